@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package Tarnwick needs to build, run and test.
+# Idempotent: packages already present are left alone, so it is cheap to
+# run before every build.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
+  libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
+  libpng-dev zlib1g-dev
+  libboost-dev libboost-regex-dev libboost-system-dev
+  libx11-dev xvfb xauth xdotool fonts-dejavu-core
+  libgtest-dev gettext python3 python3-pil
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi

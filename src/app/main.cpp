@@ -1,0 +1,91 @@
+// The program's entry: runs the built-in tests, benchmarks and utilities.
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/preferences.hpp"
+#include "testing/unit_test.hpp"
+
+namespace
+{
+std::vector<std::string> split_on_commas(const std::string& text)
+{
+	std::vector<std::string> result;
+	std::istringstream in(text);
+	for(std::string item; std::getline(in, item, ',');) {
+		if(!item.empty()) {
+			result.push_back(item);
+		}
+	}
+	return result;
+}
+
+void print_help()
+{
+	std::cout << "usage: tarnwick [OPTION]...\n"
+	             "  --tests                    run the built-in unit tests and exit\n"
+	             "  --benchmarks[=NAME,...]    run all (or the named) benchmarks and exit\n"
+	             "  --utility=NAME [ARGS...]   run a command-line utility with the arguments after it\n"
+	             "  --failing-tests            also run tests that are known to fail\n"
+	             "  --help                     show this text\n";
+}
+
+// Reports names no registry knows; true when there were none.
+bool check_known(const std::vector<std::string>& unknown, const char* what)
+{
+	for(const std::string& name : unknown) {
+		std::cerr << "Unknown " << what << ": '" << name << "'\n";
+	}
+	return unknown.empty();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
+
+	std::vector<std::string> args(argv + 1, argv + argc);
+	bool tests = false, benchmarks = false;
+	std::vector<std::string> benchmark_names;
+	for(std::size_t i = 0; i != args.size(); ++i) {
+		const std::string& arg = args[i];
+		if(arg == "--help") {
+			print_help();
+			return 0;
+		} else if(arg == "--tests") {
+			tests = true;
+		} else if(arg == "--benchmarks") {
+			benchmarks = true;
+		} else if(arg.compare(0, 13, "--benchmarks=") == 0) {
+			benchmarks = true;
+			benchmark_names = split_on_commas(arg.substr(13));
+		} else if(arg.compare(0, 10, "--utility=") == 0) {
+			const std::string name = arg.substr(10);
+			test::run_utility(name, std::vector<std::string>(args.begin() + i + 1, args.end()));
+			return 0;
+		} else if(!preferences::parse_arg(arg)) {
+			std::cerr << "unrecognized option: '" << arg << "'\n";
+			print_help();
+			return 1;
+		}
+	}
+
+	if(tests) {
+		return test::run_tests() ? 0 : 1;
+	}
+	if(benchmarks) {
+		if(benchmark_names.empty()) {
+			test::run_benchmarks();
+			return 0;
+		}
+		if(!check_known(test::unknown_benchmarks(benchmark_names), "benchmark")) {
+			return 1;
+		}
+		test::run_benchmarks(&benchmark_names);
+		return 0;
+	}
+	print_help();
+	return 0;
+}

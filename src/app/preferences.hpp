@@ -1,0 +1,18 @@
+#pragma once
+// Player and start-up preferences: command-line switches, the preferences
+// directory and the values other subsystems read. Grows with the engine.
+
+#include <string>
+
+namespace preferences
+{
+// The engine's version text.
+const std::string& version();
+
+// "--failing-tests": also run self-tests whose names end in "FAILS".
+bool run_failing_unit_tests();
+void set_run_failing_unit_tests(bool value);
+
+// Takes a command-line option the preferences own; false when unknown.
+bool parse_arg(const std::string& arg);
+} // namespace preferences

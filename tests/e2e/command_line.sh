@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The executable's command line: tests, benchmarks and utilities by name.
+set -u
+bin=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$bin" --tests 2>"$out/tests" || fail "--tests exited non-zero"
+grep -q "^TEST decimal_div PASSED$" "$out/tests" || fail "decimal_div did not run"
+grep -Eq "^ALL [0-9]+ TESTS PASSED IN [0-9]+ms$" "$out/tests" || fail "no summary line"
+
+"$bin" --benchmarks=decimal_div_bench 2>"$out/bench" || fail "benchmark exited non-zero"
+grep -Eq "^BENCH decimal_div_bench: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)$" \
+  "$out/bench" || fail "no BENCH line"
+
+if "$bin" --benchmarks=no_such_bench 2>"$out/badbench"; then fail "unknown benchmark exited 0"; fi
+grep -q "Unknown benchmark: 'no_such_bench'" "$out/badbench" || fail "unknown benchmark not named"
+
+"$bin" --utility=no_such_utility 2>"$out/util" && fail "unknown utility exited 0"
+grep -q "ASSERTION FAILED: Unknown utility: 'no_such_utility'; known utilities: " "$out/util" \
+  || fail "unknown utility message"
+
+"$bin" --help >"$out/help" || fail "--help"
+grep -q -- "--utility=NAME" "$out/help" || fail "help text"
+echo "command line: ok"
