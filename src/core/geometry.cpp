@@ -1,0 +1,250 @@
+#include "core/geometry.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+
+#include "testing/unit_test.hpp"
+
+namespace
+{
+int clamp_to_int(int64_t v) { return int(std::min<int64_t>(INT_MAX, std::max<int64_t>(INT_MIN, v))); }
+
+// Reads up to `capacity` comma-separated integers without allocating and
+// returns how many were found (possibly more than were stored).
+int read_ints(const char* text, int* out, int capacity)
+{
+	int found = 0;
+	for(;;) {
+		char* end = nullptr;
+		const long value = std::strtol(text, &end, 10);
+		if(end == text) {
+			break;
+		}
+		if(found < capacity) {
+			out[found] = clamp_to_int(value);
+		}
+		++found;
+		if(*end != ',') {
+			break;
+		}
+		text = end + 1;
+	}
+	return found;
+}
+} // namespace
+
+point::point(const std::string& text) : x(0), y(0)
+{
+	int values[2];
+	if(read_ints(text.c_str(), values, 2) == 2) {
+		x = values[0];
+		y = values[1];
+	}
+}
+
+point::point(const std::vector<int>& values)
+    : x(values.empty() ? 0 : values[0]), y(values.size() < 2 ? 0 : values[1])
+{
+}
+
+std::string point::to_string() const { return std::to_string(x) + "," + std::to_string(y); }
+
+bool operator==(const point& a, const point& b) { return a.x == b.x && a.y == b.y; }
+bool operator!=(const point& a, const point& b) { return !(a == b); }
+bool operator<(const point& a, const point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+rect::rect(int x, int y, int w, int h)
+{
+	// Corners are computed wide and clamped so that no input, however
+	// extreme, overflows here or later in w() and h().
+	const int64_t left = std::min<int64_t>(x, int64_t(x) + w);
+	const int64_t top = std::min<int64_t>(y, int64_t(y) + h);
+	x_ = clamp_to_int(left);
+	y_ = clamp_to_int(top);
+	x2_ = clamp_to_int(std::min<int64_t>(left + std::abs(int64_t(w)), int64_t(x_) + INT_MAX));
+	y2_ = clamp_to_int(std::min<int64_t>(top + std::abs(int64_t(h)), int64_t(y_) + INT_MAX));
+}
+
+rect rect::from_coordinates(int x1, int y1, int x2, int y2)
+{
+	// x2 == x1 - 1 stays as it is: a zero width, not a swap.
+	if(int64_t(x2) + 1 < x1) {
+		std::swap(x1, x2);
+	}
+	if(int64_t(y2) + 1 < y1) {
+		std::swap(y1, y2);
+	}
+	return rect(x1, y1, clamp_to_int(int64_t(x2) - x1 + 1), clamp_to_int(int64_t(y2) - y1 + 1));
+}
+
+rect::rect(const std::string& text) : rect()
+{
+	if(text.empty()) {
+		return;
+	}
+	int v[4];
+	switch(read_ints(text.c_str(), v, 4)) {
+	case 4: *this = from_coordinates(v[0], v[1], v[2], v[3]); break;
+	case 3: *this = from_coordinates(v[0], v[1], v[2], 1); break;
+	case 2: *this = from_coordinates(v[0], v[1], 1, 1); break;
+	default: break;
+	}
+}
+
+rect::rect(const std::vector<int>& v) : rect()
+{
+	switch(v.size()) {
+	case 4: *this = from_coordinates(v[0], v[1], v[2], v[3]); break;
+	case 3: *this = from_coordinates(v[0], v[1], v[2], v[1]); break;
+	case 2: *this = from_coordinates(v[0], v[1], v[0], v[1]); break;
+	default: break;
+	}
+}
+
+SDL_Rect rect::sdl_rect() const
+{
+	SDL_Rect r;
+	r.x = Sint16(x_);
+	r.y = Sint16(y_);
+	r.w = Uint16(w());
+	r.h = Uint16(h());
+	return r;
+}
+
+std::string rect::to_string() const
+{
+	return std::to_string(x_) + "," + std::to_string(y_) + "," + std::to_string(int64_t(x2_) - 1) + "," +
+	       std::to_string(int64_t(y2_) - 1);
+}
+
+bool operator==(const rect& a, const rect& b)
+{
+	return a.x() == b.x() && a.y() == b.y() && a.x2() == b.x2() && a.y2() == b.y2();
+}
+
+bool operator!=(const rect& a, const rect& b) { return !(a == b); }
+
+std::ostream& operator<<(std::ostream& s, const rect& r)
+{
+	return s << "rect(" << r.x() << ", " << r.y() << ", " << r.x2() << ", " << r.y2() << ")";
+}
+
+std::ostream& operator<<(std::ostream& s, const point& p) { return s << "point(" << p.x << ", " << p.y << ")"; }
+
+bool point_in_rect(const point& p, const rect& r)
+{
+	return p.x >= r.x() && p.y >= r.y() && p.x < r.x2() && p.y < r.y2();
+}
+
+bool rects_intersect(const rect& a, const rect& b)
+{
+	return !a.empty() && !b.empty() && b.x() < a.x2() && a.x() < b.x2() && b.y() < a.y2() && a.y() < b.y2();
+}
+
+rect intersection_rect(const rect& a, const rect& b)
+{
+	const int x = std::max(a.x(), b.x());
+	const int y = std::max(a.y(), b.y());
+	const int64_t w = std::max<int64_t>(0, int64_t(std::min(a.x2(), b.x2())) - x);
+	const int64_t h = std::max<int64_t>(0, int64_t(std::min(a.y2(), b.y2())) - y);
+	return rect(x, y, clamp_to_int(w), clamp_to_int(h));
+}
+
+int rect_difference(const rect& a, const rect& b, rect* out)
+{
+	if(!rects_intersect(a, b)) {
+		return -1;
+	}
+	// Intersecting, so every size below lies within a's and cannot overflow.
+	rect* next = out;
+	if(a.x() < b.x()) {
+		*next++ = rect(a.x(), a.y(), b.x() - a.x(), a.h());
+	}
+	if(b.x2() < a.x2()) {
+		*next++ = rect(b.x2(), a.y(), a.x2() - b.x2(), a.h());
+	}
+	const int left = std::max(a.x(), b.x());
+	const int right = std::min(a.x2(), b.x2());
+	if(a.y() < b.y()) {
+		*next++ = rect(left, a.y(), right - left, b.y() - a.y());
+	}
+	if(b.y2() < a.y2()) {
+		*next++ = rect(left, b.y2(), right - left, a.y2() - b.y2());
+	}
+	return int(next - out);
+}
+
+rect rect_union(const rect& a, const rect& b)
+{
+	if(a.empty()) {
+		return b;
+	}
+	if(b.empty()) {
+		return a;
+	}
+	const int x = std::min(a.x(), b.x());
+	const int y = std::min(a.y(), b.y());
+	return rect(x, y, clamp_to_int(int64_t(std::max(a.x2(), b.x2())) - x),
+	            clamp_to_int(int64_t(std::max(a.y2(), b.y2())) - y));
+}
+
+namespace
+{
+UNIT_TEST(rect)
+{
+	const rect r(10, 10, 10, 10);
+	CHECK_EQ(r.to_string(), std::string("10,10,19,19"));
+	CHECK_EQ(rect(r.to_string()), r);
+
+	const rect flat(10, 10, 10, 0);
+	CHECK_EQ(flat.h(), 0);
+	CHECK(!point_in_rect(point(15, 9), flat), "above a flat rect");
+	CHECK(!point_in_rect(point(15, 10), flat), "on a flat rect");
+	CHECK(!point_in_rect(point(15, 11), flat), "below a flat rect");
+}
+
+UNIT_TEST(rect_difference)
+{
+	const rect r(100, 100, 200, 400);
+	rect pieces[4];
+	CHECK_EQ(rect_difference(r, rect(0, 0, 100, 100), pieces), -1);
+
+	CHECK_EQ(rect_difference(r, rect(0, 0, 200, 1000), pieces), 1);
+	CHECK_EQ(pieces[0], rect(200, 100, 100, 400));
+
+	CHECK_EQ(rect_difference(r, rect(0, 0, 1000, 1000), pieces), 0);
+
+	CHECK_EQ(rect_difference(r, rect(150, 150, 50, 50), pieces), 4);
+	CHECK_EQ(pieces[0], rect(100, 100, 50, 400));
+	CHECK_EQ(pieces[1], rect(200, 100, 100, 400));
+	CHECK_EQ(pieces[2], rect(150, 100, 50, 50));
+	CHECK_EQ(pieces[3], rect(150, 200, 50, 300));
+
+	CHECK_EQ(rect_difference(rect(0, 891, 800, 1491), rect(-32, 1344, 1120, 2432), pieces), 1);
+	CHECK_EQ(pieces[0], rect(0, 891, 800, 453));
+}
+
+UNIT_TEST(rect_intersect)
+{
+	const rect r1(0, 0, 802, 610);
+	const rect r2(0, -128, 800, 64);
+	CHECK_EQ(intersection_rect(r1, r2).h(), 0);
+	CHECK_EQ(intersection_rect(r1, r2), intersection_rect(r2, r1));
+	CHECK_EQ(intersection_rect(r1, r2), rect(0, 0, 800, 0));
+}
+
+BENCHMARK(benchmark_rect_str)
+{
+	const std::string text = "45,89,100, 120";
+	int64_t sink = 0;
+	while(benchmark_iterations--) {
+		sink += rect(text).x2();
+	}
+	test::benchmark_sink(sink);
+}
+} // namespace
