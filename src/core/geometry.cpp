@@ -47,10 +47,8 @@ point::point(const std::string& text) : x(0), y(0)
 	}
 }
 
-point::point(const std::vector<int>& values)
-    : x(values.empty() ? 0 : values[0]), y(values.size() < 2 ? 0 : values[1])
-{
-}
+point::point(const std::vector<int>& values) : x(values.empty() ? 0 : values[0]), y(values.size() < 2 ? 0 : values[1])
+{}
 
 std::string point::to_string() const { return std::to_string(x) + "," + std::to_string(y); }
 

@@ -1,0 +1,148 @@
+#include "core/compress.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "core/asserts.hpp"
+#include "testing/unit_test.hpp"
+
+namespace
+{
+const size_t DECOMPRESSION_LIMIT = size_t(1) << 28;
+// Deflate cannot expand one input byte to more than this many bytes, so a
+// claimed size beyond that is never allocated up front.
+const size_t MAX_EXPANSION = 1032;
+
+enum class inflate_status { complete, corrupt, truncated, out_of_memory, over_limit };
+
+struct inflate_result
+{
+	inflate_status status;
+	size_t produced;
+};
+
+uInt chunk(size_t n) { return uInt(std::min<size_t>(n, std::numeric_limits<uInt>::max())); }
+
+// Inflates `data` into `out`, which starts at `first_size` bytes and doubles
+// as needed up to `limit`. Output past the limit is not kept; over_limit
+// then says there was more.
+inflate_result inflate_limited(const std::vector<char>& data, std::vector<char>& out, size_t first_size, size_t limit)
+{
+	z_stream stream{};
+	if(inflateInit(&stream) != Z_OK) {
+		return {inflate_status::out_of_memory, 0};
+	}
+	out.assign(std::min(first_size, limit), 0);
+	unsigned char spare;
+	inflate_status status = inflate_status::complete;
+	for(;;) {
+		if(stream.avail_in == 0) {
+			const size_t consumed = size_t(stream.total_in);
+			stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));
+			stream.avail_in = chunk(data.size() - consumed);
+		}
+		const size_t produced = size_t(stream.total_out);
+		if(produced == out.size() && out.size() < limit) {
+			out.resize(std::min(limit, std::max<size_t>(2 * out.size(), 256)), 0);
+		}
+		// A buffer full at the limit inflates into one spare byte, to tell a
+		// stream that ends exactly there from one that goes on.
+		const bool full = produced == out.size();
+		stream.next_out = full ? &spare : reinterpret_cast<Bytef*>(out.data() + produced);
+		stream.avail_out = full ? 1 : chunk(out.size() - produced);
+		const int code = inflate(&stream, Z_NO_FLUSH);
+		if(full && size_t(stream.total_out) > produced) {
+			status = inflate_status::over_limit;
+			break;
+		}
+		if(code == Z_STREAM_END) {
+			break;
+		}
+		if(code == Z_MEM_ERROR) {
+			status = inflate_status::out_of_memory;
+			break;
+		}
+		// Z_BUF_ERROR with room to write means every byte was read without
+		// reaching the end of the stream.
+		if(code == Z_BUF_ERROR && size_t(stream.total_in) == data.size()) {
+			status = inflate_status::truncated;
+			break;
+		}
+		if(code != Z_OK && code != Z_BUF_ERROR) {
+			status = inflate_status::corrupt;
+			break;
+		}
+	}
+	const size_t produced = std::min(size_t(stream.total_out), out.size());
+	inflateEnd(&stream);
+	return {status, produced};
+}
+
+} // namespace
+
+std::vector<char> zlib_compress(const std::vector<char>& data, int compression_level)
+{
+	ASSERT_MSG(compression_level >= -1 && compression_level <= 9,
+	           "Compression level must be between -1(default) and 9.");
+	if(data.empty()) {
+		return {};
+	}
+	uLongf length = compressBound(uLong(data.size()));
+	std::vector<char> out(length, 0);
+	const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+	                             reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), compression_level);
+	ASSERT_EQ(result, Z_OK);
+	out.resize(length);
+	return out;
+}
+
+std::vector<char> zlib_decompress_known_size(const std::vector<char>& data, size_t size)
+{
+	if(data.empty() && size == 0) {
+		// What zlib_compress makes of an empty buffer.
+		return {};
+	}
+	std::vector<char> out;
+	const inflate_result r = inflate_limited(data, out, std::min(size, MAX_EXPANSION * data.size() + 64), size);
+	ASSERT_MSG(r.status != inflate_status::out_of_memory, "Decompression out of memory");
+	ASSERT_MSG(r.status != inflate_status::over_limit, "Insufficient space in output buffer");
+	ASSERT_MSG(r.status != inflate_status::corrupt && r.status != inflate_status::truncated,
+	           "Compression data corrupt");
+	ASSERT_MSG(r.produced == size, "FAILED TO DECOMPRESS ", data.size(), " BYTES OF DATA TO EXPECTED ", size,
+	           " BYTES: ", " result = ", Z_OK, " (Z_OK = ", Z_OK, ") OUTPUT ", r.produced);
+	return out;
+}
+
+std::vector<char> zlib_decompress(const std::vector<char>& data)
+{
+	ASSERT_MSG(!data.empty(), "COULD NOT DECOMPRESS ", data.size(), " BYTE BUFFER\n");
+	std::vector<char> out;
+	const inflate_result r =
+	    inflate_limited(data, out, std::min(10 * data.size(), DECOMPRESSION_LIMIT), DECOMPRESSION_LIMIT);
+	ASSERT_MSG(r.status != inflate_status::out_of_memory, "COULD NOT DECOMPRESS ", data.size(),
+	           " BYTE BUFFER: Decompression out of memory\n");
+	ASSERT_MSG(r.status != inflate_status::corrupt && r.status != inflate_status::truncated, "COULD NOT DECOMPRESS ",
+	           data.size(), " BYTE BUFFER: Compression data corrupt\n");
+	ASSERT_MSG(r.status != inflate_status::over_limit, "COULD NOT DECOMPRESS ", data.size(), " BYTE BUFFER\n");
+	out.resize(r.produced);
+	return out;
+}
+
+namespace
+{
+UNIT_TEST(compression_test)
+{
+	std::vector<char> data(100000);
+	for(char& c : data) {
+		c = char('A' + std::rand() % 26);
+	}
+	const std::vector<char> restored = zlib_decompress(zlib_compress(data));
+	CHECK_EQ(restored.size(), data.size());
+	for(size_t i = 0; i != data.size(); ++i) {
+		CHECK_EQ(restored[i], data[i]);
+	}
+}
+} // namespace

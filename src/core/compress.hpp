@@ -1,0 +1,21 @@
+#pragma once
+// zlib streams (RFC 1950) of whole byte buffers.
+//
+// Every failure is an assertion: inside an assert_recover_scope the caller
+// gets validation_failure_exception and no partial result. Corrupt or
+// truncated streams fail as soon as zlib says so, and output buffers grow
+// only as far as real output needs, so a stream that lies about its size
+// costs neither a huge allocation nor repeated attempts.
+
+#include <cstddef>
+#include <vector>
+
+// Level -1 (zlib's default) to 9. An empty buffer compresses to an empty
+// buffer, which is not a zlib stream.
+std::vector<char> zlib_compress(const std::vector<char>& data, int compression_level = -1);
+
+// The stream must decompress to exactly `size` bytes.
+std::vector<char> zlib_decompress_known_size(const std::vector<char>& data, size_t size);
+
+// Output of up to 256 MiB.
+std::vector<char> zlib_decompress(const std::vector<char>& data);

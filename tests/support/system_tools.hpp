@@ -1,0 +1,67 @@
+#pragma once
+// Runs the system's own command-line tools on test data, so that encoders
+// can be compared with an independent implementation.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace test_support
+{
+// A file under the temporary directory, removed when the object goes.
+class temp_file
+{
+public:
+	explicit temp_file(const std::string& contents)
+	{
+		char name[] = "/tmp/tarnwick_test_XXXXXX";
+		const int fd = mkstemp(name);
+		if(fd >= 0) {
+			close(fd);
+		}
+		path_ = name;
+		std::ofstream(path_, std::ios::binary) << contents;
+	}
+	~temp_file() { std::remove(path_.c_str()); }
+	temp_file(const temp_file&) = delete;
+	temp_file& operator=(const temp_file&) = delete;
+	const std::string& path() const { return path_; }
+
+private:
+	std::string path_;
+};
+
+// The standard output of a shell command; empty when it could not run.
+inline std::string command_output(const std::string& command)
+{
+	std::string out;
+	if(FILE* pipe = popen(command.c_str(), "r")) {
+		char buf[4096];
+		size_t n;
+		while((n = fread(buf, 1, sizeof(buf), pipe)) > 0) {
+			out.append(buf, n);
+		}
+		pclose(pipe);
+	}
+	return out;
+}
+
+inline std::string random_bytes(std::mt19937& rng, size_t n)
+{
+	std::string bytes(n, '\0');
+	for(char& c : bytes) {
+		c = char(rng() & 0xff);
+	}
+	return bytes;
+}
+
+// Sizes around the block and group edges of the codecs, and a large one.
+inline const std::vector<size_t>& interesting_sizes()
+{
+	static const std::vector<size_t> sizes = {0, 1, 2, 3, 4, 47, 48, 49, 55, 56, 63, 64, 65, 119, 120, 1000, 70001};
+	return sizes;
+}
+} // namespace test_support
