@@ -29,6 +29,7 @@ void print_help()
 	             "  --benchmarks[=NAME,...]    run all (or the named) benchmarks and exit\n"
 	             "  --utility=NAME [ARGS...]   run a command-line utility with the arguments after it\n"
 	             "  --failing-tests            also run tests that are known to fail\n"
+	             "  --serialize-bad-objects    write unwritable objects as a placeholder\n"
 	             "  --help                     show this text\n";
 }
 

@@ -7,6 +7,7 @@ namespace
 struct settings
 {
 	bool run_failing_unit_tests = false;
+	bool serialize_bad_objects = false;
 };
 
 settings& current()
@@ -26,10 +27,18 @@ bool run_failing_unit_tests() { return current().run_failing_unit_tests; }
 
 void set_run_failing_unit_tests(bool value) { current().run_failing_unit_tests = value; }
 
+bool serialize_bad_objects() { return current().serialize_bad_objects; }
+
+void set_serialize_bad_objects(bool value) { current().serialize_bad_objects = value; }
+
 bool parse_arg(const std::string& arg)
 {
 	if(arg == "--failing-tests") {
 		set_run_failing_unit_tests(true);
+		return true;
+	}
+	if(arg == "--serialize-bad-objects") {
+		set_serialize_bad_objects(true);
 		return true;
 	}
 	return false;

@@ -13,6 +13,11 @@ const std::string& version();
 bool run_failing_unit_tests();
 void set_run_failing_unit_tests(bool value);
 
+// "--serialize-bad-objects": callables that cannot write themselves as
+// formula text write a placeholder instead of raising a type error.
+bool serialize_bad_objects();
+void set_serialize_bad_objects(bool value);
+
 // Takes a command-line option the preferences own; false when unknown.
 bool parse_arg(const std::string& arg);
 } // namespace preferences

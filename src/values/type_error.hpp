@@ -1,0 +1,40 @@
+#pragma once
+// How value and formula errors are worded and raised.
+//
+// Every wrong-kind use of a value, failed arithmetic or indexing check and
+// failure inside a formula names what was expected and what was found,
+// where the offending value came from in its document, and which formulas
+// were running. raise_variant_error fails like an assertion: inside an
+// assert_recover_scope it throws validation_failure_exception, otherwise the
+// process reports and stops.
+
+#include <string>
+
+#include "values/variant.hpp"
+
+// Thrown by callables and script functions. Prints itself to standard error
+// when it is made, whether or not anybody catches it.
+class type_error
+{
+public:
+	explicit type_error(const std::string& msg);
+	std::string message;
+};
+
+[[noreturn]] void raise_variant_error(const std::string& msg);
+
+// The last map lookups, kept so that a wrong or missing document attribute
+// can be named. Each value holds a share of its record.
+struct variant_lookup_state {
+	// The map in which the last lookup found nothing, and the key.
+	variant missing_key_map;
+	variant missing_key;
+	// The map in which the last lookup found its key; cleared by add_attr and
+	// remove_attr, which may move entries.
+	variant found_key_map;
+	// The one null that every failed lookup returns by reference; it is
+	// recognised by its address.
+	const variant missing_key_value;
+};
+
+variant_lookup_state& variant_lookup_context();

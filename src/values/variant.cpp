@@ -1,0 +1,699 @@
+#include "values/variant.hpp"
+
+#include <iostream>
+
+#include "core/asserts.hpp"
+#include "formula/formula_callable.hpp"
+#include "testing/unit_test.hpp"
+#include "values/formula_call_stack.hpp"
+#include "values/type_error.hpp"
+#include "values/value_hooks.hpp"
+#include "values/variant_records.hpp"
+
+namespace
+{
+// The registries and the empty map are never destroyed: values held in
+// other statics may still be released while the process exits.
+std::set<variant*>& loading_variants()
+{
+	static auto* values = new std::set<variant*>;
+	return *values;
+}
+
+std::set<variant*>& delayed_variants()
+{
+	static auto* values = new std::set<variant*>;
+	return *values;
+}
+
+const std::map<variant, variant>& empty_map()
+{
+	static const auto* map = new std::map<variant, variant>;
+	return *map;
+}
+
+// The unit's start-up makes the process-wide state before any value exists.
+const bool state_created = (loading_variants(), delayed_variants(), empty_map(), formula_call_stack(),
+                            variant_lookup_context(), true);
+
+void release_list(variant_list* list)
+{
+	while(list != nullptr && --list->refcount == 0) {
+		// Releasing a slice's parent is a loop, so long chains of slices
+		// cannot exhaust the stack.
+		variant_list* parent = list->parent;
+		delete list;
+		list = parent;
+	}
+}
+} // namespace
+
+variant variant_access::adopt(variant_list* r)
+{
+	variant v;
+	v.type_ = variant::VARIANT_TYPE_LIST;
+	v.list_ = r;
+	++r->refcount;
+	return v;
+}
+
+variant variant_access::adopt(variant_string* r)
+{
+	variant v;
+	v.type_ = variant::VARIANT_TYPE_STRING;
+	v.string_ = r;
+	++r->refcount;
+	return v;
+}
+
+variant variant_access::adopt(variant_map* r)
+{
+	variant v;
+	v.type_ = variant::VARIANT_TYPE_MAP;
+	v.map_ = r;
+	++r->refcount;
+	return v;
+}
+
+variant variant_access::adopt(variant_fn* r)
+{
+	variant v;
+	v.type_ = variant::VARIANT_TYPE_FUNCTION;
+	v.fn_ = r;
+	++r->refcount;
+	return v;
+}
+
+std::string variant_type_to_string(variant::TYPE type)
+{
+	static const char* const names[] = {"null", "bool",   "int",    "decimal", "object",  "object_loading",
+	                                    "list", "string", "map",    "function", "delayed"};
+	if(type < variant::VARIANT_TYPE_NULL || type > variant::VARIANT_TYPE_DELAYED) {
+		return "unknown";
+	}
+	return names[type];
+}
+
+std::string variant::debug_info::message() const
+{
+	std::string result = filename != nullptr ? *filename : std::string();
+	result += " " + std::to_string(line) + " (column " + std::to_string(column) + ")";
+	return result;
+}
+
+// ---- construction ----
+
+variant::variant(const game_logic::formula_callable* callable) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+{
+	if(callable != nullptr) {
+		type_ = VARIANT_TYPE_CALLABLE;
+		callable_ = const_cast<game_logic::formula_callable*>(callable);
+		callable_->add_ref();
+	}
+}
+
+variant::variant(const std::string& str) : type_(VARIANT_TYPE_STRING)
+{
+	string_ = new variant_string;
+	string_->str = str;
+	string_->refcount = 1;
+}
+
+variant::variant(const char* str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+{
+	if(str != nullptr) {
+		type_ = VARIANT_TYPE_STRING;
+		string_ = new variant_string;
+		string_->str = str;
+		string_->refcount = 1;
+	}
+}
+
+variant::variant(std::vector<variant>* list) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+{
+	ASSERT_MSG(list != nullptr, "array");
+	type_ = VARIANT_TYPE_LIST;
+	list_ = new variant_list;
+	list_->elements.swap(*list);
+	list_->view_own_elements();
+	list_->refcount = 1;
+}
+
+namespace
+{
+// Bools cannot be map keys; they sort right after null, so only the first
+// two keys need a look.
+void check_map_keys(const std::map<variant, variant>& map)
+{
+	for(auto i = map.begin(); i != map.end() && i->first.type() <= variant::VARIANT_TYPE_BOOL; ++i) {
+		if(i->first.is_bool()) {
+			std::cerr << "VALUE: " << i->first.to_debug_string() << "\n";
+			raise_variant_error("A map may not have a bool key: " + i->first.to_debug_string());
+		}
+	}
+}
+} // namespace
+
+variant::variant(const std::map<variant, variant>* map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+{
+	ASSERT_MSG(map != nullptr, "map");
+	check_map_keys(*map);
+	type_ = VARIANT_TYPE_MAP;
+	map_ = new variant_map;
+	map_->elements = *map;
+	map_->refcount = 1;
+}
+
+variant::variant(std::map<variant, variant>&& map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+{
+	check_map_keys(map);
+	type_ = VARIANT_TYPE_MAP;
+	map_ = new variant_map;
+	map_->elements.swap(map);
+	map_->refcount = 1;
+}
+
+variant::variant(game_logic::const_formula_ptr body, const std::vector<std::string>& arg_names,
+                 const game_logic::formula_callable* closure, int base_slot, const std::vector<variant>& default_args)
+    : type_(VARIANT_TYPE_FUNCTION)
+{
+	fn_ = new variant_fn;
+	fn_->arg_names = arg_names;
+	fn_->body = std::move(body);
+	fn_->closure = closure;
+	fn_->default_args = default_args;
+	fn_->base_slot = base_slot;
+	fn_->refcount = 1;
+}
+
+variant variant::create_translated_string(const std::string& text)
+{
+	const auto& translate = value_hooks::translate();
+	return create_translated_string(text, translate ? translate(text) : text);
+}
+
+variant variant::create_translated_string(const std::string& untranslated, const std::string& translated)
+{
+	variant result(translated);
+	result.string_->translated_from = untranslated;
+	return result;
+}
+
+variant variant::create_delayed(game_logic::const_formula_ptr formula, const game_logic::formula_callable* callable)
+{
+	auto* record = new variant_delayed;
+	record->formula = std::move(formula);
+	record->callable = callable;
+	variant result;
+	result.type_ = VARIANT_TYPE_DELAYED;
+	result.delayed_ = record;
+	result.add_ref();
+	return result;
+}
+
+variant variant::from_serialized_address(serialized_address address)
+{
+	variant result;
+	const auto& try_load = value_hooks::try_load_object();
+	if(try_load && try_load(address, &result)) {
+		return result;
+	}
+	result.type_ = VARIANT_TYPE_CALLABLE_LOADING;
+	result.loading_address_ = address;
+	result.add_ref();
+	return result;
+}
+
+void variant::resolve_delayed()
+{
+	// Assigning below erases entries from the registry, so walk a copy.
+	const std::set<variant*> pending = delayed_variants();
+	for(variant* v : pending) {
+		// A formula run below may have destroyed or overwritten a value that
+		// was pending when the walk began.
+		if(delayed_variants().count(v) == 0) {
+			continue;
+		}
+		variant_delayed* record = v->delayed_;
+		if(!record->resolved) {
+			const auto& execute = value_hooks::execute_formula();
+			ASSERT_MSG(execute, "delayed value with no formula language to run it");
+			record->result = execute(*record->formula, record->callable.get());
+			record->resolved = true;
+		}
+		*v = record->result;
+	}
+	delayed_variants().clear();
+}
+
+void variant::swap_loading_set(std::set<variant*>& values) { loading_variants().swap(values); }
+
+void assign_formula_value_or_string(variant* out, const std::string& text)
+{
+	const auto& compile = value_hooks::compile_formula();
+	const auto& execute = value_hooks::execute_formula();
+	if(compile && execute) {
+		try {
+			const game_logic::formula_ptr f = compile(variant(text));
+			if(f) {
+				*out = execute(*f, nullptr);
+				return;
+			}
+		} catch(...) {
+		}
+	}
+	*out = variant(text);
+}
+
+// ---- sharing ----
+
+void variant::add_ref()
+{
+	switch(type_) {
+	case VARIANT_TYPE_CALLABLE:
+		callable_->add_ref();
+		break;
+	case VARIANT_TYPE_CALLABLE_LOADING:
+		loading_variants().insert(this);
+		break;
+	case VARIANT_TYPE_LIST:
+		++list_->refcount;
+		break;
+	case VARIANT_TYPE_STRING:
+		++string_->refcount;
+		break;
+	case VARIANT_TYPE_MAP:
+		++map_->refcount;
+		break;
+	case VARIANT_TYPE_FUNCTION:
+		++fn_->refcount;
+		break;
+	case VARIANT_TYPE_DELAYED:
+		delayed_variants().insert(this);
+		++delayed_->refcount;
+		break;
+	default:
+		break;
+	}
+}
+
+void variant::release_record(TYPE type, void* record)
+{
+	switch(type) {
+	case VARIANT_TYPE_CALLABLE:
+		static_cast<game_logic::formula_callable*>(record)->release();
+		break;
+	case VARIANT_TYPE_LIST:
+		release_list(static_cast<variant_list*>(record));
+		break;
+	case VARIANT_TYPE_STRING:
+		if(--static_cast<variant_string*>(record)->refcount == 0) {
+			delete static_cast<variant_string*>(record);
+		}
+		break;
+	case VARIANT_TYPE_MAP:
+		if(--static_cast<variant_map*>(record)->refcount == 0) {
+			delete static_cast<variant_map*>(record);
+		}
+		break;
+	case VARIANT_TYPE_FUNCTION:
+		if(--static_cast<variant_fn*>(record)->refcount == 0) {
+			delete static_cast<variant_fn*>(record);
+		}
+		break;
+	case VARIANT_TYPE_DELAYED:
+		if(--static_cast<variant_delayed*>(record)->refcount == 0) {
+			delete static_cast<variant_delayed*>(record);
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+void variant::release()
+{
+	if(type_ == VARIANT_TYPE_CALLABLE_LOADING) {
+		loading_variants().erase(this);
+		return;
+	}
+	if(type_ == VARIANT_TYPE_DELAYED) {
+		delayed_variants().erase(this);
+	}
+	release_record(type_, record_);
+}
+
+namespace
+{
+bool registered_kind(variant::TYPE type)
+{
+	return type == variant::VARIANT_TYPE_CALLABLE_LOADING || type == variant::VARIANT_TYPE_DELAYED;
+}
+} // namespace
+
+void variant::assign_counted(const variant& v)
+{
+	// The new share is taken before the old one is given back: `v` may live
+	// inside the record this value releases.
+	const TYPE old_type = type_;
+	void* const old_record = record_;
+	if(registered_kind(old_type)) {
+		(old_type == VARIANT_TYPE_DELAYED ? delayed_variants() : loading_variants()).erase(this);
+	}
+	type_ = v.type_;
+	decimal_value_ = v.decimal_value_;
+	if(type_ > VARIANT_TYPE_DECIMAL) {
+		add_ref();
+	}
+	if(old_type > VARIANT_TYPE_DECIMAL && old_type != VARIANT_TYPE_CALLABLE_LOADING) {
+		release_record(old_type, old_record);
+	}
+}
+
+void variant::take_from(variant& v) noexcept
+{
+	// Registered values are known by their address: the new holder registers
+	// itself and the old one stays valid until it is destroyed.
+	if(registered_kind(type_)) {
+		add_ref();
+		return;
+	}
+	v.type_ = VARIANT_TYPE_NULL;
+	v.decimal_value_ = 0;
+}
+
+void variant::move_counted(variant& v) noexcept
+{
+	if(registered_kind(v.type_) || registered_kind(type_)) {
+		assign_counted(v);
+	} else {
+		const TYPE old_type = type_;
+		void* const old_record = record_;
+		type_ = v.type_;
+		decimal_value_ = v.decimal_value_;
+		v.type_ = VARIANT_TYPE_NULL;
+		v.decimal_value_ = 0;
+		release_record(old_type, old_record);
+	}
+}
+
+// ---- accessors ----
+
+bool variant::as_bool_other() const
+{
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+		return false;
+	case VARIANT_TYPE_DECIMAL:
+		return decimal_value_ != 0;
+	case VARIANT_TYPE_CALLABLE:
+	case VARIANT_TYPE_CALLABLE_LOADING:
+	case VARIANT_TYPE_FUNCTION:
+		return true;
+	case VARIANT_TYPE_LIST:
+		return list_->begin != list_->end;
+	case VARIANT_TYPE_STRING:
+		return !string_->str.empty();
+	case VARIANT_TYPE_MAP:
+		return !map_->elements.empty();
+	default:
+		throw_type_error(VARIANT_TYPE_BOOL);
+	}
+}
+
+int variant::as_int_other(int default_value) const
+{
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+		return default_value;
+	case VARIANT_TYPE_BOOL:
+		return int_value_;
+	case VARIANT_TYPE_DECIMAL:
+		// Truncates toward zero; integer parts beyond 32 bits wrap.
+		return int(uint32_t(uint64_t(decimal_value_ / decimal::DECIMAL_PRECISION)));
+	default:
+		throw_type_error(VARIANT_TYPE_INT);
+	}
+}
+
+decimal variant::as_decimal_other(decimal default_value) const
+{
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+		return default_value;
+	case VARIANT_TYPE_INT:
+		return decimal::from_int(int_value_);
+	default:
+		throw_type_error(VARIANT_TYPE_DECIMAL);
+	}
+}
+
+const std::string& variant::as_string() const
+{
+	if(type_ != VARIANT_TYPE_STRING) {
+		throw_type_error(VARIANT_TYPE_STRING);
+	}
+	return string_->str;
+}
+
+std::string variant::as_string_or_default(const char* default_value) const
+{
+	if(type_ == VARIANT_TYPE_NULL) {
+		return default_value != nullptr ? default_value : "";
+	}
+	return as_string();
+}
+
+std::vector<variant> variant::as_list() const
+{
+	if(type_ == VARIANT_TYPE_LIST) {
+		return std::vector<variant>(list_->begin, list_->end);
+	}
+	if(type_ == VARIANT_TYPE_NULL) {
+		return std::vector<variant>();
+	}
+	return std::vector<variant>(1, *this);
+}
+
+std::vector<std::string> variant::as_list_string() const
+{
+	if(type_ != VARIANT_TYPE_LIST) {
+		throw_type_error(VARIANT_TYPE_LIST);
+	}
+	std::vector<std::string> result;
+	result.reserve(list_->size());
+	for(const variant* e = list_->begin; e != list_->end; ++e) {
+		result.push_back(e->as_string());
+	}
+	return result;
+}
+
+std::vector<std::string> variant::as_list_string_optional() const
+{
+	return is_null() ? std::vector<std::string>() : as_list_string();
+}
+
+std::vector<int> variant::as_list_int() const
+{
+	if(type_ != VARIANT_TYPE_LIST) {
+		throw_type_error(VARIANT_TYPE_LIST);
+	}
+	std::vector<int> result;
+	result.reserve(list_->size());
+	for(const variant* e = list_->begin; e != list_->end; ++e) {
+		result.push_back(e->as_int(0));
+	}
+	return result;
+}
+
+std::vector<decimal> variant::as_list_decimal() const
+{
+	if(type_ != VARIANT_TYPE_LIST) {
+		throw_type_error(VARIANT_TYPE_LIST);
+	}
+	std::vector<decimal> result;
+	result.reserve(list_->size());
+	for(const variant* e = list_->begin; e != list_->end; ++e) {
+		result.push_back(e->as_decimal(decimal()));
+	}
+	return result;
+}
+
+const std::map<variant, variant>& variant::as_map() const
+{
+	return type_ == VARIANT_TYPE_MAP ? map_->elements : empty_map();
+}
+
+const game_logic::formula_callable* variant::as_callable() const { return mutable_callable(); }
+
+game_logic::formula_callable* variant::mutable_callable() const
+{
+	if(type_ == VARIANT_TYPE_CALLABLE) {
+		return callable_;
+	}
+	if(type_ != VARIANT_TYPE_NULL) {
+		throw_type_error(VARIANT_TYPE_CALLABLE);
+	}
+	return nullptr;
+}
+
+int variant::num_elements() const
+{
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+		return 0;
+	case VARIANT_TYPE_CALLABLE:
+		return 1;
+	case VARIANT_TYPE_LIST:
+		return int(list_->size());
+	case VARIANT_TYPE_MAP:
+		return int(map_->elements.size());
+	default:
+		raise_not_list_or_map_error(*this, ")");
+	}
+}
+
+std::pair<const variant*, const variant*> variant::element_range() const
+{
+	if(type_ == VARIANT_TYPE_LIST) {
+		return std::make_pair(list_->begin, list_->end);
+	}
+	return std::pair<const variant*, const variant*>(nullptr, nullptr);
+}
+
+variant* variant::get_list_element_mutable(int index)
+{
+	if(type_ != VARIANT_TYPE_LIST || index < 0 || size_t(index) >= list_->size()) {
+		return nullptr;
+	}
+	return list_->begin + index;
+}
+
+int variant::refcount() const
+{
+	switch(type_) {
+	case VARIANT_TYPE_CALLABLE:
+		return callable_->refcount();
+	case VARIANT_TYPE_LIST:
+		return list_->refcount;
+	case VARIANT_TYPE_STRING:
+		return string_->refcount;
+	case VARIANT_TYPE_MAP:
+		return map_->refcount;
+	default:
+		return -1;
+	}
+}
+
+// ---- positions ----
+
+namespace
+{
+variant::debug_info* record_debug_info(const variant& v)
+{
+	switch(v.type()) {
+	case variant::VARIANT_TYPE_LIST:
+		return &variant_access::list(v)->info;
+	case variant::VARIANT_TYPE_STRING:
+		return &variant_access::string(v)->info;
+	case variant::VARIANT_TYPE_MAP:
+		return &variant_access::map(v)->info;
+	default:
+		return nullptr;
+	}
+}
+} // namespace
+
+const variant::debug_info* variant::get_debug_info() const
+{
+	const debug_info* info = record_debug_info(*this);
+	return info != nullptr && info->filename != nullptr ? info : nullptr;
+}
+
+void variant::set_debug_info(const debug_info& info)
+{
+	if(debug_info* target = record_debug_info(*this)) {
+		*target = info;
+	}
+}
+
+// ---- copy-on-write ----
+
+void variant::make_unique()
+{
+	switch(type_) {
+	case VARIANT_TYPE_STRING: {
+		if(string_->refcount == 1) {
+			return;
+		}
+		auto* copy = new variant_string;
+		copy->info = string_->info;
+		copy->str = string_->str;
+		copy->translated_from = string_->translated_from;
+		*this = variant_access::adopt(copy);
+		break;
+	}
+	case VARIANT_TYPE_MAP: {
+		if(map_->refcount == 1) {
+			return;
+		}
+		auto* copy = new variant_map;
+		copy->info = map_->info;
+		for(const auto& entry : map_->elements) {
+			variant key = entry.first, value = entry.second;
+			key.make_unique();
+			value.make_unique();
+			copy->elements.emplace_hint(copy->elements.end(), std::move(key), std::move(value));
+		}
+		*this = variant_access::adopt(copy);
+		break;
+	}
+	case VARIANT_TYPE_LIST: {
+		// A slice views storage that its parent shares, even when nobody
+		// else holds the slice itself.
+		if(list_->refcount == 1 && list_->parent == nullptr) {
+			return;
+		}
+		auto* copy = new variant_list;
+		copy->info = list_->info;
+		copy->elements.assign(list_->begin, list_->end);
+		copy->view_own_elements();
+		*this = variant_access::adopt(copy);
+		for(variant* e = list_->begin; e != list_->end; ++e) {
+			e->make_unique();
+		}
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+// ---- self-test and benchmark ----
+
+UNIT_TEST(variant_foreach)
+{
+	std::vector<variant> items = {variant(1), variant(2), variant(3)};
+	const variant list(&items);
+	int counter = 1;
+	for(auto range = list.element_range(); range.first != range.second; ++range.first) {
+		CHECK_EQ(range.first->as_int(), counter);
+		++counter;
+	}
+	CHECK_EQ(counter, 4);
+
+	const variant null_value;
+	const auto range = null_value.element_range();
+	CHECK(range.first == range.second, "foreach null variant operator failed");
+}
+
+BENCHMARK(variant_assign)
+{
+	std::vector<variant> values(1000);
+	while(benchmark_iterations--) {
+		for(variant& v : values) {
+			v = variant(4);
+		}
+		test::benchmark_sink(values.back().as_int());
+	}
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The shared records behind the counted kinds of `variant`. Private to the
+// value units; everything else goes through variant's own interface.
+
+#include <string>
+#include <vector>
+
+#include "formula/formula_callable.hpp"
+#include "values/variant.hpp"
+
+struct variant_list {
+	variant::debug_info info;
+	// Empty for a slice, which views its parent's storage.
+	std::vector<variant> elements;
+	// The range this list shows. Every operation reads begin..end, never
+	// `elements` directly, so slices look like ordinary lists.
+	variant* begin = nullptr;
+	variant* end = nullptr;
+	int refcount = 0;
+	// Counted: a slice keeps the list whose storage it views alive.
+	variant_list* parent = nullptr;
+
+	size_t size() const { return size_t(end - begin); }
+	// Shows the whole of the record's own storage.
+	void view_own_elements()
+	{
+		begin = elements.empty() ? nullptr : &elements[0];
+		end = begin + elements.size();
+	}
+};
+
+struct variant_string {
+	variant::debug_info info;
+	std::string str;
+	// The untranslated text of a translated string; empty otherwise.
+	std::string translated_from;
+	int refcount = 0;
+};
+
+struct variant_map {
+	variant::debug_info info;
+	std::map<variant, variant> elements;
+	int refcount = 0;
+};
+
+struct variant_fn {
+	std::vector<std::string> arg_names;
+	game_logic::const_formula_ptr body;
+	game_logic::const_formula_callable_ptr closure;
+	// Defaults of the trailing arguments.
+	std::vector<variant> default_args;
+	int base_slot = 0;
+	int refcount = 0;
+};
+
+struct variant_delayed {
+	game_logic::const_formula_ptr formula;
+	game_logic::const_formula_callable_ptr callable;
+	bool resolved = false;
+	variant result;
+	int refcount = 0;
+};
+
+// Reaches the payload of a value whose kind the caller has checked.
+struct variant_access {
+	static variant_list* list(const variant& v) { return v.list_; }
+	static variant_string* string(const variant& v) { return v.string_; }
+	static variant_map* map(const variant& v) { return v.map_; }
+	static variant_fn* fn(const variant& v) { return v.fn_; }
+	static variant_delayed* delayed(const variant& v) { return v.delayed_; }
+	static game_logic::formula_callable* callable(const variant& v) { return v.callable_; }
+
+	// A value taking the first share of a new record.
+	static variant adopt(variant_list* r);
+	static variant adopt(variant_string* r);
+	static variant adopt(variant_map* r);
+	static variant adopt(variant_fn* r);
+};
+
+// Shared pieces of the value layer's error texts.
+// The value as indented JSON, or "(COULD NOT SERIALIZE TYPE)".
+std::string json_for_error(const variant& v);
+// " at FILE LINE (column COLUMN)\n" for a positioned string, else empty.
+std::string string_position_suffix(const variant& v);
+// "type error:  expected a list or a map but found KIND (JSON" + after_json,
+// then the position of a positioned string.
+[[noreturn]] void raise_not_list_or_map_error(const variant& v, const char* after_json);

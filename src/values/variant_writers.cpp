@@ -1,0 +1,473 @@
+// The four ways a value becomes text: formula text, JSON (compact and
+// indented), the plain string form and the debug dump.
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "core/asserts.hpp"
+#include "values/pml_formula_callable.hpp"
+#include "values/type_error.hpp"
+#include "values/value_hooks.hpp"
+#include "values/variant.hpp"
+#include "values/variant_records.hpp"
+
+namespace
+{
+std::string address_text(const void* p)
+{
+	char buf[32];
+	std::snprintf(buf, sizeof(buf), "%p", p);
+	return buf;
+}
+
+void append_decimal(std::string& out, int64_t raw)
+{
+	char buf[32];
+	out.append(buf, size_t(write_decimal(buf, decimal::from_raw_value(raw))));
+}
+
+std::string formula_source(const game_logic::const_formula_ptr& f)
+{
+	const auto& text_of = value_hooks::formula_text();
+	return f && text_of ? text_of(*f) : std::string();
+}
+
+const game_logic::pml_serializable_formula_callable* serializable(const game_logic::formula_callable* c)
+{
+	return dynamic_cast<const game_logic::pml_serializable_formula_callable*>(c);
+}
+
+// ---- formula text of strings ----
+
+bool has_char(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+// True when every ')' (or other closer) closes an earlier opener, as a
+// q-string of that bracket pair needs.
+bool brackets_balance(const std::string& text, char open, char close)
+{
+	int depth = 0;
+	for(char c : text) {
+		depth += c == open ? 1 : (c == close ? -1 : 0);
+		if(depth < 0) {
+			return false;
+		}
+	}
+	return depth == 0;
+}
+
+// Formula string literals have no escapes: the text must go between
+// delimiters it does not hold. Apostrophes first, tildes next (their usual
+// forms), then the other literal forms the tokenizer reads.
+void append_formula_string(std::string& out, const std::string& text)
+{
+	if(text.size() >= 1 && text.front() == '~' && text.back() == '~') {
+		// Already a translatable literal, as verbatim formula reading keeps it.
+		out += text;
+		return;
+	}
+	static const struct {
+		const char* open;
+		char close;
+	} forms[] = {{"'", '\''}, {"~", '~'}, {"\"", '"'}, {"q#", '#'}, {"q^", '^'}};
+	for(const auto& form : forms) {
+		if(!has_char(text, form.close)) {
+			out += form.open;
+			out += text;
+			out += form.close;
+			return;
+		}
+	}
+	static const char brackets[][2] = {{'(', ')'}, {'{', '}'}, {'[', ']'}};
+	for(const auto& pair : brackets) {
+		if(brackets_balance(text, pair[0], pair[1])) {
+			out += 'q';
+			out += pair[0];
+			out += text;
+			out += pair[1];
+			return;
+		}
+	}
+	raise_variant_error("cannot write this text as a formula string literal (it holds every quote character): " +
+	                    text);
+}
+
+// ---- JSON strings ----
+
+// The text between two delimiters, with a backslash before every backslash
+// and every delimiter inside. Nothing else is escaped.
+void write_json_string(std::ostream& s, const std::string& text, char delimiter)
+{
+	s << delimiter;
+	if(text.find_first_of(delimiter == '"' ? "\\\"" : "\\~") == std::string::npos) {
+		s << text;
+	} else {
+		for(char c : text) {
+			if(c == '\\' || c == delimiter) {
+				s << '\\';
+			}
+			s << c;
+		}
+	}
+	s << delimiter;
+}
+
+// A value the preprocessor computes when the document is read.
+void write_json_eval(std::ostream& s, const std::string& formula_text)
+{
+	write_json_string(s, "@eval " + formula_text, '"');
+}
+
+// A string key is its text; any other key is its formula text, which the
+// preprocessor reads back as the same key.
+void write_json_key(std::ostream& s, const variant& key)
+{
+	if(key.is_string()) {
+		write_json_string(s, key.as_string(), '"');
+	} else {
+		std::string text;
+		key.serialize_to_string(text);
+		write_json_eval(s, text);
+	}
+}
+
+std::string function_json_text(const variant_fn& fn)
+{
+	const bool rebind = serializable(fn.closure.get()) != nullptr;
+	std::string text = rebind ? "delay_until_end_of_loading(q(bind_closure(" : "";
+	text += "def(";
+	const size_t first_default = fn.arg_names.size() - fn.default_args.size();
+	for(size_t i = 0; i != fn.arg_names.size(); ++i) {
+		if(i != 0) {
+			text += ",";
+		}
+		text += fn.arg_names[i];
+		if(i >= first_default) {
+			text += "=";
+			fn.default_args[i - first_default].serialize_to_string(text);
+		}
+	}
+	text += ") " + formula_source(fn.body);
+	if(rebind) {
+		text += ",";
+		variant(fn.closure.get()).serialize_to_string(text);
+		text += ")))";
+	}
+	return text;
+}
+} // namespace
+
+// ---- formula text ----
+
+void variant::serialize_to_string(std::string& out) const
+{
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+		out += "null";
+		break;
+	case VARIANT_TYPE_BOOL:
+		out += int_value_ ? "true" : "false";
+		break;
+	case VARIANT_TYPE_INT:
+		out += std::to_string(int_value_);
+		break;
+	case VARIANT_TYPE_DECIMAL:
+		append_decimal(out, decimal_value_);
+		break;
+	case VARIANT_TYPE_CALLABLE:
+		if(const auto* obj = serializable(callable_)) {
+			out += "deserialize('" + address_text(obj) + "')";
+		} else {
+			callable_->serialize_to_string(out);
+		}
+		break;
+	case VARIANT_TYPE_CALLABLE_LOADING:
+		ASSERT_MSG(false, "TRIED TO SERIALIZE A VARIANT LOADING");
+		break;
+	case VARIANT_TYPE_LIST:
+		out += "[";
+		for(const variant* e = list_->begin; e != list_->end; ++e) {
+			if(e != list_->begin) {
+				out += ",";
+			}
+			e->serialize_to_string(out);
+		}
+		out += "]";
+		break;
+	case VARIANT_TYPE_STRING:
+		append_formula_string(out, string_->str);
+		break;
+	case VARIANT_TYPE_MAP: {
+		out += "{";
+		bool first = true;
+		for(const auto& entry : map_->elements) {
+			if(!first) {
+				out += ",";
+			}
+			first = false;
+			entry.first.serialize_to_string(out);
+			out += ": ";
+			entry.second.serialize_to_string(out);
+		}
+		out += "}";
+		break;
+	}
+	case VARIANT_TYPE_FUNCTION:
+		std::cerr << "ATTEMPT TO SERIALIZE FUNCTION: " << formula_source(fn_->body) << "\n";
+		raise_variant_error("cannot write a function value as formula text: " + to_debug_string());
+	default:
+		raise_variant_error("cannot write this value as formula text: " + to_debug_string());
+	}
+}
+
+// ---- JSON ----
+
+std::string variant::write_json(bool pretty) const
+{
+	std::ostringstream s;
+	if(pretty) {
+		write_json_pretty(s, "");
+	} else {
+		write_json(s);
+	}
+	return s.str();
+}
+
+void variant::write_json(std::ostream& s) const
+{
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+	case VARIANT_TYPE_BOOL:
+	case VARIANT_TYPE_INT:
+	case VARIANT_TYPE_DECIMAL: {
+		std::string text;
+		serialize_to_string(text);
+		s << text;
+		break;
+	}
+	case VARIANT_TYPE_CALLABLE: {
+		std::string text;
+		serialize_to_string(text);
+		write_json_eval(s, text);
+		break;
+	}
+	case VARIANT_TYPE_LIST:
+		s << "[";
+		for(const variant* e = list_->begin; e != list_->end; ++e) {
+			if(e != list_->begin) {
+				s << ",";
+			}
+			e->write_json(s);
+		}
+		s << "]";
+		break;
+	case VARIANT_TYPE_STRING:
+		if(!string_->translated_from.empty()) {
+			write_json_string(s, string_->translated_from, '~');
+		} else {
+			write_json_string(s, string_->str, '"');
+		}
+		break;
+	case VARIANT_TYPE_MAP: {
+		s << "{";
+		bool first = true;
+		for(const auto& entry : map_->elements) {
+			if(!first) {
+				s << ",";
+			}
+			first = false;
+			write_json_key(s, entry.first);
+			s << ":";
+			entry.second.write_json(s);
+		}
+		s << "}";
+		break;
+	}
+	case VARIANT_TYPE_FUNCTION:
+		write_json_eval(s, function_json_text(*fn_));
+		break;
+	default:
+		raise_variant_error("illegal type to serialize to json: " + to_debug_string());
+	}
+}
+
+void variant::write_json_pretty(std::ostream& s, const std::string& indent) const
+{
+	if(type_ == VARIANT_TYPE_LIST) {
+		bool nested = false;
+		for(const variant* e = list_->begin; e != list_->end && !nested; ++e) {
+			nested = e->is_list() || e->is_map();
+		}
+		if(!nested) {
+			write_json(s);
+			return;
+		}
+		const std::string inner = indent + "\t";
+		s << "[";
+		for(const variant* e = list_->begin; e != list_->end; ++e) {
+			s << "\n" << inner;
+			e->write_json_pretty(s, inner);
+			if(e + 1 != list_->end) {
+				s << ",";
+			}
+		}
+		s << "\n" << indent << "]";
+	} else if(type_ == VARIANT_TYPE_MAP) {
+		const std::string inner = indent + "\t";
+		s << "{";
+		size_t remaining = map_->elements.size();
+		for(const auto& entry : map_->elements) {
+			s << "\n" << inner;
+			write_json_key(s, entry.first);
+			s << ": ";
+			entry.second.write_json_pretty(s, inner);
+			if(--remaining != 0) {
+				s << ",";
+			}
+		}
+		s << "\n" << indent << "}";
+	} else {
+		write_json(s);
+	}
+}
+
+std::ostream& operator<<(std::ostream& s, const variant& v) { return s << v.write_json(true); }
+
+// ---- plain text ----
+
+std::string variant::string_cast() const
+{
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+	case VARIANT_TYPE_BOOL:
+	case VARIANT_TYPE_INT:
+	case VARIANT_TYPE_DECIMAL: {
+		std::string text;
+		serialize_to_string(text);
+		return text;
+	}
+	case VARIANT_TYPE_CALLABLE:
+		return "(object)";
+	case VARIANT_TYPE_CALLABLE_LOADING:
+		return "(object loading)";
+	case VARIANT_TYPE_LIST: {
+		std::string text;
+		for(const variant* e = list_->begin; e != list_->end; ++e) {
+			if(!text.empty()) {
+				text += ", ";
+			}
+			text += e->string_cast();
+		}
+		return text;
+	}
+	case VARIANT_TYPE_STRING:
+		return string_->str;
+	case VARIANT_TYPE_MAP: {
+		std::string text;
+		for(const auto& entry : map_->elements) {
+			if(!text.empty()) {
+				text += ",";
+			}
+			text += entry.first.string_cast() + ": " + entry.second.string_cast();
+		}
+		return text;
+	}
+	default:
+		// Functions and delayed values have no plain text; their debug form
+		// at least names them.
+		return to_debug_string();
+	}
+}
+
+// ---- debug text ----
+
+namespace
+{
+std::string callable_debug_string(const game_logic::formula_callable* c,
+                                  std::vector<const game_logic::formula_callable*>& seen)
+{
+	std::string text = "(" + address_text(c) + "){";
+	if(std::find(seen.begin(), seen.end(), c) != seen.end()) {
+		return text + "...}";
+	}
+	seen.push_back(c);
+	std::vector<game_logic::callable_input> inputs;
+	c->get_inputs(&inputs);
+	for(size_t i = 0; i != inputs.size(); ++i) {
+		if(i != 0) {
+			text += ",\n";
+		}
+		const std::string& name = inputs[i].name;
+		const variant value = c->answers_self() && name == "self" ? variant(c) : c->get_value(name);
+		text += name + ": " + value.to_debug_string(&seen);
+	}
+	return text + "}";
+}
+} // namespace
+
+std::string variant::to_debug_string(std::vector<const game_logic::formula_callable*>* seen) const
+{
+	std::vector<const game_logic::formula_callable*> fresh;
+	if(seen == nullptr) {
+		seen = &fresh;
+	}
+	std::string text;
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+	case VARIANT_TYPE_BOOL:
+	case VARIANT_TYPE_INT:
+	case VARIANT_TYPE_DECIMAL:
+		serialize_to_string(text);
+		break;
+	case VARIANT_TYPE_CALLABLE:
+		text = callable_debug_string(callable_, *seen);
+		break;
+	case VARIANT_TYPE_CALLABLE_LOADING: {
+		char buf[64];
+		std::snprintf(buf, sizeof(buf), "(loading %lx)", static_cast<unsigned long>(loading_address_));
+		text = buf;
+		break;
+	}
+	case VARIANT_TYPE_LIST:
+		text = "[";
+		for(const variant* e = list_->begin; e != list_->end; ++e) {
+			if(e != list_->begin) {
+				text += ", ";
+			}
+			text += e->to_debug_string(seen);
+		}
+		text += "]";
+		break;
+	case VARIANT_TYPE_STRING:
+		text = "'" + string_->str + "'";
+		break;
+	case VARIANT_TYPE_MAP: {
+		text = "{";
+		bool first = true;
+		for(const auto& entry : map_->elements) {
+			if(!first) {
+				text += ",";
+			}
+			first = false;
+			text += entry.first.to_debug_string(seen) + ": " + entry.second.to_debug_string(seen);
+		}
+		text += "}";
+		break;
+	}
+	case VARIANT_TYPE_FUNCTION:
+		text = "(" + address_text(fn_) + ")(";
+		for(size_t i = 0; i != fn_->arg_names.size(); ++i) {
+			text += (i != 0 ? ", " : "") + fn_->arg_names[i];
+		}
+		text += ")";
+		break;
+	case VARIANT_TYPE_DELAYED:
+		text = "(delayed " + address_text(delayed_) + ")";
+		break;
+	}
+	if(const debug_info* info = get_debug_info()) {
+		text += " (" + info->message() + ")";
+	}
+	return text;
+}
