@@ -1,0 +1,133 @@
+#include "core/background_task_pool.hpp"
+
+#include <SDL.h>
+
+#include <deque>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "core/asserts.hpp"
+#include "core/thread.hpp"
+
+namespace
+{
+struct background_task
+{
+	std::function<void()> job;
+	std::function<void()> on_complete;
+	// Released when the task is removed, which waits for the thread to end.
+	std::shared_ptr<threading::thread> thread;
+};
+
+// Main thread only.
+std::map<int, background_task>& background_tasks()
+{
+	static std::map<int, background_task> tasks;
+	return tasks;
+}
+
+int next_task_id = 0;
+
+// Ids of tasks whose job has returned, in the order they returned; shared
+// with the task threads under task_pool_mutex.
+std::deque<int>& finished_task_ids()
+{
+	static std::deque<int> ids;
+	return ids;
+}
+
+// Made on first use rather than by the manager, so a task submitted without a
+// manager is still guarded.
+threading::mutex& task_pool_mutex()
+{
+	static threading::mutex m;
+	return m;
+}
+
+void mark_finished(int id)
+{
+	threading::lock l(task_pool_mutex());
+	finished_task_ids().push_back(id);
+}
+
+void run_background_task(const std::function<void()>& job, int id)
+{
+	try {
+		job();
+	} catch(...) {
+		std::cerr << "BACKGROUND TASK " << id << " FAILED: " << threading::current_exception_text() << "\n";
+	}
+	mark_finished(id);
+}
+
+void complete_task(int id)
+{
+	auto& tasks = background_tasks();
+	const auto it = tasks.find(id);
+	ASSERT_MSG(it != tasks.end(), "finished background task ", id, " is unknown");
+	// Removed whether or not the completion throws: the thread has returned
+	// from the job, so the wait in the removal is short.
+	struct remover
+	{
+		std::map<int, background_task>& tasks;
+		std::map<int, background_task>::iterator it;
+		~remover() { tasks.erase(it); }
+	} remove_after{tasks, it};
+	it->second.on_complete();
+}
+} // namespace
+
+void submit_task(std::function<void()> job, std::function<void()> on_complete)
+{
+	const int id = next_task_id;
+	auto& task = background_tasks()[id];
+	task.job = job;
+	task.on_complete = std::move(on_complete);
+	// The task's entry exists before its thread can finish, since the pump
+	// that would look for it runs on this thread.
+	task.thread = std::make_shared<threading::thread>([job, id] { run_background_task(job, id); });
+	if(!task.thread->joinable()) {
+		// No thread: do the work here so the task still completes.
+		run_background_task(job, id);
+	}
+	++next_task_id;
+}
+
+void pump_tasks()
+{
+	std::deque<int> ids;
+	{
+		threading::lock l(task_pool_mutex());
+		ids.swap(finished_task_ids());
+	}
+	while(!ids.empty()) {
+		const int id = ids.front();
+		ids.pop_front();
+		try {
+			complete_task(id);
+		} catch(...) {
+			// Hand the rest back, ahead of anything that finished meanwhile.
+			threading::lock l(task_pool_mutex());
+			auto& pending = finished_task_ids();
+			pending.insert(pending.begin(), ids.begin(), ids.end());
+			throw;
+		}
+	}
+}
+
+task_pool_manager::task_pool_manager() { task_pool_mutex(); }
+
+task_pool_manager::~task_pool_manager()
+{
+	while(!background_tasks().empty()) {
+		try {
+			pump_tasks();
+		} catch(...) {
+			std::cerr << "BACKGROUND TASK COMPLETION FAILED: " << threading::current_exception_text() << "\n";
+		}
+		if(!background_tasks().empty()) {
+			SDL_Delay(1);
+		}
+	}
+}

@@ -1,0 +1,157 @@
+#include "core/thread.hpp"
+
+#include <SDL.h>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "core/asserts.hpp"
+
+namespace threading
+{
+namespace
+{
+// Never guarded: only the main thread detaches. At exit only the list's
+// storage goes; nothing waits for the threads still on it.
+std::vector<SDL_Thread*>& detached_threads()
+{
+	static std::vector<SDL_Thread*> threads;
+	return threads;
+}
+
+const char* platform_error()
+{
+	const char* text = SDL_GetError();
+	return text ? text : "";
+}
+
+// The platform's entry of every engine thread: owns the heap copy of the
+// work. An exception must not cross SDL's C frames, so one that escapes the
+// work is reported here and ends the thread.
+int SDLCALL thread_entry(void* data)
+{
+	std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
+	try {
+		(*fn)();
+	} catch(...) {
+		std::cerr << "UNCAUGHT EXCEPTION IN THREAD: " << current_exception_text() << "\n";
+	}
+	return 0;
+}
+} // namespace
+
+std::string current_exception_text()
+{
+	try {
+		throw;
+	} catch(const validation_failure_exception& e) {
+		return e.msg;
+	} catch(const std::exception& e) {
+		return e.what();
+	} catch(...) {
+	}
+	return "unknown exception";
+}
+
+thread::thread(std::function<void()> fn) : fn_(std::move(fn)), handle_(nullptr)
+{
+	ASSERT_MSG(fn_, "a thread needs a function to run");
+	auto* heap_copy = new std::function<void()>(fn_);
+	handle_ = SDL_CreateThread(thread_entry, heap_copy);
+	if(!handle_) {
+		// The thread never ran, so the copy is still ours.
+		delete heap_copy;
+		std::cerr << "SDL_CreateThread: " << platform_error() << "\n";
+	}
+}
+
+thread::~thread() { join(); }
+
+void thread::join()
+{
+	if(handle_) {
+		SDL_WaitThread(handle_, nullptr);
+		handle_ = nullptr;
+	}
+}
+
+void thread::kill()
+{
+	if(handle_) {
+		SDL_KillThread(handle_);
+		handle_ = nullptr;
+	}
+}
+
+void thread::detach()
+{
+	detached_threads().push_back(handle_);
+	handle_ = nullptr;
+}
+
+void join_detached_threads()
+{
+	// Waiting frees a handle, so each is waited for once and then forgotten;
+	// a second call must not touch freed handles.
+	std::vector<SDL_Thread*> threads;
+	threads.swap(detached_threads());
+	for(SDL_Thread* t : threads) {
+		if(t) {
+			SDL_WaitThread(t, nullptr);
+		}
+	}
+}
+
+mutex::mutex() : m_(SDL_CreateMutex())
+{
+	// Without a mutex every lock would silently guard nothing.
+	ASSERT_MSG(m_, "SDL_CreateMutex: ", platform_error());
+}
+
+mutex::mutex(const mutex&) : mutex() {}
+
+mutex::~mutex() { SDL_DestroyMutex(m_); }
+
+lock::lock(mutex& m) : m_(m) { SDL_mutexP(m_.m_); }
+
+lock::~lock() { SDL_mutexV(m_.m_); }
+
+condition::condition() : c_(SDL_CreateCond()) { ASSERT_MSG(c_, "SDL_CreateCond: ", platform_error()); }
+
+condition::~condition() { SDL_DestroyCond(c_); }
+
+bool condition::wait(mutex& m) { return SDL_CondWait(c_, m.m_) == 0; }
+
+int condition::wait_timeout(mutex& m, uint32_t timeout_ms)
+{
+	const int result = SDL_CondWaitTimeout(c_, m.m_, timeout_ms);
+	if(result == 0) {
+		return 0;
+	}
+	if(result == SDL_MUTEX_TIMEDOUT) {
+		return 1;
+	}
+	std::cerr << "SDL_CondWaitTimeout: " << platform_error() << "\n";
+	return 2;
+}
+
+bool condition::notify_one()
+{
+	if(SDL_CondSignal(c_) == 0) {
+		return true;
+	}
+	std::cerr << "SDL_CondSignal: " << platform_error() << "\n";
+	return false;
+}
+
+bool condition::notify_all()
+{
+	if(SDL_CondBroadcast(c_) == 0) {
+		return true;
+	}
+	std::cerr << "SDL_CondBroadcast: " << platform_error() << "\n";
+	return false;
+}
+} // namespace threading
