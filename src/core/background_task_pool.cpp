@@ -6,14 +6,14 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "core/asserts.hpp"
 #include "core/thread.hpp"
 
 namespace
 {
-struct background_task
-{
+struct background_task {
 	std::function<void()> job;
 	std::function<void()> on_complete;
 	// Released when the task is removed, which waits for the thread to end.
@@ -56,7 +56,8 @@ void run_background_task(const std::function<void()>& job, int id)
 	try {
 		job();
 	} catch(...) {
-		std::cerr << "BACKGROUND TASK " << id << " FAILED: " << threading::current_exception_text() << "\n";
+		// One write, so that lines of threads failing together stay whole.
+		std::cerr << "BACKGROUND TASK " + std::to_string(id) + " FAILED: " + threading::current_exception_text() + "\n";
 	}
 	mark_finished(id);
 }
@@ -68,8 +69,7 @@ void complete_task(int id)
 	ASSERT_MSG(it != tasks.end(), "finished background task ", id, " is unknown");
 	// Removed whether or not the completion throws: the thread has returned
 	// from the job, so the wait in the removal is short.
-	struct remover
-	{
+	struct remover {
 		std::map<int, background_task>& tasks;
 		std::map<int, background_task>::iterator it;
 		~remover() { tasks.erase(it); }
@@ -96,27 +96,26 @@ void submit_task(std::function<void()> job, std::function<void()> on_complete)
 
 void pump_tasks()
 {
-	std::deque<int> ids;
+	// Completions not yet run, in order; main thread only. A completion that
+	// throws leaves the rest here for the next pump.
+	static std::deque<int> due;
 	{
 		threading::lock l(task_pool_mutex());
-		ids.swap(finished_task_ids());
+		auto& finished = finished_task_ids();
+		due.insert(due.end(), finished.begin(), finished.end());
+		finished.clear();
 	}
-	while(!ids.empty()) {
-		const int id = ids.front();
-		ids.pop_front();
-		try {
-			complete_task(id);
-		} catch(...) {
-			// Hand the rest back, ahead of anything that finished meanwhile.
-			threading::lock l(task_pool_mutex());
-			auto& pending = finished_task_ids();
-			pending.insert(pending.begin(), ids.begin(), ids.end());
-			throw;
-		}
+	while(!due.empty()) {
+		const int id = due.front();
+		due.pop_front();
+		complete_task(id);
 	}
 }
 
-task_pool_manager::task_pool_manager() { task_pool_mutex(); }
+task_pool_manager::task_pool_manager()
+{
+	task_pool_mutex();
+}
 
 task_pool_manager::~task_pool_manager()
 {

@@ -9,6 +9,9 @@
 
 #include "core/asserts.hpp"
 
+// Messages that threads may write are built first and written in one piece,
+// so that the lines of threads reporting together do not interleave.
+
 namespace threading
 {
 namespace
@@ -36,7 +39,7 @@ int SDLCALL thread_entry(void* data)
 	try {
 		(*fn)();
 	} catch(...) {
-		std::cerr << "UNCAUGHT EXCEPTION IN THREAD: " << current_exception_text() << "\n";
+		std::cerr << "UNCAUGHT EXCEPTION IN THREAD: " + current_exception_text() + "\n";
 	}
 	return 0;
 }
@@ -67,7 +70,10 @@ thread::thread(std::function<void()> fn) : fn_(std::move(fn)), handle_(nullptr)
 	}
 }
 
-thread::~thread() { join(); }
+thread::~thread()
+{
+	join();
+}
 
 void thread::join()
 {
@@ -112,17 +118,35 @@ mutex::mutex() : m_(SDL_CreateMutex())
 
 mutex::mutex(const mutex&) : mutex() {}
 
-mutex::~mutex() { SDL_DestroyMutex(m_); }
+mutex::~mutex()
+{
+	SDL_DestroyMutex(m_);
+}
 
-lock::lock(mutex& m) : m_(m) { SDL_mutexP(m_.m_); }
+lock::lock(mutex& m) : m_(m)
+{
+	SDL_mutexP(m_.m_);
+}
 
-lock::~lock() { SDL_mutexV(m_.m_); }
+lock::~lock()
+{
+	SDL_mutexV(m_.m_);
+}
 
-condition::condition() : c_(SDL_CreateCond()) { ASSERT_MSG(c_, "SDL_CreateCond: ", platform_error()); }
+condition::condition() : c_(SDL_CreateCond())
+{
+	ASSERT_MSG(c_, "SDL_CreateCond: ", platform_error());
+}
 
-condition::~condition() { SDL_DestroyCond(c_); }
+condition::~condition()
+{
+	SDL_DestroyCond(c_);
+}
 
-bool condition::wait(mutex& m) { return SDL_CondWait(c_, m.m_) == 0; }
+bool condition::wait(mutex& m)
+{
+	return SDL_CondWait(c_, m.m_) == 0;
+}
 
 int condition::wait_timeout(mutex& m, uint32_t timeout_ms)
 {
@@ -133,7 +157,7 @@ int condition::wait_timeout(mutex& m, uint32_t timeout_ms)
 	if(result == SDL_MUTEX_TIMEDOUT) {
 		return 1;
 	}
-	std::cerr << "SDL_CondWaitTimeout: " << platform_error() << "\n";
+	std::cerr << "SDL_CondWaitTimeout: " + std::string(platform_error()) + "\n";
 	return 2;
 }
 
@@ -142,7 +166,7 @@ bool condition::notify_one()
 	if(SDL_CondSignal(c_) == 0) {
 		return true;
 	}
-	std::cerr << "SDL_CondSignal: " << platform_error() << "\n";
+	std::cerr << "SDL_CondSignal: " + std::string(platform_error()) + "\n";
 	return false;
 }
 
@@ -151,7 +175,7 @@ bool condition::notify_all()
 	if(SDL_CondBroadcast(c_) == 0) {
 		return true;
 	}
-	std::cerr << "SDL_CondBroadcast: " << platform_error() << "\n";
+	std::cerr << "SDL_CondBroadcast: " + std::string(platform_error()) + "\n";
 	return false;
 }
 } // namespace threading

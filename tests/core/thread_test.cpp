@@ -102,10 +102,11 @@ TEST(Mutex, HolderMayLockAgain)
 class contender
 {
 public:
-	explicit contender(threading::mutex& m) : t_([this, &m] {
-		threading::lock l(m);
-		got_ = true;
-	})
+	explicit contender(threading::mutex& m)
+	    : t_([this, &m] {
+		      threading::lock l(m);
+		      got_ = true;
+	      })
 	{
 	}
 	bool got_within(std::chrono::milliseconds wait) const
@@ -113,15 +114,17 @@ public:
 		std::this_thread::sleep_for(wait);
 		return got_;
 	}
-	bool got() const { return eventually([this] { return got_.load(); }); }
+	bool got() const
+	{
+		return eventually([this] { return got_.load(); });
+	}
 
 private:
 	std::atomic<bool> got_{false};
 	threading::thread t_;
 };
 
-struct record
-{
+struct record {
 	threading::mutex m;
 	int value = 0;
 };

@@ -25,8 +25,7 @@ template <typename Pred> bool eventually(Pred pred, std::chrono::milliseconds li
 }
 
 // Holds a thread at a known point until the test opens it.
-struct gate
-{
+struct gate {
 	std::atomic<bool> open{false};
 	void wait() const
 	{
