@@ -8,6 +8,11 @@ struct settings
 {
 	bool run_failing_unit_tests = false;
 	bool serialize_bad_objects = false;
+
+	bool power_of_two_textures_only = false;
+	bool use_16bpp_textures = false;
+	bool use_pretty_scaling = false;
+	bool compiling_levels = false;
 };
 
 settings& current()
@@ -31,8 +36,29 @@ bool serialize_bad_objects() { return current().serialize_bad_objects; }
 
 void set_serialize_bad_objects(bool value) { current().serialize_bad_objects = value; }
 
+bool power_of_two_textures_only() { return current().power_of_two_textures_only; }
+void set_power_of_two_textures_only(bool value) { current().power_of_two_textures_only = value; }
+bool use_16bpp_textures() { return current().use_16bpp_textures; }
+void set_use_16bpp_textures(bool value) { current().use_16bpp_textures = value; }
+bool use_pretty_scaling() { return current().use_pretty_scaling; }
+void set_use_pretty_scaling(bool value) { current().use_pretty_scaling = value; }
+bool compiling_levels() { return current().compiling_levels; }
+void set_compiling_levels(bool value) { current().compiling_levels = value; }
+
 bool parse_arg(const std::string& arg)
 {
+	if(arg == "--potonly") {
+		set_power_of_two_textures_only(true);
+		return true;
+	}
+	if(arg == "--textures16" || arg == "--textures32") {
+		set_use_16bpp_textures(arg == "--textures16");
+		return true;
+	}
+	if(arg == "--scale") {
+		set_use_pretty_scaling(true);
+		return true;
+	}
 	if(arg == "--failing-tests") {
 		set_run_failing_unit_tests(true);
 		return true;

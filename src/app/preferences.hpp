@@ -18,6 +18,17 @@ void set_run_failing_unit_tests(bool value);
 bool serialize_bad_objects();
 void set_serialize_bad_objects(bool value);
 
+// Texture uploads ("--potonly", "--textures16"/"--textures32", "--scale").
+bool power_of_two_textures_only();
+void set_power_of_two_textures_only(bool value);
+bool use_16bpp_textures();
+void set_use_16bpp_textures(bool value);
+bool use_pretty_scaling();
+void set_use_pretty_scaling(bool value);
+// True only while the compile_levels utility runs: uploads keep their pixels.
+bool compiling_levels();
+void set_compiling_levels(bool value);
+
 // Takes a command-line option the preferences own; false when unknown.
 bool parse_arg(const std::string& arg);
 } // namespace preferences

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace graphics
 {
 namespace
@@ -50,8 +52,12 @@ int surface::use_count() const { return surface_ ? __atomic_load_n(&surface_->re
 
 surface surface::create_rgba(int w, int h)
 {
-	return surface(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, RGBA_RED_MASK, RGBA_GREEN_MASK, RGBA_BLUE_MASK,
+	surface result(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, RGBA_RED_MASK, RGBA_GREEN_MASK, RGBA_BLUE_MASK,
 	                                    RGBA_ALPHA_MASK));
+	if(result && result->pixels) {
+		std::memset(result->pixels, 0, size_t(result->pitch) * result->h);
+	}
+	return result;
 }
 
 surface surface::convert_opengl_format(const surface& s)
