@@ -8,7 +8,6 @@ struct settings
 {
 	bool run_failing_unit_tests = false;
 	bool serialize_bad_objects = false;
-
 	bool power_of_two_textures_only = false;
 	bool use_16bpp_textures = false;
 	bool use_pretty_scaling = false;
