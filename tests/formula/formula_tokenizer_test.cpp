@@ -140,7 +140,9 @@ TEST(FormulaTokenizer, PatternMatching)
 
 	token_pattern words;
 	words.add_kind(TOKEN_OPERATOR).add_kind(TOKEN_KEYWORD).add_text("where").add_text("base");
-	const std::vector<token> t3 = all_tokens("x where base or");
+	// The tokens point into the text, which must outlive them.
+	const std::string text3 = "x where base or";
+	const std::vector<token> t3 = all_tokens(text3);
 	EXPECT_FALSE(words.matches(t3[0]));
 	EXPECT_TRUE(words.matches(t3[1]));
 	EXPECT_TRUE(words.matches(t3[2]));
