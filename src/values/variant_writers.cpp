@@ -15,13 +15,6 @@
 
 namespace
 {
-std::string address_text(const void* p)
-{
-	char buf[32];
-	std::snprintf(buf, sizeof(buf), "%p", p);
-	return buf;
-}
-
 void append_decimal(std::string& out, int64_t raw)
 {
 	char buf[32];
@@ -177,7 +170,7 @@ void variant::serialize_to_string(std::string& out) const
 		break;
 	case VARIANT_TYPE_CALLABLE:
 		if(const auto* obj = serializable(callable_)) {
-			out += "deserialize('" + address_text(obj) + "')";
+			out += "deserialize('" + game_logic::serialization_identity(obj) + "')";
 		} else {
 			callable_->serialize_to_string(out);
 		}
@@ -387,7 +380,7 @@ namespace
 std::string callable_debug_string(const game_logic::formula_callable* c,
                                   std::vector<const game_logic::formula_callable*>& seen)
 {
-	std::string text = "(" + address_text(c) + "){";
+	std::string text = "(" + game_logic::serialization_identity(c) + "){";
 	if(std::find(seen.begin(), seen.end(), c) != seen.end()) {
 		return text + "...}";
 	}
@@ -456,14 +449,14 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 		break;
 	}
 	case VARIANT_TYPE_FUNCTION:
-		text = "(" + address_text(fn_) + ")(";
+		text = "(" + game_logic::serialization_identity(fn_) + ")(";
 		for(size_t i = 0; i != fn_->arg_names.size(); ++i) {
 			text += (i != 0 ? ", " : "") + fn_->arg_names[i];
 		}
 		text += ")";
 		break;
 	case VARIANT_TYPE_DELAYED:
-		text = "(delayed " + address_text(delayed_) + ")";
+		text = "(delayed " + game_logic::serialization_identity(delayed_) + ")";
 		break;
 	}
 	if(const debug_info* info = get_debug_info()) {
