@@ -1,0 +1,132 @@
+#pragma once
+// Helpers shared by the value tests: capturing failures, and stand-ins for
+// the formula language, which sits above the value layer and reaches it only
+// through value_hooks.
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <type_traits>
+#include <utility>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "core/asserts.hpp"
+#include "values/value_hooks.hpp"
+#include "values/variant.hpp"
+
+// GoogleTest shows values in failure messages through this, never through
+// the JSON writer, which refuses some kinds.
+inline void PrintTo(const variant& v, std::ostream* os) { *os << v.to_debug_string(); }
+
+namespace value_test
+{
+// Runs fn inside a recovery scope; the failure text, or "(no failure)".
+template <typename Fn> std::string failure_text(Fn fn)
+{
+	assert_recover_scope scope;
+	try {
+		fn();
+	} catch(const validation_failure_exception& e) {
+		return e.msg;
+	}
+	return "(no failure)";
+}
+
+// The part of an assertion text after "src/...:LINE ASSERTION FAILED: ".
+inline std::string failure_body(const std::string& msg)
+{
+	static const std::string marker = " ASSERTION FAILED: ";
+	const auto at = msg.find(marker);
+	return at == std::string::npos ? msg : msg.substr(at + marker.size());
+}
+
+// The report of a failed value operation: the text between "ERROR: " and the
+// "\n\ntype error\n" that ends it (no formula runs in these tests).
+template <typename Fn> std::string value_error(Fn fn)
+{
+	std::string body = failure_body(failure_text(fn));
+	static const std::string tail = "\n\ntype error\n";
+	if(body.compare(0, 7, "ERROR: ") == 0 && body.size() >= 7 + tail.size() &&
+	   body.compare(body.size() - tail.size(), tail.size(), tail) == 0) {
+		return body.substr(7, body.size() - 7 - tail.size());
+	}
+	return "(not a value error) " + body;
+}
+
+// A compiled formula as the tests see it: a source text and a body.
+struct fake_formula {
+	std::string text;
+	std::function<variant(const game_logic::formula_callable*)> body;
+	int runs = 0;
+};
+
+inline game_logic::const_formula_ptr make_formula(const std::string& text,
+                                                  std::function<variant(const game_logic::formula_callable*)> body = {})
+{
+	auto f = std::make_shared<fake_formula>();
+	f->text = text;
+	f->body = std::move(body);
+	// The value layer only holds the pointer and hands it back to the hooks.
+	return game_logic::const_formula_ptr(f, reinterpret_cast<const game_logic::formula*>(f.get()));
+}
+
+inline fake_formula& fake(const game_logic::formula& f)
+{
+	return *const_cast<fake_formula*>(reinterpret_cast<const fake_formula*>(&f));
+}
+
+// Installs the fake formula language for the lifetime of the object.
+class fake_formula_language
+{
+public:
+	fake_formula_language()
+	    : saved_execute_(value_hooks::execute_formula()), saved_text_(value_hooks::formula_text()),
+	      saved_call_(value_hooks::call_function())
+	{
+		value_hooks::execute_formula() = [](const game_logic::formula& f, const game_logic::formula_callable* c) {
+			fake_formula& ff = fake(f);
+			++ff.runs;
+			return ff.body ? ff.body(c) : variant();
+		};
+		value_hooks::formula_text() = [](const game_logic::formula& f) { return fake(f).text; };
+	}
+	~fake_formula_language()
+	{
+		value_hooks::execute_formula() = saved_execute_;
+		value_hooks::formula_text() = saved_text_;
+		value_hooks::call_function() = saved_call_;
+	}
+
+private:
+	template <typename T> using stored = typename std::remove_reference<T>::type;
+	stored<decltype(value_hooks::execute_formula())> saved_execute_;
+	stored<decltype(value_hooks::formula_text())> saved_text_;
+	stored<decltype(value_hooks::call_function())> saved_call_;
+};
+
+// A string value positioned in a document.
+inline variant positioned(variant v, int line, int column)
+{
+	static const std::string file = "data/test.cfg";
+	variant::debug_info info;
+	info.filename = &file;
+	info.line = line;
+	info.column = column;
+	v.set_debug_info(info);
+	return v;
+}
+
+inline variant list_of(std::vector<variant> items) { return variant(&items); }
+inline variant map_of(std::vector<std::pair<variant, variant>> entries)
+{
+	std::map<variant, variant> m;
+	for(auto& e : entries) {
+		m[e.first] = e.second;
+	}
+	return variant(std::move(m));
+}
+inline variant str(const char* s) { return variant(s); }
+inline variant dec(const char* s) { return variant(decimal::from_string(s)); }
+} // namespace value_test
