@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "testing/unit_test.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -49,6 +50,14 @@ point::point(const std::string& text) : x(0), y(0)
 
 point::point(const std::vector<int>& values) : x(values.empty() ? 0 : values[0]), y(values.size() < 2 ? 0 : values[1])
 {}
+
+point::point(const variant& v) : point(v.as_list_int()) {}
+
+variant point::write() const
+{
+	std::vector<variant> items = {variant(x), variant(y)};
+	return variant(&items);
+}
 
 std::string point::to_string() const { return std::to_string(x) + "," + std::to_string(y); }
 
@@ -102,6 +111,15 @@ rect::rect(const std::vector<int>& v) : rect()
 	case 2: *this = from_coordinates(v[0], v[1], v[0], v[1]); break;
 	default: break;
 	}
+}
+
+rect::rect(const variant& v) : rect(v.as_list_int()) {}
+
+variant rect::write() const
+{
+	std::vector<variant> items = {variant(x_), variant(y_), variant(int(int64_t(x2_) - 1)),
+	                              variant(int(int64_t(y2_) - 1))};
+	return variant(&items);
 }
 
 SDL_Rect rect::sdl_rect() const
