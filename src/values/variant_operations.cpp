@@ -486,31 +486,27 @@ const variant* variant::get_attr_ptr(const variant& key) const
 	return found != map_->elements.end() ? &found->second : nullptr;
 }
 
-variant variant::get_keys() const
+namespace
 {
-	if(type_ != VARIANT_TYPE_MAP) {
-		throw_type_error(VARIANT_TYPE_MAP);
+// The keys or the values of a map, in key order, as a list.
+variant map_column(const variant& m, bool keys)
+{
+	if(!m.is_map()) {
+		m.throw_type_error(variant::VARIANT_TYPE_MAP);
 	}
-	std::vector<variant> keys;
-	keys.reserve(map_->elements.size());
-	for(const auto& entry : map_->elements) {
-		keys.push_back(entry.first);
+	const auto& entries = variant_access::map(m)->elements;
+	std::vector<variant> column;
+	column.reserve(entries.size());
+	for(const auto& entry : entries) {
+		column.push_back(keys ? entry.first : entry.second);
 	}
-	return variant(&keys);
+	return variant(&column);
 }
+} // namespace
 
-variant variant::get_values() const
-{
-	if(type_ != VARIANT_TYPE_MAP) {
-		throw_type_error(VARIANT_TYPE_MAP);
-	}
-	std::vector<variant> values;
-	values.reserve(map_->elements.size());
-	for(const auto& entry : map_->elements) {
-		values.push_back(entry.second);
-	}
-	return variant(&values);
-}
+variant variant::get_keys() const { return map_column(*this, true); }
+
+variant variant::get_values() const { return map_column(*this, false); }
 
 namespace
 {
