@@ -12,6 +12,9 @@ struct settings
 	bool use_16bpp_textures = false;
 	bool use_pretty_scaling = false;
 	bool compiling_levels = false;
+	int actual_screen_width = 800, actual_screen_height = 600;
+	int virtual_screen_width = 800, virtual_screen_height = 600;
+	bool fullscreen = false, resizable = false;
 };
 
 settings& current()
@@ -43,6 +46,20 @@ bool use_pretty_scaling() { return current().use_pretty_scaling; }
 void set_use_pretty_scaling(bool value) { current().use_pretty_scaling = value; }
 bool compiling_levels() { return current().compiling_levels; }
 void set_compiling_levels(bool value) { current().compiling_levels = value; }
+
+int actual_screen_width() { return current().actual_screen_width; }
+int actual_screen_height() { return current().actual_screen_height; }
+void set_actual_screen_width(int value) { current().actual_screen_width = value; }
+void set_actual_screen_height(int value) { current().actual_screen_height = value; }
+int virtual_screen_width() { return current().virtual_screen_width; }
+int virtual_screen_height() { return current().virtual_screen_height; }
+void set_virtual_screen_width(int value) { current().virtual_screen_width = value; }
+void set_virtual_screen_height(int value) { current().virtual_screen_height = value; }
+int xypos_draw_mask() { return current().virtual_screen_width > current().actual_screen_width ? -2 : -1; }
+bool fullscreen() { return current().fullscreen; }
+void set_fullscreen(bool value) { current().fullscreen = value; }
+bool resizable() { return current().resizable; }
+void set_resizable(bool value) { current().resizable = value; }
 
 bool parse_arg(const std::string& arg)
 {

@@ -29,6 +29,24 @@ void set_use_pretty_scaling(bool value);
 bool compiling_levels();
 void set_compiling_levels(bool value);
 
+// The window (actual) and the drawing space (virtual), 800 x 600 by default.
+int actual_screen_width();
+int actual_screen_height();
+void set_actual_screen_width(int value);
+void set_actual_screen_height(int value);
+int virtual_screen_width();
+int virtual_screen_height();
+void set_virtual_screen_width(int value);
+void set_virtual_screen_height(int value);
+// ANDed onto drawing positions: -2 (even positions, whole window pixels)
+// while the virtual screen is wider than the window, else -1.
+int xypos_draw_mask();
+// Window flags of the video mode.
+bool fullscreen();
+void set_fullscreen(bool value);
+bool resizable();
+void set_resizable(bool value);
+
 // Takes a command-line option the preferences own; false when unknown.
 bool parse_arg(const std::string& arg);
 } // namespace preferences

@@ -62,6 +62,8 @@ public:
 	static texture get_uncached(const key& k);
 
 	bool valid() const { return id_ != nullptr; }
+	// Whether both are copies of one texture (or both empty).
+	bool same_image(const texture& other) const { return id_ == other.id_; }
 	int width() const { return width_; }
 	int height() const { return height_; }
 

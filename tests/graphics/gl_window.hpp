@@ -10,22 +10,30 @@
 #include <memory>
 #include <vector>
 
+#include "app/preferences.hpp"
+#include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 
 namespace gl_window
 {
 constexpr int WIDTH = 320, HEIGHT = 240;
 
-// Opens the window (once per process) at the given size, or changes its mode.
+// Opens the window at the given size, or changes its mode; the drawing space
+// matches the window, one unit per pixel.
 inline bool set_mode(int w, int h)
 {
 	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 	SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-	if(!SDL_SetVideoMode(w, h, 0, SDL_OPENGL)) {
-		ADD_FAILURE() << "SDL_SetVideoMode: " << SDL_GetError();
+	preferences::set_actual_screen_width(w);
+	preferences::set_actual_screen_height(h);
+	preferences::set_virtual_screen_width(w);
+	preferences::set_virtual_screen_height(h);
+	if(!graphics::set_video_mode(w, h)) {
+		ADD_FAILURE() << "set_video_mode: " << SDL_GetError();
 		return false;
 	}
-	return glewInit() == GLEW_OK;
+	graphics::prepare_raster();
+	return true;
 }
 
 // Call first in every test that touches GL.
@@ -36,10 +44,34 @@ inline void ensure()
 			ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
 			return false;
 		}
-		return set_mode(WIDTH, HEIGHT);
+		return true;
 	}();
+	// The texture manager exists before the window, as at start-up.
 	static graphics::texture::manager manager;
-	GTEST_ASSERT_TRUE(ready);
+	static const bool window = ready && set_mode(WIDTH, HEIGHT);
+	GTEST_ASSERT_TRUE(window);
+}
+
+// Black screen, drawing space and GL state as a frame starts.
+inline void clear_frame()
+{
+	graphics::prepare_raster();
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+// The back buffer as RGBA words, row 0 at the top: pixel (x, y) is
+// words[x + y * WIDTH].
+inline std::vector<uint32_t> read_screen()
+{
+	const int w = preferences::actual_screen_width(), h = preferences::actual_screen_height();
+	std::vector<uint32_t> upside_down(size_t(w) * h), words(size_t(w) * h);
+	glPixelStorei(GL_PACK_ALIGNMENT, 4);
+	glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
+	for(int y = 0; y != h; ++y) {
+		std::copy(upside_down.begin() + (h - 1 - y) * w, upside_down.begin() + (h - y) * w, words.begin() + y * w);
+	}
+	return words;
 }
 
 // The level-0 image of a GL texture name, as RGBA words.

@@ -302,9 +302,8 @@ TEST(TextureGl, TexturesSurviveAVideoModeChange)
 	const texture t(pattern(6, 5));
 	const unsigned int name = t.get_id();
 	const texture never_named(pattern(3, 3));
-	texture::unbuild_all();
+	// set_video_mode reads every texture back and uploads it into the new context.
 	GTEST_ASSERT_TRUE(gl_window::set_mode(gl_window::WIDTH + 40, gl_window::HEIGHT));
-	texture::rebuild_all();
 	EXPECT_EQ(t.get_id(), name);
 	EXPECT_EQ(gl_window::read_texture(name, 6, 5), words_of(pattern(6, 5)));
 	EXPECT_EQ(gl_window::read_texture(never_named.get_id(), 3, 3), words_of(pattern(3, 3)));
