@@ -12,6 +12,7 @@
 #include "graphics/color_utils.hpp"
 #include "graphics/rectangle_rotation.hpp"
 #include "graphics/texture.hpp"
+#include "graphics/texture_frame_buffer.hpp"
 
 namespace graphics
 {
@@ -143,6 +144,7 @@ SDL_Surface* set_video_mode(int w, int h, int bits_per_pixel, int flags)
 	}
 	reset_opengl_state();
 	texture::rebuild_all();
+	texture_frame_buffer::rebuild();
 	return result;
 }
 

@@ -411,6 +411,8 @@ void texture::set_current_texture(unsigned int id)
 	current_texture = id;
 }
 
+void texture::forget_current_texture() { current_texture = 0; }
+
 float texture::translate_coord_x(float x) const { return npot_textures ? x : x * ratio_w_; }
 
 float texture::translate_coord_y(float y) const { return npot_textures ? y : y * ratio_h_; }
@@ -483,6 +485,10 @@ void texture::rebuild_all()
 			id->build_id();
 		}
 	}
+	// Unused names of the old context are unknown to the new one, which could
+	// hand them out again; the next name comes from a fresh batch.
+	state().free_names.clear();
+	state().pool_next = NAME_POOL_SIZE;
 }
 
 int texture::names_available()

@@ -79,6 +79,8 @@ public:
 	unsigned int get_id() const;
 	void set_as_current_texture() const;
 	static void set_current_texture(unsigned int id);
+	// For code that binds textures directly: the next bind happens for real.
+	static void forget_current_texture();
 
 	// Texture coordinates scaled into the padded image.
 	float translate_coord_x(float x) const;
@@ -93,7 +95,9 @@ public:
 	static unsigned int map_color_to_16bpp(unsigned int color);
 
 	// Around a video mode change: read every uploaded image back, and upload
-	// every read-back image into the new context under its old name.
+	// every read-back image into the new context under its old name. Names
+	// generated in the old context but not in use are then dropped, so that
+	// the new context's own names never collide with them.
 	static void unbuild_all();
 	static void rebuild_all();
 
