@@ -28,3 +28,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
+
+# The monospace font the engine opens by the bare name "UbuntuMono-R.ttf" from
+# the folder it runs in (the repository root): DejaVu Sans Mono stands in.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+font_source=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+if ! cmp -s "$font_source" "$root/UbuntuMono-R.ttf"; then
+  cp "$font_source" "$root/UbuntuMono-R.ttf"
+fi
