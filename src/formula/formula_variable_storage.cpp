@@ -1,0 +1,109 @@
+#include "formula/formula_variable_storage.hpp"
+
+#include "core/asserts.hpp"
+
+namespace game_logic
+{
+formula_variable_storage::formula_variable_storage() {}
+
+formula_variable_storage::formula_variable_storage(const std::map<std::string, variant>& m)
+{
+	for(const auto& entry : m) {
+		add(entry.first, entry.second);
+	}
+}
+
+void formula_variable_storage::add(const std::string& key, const variant& value)
+{
+	const auto it = slots_.find(key);
+	if(it != slots_.end()) {
+		values_[it->second] = value;
+		return;
+	}
+	slots_.emplace(key, static_cast<int>(values_.size()));
+	values_.push_back(value);
+}
+
+void formula_variable_storage::add(const formula_variable_storage& other)
+{
+	for(const auto& entry : other.slots_) {
+		add(entry.first, other.values_[entry.second]);
+	}
+}
+
+void formula_variable_storage::read(const variant& node)
+{
+	if(node.is_null()) {
+		return;
+	}
+	if(!node.is_map()) {
+		node.throw_type_error(variant::VARIANT_TYPE_MAP);
+	}
+	for(const auto& entry : node.as_map()) {
+		add(entry.first.as_string(), entry.second);
+	}
+}
+
+variant formula_variable_storage::write() const
+{
+	std::map<variant, variant> m;
+	for(const auto& entry : slots_) {
+		m.emplace_hint(m.end(), variant(entry.first), values_[entry.second]);
+	}
+	return variant(std::move(m));
+}
+
+std::vector<std::string> formula_variable_storage::keys() const
+{
+	std::vector<std::string> result;
+	result.reserve(slots_.size());
+	for(const auto& entry : slots_) {
+		result.push_back(entry.first);
+	}
+	return result;
+}
+
+bool formula_variable_storage::equal_to(const std::map<std::string, variant>& m) const
+{
+	if(m.size() != slots_.size()) {
+		return false;
+	}
+	auto mine = slots_.begin();
+	for(const auto& entry : m) {
+		if(entry.first != mine->first || entry.second != values_[mine->second]) {
+			return false;
+		}
+		++mine;
+	}
+	return true;
+}
+
+variant formula_variable_storage::get_value(const std::string& key) const
+{
+	const auto it = slots_.find(key);
+	return it == slots_.end() ? variant() : values_[it->second];
+}
+
+// Slots are checked: a stray slot is a clear failure rather than a read of
+// memory outside the storage.
+variant formula_variable_storage::get_value_by_slot(int slot) const
+{
+	ASSERT_INDEX_INTO_VECTOR(slot, values_);
+	return values_[slot];
+}
+
+void formula_variable_storage::set_value(const std::string& key, const variant& value) { add(key, value); }
+
+void formula_variable_storage::set_value_by_slot(int slot, const variant& value)
+{
+	ASSERT_INDEX_INTO_VECTOR(slot, values_);
+	values_[slot] = value;
+}
+
+void formula_variable_storage::get_inputs(std::vector<callable_input>* inputs) const
+{
+	for(const auto& entry : slots_) {
+		inputs->push_back(callable_input{entry.first, 2});
+	}
+}
+} // namespace game_logic
