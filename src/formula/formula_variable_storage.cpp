@@ -92,7 +92,10 @@ variant formula_variable_storage::get_value_by_slot(int slot) const
 	return values_[slot];
 }
 
-void formula_variable_storage::set_value(const std::string& key, const variant& value) { add(key, value); }
+void formula_variable_storage::set_value(const std::string& key, const variant& value)
+{
+	add(key, value);
+}
 
 void formula_variable_storage::set_value_by_slot(int slot, const variant& value)
 {
