@@ -1,0 +1,36 @@
+#pragma once
+// What the graph and path functions read of a level: its area and which of
+// its pixels are solid.
+//
+// The level lives in a higher subsystem, so the functions see it through
+// this view: the level derives from level_view (a formula callable, so a
+// script value that is an object can be tested for being a level) and
+// installs the current-level hook while a level runs. Nothing here owns a
+// level.
+
+#include <functional>
+
+#include "core/geometry.hpp"
+#include "formula/formula_callable.hpp"
+
+namespace pathfinding
+{
+class level_view : public game_logic::formula_callable
+{
+public:
+	// The rect read from the level document's "dimensions".
+	virtual rect dimensions() const = 0;
+	// True when any pixel of the w by h box at (x, y) is solid; a box of
+	// zero width or height never is.
+	virtual bool solid(int x, int y, int w, int h) const = 0;
+};
+
+// The level of a script value, or null when the value holds none.
+const level_view* as_level(const variant& value);
+
+// Answers the running level, or null between levels.
+std::function<const level_view*()>& current_level_hook();
+
+// The running level; fails "Tried to query current level when there is none".
+const level_view& current_level();
+} // namespace pathfinding
