@@ -155,16 +155,6 @@ private:
 
 typedef weighted_directed_graph::node_ptr node_ptr;
 
-// The weight of the edge, reported when missing.
-decimal edge_weight(const weighted_directed_graph& graph, const variant& from, const variant& to)
-{
-	const decimal* weight = graph.get_weight(from, to);
-	if(weight == nullptr) {
-		throw PathfindingException<variant>(NO_WEIGHT, from, to);
-	}
-	return *weight;
-}
-
 variant a_star_path(const weighted_directed_graph& graph, const node_ptr& goal, const variant& src)
 {
 	std::vector<variant> path;
@@ -183,11 +173,14 @@ void expand(const weighted_directed_graph& graph, open_list<node_ptr>& open, con
             const Discover& discover)
 {
 	current->set_on_closed_list(true);
-	const std::vector<variant>* neighbours = graph.neighbours(current->loc());
-	for(size_t i = 0; neighbours != nullptr && i < neighbours->size(); ++i) {
-		const variant& n = (*neighbours)[i];
-		const node_ptr& next = graph.get_graph_node(n);
-		const decimal cost = current->g() + edge_weight(graph, current->loc(), n);
+	for(const weighted_directed_graph::arc& a : graph.arcs_from(*current)) {
+		if(a.target == nullptr) {
+			throw PathfindingException<variant>(NO_NODE, *a.neighbour, variant());
+		} else if(a.weight == nullptr) {
+			throw PathfindingException<variant>(NO_WEIGHT, current->loc(), *a.neighbour);
+		}
+		const node_ptr& next = *a.target;
+		const decimal cost = current->g() + *a.weight;
 		if(next->on_open_list() || next->on_closed_list()) {
 			const decimal old_f = next->f();
 			if(improve(next, cost, current) && next->on_open_list()) {
@@ -319,11 +312,20 @@ variant directed_graph::get_value(const std::string& key) const
 	return variant();
 }
 
-weighted_directed_graph::weighted_directed_graph(const directed_graph_ptr& graph, const weight_map& weights)
-    : weights_(weights), graph_(graph)
+weighted_directed_graph::weighted_directed_graph(const directed_graph_ptr& graph, weight_map weights)
+    : weights_(std::move(weights)), graph_(graph)
 {
 	for(const variant& vertex : graph_->vertices()) {
 		nodes_[vertex] = boost::make_shared<node>(vertex);
+	}
+	for(const auto& entry : nodes_) {
+		std::vector<arc>& arcs = arcs_[entry.second.get()];
+		const std::vector<variant>* list = neighbours(entry.first);
+		for(size_t i = 0; list != nullptr && i < list->size(); ++i) {
+			const variant& n = (*list)[i];
+			const auto target = nodes_.find(n);
+			arcs.push_back({&n, target != nodes_.end() ? &target->second : nullptr, get_weight(entry.first, n)});
+		}
 	}
 }
 
@@ -354,6 +356,11 @@ const decimal* weighted_directed_graph::get_weight(const variant& from, const va
 {
 	const auto it = weights_.find(std::make_pair(from, to));
 	return it != weights_.end() ? &it->second : nullptr;
+}
+
+const std::vector<weighted_directed_graph::arc>& weighted_directed_graph::arcs_from(const node& from) const
+{
+	return arcs_.find(&from)->second;
 }
 
 void weighted_directed_graph::reset_graph() const
@@ -398,7 +405,7 @@ weighted_directed_graph_ptr build_weighted_graph(const directed_graph_ptr& graph
 			weights[std::make_pair(entry.first, to)] = weight(entry.first, to);
 		}
 	}
-	return weighted_directed_graph_ptr(new weighted_directed_graph(graph, weights));
+	return weighted_directed_graph_ptr(new weighted_directed_graph(graph, std::move(weights)));
 }
 
 // ---- searches over weighted graphs ----

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,8 +121,18 @@ public:
 	typedef node::graph_node_ptr node_ptr;
 	typedef std::map<std::pair<variant, variant>, decimal> weight_map;
 
+	// One edge as the searches walk it, resolved when the graph is built:
+	// the neighbour's node (null when the neighbour is no vertex) and the
+	// weight (null when the edge has none).
+	struct arc
+	{
+		const variant* neighbour;
+		const node_ptr* target;
+		const decimal* weight;
+	};
+
 	// Shares the graph; one fresh node per vertex of its vertex list.
-	weighted_directed_graph(const directed_graph_ptr& graph, const weight_map& weights);
+	weighted_directed_graph(const directed_graph_ptr& graph, weight_map weights);
 	~weighted_directed_graph() override;
 
 	const directed_graph_ptr& graph() const { return graph_; }
@@ -136,6 +147,8 @@ public:
 	const std::vector<variant>* neighbours(const variant& vertex) const;
 	// The weight of the edge, or null when it has none.
 	const decimal* get_weight(const variant& from, const variant& to) const;
+	// The edges from a node of this graph, in the neighbour list's order.
+	const std::vector<arc>& arcs_from(const node& from) const;
 	// Every node back to untouched.
 	void reset_graph() const;
 
@@ -146,6 +159,8 @@ private:
 	weight_map weights_;
 	directed_graph_ptr graph_;
 	std::map<variant, node_ptr> nodes_;
+	// Saves the searches a lookup by value for every edge they follow.
+	std::unordered_map<const node*, std::vector<arc>> arcs_;
 };
 
 typedef boost::intrusive_ptr<weighted_directed_graph> weighted_directed_graph_ptr;
