@@ -1,5 +1,7 @@
 #include "app/preferences.hpp"
 
+#include <iostream>
+
 namespace preferences
 {
 namespace
@@ -13,6 +15,7 @@ struct settings
 	bool use_pretty_scaling = false;
 	bool compiling_levels = false;
 	int actual_screen_width = 800, actual_screen_height = 600;
+	std::string auto_save_file_path = "~/.tarnwick/autosave.cfg";
 	int virtual_screen_width = 800, virtual_screen_height = 600;
 	bool fullscreen = false, resizable = false;
 };
@@ -60,6 +63,14 @@ bool fullscreen() { return current().fullscreen; }
 void set_fullscreen(bool value) { current().fullscreen = value; }
 bool resizable() { return current().resizable; }
 void set_resizable(bool value) { current().resizable = value; }
+
+const std::string& auto_save_file_path()
+{
+	std::cerr << "GET AUTOSAVE FILE PATH: " << current().auto_save_file_path << std::endl;
+	return current().auto_save_file_path;
+}
+
+void set_auto_save_file_path(const std::string& path) { current().auto_save_file_path = path; }
 
 bool parse_arg(const std::string& arg)
 {

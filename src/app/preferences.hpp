@@ -47,6 +47,11 @@ void set_fullscreen(bool value);
 bool resizable();
 void set_resizable(bool value);
 
+// Where the autosave goes ("~/.tarnwick/autosave.cfg" until the data paths
+// are expanded or set). Each call writes "GET AUTOSAVE FILE PATH: <path>".
+const std::string& auto_save_file_path();
+void set_auto_save_file_path(const std::string& path);
+
 // Takes a command-line option the preferences own; false when unknown.
 bool parse_arg(const std::string& arg);
 } // namespace preferences

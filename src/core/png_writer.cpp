@@ -18,8 +18,7 @@ constexpr Uint32 RED_MASK = 0x000000FF, GREEN_MASK = 0x0000FF00, BLUE_MASK = 0x0
 
 bool is_rgb_bytes(const SDL_PixelFormat& f)
 {
-	return f.BytesPerPixel == 3 && f.Amask == 0 && f.Rmask == RED_MASK && f.Gmask == GREEN_MASK &&
-	       f.Bmask == BLUE_MASK;
+	return f.BytesPerPixel == 3 && f.Amask == 0 && f.Rmask == RED_MASK && f.Gmask == GREEN_MASK && f.Bmask == BLUE_MASK;
 }
 
 bool is_rgba_bytes(const SDL_PixelFormat& f)
@@ -106,8 +105,7 @@ SDL_Surface* convert_to_bytes(SDL_Surface* surface, bool alpha)
 // Everything the libpng calls need, prepared before the error jump is armed,
 // so that nothing with a destructor starts its life between the jump's
 // setting and its taking.
-struct image_layout
-{
+struct image_layout {
 	SDL_Surface* rows_from = nullptr;
 	std::vector<png_bytep> rows;
 	std::vector<png_color> palette;
@@ -146,8 +144,7 @@ bool write_image(SDL_RWops* dst, const SDL_Surface* surface, image_layout& image
 	if(image.color_type == PNG_COLOR_TYPE_PALETTE) {
 		png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
 		if(!image.transparency.empty()) {
-			png_set_tRNS(png, info, image.transparency.data(), static_cast<int>(image.transparency.size()),
-			             nullptr);
+			png_set_tRNS(png, info, image.transparency.data(), static_cast<int>(image.transparency.size()), nullptr);
 		}
 	}
 	png_write_info(png, info);

@@ -5,7 +5,10 @@
 
 namespace
 {
-variant empty_map() { return variant(std::map<variant, variant>()); }
+variant empty_map()
+{
+	return variant(std::map<variant, variant>());
+}
 } // namespace
 
 game_registry& game_registry::instance()
@@ -16,7 +19,10 @@ game_registry& game_registry::instance()
 
 game_registry::game_registry() : values_(empty_map()) {}
 
-variant game_registry::write_contents() const { return values_; }
+variant game_registry::write_contents() const
+{
+	return values_;
+}
 
 void game_registry::set_contents(const variant& node)
 {
@@ -32,7 +38,10 @@ void game_registry::set_contents(const variant& node)
 	values_ = node;
 }
 
-variant game_registry::get_value(const std::string& key) const { return values_[variant(key)]; }
+variant game_registry::get_value(const std::string& key) const
+{
+	return values_[variant(key)];
+}
 
 void game_registry::set_value(const std::string& key, const variant& value)
 {

@@ -22,8 +22,8 @@ namespace
 // "ZLIB", "FILTERS" and "PIXELS" lines of tests/data/png_dump.py.
 std::map<std::string, std::string> describe(const std::string& path)
 {
-	std::istringstream out(test_support::command_output("/usr/bin/python3 " TARNWICK_TEST_DATA "/png_dump.py " +
-	                                                    path + " 2>&1"));
+	std::istringstream out(
+	    test_support::command_output("/usr/bin/python3 " TARNWICK_TEST_DATA "/png_dump.py " + path + " 2>&1"));
 	std::map<std::string, std::string> fields;
 	for(std::string line; std::getline(out, line);) {
 		const auto space = line.find(' ');
@@ -95,8 +95,7 @@ protected:
 	std::string path_;
 };
 
-struct layout_case
-{
+struct layout_case {
 	const char* name;
 	int depth;
 	Uint32 r, g, b, a;
@@ -177,8 +176,7 @@ TEST_F(PngWriter, PaletteSurfaceWithColourKeyGetsTransparency)
 
 TEST_F(PngWriter, CompressionLevels)
 {
-	struct level_case
-	{
+	struct level_case {
 		int level;
 		// zlib's FLEVEL and the first block's type (0 stored, 1 fixed, 2 dynamic).
 		std::string zlib;
