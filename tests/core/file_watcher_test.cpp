@@ -5,26 +5,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/file_watcher.hpp"
+#include "support/system_tools.hpp"
 #include "thread_test_support.hpp"
 
 namespace
 {
-std::string read_whole(const std::string& path)
-{
-	std::ifstream in(path);
-	std::ostringstream out;
-	out << in.rdbuf();
-	return out.str();
-}
+using test_support::file_contents;
 
 // Writes the pieces with one write call each, pausing between them; a
 // dispatch in the pause must find nothing to run.
@@ -44,16 +37,11 @@ class FileWatcher : public testing::Test
 protected:
 	void SetUp() override
 	{
-		char dir_template[] = "/tmp/tarnwick_watch_XXXXXX";
-		dir_ = mkdtemp(dir_template);
+		dir_ = temp_.path();
 		path_ = dir_ + "/level.cfg";
 		std::ofstream(path_) << "old";
 	}
-	void TearDown() override
-	{
-		manager_.reset();
-		std::system(("rm -rf " + dir_).c_str());
-	}
+	void TearDown() override { manager_.reset(); }
 
 	// Dispatches, as the game loop does each cycle, until n handler calls
 	// have been seen, then a little longer to catch any extra call.
@@ -88,6 +76,7 @@ protected:
 		GTEST_ASSERT_EQ(std::rename(temp.c_str(), path_.c_str()), 0);
 	}
 
+	test_support::temp_dir temp_;
 	std::string dir_, path_;
 	std::unique_ptr<sys::filesystem_manager> manager_ = std::make_unique<sys::filesystem_manager>();
 };
@@ -98,7 +87,7 @@ TEST_F(FileWatcher, WriteRunsEveryHandlerOnceInRegistrationOrder)
 	int calls = 0;
 	sys::watch_file(path_, [&] {
 		++calls;
-		seen.push_back("first:" + read_whole(path_));
+		seen.push_back("first:" + file_contents(path_));
 	});
 	sys::watch_file(path_, [&] {
 		++calls;
@@ -121,7 +110,7 @@ TEST_F(FileWatcher, AtomicSaveRunsHandlerOnceOnTheCompleteFile)
 	int calls = 0;
 	sys::watch_file(path_, [&] {
 		++calls;
-		seen.push_back(read_whole(path_));
+		seen.push_back(file_contents(path_));
 	});
 	save_atomically({"saved ", "by ", "editor"});
 	EXPECT_TRUE(dispatch_until_calls(calls, 1));

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "core/profiler.hpp"
+#include "support/system_tools.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/value_hooks.hpp"
 
@@ -27,13 +27,7 @@ char expression_storage[2];
 const auto* const EXPR_A = reinterpret_cast<const game_logic::formula_expression*>(&expression_storage[0]);
 const auto* const EXPR_B = reinterpret_cast<const game_logic::formula_expression*>(&expression_storage[1]);
 
-std::string read_whole(const std::string& path)
-{
-	std::ifstream in(path);
-	std::ostringstream out;
-	out << in.rdbuf();
-	return out.str();
-}
+using test_support::file_contents;
 
 void stop_timer()
 {
@@ -165,7 +159,7 @@ TEST_F(Profiler, ReportOfACoreOnlyRunGoesToTheFile)
 	auto manager = start_quietly(report_path_.c_str());
 	samples(3);
 	manager.reset();
-	EXPECT_EQ(without_frame_count(read_whole(report_path_)),
+	EXPECT_EQ(without_frame_count(file_contents(report_path_)),
 	          "TOTAL SAMPLES: 3\n100% (3) CORE ENGINE (non-KSL processing)\n"
 	          "\n\nPROFILE BROKEN DOWN INTO KSL EXPRESSIONS:\n\nTOTAL SAMPLES: 0\n OVER N FRAMES\n"
 	          "SELF TIME:\n\n\nCUMULATIVE TIME:\n");
@@ -189,7 +183,7 @@ TEST_F(Profiler, FullSampleArrayDropsObjectSamplesOnly)
 	}
 	sample();
 	manager.reset();
-	const std::string report = read_whole(report_path_);
+	const std::string report = file_contents(report_path_);
 	EXPECT_EQ(report.substr(0, report.find("\n\n")), "TOTAL SAMPLES: 10001\n"
 	                                                 "0% (1) CORE ENGINE (non-KSL processing)\n"
 	                                                 "99% (10000) bat:process:KSL");
@@ -294,7 +288,7 @@ TEST_F(Profiler, SamplingSurvivesACallStackThatMoves)
 	}
 	manager.reset();
 	testing::internal::GetCapturedStderr();
-	const std::string report = read_whole(report_path_);
+	const std::string report = file_contents(report_path_);
 	EXPECT_TRUE(std::regex_search(report, std::regex("KSL EXPRESSIONS:\n\nTOTAL SAMPLES: [1-9]"))) << report;
 }
 } // namespace

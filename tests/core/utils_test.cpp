@@ -2,29 +2,21 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "app/preferences.hpp"
 #include "core/asserts.hpp"
 #include "core/utils.hpp"
 #include "graphics/gl_window.hpp"
+#include "support/system_tools.hpp"
 #include "values/variant.hpp"
 
 namespace
 {
-std::string read_whole(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::ostringstream out;
-	out << in.rdbuf();
-	return out.str();
-}
+using test_support::file_contents;
 
 // The pretty JSON of the stand-in level's document, with music when given.
 std::string level_document_text(const char* music = nullptr)
@@ -59,9 +51,7 @@ class Autosave : public testing::Test
 protected:
 	void SetUp() override
 	{
-		char dir_template[] = "/tmp/tarnwick_autosave_XXXXXX";
-		dir_ = mkdtemp(dir_template);
-		path_ = dir_ + "/saves/autosave.cfg";
+		path_ = dir_.path() + "/saves/autosave.cfg";
 		preferences::set_auto_save_file_path(path_);
 		autosave_hooks::current_level_document() = [] {
 			std::map<variant, variant> level;
@@ -75,19 +65,19 @@ protected:
 		testing::internal::GetCapturedStderr();
 		autosave_hooks::current_level_document() = nullptr;
 		autosave_hooks::current_music() = nullptr;
-		std::filesystem::remove_all(dir_);
 	}
-	std::string dir_, path_;
+	test_support::temp_dir dir_;
+	std::string path_;
 };
 
 TEST_F(Autosave, WritesTheLevelThenTheMarker)
 {
 	write_autosave();
-	EXPECT_EQ(read_whole(path_), level_document_text());
-	EXPECT_EQ(read_whole(path_ + ".stat"), "1");
+	EXPECT_EQ(file_contents(path_), level_document_text());
+	EXPECT_EQ(file_contents(path_ + ".stat"), "1");
 	autosave_hooks::current_music() = [] { return std::string("overworld.ogg"); };
 	write_autosave();
-	EXPECT_EQ(read_whole(path_), level_document_text("overworld.ogg"));
+	EXPECT_EQ(file_contents(path_), level_document_text("overworld.ogg"));
 	EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("GET AUTOSAVE FILE PATH: " + path_ + "\nGET AUTOSAVE FILE PATH: " + path_ + "\n"),
@@ -103,7 +93,7 @@ TEST_F(Autosave, FailedSaveKeepsTheEarlierOneAndWritesNoMarker)
 	std::filesystem::create_directories(path_ + ".tmp");
 	autosave_hooks::current_music() = [] { return std::string("boss.ogg"); };
 	write_autosave();
-	EXPECT_EQ(read_whole(path_), level_document_text());
+	EXPECT_EQ(file_contents(path_), level_document_text());
 	EXPECT_FALSE(std::filesystem::exists(path_ + ".stat"));
 }
 

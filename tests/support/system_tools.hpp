@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -33,6 +35,38 @@ public:
 private:
 	std::string path_;
 };
+
+// A fresh directory under the temporary directory, removed with everything
+// in it when the object goes.
+class temp_dir
+{
+public:
+	temp_dir()
+	{
+		char name[] = "/tmp/tarnwick_test_XXXXXX";
+		path_ = mkdtemp(name) ? name : "";
+	}
+	~temp_dir()
+	{
+		if(!path_.empty()) {
+			std::error_code ignored;
+			std::filesystem::remove_all(path_, ignored);
+		}
+	}
+	temp_dir(const temp_dir&) = delete;
+	temp_dir& operator=(const temp_dir&) = delete;
+	const std::string& path() const { return path_; }
+
+private:
+	std::string path_;
+};
+
+// A file's whole contents as bytes; empty when it cannot be read.
+inline std::string file_contents(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // The standard output of a shell command; empty when it could not run.
 inline std::string command_output(const std::string& command)
