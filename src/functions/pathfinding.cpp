@@ -272,12 +272,26 @@ point clamp_into(const point& p, const rect& bounds)
 	return point(std::min(std::max(p.x, bounds.x()), bounds.x2()), std::min(std::max(p.y, bounds.y()), bounds.y2()));
 }
 
+// A size of 0 would divide by zero, a negative one walk away for ever.
+void check_positive_tile_sizes(int tile_w, int tile_h)
+{
+	ASSERT_MSG(tile_w > 0 && tile_h > 0, "The tile_size_x and tile_size_y values must be greater than zero. (", tile_w,
+	           ",", tile_h, ")");
+}
+
 double straight_distance(const point& a, const point& b)
 {
 	const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
 	return std::sqrt(dx * dx + dy * dy);
 }
 } // namespace
+
+void check_tile_sizes(int tile_w, int tile_h)
+{
+	ASSERT_MSG(tile_w % 2 == 0 && tile_h % 2 == 0, "The tile_size_x and tile_size_y values *must* be even. (", tile_w,
+	           ",", tile_h, ")");
+	check_positive_tile_sizes(tile_w, tile_h);
+}
 
 // ---- graphs ----
 
@@ -312,7 +326,7 @@ variant directed_graph::get_value(const std::string& key) const
 	return variant();
 }
 
-weighted_directed_graph::weighted_directed_graph(const directed_graph_ptr& graph, weight_map weights)
+weighted_directed_graph::weighted_directed_graph(const const_directed_graph_ptr& graph, weight_map weights)
     : weights_(std::move(weights)), graph_(graph)
 {
 	for(const variant& vertex : graph_->vertices()) {
@@ -396,7 +410,7 @@ directed_graph_ptr build_directed_graph(const variant& vertex_list,
 	return directed_graph_ptr(new directed_graph(std::move(vertices), std::move(edges)));
 }
 
-weighted_directed_graph_ptr build_weighted_graph(const directed_graph_ptr& graph,
+weighted_directed_graph_ptr build_weighted_graph(const const_directed_graph_ptr& graph,
                                                  const std::function<decimal(const variant& a, const variant& b)>& weight)
 {
 	weighted_directed_graph::weight_map weights;
@@ -408,9 +422,39 @@ weighted_directed_graph_ptr build_weighted_graph(const directed_graph_ptr& graph
 	return weighted_directed_graph_ptr(new weighted_directed_graph(graph, std::move(weights)));
 }
 
+directed_graph_ptr create_graph_from_level(const level_view& level, const rect& bounds, int tile_w, int tile_h)
+{
+	check_positive_tile_sizes(tile_w, tile_h);
+	const rect area = level.dimensions();
+	auto open_box = [&](const point& p) { return !level.solid(p.x, p.y, tile_w, tile_h); };
+	std::vector<variant> vertices;
+	directed_graph::edge_map edges;
+	// 64-bit steps: the last box may reach past the area's edge, and past the int range.
+	for(long long y = area.y(); y < area.y2(); y += tile_h) {
+		for(long long x = area.x(); x < area.x2(); x += tile_w) {
+			const point corner{int(x), int(y)};
+			if(!open_box(corner)) {
+				continue;
+			}
+			point around[8];
+			const int count = neighbours_in_rect(corner, tile_w, tile_h, bounds, true, around);
+			std::vector<variant> neighbours;
+			for(int i = 0; i < count; ++i) {
+				if(open_box(around[i])) {
+					neighbours.push_back(make_point_value(around[i]));
+				}
+			}
+			const variant vertex = make_point_value(corner);
+			edges[vertex] = std::move(neighbours);
+			vertices.push_back(vertex);
+		}
+	}
+	return directed_graph_ptr(new directed_graph(std::move(vertices), std::move(edges)));
+}
+
 // ---- searches over weighted graphs ----
 
-variant a_star_search(const weighted_directed_graph_ptr& graph, const variant& src, const variant& dst,
+variant a_star_search(const const_weighted_directed_graph_ptr& graph, const variant& src, const variant& dst,
                       const vertex_heuristic& heuristic)
 {
 	std::vector<variant> none;
@@ -426,7 +470,7 @@ variant a_star_search(const weighted_directed_graph_ptr& graph, const variant& s
 	return variant(&none);
 }
 
-variant path_cost_search(const weighted_directed_graph_ptr& graph, const variant& src, decimal max_cost)
+variant path_cost_search(const const_weighted_directed_graph_ptr& graph, const variant& src, decimal max_cost)
 {
 	std::vector<variant> reached;
 	search_state_guard guard(*graph);
@@ -464,7 +508,7 @@ decimal manhattan_distance(const variant& a, const variant& b)
 
 point get_cell_centre(const point& p, int tile_w, int tile_h)
 {
-	ASSERT_MSG(tile_w > 0 && tile_h > 0, "The tile sizes must be greater than zero. (", tile_w, ",", tile_h, ")");
+	check_positive_tile_sizes(tile_w, tile_h);
 	return point(tile_w * (p.x / tile_w) + tile_w / 2, tile_h * (p.y / tile_h) + tile_h / 2);
 }
 

@@ -132,10 +132,10 @@ public:
 	};
 
 	// Shares the graph; one fresh node per vertex of its vertex list.
-	weighted_directed_graph(const directed_graph_ptr& graph, weight_map weights);
+	weighted_directed_graph(const const_directed_graph_ptr& graph, weight_map weights);
 	~weighted_directed_graph() override;
 
-	const directed_graph_ptr& graph() const { return graph_; }
+	const const_directed_graph_ptr& graph() const { return graph_; }
 	const weight_map& weights() const { return weights_; }
 	size_t node_count() const { return nodes_.size(); }
 
@@ -157,7 +157,7 @@ public:
 
 private:
 	weight_map weights_;
-	directed_graph_ptr graph_;
+	const_directed_graph_ptr graph_;
 	std::map<variant, node_ptr> nodes_;
 	// Saves the searches a lookup by value for every edge they follow.
 	std::unordered_map<const node*, std::vector<arc>> arcs_;
@@ -172,18 +172,27 @@ typedef boost::intrusive_ptr<const weighted_directed_graph> const_weighted_direc
 directed_graph_ptr build_directed_graph(const variant& vertex_list,
                                         const std::function<variant(const variant& vertex)>& neighbours);
 // Prices every edge in key order, each neighbour in stored order.
-weighted_directed_graph_ptr build_weighted_graph(const directed_graph_ptr& graph,
+weighted_directed_graph_ptr build_weighted_graph(const const_directed_graph_ptr& graph,
                                                  const std::function<decimal(const variant& a, const variant& b)>& weight);
+
+// Fails unless both tile sizes are even and above 0.
+void check_tile_sizes(int tile_w, int tile_h);
+
+// The open tiles of a level as a graph: the top-left corners [x, y] of the
+// tile_w by tile_h boxes without a solid pixel, row by row over the level's
+// area; each leads to its open grid neighbours (diagonals included) inside
+// bounds. Sizes must be above 0.
+directed_graph_ptr create_graph_from_level(const level_view& level, const rect& bounds, int tile_w, int tile_h);
 
 // The estimate of the remaining cost from a vertex to the search's goal.
 typedef std::function<decimal(const variant& vertex)> vertex_heuristic;
 
 // The cheapest path from src to dst, both included; [] when src equals dst,
 // when there is none, or after a report.
-variant a_star_search(const weighted_directed_graph_ptr& graph, const variant& src, const variant& dst,
+variant a_star_search(const const_weighted_directed_graph_ptr& graph, const variant& src, const variant& dst,
                       const vertex_heuristic& heuristic);
 // Every vertex reachable from src within max_cost, in the order expanded.
-variant path_cost_search(const weighted_directed_graph_ptr& graph, const variant& src, decimal max_cost);
+variant path_cost_search(const const_weighted_directed_graph_ptr& graph, const variant& src, decimal max_cost);
 
 // The grid neighbours of p that lie inside bounds (right and bottom edges
 // exclusive): left, right, up, down, then with diagonals up-left,

@@ -383,3 +383,31 @@ TEST(a_star_find_path, formulas_and_tile_sizes)
 	EXPECT_THROW(a_star_find_path(ground, area, point(5, 5), point(100, 5), no_estimate, no_weight, 0, 32),
 	             validation_failure_exception);
 }
+
+TEST(create_graph_from_level, open_tiles)
+{
+	// 64 by 32 with 32-pixel tiles: two tiles, each the other's neighbour.
+	test_support::grid_level small(rect(0, 0, 64, 32));
+	const auto graph = create_graph_from_level(small, small.dimensions(), 32, 32);
+	EXPECT_EQ(text(graph->get_value("vertices")), "[[0, 0], [32, 0]]");
+	EXPECT_EQ(text(graph->get_value("edge_map")), "{[0, 0]: [[32, 0]],[32, 0]: [[0, 0]]}");
+
+	// A solid pixel closes its tile, which no open tile then leads to; the
+	// last column reaches past the area's right edge.
+	test_support::grid_level holed(rect(0, 0, 70, 64));
+	holed.add_solid(rect(40, 40, 1, 1));
+	const auto holed_graph = create_graph_from_level(holed, holed.dimensions(), 32, 32);
+	EXPECT_EQ(text(holed_graph->get_value("vertices")), "[[0, 0], [32, 0], [64, 0], [0, 32], [64, 32]]");
+	EXPECT_EQ(text(holed_graph->get_value("edge_map")),
+	          "{[0, 0]: [[32, 0], [0, 32]],[0, 32]: [[0, 0], [32, 0]],[32, 0]: [[0, 0], [64, 0], [0, 32], [64, 32]],"
+	          "[64, 0]: [[32, 0], [64, 32]],[64, 32]: [[64, 0], [32, 0]]}");
+
+	// Boxes 32 wide and 16 high.
+	EXPECT_EQ(create_graph_from_level(small, small.dimensions(), 32, 16)->vertices().size(), 4u);
+
+	assert_recover_scope recover;
+	EXPECT_THROW(create_graph_from_level(small, small.dimensions(), 0, 32), validation_failure_exception);
+	EXPECT_THROW(check_tile_sizes(31, 31), validation_failure_exception);
+	EXPECT_THROW(check_tile_sizes(-2, 32), validation_failure_exception);
+	check_tile_sizes(32, 16);
+}
