@@ -1,0 +1,489 @@
+#include "core/filesystem.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/string_utils.hpp"
+#include "testing/unit_test.hpp"
+
+namespace sys
+{
+namespace
+{
+const mode_t DIRECTORY_MODE = 0770;
+const std::string::size_type MAX_SCANNED_PATH = 1024;
+
+// Closes a descriptor on every road out of a function.
+class fd_closer
+{
+public:
+	explicit fd_closer(int fd) : fd_(fd) {}
+	~fd_closer()
+	{
+		if(fd_ >= 0) {
+			::close(fd_);
+		}
+	}
+	fd_closer(const fd_closer&) = delete;
+	fd_closer& operator=(const fd_closer&) = delete;
+private:
+	int fd_;
+};
+
+class dir_closer
+{
+public:
+	explicit dir_closer(DIR* dir) : dir_(dir) {}
+	~dir_closer()
+	{
+		if(dir_) {
+			::closedir(dir_);
+		}
+	}
+	dir_closer(const dir_closer&) = delete;
+	dir_closer& operator=(const dir_closer&) = delete;
+
+private:
+	DIR* dir_;
+};
+
+std::string join_path(const std::string& dir, const std::string& name)
+{
+	if(dir.empty() || dir.back() == '/') {
+		return dir + name;
+	}
+	return dir + "/" + name;
+}
+
+bool write_all(int fd, const char* data, std::string::size_type size)
+{
+	while(size > 0) {
+		const ssize_t written = ::write(fd, data, size);
+		if(written < 0) {
+			if(errno == EINTR) {
+				continue;
+			}
+			return false;
+		}
+		data += written;
+		size -= static_cast<std::string::size_type>(written);
+	}
+	return true;
+}
+
+// Creates the missing directories above `path`, going up until a directory
+// opens or can be made and then back down.
+void create_parent_directories(const std::string& path)
+{
+	const bool absolute = !path.empty() && path[0] == '/';
+	std::vector<std::string> components = split(path, '/', REMOVE_EMPTY | STRIP_SPACES);
+	if(!components.empty()) {
+		components.pop_back();
+	}
+	const auto joined = [&]() { return (absolute ? "/" : "") + join(components, '/'); };
+
+	std::vector<std::string> dropped;
+	while(!components.empty()) {
+		if(!get_dir(joined()).empty()) {
+			break;
+		}
+		dropped.push_back(components.back());
+		components.pop_back();
+	}
+	if(components.empty()) {
+		return;
+	}
+	while(!dropped.empty()) {
+		components.push_back(dropped.back());
+		dropped.pop_back();
+		get_dir(joined());
+	}
+}
+
+// A symbolic link is written through, so that saving never turns a link
+// into a plain file.
+std::string resolve_write_target(const std::string& path)
+{
+	struct stat st;
+	if(::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+		char* resolved = ::realpath(path.c_str(), nullptr);
+		if(resolved) {
+			std::string result(resolved);
+			std::free(resolved);
+			return result;
+		}
+	}
+	return path;
+}
+
+std::string temporary_name_for(const std::string& target)
+{
+	static std::atomic<unsigned> counter{0};
+	const std::string::size_type slash = target.rfind('/');
+	const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+	const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+	// A leading '.' keeps the file out of directory listings meanwhile.
+	return dir + "." + name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+// Writes data into a fresh file `temp` and moves it over `target`. Any
+// failure removes the temporary file and leaves the target as it was.
+bool replace_file_contents(const std::string& temp, const std::string& target, const std::string& data)
+{
+	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+	if(fd < 0) {
+		return false;
+	}
+	struct stat old_status;
+	bool ok = true;
+	if(::stat(target.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode)) {
+		// Replacing a file keeps its permissions.
+		ok = ::fchmod(fd, old_status.st_mode & 07777) == 0;
+	}
+	ok = ok && write_all(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+	ok = (::close(fd) == 0) && ok;
+	ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+	if(!ok) {
+		::unlink(temp.c_str());
+	}
+	return ok;
+}
+
+bool list_entries(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs,
+                  int mode)
+{
+	DIR* handle = ::opendir(dir.c_str());
+	if(!handle) {
+		return false;
+	}
+	dir_closer closer(handle);
+	while(const dirent* entry = ::readdir(handle)) {
+		if(entry->d_name[0] == '.') {
+			continue;
+		}
+		const std::string full_path = join_path(dir, entry->d_name);
+		struct stat st;
+		if(::stat(full_path.c_str(), &st) != 0) {
+			continue;
+		}
+		std::vector<std::string>* list = S_ISREG(st.st_mode) ? files : S_ISDIR(st.st_mode) ? dirs : nullptr;
+		if(list) {
+			list->push_back(mode ? std::string(entry->d_name) : full_path);
+		}
+	}
+	return true;
+}
+
+// Removes the directory `name` under the open directory `parent_fd`. The
+// directory is opened without following links, and entries are examined
+// without following them, so a link can never lead the removal elsewhere.
+bool remove_tree_at(int parent_fd, const char* name)
+{
+	const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	DIR* handle = ::fdopendir(fd);
+	if(!handle) {
+		::close(fd);
+		return false;
+	}
+	{
+		dir_closer closer(handle);
+		std::vector<std::string> files, subdirs;
+		while(const dirent* entry = ::readdir(handle)) {
+			struct stat st;
+			if(entry->d_name[0] == '.' || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+				continue;
+			}
+			if(S_ISDIR(st.st_mode)) {
+				subdirs.push_back(entry->d_name);
+			} else if(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+				files.push_back(entry->d_name);
+			}
+		}
+		for(const std::string& file : files) {
+			::unlinkat(fd, file.c_str(), 0);
+		}
+		for(const std::string& subdir : subdirs) {
+			remove_tree_at(fd, subdir.c_str());
+		}
+	}
+	return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0;
+}
+
+bool equal_ignoring_case(const std::string& a, std::string::size_type length, const std::string& b)
+{
+	for(std::string::size_type i = 0; i != length; ++i) {
+		if(std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The target without its first |prefix| characters when they equal the
+// prefix (ignoring case); the whole target otherwise.
+std::string strip_prefix_ignoring_case(const std::string& target, const std::string& prefix)
+{
+	if(target.size() >= prefix.size() && equal_ignoring_case(target, prefix.size(), prefix)) {
+		return target.substr(prefix.size());
+	}
+	return target;
+}
+
+const char* error_name(int error)
+{
+	switch(error) {
+	case ENOENT: return "ENOENT";
+	case EBADF: return "EBADF";
+	case EACCES: return "EACCES";
+	case EFAULT: return "EFAULT";
+	case ENOTDIR: return "ENOTDIR";
+	default: return nullptr;
+	}
+}
+} // namespace
+
+std::string find_file(const std::string& path) { return path; }
+
+bool file_exists(const std::string& path)
+{
+	const int fd = ::open(find_file(path).c_str(), O_RDONLY | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	::close(fd);
+	return true;
+}
+
+bool is_directory(const std::string& path)
+{
+	DIR* dir = ::opendir(path.c_str());
+	if(!dir) {
+		return false;
+	}
+	::closedir(dir);
+	return true;
+}
+
+std::string get_dir(const std::string& path)
+{
+	std::cerr << "get_dir(): " << path << std::endl;
+	if(is_directory(path)) {
+		return path;
+	}
+	if(::mkdir(path.c_str(), DIRECTORY_MODE) != 0) {
+		std::cerr << "could not open or create directory: " << path << "\n";
+		return std::string();
+	}
+	return is_directory(path) ? path : std::string();
+}
+
+int64_t file_mod_time(const std::string& path)
+{
+	struct stat st;
+	if(::stat(path.c_str(), &st) == 0) {
+		return static_cast<int64_t>(st.st_mtime);
+	}
+	const int error = errno;
+	std::cerr << "file_mod_time FAILED for '" << path << "': ";
+	if(const char* name = error_name(error)) {
+		std::cerr << name << "\n";
+	} else {
+		std::cerr << "UNKNOWN ERROR " << error << "\n";
+	}
+	return 0;
+}
+
+bool read_file(const std::string& path, std::string& contents)
+{
+	contents.clear();
+	const int fd = ::open(find_file(path).c_str(), O_RDONLY | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	fd_closer closer(fd);
+	struct stat st;
+	if(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+		contents.reserve(static_cast<std::string::size_type>(st.st_size));
+	}
+	char buffer[65536];
+	for(;;) {
+		const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+		if(got == 0) {
+			return true;
+		}
+		if(got < 0) {
+			if(errno == EINTR) {
+				continue;
+			}
+			contents.clear();
+			return false;
+		}
+		contents.append(buffer, static_cast<std::string::size_type>(got));
+	}
+}
+
+std::string read_file(const std::string& path)
+{
+	std::string contents;
+	read_file(path, contents);
+	return contents;
+}
+
+bool write_file(const std::string& path, const std::string& data)
+{
+	create_parent_directories(path);
+	const std::string target = resolve_write_target(path);
+	return replace_file_contents(temporary_name_for(target), target, data);
+}
+
+bool copy_file(const std::string& from, const std::string& to)
+{
+	std::string contents;
+	return read_file(from, contents) && write_file(to, contents);
+}
+
+int rename_file(const std::string& old_path, const std::string& new_path)
+{
+	return ::rename(old_path.c_str(), new_path.c_str());
+}
+
+int remove_file(const std::string& path) { return ::unlink(path.c_str()); }
+
+void list_directory(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs,
+                    int mode)
+{
+	if(!list_entries(dir, files, dirs, mode)) {
+		return;
+	}
+	for(std::vector<std::string>* list : {files, dirs}) {
+		if(list && !list->empty()) {
+			std::sort(list->begin(), list->end());
+		}
+	}
+}
+
+bool remove_directory_tree(const std::string& dir) { return !dir.empty() && remove_tree_at(AT_FDCWD, dir.c_str()); }
+
+void map_file_names_under_dir(const std::string& dir, std::map<std::string, std::string>& file_map,
+                              const std::string& prefix)
+{
+	if(dir.empty() || dir.size() > MAX_SCANNED_PATH) {
+		return;
+	}
+	std::vector<std::string> files, dirs;
+	list_directory(dir, &files, &dirs, 1);
+	for(const std::string& file : files) {
+		file_map[prefix + file] = join_path(dir, file);
+	}
+	for(const std::string& subdir : dirs) {
+		map_file_names_under_dir(join_path(dir, subdir), file_map, prefix);
+	}
+}
+
+bool is_path_absolute(const std::string& path)
+{
+	const auto separator = [&](std::string::size_type i) {
+		return i < path.size() && (path[i] == '/' || path[i] == '\\');
+	};
+	if(separator(0)) {
+		return true;
+	}
+	return path.size() >= 3 && c_isalpha(path[0]) && path[1] == ':' && separator(2);
+}
+
+std::string normalize_path(const std::string& path)
+{
+	if(is_path_absolute(path)) {
+		return path;
+	}
+	std::string result;
+	std::string::size_type start = 0;
+	for(;;) {
+		const std::string::size_type slash = path.find('/', start);
+		const std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+		if(piece != ".") {
+			result += piece + "/";
+		}
+		if(slash == std::string::npos) {
+			break;
+		}
+		start = path.find_first_not_of('/', slash);
+		if(start == std::string::npos) {
+			start = path.size();
+		}
+	}
+	return result;
+}
+
+std::string compute_relative_path(const std::string& source_dir, const std::string& target)
+{
+	std::string source = normalize_path(source_dir);
+	std::string result;
+	if(source.size() > 1 && source.back() == '/') {
+		source.pop_back();
+	}
+	for(;;) {
+		if(strip_prefix_ignoring_case(target, source) != target) {
+			break;
+		}
+		const std::string::size_type slash = source.rfind('/');
+		if(source.size() < 2 || slash == std::string::npos) {
+			break;
+		}
+		source.erase(slash);
+		result = "../" + result;
+	}
+	std::string rest = strip_prefix_ignoring_case(target, source);
+	if(rest.size() == 1) {
+		rest.clear();
+	} else if(rest.size() > 1 && rest[0] == '/') {
+		return result + rest.substr(1);
+	}
+	if(!result.empty()) {
+		result.pop_back();
+	}
+	return result + rest;
+}
+
+std::string clean_path_separators(const std::string& path)
+{
+	std::string slashed = path;
+	std::replace(slashed.begin(), slashed.end(), '\\', '/');
+	std::string result;
+	result.reserve(slashed.size());
+	for(std::string::size_type i = 0; i < slashed.size(); ++i) {
+		result += slashed[i];
+		if(slashed[i] == '/' && i + 1 < slashed.size() && slashed[i + 1] == '/') {
+			++i;
+		}
+	}
+	if(!result.empty() && result.back() == '/') {
+		result.pop_back();
+	}
+	return result;
+}
+
+UNIT_TEST(absolute_path_test1)
+{
+	for(const char* relative : {"images", "images/", "./images"}) {
+		CHECK(!is_path_absolute(relative), relative);
+	}
+	for(const char* absolute :
+	    {"/home", "/home/worker", "c:\\home", "c:\\", "\\", "\\home", "\\\\.\\", "\\\\unc\\test", "c:/home", "c:/"}) {
+		CHECK(is_path_absolute(absolute), absolute);
+	}
+}
+} // namespace sys

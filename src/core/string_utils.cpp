@@ -1,0 +1,200 @@
+#include "core/string_utils.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "testing/unit_test.hpp"
+
+namespace
+{
+// The C library's classes are indexed by unsigned char; a plain char above
+// 127 would be a negative index.
+int byte(char c) { return static_cast<unsigned char>(c); }
+
+int clamp_to_int(long v)
+{
+	if(v > INT_MAX) {
+		return INT_MAX;
+	}
+	if(v < INT_MIN) {
+		return INT_MIN;
+	}
+	return static_cast<int>(v);
+}
+} // namespace
+
+bool c_isalnum(char c) { return std::isalnum(byte(c)) != 0; }
+bool c_isalpha(char c) { return std::isalpha(byte(c)) != 0; }
+bool c_isascii(char c) { return byte(c) < 128; }
+bool c_isblank(char c) { return c == ' ' || c == '\t'; }
+bool c_iscntrl(char c) { return std::iscntrl(byte(c)) != 0; }
+bool c_isdigit(char c) { return c >= '0' && c <= '9'; }
+bool c_isgraph(char c) { return std::isgraph(byte(c)) != 0; }
+bool c_islower(char c) { return std::islower(byte(c)) != 0; }
+bool c_isprint(char c) { return std::isprint(byte(c)) != 0; }
+bool c_ispunct(char c) { return std::ispunct(byte(c)) != 0; }
+bool c_isspace(char c) { return std::isspace(byte(c)) != 0; }
+bool c_isupper(char c) { return std::isupper(byte(c)) != 0; }
+bool c_isxdigit(char c) { return std::isxdigit(byte(c)) != 0; }
+bool c_isnewline(char c) { return c == '\n' || c == '\r'; }
+bool is_whitespace(char c) { return c_isnewline(c) || c_isspace(c); }
+
+std::string& strip(std::string& s)
+{
+	std::string::size_type first = 0;
+	while(first != s.size() && is_whitespace(s[first])) {
+		++first;
+	}
+	std::string::size_type last = s.size();
+	while(last != first && is_whitespace(s[last - 1])) {
+		--last;
+	}
+	s.erase(last);
+	s.erase(0, first);
+	return s;
+}
+
+void split(const std::string& s, std::vector<std::string>& res, char delim, int flags)
+{
+	const auto add_piece = [&](std::string::size_type begin, std::string::size_type end) {
+		std::string piece = s.substr(begin, end - begin);
+		if(flags & STRIP_SPACES) {
+			strip(piece);
+		}
+		if(!(flags & REMOVE_EMPTY) || !piece.empty()) {
+			res.push_back(std::move(piece));
+		}
+	};
+
+	std::string::size_type start = 0;
+	for(std::string::size_type i = 0; i != s.size(); ++i) {
+		if(s[i] != delim) {
+			continue;
+		}
+		add_piece(start, i);
+		if(flags & STRIP_SPACES) {
+			while(i + 1 != s.size() && s[i + 1] == ' ') {
+				++i;
+			}
+		}
+		start = i + 1;
+	}
+	add_piece(start, s.size());
+}
+
+std::vector<std::string> split(const std::string& s, char delim, int flags)
+{
+	std::vector<std::string> res;
+	split(s, res, delim, flags);
+	return res;
+}
+
+std::vector<std::string> split(const std::string& s, const std::string& delim)
+{
+	std::vector<std::string> res;
+	if(delim.empty()) {
+		for(char c : s) {
+			res.emplace_back(1, c);
+		}
+		return res;
+	}
+	std::string::size_type pos = 0;
+	for(auto found = s.find(delim); found != std::string::npos; found = s.find(delim, pos)) {
+		res.push_back(s.substr(pos, found - pos));
+		pos = found + delim.size();
+	}
+	res.push_back(s.substr(pos));
+	return res;
+}
+
+const char* split_into_ints(const char* s, int* output, int* output_size)
+{
+	const int capacity = *output_size;
+	int found = 0;
+	for(;;) {
+		char* end = nullptr;
+		errno = 0;
+		const long value = std::strtol(s, &end, 10);
+		if(end == s) {
+			break;
+		}
+		if(found < capacity) {
+			output[found] = clamp_to_int(value);
+		}
+		++found;
+		s = end;
+		if(*s != ',') {
+			break;
+		}
+		++s;
+	}
+	*output_size = found;
+	return s;
+}
+
+std::vector<int> split_into_int_vector(const std::string& s)
+{
+	std::vector<int> result;
+	for(const std::string& piece : split(s, ',', REMOVE_EMPTY | STRIP_SPACES)) {
+		result.push_back(clamp_to_int(std::strtol(piece.c_str(), nullptr, 10)));
+	}
+	return result;
+}
+
+std::string join(const std::vector<std::string>& v, char separator)
+{
+	std::string result;
+	for(std::vector<std::string>::size_type i = 0; i != v.size(); ++i) {
+		if(i != 0) {
+			result += separator;
+		}
+		result += v[i];
+	}
+	return result;
+}
+
+std::string join_ints(const int* ints, int size)
+{
+	std::string result;
+	for(int i = 0; i < size; ++i) {
+		if(i != 0) {
+			result += ',';
+		}
+		result += std::to_string(ints[i]);
+	}
+	return result;
+}
+
+bool string_starts_with(const std::string& target, const std::string& prefix)
+{
+	return target.size() >= prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string string_remove_prefix(const std::string& target, const std::string& prefix)
+{
+	return target.size() < prefix.size() ? std::string() : target.substr(prefix.size());
+}
+
+UNIT_TEST(test_split_into_ints)
+{
+	const char* text = "4,18,7,245";
+	int values[6];
+	int count = 6;
+	const char* stop = split_into_ints(text, values, &count);
+	CHECK_EQ(count, 4);
+	CHECK_EQ(values[0], 4);
+	CHECK_EQ(values[1], 18);
+	CHECK_EQ(values[2], 7);
+	CHECK_EQ(values[3], 245);
+	CHECK(stop == text + 10, "reading should stop at the end of the text");
+
+	values[1] = 0;
+	count = 1;
+	stop = split_into_ints(text, values, &count);
+	CHECK_EQ(count, 4);
+	CHECK_EQ(values[0], 4);
+	CHECK_EQ(values[1], 0);
+	CHECK(stop == text + 10, "reading should stop at the end of the text");
+}

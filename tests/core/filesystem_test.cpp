@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/filesystem.hpp"
+
+namespace
+{
+// A fresh directory under /tmp, removed afterwards; tests work inside it.
+class Filesystem : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/tarnwick_fs_XXXXXX";
+		GTEST_ASSERT_NE(::mkdtemp(pattern), nullptr);
+		root_ = pattern;
+	}
+	void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+	std::string path(const std::string& name) const { return root_ + "/" + name; }
+	void make_dir(const std::string& name) const { GTEST_ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0); }
+	void make_file(const std::string& name, const std::string& data = "x") const
+	{
+		GTEST_ASSERT_TRUE(sys::write_file(path(name), data));
+	}
+
+	std::string root_;
+};
+
+TEST(FilesystemPaths, AbsolutePaths)
+{
+	for(const char* p : {"images", "images/", "./images", "c:home", "", "1:/x", ":/x"}) {
+		EXPECT_FALSE(sys::is_path_absolute(p)) << p;
+	}
+	for(const char* p : {"/home", "c:\\home", "\\", "\\\\unc\\test", "c:/", "Z:\\"}) {
+		EXPECT_TRUE(sys::is_path_absolute(p)) << p;
+	}
+}
+
+TEST(FilesystemPaths, RelativePaths)
+{
+	const struct
+	{
+		const char* source;
+		const char* target;
+		const char* result;
+	} cases[] = {
+	    {"/p/q/r/images", "/p/q/r/data", "../data"},
+	    {"/p/q", "/", "../.."},
+	    {"/", "/home", "home"},
+	    {"/", "/", ""},
+	    {"C:/p/q", "C:/p", ".."},
+	    {"C:/p/q/img/exp", "C:/p/x/t1/t2", "../../../x/t1/t2"},
+	    {"C:/p/q/", "C:/p/q/m/v/img", "m/v/img"},
+	    {"C:/a/b/c/d/e", "c:/windows", "../../../../../windows"},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(sys::compute_relative_path(c.source, c.target), c.result) << c.source << " -> " << c.target;
+	}
+}
+
+TEST(FilesystemPaths, NormalizeAndCleanSeparators)
+{
+	const std::pair<const char*, const char*> normalized[] = {
+	    {"a/./b", "a/b/"}, {"./x", "x/"}, {"a//b", "a/b/"}, {"a/", "a//"}, {"/abs/./x", "/abs/./x"}, {"c:\\x", "c:\\x"},
+	};
+	for(const auto& c : normalized) {
+		EXPECT_EQ(sys::normalize_path(c.first), c.second) << c.first;
+	}
+	const std::pair<const char*, const char*> cleaned[] = {
+	    {"a\\\\b\\", "a/b"}, {"/", ""}, {"a///b", "a//b"}, {"a////b", "a//b"}, {"x/y", "x/y"},
+	};
+	for(const auto& c : cleaned) {
+		EXPECT_EQ(sys::clean_path_separators(c.first), c.second) << c.first;
+	}
+}
+
+TEST_F(Filesystem, ReadKeepsRawBytesAndTellsMissingFromEmpty)
+{
+	const std::string data("a\0b\r\nc", 6);
+	make_file("raw", data);
+	EXPECT_EQ(sys::read_file(path("raw")), data);
+
+	std::string contents = "stale";
+	EXPECT_FALSE(sys::read_file(path("missing"), contents));
+	EXPECT_EQ(contents, "");
+	make_file("empty", "");
+	EXPECT_TRUE(sys::read_file(path("empty"), contents));
+	EXPECT_TRUE(sys::file_exists(path("empty")));
+	EXPECT_FALSE(sys::file_exists(path("missing")));
+	EXPECT_TRUE(sys::is_directory(root_));
+	EXPECT_FALSE(sys::is_directory(path("empty")));
+}
+
+TEST_F(Filesystem, WriteCreatesMissingDirectoriesAndLeavesNoTemporaryFile)
+{
+	char old_cwd[4096];
+	GTEST_ASSERT_NE(::getcwd(old_cwd, sizeof(old_cwd)), nullptr);
+	GTEST_ASSERT_EQ(::chdir(root_.c_str()), 0);
+	const bool relative_ok = sys::write_file("a/b/c.txt", "rel");
+	GTEST_ASSERT_EQ(::chdir(old_cwd), 0);
+	EXPECT_TRUE(relative_ok);
+	EXPECT_EQ(sys::read_file(path("a/b/c.txt")), "rel");
+
+	EXPECT_TRUE(sys::write_file(path("new/deeper/f.txt"), "abs"));
+	EXPECT_EQ(sys::read_file(path("new/deeper/f.txt")), "abs");
+
+	std::vector<std::string> entries;
+	sys::list_directory(path("new/deeper"), &entries, &entries, 1);
+	EXPECT_EQ(entries, std::vector<std::string>{"f.txt"});
+	EXPECT_EQ(std::system(("test -z \"$(ls -A '" + path("new/deeper") + "' | grep -v '^f.txt$')\"").c_str()), 0)
+	    << "a temporary file was left behind";
+}
+
+TEST_F(Filesystem, WriteReplacesWholeContentAndKeepsPermissions)
+{
+	make_file("f", "a long first version");
+	GTEST_ASSERT_EQ(::chmod(path("f").c_str(), 0640), 0);
+	EXPECT_TRUE(sys::write_file(path("f"), "short"));
+	EXPECT_EQ(sys::read_file(path("f")), "short");
+	struct stat st;
+	GTEST_ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Filesystem, FailedWriteIsReportedAndChangesNothing)
+{
+	make_file("plain", "file");
+	EXPECT_FALSE(sys::write_file(path("plain/under_a_file.txt"), "x"));
+	EXPECT_EQ(sys::read_file(path("plain")), "file");
+
+	make_dir("adir");
+	make_file("adir/inside", "kept");
+	EXPECT_FALSE(sys::write_file(path("adir"), "over a directory"));
+	std::vector<std::string> entries;
+	sys::list_directory(root_, &entries, &entries, 1);
+	EXPECT_EQ(entries, (std::vector<std::string>{"adir", "plain"}));
+	EXPECT_EQ(std::system(("test -z \"$(ls -A '" + root_ + "' | grep -v -e '^adir$' -e '^plain$')\"").c_str()), 0)
+	    << "a temporary file was left behind";
+}
+
+TEST_F(Filesystem, WriteThroughSymbolicLinkKeepsTheLink)
+{
+	make_file("real", "old");
+	GTEST_ASSERT_EQ(::symlink(path("real").c_str(), path("link").c_str()), 0);
+	EXPECT_TRUE(sys::write_file(path("link"), "new"));
+	struct stat st;
+	GTEST_ASSERT_EQ(::lstat(path("link").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	EXPECT_EQ(sys::read_file(path("real")), "new");
+}
+
+TEST_F(Filesystem, CopyFromMissingSourceLeavesDestination)
+{
+	make_file("dest", "precious");
+	EXPECT_FALSE(sys::copy_file(path("nothing"), path("dest")));
+	EXPECT_EQ(sys::read_file(path("dest")), "precious");
+	make_file("src", "copied");
+	EXPECT_TRUE(sys::copy_file(path("src"), path("dest")));
+	EXPECT_EQ(sys::read_file(path("dest")), "copied");
+}
+
+TEST_F(Filesystem, RenameAndRemoveReturnPlatformResults)
+{
+	make_file("r1");
+	EXPECT_EQ(sys::rename_file(path("r1"), path("r2")), 0);
+	EXPECT_EQ(sys::rename_file(path("r1"), path("r3")), -1);
+	EXPECT_EQ(sys::remove_file(path("r2")), 0);
+	EXPECT_EQ(sys::remove_file(path("r2")), -1);
+}
+
+TEST_F(Filesystem, RemoveDirectoryTreeNeverFollowsLinks)
+{
+	make_dir("outside");
+	make_file("outside/keep.txt", "keep");
+	make_file("tree/sub/deep/f.txt");
+	make_file("tree/g.txt");
+	GTEST_ASSERT_EQ(::symlink(path("outside").c_str(), path("tree/dirlink").c_str()), 0);
+	GTEST_ASSERT_EQ(::symlink(path("outside/keep.txt").c_str(), path("tree/sub/filelink").c_str()), 0);
+	GTEST_ASSERT_EQ(::symlink(path("nowhere").c_str(), path("tree/dangling").c_str()), 0);
+
+	EXPECT_TRUE(sys::remove_directory_tree(path("tree")));
+	EXPECT_FALSE(sys::file_exists(path("tree")));
+	EXPECT_EQ(sys::read_file(path("outside/keep.txt")), "keep");
+
+	GTEST_ASSERT_EQ(::symlink(path("outside").c_str(), path("toplink").c_str()), 0);
+	EXPECT_FALSE(sys::remove_directory_tree(path("toplink")));
+	EXPECT_EQ(sys::read_file(path("outside/keep.txt")), "keep");
+}
+
+TEST_F(Filesystem, RemoveDirectoryTreeLeavesHiddenEntries)
+{
+	make_file("tree/.hidden");
+	make_file("tree/shown");
+	EXPECT_FALSE(sys::remove_directory_tree(path("tree")));
+	EXPECT_TRUE(sys::file_exists(path("tree/.hidden")));
+	EXPECT_FALSE(sys::file_exists(path("tree/shown")));
+}
+
+TEST_F(Filesystem, ListDirectoryAppendsAndSortsEverything)
+{
+	make_file("d/b.cfg");
+	make_file("d/a.cfg");
+	make_file("d/.hidden");
+	make_dir("d/zdir");
+	make_dir("d/adir");
+	std::vector<std::string> files{"zzz", "000"}, dirs;
+	sys::list_directory(path("d"), &files, &dirs, 1);
+	EXPECT_EQ(files, (std::vector<std::string>{"000", "a.cfg", "b.cfg", "zzz"}));
+	EXPECT_EQ(dirs, (std::vector<std::string>{"adir", "zdir"}));
+
+	std::vector<std::string> full;
+	sys::list_directory(path("d") + "/", &full, nullptr, 0);
+	EXPECT_EQ(full, (std::vector<std::string>{path("d/a.cfg"), path("d/b.cfg")}));
+
+	std::vector<std::string> untouched{"b", "a"};
+	sys::list_directory(path("missing"), &untouched, &untouched, 0);
+	EXPECT_EQ(untouched, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(Filesystem, MapFileNamesLaterAndDeeperWin)
+{
+	make_file("m/x.cfg");
+	make_file("m/a/x.cfg");
+	make_file("m/b/x.cfg");
+	make_file("m/b/y.cfg");
+	std::map<std::string, std::string> files{{"p:old", "kept"}};
+	sys::map_file_names_under_dir(path("m"), files, "p:");
+	EXPECT_EQ(files, (std::map<std::string, std::string>{
+	                     {"p:old", "kept"}, {"p:x.cfg", path("m/b/x.cfg")}, {"p:y.cfg", path("m/b/y.cfg")}}));
+
+	std::map<std::string, std::string> none;
+	sys::map_file_names_under_dir("/" + std::string(1024, 'a'), none, "");
+	sys::map_file_names_under_dir("", none, "");
+	EXPECT_TRUE(none.empty());
+}
+
+TEST_F(Filesystem, ModificationTimeAndItsErrors)
+{
+	make_file("t");
+	EXPECT_GT(sys::file_mod_time(path("t")), 1000000000);
+	::testing::internal::CaptureStderr();
+	EXPECT_EQ(sys::file_mod_time(path("missing")), 0);
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "file_mod_time FAILED for '" + path("missing") + "': ENOENT\n");
+	::testing::internal::CaptureStderr();
+	EXPECT_EQ(sys::file_mod_time(path("t/under")), 0);
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "file_mod_time FAILED for '" + path("t/under") + "': ENOTDIR\n");
+}
+
+TEST_F(Filesystem, GetDirCreatesOneLevel)
+{
+	::testing::internal::CaptureStderr();
+	EXPECT_EQ(sys::get_dir(path("one")), path("one"));
+	EXPECT_EQ(sys::get_dir(path("x/y")), "");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "get_dir(): " + path("one") + "\nget_dir(): " + path("x/y") +
+	                                                        "\ncould not open or create directory: " + path("x/y") +
+	                                                        "\n");
+	struct stat st;
+	GTEST_ASSERT_EQ(::stat(path("one").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+} // namespace
