@@ -12,6 +12,8 @@ packages=(
   libboost-dev libboost-regex-dev libboost-system-dev
   libx11-dev xvfb xauth xdotool fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil
+  # bench/ only: the readers the document reader is measured against
+  rapidjson-dev nlohmann-json3-dev
 )
 
 missing=()

@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the document reader. Every input must end in a
+// value or a parse_error; anything else (a crash, a sanitizer report, an
+// assertion outside the recovery scope) is a finding.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/asserts.hpp"
+#include "values/json_parser.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	const std::string doc(reinterpret_cast<const char*>(data), size);
+	for(json::JSON_PARSE_OPTIONS options : {json::JSON_PARSE_PLAIN, json::JSON_PARSE_PREPROCESS}) {
+		assert_recover_scope recover;
+		variant v;
+		try {
+			v = json::parse(doc, options);
+		} catch(const json::parse_error&) {
+			continue;
+		} catch(const validation_failure_exception&) {
+			continue;
+		}
+		// What the writer makes of a value must read back; an error escaping
+		// here ends the run as a finding.
+		json::parse(v.write_json(false), json::JSON_PARSE_PLAIN);
+	}
+	return 0;
+}

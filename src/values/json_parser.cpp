@@ -1,0 +1,618 @@
+#include "values/json_parser.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "core/checksum.hpp"
+#include "core/filesystem.hpp"
+#include "core/module.hpp"
+#include "values/json_tokenizer.hpp"
+#include "values/preprocessor.hpp"
+
+namespace json
+{
+namespace
+{
+// Guards the two process-wide caches below; held only for map operations.
+std::mutex& shared_state_mutex()
+{
+	static std::mutex mutex;
+	return mutex;
+}
+
+// Every document name ever parsed. Positions point at these copies, so the
+// set never shrinks.
+const std::string* intern_document_name(const std::string& name)
+{
+	static std::set<std::string> document_names;
+	std::lock_guard<std::mutex> lock(shared_state_mutex());
+	return &*document_names.insert(name).first;
+}
+
+std::map<std::string, std::string>& file_contents_override()
+{
+	static std::map<std::string, std::string> overrides;
+	return overrides;
+}
+
+enum CONTAINER_STATE { AWAITING_VALUE = 0, IN_OBJECT = 1, IN_ARRAY = 2 };
+
+// One entry of the reader's stack: the document slot, an object or array
+// being built, or the slot of an object member whose value is being read.
+struct open_container
+{
+	std::map<variant, variant> entries;
+	std::vector<variant> items;
+	// Keys read in this object. While `seen_keys_explicit` is false, the keys
+	// of `entries` count as seen too (every entry then came from a key of this
+	// object), so the common case keeps no second set; seen_keys then holds
+	// only keys whose value was not stored under them.
+	std::set<variant> seen_keys;
+	bool seen_keys_explicit = false;
+	int state = AWAITING_VALUE;
+	variant slot_key;
+	variant base_template;
+	bool base_flag = false;
+	bool call_flag = false;
+	bool derive_flag = false;
+	bool awaiting_comma = false;
+	bool awaiting_colon = false;
+	bool flatten_flag = false;
+	variant::debug_info position;
+	const char* macro_start = nullptr;
+	bool preprocess = false;
+
+	bool has_seen(const variant& key) const
+	{
+		return seen_keys.count(key) != 0 || (!seen_keys_explicit && entries.count(key) != 0);
+	}
+	void note_seen(const variant& key)
+	{
+		if(seen_keys_explicit) {
+			seen_keys.insert(key);
+		}
+	}
+	// The key's value went somewhere other than entries[key].
+	void note_unstored(const variant& key) { seen_keys.insert(key); }
+	// Must be called before entries receive members that were not keys of
+	// this object (templates, merges).
+	void make_seen_keys_explicit()
+	{
+		if(!seen_keys_explicit) {
+			for(const auto& entry : entries) {
+				seen_keys.insert(entry.first);
+			}
+			seen_keys_explicit = true;
+		}
+	}
+};
+
+bool is_string_beginning_with_at(const variant& key)
+{
+	return key.is_string() && !key.as_string().empty() && key.as_string()[0] == '@';
+}
+
+// Members whose keys are not "@" strings are assigned over the object's.
+void merge_into_object(open_container& object, const variant& map)
+{
+	object.make_seen_keys_explicit();
+	for(const auto& member : map.as_map()) {
+		if(!is_string_beginning_with_at(member.first)) {
+			object.entries[member.first] = member.second;
+		}
+	}
+}
+
+// A copy of the template with the added map's members assigned over it.
+variant merge_with_template(const variant& base, const variant& added)
+{
+	std::map<variant, variant> merged = base.as_map();
+	for(const auto& member : added.as_map()) {
+		merged[member.first] = member.second;
+	}
+	variant result(std::move(merged));
+	if(const variant::debug_info* info = added.get_debug_info()) {
+		result.set_debug_info(*info);
+	}
+	return result;
+}
+
+// A backslash keeps the character after it, and "\n" is a newline.
+void decode_escapes(std::string& s)
+{
+	std::string::size_type out = s.find('\\');
+	if(out == std::string::npos) {
+		return;
+	}
+	for(std::string::size_type in = out; in < s.size(); ++in, ++out) {
+		if(s[in] == '\\' && in + 1 < s.size()) {
+			++in;
+			s[out] = s[in] == 'n' ? '\n' : s[in];
+		} else {
+			s[out] = s[in];
+		}
+	}
+	s.resize(out);
+}
+
+// A signed 32-bit integer; out-of-range text saturates, a lone "-" is 0.
+int read_int(const char* first, const char* last)
+{
+	const bool negative = first != last && *first == '-';
+	int64_t magnitude = 0;
+	for(const char* p = first + (negative ? 1 : 0); p != last; ++p) {
+		magnitude = magnitude * 10 + (*p - '0');
+		if(magnitude > int64_t(INT_MAX) + 1) {
+			magnitude = int64_t(INT_MAX) + 1;
+		}
+	}
+	if(negative) {
+		return static_cast<int>(-magnitude);
+	}
+	return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
+}
+
+variant read_number(const lex_token& t)
+{
+	if(std::memchr(t.first, '.', static_cast<size_t>(t.last - t.first))) {
+		return variant(decimal::from_string(t.first, t.last));
+	}
+	return variant(read_int(t.first, t.last));
+}
+
+class document_reader
+{
+public:
+	document_reader(const std::string& doc, const std::string& name, JSON_PARSE_OPTIONS options,
+	                macro_table* macros, const game_logic::formula_callable* callable)
+	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(intern_document_name(name)),
+	      preprocess_((options & JSON_PARSE_PREPROCESS) != 0), tracked_to_(begin_),
+	      macros_(macros ? macros : &own_macros_), callable_(callable)
+	{
+		tracker_.filename = name_;
+		tracker_.line = 1;
+		tracker_.column = 1;
+	}
+
+	variant read();
+
+private:
+	[[noreturn]] void fail(const std::string& message, const char* at) const
+	{
+		const std::size_t offset = static_cast<std::size_t>(at - begin_);
+		throw parse_error(message, *name_, line_of_offset(doc_, offset), column_of_offset(doc_, offset));
+	}
+
+	void advance_tracker(const char* to);
+	void push_container();
+	void open(int state, const char* at);
+	void handle(const lex_token& t);
+	void on_string(const lex_token& t);
+	void on_key(const variant& key, bool macro_key, const char* at);
+	void on_element(const variant& value, const std::string& text);
+	void on_scalar(const variant& value, const char* at);
+	void on_left_brace(const char* at);
+	void on_left_bracket(const char* at);
+	void on_right_brace(const char* at);
+	void on_right_bracket(const char* at);
+	void on_colon(const lex_token& t);
+	void finish_top(const variant& value);
+	void add_to_container(open_container& entry, const variant& key, const variant& value);
+	variant preprocess_string(const std::string& text, const char* at) const;
+
+	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
+	// take effect. They act only once the preprocessor serves directives.
+	void note_directive_word(const std::string&) {}
+	bool complete_object(const variant&, const char*) { return false; }
+	bool complete_macro_body(const variant&, const char*) { return false; }
+	void start_macro_body(open_container&, const char*) {}
+	void prefill_from_template(open_container& object, const open_container& array);
+
+	const std::string& doc_;
+	const char* const begin_;
+	const char* const end_;
+	const std::string* const name_;
+	bool preprocess_;
+	variant::debug_info tracker_;
+	const char* tracked_to_;
+	macro_table own_macros_;
+	macro_table* macros_;
+	const game_logic::formula_callable* callable_;
+	std::vector<open_container> stack_;
+	int depth_ = 0;
+	// Reused for every token's text, so reading keeps no per-token buffer.
+	std::string text_;
+};
+
+variant document_reader::read()
+{
+	push_container();
+	push_container();
+	stack_.front().state = IN_ARRAY;
+
+	const char* cursor = begin_;
+	for(;;) {
+		lex_token t;
+		try {
+			t = get_token(cursor, end_);
+		} catch(const TokenizerError& e) {
+			fail(e.message, e.location);
+		}
+		if(t.kind == lex_token::END_TOKEN) {
+			break;
+		}
+		handle(t);
+	}
+	if(stack_.size() != 1 || stack_.front().items.size() != 1) {
+		fail("Unexpected end of input", end_);
+	}
+	return stack_.front().items.front();
+}
+
+void document_reader::advance_tracker(const char* to)
+{
+	const char* last_newline = nullptr;
+	for(const char* p = tracked_to_; p != to; ++p) {
+		p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(to - p)));
+		if(!p) {
+			break;
+		}
+		++tracker_.line;
+		last_newline = p;
+	}
+	if(last_newline) {
+		tracker_.column = static_cast<int>(to - last_newline - 1);
+	} else {
+		tracker_.column += static_cast<int>(to - tracked_to_);
+	}
+	tracked_to_ = to;
+}
+
+void document_reader::push_container()
+{
+	stack_.emplace_back();
+	open_container& entry = stack_.back();
+	entry.preprocess = preprocess_;
+	entry.position = tracker_;
+}
+
+void document_reader::open(int state, const char* at)
+{
+	if(++depth_ > MAX_NESTING_DEPTH) {
+		fail("Document nested too deeply: more than " + std::to_string(MAX_NESTING_DEPTH) + " lists and maps",
+		     at);
+	}
+	stack_.back().state = state;
+}
+
+void document_reader::handle(const lex_token& t)
+{
+	advance_tracker(t.first);
+	if(stack_.size() == 1) {
+		fail("Unexpected characters at end of input", t.first);
+	}
+	open_container& top = stack_.back();
+	if(top.awaiting_colon && t.kind != lex_token::COLON_TOKEN) {
+		fail("Unexpected characters, when expecting a ':'", t.first);
+	}
+	if(top.awaiting_comma) {
+		if(t.kind == lex_token::COMMA_TOKEN) {
+			top.awaiting_comma = false;
+			return;
+		}
+		if(t.kind != lex_token::RIGHT_BRACE && t.kind != lex_token::RIGHT_BRACKET) {
+			fail("Unexpected characters, when expecting a ','", t.first);
+		}
+	}
+	switch(t.kind) {
+	case lex_token::STRING_TOKEN:
+	case lex_token::WORD_TOKEN: on_string(t); break;
+	case lex_token::LEFT_BRACE: on_left_brace(t.first); break;
+	case lex_token::LEFT_BRACKET: on_left_bracket(t.first); break;
+	case lex_token::RIGHT_BRACE: on_right_brace(t.first); break;
+	case lex_token::RIGHT_BRACKET: on_right_bracket(t.first); break;
+	case lex_token::COLON_TOKEN: on_colon(t); break;
+	case lex_token::COMMA_TOKEN: fail("Unexpected ,", t.first);
+	case lex_token::TRUE_TOKEN: on_scalar(variant::from_bool(true), t.first); break;
+	case lex_token::FALSE_TOKEN: on_scalar(variant::from_bool(false), t.first); break;
+	case lex_token::NULL_TOKEN: on_scalar(variant(), t.first); break;
+	case lex_token::NUMBER_TOKEN: on_scalar(read_number(t), t.first); break;
+	case lex_token::END_TOKEN: break;
+	}
+}
+
+variant document_reader::preprocess_string(const std::string& text, const char* at) const
+{
+	if(text.empty() || text[0] != '@') {
+		return variant(text);
+	}
+	try {
+		return preprocess_document_string(text, callable_);
+	} catch(const preprocessor_error&) {
+		fail("Preprocessor error: " + text, at);
+	}
+}
+
+void document_reader::on_string(const lex_token& t)
+{
+	text_.assign(t.first, t.last);
+	if(t.kind == lex_token::STRING_TOKEN) {
+		decode_escapes(text_);
+	}
+	const int state = stack_.back().state;
+	bool macro_key = false;
+	variant value;
+	if(preprocess_) {
+		static const std::string MACRO_PREFIX = "@macro ";
+		if(state == IN_OBJECT && text_.size() > MACRO_PREFIX.size() &&
+		   text_.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0) {
+			text_.erase(0, MACRO_PREFIX.size());
+			macro_key = true;
+		}
+		value = preprocess_string(text_, t.first);
+		note_directive_word(text_);
+	} else {
+		value = variant(text_);
+	}
+	if(t.translatable && value.is_string()) {
+		value = variant::create_translated_string(value.as_string());
+	}
+
+	switch(state) {
+	case IN_OBJECT: on_key(value, macro_key, t.first); break;
+	case IN_ARRAY: on_element(value, text_); break;
+	default:
+		value.set_debug_info(tracker_);
+		finish_top(value);
+		break;
+	}
+}
+
+void document_reader::on_key(const variant& key, bool macro_key, const char* at)
+{
+	open_container& object = stack_.back();
+	if(object.has_seen(key)) {
+		fail("Repeated attribute: " + key.write_json(true), at);
+	}
+	object.note_seen(key);
+	push_container();
+	open_container& slot = stack_.back();
+	slot.slot_key = key;
+	slot.slot_key.set_debug_info(tracker_);
+	slot.awaiting_colon = true;
+	if(macro_key) {
+		slot.macro_start = at;
+	}
+}
+
+void document_reader::on_element(const variant& value, const std::string& text)
+{
+	open_container& array = stack_.back();
+	if(preprocess_ && text == "@flatten") {
+		array.flatten_flag = true;
+	} else {
+		add_to_container(array, variant(), value);
+	}
+	array.awaiting_comma = true;
+}
+
+void document_reader::on_scalar(const variant& value, const char* at)
+{
+	open_container& top = stack_.back();
+	switch(top.state) {
+	case IN_OBJECT: fail("Unexpected value in object", at);
+	case IN_ARRAY:
+		add_to_container(top, variant(), value);
+		top.awaiting_comma = true;
+		break;
+	default: finish_top(value); break;
+	}
+}
+
+void document_reader::on_left_brace(const char* at)
+{
+	if(stack_.back().state == IN_ARRAY) {
+		push_container();
+		prefill_from_template(stack_.back(), stack_[stack_.size() - 2]);
+	}
+	if(stack_.back().state != AWAITING_VALUE) {
+		fail("Unexpected {", at);
+	}
+	open(IN_OBJECT, at);
+}
+
+void document_reader::on_left_bracket(const char* at)
+{
+	if(stack_.back().state == IN_ARRAY) {
+		push_container();
+	}
+	if(stack_.back().state != AWAITING_VALUE) {
+		fail("Unexpected [", at);
+	}
+	open(IN_ARRAY, at);
+}
+
+void document_reader::on_right_brace(const char* at)
+{
+	open_container& top = stack_.back();
+	if(top.state != IN_OBJECT) {
+		fail("Unexpected }", at);
+	}
+	top.position.end_line = tracker_.line;
+	top.position.end_column = tracker_.column;
+	variant value(std::move(top.entries));
+	value.set_debug_info(top.position);
+	--depth_;
+	if(!complete_object(value, at)) {
+		finish_top(value);
+	}
+}
+
+void document_reader::on_right_bracket(const char* at)
+{
+	open_container& top = stack_.back();
+	if(top.state != IN_ARRAY) {
+		fail("Unexpected ]", at);
+	}
+	top.position.end_line = tracker_.line;
+	top.position.end_column = tracker_.column;
+	variant value(&top.items);
+	value.set_debug_info(top.position);
+	--depth_;
+	if(!complete_macro_body(value, at)) {
+		finish_top(value);
+	}
+}
+
+void document_reader::on_colon(const lex_token& t)
+{
+	open_container& top = stack_.back();
+	if(!top.awaiting_colon) {
+		fail("Unexpected :", t.first);
+	}
+	top.awaiting_colon = false;
+	if(top.macro_start) {
+		start_macro_body(top, t.last);
+	}
+}
+
+void document_reader::finish_top(const variant& value)
+{
+	const variant key = std::move(stack_.back().slot_key);
+	stack_.pop_back();
+	open_container& receiver = stack_.back();
+	add_to_container(receiver, key, value);
+	receiver.awaiting_comma = true;
+}
+
+void document_reader::add_to_container(open_container& entry, const variant& key, const variant& value)
+{
+	if(entry.preprocess && key.is_string() && key.as_string() == "@base") {
+		entry.note_unstored(key);
+		return;
+	}
+	if(entry.state == IN_OBJECT) {
+		if(entry.derive_flag) {
+			entry.derive_flag = false;
+			entry.note_unstored(key);
+			if(value.is_map()) {
+				merge_into_object(entry, value);
+			}
+			return;
+		}
+		auto inserted = entry.entries.emplace(key, value);
+		if(!inserted.second) {
+			inserted.first->second = value;
+		}
+		return;
+	}
+	if(entry.flatten_flag && value.is_list()) {
+		// Copied first: the elements may be shared with the list being built.
+		const std::vector<variant> elements = value.as_list();
+		for(const variant& element : elements) {
+			add_to_container(entry, key, element);
+		}
+	} else if(!entry.base_template.is_null() && value.is_map()) {
+		entry.items.push_back(merge_with_template(entry.base_template, value));
+	} else {
+		entry.items.push_back(value);
+	}
+}
+
+void document_reader::prefill_from_template(open_container& object, const open_container& array)
+{
+	if(!array.base_template.is_null()) {
+		merge_into_object(object, array.base_template);
+	}
+}
+} // namespace
+
+parse_error::parse_error(const std::string& msg) : message(msg), line_number(-1), column_number(-1) {}
+
+parse_error::parse_error(const std::string& msg, const std::string& file, int line, int column)
+    : message(msg), file_name(file), line_number(line), column_number(column)
+{
+}
+
+std::string parse_error::error_message() const
+{
+	if(line_number == -1) {
+		return "PARSE ERROR: " + file_name + ": " + message;
+	}
+	return "PARSE ERROR: " + file_name + ": line " + std::to_string(line_number) + " col " +
+	       std::to_string(column_number) + ": " + message;
+}
+
+variant parse_internal(const std::string& doc, const std::string& name, JSON_PARSE_OPTIONS options,
+                       macro_table* macros, const game_logic::formula_callable* callable)
+{
+	return document_reader(doc, name, options, macros, callable).read();
+}
+
+variant parse(const std::string& doc, JSON_PARSE_OPTIONS options)
+{
+	return parse_internal(doc, "", options, nullptr, nullptr);
+}
+
+variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options)
+{
+	const std::string text = get_file_contents(path);
+	verify_data_file(path, text);
+	try {
+		if(text.empty()) {
+			throw parse_error("Could not find file " + path);
+		}
+		return parse_internal(text, path, options, nullptr, nullptr);
+	} catch(const parse_error& e) {
+		std::cerr << e.error_message() << "\n";
+		parse_error relabelled = e;
+		relabelled.file_name = path;
+		throw relabelled;
+	}
+}
+
+std::string get_file_contents(const std::string& path)
+{
+	{
+		std::lock_guard<std::mutex> lock(shared_state_mutex());
+		const auto found = file_contents_override().find(path);
+		if(found != file_contents_override().end()) {
+			return found->second;
+		}
+	}
+	return sys::read_file(module::map_file(path));
+}
+
+void set_file_contents(const std::string& path, const std::string& contents)
+{
+	std::lock_guard<std::mutex> lock(shared_state_mutex());
+	file_contents_override()[path] = contents;
+}
+
+int line_of_offset(const std::string& doc, std::size_t offset)
+{
+	offset = std::min(offset, doc.size());
+	int line = 1;
+	for(std::size_t i = 0; i != offset; ++i) {
+		line += doc[i] == '\n' ? 1 : 0;
+	}
+	return line;
+}
+
+int column_of_offset(const std::string& doc, std::size_t offset)
+{
+	long line_break = -1;
+	for(std::size_t i = std::min(offset + 1, doc.size()); i-- > 0;) {
+		if(doc[i] == '\n' || doc[i] == '\r') {
+			line_break = static_cast<long>(i);
+			break;
+		}
+	}
+	return static_cast<int>(static_cast<long>(offset) + 1 - line_break);
+}
+} // namespace json

@@ -1,0 +1,69 @@
+#pragma once
+// The reader of the engine's extended-JSON documents: comments, three quote
+// characters, unquoted words, trailing commas, "~translatable~" strings, an
+// error for repeated keys, and a document position on every string, list
+// and map it builds (variant::debug_info) for later error texts.
+//
+// A non-recursive parser over an explicit stack of open containers; the
+// nesting depth is limited so that no document can exhaust the stack of the
+// code that later walks or frees the value. Every error throws parse_error
+// with the document name, line and column; no partial value is returned.
+//
+// Plain parses may run on any thread: the shared state (interned document
+// names, in-memory overrides) is guarded. Preprocessed parses run formulas
+// and belong to the main thread.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "formula/formula_fwd.hpp"
+#include "values/variant.hpp"
+
+struct json_macro;
+// Macros defined by a document, by name.
+typedef std::map<std::string, std::shared_ptr<json_macro>> macro_table;
+
+namespace json
+{
+// Bit 0: preprocessing ("@" strings and directives) on.
+enum JSON_PARSE_OPTIONS { JSON_PARSE_PLAIN = 0, JSON_PARSE_PREPROCESS = 1 };
+
+// Containers may nest this deep; deeper documents are refused.
+const int MAX_NESTING_DEPTH = 1000;
+
+class parse_error
+{
+public:
+	explicit parse_error(const std::string& msg);
+	parse_error(const std::string& msg, const std::string& file_name, int line, int column);
+
+	// "PARSE ERROR: FILE: line L col C: MESSAGE" (no position: "PARSE ERROR: FILE: MESSAGE").
+	std::string error_message() const;
+
+	std::string message;
+	std::string file_name;
+	int line_number;
+	int column_number;
+};
+
+variant parse(const std::string& doc, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
+// Reads the file (through the module stack, or its in-memory override).
+// An error is written to standard error and thrown with `path` as its file.
+variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
+// The worker of both; `macros` and `callable` may be null.
+variant parse_internal(const std::string& doc, const std::string& name, JSON_PARSE_OPTIONS options,
+                       macro_table* macros, const game_logic::formula_callable* callable);
+
+// The override text for exactly this path, else the file's content; "" when
+// there is neither.
+std::string get_file_contents(const std::string& path);
+// Makes every later read of exactly this path see `contents`.
+void set_file_contents(const std::string& path, const std::string& contents);
+
+// The positions error texts use: 1 + the newlines before the offset, and
+// the offset + 1 - the offset of the last line break at or before it.
+int line_of_offset(const std::string& doc, std::size_t offset);
+int column_of_offset(const std::string& doc, std::size_t offset);
+} // namespace json
