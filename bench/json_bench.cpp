@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -81,15 +81,16 @@ std::string make_document(std::size_t bytes)
 	return doc;
 }
 
-// The best of `runs` timings, in seconds; `check` must see a real result.
-double best_time(int runs, const std::function<bool()>& parse)
+// The best of `runs` timings of reading, in seconds. The result is freed
+// after the clock stops: reading is measured, not freeing.
+template <typename Parse, typename Check> double best_time(int runs, Parse parse, Check check)
 {
 	double best = 1e100;
 	for(int i = 0; i < runs; ++i) {
 		const auto start = std::chrono::steady_clock::now();
-		const bool ok = parse();
+		const auto result = parse();
 		const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-		if(!ok) {
+		if(!check(*result)) {
 			std::fprintf(stderr, "a reader rejected the document\n");
 			std::exit(1);
 		}
@@ -109,15 +110,24 @@ int main(int argc, char** argv)
 	}
 	const double mb = double(doc.size()) / 1e6;
 
-	const double engine = best_time(runs, [&]() { return json::parse(doc, json::JSON_PARSE_PLAIN).is_map(); });
-	const double engine_pre = best_time(runs, [&]() { return json::parse(doc).is_map(); });
-	const double rapid = best_time(runs, [&]() {
-		rapidjson::Document d;
-		d.Parse(doc.c_str(), doc.size());
-		return !d.HasParseError() && d.IsObject();
-	});
-	const double nlohmann_time =
-	    best_time(runs, [&]() { return nlohmann::json::parse(doc.begin(), doc.end()).is_object(); });
+	const auto read_engine = [&](json::JSON_PARSE_OPTIONS options) {
+		return best_time(
+		    runs, [&]() { return std::make_unique<variant>(json::parse(doc, options)); },
+		    [](const variant& v) { return v.is_map(); });
+	};
+	const double engine = read_engine(json::JSON_PARSE_PLAIN);
+	const double engine_pre = read_engine(json::JSON_PARSE_PREPROCESS);
+	const double rapid = best_time(
+	    runs,
+	    [&]() {
+		    auto d = std::make_unique<rapidjson::Document>();
+		    d->Parse(doc.c_str(), doc.size());
+		    return d;
+	    },
+	    [](const rapidjson::Document& d) { return !d.HasParseError() && d.IsObject(); });
+	const double nlohmann_time = best_time(
+	    runs, [&]() { return std::make_unique<nlohmann::json>(nlohmann::json::parse(doc.begin(), doc.end())); },
+	    [](const nlohmann::json& j) { return j.is_object(); });
 
 	std::printf("document: %.1f MB, best of %d runs\n", mb, runs);
 	std::printf("%-28s %8.1f MB/s\n", "tarnwick (plain)", mb / engine);

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "core/checksum.hpp"
@@ -13,6 +14,7 @@
 #include "core/module.hpp"
 #include "values/json_tokenizer.hpp"
 #include "values/preprocessor.hpp"
+#include "values/variant_records.hpp"
 
 namespace json
 {
@@ -42,12 +44,17 @@ std::map<std::string, std::string>& file_contents_override()
 
 enum CONTAINER_STATE { AWAITING_VALUE = 0, IN_OBJECT = 1, IN_ARRAY = 2 };
 
+typedef std::map<variant, variant> entry_map;
+
 // One entry of the reader's stack: the document slot, an object or array
 // being built, or the slot of an object member whose value is being read.
 struct open_container
 {
-	std::map<variant, variant> entries;
-	std::vector<variant> items;
+	entry_map entries;
+	// An array's elements are the reader's values_[items_begin..]: only the
+	// innermost open array ever receives elements, so those of every open
+	// array lie together at the end of that one stack.
+	std::size_t items_begin = 0;
 	// Keys read in this object. While `seen_keys_explicit` is false, the keys
 	// of `entries` count as seen too (every entry then came from a key of this
 	// object), so the common case keeps no second set; seen_keys then holds
@@ -56,6 +63,13 @@ struct open_container
 	bool seen_keys_explicit = false;
 	int state = AWAITING_VALUE;
 	variant slot_key;
+	// A member slot's place in the object's entries, found when the key was
+	// checked: the member the key goes before, or none for the end. Entries
+	// are never erased while a slot is open, and moving the stack's entries
+	// keeps the nodes, so it stays valid until the value is stored. (An end
+	// iterator would not: it belongs to the map object, which moves.)
+	bool slot_before_member = false;
+	entry_map::iterator slot_hint;
 	variant base_template;
 	bool base_flag = false;
 	bool call_flag = false;
@@ -67,9 +81,12 @@ struct open_container
 	const char* macro_start = nullptr;
 	bool preprocess = false;
 
-	bool has_seen(const variant& key) const
+	// Whether the key was read before; `place` receives where it goes.
+	bool has_seen(const variant& key, entry_map::iterator& place)
 	{
-		return seen_keys.count(key) != 0 || (!seen_keys_explicit && entries.count(key) != 0);
+		place = entries.lower_bound(key);
+		const bool in_entries = place != entries.end() && !(key < place->first);
+		return (!seen_keys_explicit && in_entries) || (!seen_keys.empty() && seen_keys.count(key) != 0);
 	}
 	void note_seen(const variant& key)
 	{
@@ -157,6 +174,21 @@ int read_int(const char* first, const char* last)
 	return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
 }
 
+// A string value built straight from the token, with its position when one
+// is given: one copy of the text and no temporary.
+variant make_string(const lex_token& t, const variant::debug_info* position)
+{
+	variant_string* record = new variant_string;
+	record->str.assign(t.first, t.last);
+	if(t.kind == lex_token::STRING_TOKEN) {
+		decode_escapes(record->str);
+	}
+	if(position) {
+		record->info = *position;
+	}
+	return variant_access::adopt(record);
+}
+
 variant read_number(const lex_token& t)
 {
 	if(std::memchr(t.first, '.', static_cast<size_t>(t.last - t.first))) {
@@ -193,8 +225,9 @@ private:
 	void open(int state, const char* at);
 	void handle(const lex_token& t);
 	void on_string(const lex_token& t);
-	void on_key(const variant& key, bool macro_key, const char* at);
-	void on_element(const variant& value, const std::string& text);
+	variant directive_string(const lex_token& t, int state, bool& macro_key, bool& flatten_marker);
+	void on_key(variant key, bool macro_key, const char* at);
+	void on_element(const variant& value, bool flatten_marker);
 	void on_scalar(const variant& value, const char* at);
 	void on_left_brace(const char* at);
 	void on_left_bracket(const char* at);
@@ -202,7 +235,8 @@ private:
 	void on_right_bracket(const char* at);
 	void on_colon(const lex_token& t);
 	void finish_top(const variant& value);
-	void add_to_container(open_container& entry, const variant& key, const variant& value);
+	void add_to_container(open_container& entry, const variant& key, const variant& value,
+	                      const entry_map::iterator* hint = nullptr);
 	variant preprocess_string(const std::string& text, const char* at) const;
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
@@ -224,6 +258,8 @@ private:
 	macro_table* macros_;
 	const game_logic::formula_callable* callable_;
 	std::vector<open_container> stack_;
+	// The elements of the open arrays (see open_container::items_begin).
+	std::vector<variant> values_;
 	int depth_ = 0;
 	// Reused for every token's text, so reading keeps no per-token buffer.
 	std::string text_;
@@ -248,22 +284,21 @@ variant document_reader::read()
 		}
 		handle(t);
 	}
-	if(stack_.size() != 1 || stack_.front().items.size() != 1) {
+	if(stack_.size() != 1 || values_.size() != 1) {
 		fail("Unexpected end of input", end_);
 	}
-	return stack_.front().items.front();
+	return values_.front();
 }
 
 void document_reader::advance_tracker(const char* to)
 {
+	// The spans between tokens are short: a plain loop beats a library call.
 	const char* last_newline = nullptr;
 	for(const char* p = tracked_to_; p != to; ++p) {
-		p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(to - p)));
-		if(!p) {
-			break;
+		if(*p == '\n') {
+			++tracker_.line;
+			last_newline = p;
 		}
-		++tracker_.line;
-		last_newline = p;
 	}
 	if(last_newline) {
 		tracker_.column = static_cast<int>(to - last_newline - 1);
@@ -288,6 +323,7 @@ void document_reader::open(int state, const char* at)
 		     at);
 	}
 	stack_.back().state = state;
+	stack_.back().items_begin = values_.size();
 }
 
 void document_reader::handle(const lex_token& t)
@@ -340,32 +376,26 @@ variant document_reader::preprocess_string(const std::string& text, const char* 
 
 void document_reader::on_string(const lex_token& t)
 {
-	text_.assign(t.first, t.last);
-	if(t.kind == lex_token::STRING_TOKEN) {
-		decode_escapes(text_);
-	}
 	const int state = stack_.back().state;
 	bool macro_key = false;
+	bool flatten_marker = false;
 	variant value;
-	if(preprocess_) {
-		static const std::string MACRO_PREFIX = "@macro ";
-		if(state == IN_OBJECT && text_.size() > MACRO_PREFIX.size() &&
-		   text_.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0) {
-			text_.erase(0, MACRO_PREFIX.size());
-			macro_key = true;
-		}
-		value = preprocess_string(text_, t.first);
-		note_directive_word(text_);
+	// Only text that begins with "@" once decoded is preprocessed.
+	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
+		value = directive_string(t, state, macro_key, flatten_marker);
 	} else {
-		value = variant(text_);
+		value = make_string(t, state == IN_ARRAY ? nullptr : &tracker_);
 	}
 	if(t.translatable && value.is_string()) {
 		value = variant::create_translated_string(value.as_string());
+		if(state != IN_ARRAY) {
+			value.set_debug_info(tracker_);
+		}
 	}
 
 	switch(state) {
-	case IN_OBJECT: on_key(value, macro_key, t.first); break;
-	case IN_ARRAY: on_element(value, text_); break;
+	case IN_OBJECT: on_key(std::move(value), macro_key, t.first); break;
+	case IN_ARRAY: on_element(value, flatten_marker); break;
 	default:
 		value.set_debug_info(tracker_);
 		finish_top(value);
@@ -373,27 +403,48 @@ void document_reader::on_string(const lex_token& t)
 	}
 }
 
-void document_reader::on_key(const variant& key, bool macro_key, const char* at)
+variant document_reader::directive_string(const lex_token& t, int state, bool& macro_key, bool& flatten_marker)
+{
+	static const std::string MACRO_PREFIX = "@macro ";
+	text_.assign(t.first, t.last);
+	if(t.kind == lex_token::STRING_TOKEN) {
+		decode_escapes(text_);
+	}
+	if(state == IN_OBJECT && text_.size() > MACRO_PREFIX.size() &&
+	   text_.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0) {
+		text_.erase(0, MACRO_PREFIX.size());
+		macro_key = true;
+	}
+	variant value = preprocess_string(text_, t.first);
+	note_directive_word(text_);
+	flatten_marker = state == IN_ARRAY && text_ == "@flatten";
+	return value;
+}
+
+void document_reader::on_key(variant key, bool macro_key, const char* at)
 {
 	open_container& object = stack_.back();
-	if(object.has_seen(key)) {
+	entry_map::iterator place;
+	if(object.has_seen(key, place)) {
 		fail("Repeated attribute: " + key.write_json(true), at);
 	}
 	object.note_seen(key);
+	const bool before_member = place != object.entries.end();
 	push_container();
 	open_container& slot = stack_.back();
-	slot.slot_key = key;
-	slot.slot_key.set_debug_info(tracker_);
+	slot.slot_key = std::move(key);
+	slot.slot_before_member = before_member;
+	slot.slot_hint = place;
 	slot.awaiting_colon = true;
 	if(macro_key) {
 		slot.macro_start = at;
 	}
 }
 
-void document_reader::on_element(const variant& value, const std::string& text)
+void document_reader::on_element(const variant& value, bool flatten_marker)
 {
 	open_container& array = stack_.back();
-	if(preprocess_ && text == "@flatten") {
+	if(flatten_marker) {
 		array.flatten_flag = true;
 	} else {
 		add_to_container(array, variant(), value);
@@ -461,7 +512,10 @@ void document_reader::on_right_bracket(const char* at)
 	}
 	top.position.end_line = tracker_.line;
 	top.position.end_column = tracker_.column;
-	variant value(&top.items);
+	std::vector<variant> items(std::make_move_iterator(values_.begin() + top.items_begin),
+	                           std::make_move_iterator(values_.end()));
+	values_.resize(top.items_begin);
+	variant value(&items);
 	value.set_debug_info(top.position);
 	--depth_;
 	if(!complete_macro_body(value, at)) {
@@ -484,13 +538,20 @@ void document_reader::on_colon(const lex_token& t)
 void document_reader::finish_top(const variant& value)
 {
 	const variant key = std::move(stack_.back().slot_key);
+	const bool before_member = stack_.back().slot_before_member;
+	const entry_map::iterator hint = stack_.back().slot_hint;
 	stack_.pop_back();
 	open_container& receiver = stack_.back();
-	add_to_container(receiver, key, value);
+	const entry_map::iterator place = before_member ? hint : receiver.entries.end();
+	add_to_container(receiver, key, value, &place);
 	receiver.awaiting_comma = true;
 }
 
-void document_reader::add_to_container(open_container& entry, const variant& key, const variant& value)
+static_assert(std::is_nothrow_move_constructible<open_container>::value,
+              "the stack's entries must move, not copy, when it grows: slot hints point into them");
+
+void document_reader::add_to_container(open_container& entry, const variant& key, const variant& value,
+                                       const entry_map::iterator* hint)
 {
 	if(entry.preprocess && key.is_string() && key.as_string() == "@base") {
 		entry.note_unstored(key);
@@ -505,9 +566,11 @@ void document_reader::add_to_container(open_container& entry, const variant& key
 			}
 			return;
 		}
-		auto inserted = entry.entries.emplace(key, value);
-		if(!inserted.second) {
-			inserted.first->second = value;
+		const std::size_t size = entry.entries.size();
+		const entry_map::iterator stored =
+		    hint ? entry.entries.emplace_hint(*hint, key, value) : entry.entries.emplace(key, value).first;
+		if(entry.entries.size() == size) {
+			stored->second = value;
 		}
 		return;
 	}
@@ -518,9 +581,9 @@ void document_reader::add_to_container(open_container& entry, const variant& key
 			add_to_container(entry, key, element);
 		}
 	} else if(!entry.base_template.is_null() && value.is_map()) {
-		entry.items.push_back(merge_with_template(entry.base_template, value));
+		values_.push_back(merge_with_template(entry.base_template, value));
 	} else {
-		entry.items.push_back(value);
+		values_.push_back(value);
 	}
 }
 

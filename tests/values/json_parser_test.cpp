@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/filesystem.hpp"
+#include "values/json_parser.hpp"
+#include "values/variant.hpp"
+
+namespace
+{
+using json::JSON_PARSE_PLAIN;
+using json::JSON_PARSE_PREPROCESS;
+
+// Members and elements without the value operations.
+const variant& member(const variant& map, const std::string& key) { return map.as_map().at(variant(key)); }
+const variant& element(const variant& list, int index) { return list.element_range().first[index]; }
+
+std::string read(const std::string& text, json::JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS)
+{
+	return json::parse(text, options).write_json(false);
+}
+
+std::string error_of(const std::string& text, json::JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS)
+{
+	try {
+		return "no error: " + read(text, options);
+	} catch(const json::parse_error& e) {
+		return e.error_message();
+	}
+}
+
+TEST(JsonParser, Values)
+{
+	const struct
+	{
+		std::string text;
+		std::string json;
+	} cases[] = {
+	    {"42", "42"},
+	    {"abc", "\"abc\""},
+	    {"'x'", "\"x\""},
+	    {"{}", "{}"},
+	    {"[]", "[]"},
+	    {"[1,]", "[1]"},
+	    {"{a:1,}", "{\"a\":1}"},
+	    {"{x: 1.50, y: -3, z: -.5}", "{\"x\":1.5,\"y\":-3,\"z\":-0.5}"},
+	    {"99999999999", "2147483647"},
+	    {"-99999999999", "-2147483648"},
+	    {"[2147483647, -2147483648, 2147483648, -0, -]", "[2147483647,-2147483648,2147483647,0,0]"},
+	    {"[3., .25, 7.0000001]", "[3.0,0.25,7.0]"},
+	    {"[true, false, null, True, nullx]", "[true,false,null,\"True\",\"nullx\"]"},
+	    {"{\"a\": {\"b\": [1, {\"c\": []}]}}", "{\"a\":{\"b\":[1,{\"c\":[]}]}}"},
+	    {"['a\\nb', 'a\\tb', 'a\\\\b', 'it\\'s', \"q\\\"\", 'x\\\\\\n']",
+	     "[\"a\nb\",\"atb\",\"a\\\\b\",\"it's\",\"q\\\"\",\"x\\\\\n\"]"},
+	    {"# comment\n/* block /* nested */ */ [1, // line\n 2]", "[1,2]"},
+	    {"{key_1: value, 'k 2': \"v\", ~k3~: ~t~}", "{\"k 2\":\"v\",\"k3\":~t~,\"key_1\":\"value\"}"},
+	    {std::string("'a\0b'", 5), std::string("\"a\0b\"", 5)},
+	    {"\xef\xbb\xbf", "error"},
+	};
+	for(const auto& c : cases) {
+		if(c.json == "error") {
+			EXPECT_THROW(json::parse(c.text), json::parse_error) << c.text;
+		} else {
+			EXPECT_EQ(read(c.text), c.json) << c.text;
+		}
+	}
+}
+
+TEST(JsonParser, PlainJsonReadsAsJson)
+{
+	// Documents in the common subset of JSON and the engine's notation.
+	const char* const docs[] = {
+	    "{\"id\": \"level\", \"dims\": [0, 0, 800, 600], \"objs\": [{\"type\": \"frog\", \"x\": -12, \"ok\": true}]}",
+	    "[null, true, false, 0, -1, 1.5, \"\", \"x y\", [], {}, [[]], {\"a\": {}}]",
+	    "  {\"a\\\"b\": \"c\\\\d\", \"e\": \"\\/\"}  ",
+	};
+	const char* const expected[] = {
+	    "{\"dims\":[0,0,800,600],\"id\":\"level\",\"objs\":[{\"ok\":true,\"type\":\"frog\",\"x\":-12}]}",
+	    "[null,true,false,0,-1,1.5,\"\",\"x y\",[],{},[[]],{\"a\":{}}]",
+	    "{\"a\\\"b\":\"c\\\\d\",\"e\":\"/\"}",
+	};
+	for(int i = 0; i != 3; ++i) {
+		EXPECT_EQ(read(docs[i], JSON_PARSE_PLAIN), expected[i]) << docs[i];
+		// Written text reads back to the same value.
+		EXPECT_EQ(json::parse(read(docs[i]), JSON_PARSE_PLAIN), json::parse(docs[i], JSON_PARSE_PLAIN));
+	}
+}
+
+TEST(JsonParser, SyntaxErrors)
+{
+	const struct
+	{
+		std::string text;
+		std::string error;
+	} cases[] = {
+	    {"", "PARSE ERROR: : line 1 col 2: Unexpected end of input"},
+	    {"# only\n// comments", "PARSE ERROR: : line 2 col 13: Unexpected end of input"},
+	    {"[,1]", "PARSE ERROR: : line 1 col 3: Unexpected ,"},
+	    {"[1,,2]", "PARSE ERROR: : line 1 col 5: Unexpected ,"},
+	    {"[1 2]", "PARSE ERROR: : line 1 col 5: Unexpected characters, when expecting a ','"},
+	    {"{a}", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ':'"},
+	    {"{a:}", "PARSE ERROR: : line 1 col 5: Unexpected }"},
+	    {"{1:2}", "PARSE ERROR: : line 1 col 3: Unexpected value in object"},
+	    {"{[1]:2}", "PARSE ERROR: : line 1 col 3: Unexpected ["},
+	    {"{{}}", "PARSE ERROR: : line 1 col 3: Unexpected {"},
+	    {":", "PARSE ERROR: : line 1 col 2: Unexpected :"},
+	    {"[1}", "PARSE ERROR: : line 1 col 4: Unexpected }"},
+	    {"{a:1]", "PARSE ERROR: : line 1 col 6: Unexpected ]"},
+	    {"[1] 2", "PARSE ERROR: : line 1 col 6: Unexpected characters at end of input"},
+	    {"{}}", "PARSE ERROR: : line 1 col 4: Unexpected characters at end of input"},
+	    {"[1", "PARSE ERROR: : line 1 col 4: Unexpected end of input"},
+	    {"{a:1, 'a':2}", "PARSE ERROR: : line 1 col 9: Repeated attribute: \"a\""},
+	    {"{\n  a: 1,\n  a: 2}", "PARSE ERROR: : line 3 col 4: Repeated attribute: \"a\""},
+	    {"{x: {y: 1, y: 2}}", "PARSE ERROR: : line 1 col 13: Repeated attribute: \"y\""},
+	    {"[1e5]", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ','"},
+	    {"[+1]", "PARSE ERROR: : line 1 col 3: Unexpected character found"},
+	    {"[1.2.3]", "PARSE ERROR: : line 1 col 6: Two decimal points found in number"},
+	    {"\n\n  --1", "PARSE ERROR: : line 3 col 5: - found in illegal position in number"},
+	    {"{a: 'open", "PARSE ERROR: : line 1 col 7: Unexpected end of file while parsing string"},
+	    {"[1, /* open", "PARSE ERROR: : line 1 col 6: Unexpected end of file while parsing string"},
+	    {std::string("[1,\0]", 5), "PARSE ERROR: : line 1 col 5: Unexpected character found"},
+	    {"[\r\n1 1]", "PARSE ERROR: : line 2 col 4: Unexpected characters, when expecting a ','"},
+	    {"['\\'']x", "PARSE ERROR: : line 1 col 8: Unexpected characters at end of input"},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(error_of(c.text), c.error) << c.text;
+	}
+}
+
+TEST(JsonParser, ErrorFields)
+{
+	try {
+		json::parse_internal("[1 2]", "doc.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
+		FAIL() << "no error";
+	} catch(const json::parse_error& e) {
+		EXPECT_EQ(e.message, "Unexpected characters, when expecting a ','");
+		EXPECT_EQ(e.file_name, "doc.cfg");
+		EXPECT_EQ(e.line_number, 1);
+		EXPECT_EQ(e.column_number, 5);
+	}
+	EXPECT_EQ(json::parse_error("m").error_message(), "PARSE ERROR: : m");
+	EXPECT_EQ(json::line_of_offset("a\nb\nc", 4), 3);
+	EXPECT_EQ(json::column_of_offset("a\nb\nc", 4), 2);
+	EXPECT_EQ(json::column_of_offset("ab", 0), 2);
+	EXPECT_EQ(json::column_of_offset("a\n", 1), 1);
+}
+
+TEST(JsonParser, EveryTruncationFailsCleanly)
+{
+	const std::string doc = "{a: [1, 2.5, 'x\\'y', ~t~], /* c */ b: {c: null, d: true}, # x\n e: -3}";
+	ASSERT_NO_THROW(json::parse(doc));
+	for(std::string::size_type n = 0; n < doc.size(); ++n) {
+		EXPECT_THROW(json::parse(doc.substr(0, n)), json::parse_error) << doc.substr(0, n);
+	}
+}
+
+TEST(JsonParser, NestingDepthIsLimited)
+{
+	const int limit = json::MAX_NESTING_DEPTH;
+	const std::string ok = std::string(limit, '[') + std::string(limit, ']');
+	EXPECT_EQ(json::parse(ok).num_elements(), 1);
+	EXPECT_EQ(error_of(std::string(limit + 1, '[')),
+	          "PARSE ERROR: : line 1 col " + std::to_string(limit + 2) +
+	              ": Document nested too deeply: more than 1000 lists and maps");
+	std::string objects;
+	for(int i = 0; i <= limit; ++i) {
+		objects += "{a:";
+	}
+	EXPECT_NE(error_of(objects).find("nested too deeply"), std::string::npos);
+	EXPECT_THROW(json::parse(std::string(1000000, '[')), json::parse_error);
+}
+
+TEST(JsonParser, Positions)
+{
+	const variant doc = json::parse_internal("{\n  a: 'hi',\n  l: [x, {}],\n}", "pos.cfg", JSON_PARSE_PLAIN,
+	                                         nullptr, nullptr);
+	const auto position = [](const variant& v) {
+		const variant::debug_info* info = v.get_debug_info();
+		if(!info) {
+			return std::string("none");
+		}
+		return *info->filename + " " + std::to_string(info->line) + ":" + std::to_string(info->column) + "-" +
+		       std::to_string(info->end_line) + ":" + std::to_string(info->end_column);
+	};
+	EXPECT_EQ(position(doc), "pos.cfg 1:1-4:0");
+	EXPECT_EQ(position(doc.as_map().begin()->first), "pos.cfg 2:2--1:-1");
+	EXPECT_EQ(position(member(doc, "a")), "pos.cfg 2:6--1:-1");
+	EXPECT_EQ(position(member(doc, "l")), "pos.cfg 3:2-3:11");
+	EXPECT_EQ(position(element(member(doc, "l"), 0)), "none");
+	EXPECT_EQ(position(element(member(doc, "l"), 1)), "pos.cfg 3:9-3:10");
+
+	const variant list = json::parse("[1]");
+	EXPECT_EQ(position(list), " 1:1-1:3");
+	EXPECT_EQ(position(element(list, 0)), "none");
+	// Every positioned value of one document shares one copy of its name.
+	EXPECT_EQ(doc.get_debug_info()->filename, member(doc, "a").get_debug_info()->filename);
+}
+
+TEST(JsonParser, PreprocessingSwitch)
+{
+	EXPECT_EQ(read("{'@base': 1}", JSON_PARSE_PLAIN), "{\"@base\":1}");
+	EXPECT_EQ(read("{'@base': 1, b: 2}"), "{\"b\":2}");
+	EXPECT_EQ(error_of("{'@base': 1, '@base': 2}"), "PARSE ERROR: : line 1 col 16: Repeated attribute: \"@base\"");
+	EXPECT_EQ(read("[['@flatten', [1, [2, 3]]]]"), "[[1,2,3]]");
+	EXPECT_EQ(read("[[0], '@flatten', [1]]"), "[[0],1]");
+	EXPECT_EQ(read("['@flatten', [1]]", JSON_PARSE_PLAIN), "[\"@flatten\",[1]]");
+	EXPECT_EQ(read("{a: '@flatten'}"), "{\"a\":\"@flatten\"}");
+}
+
+TEST(JsonParser, TranslatableStringsRememberTheirText)
+{
+	const variant v = json::parse("{a: ~Hello~, b: 'Hello'}");
+	EXPECT_EQ(member(v, "a").as_string(), "Hello");
+	EXPECT_EQ(v.write_json(false), "{\"a\":~Hello~,\"b\":\"Hello\"}");
+}
+
+// A scratch directory for documents on disk.
+class JsonFiles : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/tarnwick_json_XXXXXX";
+		GTEST_ASSERT_NE(::mkdtemp(pattern), nullptr);
+		root_ = pattern;
+	}
+	void TearDown() override { sys::remove_directory_tree(root_); }
+	std::string write(const std::string& name, const std::string& text)
+	{
+		const std::string path = root_ + "/" + name;
+		sys::write_file(path, text);
+		return path;
+	}
+	std::string root_;
+};
+
+TEST_F(JsonFiles, MissingOrEmptyFile)
+{
+	for(const std::string& path : {root_ + "/missing.cfg", write("empty.cfg", "")}) {
+		::testing::internal::CaptureStderr();
+		try {
+			json::parse_from_file(path);
+			FAIL() << "no error for " << path;
+		} catch(const json::parse_error& e) {
+			EXPECT_EQ(e.file_name, path);
+			EXPECT_EQ(e.line_number, -1);
+			EXPECT_EQ(e.error_message(), "PARSE ERROR: " + path + ": Could not find file " + path);
+		}
+		EXPECT_EQ(::testing::internal::GetCapturedStderr(), "PARSE ERROR: : Could not find file " + path + "\n");
+	}
+}
+
+TEST_F(JsonFiles, ErrorsNameTheFile)
+{
+	const std::string path = write("bad.cfg", "{\n  a: 1\n  b: 2}");
+	::testing::internal::CaptureStderr();
+	try {
+		json::parse_from_file(path);
+		FAIL() << "no error";
+	} catch(const json::parse_error& e) {
+		EXPECT_EQ(e.error_message(),
+		          "PARSE ERROR: " + path + ": line 3 col 4: Unexpected characters, when expecting a ','");
+	}
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+	          "PARSE ERROR: " + path + ": line 3 col 4: Unexpected characters, when expecting a ','\n");
+
+	const variant v = json::parse_from_file(write("good.cfg", "{x: 'y'}"));
+	EXPECT_EQ(*member(v, "x").get_debug_info()->filename, root_ + "/good.cfg");
+}
+
+TEST_F(JsonFiles, OverrideWinsOverTheDisk)
+{
+	const std::string path = write("over.cfg", "[1]");
+	EXPECT_EQ(json::parse_from_file(path).write_json(false), "[1]");
+	json::set_file_contents(path, "[2]");
+	EXPECT_EQ(json::get_file_contents(path), "[2]");
+	EXPECT_EQ(json::parse_from_file(path).write_json(false), "[2]");
+	// Only the identical spelling is matched.
+	EXPECT_EQ(json::get_file_contents(root_ + "//over.cfg"), "[1]");
+}
+
+TEST(JsonParser, PlainParsesRunOnManyThreads)
+{
+	std::atomic<int> failures{0};
+	std::vector<std::thread> threads;
+	for(int t = 0; t != 8; ++t) {
+		threads.emplace_back([t, &failures]() {
+			for(int i = 0; i != 200; ++i) {
+				const std::string name = "thread" + std::to_string(t) + "_" + std::to_string(i % 10);
+				const variant v = json::parse_internal("{a: [1, 'x'], b: {c: 2.5}}", name, JSON_PARSE_PLAIN, nullptr,
+				                                       nullptr);
+				if(*member(v, "a").get_debug_info()->filename != name || member(member(v, "b"), "c").as_decimal().value() != 2500000) {
+					++failures;
+				}
+				json::get_file_contents("/nonexistent/" + name);
+			}
+		});
+	}
+	for(int i = 0; i != 100; ++i) {
+		json::set_file_contents("/threads/" + std::to_string(i), "[]");
+	}
+	for(std::thread& t : threads) {
+		t.join();
+	}
+	EXPECT_EQ(failures.load(), 0);
+}
+} // namespace
