@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "core/string_utils.hpp"
 #include "testing/unit_test.hpp"
 #include "values/variant.hpp"
 
@@ -19,22 +20,8 @@ int clamp_to_int(int64_t v) { return int(std::min<int64_t>(INT_MAX, std::max<int
 // returns how many were found (possibly more than were stored).
 int read_ints(const char* text, int* out, int capacity)
 {
-	int found = 0;
-	for(;;) {
-		char* end = nullptr;
-		const long value = std::strtol(text, &end, 10);
-		if(end == text) {
-			break;
-		}
-		if(found < capacity) {
-			out[found] = clamp_to_int(value);
-		}
-		++found;
-		if(*end != ',') {
-			break;
-		}
-		text = end + 1;
-	}
+	int found = capacity;
+	split_into_ints(text, out, &found);
 	return found;
 }
 } // namespace

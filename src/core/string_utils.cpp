@@ -1,7 +1,6 @@
 #include "core/string_utils.hpp"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -115,7 +114,6 @@ const char* split_into_ints(const char* s, int* output, int* output_size)
 	int found = 0;
 	for(;;) {
 		char* end = nullptr;
-		errno = 0;
 		const long value = std::strtol(s, &end, 10);
 		if(end == s) {
 			break;

@@ -229,10 +229,8 @@ private:
 	void on_key(variant key, bool macro_key, const char* at);
 	void on_element(const variant& value, bool flatten_marker);
 	void on_scalar(const variant& value, const char* at);
-	void on_left_brace(const char* at);
-	void on_left_bracket(const char* at);
-	void on_right_brace(const char* at);
-	void on_right_bracket(const char* at);
+	void on_open(int state, const char* at);
+	void on_close(int state, const char* at);
 	void on_colon(const lex_token& t);
 	void finish_top(const variant& value);
 	void add_to_container(open_container& entry, const variant& key, const variant& value,
@@ -348,10 +346,10 @@ void document_reader::handle(const lex_token& t)
 	switch(t.kind) {
 	case lex_token::STRING_TOKEN:
 	case lex_token::WORD_TOKEN: on_string(t); break;
-	case lex_token::LEFT_BRACE: on_left_brace(t.first); break;
-	case lex_token::LEFT_BRACKET: on_left_bracket(t.first); break;
-	case lex_token::RIGHT_BRACE: on_right_brace(t.first); break;
-	case lex_token::RIGHT_BRACKET: on_right_bracket(t.first); break;
+	case lex_token::LEFT_BRACE: on_open(IN_OBJECT, t.first); break;
+	case lex_token::LEFT_BRACKET: on_open(IN_ARRAY, t.first); break;
+	case lex_token::RIGHT_BRACE: on_close(IN_OBJECT, t.first); break;
+	case lex_token::RIGHT_BRACKET: on_close(IN_ARRAY, t.first); break;
 	case lex_token::COLON_TOKEN: on_colon(t); break;
 	case lex_token::COMMA_TOKEN: fail("Unexpected ,", t.first);
 	case lex_token::TRUE_TOKEN: on_scalar(variant::from_bool(true), t.first); break;
@@ -465,60 +463,44 @@ void document_reader::on_scalar(const variant& value, const char* at)
 	}
 }
 
-void document_reader::on_left_brace(const char* at)
+// An opening bracket fills the top slot, or a new one when the top is an
+// array; objects opened in an array start from its template.
+void document_reader::on_open(int state, const char* at)
 {
 	if(stack_.back().state == IN_ARRAY) {
 		push_container();
-		prefill_from_template(stack_.back(), stack_[stack_.size() - 2]);
+		if(state == IN_OBJECT) {
+			prefill_from_template(stack_.back(), stack_[stack_.size() - 2]);
+		}
 	}
 	if(stack_.back().state != AWAITING_VALUE) {
-		fail("Unexpected {", at);
+		fail(state == IN_OBJECT ? "Unexpected {" : "Unexpected [", at);
 	}
-	open(IN_OBJECT, at);
+	open(state, at);
 }
 
-void document_reader::on_left_bracket(const char* at)
-{
-	if(stack_.back().state == IN_ARRAY) {
-		push_container();
-	}
-	if(stack_.back().state != AWAITING_VALUE) {
-		fail("Unexpected [", at);
-	}
-	open(IN_ARRAY, at);
-}
-
-void document_reader::on_right_brace(const char* at)
+// A closing bracket finishes the top container, which must be of its kind.
+void document_reader::on_close(int state, const char* at)
 {
 	open_container& top = stack_.back();
-	if(top.state != IN_OBJECT) {
-		fail("Unexpected }", at);
+	if(top.state != state) {
+		fail(state == IN_OBJECT ? "Unexpected }" : "Unexpected ]", at);
 	}
 	top.position.end_line = tracker_.line;
 	top.position.end_column = tracker_.column;
-	variant value(std::move(top.entries));
+	variant value;
+	if(state == IN_OBJECT) {
+		value = variant(std::move(top.entries));
+	} else {
+		std::vector<variant> items(std::make_move_iterator(values_.begin() + top.items_begin),
+		                           std::make_move_iterator(values_.end()));
+		values_.resize(top.items_begin);
+		value = variant(&items);
+	}
 	value.set_debug_info(top.position);
 	--depth_;
-	if(!complete_object(value, at)) {
-		finish_top(value);
-	}
-}
-
-void document_reader::on_right_bracket(const char* at)
-{
-	open_container& top = stack_.back();
-	if(top.state != IN_ARRAY) {
-		fail("Unexpected ]", at);
-	}
-	top.position.end_line = tracker_.line;
-	top.position.end_column = tracker_.column;
-	std::vector<variant> items(std::make_move_iterator(values_.begin() + top.items_begin),
-	                           std::make_move_iterator(values_.end()));
-	values_.resize(top.items_begin);
-	variant value(&items);
-	value.set_debug_info(top.position);
-	--depth_;
-	if(!complete_macro_body(value, at)) {
+	const bool consumed = state == IN_OBJECT ? complete_object(value, at) : complete_macro_body(value, at);
+	if(!consumed) {
 		finish_top(value);
 	}
 }

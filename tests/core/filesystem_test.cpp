@@ -1,27 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/filesystem.hpp"
+#include "support/system_tools.hpp"
 
 namespace
 {
-// A fresh directory under /tmp, removed afterwards; tests work inside it.
+// Tests work inside a fresh temporary directory.
 class Filesystem : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/tarnwick_fs_XXXXXX";
-		GTEST_ASSERT_NE(::mkdtemp(pattern), nullptr);
-		root_ = pattern;
-	}
-	void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
-
 	std::string path(const std::string& name) const { return root_ + "/" + name; }
 	void make_dir(const std::string& name) const { GTEST_ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0); }
 	void make_file(const std::string& name, const std::string& data = "x") const
@@ -29,7 +21,8 @@ protected:
 		GTEST_ASSERT_TRUE(sys::write_file(path(name), data));
 	}
 
-	std::string root_;
+	test_support::temp_dir dir_;
+	const std::string root_ = dir_.path();
 };
 
 TEST(FilesystemPaths, AbsolutePaths)
@@ -113,7 +106,7 @@ TEST_F(Filesystem, WriteCreatesMissingDirectoriesAndLeavesNoTemporaryFile)
 	std::vector<std::string> entries;
 	sys::list_directory(path("new/deeper"), &entries, &entries, 1);
 	EXPECT_EQ(entries, std::vector<std::string>{"f.txt"});
-	EXPECT_EQ(std::system(("test -z \"$(ls -A '" + path("new/deeper") + "' | grep -v '^f.txt$')\"").c_str()), 0)
+	EXPECT_EQ(test_support::command_output("ls -A '" + path("new/deeper") + "'"), "f.txt\n")
 	    << "a temporary file was left behind";
 }
 
@@ -140,7 +133,7 @@ TEST_F(Filesystem, FailedWriteIsReportedAndChangesNothing)
 	std::vector<std::string> entries;
 	sys::list_directory(root_, &entries, &entries, 1);
 	EXPECT_EQ(entries, (std::vector<std::string>{"adir", "plain"}));
-	EXPECT_EQ(std::system(("test -z \"$(ls -A '" + root_ + "' | grep -v -e '^adir$' -e '^plain$')\"").c_str()), 0)
+	EXPECT_EQ(test_support::command_output("ls -A '" + root_ + "'"), "adir\nplain\n")
 	    << "a temporary file was left behind";
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/filesystem.hpp"
+#include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
@@ -218,24 +219,18 @@ TEST(JsonParser, TranslatableStringsRememberTheirText)
 	EXPECT_EQ(v.write_json(false), "{\"a\":~Hello~,\"b\":\"Hello\"}");
 }
 
-// A scratch directory for documents on disk.
+// Documents on disk, in a fresh temporary directory.
 class JsonFiles : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/tarnwick_json_XXXXXX";
-		GTEST_ASSERT_NE(::mkdtemp(pattern), nullptr);
-		root_ = pattern;
-	}
-	void TearDown() override { sys::remove_directory_tree(root_); }
 	std::string write(const std::string& name, const std::string& text)
 	{
 		const std::string path = root_ + "/" + name;
 		sys::write_file(path, text);
 		return path;
 	}
-	std::string root_;
+	test_support::temp_dir dir_;
+	const std::string root_ = dir_.path();
 };
 
 TEST_F(JsonFiles, MissingOrEmptyFile)
