@@ -18,6 +18,9 @@ struct settings
 	std::string auto_save_file_path = "~/.tarnwick/autosave.cfg";
 	int virtual_screen_width = 800, virtual_screen_height = 600;
 	bool fullscreen = false, resizable = false;
+
+	url_info server_url;
+	std::string username, password;
 };
 
 settings& current()
@@ -71,6 +74,22 @@ const std::string& auto_save_file_path()
 }
 
 void set_auto_save_file_path(const std::string& path) { current().auto_save_file_path = path; }
+
+bool double_scale() { return (xypos_draw_mask() & 1) != 0; }
+
+bool sim_iphone() { return false; }
+
+url_info server_url() { return current().server_url; }
+
+void set_server_url(const url_info& url) { current().server_url = url; }
+
+std::string username() { return current().username; }
+
+std::string password() { return current().password; }
+
+void set_username(const std::string& name) { current().username = name; }
+
+void set_password(const std::string& password) { current().password = password; }
 
 bool parse_arg(const std::string& arg)
 {

@@ -52,6 +52,26 @@ void set_resizable(bool value);
 const std::string& auto_save_file_path();
 void set_auto_save_file_path(const std::string& path);
 
+// True unless the virtual screen is wider than the window.
+bool double_scale();
+// "--simiphone" / "--simipad".
+bool sim_iphone();
+
+// The "--server" address, split into its parts.
+struct url_info {
+	std::string query, path, protocol, host;
+	// "80" when none was given.
+	std::string port = "80";
+};
+url_info server_url();
+void set_server_url(const url_info& url);
+
+// "--user" and "--pass"; empty by default. The password is never logged.
+std::string username();
+std::string password();
+void set_username(const std::string& name);
+void set_password(const std::string& password);
+
 // Takes a command-line option the preferences own; false when unknown.
 bool parse_arg(const std::string& arg);
 } // namespace preferences

@@ -253,6 +253,9 @@ void assign_formula_value_or_string(variant* out, const std::string& text)
 	const auto& compile = value_hooks::compile_formula();
 	const auto& execute = value_hooks::execute_formula();
 	if(compile && execute) {
+		// A bad formula fails as an assertion: it must come back here as an
+		// exception, not end the process.
+		const assert_recover_scope recover;
 		try {
 			const game_logic::formula_ptr f = compile(variant(text));
 			if(f) {

@@ -1,0 +1,450 @@
+#include "formula/expression_nodes.hpp"
+
+#include <iostream>
+
+#include "core/asserts.hpp"
+#include "core/random.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_callable.hpp"
+#include "formula/formula_callable_definition.hpp"
+#include "formula/formula_constants.hpp"
+#include "functions/formula_function.hpp"
+#include "values/formula_call_stack.hpp"
+
+namespace game_logic
+{
+namespace nodes
+{
+namespace
+{
+variant int_value(bool b) { return variant(b ? 1 : 0); }
+
+// 32-bit two's complement arithmetic without undefined overflow.
+int wrap(int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
+} // namespace
+
+identifier_expression::identifier_expression(const std::string& id, const formula_callable_definition* def,
+                                             const expression_ptr& fallback)
+    : formula_expression("_id"), id_(id), is_self_(id == "self"), def_(def), fallback_(fallback)
+{
+}
+
+bool identifier_expression::is_identifier(std::string* id) const
+{
+	if(id) {
+		*id = id_;
+	}
+	return true;
+}
+
+expression_ptr identifier_expression::optimize() const
+{
+	if(def_ == nullptr) {
+		return expression_ptr();
+	}
+	const int slot = def_->get_slot(id_);
+	if(slot == -1) {
+		return expression_ptr();
+	}
+	ASSERT_MSG(def_->get_entry(slot) != nullptr, "COULD NOT FIND DEFINITION IN SLOT CALLABLE: ", id_);
+	return new slot_identifier_expression(slot, id_, def_);
+}
+
+const formula_callable_definition* identifier_expression::get_type_definition() const
+{
+	if(def_ == nullptr) {
+		return nullptr;
+	}
+	const formula_callable_definition::entry* e = def_->get_entry(def_->get_slot(id_));
+	return e ? e->type_definition : nullptr;
+}
+
+namespace
+{
+variant self_of(const formula_callable& variables)
+{
+	return variables.answers_self() ? variant(&variables) : variables.get_value("self");
+}
+} // namespace
+
+variant identifier_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+{
+	id = id_;
+	return self_of(variables);
+}
+
+variant identifier_expression::execute(const formula_callable& variables) const
+{
+	if(is_self_ && variables.answers_self()) {
+		return variant(&variables);
+	}
+	variant result = variables.get_value(id_);
+	if(result.is_null() && fallback_) {
+		return fallback_->evaluate(variables);
+	}
+	return result;
+}
+
+bool slot_identifier_expression::is_identifier(std::string* id) const
+{
+	if(id) {
+		*id = id_;
+	}
+	return true;
+}
+
+const formula_callable_definition* slot_identifier_expression::get_type_definition() const
+{
+	const formula_callable_definition::entry* e = def_->get_entry(slot_);
+	return e ? e->type_definition : nullptr;
+}
+
+variant slot_identifier_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+{
+	id = id_;
+	return self_of(variables);
+}
+
+// The members a list answers to the right of a dot.
+class list_callable : public formula_callable
+{
+public:
+	void set_list(const variant& list) { list_ = list; }
+
+	variant get_value(const std::string& key) const override
+	{
+		const int n = list_.num_elements();
+		if(key == "size") {
+			return variant(n);
+		}
+		if(key == "empty") {
+			return int_value(n == 0);
+		}
+		if(key == "first") {
+			return n ? list_[size_t(0)] : variant();
+		}
+		if(key == "last") {
+			return n ? list_[size_t(n - 1)] : variant();
+		}
+		return variant();
+	}
+
+	void get_inputs(std::vector<callable_input>* inputs) const override
+	{
+		for(const char* name : {"size", "empty", "first", "last"}) {
+			callable_input input;
+			input.name = name;
+			inputs->push_back(input);
+		}
+	}
+
+private:
+	variant list_;
+};
+
+dot_expression::dot_expression(const expression_ptr& left, const expression_ptr& right)
+    : formula_expression("_dot"), left_(left), right_(right), map_key_(right->str())
+{
+}
+
+dot_expression::~dot_expression() {}
+
+const formula_callable_definition* dot_expression::get_type_definition() const
+{
+	return right_->get_type_definition();
+}
+
+variant dot_expression::execute(const formula_callable& variables) const
+{
+	const variant left = left_->evaluate(variables);
+	switch(left.type()) {
+	case variant::VARIANT_TYPE_CALLABLE:
+		return right_->evaluate(*left.as_callable());
+	case variant::VARIANT_TYPE_LIST: {
+		boost::intrusive_ptr<list_callable> scope;
+		if(list_scope_ && list_scope_->refcount() == 1) {
+			scope.swap(list_scope_);
+		} else {
+			scope = new list_callable;
+		}
+		scope->set_list(left);
+		variant result = right_->evaluate(*scope);
+		if(scope->refcount() == 1) {
+			scope->set_list(variant());
+			list_scope_.swap(scope);
+		}
+		return result;
+	}
+	case variant::VARIANT_TYPE_MAP:
+		return left[map_key_];
+	default:
+		return left;
+	}
+}
+
+variant dot_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+{
+	const variant left = left_->evaluate(variables);
+	if(right_->is_identifier(&id)) {
+		return left;
+	}
+	if(!left.is_callable()) {
+		left.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
+	}
+	call_stack_scope scope(right_.get());
+	return right_->evaluate_with_member(*left.as_callable(), id);
+}
+
+variant square_bracket_expression::execute(const formula_callable& variables) const
+{
+	const variant left = left_->evaluate(variables);
+	const variant key = key_->evaluate(variables);
+	if(left.is_callable()) {
+		if(!key.is_string()) {
+			key.throw_type_error(variant::VARIANT_TYPE_STRING);
+		}
+		const formula_callable* obj = left.as_callable();
+		if(obj->answers_self() && key.as_string() == "self") {
+			return left;
+		}
+		return obj->get_value(key.as_string());
+	}
+	if(left.is_list() || left.is_map()) {
+		return left[key];
+	}
+	std::cerr << "STACK TRACE FOR ERROR:\n" << get_call_stack() << "\n" << current_formula_message();
+	ASSERT_MSG(false, "illegal usage of operator []: called on ", printable_debug_string(left), " value: ",
+	           left_->str(), "'\n", debug_location(), "\n");
+	return variant();
+}
+
+variant square_bracket_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+{
+	const variant left = left_->evaluate(variables);
+	const variant key = key_->evaluate(variables);
+	id = key.as_string();
+	return left;
+}
+
+variant slice_square_bracket_expression::execute(const formula_callable& variables) const
+{
+	const variant left = left_->evaluate(variables);
+	int start = start_ ? start_->evaluate(variables).as_int() : 0;
+	int end = end_ ? end_->evaluate(variables).as_int() : left.num_elements();
+	const int n = left.num_elements();
+	// A negative bound, read as a huge unsigned number, becomes n.
+	if(static_cast<unsigned>(start) > static_cast<unsigned>(n)) {
+		start = n;
+	}
+	if(static_cast<unsigned>(end) > static_cast<unsigned>(n)) {
+		end = n;
+	}
+	ASSERT_MSG(left.is_list(), "illegal usage of operator [:]'\n", debug_location(), "\n");
+	if(n == 0 || start > end) {
+		return variant();
+	}
+	return left.get_list_slice(start, end);
+}
+
+variant unary_operator_expression::execute(const formula_callable& variables) const
+{
+	const variant v = operand_->evaluate(variables);
+	return op_ == NOT ? int_value(!v.as_bool()) : -v;
+}
+
+namespace
+{
+variant roll_dice(const variant& left, const variant& right)
+{
+	const int faces = right.as_int();
+	const int count = left.as_int();
+	if(faces < 1) {
+		return variant(0);
+	}
+	int sum = 0;
+	for(int i = 0; i < count; ++i) {
+		sum = wrap(int64_t(sum) + rng_generate() % faces + 1);
+	}
+	return variant(sum);
+}
+
+variant membership(const variant& item, const variant& list)
+{
+	if(!list.is_list()) {
+		return variant();
+	}
+	const auto range = list.element_range();
+	for(const variant* e = range.first; e != range.second; ++e) {
+		if(*e == item) {
+			return variant(1);
+		}
+	}
+	return variant(0);
+}
+} // namespace
+
+variant apply_operator(int op, const variant& left, const variant& right)
+{
+	switch(op) {
+	case OP_IN: return membership(left, right);
+	case OP_AND: return left.as_bool() ? right : left;
+	case OP_OR: return left.as_bool() ? left : right;
+	case OP_NEQ: return int_value(left != right);
+	case OP_LTE: return int_value(left <= right);
+	case OP_GTE: return int_value(left >= right);
+	case OP_MOD: return left % right;
+	case OP_MUL: return left * right;
+	case OP_ADD: return left + right;
+	case OP_SUB: return left - right;
+	case OP_DIV:
+		// Dividing by zero divides by the smallest decimal instead.
+		if(right == variant(0)) {
+			return left / variant(decimal::from_raw_value(1));
+		}
+		return left / right;
+	case OP_LT: return int_value(left < right);
+	case OP_EQ: return int_value(left == right);
+	case OP_GT: return int_value(left > right);
+	case OP_POW: return left ^ right;
+	default: return roll_dice(left, right);
+	}
+}
+
+variant operator_expression::execute(const formula_callable& variables) const
+{
+	const variant left = left_->evaluate(variables);
+	const variant right = right_->evaluate(variables);
+	return apply_operator(op_, left, right);
+}
+
+namespace
+{
+struct integer_form {
+	int op;
+	const char* name;
+};
+
+// The operators that have an integer node with the constant on the right.
+const integer_form* right_constant_form(int op)
+{
+	static const integer_form forms[] = {
+	    {OP_NEQ, "_ne"}, {OP_LTE, "_le"}, {OP_GTE, "_ge"}, {OP_ADD, "_add"}, {OP_SUB, "_sub"},
+	    {OP_DIV, "_div"}, {OP_LT, "_lt"}, {OP_EQ, "_eq"},  {OP_GT, "_gt"},
+	};
+	for(const integer_form& f : forms) {
+		if(f.op == op) {
+			return &f;
+		}
+	}
+	return nullptr;
+}
+} // namespace
+
+expression_ptr operator_expression::optimize() const
+{
+	if(op_ == OP_AND) {
+		return new and_operator_expression(left_, right_);
+	}
+	if(op_ == OP_OR) {
+		return new or_operator_expression(left_, right_);
+	}
+	variant c;
+	if(right_->evaluates_to_constant(c) && c.is_int()) {
+		const integer_form* form = right_constant_form(op_);
+		if(form == nullptr || (op_ == OP_DIV && c.as_int() == 0)) {
+			return expression_ptr();
+		}
+		return new integer_operator_expression(form->name, op_, left_, c.as_int());
+	}
+	if(left_->evaluates_to_constant(c) && c.is_int()) {
+		// The operands swap places; both operations commute.
+		if(op_ == OP_MUL) {
+			return new integer_operator_expression("_mul", op_, right_, c.as_int());
+		}
+		if(op_ == OP_ADD) {
+			return new integer_operator_expression("_add", op_, right_, c.as_int());
+		}
+	}
+	return expression_ptr();
+}
+
+variant and_operator_expression::execute(const formula_callable& variables) const
+{
+	variant left = left_->evaluate(variables);
+	if(!left.as_bool()) {
+		return left;
+	}
+	return right_->evaluate(variables);
+}
+
+variant or_operator_expression::execute(const formula_callable& variables) const
+{
+	variant left = left_->evaluate(variables);
+	if(left.as_bool()) {
+		return left;
+	}
+	return right_->evaluate(variables);
+}
+
+variant integer_operator_expression::execute(const formula_callable& variables) const
+{
+	const variant operand = operand_->evaluate(variables);
+	if(operand.is_decimal()) {
+		return apply_operator(op_, operand, variant(constant_));
+	}
+	const int64_t a = operand.as_int();
+	const int64_t c = constant_;
+	switch(op_) {
+	case OP_ADD: return variant(wrap(a + c));
+	case OP_SUB: return variant(wrap(a - c));
+	case OP_MUL: return variant(wrap(a * c));
+	// The node exists only for a non-zero constant; INT_MIN / -1 wraps.
+	case OP_DIV: return variant(wrap(a / c));
+	case OP_EQ: return int_value(a == c);
+	case OP_NEQ: return int_value(a != c);
+	case OP_LT: return int_value(a < c);
+	case OP_GT: return int_value(a > c);
+	case OP_LTE: return int_value(a <= c);
+	default: return int_value(a >= c);
+	}
+}
+
+variant list_expression::execute(const formula_callable& variables) const
+{
+	std::vector<variant> result;
+	result.reserve(items_.size());
+	for(const expression_ptr& item : items_) {
+		result.push_back(item->evaluate(variables));
+	}
+	return variant(&result);
+}
+
+variant map_expression::execute(const formula_callable& variables) const
+{
+	fail_if_static_context();
+	std::map<variant, variant> result;
+	for(size_t i = 0; i + 1 < items_.size(); i += 2) {
+		variant key = items_[i]->evaluate(variables);
+		result[key] = items_[i + 1]->evaluate(variables);
+	}
+	return variant(std::move(result));
+}
+
+function_list_expression::function_list_expression(const std::vector<std::string>& user_names)
+    : formula_expression("_function_list"), user_names_(user_names)
+{
+}
+
+variant function_list_expression::execute(const formula_callable&) const
+{
+	std::vector<variant> names;
+	for(const std::string& name : builtin_function_names()) {
+		names.emplace_back(name);
+	}
+	for(const std::string& name : user_names_) {
+		names.emplace_back(name);
+	}
+	return variant(&names);
+}
+} // namespace nodes
+} // namespace game_logic

@@ -1,0 +1,266 @@
+#pragma once
+// The node kinds of a parsed formula (where clauses, comprehensions,
+// lambdas and calls are in scope_expressions.hpp, string literals in
+// string_expression.hpp). Private to the formula language: the parser
+// builds them, optimize() swaps some for faster ones.
+//
+// Comparisons, "not", "in" and list "empty" give the ints 1 and 0; "and"
+// and "or" give one of their operand values.
+
+#include <string>
+#include <vector>
+
+#include "formula/formula_callable.hpp"
+#include "formula/formula_expression.hpp"
+
+namespace game_logic
+{
+class formula_callable_definition;
+
+namespace nodes
+{
+typedef std::vector<expression_ptr> expression_list;
+
+class null_expression : public formula_expression
+{
+public:
+	null_expression() : formula_expression("_null") {}
+
+private:
+	variant execute(const formula_callable&) const override { return variant(); }
+};
+
+// Literals and named constants: a value fixed at parse time.
+class constant_expression : public formula_expression
+{
+public:
+	constant_expression(const char* name, const variant& v) : formula_expression(name), v_(v) {}
+
+private:
+	variant execute(const formula_callable&) const override { return v_; }
+	variant v_;
+};
+
+inline expression_ptr integer_expression(int n) { return new constant_expression("_int", variant(n)); }
+inline expression_ptr decimal_expression(decimal d) { return new constant_expression("_decimal", variant(d)); }
+inline expression_ptr const_identifier_expression(const variant& v) { return new constant_expression("_const_id", v); }
+
+class identifier_expression : public formula_expression
+{
+public:
+	// `fallback` (may be null) answers when the name reads as null: the
+	// function value of a user-defined function of the same name.
+	identifier_expression(const std::string& id, const formula_callable_definition* def,
+	                      const expression_ptr& fallback = expression_ptr());
+	bool is_identifier(std::string* id) const override;
+	expression_ptr optimize() const override;
+	const formula_callable_definition* get_type_definition() const override;
+	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	std::string id_;
+	bool is_self_;
+	const formula_callable_definition* def_;
+	expression_ptr fallback_;
+};
+
+class slot_identifier_expression : public formula_expression
+{
+public:
+	slot_identifier_expression(int slot, const std::string& id, const formula_callable_definition* def)
+	    : formula_expression("_id"), slot_(slot), id_(id), def_(def)
+	{
+	}
+	bool is_identifier(std::string* id) const override;
+	const formula_callable_definition* get_type_definition() const override;
+	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+
+private:
+	variant execute(const formula_callable& variables) const override { return variables.get_value_by_slot(slot_); }
+	int slot_;
+	std::string id_;
+	const formula_callable_definition* def_;
+};
+
+class list_callable;
+
+class dot_expression : public formula_expression
+{
+public:
+	dot_expression(const expression_ptr& left, const expression_ptr& right);
+	~dot_expression() override;
+	const formula_callable_definition* get_type_definition() const override;
+	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	expression_ptr left_, right_;
+	// The key a map on the left is looked up with: the member as written.
+	variant map_key_;
+	// Reused while nobody else holds it, so that «list.size» allocates nothing.
+	mutable boost::intrusive_ptr<list_callable> list_scope_;
+};
+
+class square_bracket_expression : public formula_expression
+{
+public:
+	square_bracket_expression(const expression_ptr& left, const expression_ptr& key)
+	    : formula_expression("_sqbr"), left_(left), key_(key)
+	{
+	}
+	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	expression_ptr left_, key_;
+};
+
+class slice_square_bracket_expression : public formula_expression
+{
+public:
+	// start and end may be null.
+	slice_square_bracket_expression(const expression_ptr& left, const expression_ptr& start, const expression_ptr& end)
+	    : formula_expression("_slice_sqbr"), left_(left), start_(start), end_(end)
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	expression_ptr left_, start_, end_;
+};
+
+class unary_operator_expression : public formula_expression
+{
+public:
+	enum { NOT = 0, NEGATE = 1 };
+	unary_operator_expression(int op, const expression_ptr& operand)
+	    : formula_expression("_unary"), op_(op), operand_(operand)
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	int op_;
+	expression_ptr operand_;
+};
+
+// Operator codes: the word and two-character operators are small numbers,
+// every one-character operator its character code ("d" is 100).
+enum operator_code {
+	OP_IN = 0,
+	OP_AND = 1,
+	OP_OR = 2,
+	OP_NEQ = 3,
+	OP_LTE = 4,
+	OP_GTE = 5,
+	OP_MOD = '%',
+	OP_MUL = '*',
+	OP_ADD = '+',
+	OP_SUB = '-',
+	OP_DIV = '/',
+	OP_LT = '<',
+	OP_EQ = '=',
+	OP_GT = '>',
+	OP_POW = '^',
+	OP_DICE = 'd',
+};
+
+// Both operands are always evaluated; optimize() turns "and" and "or" into
+// short-circuit nodes and operators with an int constant into integer nodes.
+class operator_expression : public formula_expression
+{
+public:
+	operator_expression(int op, const expression_ptr& left, const expression_ptr& right)
+	    : formula_expression("_op"), op_(op), left_(left), right_(right)
+	{
+	}
+	expression_ptr optimize() const override;
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	int op_;
+	expression_ptr left_, right_;
+};
+
+// The value of "op" applied to two values, as the operator node computes it.
+variant apply_operator(int op, const variant& left, const variant& right);
+
+class and_operator_expression : public formula_expression
+{
+public:
+	and_operator_expression(const expression_ptr& left, const expression_ptr& right)
+	    : formula_expression("_and"), left_(left), right_(right)
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	expression_ptr left_, right_;
+};
+
+class or_operator_expression : public formula_expression
+{
+public:
+	or_operator_expression(const expression_ptr& left, const expression_ptr& right)
+	    : formula_expression("_or"), left_(left), right_(right)
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	expression_ptr left_, right_;
+};
+
+// An operator with an int constant, computed in wrapping 32-bit arithmetic
+// unless the operand is a decimal.
+class integer_operator_expression : public formula_expression
+{
+public:
+	integer_operator_expression(const char* name, int op, const expression_ptr& operand, int constant)
+	    : formula_expression(name), op_(op), operand_(operand), constant_(constant)
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	int op_;
+	expression_ptr operand_;
+	int constant_;
+};
+
+class list_expression : public formula_expression
+{
+public:
+	explicit list_expression(const expression_list& items) : formula_expression("_list"), items_(items) {}
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	expression_list items_;
+};
+
+// Never folded: each evaluation makes a fresh map.
+class map_expression : public formula_expression
+{
+public:
+	explicit map_expression(const expression_list& items) : formula_expression("_map"), items_(items) {}
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	expression_list items_;
+};
+
+// The names of the core built-ins and of the symbol table's functions. The
+// names are taken when the node is made: symbol tables may be gone by the
+// time the formula runs.
+class function_list_expression : public formula_expression
+{
+public:
+	explicit function_list_expression(const std::vector<std::string>& user_names);
+
+private:
+	variant execute(const formula_callable& variables) const override;
+	std::vector<std::string> user_names_;
+};
+} // namespace nodes
+} // namespace game_logic

@@ -1,0 +1,91 @@
+#pragma once
+// A compiled formula: built once from its text, executed many times against
+// script-visible objects.
+//
+// Construction tokenises the text, checks its brackets, splits token ranges
+// at their loosest operator and builds the expression tree, folding
+// constant sub-trees and turning identifiers the callable definition knows
+// into slot reads. Any syntax error is an assertion failure carrying the
+// position (an exception inside an assert_recover_scope); no partial
+// formula is ever returned. A formula never changes after construction.
+//
+// The recursive form: «base guard: expr ... recursive: expr [where ...]».
+// Execution takes the first base case whose guard holds, else the main
+// expression.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formula/formula_callable.hpp"
+#include "formula/formula_callable_utils.hpp"
+#include "formula/formula_expression.hpp"
+#include "formula/formula_fwd.hpp"
+
+namespace game_logic
+{
+class formula_callable_definition;
+class function_symbol_table;
+class where_variables_info;
+typedef boost::intrusive_ptr<where_variables_info> where_variables_info_ptr;
+
+class formula
+{
+public:
+	struct base_case {
+		// The guard as parsed; guard and expression are wrapped in the
+		// formula's global where clause when it has one.
+		expression_ptr raw_guard, guard, expression;
+	};
+
+	// `text` is a string value (bool, int and decimal are taken as their
+	// text). Functions defined with "def" go into `symbols`, which must
+	// outlive the formula; without one they are visible only to the rest
+	// of this formula's text. Identifiers `def` knows become slot reads.
+	explicit formula(const variant& text, function_symbol_table* symbols = nullptr,
+	                 const formula_callable_definition* def = nullptr);
+	~formula();
+	formula(const formula&) = delete;
+	formula& operator=(const formula&) = delete;
+
+	variant execute(const formula_callable& variables) const;
+	// Against a fresh, empty map callable.
+	variant execute() const;
+	// True only when the whole formula folded into one constant.
+	bool evaluates_to_constant(variant& result) const;
+
+	// The first base case whose guard holds, or -1.
+	int find_base_case(const formula_callable& variables) const;
+	// The callable seen through the global where clause, or the callable itself.
+	callable_ref wrap_callable_with_global_where(const formula_callable& variables) const;
+
+	const variant& str_var() const { return str_; }
+	const std::string& str() const { return str_.as_string(); }
+	const expression_ptr& expr() const { return expr_; }
+	const std::vector<base_case>& base_cases() const { return base_cases_; }
+
+	// Keeps a definition the formula was parsed against alive as long as the
+	// formula: its slot nodes point into it. Called before the formula is shared.
+	void keep_definition(const std::shared_ptr<const formula_callable_definition>& def);
+
+private:
+	friend struct formula_builder;
+
+	variant str_;
+	expression_ptr expr_;
+	std::vector<base_case> base_cases_;
+	where_variables_info_ptr where_;
+	std::vector<std::shared_ptr<const formula_callable_definition>> definitions_;
+};
+
+// Null for a null text or an empty string; otherwise a new formula.
+formula_ptr make_optional_formula(const variant& text, function_symbol_table* symbols = nullptr,
+                                  const formula_callable_definition* def = nullptr);
+
+// "FORMULA: <position or (UNKNOWN LOCATION): ><text>\n".
+std::string formula_location_message(const variant& formula_text);
+// The message naming the formula now executing; empty when none.
+std::string current_formula_message();
+// The formula executing now (or last, until it is destroyed); may be null.
+const formula* executing_formula();
+} // namespace game_logic

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "core/random.hpp"
+#include "formula_test_support.hpp"
+
+namespace
+{
+using namespace formula_test;
+
+struct eval_case {
+	const char* formula;
+	const char* value;
+};
+
+// Formula texts and their values, written as formula text.
+TEST(Formula, Evaluation)
+{
+	const eval_case cases[] = {
+	    // Literals.
+	    {"010", "8"},
+	    {"08", "0"},
+	    {"0x10", "16"},
+	    {"99999999999", "2147483647"},
+	    {"1.5", "1.5"},
+	    {"1.", "1.0"},
+	    {"true", "true"},
+	    {"null", "null"},
+	    {"'a\\nb'", "'a\nb'"},
+	    {"q(it's)", "~it's~"},
+	    {"[]", "[]"},
+	    {"{}", "{}"},
+	    // Precedence: "*", "/" and "%" are three levels; equal levels group left.
+	    {"2 * 6 / 3", "4"},
+	    {"12 / 6 / 2", "1"},
+	    {"7 / 4 % 3", "7"},
+	    {"2 * 3 % 2", "2"},
+	    {"10 - 3 - 2", "5"},
+	    {"10 - 3 + 2", "9"},
+	    {"2 ^ 3 ^ 2", "64"},
+	    {"1 + 2 * 3", "7"},
+	    {"(1 + 2) * 3", "9"},
+	    {"not 1 = 2", "1"},
+	    {"not 1 and 0", "1"},
+	    {"1 and not 0", "1"},
+	    {"-2 * 3", "-6"},
+	    {"1 < 2 = 1", "1"},
+	    {"3 = 3 < 2", "1"},
+	    {"1 + 1 in [2]", "1"},
+	    // Operators.
+	    {"5 / 0", "5000000.0"},
+	    {"5 / 0.0", "5000000.0"},
+	    {"7 / 2", "3"},
+	    {"7 / 2.0", "3.5"},
+	    {"-7 % 2", "-1"},
+	    {"2 ^ 0.5", "1.414213"},
+	    {"5 in [4,5,6]", "1"},
+	    {"1 in [4,5,6]", "0"},
+	    {"1 in {1: 2}", "null"},
+	    {"1 != 2", "1"},
+	    {"2 <= 2", "1"},
+	    {"2 >= 3", "0"},
+	    {"1 and 2", "2"},
+	    {"0 and 2", "0"},
+	    {"0 or 'a'", "'a'"},
+	    {"3 or 1/0", "3"},
+	    {"not 3", "0"},
+	    {"not []", "1"},
+	    {"'a' + 1", "'a1'"},
+	    {"[1, 2] + [3]", "[1,2,3]"},
+	    {"[1, 2] * 2", "[1,2,1,2]"},
+	    {"2147483647 + 1", "-2147483648"},
+	    {"2 d 1", "2"},
+	    {"3 d 0", "0"},
+	    {"0 d 6", "0"},
+	    // Subscripts, slices and members.
+	    {"[1, 2][0]", "1"},
+	    {"[10, 20][1.9]", "20"},
+	    {"{'a': 1}['a']", "1"},
+	    {"{'a': 1}['b']", "null"},
+	    {"{'a': 1}.a", "1"},
+	    {"{'a': {'b': 3}}.a.b", "3"},
+	    {"[1,2,3].size", "3"},
+	    {"[1,2,3].empty", "0"},
+	    {"[].empty", "1"},
+	    {"[1,2,3].first", "1"},
+	    {"[1,2,3].last", "3"},
+	    {"[].first", "null"},
+	    {"[1,2,3].other", "null"},
+	    {"null.x", "null"},
+	    {"'abc'.size", "'abc'"},
+	    {"[1,2,3,4,5,6][2:4]", "[3,4]"},
+	    {"[1,2,3][1:]", "[2,3]"},
+	    {"[1,2,3][:2]", "[1,2]"},
+	    {"[1,2,3][:]", "[1,2,3]"},
+	    {"[1,2,3][-1:]", "[]"},
+	    {"[1,2,3][2:1]", "null"},
+	    {"[1,2,3][1:1]", "[]"},
+	    {"[][0:]", "null"},
+	    {"[[1,2],[3]][0][1]", "2"},
+	    // Lists and maps.
+	    {"[1, 2 * 3,]", "[1,6]"},
+	    {"{a: 1, 'b': 2, 1 + 1: 3,}", "{2: 3,'a': 1,'b': 2}"},
+	    {"{a -> 1}", "{'a': 1}"},
+	    {"{'a': 1, 'a': 2}", "{'a': 2}"},
+	    {"[x*10+y | x <- [1,2], y <- [3,4]]", "[13,23,14,24]"},
+	    {"[x | x <- [0,1,2,3], x%2 = 1]", "[1,3]"},
+	    {"[x * y | x <- [1, 2], y <- [3], x > 1]", "[6]"},
+	    {"[x | x <- []]", "[]"},
+	    {"[5 | x <- [1, 2]]", "[5,5]"},
+	    // Strings.
+	    {"'x${1+2}y'", "'x3y'"},
+	    {"'a${null}b'", "'anullb'"},
+	    // Calls of function values; an unknown name called is a value call.
+	    {"null()", "null"},
+	    {"f(4) where f = def(x) x * 2", "8"},
+	};
+	for(const eval_case& c : cases) {
+		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
+	}
+}
+
+TEST(Formula, Variables)
+{
+	auto vars = variables({{"x", variant(0)}, {"l", value_test::list_of({variant(1), variant(2)})}, {"s", variant("ab")}});
+	const eval_case cases[] = {
+	    {"x and (5/x)", "0"},
+	    {"x + 1", "1"},
+	    {"x = 0", "1"},
+	    {"l * 2", "[1,2,1,2]"},
+	    {"l[1]", "2"},
+	    {"s + 'x'", "'abx'"},
+	    {"missing", "null"},
+	    {"missing = 0", "1"},
+	    {"missing + 1", "1"},
+	    {"[v + x | v <- l]", "[1,2]"},
+	};
+	for(const eval_case& c : cases) {
+		EXPECT_EQ(eval(c.formula, vars.get()), c.value) << c.formula;
+	}
+}
+
+TEST(Formula, DiceRollWithTheEngineGenerator)
+{
+	uint32_t seed = 1;
+	const auto draw = [&] {
+		seed = seed * 1103515245u + 12345u;
+		return static_cast<int>((seed >> 16) & 32767u);
+	};
+	testing::internal::CaptureStderr();
+	rng_set_seed(1);
+	testing::internal::GetCapturedStderr();
+	// Compiling tries the roll once to see that it is not constant.
+	game_logic::formula f{variant("3d6")};
+	for(int i = 0; i < 3; ++i) {
+		draw();
+	}
+	EXPECT_EQ(rng_get_seed(), seed);
+	int expected = 0;
+	for(int i = 0; i < 3; ++i) {
+		expected += draw() % 6 + 1;
+	}
+	EXPECT_EQ(f.execute(), variant(expected));
+	EXPECT_EQ(rng_get_seed(), seed);
+}
+
+struct error_case {
+	const char* formula;
+	const char* message;
+};
+
+// The start of the message each bad formula fails with.
+TEST(Formula, SyntaxErrors)
+{
+	const error_case cases[] = {
+	    {"(1 + 2", "ERROR WHILE PARSING FORMULA AT data/test.cfg 1: UNMATCHED BRACKET: (\n(1 + 2\n^\n"},
+	    {"1 + 2)", "ERROR WHILE PARSING FORMULA AT data/test.cfg 1: UNEXPECTED TOKEN: )\n1 + 2)\n     ^\n"},
+	    {"[1, 2)", "ERROR WHILE PARSING FORMULA AT data/test.cfg 1: UNMATCHED BRACKET: [\n[1, 2)\n^\n"},
+	    {"(])", "ERROR WHILE PARSING FORMULA AT data/test.cfg 1: UNMATCHED BRACKET: (\n(])\n^\n"},
+	    {"1 +", "Empty expression in formula\nAt data/test.cfg 1:\n1 +\n   ^\n"},
+	    {"+", "Empty expression in formula\n"},
+	    {"x * -y", "Empty expression in formula\nAt data/test.cfg 1:\nx * -y\n   ^\n"},
+	    {"+x", "illegal unary operator: '+'\nAt data/test.cfg 1:\n+x\n^\n"},
+	    {"f(,1)", "Empty expression in formula\n"},
+	    {"x y", "could not parse expression\nAt data/test.cfg 1:\nx y\n^\n"},
+	    {"(f)(2)", "could not parse expression\n"},
+	    {"[1:2:3][0]", "could not parse expression\n"},
+	    {"l[1:2:3]", "could not parse expression\n"},
+	    {"m[{'a': 1}]", "could not parse expression\n"},
+	    {"l[]", "Empty expression in formula\n"},
+	    {"{a: 1: 2}", "Too many ':' operators.\n"},
+	    {"[x | x <- l, x > 1, y <- m]", "found <- after finding a filter in list comprehension\n"},
+	    {"[x | x <- l, x <- m]", "repeated identifier in list generator: x\n"},
+	    {"[x | 1 <- l]", "expected identifier to the left of <- in list comprehension\n"},
+	    {"1 + 'abc", "Token error: Unterminated string or comment: At data/test.cfg 1:\n1 + 'abc\n    ^\n"},
+	    {"a ! b", "Token error: Unexpected character in formula: '!': "},
+	    {"base n = 0 1 recursive: 2", "ERROR WHILE PARSING FORMULA: ':' EXPECTED AFTER BASE"},
+	    {"base n = 0: 1", "ERROR WHILE PARSING FORMULA: NO RECURSIVE CASE FOUND"},
+	    {"base n = 0: 1 recursive:", "RECURSIVE CASE NOT FOUND"},
+	    {"x where", "EMPTY WHERE CLAUSE"},
+	    {"- - 2", "Empty expression in formula\n"},
+	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: 'abc''\nAt data/test.cfg 1:\n"},
+	    {"'abc'[0:1]", "ERROR: type error:  expected a list or a map but found string"},
+	    {"1 % 0", "ERROR: divide by zero error"},
+	};
+	for(const error_case& c : cases) {
+		const std::string error = error_of_positioned(c.formula);
+		EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message) << c.formula << "\n" << error;
+	}
+}
+
+TEST(Formula, DeepNestingIsAnErrorNotACrash)
+{
+	const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+	const std::string error = error_of(deep);
+	EXPECT_EQ(error.rfind("Formula nested too deeply\n", 0), 0u) << error.substr(0, 200);
+	EXPECT_EQ(eval(std::string(200, '(') + "1" + std::string(200, ')')), "1");
+	EXPECT_EQ(eval(std::string(200, '[') + std::string(200, ']')).size(), 400u);
+}
+
+TEST(Formula, RecursiveForm)
+{
+	auto vars = variables({{"n", variant(0)}});
+	game_logic::formula one{variant("base n = 0: 1 recursive: n * 2")};
+	EXPECT_EQ(one.base_cases().size(), 1u);
+	EXPECT_EQ(one.execute(*vars), variant(1));
+	game_logic::formula two{variant("base n = 0: 1 base n = 1: 5 recursive: 2")};
+	EXPECT_EQ(two.base_cases().size(), 2u);
+	EXPECT_EQ(two.execute(*vars), variant(1));
+	vars->add("n", variant(1));
+	EXPECT_EQ(two.execute(*vars), variant(5));
+	EXPECT_EQ(one.execute(*vars), variant(2));
+	game_logic::formula scoped{variant("base x = 0: y recursive: y + x where y = 10")};
+	auto x = variables({{"x", variant(0)}});
+	EXPECT_EQ(scoped.execute(*x), variant(10));
+	x->add("x", variant(5));
+	EXPECT_EQ(scoped.execute(*x), variant(15));
+}
+} // namespace
