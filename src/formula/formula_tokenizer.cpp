@@ -12,12 +12,30 @@ namespace
 {
 // C-locale character classes; the program never changes the locale, and
 // bytes above 127 belong to no class.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_xdigit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_word_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+bool is_space(char c)
+{
+	return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_digit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+bool is_alpha(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_lower(char c)
+{
+	return c >= 'a' && c <= 'z';
+}
+bool is_xdigit(char c)
+{
+	return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_word_char(char c)
+{
+	return is_alpha(c) || is_digit(c) || c == '_';
+}
 
 // One-character tokens, decided by one lookup. The minus sign, <, >, ! and
 // the quotes are absent: they need a look at the next character.
@@ -31,13 +49,13 @@ class_table make_character_class()
 		char c;
 		int kind;
 	} entries[] = {
-	    {'(', TOKEN_LPARENS}, {')', TOKEN_RPARENS}, {'[', TOKEN_LSQUARE},   {']', TOKEN_RSQUARE},
-	    {'{', TOKEN_LBRACE},  {'}', TOKEN_RBRACE},  {',', TOKEN_COMMA},     {';', TOKEN_SEMICOLON},
-	    {':', TOKEN_COLON},   {'|', TOKEN_PIPE},    {'.', TOKEN_OPERATOR},  {'+', TOKEN_OPERATOR},
+	    {'(', TOKEN_LPARENS},  {')', TOKEN_RPARENS},  {'[', TOKEN_LSQUARE},  {']', TOKEN_RSQUARE},
+	    {'{', TOKEN_LBRACE},   {'}', TOKEN_RBRACE},   {',', TOKEN_COMMA},    {';', TOKEN_SEMICOLON},
+	    {':', TOKEN_COLON},    {'|', TOKEN_PIPE},     {'.', TOKEN_OPERATOR}, {'+', TOKEN_OPERATOR},
 	    {'*', TOKEN_OPERATOR}, {'/', TOKEN_OPERATOR}, {'=', TOKEN_OPERATOR}, {'%', TOKEN_OPERATOR},
 	    {'^', TOKEN_OPERATOR},
 	};
-	for(const auto& e : entries) {
+	for(const auto &e : entries) {
 		t[static_cast<unsigned char>(e.c)] = static_cast<signed char>(e.kind);
 	}
 	return t;
@@ -45,13 +63,13 @@ class_table make_character_class()
 
 const class_table character_class = make_character_class();
 
-const char* const KEYWORDS[] = {"functions", "def", "null", "true", "false", "base", "recursive"};
-const char* const WORD_OPERATORS[] = {"not", "and", "or", "where", "in"};
+const char *const KEYWORDS[] = {"functions", "def", "null", "true", "false", "base", "recursive"};
+const char *const WORD_OPERATORS[] = {"not", "and", "or", "where", "in"};
 
-template <size_t N> bool in_list(const char* const (&list)[N], iterator b, iterator e)
+template <size_t N> bool in_list(const char *const (&list)[N], iterator b, iterator e)
 {
 	const size_t len = static_cast<size_t>(e - b);
-	for(const char* word : list) {
+	for(const char *word : list) {
 		if(std::strlen(word) == len && std::equal(b, e, word)) {
 			return true;
 		}
@@ -59,9 +77,12 @@ template <size_t N> bool in_list(const char* const (&list)[N], iterator b, itera
 	return false;
 }
 
-token make(int kind, iterator b, iterator e) { return token{kind, b, e}; }
+token make(int kind, iterator b, iterator e)
+{
+	return token{kind, b, e};
+}
 
-token block_comment(iterator& i, iterator end)
+token block_comment(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	int depth = 1;
@@ -78,16 +99,23 @@ token block_comment(iterator& i, iterator end)
 	throw token_error("Unterminated comment");
 }
 
-token q_string(iterator& i, iterator end)
+token q_string(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	const char open = i[1];
 	char close = open;
 	switch(open) {
-	case '(': close = ')'; break;
-	case '{': close = '}'; break;
-	case '[': close = ']'; break;
-	default: break;
+	case '(':
+		close = ')';
+		break;
+	case '{':
+		close = '}';
+		break;
+	case '[':
+		close = ']';
+		break;
+	default:
+		break;
 	}
 	int depth = 1;
 	for(iterator p = i + 2; p != end; ++p) {
@@ -101,7 +129,7 @@ token q_string(iterator& i, iterator end)
 	throw token_error("Unterminated q string");
 }
 
-token word(iterator& i, iterator end)
+token word(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	bool lower = false;
@@ -118,7 +146,7 @@ token word(iterator& i, iterator end)
 	return make(lower ? TOKEN_IDENTIFIER : TOKEN_CONST_IDENTIFIER, begin, i);
 }
 
-token number(iterator& i, iterator end)
+token number(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	while(i != end && is_digit(*i)) {
@@ -135,7 +163,7 @@ token number(iterator& i, iterator end)
 }
 
 // The classes of the last step: white space, numbers, words.
-token classified(iterator& i, iterator end)
+token classified(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	if(is_space(*i)) {
@@ -154,15 +182,18 @@ token classified(iterator& i, iterator end)
 }
 } // namespace
 
-bool token::equals(const char* s) const
+bool token::equals(const char *s) const
 {
 	const size_t len = static_cast<size_t>(end - begin);
 	return std::strlen(s) == len && std::equal(begin, end, s);
 }
 
-token_error::token_error(const std::string& m) : msg(m) { std::cerr << "Tokenizer error: " << msg << "\n"; }
+token_error::token_error(const std::string &m) : msg(m)
+{
+	std::cerr << "Tokenizer error: " << msg << "\n";
+}
 
-token get_token(iterator& i, iterator end)
+token get_token(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	const char c = *i;
@@ -246,19 +277,19 @@ token get_token(iterator& i, iterator end)
 	return classified(i, end);
 }
 
-token_pattern& token_pattern::add_kind(int kind)
+token_pattern &token_pattern::add_kind(int kind)
 {
 	kinds_.push_back(kind);
 	return *this;
 }
 
-token_pattern& token_pattern::add_text(const std::string& text)
+token_pattern &token_pattern::add_text(const std::string &text)
 {
 	texts_.push_back(text);
 	return *this;
 }
 
-bool token_pattern::matches(const token& t) const
+bool token_pattern::matches(const token &t) const
 {
 	if(!kinds_.empty()) {
 		bool found = false;
@@ -272,7 +303,7 @@ bool token_pattern::matches(const token& t) const
 	if(texts_.empty()) {
 		return true;
 	}
-	for(const std::string& s : texts_) {
+	for(const std::string &s : texts_) {
 		if(t.equals(s.c_str())) {
 			return true;
 		}
@@ -280,7 +311,7 @@ bool token_pattern::matches(const token& t) const
 	return false;
 }
 
-bool token_pattern::find_next(const token*& i, const token* end) const
+bool token_pattern::find_next(const token *&i, const token *end) const
 {
 	int depth = 0;
 	for(; i != end; ++i) {
@@ -290,23 +321,28 @@ bool token_pattern::find_next(const token*& i, const token* end) const
 		switch(i->type) {
 		case TOKEN_LPARENS:
 		case TOKEN_LSQUARE:
-		case TOKEN_LBRACE: ++depth; break;
+		case TOKEN_LBRACE:
+			++depth;
+			break;
 		case TOKEN_RPARENS:
 		case TOKEN_RSQUARE:
-		case TOKEN_RBRACE: --depth; break;
-		default: break;
+		case TOKEN_RBRACE:
+			--depth;
+			break;
+		default:
+			break;
 		}
 	}
 	return false;
 }
 
-bool token_pattern::find_next(std::vector<token>::const_iterator& i, std::vector<token>::const_iterator end) const
+bool token_pattern::find_next(std::vector<token>::const_iterator &i, std::vector<token>::const_iterator end) const
 {
 	if(i == end) {
 		return false;
 	}
-	const token* p = &*i;
-	const token* e = p + (end - i);
+	const token *p = &*i;
+	const token *e = p + (end - i);
 	const bool found = find_next(p, e);
 	i += p - &*i;
 	return found;
@@ -321,19 +357,39 @@ UNIT_TEST(tokenizer_test)
 {
 	const std::string text = "q(def)+(abc + 0x4 * (5+3))*2 in [4,5]";
 	const struct {
-		const char* text;
+		const char *text;
 		int kind;
 	} expected[] = {
-	    {"q(def)", TOKEN_STRING_LITERAL}, {"+", TOKEN_OPERATOR}, {"(", TOKEN_LPARENS},  {"abc", TOKEN_IDENTIFIER},
-	    {" ", TOKEN_WHITESPACE},          {"+", TOKEN_OPERATOR}, {" ", TOKEN_WHITESPACE}, {"0x4", TOKEN_INTEGER},
-	    {" ", TOKEN_WHITESPACE},          {"*", TOKEN_OPERATOR}, {" ", TOKEN_WHITESPACE}, {"(", TOKEN_LPARENS},
-	    {"5", TOKEN_INTEGER},             {"+", TOKEN_OPERATOR}, {"3", TOKEN_INTEGER},    {")", TOKEN_RPARENS},
-	    {")", TOKEN_RPARENS},             {"*", TOKEN_OPERATOR}, {"2", TOKEN_INTEGER},    {" ", TOKEN_WHITESPACE},
-	    {"in", TOKEN_OPERATOR},           {" ", TOKEN_WHITESPACE}, {"[", TOKEN_LSQUARE},  {"4", TOKEN_INTEGER},
-	    {",", TOKEN_COMMA},               {"5", TOKEN_INTEGER},  {"]", TOKEN_RSQUARE},
+	    {"q(def)", TOKEN_STRING_LITERAL},
+	    {"+", TOKEN_OPERATOR},
+	    {"(", TOKEN_LPARENS},
+	    {"abc", TOKEN_IDENTIFIER},
+	    {" ", TOKEN_WHITESPACE},
+	    {"+", TOKEN_OPERATOR},
+	    {" ", TOKEN_WHITESPACE},
+	    {"0x4", TOKEN_INTEGER},
+	    {" ", TOKEN_WHITESPACE},
+	    {"*", TOKEN_OPERATOR},
+	    {" ", TOKEN_WHITESPACE},
+	    {"(", TOKEN_LPARENS},
+	    {"5", TOKEN_INTEGER},
+	    {"+", TOKEN_OPERATOR},
+	    {"3", TOKEN_INTEGER},
+	    {")", TOKEN_RPARENS},
+	    {")", TOKEN_RPARENS},
+	    {"*", TOKEN_OPERATOR},
+	    {"2", TOKEN_INTEGER},
+	    {" ", TOKEN_WHITESPACE},
+	    {"in", TOKEN_OPERATOR},
+	    {" ", TOKEN_WHITESPACE},
+	    {"[", TOKEN_LSQUARE},
+	    {"4", TOKEN_INTEGER},
+	    {",", TOKEN_COMMA},
+	    {"5", TOKEN_INTEGER},
+	    {"]", TOKEN_RSQUARE},
 	};
 	iterator i = text.begin();
-	for(const auto& e : expected) {
+	for(const auto &e : expected) {
 		CHECK(i != text.end(), "tokens end early");
 		const token t = get_token(i, text.end());
 		CHECK_EQ(t.text(), std::string(e.text));

@@ -13,15 +13,15 @@ function_symbol_table::function_symbol_table() : backup_(nullptr) {}
 
 function_symbol_table::~function_symbol_table() {}
 
-void function_symbol_table::add_function(const std::string& name, const_formula_ptr formula,
-                                         const_formula_ptr precondition, const std::vector<std::string>& args,
-                                         const std::vector<variant>& default_args)
+void function_symbol_table::add_function(const std::string &name, const_formula_ptr formula,
+                                         const_formula_ptr precondition, const std::vector<std::string> &args,
+                                         const std::vector<variant> &default_args)
 {
 	functions_[name] = formula_function{name, formula, precondition, args, default_args};
 }
 
-expression_ptr function_symbol_table::create_function(const std::string& name, const args_list& args,
-                                                      const formula_callable_definition* def) const
+expression_ptr function_symbol_table::create_function(const std::string &name, const args_list &args,
+                                                      const formula_callable_definition *def) const
 {
 	const auto i = functions_.find(name);
 	if(i != functions_.end()) {
@@ -30,7 +30,7 @@ expression_ptr function_symbol_table::create_function(const std::string& name, c
 	return backup_ ? backup_->create_function(name, args, def) : expression_ptr();
 }
 
-const formula_function* function_symbol_table::get_function(const std::string& name) const
+const formula_function *function_symbol_table::get_function(const std::string &name) const
 {
 	const auto i = functions_.find(name);
 	return i == functions_.end() ? nullptr : &i->second;
@@ -39,17 +39,17 @@ const formula_function* function_symbol_table::get_function(const std::string& n
 std::vector<std::string> function_symbol_table::get_function_names() const
 {
 	std::vector<std::string> names;
-	for(const auto& f : functions_) {
+	for(const auto &f : functions_) {
 		names.push_back(f.first);
 	}
 	return names;
 }
 
-recursive_function_symbol_table::recursive_function_symbol_table(const std::string& name,
-                                                                 const std::vector<std::string>& args,
-                                                                 const std::vector<variant>& default_args,
-                                                                 function_symbol_table* backup,
-                                                                 const formula_callable_definition* closure_definition)
+recursive_function_symbol_table::recursive_function_symbol_table(const std::string &name,
+                                                                 const std::vector<std::string> &args,
+                                                                 const std::vector<variant> &default_args,
+                                                                 function_symbol_table *backup,
+                                                                 const formula_callable_definition *closure_definition)
     : name_(name), stub_{name, nullptr, nullptr, args, default_args}, backup_table_(backup),
       closure_definition_(closure_definition)
 {
@@ -57,12 +57,12 @@ recursive_function_symbol_table::recursive_function_symbol_table(const std::stri
 
 recursive_function_symbol_table::~recursive_function_symbol_table() {}
 
-expression_ptr recursive_function_symbol_table::create_function(const std::string& name, const args_list& args,
-                                                                const formula_callable_definition* def) const
+expression_ptr recursive_function_symbol_table::create_function(const std::string &name, const args_list &args,
+                                                                const formula_callable_definition *def) const
 {
 	if(name == name_) {
 		expression_ptr e = generate_function_expression(stub_, args);
-		boost::intrusive_ptr<formula_function_expression> call(static_cast<formula_function_expression*>(e.get()));
+		boost::intrusive_ptr<formula_function_expression> call(static_cast<formula_function_expression *>(e.get()));
 		if(closure_definition_) {
 			call->set_base_slot(closure_definition_->num_slots());
 		}
@@ -74,12 +74,12 @@ expression_ptr recursive_function_symbol_table::create_function(const std::strin
 
 void recursive_function_symbol_table::resolve_recursive_calls(const_formula_ptr f)
 {
-	for(const auto& call : expr_) {
-		call->set_formula(f);
+	for(const auto &call : expr_) {
+		call->set_recursive_formula(f.get());
 	}
 }
 
-expression_ptr generate_function_expression(const formula_function& fn, const args_list& args_input)
+expression_ptr generate_function_expression(const formula_function &fn, const args_list &args_input)
 {
 	args_list args = args_input;
 	const int a = static_cast<int>(fn.args.size());
@@ -98,20 +98,20 @@ namespace
 {
 // The user-function calls being executed, innermost last, and whether a
 // recursion is being unrolled. Both return to idle on every exit.
-std::deque<const formula_function_expression*>& user_call_stack()
+std::deque<const formula_function_expression *> &user_call_stack()
 {
-	static std::deque<const formula_function_expression*> stack;
+	static std::deque<const formula_function_expression *> stack;
 	return stack;
 }
 
-bool& unrolling_recursion()
+bool &unrolling_recursion()
 {
 	static bool unrolling = false;
 	return unrolling;
 }
 
 struct user_call_scope {
-	explicit user_call_scope(const formula_function_expression* e) { user_call_stack().push_back(e); }
+	explicit user_call_scope(const formula_function_expression *e) { user_call_stack().push_back(e); }
 	~user_call_scope() { user_call_stack().pop_back(); }
 };
 
@@ -120,7 +120,7 @@ struct unrolling_scope {
 	~unrolling_scope() { unrolling_recursion() = false; }
 };
 
-std::vector<std::string> without_star(std::vector<std::string> names, int& star)
+std::vector<std::string> without_star(std::vector<std::string> names, int &star)
 {
 	star = -1;
 	for(size_t i = 0; i != names.size(); ++i) {
@@ -134,17 +134,18 @@ std::vector<std::string> without_star(std::vector<std::string> names, int& star)
 }
 } // namespace
 
-formula_function_expression::formula_function_expression(const std::string& name, const args_list& args,
+formula_function_expression::formula_function_expression(const std::string &name, const args_list &args,
                                                          const_formula_ptr formula, const_formula_ptr precondition,
-                                                         const std::vector<std::string>& arg_names)
+                                                         const std::vector<std::string> &arg_names)
     : function_expression(name, args, static_cast<int>(arg_names.size()), static_cast<int>(arg_names.size())),
-      formula_(formula), precondition_(precondition), arg_names_(without_star(arg_names, star_arg_)), base_slot_(0)
+      formula_(formula), body_(formula.get()), precondition_(precondition),
+      arg_names_(without_star(arg_names, star_arg_)), base_slot_(0)
 {
 }
 
 formula_function_expression::~formula_function_expression() {}
 
-slot_formula_callable_ptr formula_function_expression::calculate_args_callable(const formula_callable& variables) const
+slot_formula_callable_ptr formula_function_expression::calculate_args_callable(const formula_callable &variables) const
 {
 	slot_formula_callable_ptr callable;
 	if(callable_ && callable_->refcount() == 1) {
@@ -164,7 +165,7 @@ slot_formula_callable_ptr formula_function_expression::calculate_args_callable(c
 	for(size_t i = 0; i != arg_names_.size(); ++i) {
 		callable->add(args()[i]->evaluate(variables));
 		if(static_cast<int>(i) == star_arg_) {
-			const variant& obj = callable->values().back();
+			const variant &obj = callable->values().back();
 			if(!obj.is_callable()) {
 				obj.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
 			}
@@ -174,9 +175,9 @@ slot_formula_callable_ptr formula_function_expression::calculate_args_callable(c
 	return callable;
 }
 
-void formula_function_expression::report_failed_precondition(const formula_callable& variables) const
+void formula_function_expression::report_failed_precondition(const formula_callable &variables) const
 {
-	std::cerr << "FAILED function precondition (" << precondition_->str() << ") for function '" << formula_->str()
+	std::cerr << "FAILED function precondition (" << precondition_->str() << ") for function '" << body_->str()
 	          << "' with arguments: ";
 	for(size_t i = 0; i != arg_names_.size(); ++i) {
 		std::cerr << "  arg " << (i + 1) << ": " << args()[i]->evaluate(variables).to_debug_string();
@@ -184,26 +185,26 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 	std::cerr << "\n";
 }
 
-variant formula_function_expression::execute(const formula_callable& variables) const
+variant formula_function_expression::execute(const formula_callable &variables) const
 {
 	if(fed_result_) {
 		variant result = std::move(*fed_result_);
 		fed_result_.reset();
 		return result;
 	}
-	ASSERT_MSG(formula_, "recursive call of function '", function_name(), "' before its definition is complete");
+	ASSERT_MSG(body_, "recursive call of function '", function_name(), "' before its definition is complete");
 	slot_formula_callable_ptr callable = calculate_args_callable(variables);
 	if(precondition_ && !precondition_->execute(*callable).as_bool()) {
 		report_failed_precondition(variables);
 	}
 	variant result;
-	if(!unrolling_recursion() && !formula_->base_cases().empty() && !user_call_stack().empty() &&
+	if(!unrolling_recursion() && !body_->base_cases().empty() && !user_call_stack().empty() &&
 	   user_call_stack().back() == this && unroll_recursion(callable, result)) {
 		return result;
 	}
 	{
 		user_call_scope scope(this);
-		result = formula_->execute(*callable);
+		result = body_->execute(*callable);
 	}
 	if(callable->refcount() == 1) {
 		callable->clear();
@@ -212,12 +213,12 @@ variant formula_function_expression::execute(const formula_callable& variables) 
 	return result;
 }
 
-bool formula_function_expression::unroll_recursion(const slot_formula_callable_ptr& first, variant& result) const
+bool formula_function_expression::unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const
 {
 	unrolling_scope unrolling;
 	std::vector<slot_formula_callable_ptr> invocations{first};
-	while(formula_->find_base_case(*invocations.back()) == -1) {
-		const callable_ref wrapped = formula_->wrap_callable_with_global_where(*invocations.back());
+	while(body_->find_base_case(*invocations.back()) == -1) {
+		const callable_ref wrapped = body_->wrap_callable_with_global_where(*invocations.back());
 		invocations.push_back(calculate_args_callable(*wrapped));
 	}
 	invocations.pop_back();
@@ -227,14 +228,14 @@ bool formula_function_expression::unroll_recursion(const slot_formula_callable_p
 	// From the deepest level up: each evaluation of the main expression
 	// meets this node once, which hands it the result of the level below.
 	for(; !invocations.empty(); invocations.pop_back()) {
-		fed_result_.reset(new variant(formula_->expr()->evaluate(*invocations.back())));
+		fed_result_.reset(new variant(body_->expr()->evaluate(*invocations.back())));
 	}
 	result = std::move(*fed_result_);
 	fed_result_.reset();
 	return true;
 }
 
-variant formula_callable_with_backup::get_value(const std::string& key) const
+variant formula_callable_with_backup::get_value(const std::string &key) const
 {
 	variant v = main_->answers_self() && key == "self" ? variant(main_) : main_->get_value(key);
 	if(v.is_null()) {
@@ -243,15 +244,18 @@ variant formula_callable_with_backup::get_value(const std::string& key) const
 	return v;
 }
 
-variant formula_callable_with_backup::get_value_by_slot(int slot) const { return backup_->get_value_by_slot(slot); }
+variant formula_callable_with_backup::get_value_by_slot(int slot) const
+{
+	return backup_->get_value_by_slot(slot);
+}
 
-void formula_callable_with_backup::get_inputs(std::vector<callable_input>* inputs) const
+void formula_callable_with_backup::get_inputs(std::vector<callable_input> *inputs) const
 {
 	main_->get_inputs(inputs);
 	backup_->get_inputs(inputs);
 }
 
-variant formula_variant_callable_with_backup::get_value(const std::string& key) const
+variant formula_variant_callable_with_backup::get_value(const std::string &key) const
 {
 	variant v = var_.get_member(key);
 	if(v.is_null()) {
@@ -268,7 +272,7 @@ variant formula_variant_callable_with_backup::get_value_by_slot(int slot) const
 	return backup_->get_value_by_slot(slot);
 }
 
-void formula_variant_callable_with_backup::get_inputs(std::vector<callable_input>* inputs) const
+void formula_variant_callable_with_backup::get_inputs(std::vector<callable_input> *inputs) const
 {
 	backup_->get_inputs(inputs);
 }

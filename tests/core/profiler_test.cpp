@@ -234,6 +234,8 @@ TEST(ProfilerDeathTest, WholeRunWithTheRealTimer)
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	const auto run = [] {
 		profiler_hooks::expression_evaluation_count() = [](const game_logic::formula_expression&) { return 10; };
+		// The stand-in node has no location of its own to describe.
+		value_hooks::expression_location() = nullptr;
 		{
 			profiler_manager manager("");
 			for(int frame = 1; frame <= 100; ++frame) {

@@ -29,8 +29,7 @@ TEST(Random, OnlyTheMarkSeedsFromTheClock)
 	// The same seed twice still logs twice.
 	rng_set_seed(11483);
 	rng_set_seed(11483);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "RANDOM SEED: 11482\nRANDOM SEED: 11483\nRANDOM SEED: 11483\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "RANDOM SEED: 11482\nRANDOM SEED: 11483\nRANDOM SEED: 11483\n");
 	rng_generate();
 	EXPECT_NE(rng_get_seed(), 11483u * 1103515245u + 12345u);
 	const uint32_t first_run = rng_get_seed();

@@ -45,8 +45,10 @@ TEST(FormulaConstants, BuiltIns)
 TEST(FormulaConstants, Scopes)
 {
 	{
-		constants_scope outer(map_of({{str("MAX_SPEED"), variant(5)}, {str("speed"), variant(3)},
-		                              {str("A_b"), variant(1)}, {str("SCREEN_WIDTH"), variant(1)},
+		constants_scope outer(map_of({{str("MAX_SPEED"), variant(5)},
+		                              {str("speed"), variant(3)},
+		                              {str("A_b"), variant(1)},
+		                              {str("SCREEN_WIDTH"), variant(1)},
 		                              {str("FORMULA"), str("1 + 2")}}));
 		EXPECT_FALSE(outer.same_as_enclosing());
 		EXPECT_EQ(get_constant("MAX_SPEED"), variant(5));
@@ -62,16 +64,20 @@ TEST(FormulaConstants, Scopes)
 		}
 		EXPECT_EQ(get_constant("MAX_SPEED"), variant(5));
 		// Keys with lower-case letters never count, so this is the same scope.
-		constants_scope same(map_of({{str("MAX_SPEED"), variant(5)}, {str("x"), variant(1)},
-		                             {str("SCREEN_WIDTH"), variant(1)}, {str("FORMULA"), str("1 + 2")},
+		constants_scope same(map_of({{str("MAX_SPEED"), variant(5)},
+		                             {str("x"), variant(1)},
+		                             {str("SCREEN_WIDTH"), variant(1)},
+		                             {str("FORMULA"), str("1 + 2")},
 		                             {str("A_b"), variant(7)}}));
 		EXPECT_TRUE(same.same_as_enclosing());
 		// Equal by value, as 5.0 equals 5.
 		constants_scope equal(map_of({{str("MAX_SPEED"), variant(decimal::from_int(5))},
-		                              {str("SCREEN_WIDTH"), variant(1)}, {str("FORMULA"), str("1 + 2")}}));
+		                              {str("SCREEN_WIDTH"), variant(1)},
+		                              {str("FORMULA"), str("1 + 2")}}));
 		EXPECT_TRUE(equal.same_as_enclosing());
 		// A decimal compared with a string is simply different, not an error.
-		constants_scope other(map_of({{str("MAX_SPEED"), variant(5)}, {str("SCREEN_WIDTH"), variant(1)},
+		constants_scope other(map_of({{str("MAX_SPEED"), variant(5)},
+		                              {str("SCREEN_WIDTH"), variant(1)},
 		                              {str("FORMULA"), variant(decimal::from_int(1))}}));
 		EXPECT_FALSE(other.same_as_enclosing());
 	}

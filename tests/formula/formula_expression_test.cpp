@@ -44,7 +44,7 @@ public:
 	mutable size_t depth_seen = 0;
 
 private:
-	variant execute(const game_logic::formula_callable&) const override
+	variant execute(const game_logic::formula_callable &) const override
 	{
 		depth_seen = formula_call_stack().size();
 		if(fail) {
@@ -108,7 +108,7 @@ TEST(FormulaExecution, TextsOfOtherKindsAreTheirStringForms)
 	EXPECT_TRUE(game_logic::make_optional_formula(variant("1")));
 }
 
-const char* const RUNAWAY = "def f(n) f(n + 1); f(0)";
+const char *const RUNAWAY = "def f(n) f(n + 1); f(0)";
 
 TEST(FormulaExecution, RunawayRecursionIsAFormulaError)
 {
@@ -130,8 +130,7 @@ TEST(FormulaExecution, RecursionLimitFollowsTheThreadsStack)
 
 	// On a thread with a large stack the failure comes back to the caller.
 	assert_recover_scope scope;
-	EXPECT_THROW(game_logic::run_with_large_stack([] { game_logic::formula(variant(RUNAWAY)).execute(); },
-	                                              64 << 20),
+	EXPECT_THROW(game_logic::run_with_large_stack([] { game_logic::formula(variant(RUNAWAY)).execute(); }, 64 << 20),
 	             validation_failure_exception);
 	int depth = 0;
 	game_logic::run_with_large_stack([&] { depth = 5; }, 1 << 20);
