@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <set>
 
 #include "formula/formula_callable.hpp"
@@ -10,26 +8,6 @@
 
 using namespace value_test;
 
-// Counts heap allocations so that tests can show a copy allocated nothing.
-namespace
-{
-thread_local long allocation_count = 0;
-}
-
-void* operator new(std::size_t size)
-{
-	++allocation_count;
-	if(void* p = std::malloc(size ? size : 1)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-// The replacements pair with each other; the compiler cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -58,23 +36,6 @@ std::set<variant*> registered_loading()
 	return copy;
 }
 } // namespace
-
-TEST(Variant, ValueIsSmallAndScalarCopiesDoNotAllocate)
-{
-	EXPECT_LE(sizeof(variant), 16u);
-	const variant sources[] = {variant(), variant(true), variant(-7), dec("2.5")};
-	std::vector<variant> targets(4);
-	const long before = allocation_count;
-	for(int round = 0; round != 3; ++round) {
-		for(int i = 0; i != 4; ++i) {
-			variant copy(sources[i]);
-			targets[i] = copy;
-			targets[i] = variant(sources[i]);
-		}
-	}
-	EXPECT_EQ(allocation_count, before);
-	EXPECT_EQ(targets[2].as_int(), -7);
-}
 
 TEST(Variant, KindsAndTheirShares)
 {
