@@ -328,6 +328,32 @@ texture::~texture()
 
 texture texture::get_uncached(const key& k) { return texture(k, 0); }
 
+void texture::set_info(const std::string& info)
+{
+	if(id_) {
+		id_->info = info;
+	}
+}
+
+void texture::replace_everywhere(const texture& old, const texture& fresh)
+{
+	if(!old.id_) {
+		return;
+	}
+	const std::shared_ptr<ID> old_id = old.id_;
+	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	for(const texture* t : state().textures) {
+		if(t->id_ == old_id) {
+			t->id_ = fresh.id_;
+			t->width_ = fresh.width_;
+			t->height_ = fresh.height_;
+			t->ratio_w_ = fresh.ratio_w_;
+			t->ratio_h_ = fresh.ratio_h_;
+			t->alpha_map_ = fresh.alpha_map_;
+		}
+	}
+}
+
 bool texture::is_alpha(int x, int y) const
 {
 	if(!alpha_map_ || x < 0 || y < 0 || x >= width_ || y >= height_) {

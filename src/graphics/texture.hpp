@@ -19,6 +19,7 @@
 // image's share of the padded size.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/surface.hpp"
@@ -60,6 +61,21 @@ public:
 
 	// A texture outside every cache; hot reload never replaces it.
 	static texture get_uncached(const key& k);
+
+	// Textures by image name, shared with every other request for the same
+	// name (and options, formula or palette); any thread may ask. A missing
+	// image raises load_image_error. An empty formula text is the plain
+	// request.
+	static texture get(const std::string& path, int options = 0);
+	static texture get(const std::string& path, const std::string& formula);
+	static texture get_palette_mapped(const std::string& path, int palette);
+	// Empties the cache of plain requests; textures handed out stay valid.
+	static void clear_cache();
+	static void refresh_cache();
+	// One hot-reload pass, once a frame on the main thread after the file
+	// change handlers ran: images whose files changed are made again and
+	// every copy of their old textures anywhere shows the new ones.
+	static void reload_modified_textures();
 
 	bool valid() const { return id_ != nullptr; }
 	// Whether both are copies of one texture (or both empty).
@@ -107,10 +123,18 @@ public:
 	struct ID;
 
 private:
-	std::shared_ptr<ID> id_;
-	int width_ = 0, height_ = 0;
-	float ratio_w_ = 1.0f, ratio_h_ = 1.0f;
-	std::shared_ptr<std::vector<bool>> alpha_map_;
+	// The image path of an ID made by the caches (the 16-bit upload looks for
+	// "tiles-compiled" in it).
+	void set_info(const std::string& info);
+	const void* id_address() const { return id_.get(); }
+	// Assigns `fresh` to every live texture that shares `old`'s ID.
+	static void replace_everywhere(const texture& old, const texture& fresh);
+
+	// Mutable: hot reload re-points every copy, const ones included.
+	mutable std::shared_ptr<ID> id_;
+	mutable int width_ = 0, height_ = 0;
+	mutable float ratio_w_ = 1.0f, ratio_h_ = 1.0f;
+	mutable std::shared_ptr<std::vector<bool>> alpha_map_;
 };
 
 // The blended RGBA image of a key on a w x h canvas (transparent black where

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Draws the small PNG images the graphics tests read, and the placeholder
+sprite sheet of the surface-scaling benchmark. Run from anywhere; it writes
+next to itself (tests/data/images/) and into images/characters/ at the
+repository root. Only the standard library is used."""
+
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+
+
+def png(width, height, colour_type, rows, palette=None, transparency=None, bit_depth=8):
+    """rows: a list of byte strings, one per row, without filter bytes."""
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0))
+    if palette is not None:
+        out += chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if transparency is not None:
+        out += chunk(b"tRNS", bytes(transparency))
+    raw = b"".join(b"\x00" + row for row in rows)
+    out += chunk(b"IDAT", zlib.compress(raw, 9))
+    out += chunk(b"IEND", b"")
+    return out
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def rgb_pixel(x, y):
+    return (10 + 40 * x, 20 + 50 * y, 30 + 10 * (x + y))
+
+
+def main():
+    images = os.path.join(HERE, "images")
+    # 3 x 2 RGB: odd width, so 24-bit rows carry padding in SDL.
+    write(os.path.join(images, "rgb_3x2.png"),
+          png(3, 2, 2, [b"".join(bytes(rgb_pixel(x, y)) for x in range(3)) for y in range(2)]))
+    # 5 x 3 RGBA with a transparent pixel, a half-transparent one and the
+    # transparent key colour.
+    def rgba_pixel(x, y):
+        if (x, y) == (0, 0):
+            return (1, 2, 3, 0)
+        if (x, y) == (1, 0):
+            return (200, 100, 50, 128)
+        if (x, y) == (2, 1):
+            return (111, 109, 81, 255)
+        return rgb_pixel(x, y) + (255,)
+    write(os.path.join(images, "rgba_5x3.png"),
+          png(5, 3, 6, [b"".join(bytes(rgba_pixel(x, y)) for x in range(5)) for y in range(3)]))
+    # 4 x 2 palette image whose index 0 is transparent.
+    palette = [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)]
+    write(os.path.join(images, "palette_4x2.png"),
+          png(4, 2, 3, [bytes([0, 1, 2, 3]), bytes([3, 2, 1, 0])], palette=palette, transparency=[0]))
+    # In a subfolder, to be found through the module stack.
+    write(os.path.join(images, "tiles", "cave.png"), png(2, 2, 2, [bytes((9, 9, 9) * 2)] * 2))
+    # A PNG cut short: the loader must refuse it.
+    good = png(8, 8, 2, [bytes((1, 2, 3) * 8)] * 8)
+    write(os.path.join(images, "truncated.png"), good[:len(good) // 2])
+    write(os.path.join(images, "not_an_image.png"), b"this is text, not a picture\n")
+
+    # The benchmark's sprite sheet: 256 x 128 of pixel-art blobs on the
+    # transparent key colour.
+    w, h = 256, 128
+    rows = []
+    for y in range(h):
+        row = bytearray()
+        for x in range(w):
+            cx, cy = x % 32 - 16, y % 32 - 16
+            if cx * cx + cy * cy < 100:
+                row += bytes(((x // 32) * 30 % 256, (y // 32) * 60 % 256, 180, 255))
+            elif abs(cx) == abs(cy):
+                row += bytes((20, 20, 20, 255))
+            else:
+                row += bytes((111, 109, 81, 255))
+        rows.append(bytes(row))
+    write(os.path.join(ROOT, "images", "characters", "tarnwick-spritesheet1.png"), png(w, h, 6, rows))
+
+
+if __name__ == "__main__":
+    main()
