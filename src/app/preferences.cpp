@@ -1,6 +1,7 @@
 #include "app/preferences.hpp"
 
 #include <iostream>
+#include <cstdlib>
 
 namespace preferences
 {
@@ -21,6 +22,8 @@ struct settings
 
 	url_info server_url;
 	std::string username, password;
+
+	std::string user_data_path;
 };
 
 settings& current()
@@ -90,6 +93,21 @@ std::string password() { return current().password; }
 void set_username(const std::string& name) { current().username = name; }
 
 void set_password(const std::string& password) { current().password = password; }
+
+const std::string& user_data_path()
+{
+	std::string& path = current().user_data_path;
+	if(path.empty()) {
+		const char* home = std::getenv("HOME");
+		path = std::string(home ? home : ".") + "/.tarnwick/";
+	}
+	return path;
+}
+
+void set_user_data_path(const std::string& path)
+{
+	current().user_data_path = path.empty() || path.back() == '/' ? path : path + "/";
+}
 
 bool parse_arg(const std::string& arg)
 {

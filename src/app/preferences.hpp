@@ -72,6 +72,11 @@ std::string password();
 void set_username(const std::string& name);
 void set_password(const std::string& password);
 
+// The user's preferences folder, ending in "/": "~/.tarnwick/" with "~"
+// replaced by $HOME unless set.
+const std::string& user_data_path();
+void set_user_data_path(const std::string& path);
+
 // Takes a command-line option the preferences own; false when unknown.
 bool parse_arg(const std::string& arg);
 } // namespace preferences

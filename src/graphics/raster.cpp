@@ -9,6 +9,7 @@
 
 #include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "graphics/color_utils.hpp"
 #include "graphics/rectangle_rotation.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"
@@ -379,6 +380,13 @@ void draw_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha)
 	glColor4ub(c.r, c.g, c.b, alpha);
 	draw_rect_strip(r);
 	glColor4ub(255, 255, 255, 255);
+}
+
+void draw_rect(const rect& r, const color& c)
+{
+	const SDL_Rect area = r.sdl_rect();
+	const SDL_Color rgb = {Uint8(c.r()), Uint8(c.g()), Uint8(c.b()), 255};
+	draw_rect(area, rgb, Uint8(c.a()));
 }
 
 void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha)

@@ -74,6 +74,7 @@ struct blit_queue {
 
 // Filled rectangles; the GL colour is white afterwards.
 void draw_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha = 255);
+void draw_rect(const rect& r, const color& c);
 void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha = 255);
 // A filled circle in the current GL colour, which it leaves as it was.
 void draw_circle(int x, int y, int radius);

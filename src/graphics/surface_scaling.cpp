@@ -6,6 +6,8 @@
 
 #include "core/asserts.hpp"
 #include "graphics/surface.hpp"
+#include "graphics/surface_cache.hpp"
+#include "testing/unit_test.hpp"
 
 namespace graphics
 {
@@ -291,4 +293,14 @@ surface scale_surface_weighted(const surface& src)
 	});
 }
 
+BENCHMARK(surface_scaling)
+{
+	const surface s = get_surface_from_cache("characters/tarnwick-spritesheet1.png");
+	ASSERT_MSG(s.get(), "s.get()");
+	const surface rgba = surface::create_rgba(s->w, s->h);
+	SDL_BlitSurface(s.get(), nullptr, rgba.get(), nullptr);
+	while(benchmark_iterations--) {
+		scale_surface(rgba);
+	}
+}
 } // namespace graphics

@@ -63,11 +63,9 @@ public:
 	static texture get_uncached(const key& k);
 
 	// Textures by image name, shared with every other request for the same
-	// name (and options, formula or palette); any thread may ask. A missing
-	// image raises load_image_error. An empty formula text is the plain
-	// request.
+	// name (and options or palette); any thread may ask. A missing image
+	// raises load_image_error.
 	static texture get(const std::string& path, int options = 0);
-	static texture get(const std::string& path, const std::string& formula);
 	static texture get_palette_mapped(const std::string& path, int palette);
 	// Empties the cache of plain requests; textures handed out stay valid.
 	static void clear_cache();
@@ -76,6 +74,8 @@ public:
 	// change handlers ran: images whose files changed are made again and
 	// every copy of their old textures anywhere shows the new ones.
 	static void reload_modified_textures();
+	// Assigns `fresh` to every live texture that shares `old`'s ID.
+	static void replace_everywhere(const texture& old, const texture& fresh);
 
 	bool valid() const { return id_ != nullptr; }
 	// Whether both are copies of one texture (or both empty).
@@ -127,9 +127,6 @@ private:
 	// "tiles-compiled" in it).
 	void set_info(const std::string& info);
 	const void* id_address() const { return id_.get(); }
-	// Assigns `fresh` to every live texture that shares `old`'s ID.
-	static void replace_everywhere(const texture& old, const texture& fresh);
-
 	// Mutable: hot reload re-points every copy, const ones included.
 	mutable std::shared_ptr<ID> id_;
 	mutable int width_ = 0, height_ = 0;

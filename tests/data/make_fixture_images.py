@@ -69,6 +69,16 @@ def main():
     write(os.path.join(images, "truncated.png"), good[:len(good) // 2])
     write(os.path.join(images, "not_an_image.png"), b"this is text, not a picture\n")
 
+    # Palettes: pairs of pixels, source then target.
+    def rgba_rows(width, pixels):
+        return [b"".join(bytes(p) for p in pixels[i:i + width]) for i in range(0, len(pixels), width)]
+    red, green, blue, white = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
+    write(os.path.join(images, "palette", "swap.png"),
+          png(2, 3, 6, rgba_rows(2, [red, green, green, blue, (1, 2, 3, 128), white])))
+    write(os.path.join(images, "palette", "odd.png"), png(3, 1, 6, rgba_rows(3, [red, blue, green])))
+    write(os.path.join(images, "palette", "single.png"), png(1, 1, 6, rgba_rows(1, [red])))
+    write(os.path.join(images, "palette", "twice.png"), png(4, 1, 6, rgba_rows(4, [red, blue, red, green])))
+
     # The benchmark's sprite sheet: 256 x 128 of pixel-art blobs on the
     # transparent key colour.
     w, h = 256, 128

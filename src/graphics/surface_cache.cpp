@@ -1,0 +1,157 @@
+#include "graphics/surface_cache.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include "app/preferences.hpp"
+#include "core/filesystem.hpp"
+#include "core/module.hpp"
+
+namespace graphics
+{
+namespace
+{
+const std::string IMAGE_ROOT = "./images/";
+
+struct cache_entry {
+	surface image;
+	std::string file_path;
+	int64_t mod_time = 0;
+};
+
+struct surface_cache {
+	std::mutex mutex;
+	std::map<std::string, cache_entry> entries;
+};
+
+surface_cache& cache()
+{
+	static surface_cache c;
+	return c;
+}
+
+cache_entry copy_entry(const std::string& key)
+{
+	std::lock_guard<std::mutex> lock(cache().mutex);
+	const auto it = cache().entries.find(key);
+	return it == cache().entries.end() ? cache_entry() : it->second;
+}
+
+// A relative path none of whose parts is "..".
+bool stays_inside(const std::string& path)
+{
+	if(path.empty() || path[0] == '/' || path.find('\0') != std::string::npos) {
+		return false;
+	}
+	size_t begin = 0;
+	while(begin <= path.size()) {
+		const size_t end = std::min(path.find('/', begin), path.size());
+		if(path.compare(begin, end - begin, "..") == 0 && end - begin == 2) {
+			return false;
+		}
+		begin = end + 1;
+	}
+	return true;
+}
+
+// A plain file name: no folder parts.
+bool bare_file_name(const std::string& name)
+{
+	return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+	       name.find('\0') == std::string::npos;
+}
+
+// The file a key names, or "" when the key reaches outside the image folders.
+std::string file_of_key(const std::string& key)
+{
+	if(key[0] == '#') {
+		const std::string name = key.substr(1);
+		return bare_file_name(name) ? preferences::user_data_path() + "/tmp_images/" + name : std::string();
+	}
+	if(!stays_inside(key)) {
+		return std::string();
+	}
+	if(sys::file_exists(key)) {
+		return key;
+	}
+	return module::map_file(IMAGE_ROOT + key);
+}
+} // namespace
+
+surface load_surface_uncached(const std::string& key, std::string* file_path)
+{
+	const std::string file = key.empty() ? std::string() : file_of_key(key);
+	surface result(file.empty() ? nullptr : IMG_Load(file.c_str()));
+	if(file_path) {
+		*file_path = file;
+	}
+	if(result.null() || result->w == 0) {
+		if(!key.empty()) {
+			std::cerr << "failed to load image '" << key << "'\n";
+		}
+		throw load_image_error(key);
+	}
+	return result;
+}
+
+surface get_surface_from_cache(const std::string& key)
+{
+	const surface cached = copy_entry(key).image;
+	if(!cached.null()) {
+		return cached;
+	}
+	cache_entry entry;
+	entry.image = load_surface_uncached(key, &entry.file_path);
+	if(!entry.file_path.empty()) {
+		entry.mod_time = sys::file_mod_time(entry.file_path);
+	}
+	std::lock_guard<std::mutex> lock(cache().mutex);
+	cache().entries[key] = entry;
+	return entry.image;
+}
+
+void invalidate_surface_cache()
+{
+	std::map<std::string, cache_entry> dropped;
+	std::lock_guard<std::mutex> lock(cache().mutex);
+	dropped.swap(cache().entries);
+}
+
+void clear_unused_surfaces()
+{
+	std::lock_guard<std::mutex> lock(cache().mutex);
+	auto& entries = cache().entries;
+	for(auto it = entries.begin(); it != entries.end();) {
+		it = it->second.image.use_count() == 1 ? entries.erase(it) : std::next(it);
+	}
+}
+
+void invalidate_modified_surfaces(std::vector<std::string>* keys)
+{
+	std::vector<std::string> snapshot;
+	{
+		std::lock_guard<std::mutex> lock(cache().mutex);
+		for(const auto& entry : cache().entries) {
+			snapshot.push_back(entry.first);
+		}
+	}
+	for(const std::string& key : snapshot) {
+		const cache_entry entry = copy_entry(key);
+		if(entry.file_path.empty() || sys::file_mod_time(entry.file_path) == entry.mod_time) {
+			continue;
+		}
+		{
+			std::lock_guard<std::mutex> lock(cache().mutex);
+			cache().entries.erase(key);
+		}
+		if(keys) {
+			keys->push_back(key);
+		}
+	}
+}
+} // namespace graphics
