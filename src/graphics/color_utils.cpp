@@ -51,6 +51,15 @@ color::color(int r, int g, int b, int a) : r_(clamp_byte(r)), g_(clamp_byte(g)),
 {
 }
 
+color& color::operator=(const color& other)
+{
+	r_ = other.r_;
+	g_ = other.g_;
+	b_ = other.b_;
+	a_ = other.a_;
+	return *this;
+}
+
 color::color(uint32_t rgba) : r_(uint8_t(rgba >> 24)), g_(uint8_t(rgba >> 16)), b_(uint8_t(rgba >> 8)), a_(uint8_t(rgba))
 {
 }
@@ -116,6 +125,15 @@ variant color::get_value(const std::string& key) const { return component(key, r
 color_transform::color_transform(int r, int g, int b, int a)
     : r_(int16_t(r)), g_(int16_t(g)), b_(int16_t(b)), a_(int16_t(a))
 {
+}
+
+color_transform& color_transform::operator=(const color_transform& other)
+{
+	r_ = other.r_;
+	g_ = other.g_;
+	b_ = other.b_;
+	a_ = other.a_;
+	return *this;
 }
 
 color_transform::color_transform(const color& c) : color_transform(c.r(), c.g(), c.b(), c.a()) {}

@@ -25,6 +25,9 @@ class color : public game_logic::formula_callable
 public:
 	// Each component clamped to 0..255.
 	color(int r, int g, int b, int a = 255);
+	color(const color& other) = default;
+	// Copies the components; the object keeps its own identity.
+	color& operator=(const color& other);
 	// Unpacked from 0xRRGGBBAA.
 	explicit color(uint32_t rgba);
 	// Alpha 255; the fourth byte is ignored.
@@ -60,6 +63,9 @@ class color_transform : public game_logic::formula_callable
 public:
 	// Stored unclamped (truncated to 16 bits).
 	color_transform(int r, int g, int b, int a);
+	color_transform(const color_transform& other) = default;
+	// Copies the components; the object keeps its own identity.
+	color_transform& operator=(const color_transform& other);
 	explicit color_transform(const color& c);
 	// Up to four comma-separated numbers; missing components are 255.
 	explicit color_transform(const std::string& text);

@@ -83,7 +83,15 @@ graphics::texture render_lines(TTF_Font* font, const std::vector<std::string>& l
 	return graphics::texture(combined);
 }
 
-int& cached_size(std::map<int, int>& cache, int size) { return cache[size]; }
+// A cell measure of a size, rendered once: a stored 0 means not yet measured.
+template <typename Measure> int measured_cell(std::map<int, int>& cache, int size, const char* text, Measure measure)
+{
+	int& value = cache[size];
+	if(value == 0) {
+		value = measure(render_text(text, SDL_Color{0, 0, 0, 255}, size));
+	}
+	return value;
+}
 } // namespace
 
 manager::manager()
@@ -128,23 +136,13 @@ graphics::texture render_text(const std::string& text, const SDL_Color& color, i
 int char_width(int size)
 {
 	static std::map<int, int> widths;
-	int& width = cached_size(widths, size);
-	if(width == 0) {
-		const SDL_Color black = {0, 0, 0, 255};
-		width = render_text("ABCDEFABCDEF", black, size).width() / 12;
-	}
-	return width;
+	return measured_cell(widths, size, "ABCDEFABCDEF", [](const graphics::texture& t) { return t.width() / 12; });
 }
 
 int char_height(int size)
 {
 	static std::map<int, int> heights;
-	int& height = cached_size(heights, size);
-	if(height == 0) {
-		const SDL_Color black = {0, 0, 0, 255};
-		height = render_text("A", black, size).height();
-	}
-	return height;
+	return measured_cell(heights, size, "A", [](const graphics::texture& t) { return t.height(); });
 }
 
 bool is_initialized() { return ttf_initialized; }
