@@ -1,7 +1,7 @@
 #include "app/preferences.hpp"
 
-#include <iostream>
 #include <cstdlib>
+#include <iostream>
 
 namespace preferences
 {
