@@ -3,11 +3,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "testing/unit_test.hpp"
+#include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace graphics
 {
@@ -291,6 +298,129 @@ surface scale_surface_weighted(const surface& src)
 			}
 		}
 	});
+}
+
+namespace
+{
+// One output rule of a scaling pattern: weights over the 5 x 5 positions and
+// the 2 x 2 outputs it sets.
+struct scaling_rule {
+	std::string input, output;
+};
+
+struct scaling_pattern {
+	std::string cells;
+	std::vector<scaling_rule> rules;
+};
+
+// The text without white space, checked to have exactly `size` characters.
+std::string checked_cells(const std::string& text, size_t size, const char* what)
+{
+	std::string result;
+	for(char c : text) {
+		if(!c_isspace(c)) {
+			result += c;
+		}
+	}
+	ASSERT_MSG(result.size() <= size, "SURFACE SCALING ", what, " HAS TOO MANY CHARACTERS: ", text);
+	ASSERT_MSG(result.size() >= size, "SURFACE SCALING", std::string(what) == "PATTERN" ? "_" : " ", what,
+	           " HAS TOO FEW CHARACTERS: ", text);
+	return result;
+}
+
+// Column c becomes 4 - c (left_right) or row r becomes 4 - r.
+std::string mirror_grid(const std::string& cells, bool left_right)
+{
+	std::string result = cells;
+	for(int r = 0; r != 5; ++r) {
+		for(int c = 0; c != 5; ++c) {
+			result[r * 5 + c] = left_right ? cells[r * 5 + 4 - c] : cells[(4 - r) * 5 + c];
+		}
+	}
+	return result;
+}
+
+scaling_pattern mirror(const scaling_pattern& p, bool left_right)
+{
+	scaling_pattern result{mirror_grid(p.cells, left_right), {}};
+	for(const scaling_rule& rule : p.rules) {
+		std::string out = rule.output;
+		if(left_right) {
+			std::swap(out[0], out[1]);
+			std::swap(out[2], out[3]);
+		} else {
+			std::swap(out[0], out[2]);
+			std::swap(out[1], out[3]);
+		}
+		result.rules.push_back({mirror_grid(rule.input, left_right), out});
+	}
+	return result;
+}
+
+void write_scaling_variant(std::ostream& out, scaling_pattern p)
+{
+	out << "if(";
+	for(int i = 0; i < 24; ++i) {
+		if(p.cells[i] == '*') {
+			continue;
+		}
+		for(int j = i + 1; j < 25; ++j) {
+			if(p.cells[j] == p.cells[i]) {
+				out << "matrix[" << i << "] == matrix[" << j << "] &&\n";
+				p.cells[j] = '*';
+			}
+		}
+	}
+	out << "true) {\n";
+	for(const scaling_rule& rule : p.rules) {
+		out << "\t{\n\tPixelUnion pu;\n\tint red = 0, green = 0, blue = 0, count = 0;\n";
+		for(int k = 0; k != 25; ++k) {
+			if(!c_isdigit(rule.input[k]) || rule.input[k] == '0') {
+				continue;
+			}
+			const int n = rule.input[k] - '0';
+			out << "\tpu.value = matrix[" << k << "];\n"
+			    << "\tred += pu.rgba[0]*" << n << "*pu.rgba[3];\n"
+			    << "\tgreen += pu.rgba[1]*" << n << "*pu.rgba[3];\n"
+			    << "\tblue += pu.rgba[2]*" << n << "*pu.rgba[3];\n"
+			    << "\tcount += pu.rgba[3]* " << n << ";\n";
+		}
+		out << "\tif(count > 0) {\n\t\tred /= count;\n\t\tgreen /= count;\n\t\tblue /= count;\n"
+		    << "\t\tpu.rgba[0] = red; pu.rgba[1] = green; pu.rgba[2] = blue; pu.rgba[3] = 255;\n";
+		for(int m = 0; m != 4; ++m) {
+			if(rule.output[m] != '0') {
+				out << "\t\tout" << m << " = pu.value;\n";
+			}
+		}
+		out << "\t}\n}\n";
+	}
+	out << "\t}\n";
+}
+} // namespace
+
+// Reads every pattern first, so that a bad document writes nothing.
+VIDEO_UTILITY(generate_scaling_code)
+{
+	(void)args;
+	const variant doc = json::parse_from_file("./surface_scaling.cfg");
+	std::vector<scaling_pattern> variants;
+	for(const variant& p : doc["pattern"].as_list()) {
+		scaling_pattern pattern{checked_cells(p["pattern"].as_string(), 25, "PATTERN"), {}};
+		for(const variant& rule : p["output"].as_list()) {
+			pattern.rules.push_back({checked_cells(rule["input"].as_string(), 25, "INPUT"),
+			                         checked_cells(rule["output"].as_string(), 4, "OUTPUT")});
+		}
+		const scaling_pattern left_right = mirror(pattern, true);
+		variants.push_back(pattern);
+		variants.push_back(left_right);
+		variants.push_back(mirror(left_right, false));
+		variants.push_back(mirror(pattern, false));
+	}
+	std::ostringstream text;
+	for(const scaling_pattern& v : variants) {
+		write_scaling_variant(text, v);
+	}
+	std::cout << text.str();
 }
 
 BENCHMARK(surface_scaling)

@@ -3,11 +3,16 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "core/asserts.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_scaling.hpp"
 #include "test_surfaces.hpp"
+#include "testing/unit_test.hpp"
 
 namespace
 {
@@ -177,5 +182,100 @@ TEST(SurfaceScaling, ResultKeepsTheSourceLayout)
 	EXPECT_EQ(out->format->Rmask, 0xff0000u);
 	EXPECT_EQ(out->format->Bmask, 0xffu);
 	EXPECT_EQ(bgra.use_count(), 1);
+}
+} // namespace
+
+namespace
+{
+// Runs generate_scaling_code in a scratch folder holding the given
+// "surface_scaling.cfg"; returns what it printed, or the failure message.
+std::string generate(const std::string& document)
+{
+	char pattern[] = "/tmp/tarnwick-scaling-XXXXXX";
+	const std::string dir = mkdtemp(pattern);
+	std::ofstream(dir + "/surface_scaling.cfg") << document;
+	const std::filesystem::path here = std::filesystem::current_path();
+	std::filesystem::current_path(dir);
+	std::string result;
+	testing::internal::CaptureStdout();
+	{
+		assert_recover_scope scope;
+		try {
+			test::get_utility_registry().at("generate_scaling_code")({});
+		} catch(const validation_failure_exception& e) {
+			result = "FAILED: " + e.msg.substr(e.msg.find(' ') + 1);
+		}
+	}
+	const std::string printed = testing::internal::GetCapturedStdout();
+	std::filesystem::current_path(here);
+	std::filesystem::remove_all(dir);
+	return result.empty() ? printed : result + printed;
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+	size_t n = 0;
+	for(size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+		++n;
+	}
+	return n;
+}
+
+const char* const STARS = "'* * * * * * * * * * * * * * * * * * * * * * * * *'";
+
+TEST(ScalingCode, EmptyConditionsAndMissingOutputs)
+{
+	EXPECT_TRUE(test::utility_needs_video("generate_scaling_code"));
+	EXPECT_EQ(generate("{}"), "");
+	const std::string out = generate(std::string("{pattern: [{pattern: ") + STARS + "}]}");
+	std::string expected;
+	for(int i = 0; i != 4; ++i) {
+		expected += "if(true) {\n\t}\n";
+	}
+	EXPECT_EQ(out, expected);
+}
+
+TEST(ScalingCode, FourVariantsOfTheDiagonalRule)
+{
+	const std::string out = generate("{pattern: [{pattern: '***** aa*** **a** ***a* *****', output: [{"
+	                                 "input: '00000 02110 01010 00000 00000', output: '0100'}]}]}");
+	EXPECT_EQ(count(out, "true) {\n"), 4u);
+	EXPECT_EQ(count(out, "\tPixelUnion pu;\n"), 4u);
+	EXPECT_EQ(out.find("if(matrix[5] == matrix[6] &&\nmatrix[5] == matrix[12] &&\nmatrix[5] == matrix[18] &&\n"
+	                   "true) {\n\t{\n\tPixelUnion pu;\n\tint red = 0, green = 0, blue = 0, count = 0;\n"
+	                   "\tpu.value = matrix[6];\n\tred += pu.rgba[0]*2*pu.rgba[3];\n"),
+	          0u);
+	EXPECT_NE(out.find("\tcount += pu.rgba[3]* 2;\n"), std::string::npos);
+	EXPECT_NE(out.find("\t\tout1 = pu.value;\n\t}\n}\n\t}\nif(matrix[8] == matrix[9] &&\nmatrix[8] == matrix[12] &&"
+	                   "\nmatrix[8] == matrix[16] &&\n"),
+	          std::string::npos)
+	    << "mirrored left to right";
+	EXPECT_NE(out.find("\t\tout0 = pu.value;\n"), std::string::npos);
+	EXPECT_NE(out.find("\t\tout2 = pu.value;\n"), std::string::npos);
+	EXPECT_NE(out.find("\t\tout3 = pu.value;\n"), std::string::npos);
+}
+
+TEST(ScalingCode, BadDocumentsWriteNothing)
+{
+	struct row
+	{
+		const char* document;
+		const char* message;
+	};
+	const row rows[] = {
+	    {"{pattern: [{pattern: '* * * * * * * * * * * * * * * * * * * * * * * *'}]}",
+	     "FAILED: ASSERTION FAILED: SURFACE SCALING_PATTERN HAS TOO FEW CHARACTERS: * * * * * * * * * * * * * * * * * "
+	     "* * * * * * *\n"},
+	    {"{pattern: [{pattern: '**************************'}]}",
+	     "FAILED: ASSERTION FAILED: SURFACE SCALING PATTERN HAS TOO MANY CHARACTERS: **************************\n"},
+	    {"{pattern: [{pattern: '*************************', output: [{input: '0', output: '0000'}]}]}",
+	     "FAILED: ASSERTION FAILED: SURFACE SCALING INPUT HAS TOO FEW CHARACTERS: 0\n"},
+	    {"{pattern: [{pattern: '*************************'}, {pattern: '*************************', output: "
+	     "[{input: '0000000000000000000000000', output: '00000'}]}]}",
+	     "FAILED: ASSERTION FAILED: SURFACE SCALING OUTPUT HAS TOO MANY CHARACTERS: 00000\n"},
+	};
+	for(const row& r : rows) {
+		EXPECT_EQ(generate(r.document), r.message);
+	}
 }
 } // namespace
