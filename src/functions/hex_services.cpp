@@ -14,7 +14,7 @@ const int COLUMN_PAIR = 2 * CELL_PITCH_X;
 
 // Which column of a pair (-1 the left neighbour pair's odd column, 0 even,
 // 1 odd) and the row adjustment for a pixel at (u, v) of the pair's box.
-void classify_in_pair(int u, int v, int* column_step, int* row_step)
+void classify_in_pair(int u, int v, int *column_step, int *row_step)
 {
 	const int d = 2 * u;
 	if(v <= 35) {
@@ -39,7 +39,10 @@ void classify_in_pair(int u, int v, int* column_step, int* row_step)
 }
 } // namespace
 
-point tile_to_pixel_pos(int col, int row) { return point(CELL_PITCH_X * col, CELL_SIZE * row + HALF_CELL * (col & 1)); }
+point tile_to_pixel_pos(int col, int row)
+{
+	return point(CELL_PITCH_X * col, CELL_SIZE * row + HALF_CELL * (col & 1));
+}
 
 point pixel_to_tile_pos(int x, int y)
 {
@@ -62,7 +65,7 @@ point pixel_to_tile_pos(int x, int y)
 	return point(base + column_step, qy + row_step);
 }
 
-point loc_in_dir(int col, int row, const std::string& dir)
+point loc_in_dir(int col, int row, const std::string &dir)
 {
 	const int odd = col & 1;
 	if(dir == "north" || dir == "n") {
@@ -82,7 +85,7 @@ point loc_in_dir(int col, int row, const std::string& dir)
 	return point(col, row);
 }
 
-hex_tile_services& tile_services()
+hex_tile_services &tile_services()
 {
 	static hex_tile_services services;
 	return services;

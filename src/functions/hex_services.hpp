@@ -25,7 +25,7 @@ point tile_to_pixel_pos(int col, int row);
 point pixel_to_tile_pos(int x, int y);
 // The cell one step away in a named direction ("n", "south_east", "nw",
 // ...); any other name fails "Unreognised direction NAME".
-point loc_in_dir(int col, int row, const std::string& dir);
+point loc_in_dir(int col, int row, const std::string &dir);
 
 class hex_map_view : public game_logic::formula_callable
 {
@@ -39,19 +39,18 @@ class hex_tile_view : public game_logic::formula_callable
 {
 public:
 	// The "type" text inside the tile definition's "editor_info".
-	virtual const std::string& editor_type() const = 0;
+	virtual const std::string &editor_type() const = 0;
 };
 
 typedef boost::intrusive_ptr<const hex_tile_view> const_hex_tile_view_ptr;
 
-struct hex_tile_services
-{
+struct hex_tile_services {
 	// The tile types the editor offers, in the order they were loaded.
 	std::function<std::vector<const_hex_tile_view_ptr>()> editor_tiles;
 	// The tile type registered under a name, or null.
-	std::function<const_hex_tile_view_ptr(const std::string&)> get_hex_tile;
+	std::function<const_hex_tile_view_ptr(const std::string &)> get_hex_tile;
 };
 
 // Empty until the hex map subsystem installs its tile types: no tiles then.
-hex_tile_services& tile_services();
+hex_tile_services &tile_services();
 } // namespace hex

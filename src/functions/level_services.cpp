@@ -5,21 +5,21 @@
 
 namespace pathfinding
 {
-const level_view* as_level(const variant& value)
+const level_view *as_level(const variant &value)
 {
-	return value.is_callable() ? dynamic_cast<const level_view*>(value.as_callable()) : nullptr;
+	return value.is_callable() ? dynamic_cast<const level_view *>(value.as_callable()) : nullptr;
 }
 
-std::function<const level_view*()>& current_level_hook()
+std::function<const level_view *()> &current_level_hook()
 {
-	static std::function<const level_view*()> hook;
+	static std::function<const level_view *()> hook;
 	return hook;
 }
 
-const level_view& current_level()
+const level_view &current_level()
 {
-	const auto& hook = current_level_hook();
-	const level_view* lvl = hook ? hook() : nullptr;
+	const auto &hook = current_level_hook();
+	const level_view *lvl = hook ? hook() : nullptr;
 	ASSERT_MSG(lvl != nullptr, "Tried to query current level when there is none");
 	return *lvl;
 }

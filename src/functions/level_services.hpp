@@ -26,11 +26,11 @@ public:
 };
 
 // The level of a script value, or null when the value holds none.
-const level_view* as_level(const variant& value);
+const level_view *as_level(const variant &value);
 
 // Answers the running level, or null between levels.
-std::function<const level_view*()>& current_level_hook();
+std::function<const level_view *()> &current_level_hook();
 
 // The running level; fails "Tried to query current level when there is none".
-const level_view& current_level();
+const level_view &current_level();
 } // namespace pathfinding

@@ -15,20 +15,20 @@ namespace pathfinding
 {
 namespace
 {
-const char* const NO_PATH = "Open list was empty -- no path found. ";
-const char* const NO_NODE = "weighted_directed_graph::get_graph_node() No node found having a value of ";
-const char* const NO_WEIGHT = "Couldn't find edge weight for nodes.";
-const char* const NOT_LISTED = "graph node on list, but not on open or closed lists. ";
+const char *const NO_PATH = "Open list was empty -- no path found. ";
+const char *const NO_NODE = "weighted_directed_graph::get_graph_node() No node found having a value of ";
+const char *const NO_WEIGHT = "Couldn't find edge weight for nodes.";
+const char *const NOT_LISTED = "graph node on list, but not on open or closed lists. ";
 // Only negative weights can make a node its own ancestor.
-const char* const PARENT_CYCLE = "Path rebuild met a cycle of parents -- negative weights? ";
+const char *const PARENT_CYCLE = "Path rebuild met a cycle of parents -- negative weights? ";
 
-variant make_pair_value(const variant& a, const variant& b)
+variant make_pair_value(const variant &a, const variant &b)
 {
 	std::vector<variant> pair{a, b};
 	return variant(&pair);
 }
 
-variant make_point_value(const point& p)
+variant make_point_value(const point &p)
 {
 	std::vector<variant> xy{variant(p.x), variant(p.y)};
 	return variant(&xy);
@@ -51,14 +51,14 @@ public:
 	}
 
 	// Appends and re-sorts at once: after every node whose f is not greater.
-	void push_sorted(const NodePtr& n)
+	void push_sorted(const NodePtr &n)
 	{
 		n->set_on_open_list(true);
 		nodes_.insert(std::upper_bound(nodes_.begin(), nodes_.end(), n, f_less), n);
 	}
 
 	// Re-sorts at once after n's f changed in place from old_f.
-	template <typename T> void reposition(const NodePtr& n, T old_f)
+	template <typename T> void reposition(const NodePtr &n, T old_f)
 	{
 		auto it = std::find(nodes_.begin(), nodes_.end(), n);
 		if(it == nodes_.end()) {
@@ -75,7 +75,7 @@ public:
 	}
 
 	// Appends without sorting; resort() restores the order.
-	void append(const NodePtr& n)
+	void append(const NodePtr &n)
 	{
 		n->set_on_open_list(true);
 		nodes_.push_back(n);
@@ -96,14 +96,14 @@ public:
 	}
 
 private:
-	static bool f_less(const NodePtr& a, const NodePtr& b) { return a->f() < b->f(); }
+	static bool f_less(const NodePtr &a, const NodePtr &b) { return a->f() < b->f(); }
 
 	std::deque<NodePtr> nodes_;
 };
 
 // The rule for a neighbour that is already open or closed: a cheaper way
 // to it becomes its way; a closed node stays closed. True when it improved.
-template <typename NodePtr, typename T> bool improve(const NodePtr& known, T cost, const NodePtr& parent)
+template <typename NodePtr, typename T> bool improve(const NodePtr &known, T cost, const NodePtr &parent)
 {
 	if(!(cost < known->g())) {
 		return false;
@@ -116,10 +116,10 @@ template <typename NodePtr, typename T> bool improve(const NodePtr& known, T cos
 // The locations from the start down to goal's parent. A chain longer than
 // the number of nodes has met a cycle: false.
 template <typename NodePtr, typename Loc>
-bool collect_ancestors(const NodePtr& goal, size_t node_count, std::vector<Loc>* out)
+bool collect_ancestors(const NodePtr &goal, size_t node_count, std::vector<Loc> *out)
 {
 	out->clear();
-	for(const auto* n = goal->parent().get(); n != nullptr; n = n->parent().get()) {
+	for(const auto *n = goal->parent().get(); n != nullptr; n = n->parent().get()) {
 		if(out->size() >= node_count) {
 			return false;
 		}
@@ -129,12 +129,12 @@ bool collect_ancestors(const NodePtr& goal, size_t node_count, std::vector<Loc>*
 	return true;
 }
 
-void report(const PathfindingException<variant>& e)
+void report(const PathfindingException<variant> &e)
 {
 	std::cerr << e.msg << " " << e.src.to_debug_string() << ", " << e.dest.to_debug_string() << "\n";
 }
 
-void report(const PathfindingException<point>& e)
+void report(const PathfindingException<point> &e)
 {
 	std::cerr << e.msg << " (" << e.src.x << "," << e.src.y << ") : (" << e.dest.x << "," << e.dest.y << ")\n";
 }
@@ -144,18 +144,18 @@ void report(const PathfindingException<point>& e)
 class search_state_guard
 {
 public:
-	explicit search_state_guard(const weighted_directed_graph& graph) : graph_(graph) {}
+	explicit search_state_guard(const weighted_directed_graph &graph) : graph_(graph) {}
 	~search_state_guard() { graph_.reset_graph(); }
-	search_state_guard(const search_state_guard&) = delete;
-	search_state_guard& operator=(const search_state_guard&) = delete;
+	search_state_guard(const search_state_guard &) = delete;
+	search_state_guard &operator=(const search_state_guard &) = delete;
 
 private:
-	const weighted_directed_graph& graph_;
+	const weighted_directed_graph &graph_;
 };
 
 typedef weighted_directed_graph::node_ptr node_ptr;
 
-variant a_star_path(const weighted_directed_graph& graph, const node_ptr& goal, const variant& src)
+variant a_star_path(const weighted_directed_graph &graph, const node_ptr &goal, const variant &src)
 {
 	std::vector<variant> path;
 	if(!collect_ancestors(goal, graph.node_count(), &path)) {
@@ -169,17 +169,17 @@ variant a_star_path(const weighted_directed_graph& graph, const node_ptr& goal, 
 // after each: a known one follows the improvement rule, one met for the
 // first time is handed to discover(node, cost).
 template <typename Discover>
-void expand(const weighted_directed_graph& graph, open_list<node_ptr>& open, const node_ptr& current,
-            const Discover& discover)
+void expand(const weighted_directed_graph &graph, open_list<node_ptr> &open, const node_ptr &current,
+            const Discover &discover)
 {
 	current->set_on_closed_list(true);
-	for(const weighted_directed_graph::arc& a : graph.arcs_from(*current)) {
+	for(const weighted_directed_graph::arc &a : graph.arcs_from(*current)) {
 		if(a.target == nullptr) {
 			throw PathfindingException<variant>(NO_NODE, *a.neighbour, variant());
 		} else if(a.weight == nullptr) {
 			throw PathfindingException<variant>(NO_WEIGHT, current->loc(), *a.neighbour);
 		}
-		const node_ptr& next = *a.target;
+		const node_ptr &next = *a.target;
 		const decimal cost = current->g() + *a.weight;
 		if(next->on_open_list() || next->on_closed_list()) {
 			const decimal old_f = next->f();
@@ -193,14 +193,14 @@ void expand(const weighted_directed_graph& graph, open_list<node_ptr>& open, con
 	}
 }
 
-variant run_a_star(const weighted_directed_graph& graph, const variant& src, const variant& dst,
-                   const vertex_heuristic& heuristic)
+variant run_a_star(const weighted_directed_graph &graph, const variant &src, const variant &dst,
+                   const vertex_heuristic &heuristic)
 {
 	open_list<node_ptr> open;
-	const node_ptr& start = graph.get_graph_node(src);
+	const node_ptr &start = graph.get_graph_node(src);
 	start->set_cost(decimal(), heuristic(src));
 	open.push_sorted(start);
-	const auto discover = [&](const node_ptr& next, decimal cost) {
+	const auto discover = [&](const node_ptr &next, decimal cost) {
 		next->set_cost(cost, heuristic(next->loc()));
 		open.push_sorted(next);
 	};
@@ -216,12 +216,12 @@ variant run_a_star(const weighted_directed_graph& graph, const variant& src, con
 	}
 }
 
-void run_cost_search(const weighted_directed_graph& graph, const variant& src, decimal max_cost,
-                     std::vector<variant>* reached)
+void run_cost_search(const weighted_directed_graph &graph, const variant &src, decimal max_cost,
+                     std::vector<variant> *reached)
 {
 	open_list<node_ptr> open;
 	open.push_sorted(graph.get_graph_node(src));
-	const auto discover = [&](const node_ptr& next, decimal cost) {
+	const auto discover = [&](const node_ptr &next, decimal cost) {
 		next->set_cost(cost, decimal());
 		if(cost <= max_cost) {
 			open.push_sorted(next);
@@ -242,7 +242,7 @@ void run_cost_search(const weighted_directed_graph& graph, const variant& src, d
 
 // The candidates of get_neighbours_in_rect, into out (room for eight).
 // Computed in 64 bits so that steps near the int range cannot overflow.
-int neighbours_in_rect(const point& p, int step_x, int step_y, const rect& bounds, bool diagonals, point* out)
+int neighbours_in_rect(const point &p, int step_x, int step_y, const rect &bounds, bool diagonals, point *out)
 {
 	const long long left = (long long)p.x - step_x, right = (long long)p.x + step_x;
 	const long long up = (long long)p.y - step_y, down = (long long)p.y + step_y;
@@ -267,7 +267,7 @@ int neighbours_in_rect(const point& p, int step_x, int step_y, const rect& bound
 	return count;
 }
 
-point clamp_into(const point& p, const rect& bounds)
+point clamp_into(const point &p, const rect &bounds)
 {
 	return point(std::min(std::max(p.x, bounds.x()), bounds.x2()), std::min(std::max(p.y, bounds.y()), bounds.y2()));
 }
@@ -279,7 +279,7 @@ void check_positive_tile_sizes(int tile_w, int tile_h)
 	           ",", tile_h, ")");
 }
 
-double straight_distance(const point& a, const point& b)
+double straight_distance(const point &a, const point &b)
 {
 	const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
 	return std::sqrt(dx * dx + dy * dy);
@@ -302,22 +302,22 @@ directed_graph::directed_graph(std::vector<variant> vertices, edge_map edges)
 
 directed_graph::~directed_graph() {}
 
-variant directed_graph::get_value(const std::string& key) const
+variant directed_graph::get_value(const std::string &key) const
 {
 	if(key == "vertices") {
 		std::vector<variant> copy(vertices_);
 		return variant(&copy);
 	} else if(key == "edges") {
 		std::vector<variant> pairs;
-		for(const auto& entry : edges_) {
-			for(const variant& to : entry.second) {
+		for(const auto &entry : edges_) {
+			for(const variant &to : entry.second) {
 				pairs.push_back(make_pair_value(entry.first, to));
 			}
 		}
 		return variant(&pairs);
 	} else if(key == "edge_map") {
 		std::map<variant, variant> map;
-		for(const auto& entry : edges_) {
+		for(const auto &entry : edges_) {
 			std::vector<variant> neighbours(entry.second);
 			map[entry.first] = variant(&neighbours);
 		}
@@ -326,17 +326,17 @@ variant directed_graph::get_value(const std::string& key) const
 	return variant();
 }
 
-weighted_directed_graph::weighted_directed_graph(const const_directed_graph_ptr& graph, weight_map weights)
+weighted_directed_graph::weighted_directed_graph(const const_directed_graph_ptr &graph, weight_map weights)
     : weights_(std::move(weights)), graph_(graph)
 {
-	for(const variant& vertex : graph_->vertices()) {
+	for(const variant &vertex : graph_->vertices()) {
 		nodes_[vertex] = boost::make_shared<node>(vertex);
 	}
-	for(const auto& entry : nodes_) {
-		std::vector<arc>& arcs = arcs_[entry.second.get()];
-		const std::vector<variant>* list = neighbours(entry.first);
+	for(const auto &entry : nodes_) {
+		std::vector<arc> &arcs = arcs_[entry.second.get()];
+		const std::vector<variant> *list = neighbours(entry.first);
 		for(size_t i = 0; list != nullptr && i < list->size(); ++i) {
-			const variant& n = (*list)[i];
+			const variant &n = (*list)[i];
 			const auto target = nodes_.find(n);
 			arcs.push_back({&n, target != nodes_.end() ? &target->second : nullptr, get_weight(entry.first, n)});
 		}
@@ -345,7 +345,7 @@ weighted_directed_graph::weighted_directed_graph(const const_directed_graph_ptr&
 
 weighted_directed_graph::~weighted_directed_graph() {}
 
-const weighted_directed_graph::node_ptr& weighted_directed_graph::get_graph_node(const variant& vertex) const
+const weighted_directed_graph::node_ptr &weighted_directed_graph::get_graph_node(const variant &vertex) const
 {
 	const auto it = nodes_.find(vertex);
 	if(it == nodes_.end()) {
@@ -354,41 +354,41 @@ const weighted_directed_graph::node_ptr& weighted_directed_graph::get_graph_node
 	return it->second;
 }
 
-std::vector<variant> weighted_directed_graph::get_edges_from_node(const variant& vertex) const
+std::vector<variant> weighted_directed_graph::get_edges_from_node(const variant &vertex) const
 {
-	const std::vector<variant>* list = neighbours(vertex);
+	const std::vector<variant> *list = neighbours(vertex);
 	return list != nullptr ? *list : std::vector<variant>();
 }
 
-const std::vector<variant>* weighted_directed_graph::neighbours(const variant& vertex) const
+const std::vector<variant> *weighted_directed_graph::neighbours(const variant &vertex) const
 {
 	const auto it = graph_->edges().find(vertex);
 	return it != graph_->edges().end() ? &it->second : nullptr;
 }
 
-const decimal* weighted_directed_graph::get_weight(const variant& from, const variant& to) const
+const decimal *weighted_directed_graph::get_weight(const variant &from, const variant &to) const
 {
 	const auto it = weights_.find(std::make_pair(from, to));
 	return it != weights_.end() ? &it->second : nullptr;
 }
 
-const std::vector<weighted_directed_graph::arc>& weighted_directed_graph::arcs_from(const node& from) const
+const std::vector<weighted_directed_graph::arc> &weighted_directed_graph::arcs_from(const node &from) const
 {
 	return arcs_.find(&from)->second;
 }
 
 void weighted_directed_graph::reset_graph() const
 {
-	for(const auto& entry : nodes_) {
+	for(const auto &entry : nodes_) {
 		entry.second->reset();
 	}
 }
 
-variant weighted_directed_graph::get_value(const std::string& key) const
+variant weighted_directed_graph::get_value(const std::string &key) const
 {
 	if(key == "weights") {
 		std::map<variant, variant> map;
-		for(const auto& entry : weights_) {
+		for(const auto &entry : weights_) {
 			map[make_pair_value(entry.first.first, entry.first.second)] = variant(entry.second);
 		}
 		return variant(std::move(map));
@@ -398,35 +398,36 @@ variant weighted_directed_graph::get_value(const std::string& key) const
 	return variant();
 }
 
-directed_graph_ptr build_directed_graph(const variant& vertex_list,
-                                        const std::function<variant(const variant& vertex)>& neighbours)
+directed_graph_ptr build_directed_graph(const variant &vertex_list,
+                                        const std::function<variant(const variant &vertex)> &neighbours)
 {
 	std::vector<variant> vertices;
 	directed_graph::edge_map edges;
-	for(const variant& vertex : vertex_list.as_list()) {
+	for(const variant &vertex : vertex_list.as_list()) {
 		edges[vertex] = neighbours(vertex).as_list();
 		vertices.push_back(vertex);
 	}
 	return directed_graph_ptr(new directed_graph(std::move(vertices), std::move(edges)));
 }
 
-weighted_directed_graph_ptr build_weighted_graph(const const_directed_graph_ptr& graph,
-                                                 const std::function<decimal(const variant& a, const variant& b)>& weight)
+weighted_directed_graph_ptr
+build_weighted_graph(const const_directed_graph_ptr &graph,
+                     const std::function<decimal(const variant &a, const variant &b)> &weight)
 {
 	weighted_directed_graph::weight_map weights;
-	for(const auto& entry : graph->edges()) {
-		for(const variant& to : entry.second) {
+	for(const auto &entry : graph->edges()) {
+		for(const variant &to : entry.second) {
 			weights[std::make_pair(entry.first, to)] = weight(entry.first, to);
 		}
 	}
 	return weighted_directed_graph_ptr(new weighted_directed_graph(graph, std::move(weights)));
 }
 
-directed_graph_ptr create_graph_from_level(const level_view& level, const rect& bounds, int tile_w, int tile_h)
+directed_graph_ptr create_graph_from_level(const level_view &level, const rect &bounds, int tile_w, int tile_h)
 {
 	check_positive_tile_sizes(tile_w, tile_h);
 	const rect area = level.dimensions();
-	auto open_box = [&](const point& p) { return !level.solid(p.x, p.y, tile_w, tile_h); };
+	auto open_box = [&](const point &p) { return !level.solid(p.x, p.y, tile_w, tile_h); };
 	std::vector<variant> vertices;
 	directed_graph::edge_map edges;
 	// 64-bit steps: the last box may reach past the area's edge, and past the int range.
@@ -454,8 +455,8 @@ directed_graph_ptr create_graph_from_level(const level_view& level, const rect& 
 
 // ---- searches over weighted graphs ----
 
-variant a_star_search(const const_weighted_directed_graph_ptr& graph, const variant& src, const variant& dst,
-                      const vertex_heuristic& heuristic)
+variant a_star_search(const const_weighted_directed_graph_ptr &graph, const variant &src, const variant &dst,
+                      const vertex_heuristic &heuristic)
 {
 	std::vector<variant> none;
 	if(src == dst) {
@@ -464,19 +465,19 @@ variant a_star_search(const const_weighted_directed_graph_ptr& graph, const vari
 	search_state_guard guard(*graph);
 	try {
 		return run_a_star(*graph, src, dst, heuristic);
-	} catch(const PathfindingException<variant>& e) {
+	} catch(const PathfindingException<variant> &e) {
 		report(e);
 	}
 	return variant(&none);
 }
 
-variant path_cost_search(const const_weighted_directed_graph_ptr& graph, const variant& src, decimal max_cost)
+variant path_cost_search(const const_weighted_directed_graph_ptr &graph, const variant &src, decimal max_cost)
 {
 	std::vector<variant> reached;
 	search_state_guard guard(*graph);
 	try {
 		run_cost_search(*graph, src, max_cost, &reached);
-	} catch(const PathfindingException<variant>& e) {
+	} catch(const PathfindingException<variant> &e) {
 		report(e);
 	}
 	return variant(&reached);
@@ -484,29 +485,30 @@ variant path_cost_search(const const_weighted_directed_graph_ptr& graph, const v
 
 // ---- grids ----
 
-std::vector<point> get_neighbours_in_rect(const point& p, int step_x, int step_y, const rect& bounds, bool diagonals)
+std::vector<point> get_neighbours_in_rect(const point &p, int step_x, int step_y, const rect &bounds, bool diagonals)
 {
 	point around[8];
 	const int count = neighbours_in_rect(p, step_x, step_y, bounds, diagonals, around);
 	return std::vector<point>(around, around + count);
 }
 
-double manhattan_distance(const point& a, const point& b)
+double manhattan_distance(const point &a, const point &b)
 {
 	return double(std::llabs((long long)a.x - b.x) + std::llabs((long long)a.y - b.y));
 }
 
-decimal manhattan_distance(const variant& a, const variant& b)
+decimal manhattan_distance(const variant &a, const variant &b)
 {
 	const std::vector<decimal> u = a.as_list_decimal();
 	const std::vector<decimal> v = b.as_list_decimal();
-	ASSERT_MSG(u.size() >= 2 && v.size() >= 2, "manhattan_distance needs two lists of at least [x, y]: ",
-	           a.to_debug_string(), ", ", b.to_debug_string());
+	ASSERT_MSG(u.size() >= 2 && v.size() >= 2,
+	           "manhattan_distance needs two lists of at least [x, y]: ", a.to_debug_string(), ", ",
+	           b.to_debug_string());
 	auto magnitude = [](decimal d) { return d < decimal() ? -d : d; };
 	return magnitude(u[0] - v[0]) + magnitude(u[1] - v[1]);
 }
 
-point get_cell_centre(const point& p, int tile_w, int tile_h)
+point get_cell_centre(const point &p, int tile_w, int tile_h)
 {
 	check_positive_tile_sizes(tile_w, tile_h);
 	return point(tile_w * (p.x / tile_w) + tile_w / 2, tile_h * (p.y / tile_h) + tile_h / 2);
@@ -519,20 +521,19 @@ namespace
 typedef graph_node<point, double> cell_node;
 typedef cell_node::graph_node_ptr cell_node_ptr;
 
-struct cell_search
-{
-	const level_view& level;
-	const rect& bounds;
-	const point_cost& heuristic;
-	const point_cost& weight;
+struct cell_search {
+	const level_view &level;
+	const rect &bounds;
+	const point_cost &heuristic;
+	const point_cost &weight;
 	int tile_w, tile_h;
 	point goal;
 	std::map<point, cell_node_ptr> nodes;
 	open_list<cell_node_ptr> open;
 
-	bool blocked(const point& centre) const { return level.solid(centre.x, centre.y, tile_w, tile_h); }
+	bool blocked(const point &centre) const { return level.solid(centre.x, centre.y, tile_w, tile_h); }
 
-	void examine(const cell_node_ptr& current, const point& n, const point& to)
+	void examine(const cell_node_ptr &current, const point &n, const point &to)
 	{
 		if(blocked(n)) {
 			return;
@@ -556,7 +557,7 @@ struct cell_search
 	}
 
 	// Runs until the goal cell is expanded; returns its node.
-	cell_node_ptr run(const point& start, const point& to)
+	cell_node_ptr run(const point &start, const point &to)
 	{
 		const double h = heuristic(start, goal);
 		const cell_node_ptr first = boost::make_shared<cell_node>(start);
@@ -583,8 +584,8 @@ struct cell_search
 };
 } // namespace
 
-variant a_star_find_path(const level_view& level, const rect& bounds, const point& from, const point& to,
-                         const point_cost& heuristic, const point_cost& weight, int tile_w, int tile_h)
+variant a_star_find_path(const level_view &level, const rect &bounds, const point &from, const point &to,
+                         const point_cost &heuristic, const point_cost &weight, int tile_w, int tile_h)
 {
 	std::vector<variant> path;
 	const point src = clamp_into(from, bounds), dst = clamp_into(to, bounds);
@@ -604,7 +605,7 @@ variant a_star_find_path(const level_view& level, const rect& bounds, const poin
 			path.push_back(make_point_value(cells[i]));
 		}
 		path.push_back(make_point_value(dst));
-	} catch(const PathfindingException<point>& e) {
+	} catch(const PathfindingException<point> &e) {
 		report(e);
 		path.clear();
 	}

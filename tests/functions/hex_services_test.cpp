@@ -14,7 +14,7 @@ namespace
 {
 // Strictly inside the hexagon of the cell whose box starts at corner: the
 // top and bottom edges are flat, the left and right corners at mid-height.
-bool inside_hexagon(const point& corner, int x, int y)
+bool inside_hexagon(const point &corner, int x, int y)
 {
 	const int dx = std::abs(2 * (x - corner.x) - 71), dy = std::abs(2 * (y - corner.y) - 71);
 	return dy < 70 && 2 * dx + dy < 142 - 4;
@@ -26,7 +26,7 @@ TEST(hex_geometry, cell_boxes)
 	const struct {
 		int col, row, x, y;
 	} rows[] = {{0, 0, 0, 0}, {1, 0, 54, 36}, {2, 1, 108, 72}, {3, 2, 162, 180}, {-1, 0, -54, 36}, {-2, -1, -108, -72}};
-	for(const auto& r : rows) {
+	for(const auto &r : rows) {
 		EXPECT_EQ(tile_to_pixel_pos(r.col, r.row), point(r.x, r.y)) << r.col << "," << r.row;
 	}
 }
@@ -36,12 +36,22 @@ TEST(hex_geometry, pixels_to_cells)
 	const struct {
 		int x, y, col, row;
 	} rows[] = {
-	    {36, 36, 0, 0}, {90, 72, 1, 0},  {0, 0, -1, -1},  {17, 0, -1, -1}, {18, 0, 0, 0},
-	    {71, 36, 0, 0}, {72, 36, 1, 0},  {-1, 36, -1, 0}, {36, -1, 0, -1}, {-18, -36, -1, -1},
+	    {36, 36, 0, 0},
+	    {90, 72, 1, 0},
+	    {0, 0, -1, -1},
+	    {17, 0, -1, -1},
+	    {18, 0, 0, 0},
+	    {71, 36, 0, 0},
+	    {72, 36, 1, 0},
+	    {-1, 36, -1, 0},
+	    {36, -1, 0, -1},
+	    {-18, -36, -1, -1},
 	    // Exact negative multiples of a row or a column pair start their own.
-	    {36, -72, 0, -1}, {36, -73, 0, -2}, {-108 + 36, 36, -2, 0},
+	    {36, -72, 0, -1},
+	    {36, -73, 0, -2},
+	    {-108 + 36, 36, -2, 0},
 	};
-	for(const auto& r : rows) {
+	for(const auto &r : rows) {
 		EXPECT_EQ(pixel_to_tile_pos(r.x, r.y), point(r.col, r.row)) << r.x << "," << r.y;
 	}
 }
@@ -81,9 +91,9 @@ TEST(hex_geometry, neighbours)
 	// The step from a cell's centre to its neighbour's, in pixels, and the
 	// direction leading back.
 	const struct {
-		const char* names[3];
+		const char *names[3];
 		int dx, dy;
-		const char* back;
+		const char *back;
 	} dirs[] = {
 	    {{"north", "n", "n"}, 0, -72, "s"},
 	    {{"south", "s", "s"}, 0, 72, "n"},
@@ -95,9 +105,9 @@ TEST(hex_geometry, neighbours)
 	for(int col = 0; col < 20; ++col) {
 		for(int row = 0; row < 20; ++row) {
 			const point here = tile_to_pixel_pos(col, row);
-			for(const auto& d : dirs) {
+			for(const auto &d : dirs) {
 				const point next = loc_in_dir(col, row, d.names[0]);
-				for(const char* alias : d.names) {
+				for(const char *alias : d.names) {
 					EXPECT_EQ(loc_in_dir(col, row, alias), next) << alias;
 				}
 				const point there = tile_to_pixel_pos(next.x, next.y);
@@ -113,7 +123,7 @@ TEST(hex_geometry, neighbours)
 	try {
 		loc_in_dir(0, 0, "up");
 		FAIL() << "no throw";
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		EXPECT_NE(e.msg.find("ASSERTION FAILED: Unreognised direction up\n"), std::string::npos) << e.msg;
 	}
 }

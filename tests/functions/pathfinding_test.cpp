@@ -14,34 +14,42 @@ using namespace pathfinding;
 
 namespace
 {
-variant list(std::vector<variant> items) { return variant(&items); }
-variant xy(int x, int y) { return list({variant(x), variant(y)}); }
-std::string text(const variant& v) { return v.to_debug_string(); }
-
-struct edge
+variant list(std::vector<variant> items)
 {
+	return variant(&items);
+}
+variant xy(int x, int y)
+{
+	return list({variant(x), variant(y)});
+}
+std::string text(const variant &v)
+{
+	return v.to_debug_string();
+}
+
+struct edge {
 	int from, to;
 	double weight;
 };
 
 // Vertices 0..count-1; each vertex's neighbours in the order the edges list them.
-weighted_directed_graph_ptr make_graph(int count, const std::vector<edge>& edges)
+weighted_directed_graph_ptr make_graph(int count, const std::vector<edge> &edges)
 {
 	std::vector<variant> vertices;
 	for(int i = 0; i < count; ++i) {
 		vertices.push_back(variant(i));
 	}
-	const auto graph = build_directed_graph(list(vertices), [&](const variant& v) {
+	const auto graph = build_directed_graph(list(vertices), [&](const variant &v) {
 		std::vector<variant> out;
-		for(const edge& e : edges) {
+		for(const edge &e : edges) {
 			if(e.from == v.as_int()) {
 				out.push_back(variant(e.to));
 			}
 		}
 		return list(out);
 	});
-	return build_weighted_graph(graph, [&](const variant& a, const variant& b) {
-		for(const edge& e : edges) {
+	return build_weighted_graph(graph, [&](const variant &a, const variant &b) {
+		for(const edge &e : edges) {
 			if(e.from == a.as_int() && e.to == b.as_int()) {
 				return decimal(e.weight);
 			}
@@ -58,32 +66,32 @@ weighted_directed_graph_ptr make_grid(bool unit)
 	for(int i = 0; i < 9; ++i) {
 		vertices.push_back(xy(i / 3, i % 3));
 	}
-	const auto graph = build_directed_graph(list(vertices), [](const variant& v) {
+	const auto graph = build_directed_graph(list(vertices), [](const variant &v) {
 		const std::vector<int> c = v.as_list_int();
 		const int x = c[0], y = c[1];
 		const int steps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 		std::vector<variant> out;
-		for(const auto& s : steps) {
+		for(const auto &s : steps) {
 			if(x + s[0] >= 0 && y + s[1] >= 0 && x + s[0] < 3 && y + s[1] < 3) {
 				out.push_back(xy(x + s[0], y + s[1]));
 			}
 		}
 		return list(out);
 	});
-	return build_weighted_graph(graph, [unit](const variant& a, const variant& b) {
+	return build_weighted_graph(graph, [unit](const variant &a, const variant &b) {
 		const std::vector<int> p = a.as_list_int(), q = b.as_list_int();
 		const double dx = p[0] - q[0], dy = p[1] - q[1];
 		return unit ? decimal::from_int(1) : decimal(std::sqrt(dx * dx + dy * dy));
 	});
 }
 
-const vertex_heuristic zero = [](const variant&) { return decimal(); };
+const vertex_heuristic zero = [](const variant &) { return decimal(); };
 
 // Every node of the graph is untouched.
-void expect_clean(const weighted_directed_graph& graph)
+void expect_clean(const weighted_directed_graph &graph)
 {
-	for(const variant& v : graph.graph()->vertices()) {
-		const auto& node = graph.get_graph_node(v);
+	for(const variant &v : graph.graph()->vertices()) {
+		const auto &node = graph.get_graph_node(v);
 		EXPECT_FALSE(node->on_open_list() || node->on_closed_list() || node->parent()) << text(v);
 		EXPECT_EQ(node->f(), decimal()) << text(v);
 		EXPECT_EQ(node->g(), decimal()) << text(v);
@@ -95,7 +103,7 @@ TEST(directed_graph, values_read_by_scripts)
 {
 	// A repeated vertex is listed twice, and keeps the neighbours computed last.
 	int calls = 0;
-	const auto graph = build_directed_graph(list({variant(2), variant(1), variant(2)}), [&](const variant& v) {
+	const auto graph = build_directed_graph(list({variant(2), variant(1), variant(2)}), [&](const variant &v) {
 		++calls;
 		return v.as_int() == 1 ? xy(7, 7) : list({variant(calls)});
 	});
@@ -104,9 +112,8 @@ TEST(directed_graph, values_read_by_scripts)
 	EXPECT_EQ(text(graph->get_value("edge_map")), "{1: [7, 7],2: [3]}");
 	EXPECT_TRUE(graph->get_value("weights").is_null());
 
-	const auto weighted = build_weighted_graph(graph, [](const variant& a, const variant& b) {
-		return decimal::from_int(a.as_int() * 10 + b.as_int());
-	});
+	const auto weighted = build_weighted_graph(
+	    graph, [](const variant &a, const variant &b) { return decimal::from_int(a.as_int() * 10 + b.as_int()); });
 	// One weight per distinct pair; the pair met twice is priced twice.
 	EXPECT_EQ(text(weighted->get_value("weights")), "{[1, 7]: 17.0,[2, 3]: 23.0}");
 	EXPECT_EQ(text(weighted->get_value("edges")), text(graph->get_value("edges")));
@@ -116,7 +123,7 @@ TEST(directed_graph, values_read_by_scripts)
 
 TEST(directed_graph, vertex_list_forms)
 {
-	const auto none = [](const variant&) { return variant(); };
+	const auto none = [](const variant &) { return variant(); };
 	// Null neighbours: no edges, every vertex maps to [].
 	const auto graph = build_directed_graph(list({xy(0, 0), xy(0, 1)}), none);
 	EXPECT_EQ(text(graph->get_value("edges")), "[]");
@@ -137,7 +144,7 @@ TEST(weighted_graph, lookups)
 	try {
 		graph->get_graph_node(variant(9));
 		FAIL() << "no throw";
-	} catch(const PathfindingException<variant>& e) {
+	} catch(const PathfindingException<variant> &e) {
 		EXPECT_STREQ(e.msg, "weighted_directed_graph::get_graph_node() No node found having a value of ");
 		EXPECT_EQ(text(e.src), "9");
 		EXPECT_TRUE(e.dest.is_null());
@@ -146,14 +153,13 @@ TEST(weighted_graph, lookups)
 
 TEST(a_star_search, best_paths_on_small_graphs)
 {
-	struct row
-	{
-		const char* name;
+	struct row {
+		const char *name;
 		int count;
 		std::vector<edge> edges;
 		int src, dst;
-		const char* path;
-		const char* report;
+		const char *path;
+		const char *report;
 	} rows[] = {
 	    {"line", 3, {{0, 1, 1}, {1, 2, 1}}, 0, 2, "[0, 1, 2]", ""},
 	    {"cheaper detour", 4, {{0, 3, 10}, {0, 1, 1}, {1, 2, 1}, {2, 3, 1}}, 0, 3, "[0, 1, 2, 3]", ""},
@@ -162,15 +168,30 @@ TEST(a_star_search, best_paths_on_small_graphs)
 	    {"start is goal", 2, {{0, 1, 1}}, 1, 1, "[]", ""},
 	    {"disconnected", 4, {{0, 1, 1}, {2, 3, 1}}, 0, 3, "[]", "Open list was empty -- no path found.  0, 3\n"},
 	    {"against the edges", 2, {{0, 1, 1}}, 1, 0, "[]", "Open list was empty -- no path found.  1, 0\n"},
-	    {"source not a vertex", 2, {{0, 1, 1}}, 7, 1, "[]",
+	    {"source not a vertex",
+	     2,
+	     {{0, 1, 1}},
+	     7,
+	     1,
+	     "[]",
 	     "weighted_directed_graph::get_graph_node() No node found having a value of  7, null\n"},
-	    {"neighbour not a vertex", 2, {{0, 1, 1}, {1, 5, 1}}, 0, 3, "[]",
+	    {"neighbour not a vertex",
+	     2,
+	     {{0, 1, 1}, {1, 5, 1}},
+	     0,
+	     3,
+	     "[]",
 	     "weighted_directed_graph::get_graph_node() No node found having a value of  5, null\n"},
 	    // 2 -> 1 makes 1 and 2 each other's parents; the rebuild stops.
-	    {"negative cycle", 4, {{0, 1, 1}, {1, 2, 1}, {2, 1, -5}, {2, 3, 1}}, 0, 3, "[]",
+	    {"negative cycle",
+	     4,
+	     {{0, 1, 1}, {1, 2, 1}, {2, 1, -5}, {2, 3, 1}},
+	     0,
+	     3,
+	     "[]",
 	     "Path rebuild met a cycle of parents -- negative weights?  0, 3\n"},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		const auto graph = make_graph(r.count, r.edges);
 		testing::internal::CaptureStderr();
 		const variant path = a_star_search(graph, variant(r.src), variant(r.dst), zero);
@@ -190,7 +211,7 @@ TEST(a_star_search, heuristic_calls_and_grid)
 	// Once for the source, once per newly discovered vertex, never for an
 	// equal start and goal.
 	std::vector<std::string> estimated;
-	const vertex_heuristic recording = [&](const variant& v) {
+	const vertex_heuristic recording = [&](const variant &v) {
 		estimated.push_back(text(v));
 		return manhattan_distance(v, xy(0, 2));
 	};
@@ -206,7 +227,7 @@ TEST(a_star_search, failing_heuristic_leaves_graph_searchable)
 {
 	const auto grid = make_grid(false);
 	int calls = 0;
-	const vertex_heuristic failing = [&](const variant&) -> decimal {
+	const vertex_heuristic failing = [&](const variant &) -> decimal {
 		if(++calls == 3) {
 			throw std::runtime_error("heuristic failed");
 		}
@@ -219,15 +240,14 @@ TEST(a_star_search, failing_heuristic_leaves_graph_searchable)
 
 TEST(path_cost_search, vertices_within_cost)
 {
-	struct row
-	{
-		const char* name;
+	struct row {
+		const char *name;
 		int count;
 		std::vector<edge> edges;
 		int src;
 		double max;
-		const char* reached;
-		const char* report;
+		const char *reached;
+		const char *report;
 	} rows[] = {
 	    {"everything", 3, {{0, 1, 1}, {1, 2, 1}}, 0, 5, "[0, 1, 2]", ""},
 	    {"cut at the budget", 3, {{0, 1, 1}, {1, 2, 1}}, 0, 1.5, "[0, 1]", ""},
@@ -239,12 +259,22 @@ TEST(path_cost_search, vertices_within_cost)
 	    // 1 is first met at 5 > 3 and rejected; the cheaper way found later does not list it.
 	    {"rejected stays rejected", 3, {{0, 1, 5}, {0, 2, 1}, {2, 1, 1}}, 0, 3, "[0, 2]", ""},
 	    {"disconnected", 4, {{0, 1, 1}, {2, 3, 1}}, 0, 9, "[0, 1]", ""},
-	    {"source not a vertex", 2, {{0, 1, 1}}, 4, 9, "[]",
+	    {"source not a vertex",
+	     2,
+	     {{0, 1, 1}},
+	     4,
+	     9,
+	     "[]",
 	     "weighted_directed_graph::get_graph_node() No node found having a value of  4, null\n"},
-	    {"neighbour not a vertex", 2, {{0, 1, 1}, {1, 8, 1}}, 0, 9, "[0, 1]",
+	    {"neighbour not a vertex",
+	     2,
+	     {{0, 1, 1}, {1, 8, 1}},
+	     0,
+	     9,
+	     "[0, 1]",
 	     "weighted_directed_graph::get_graph_node() No node found having a value of  8, null\n"},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		const auto graph = make_graph(r.count, r.edges);
 		testing::internal::CaptureStderr();
 		const variant reached = path_cost_search(graph, variant(r.src), decimal(r.max));
@@ -259,15 +289,14 @@ TEST(path_cost_search, grid_with_diagonals)
 	// Orthogonal neighbours cost 1 and keep their discovery order; the
 	// diagonal ones cost more than 1.
 	const auto grid = make_grid(false);
-	EXPECT_EQ(text(path_cost_search(grid, xy(1, 1), decimal::from_int(1))),
-	          "[[1, 1], [0, 1], [2, 1], [1, 0], [1, 2]]");
+	EXPECT_EQ(text(path_cost_search(grid, xy(1, 1), decimal::from_int(1))), "[[1, 1], [0, 1], [2, 1], [1, 0], [1, 2]]");
 	EXPECT_EQ(path_cost_search(grid, xy(1, 1), decimal::from_int(3)).num_elements(), 9);
 }
 
 TEST(weighted_graph, missing_weight_is_reported)
 {
-	const auto directed = build_directed_graph(list({variant(0), variant(1)}),
-	                                           [](const variant& v) { return v.as_int() == 0 ? variant(1) : variant(); });
+	const auto directed = build_directed_graph(
+	    list({variant(0), variant(1)}), [](const variant &v) { return v.as_int() == 0 ? variant(1) : variant(); });
 	const auto graph = weighted_directed_graph_ptr(new weighted_directed_graph(directed, {}));
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(text(a_star_search(graph, variant(0), variant(1), zero)), "[]");
@@ -277,9 +306,9 @@ TEST(weighted_graph, missing_weight_is_reported)
 TEST(grid, neighbours_in_rect)
 {
 	const rect bounds(0, 0, 20, 20);
-	auto text_of = [](const std::vector<point>& points) {
+	auto text_of = [](const std::vector<point> &points) {
 		std::string s;
-		for(const point& p : points) {
+		for(const point &p : points) {
 			s += p.to_string() + " ";
 		}
 		return s;
@@ -310,7 +339,7 @@ TEST(grid, distances_and_cell_centres)
 
 namespace
 {
-const point_cost no_estimate = [](const point&, const point&) { return 0.0; };
+const point_cost no_estimate = [](const point &, const point &) { return 0.0; };
 const point_cost no_weight;
 } // namespace
 
@@ -324,13 +353,12 @@ TEST(a_star_find_path, routes_through_a_level)
 	// Blocks the cell whose centre is (80, 80).
 	boxed.add_solid(rect(100, 100, 10, 10));
 
-	struct row
-	{
-		const char* name;
-		const test_support::grid_level& level;
+	struct row {
+		const char *name;
+		const test_support::grid_level &level;
 		point from, to;
-		const char* path;
-		const char* report;
+		const char *path;
+		const char *report;
 	} rows[] = {
 	    {"one cell", open_ground, point(5, 5), point(20, 30), "[]", ""},
 	    {"one step", open_ground, point(5, 5), point(40, 5), "[[5, 5], [40, 5]]", ""},
@@ -342,7 +370,7 @@ TEST(a_star_find_path, routes_through_a_level)
 	    {"blocked goal", boxed, point(5, 5), point(90, 90), "[]", ""},
 	    {"blocked start", boxed, point(90, 90), point(200, 200), "[]", ""},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		testing::internal::CaptureStderr();
 		const variant path = a_star_find_path(r.level, area, r.from, r.to, no_estimate, no_weight, 32, 32);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), r.report) << r.name;
@@ -355,7 +383,7 @@ TEST(a_star_find_path, formulas_and_tile_sizes)
 	const rect area(0, 0, 320, 320);
 	test_support::grid_level ground(area);
 	int estimates = 0;
-	const point_cost counting = [&](const point&, const point& b) {
+	const point_cost counting = [&](const point &, const point &b) {
 		++estimates;
 		EXPECT_EQ(b, point(16, 16));
 		return 0.0;
@@ -364,7 +392,7 @@ TEST(a_star_find_path, formulas_and_tile_sizes)
 	EXPECT_EQ(estimates, 0);
 
 	// Steps priced by the weight: going round costs less than going straight.
-	const point_cost dear_row = [](const point& a, const point& b) { return a.y == 16 && b.y == 16 ? 100.0 : 1.0; };
+	const point_cost dear_row = [](const point &a, const point &b) { return a.y == 16 && b.y == 16 ? 100.0 : 1.0; };
 	EXPECT_EQ(text(a_star_find_path(ground, area, point(5, 5), point(80, 5), no_estimate, dear_row, 32, 32)),
 	          "[[5, 5], [48, 48], [80, 5]]");
 
@@ -373,7 +401,7 @@ TEST(a_star_find_path, formulas_and_tile_sizes)
 	          "[[5, 5], [5, 20]]");
 
 	// Negative weights: the start becomes its neighbour's parent; the walk ends.
-	const point_cost negative = [](const point&, const point&) { return -1000.0; };
+	const point_cost negative = [](const point &, const point &) { return -1000.0; };
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(text(a_star_find_path(ground, area, point(5, 5), point(100, 5), no_estimate, negative, 32, 32)), "[]");
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -13,9 +13,9 @@ namespace test_support
 class grid_level : public pathfinding::level_view
 {
 public:
-	explicit grid_level(const rect& area) : area_(area) {}
+	explicit grid_level(const rect &area) : area_(area) {}
 
-	grid_level& add_solid(const rect& r)
+	grid_level &add_solid(const rect &r)
 	{
 		solid_.push_back(r);
 		return *this;
@@ -25,14 +25,14 @@ public:
 	bool solid(int x, int y, int w, int h) const override
 	{
 		const rect box(x, y, w, h);
-		for(const rect& r : solid_) {
+		for(const rect &r : solid_) {
 			if(rects_intersect(box, r)) {
 				return true;
 			}
 		}
 		return false;
 	}
-	variant get_value(const std::string&) const override { return variant(); }
+	variant get_value(const std::string &) const override { return variant(); }
 
 private:
 	rect area_;
@@ -43,12 +43,12 @@ private:
 class current_level_scope
 {
 public:
-	explicit current_level_scope(const pathfinding::level_view* level)
+	explicit current_level_scope(const pathfinding::level_view *level)
 	{
 		pathfinding::current_level_hook() = [level]() { return level; };
 	}
 	~current_level_scope() { pathfinding::current_level_hook() = nullptr; }
-	current_level_scope(const current_level_scope&) = delete;
-	current_level_scope& operator=(const current_level_scope&) = delete;
+	current_level_scope(const current_level_scope &) = delete;
+	current_level_scope &operator=(const current_level_scope &) = delete;
 };
 } // namespace test_support
