@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/preferences.hpp"
+#include "core/checksum.hpp"
 #include "testing/unit_test.hpp"
 
 namespace
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
 	std::vector<std::string> args(argv + 1, argv + argc);
 	bool tests = false, benchmarks = false;
 	std::vector<std::string> benchmark_names;
+	std::string utility;
+	std::vector<std::string> utility_args;
 	for(std::size_t i = 0; i != args.size(); ++i) {
 		const std::string& arg = args[i];
 		if(arg == "--help") {
@@ -63,9 +66,9 @@ int main(int argc, char** argv)
 			benchmarks = true;
 			benchmark_names = split_on_commas(arg.substr(13));
 		} else if(arg.compare(0, 10, "--utility=") == 0) {
-			const std::string name = arg.substr(10);
-			test::run_utility(name, std::vector<std::string>(args.begin() + i + 1, args.end()));
-			return 0;
+			utility = arg.substr(10);
+			utility_args.assign(args.begin() + i + 1, args.end());
+			break;
 		} else if(!preferences::parse_arg(arg)) {
 			std::cerr << "unrecognized option: '" << arg << "'\n";
 			print_help();
@@ -73,6 +76,13 @@ int main(int argc, char** argv)
 		}
 	}
 
+	// Reports the session's verdict on every orderly exit from here on.
+	const checksum_manager checksums;
+
+	if(!utility.empty()) {
+		test::run_utility(utility, utility_args);
+		return 0;
+	}
 	if(tests) {
 		return test::run_tests() ? 0 : 1;
 	}

@@ -109,7 +109,7 @@ inline void stream_value(std::ostream& s, bool v) { s << (v ? 1 : 0); }
 	void UTILITY_##name(const std::vector<std::string>& args);                                     \
 	static const int UTILITY_##name##_registered =                                                 \
 	    test::register_utility(#name, UTILITY_##name, needs_video);                                \
-	void UTILITY_##name(const std::vector<std::string>& args)
+	void UTILITY_##name([[maybe_unused]] const std::vector<std::string>& args)
 
 // A utility that runs before any video start-up.
 #define UTILITY(name) TARNWICK_UTILITY(name, false)

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Data-file signatures through the executable: "sign_game_data" writes the
+# signature file, every run ends with its verdict, and a bad signature file
+# never stops the program.
+set -u
+bin=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cd "$work" || fail "no work directory"
+
+mkdir -p data/objects/deep
+printf '{a: 1}' >data/objects/x.cfg
+printf '{b: [1, 2]}\n' >data/objects/deep/y.cfg
+printf '{title: "start"}' >data/level.cfg
+
+"$bin" --utility=sign_game_data 2>err || fail "signing exited non-zero"
+grep -qx "EXITING WITH UNVERIFIED SESSION" err || fail "no unverified verdict without a signature file"
+[ -f signature.cfg ] || fail "no signature.cfg written"
+for f in data/level.cfg data/objects/deep/y.cfg data/objects/x.cfg; do
+  digest=$(md5sum "$f" | cut -c1-32)
+  grep -qF "\"$f\": \"$digest\"" signature.cfg || fail "$f not signed with $digest"
+done
+[ "$(grep -c '"data/' signature.cfg)" = 3 ] || fail "signature.cfg lists other files"
+
+"$bin" --tests 2>err || fail "tests with a signature file exited non-zero"
+grep -qx "EXITING WITH VERIFIED SESSION" err || fail "no verified verdict with a good signature file"
+
+for bad in '{"data/level.cfg": 5}' '["data/level.cfg"]' '{"data/level.cfg": ' '{"data/level.cfg": {"x": 1}}'; do
+  printf '%s' "$bad" >signature.cfg
+  "$bin" --tests 2>err || fail "bad signature file $bad stopped the program"
+  grep -qx "EXITING WITH UNVERIFIED SESSION" err || fail "bad signature file $bad not unverified"
+done
+
+rm -f signature.cfg
+printf '' >data/empty.cfg
+if "$bin" --utility=sign_game_data 2>err; then fail "signing an empty file exited 0"; fi
+grep -q "ASSERTION FAILED: COULD NOT READ data/empty.cfg" err || fail "empty data file not named"
+[ -f signature.cfg ] && fail "signature.cfg written despite the failure"
+echo "signatures: ok"
