@@ -4,27 +4,18 @@
 
 #include <chrono>
 #include <functional>
+#include <random>
 
-#include "core/asserts.hpp"
 #include "core/compress.hpp"
-#include "support/system_tools.hpp"
 #include "testing/unit_test.hpp"
+#include "values/value_test_support.hpp"
 
 namespace
 {
-// The assertion text after its "src/...:LINE ASSERTION FAILED: " prefix, or
-// "(no failure)".
+// The assertion text after its location and form, or "(no failure)".
 std::string failure(const std::function<void()>& fn)
 {
-	assert_recover_scope scope;
-	try {
-		fn();
-	} catch(const validation_failure_exception& e) {
-		const std::string marker = "ASSERTION FAILED: ";
-		const size_t at = e.msg.find(marker);
-		return at == std::string::npos ? e.msg : e.msg.substr(at + marker.size());
-	}
-	return "(no failure)";
+	return value_test::failure_body(value_test::failure_text(fn));
 }
 
 std::vector<char> bytes(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }

@@ -5,9 +5,9 @@
 #include <climits>
 #include <sstream>
 
-#include "core/asserts.hpp"
 #include "core/geometry.hpp"
 #include "testing/unit_test.hpp"
+#include "values/value_test_support.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -227,18 +227,6 @@ variant int_list(const std::vector<int>& ints)
 	return variant(&items);
 }
 
-// The type error text of a failed conversion, or "(no failure)".
-template <typename Fn> std::string failure(Fn fn)
-{
-	assert_recover_scope scope;
-	try {
-		fn();
-	} catch(const validation_failure_exception& e) {
-		return e.msg;
-	}
-	return "(no failure)";
-}
-
 TEST(Rect, VariantForms)
 {
 	EXPECT_EQ(rect(int_list({5, 7})), rect(5, 7, 1, 1));
@@ -261,10 +249,10 @@ TEST(Rect, VariantForms)
 TEST(Rect, VariantThatIsNotAListIsATypeError)
 {
 	for(const variant& v : {variant(5), variant("1,2,3,4"), variant()}) {
-		const std::string rect_msg = failure([&] { rect r(v); });
-		EXPECT_NE(rect_msg.find("type error"), std::string::npos) << rect_msg;
-		const std::string point_msg = failure([&] { point p(v); });
-		EXPECT_NE(point_msg.find("type error"), std::string::npos) << point_msg;
+		const std::string rect_msg = value_test::value_error([&] { rect r(v); });
+		EXPECT_NE(rect_msg.find("type error:  expected list but found"), std::string::npos) << rect_msg;
+		const std::string point_msg = value_test::value_error([&] { point p(v); });
+		EXPECT_NE(point_msg.find("type error:  expected list but found"), std::string::npos) << point_msg;
 	}
 }
 
