@@ -19,4 +19,4 @@ mkdir -p build-fuzz/corpus
 cp -n tests/data/json/*.cfg build-fuzz/corpus/ 2>/dev/null || true
 cd build-fuzz
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ./json_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 "$@" corpus
+  ./fuzz/json_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 "$@" corpus
