@@ -1,28 +1,17 @@
 // The program's entry: runs the built-in tests, benchmarks and utilities.
 
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/preferences.hpp"
 #include "core/checksum.hpp"
+#include "core/i18n.hpp"
+#include "core/string_utils.hpp"
 #include "testing/unit_test.hpp"
 
 namespace
 {
-std::vector<std::string> split_on_commas(const std::string& text)
-{
-	std::vector<std::string> result;
-	std::istringstream in(text);
-	for(std::string item; std::getline(in, item, ',');) {
-		if(!item.empty()) {
-			result.push_back(item);
-		}
-	}
-	return result;
-}
-
 void print_help()
 {
 	std::cout << "usage: tarnwick [OPTION]...\n"
@@ -47,6 +36,7 @@ bool check_known(const std::vector<std::string>& unknown, const char* what)
 int main(int argc, char** argv)
 {
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
+	init_i18n();
 
 	std::vector<std::string> args(argv + 1, argv + argc);
 	bool tests = false, benchmarks = false;
@@ -64,7 +54,7 @@ int main(int argc, char** argv)
 			benchmarks = true;
 		} else if(arg.compare(0, 13, "--benchmarks=") == 0) {
 			benchmarks = true;
-			benchmark_names = split_on_commas(arg.substr(13));
+			benchmark_names = split(arg.substr(13), ',', REMOVE_EMPTY);
 		} else if(arg.compare(0, 10, "--utility=") == 0) {
 			utility = arg.substr(10);
 			utility_args.assign(args.begin() + i + 1, args.end());

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "values/variant.hpp"
+
 namespace preferences
 {
 namespace
@@ -107,6 +109,33 @@ const std::string& user_data_path()
 void set_user_data_path(const std::string& path)
 {
 	current().user_data_path = path.empty() || path.back() == '/' ? path : path + "/";
+}
+
+namespace
+{
+std::string with_home_expanded(const std::string& path)
+{
+	const char* home = std::getenv("HOME");
+	if(home && !path.empty() && path[0] == '~') {
+		return home + path.substr(1);
+	}
+	return path;
+}
+} // namespace
+
+void expand_data_paths()
+{
+	current().user_data_path = with_home_expanded(current().user_data_path);
+	current().auto_save_file_path = with_home_expanded(current().auto_save_file_path);
+	std::cerr << "EXPAND DATA PATHS" << std::endl;
+}
+
+std::string dlc_path() { return with_home_expanded("~/.tarnwick//dlc"); }
+
+const variant& version_decimal()
+{
+	static const variant version_value(decimal::from_string(version()));
+	return version_value;
 }
 
 bool parse_arg(const std::string& arg)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class variant;
+
 namespace preferences
 {
 // The engine's version text.
@@ -76,6 +78,14 @@ void set_password(const std::string& password);
 // replaced by $HOME unless set.
 const std::string& user_data_path();
 void set_user_data_path(const std::string& path);
+// Replaces a leading "~" by $HOME in the stored paths (preferences folder,
+// autosave file), then writes "EXPAND DATA PATHS".
+void expand_data_paths();
+// Where downloaded modules live: "~/.tarnwick//dlc" with "~" replaced by
+// $HOME. It does not follow a changed preferences folder.
+std::string dlc_path();
+// The engine version as a value of kind decimal, for version comparisons.
+const variant& version_decimal();
 
 // Takes a command-line option the preferences own; false when unknown.
 bool parse_arg(const std::string& arg);

@@ -1,6 +1,7 @@
 #include "formula/formula_callable_utils.hpp"
 
 #include "core/asserts.hpp"
+#include "values/variant_utils.hpp"
 
 namespace game_logic
 {
@@ -31,11 +32,11 @@ variant &map_formula_callable::value_ref(const std::string &key)
 
 variant map_formula_callable::write() const
 {
-	std::map<variant, variant> out;
+	variant_map_builder out;
 	for(const auto &entry : values_) {
-		out.emplace(variant(entry.first), entry.second);
+		out.add(entry.first, entry.second);
 	}
-	return variant(std::move(out));
+	return out.build();
 }
 
 variant map_formula_callable::get_value(const std::string &key) const
