@@ -132,9 +132,10 @@ const std::string& get_data_signature() { return data_signature(); }
 void sign_directory(const std::string& dir, std::map<std::string, std::string>& digests)
 {
 	std::vector<std::string> files, dirs;
-	sys::list_directory(dir, &files, &dirs, 1);
-	// A name found under several module roots is the same file to sign:
-	// visiting it once keeps deep trees from being walked again per root.
+	module::get_files_in_dir(dir, &files, &dirs, 1);
+	// A name found under several module roots is the same file to sign (the
+	// lookup below reads the top copy): visiting it once keeps deep trees
+	// from being walked again for every root.
 	files.erase(std::unique(files.begin(), files.end()), files.end());
 	dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
 	for(const std::string& sub : dirs) {

@@ -8,6 +8,7 @@
 #include "core/checksum.hpp"
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
+#include "core/module.hpp"
 #include "support/system_tools.hpp"
 #include "testing/unit_test.hpp"
 #include "values/json_parser.hpp"
@@ -31,6 +32,7 @@ protected:
 	void TearDown() override
 	{
 		manager_.reset();
+		module::loaded_modules().assign(1, module::core_module());
 		EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
 	}
 
@@ -208,6 +210,36 @@ TEST_F(Signatures, SigningStopsAtAnUnreadableFile)
 		EXPECT_NE(e.msg.find("ASSERTION FAILED: COULD NOT READ data/objects/empty.cfg\n"), std::string::npos) << e.msg;
 	}
 	EXPECT_FALSE(sys::file_exists("signature.cfg"));
+}
+
+// Data comes from every module; where several have a file, the top one's
+// copy is what the engine reads, so that is what is signed.
+TEST_F(Signatures, SigningCoversEveryModule)
+{
+	write("mod/data/objects/x.cfg", "{a: 'from the module'}");
+	write("mod/data/objects/deep/z.cfg", "{z: 1}");
+	write("mod/data/only_here.cfg", "{c: 3}");
+	module::module_record mod;
+	mod.name = mod.pretty_name = mod.abbreviation = "mod";
+	mod.base_path[0] = "mod/";
+	module::loaded_modules().insert(module::loaded_modules().begin(), mod);
+
+	std::map<std::string, std::string> digests;
+	sign_directory("data", digests);
+	const std::map<std::string, std::string> expected = {
+	    {"data/level.cfg", md5_hex_digest("{title: \"start\"}")},
+	    {"data/objects/x.cfg", md5_hex_digest("{a: 'from the module'}")},
+	    {"data/objects/deep/y.cfg", md5_hex_digest("{b: [1, 2]}")},
+	    {"data/objects/deep/z.cfg", md5_hex_digest("{z: 1}")},
+	    {"data/only_here.cfg", md5_hex_digest("{c: 3}")},
+	};
+	EXPECT_EQ(digests, expected);
+
+	sign();
+	start_session();
+	EXPECT_EQ(read_document("data/objects/x.cfg"), "");
+	EXPECT_EQ(read_document("data/only_here.cfg"), "");
+	EXPECT_TRUE(is_verified_session());
 }
 
 TEST_F(Signatures, SignDirectoryAddsToTheTable)
