@@ -84,7 +84,13 @@ struct open_container
 	// Whether the key was read before; `place` receives where it goes.
 	bool has_seen(const variant& key, entry_map::iterator& place)
 	{
-		place = entries.lower_bound(key);
+		// Documents the engine writes have their keys in order: one
+		// comparison with the last key places them.
+		if(entries.empty() || entries.rbegin()->first < key) {
+			place = entries.end();
+		} else {
+			place = entries.lower_bound(key);
+		}
 		const bool in_entries = place != entries.end() && !(key < place->first);
 		return (!seen_keys_explicit && in_entries) || (!seen_keys.empty() && seen_keys.count(key) != 0);
 	}
@@ -227,13 +233,13 @@ private:
 	void on_string(const lex_token& t);
 	variant directive_string(const lex_token& t, int state, bool& macro_key, bool& flatten_marker);
 	void on_key(variant key, bool macro_key, const char* at);
-	void on_element(const variant& value, bool flatten_marker);
-	void on_scalar(const variant& value, const char* at);
+	void on_element(variant value, bool flatten_marker);
+	void on_scalar(variant value, const char* at);
 	void on_open(int state, const char* at);
 	void on_close(int state, const char* at);
 	void on_colon(const lex_token& t);
-	void finish_top(const variant& value);
-	void add_to_container(open_container& entry, const variant& key, const variant& value,
+	void finish_top(variant value);
+	void add_to_container(open_container& entry, variant key, variant value,
 	                      const entry_map::iterator* hint = nullptr);
 	variant preprocess_string(const std::string& text, const char* at) const;
 
@@ -393,10 +399,10 @@ void document_reader::on_string(const lex_token& t)
 
 	switch(state) {
 	case IN_OBJECT: on_key(std::move(value), macro_key, t.first); break;
-	case IN_ARRAY: on_element(value, flatten_marker); break;
+	case IN_ARRAY: on_element(std::move(value), flatten_marker); break;
 	default:
 		value.set_debug_info(tracker_);
-		finish_top(value);
+		finish_top(std::move(value));
 		break;
 	}
 }
@@ -439,27 +445,27 @@ void document_reader::on_key(variant key, bool macro_key, const char* at)
 	}
 }
 
-void document_reader::on_element(const variant& value, bool flatten_marker)
+void document_reader::on_element(variant value, bool flatten_marker)
 {
 	open_container& array = stack_.back();
 	if(flatten_marker) {
 		array.flatten_flag = true;
 	} else {
-		add_to_container(array, variant(), value);
+		add_to_container(array, variant(), std::move(value));
 	}
 	array.awaiting_comma = true;
 }
 
-void document_reader::on_scalar(const variant& value, const char* at)
+void document_reader::on_scalar(variant value, const char* at)
 {
 	open_container& top = stack_.back();
 	switch(top.state) {
 	case IN_OBJECT: fail("Unexpected value in object", at);
 	case IN_ARRAY:
-		add_to_container(top, variant(), value);
+		add_to_container(top, variant(), std::move(value));
 		top.awaiting_comma = true;
 		break;
-	default: finish_top(value); break;
+	default: finish_top(std::move(value)); break;
 	}
 }
 
@@ -501,7 +507,7 @@ void document_reader::on_close(int state, const char* at)
 	--depth_;
 	const bool consumed = state == IN_OBJECT ? complete_object(value, at) : complete_macro_body(value, at);
 	if(!consumed) {
-		finish_top(value);
+		finish_top(std::move(value));
 	}
 }
 
@@ -517,22 +523,22 @@ void document_reader::on_colon(const lex_token& t)
 	}
 }
 
-void document_reader::finish_top(const variant& value)
+void document_reader::finish_top(variant value)
 {
-	const variant key = std::move(stack_.back().slot_key);
+	variant key = std::move(stack_.back().slot_key);
 	const bool before_member = stack_.back().slot_before_member;
 	const entry_map::iterator hint = stack_.back().slot_hint;
 	stack_.pop_back();
 	open_container& receiver = stack_.back();
 	const entry_map::iterator place = before_member ? hint : receiver.entries.end();
-	add_to_container(receiver, key, value, &place);
+	add_to_container(receiver, std::move(key), std::move(value), &place);
 	receiver.awaiting_comma = true;
 }
 
 static_assert(std::is_nothrow_move_constructible<open_container>::value,
               "the stack's entries must move, not copy, when it grows: slot hints point into them");
 
-void document_reader::add_to_container(open_container& entry, const variant& key, const variant& value,
+void document_reader::add_to_container(open_container& entry, variant key, variant value,
                                        const entry_map::iterator* hint)
 {
 	if(entry.preprocess && key.is_string() && key.as_string() == "@base") {
@@ -548,11 +554,12 @@ void document_reader::add_to_container(open_container& entry, const variant& key
 			}
 			return;
 		}
-		const std::size_t size = entry.entries.size();
-		const entry_map::iterator stored =
-		    hint ? entry.entries.emplace_hint(*hint, key, value) : entry.entries.emplace(key, value).first;
-		if(entry.entries.size() == size) {
-			stored->second = value;
+		if(!entry.seen_keys_explicit && hint) {
+			// The key is new (checked when it was read), so it can move in.
+			entry.entries.emplace_hint(*hint, std::move(key), std::move(value));
+		} else {
+			// Members from templates and merges are overwritten.
+			entry.entries[key] = std::move(value);
 		}
 		return;
 	}
@@ -565,7 +572,7 @@ void document_reader::add_to_container(open_container& entry, const variant& key
 	} else if(!entry.base_template.is_null() && value.is_map()) {
 		values_.push_back(merge_with_template(entry.base_template, value));
 	} else {
-		values_.push_back(value);
+		values_.push_back(std::move(value));
 	}
 }
 
