@@ -121,4 +121,22 @@ TEST(SlotFormulaCallable, WithoutFallback)
 	over_plain.set_fallback(plain.get());
 	EXPECT_EQ(over_plain.get_value("self").as_string(), "self!");
 }
+// A callable on the stack never enters a handle: references to it must not
+// count it (the release would delete it); a shared one is shared.
+TEST(CallableRef, CountsOnlyWhatIsCounted)
+{
+	echo on_stack(false);
+	{
+		game_logic::callable_ref ref(&on_stack);
+		EXPECT_EQ(on_stack.refcount(), 0);
+		EXPECT_EQ(ref->get_value("a").as_string(), "a!");
+	}
+	boost::intrusive_ptr<echo> held(new echo(false));
+	{
+		game_logic::callable_ref ref(held.get());
+		game_logic::callable_ref copy = ref;
+		EXPECT_EQ(held->refcount(), 3);
+	}
+	EXPECT_EQ(held->refcount(), 1);
+}
 } // namespace
