@@ -8,8 +8,8 @@ namespace
 using namespace formula_test;
 
 struct eval_case {
-	const char *formula;
-	const char *value;
+	const char* formula;
+	const char* value;
 };
 
 // Formula texts and their values, written as formula text.
@@ -114,7 +114,7 @@ TEST(Formula, Evaluation)
 	    {"null()", "null"},
 	    {"f(4) where f = def(x) x * 2", "8"},
 	};
-	for(const eval_case &c : cases) {
+	for(const eval_case& c : cases) {
 		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
 	}
 }
@@ -129,7 +129,7 @@ TEST(Formula, Variables)
 	    {"missing", "null"},           {"missing = 0", "1"}, {"missing + 1", "1"},
 	    {"[v + x | v <- l]", "[1,2]"},
 	};
-	for(const eval_case &c : cases) {
+	for(const eval_case& c : cases) {
 		EXPECT_EQ(eval(c.formula, vars.get()), c.value) << c.formula;
 	}
 }
@@ -159,8 +159,8 @@ TEST(Formula, DiceRollWithTheEngineGenerator)
 }
 
 struct error_case {
-	const char *formula;
-	const char *message;
+	const char* formula;
+	const char* message;
 };
 
 // The start of the message each bad formula fails with.
@@ -197,7 +197,7 @@ TEST(Formula, SyntaxErrors)
 	    {"'abc'[0:1]", "ERROR: type error:  expected a list or a map but found string"},
 	    {"1 % 0", "ERROR: divide by zero error"},
 	};
-	for(const error_case &c : cases) {
+	for(const error_case& c : cases) {
 		const std::string error = error_of_positioned(c.formula);
 		EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message) << c.formula << "\n" << error;
 	}

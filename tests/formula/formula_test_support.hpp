@@ -14,14 +14,14 @@ using value_test::failure_body;
 using value_test::failure_text;
 
 // A formula text with a document position, so that errors show a caret.
-inline variant source(const std::string &text, int line = 1, int column = 1)
+inline variant source(const std::string& text, int line = 1, int column = 1)
 {
 	return value_test::positioned(variant(text), line, column);
 }
 
 // The value of a formula run with no variables, as formula text; a
 // failure gives "FAILED: " and the start of its message.
-inline std::string eval(const std::string &text, const game_logic::formula_callable *variables = nullptr)
+inline std::string eval(const std::string& text, const game_logic::formula_callable* variables = nullptr)
 {
 	std::string out;
 	const std::string failure = failure_text([&] {
@@ -34,7 +34,7 @@ inline std::string eval(const std::string &text, const game_logic::formula_calla
 
 // The message of the assertion a formula text fails with (compiling or
 // running it), without the source location prefix; "(no failure)" otherwise.
-inline std::string error_of(const std::string &text, const game_logic::formula_callable *variables = nullptr)
+inline std::string error_of(const std::string& text, const game_logic::formula_callable* variables = nullptr)
 {
 	return failure_body(failure_text([&] {
 		game_logic::formula f{variant(text)};
@@ -43,7 +43,7 @@ inline std::string error_of(const std::string &text, const game_logic::formula_c
 }
 
 // The same for a positioned text.
-inline std::string error_of_positioned(const std::string &text)
+inline std::string error_of_positioned(const std::string& text)
 {
 	return failure_body(failure_text([&] {
 		game_logic::formula f{source(text)};
@@ -55,7 +55,7 @@ inline std::string error_of_positioned(const std::string &text)
 inline game_logic::map_formula_callable_ptr variables(std::vector<std::pair<std::string, variant>> values)
 {
 	game_logic::map_formula_callable_ptr c(new game_logic::map_formula_callable);
-	for(auto &v : values) {
+	for(auto& v : values) {
 		c->add(v.first, v.second);
 	}
 	return c;

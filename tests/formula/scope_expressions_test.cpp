@@ -12,7 +12,7 @@ class seven : public game_logic::formula_callable
 {
 public:
 	mutable int asked = 0;
-	variant get_value(const std::string &key) const override
+	variant get_value(const std::string& key) const override
 	{
 		++asked;
 		return key == "x" ? variant(7) : variant();
@@ -22,8 +22,8 @@ public:
 TEST(WhereClauses, Values)
 {
 	const struct {
-		const char *formula;
-		const char *value;
+		const char* formula;
+		const char* value;
 	} cases[] = {
 	    {"a + b where a = 1, b = 2", "3"},
 	    {"x where x = 1, x = 2", "2"},
@@ -36,19 +36,19 @@ TEST(WhereClauses, Values)
 	    {"myList[1:4] where myList = [0,2,4,6,8,10,12,14]", "[2,4,6]"},
 	    {"[x, y] where x = 1, y = x", "[1,null]"},
 	};
-	for(const auto &c : cases) {
+	for(const auto& c : cases) {
 		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
 	}
 	const struct {
-		const char *formula;
-		const char *error;
+		const char* formula;
+		const char* error;
 	} errors[] = {
 	    {"x where 1", "Unexpected tokens after where\n"},
 	    {"x where 1, x = 2", "There is 'where <expression>,; 'where name=<expression>,' was needed.\n"},
 	    {"y where y = a = b", "Unexpected tokens after where\n"},
 	    {"x where", "EMPTY WHERE CLAUSE"},
 	};
-	for(const auto &e : errors) {
+	for(const auto& e : errors) {
 		const std::string error = error_of(e.formula);
 		EXPECT_EQ(error.substr(0, std::string(e.error).size()), e.error) << e.formula << "\n" << error;
 	}
@@ -85,8 +85,8 @@ TEST(WhereClauses, VariablesAreComputedOnceOnFirstRead)
 TEST(ListComprehensions, IterationOrderFollowsTheNames)
 {
 	const struct {
-		const char *formula;
-		const char *value;
+		const char* formula;
+		const char* value;
 	} cases[] = {
 	    {"[x | x <- [0,1,2,3]]", "[0,1,2,3]"},
 	    {"[x | x <- [0,1,2,3], x%2 = 1]", "[1,3]"},
@@ -97,7 +97,7 @@ TEST(ListComprehensions, IterationOrderFollowsTheNames)
 	    {"[[x, y, z] | z <- [1], y <- [2, 3], x <- [4]]", "[[4,2,1],[4,3,1]]"},
 	    {"[x + y | x <- [1, 2], y <- [10], x > 1, y > 1]", "[12]"},
 	};
-	for(const auto &c : cases) {
+	for(const auto& c : cases) {
 		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
 	}
 	boost::intrusive_ptr<seven> vars(new seven);
@@ -116,8 +116,8 @@ TEST(ListComprehensions, IterationOrderFollowsTheNames)
 TEST(FunctionValues, LambdasAndCalls)
 {
 	const struct {
-		const char *formula;
-		const char *value;
+		const char* formula;
+		const char* value;
 	} cases[] = {
 	    {"f(5) where f = def(x,y=2) x*y", "10"},
 	    {"f(5, 3) where f = def(x,y=2) x*y", "15"},
@@ -131,7 +131,7 @@ TEST(FunctionValues, LambdasAndCalls)
 	    {"def fact(n) base n <= 1: 1 recursive: n * fact(n - 1); fact(10)", "3628800"},
 	    {"f(3) where f = def(n) base n <= 0: 0 recursive: n + recurse(n - 1)", "6"},
 	};
-	for(const auto &c : cases) {
+	for(const auto& c : cases) {
 		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
 	}
 	// A lambda is a function value (what follows its ";" is not read);
@@ -149,8 +149,8 @@ TEST(FunctionValues, LambdasAndCalls)
 TEST(FunctionDefinitions, Errors)
 {
 	const struct {
-		const char *formula;
-		const char *error;
+		const char* formula;
+		const char* error;
 	} cases[] = {
 	    {"def f(a = 1, b) a",
 	     "Invalid function definition: some args do not have a default value after some args do\n"},
@@ -164,7 +164,7 @@ TEST(FunctionDefinitions, Errors)
 	    {"def f(x, y = 1) x; f()",
 	     "ERROR: incorrect number of arguments to function 'f': expected between 2 and 2, found 0"},
 	};
-	for(const auto &c : cases) {
+	for(const auto& c : cases) {
 		const std::string error = error_of(c.formula);
 		EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.formula << "\n" << error;
 	}
@@ -180,7 +180,7 @@ TEST(FunctionDefinitions, StoredInTheGivenTable)
 {
 	game_logic::function_symbol_table symbols;
 	game_logic::formula defs{variant("def f(a, b = 2) a + b; def list_of(list *) list"), &symbols};
-	const game_logic::formula_function *f = symbols.get_function("f");
+	const game_logic::formula_function* f = symbols.get_function("f");
 	GTEST_ASSERT_NE(f, nullptr);
 	EXPECT_EQ(f->args, (std::vector<std::string>{"a", "b"}));
 	EXPECT_EQ(f->default_args, (std::vector<variant>{variant(2)}));

@@ -56,18 +56,26 @@ TEST(FunctionSymbolTable, RecursionIsUnrolled)
 {
 	// The recursive call sits in the main expression: deep recursion runs
 	// with a bounded native stack.
-	size_t deepest = 0;
 	function_symbol_table symbols;
 	formula{variant("def sum_to(n, acc) base n <= 0: acc recursive: sum_to(n - 1, acc + n)"), &symbols};
 	for(const int n : {0, 1, 2, 3, 10, 100000}) {
 		formula f{variant("sum_to(" + std::to_string(n) + ", 0)"), &symbols};
 		const int64_t expected = int64_t(n) * (n + 1) / 2;
 		EXPECT_EQ(f.execute(), variant(static_cast<int>(expected))) << n;
-		deepest = std::max(deepest, formula_call_stack().size());
 	}
 	EXPECT_EQ(formula_call_stack().size(), 0u);
 	EXPECT_EQ(eval("def silly_add(a, c)base b <= 0: a recursive: silly_add(a+1, b-1) where b = c;silly_add(50, 5000)"),
 	          "5050");
+	// Two self-calls in the main expression: only the one the level makes
+	// itself takes the unrolled result, in either order.
+	EXPECT_EQ(eval("def f(n) base n <= 1: n recursive: f(n-1) + f(n-2); f(20)"), "6765");
+	EXPECT_EQ(eval("def f(n) base n <= 1: n recursive: f(n-2) + f(n-1); f(20)"), "6765");
+	EXPECT_EQ(eval("def qsort(items) base items.size <= 1: items recursive: qsort([i | i <- items, i < items[0]]) + "
+	               "[i | i <- items, i = items[0]] + qsort([i | i <- items, i > items[0]]); "
+	               "qsort([5, 14, 18, 3, 26, 31, 27, 35, 13, 9, 2, 1, 10, 32, 11, 21, 16, 19, 28, 33, 20, 12, 25, 24, "
+	               "29, 39, 22, 6, 7, 17, 36, 38, 0, 4, 30, 23, 8, 34, 37, 15])"),
+	          "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,"
+	          "37,38,39]");
 	// Plain recursion of the same depth would exhaust the stack.
 	EXPECT_EQ(error_of("def f(n) f(n + 1); f(0)").rfind("Formula recursion too deep", 0), 0u);
 }
