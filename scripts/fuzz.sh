@@ -14,7 +14,9 @@ target=${FUZZ_TARGET:-json_fuzz}
 case "$target" in
   json_fuzz) seeds=(tests/data/json/*.cfg); extra=(-max_len=65536) ;;
   # The parser reports every bad formula on standard error: keep that quiet.
-  formula_fuzz) seeds=(tests/data/formula/*.ksl); extra=(-max_len=4096 -close_fd_mask=2) ;;
+  # Runaway formulas are cut off after a million levels: that takes a while
+  # under the sanitizers.
+  formula_fuzz) seeds=(tests/data/formula/*.ksl); extra=(-max_len=4096 -close_fd_mask=2 -timeout=60) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 bash scripts/setup.sh
@@ -29,4 +31,4 @@ mkdir -p "$corpus"
 cp -n "${seeds[@]}" "$corpus/" 2>/dev/null || true
 cd build-fuzz
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "./fuzz/$target" -max_total_time="$seconds" -timeout=10 "${extra[@]}" "$@" "corpus-$target"
+  "./fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$@" "corpus-$target"

@@ -111,6 +111,8 @@ bool& unrolling_recursion()
 	return unrolling;
 }
 
+constexpr size_t MAX_UNROLLED_LEVELS = 1000000;
+
 struct user_call_scope {
 	explicit user_call_scope(const formula_function_expression* e) { user_call_stack().push_back(e); }
 	~user_call_scope() { user_call_stack().pop_back(); }
@@ -232,6 +234,10 @@ bool formula_function_expression::unroll_recursion(const slot_formula_callable_p
 	unrolling_scope unrolling;
 	std::vector<slot_formula_callable_ptr> invocations{first};
 	while(body_->find_base_case(*invocations.back()) == -1) {
+		// Without a stack to run out of, a recursion that never reaches its
+		// base case would loop until memory runs out.
+		ASSERT_MSG(invocations.size() < MAX_UNROLLED_LEVELS, "Formula recursion too deep: function '", function_name(),
+		           "' did not reach a base case within ", MAX_UNROLLED_LEVELS, " levels\n", debug_location());
 		const callable_ref wrapped = body_->wrap_callable_with_global_where(*invocations.back());
 		invocations.push_back(calculate_args_callable(*wrapped));
 	}

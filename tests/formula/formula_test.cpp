@@ -7,15 +7,10 @@ namespace
 {
 using namespace formula_test;
 
-struct eval_case {
-	const char* formula;
-	const char* value;
-};
-
 // Formula texts and their values, written as formula text.
 TEST(Formula, Evaluation)
 {
-	const eval_case cases[] = {
+	const formula_case cases[] = {
 	    // Literals.
 	    {"010", "8"},
 	    {"08", "0"},
@@ -114,24 +109,20 @@ TEST(Formula, Evaluation)
 	    {"null()", "null"},
 	    {"f(4) where f = def(x) x * 2", "8"},
 	};
-	for(const eval_case& c : cases) {
-		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
-	}
+	expect_values(cases);
 }
 
 TEST(Formula, Variables)
 {
 	auto vars =
 	    variables({{"x", variant(0)}, {"l", value_test::list_of({variant(1), variant(2)})}, {"s", variant("ab")}});
-	const eval_case cases[] = {
+	const formula_case cases[] = {
 	    {"x and (5/x)", "0"},          {"x + 1", "1"},       {"x = 0", "1"},
 	    {"l * 2", "[1,2,1,2]"},        {"l[1]", "2"},        {"s + 'x'", "'abx'"},
 	    {"missing", "null"},           {"missing = 0", "1"}, {"missing + 1", "1"},
 	    {"[v + x | v <- l]", "[1,2]"},
 	};
-	for(const eval_case& c : cases) {
-		EXPECT_EQ(eval(c.formula, vars.get()), c.value) << c.formula;
-	}
+	expect_values(cases, vars.get());
 }
 
 TEST(Formula, DiceRollWithTheEngineGenerator)
@@ -158,15 +149,10 @@ TEST(Formula, DiceRollWithTheEngineGenerator)
 	EXPECT_EQ(rng_get_seed(), seed);
 }
 
-struct error_case {
-	const char* formula;
-	const char* message;
-};
-
 // The start of the message each bad formula fails with.
 TEST(Formula, SyntaxErrors)
 {
-	const error_case cases[] = {
+	const formula_case cases[] = {
 	    {"(1 + 2", "ERROR WHILE PARSING FORMULA AT data/test.cfg 1: UNMATCHED BRACKET: (\n(1 + 2\n^\n"},
 	    {"1 + 2)", "ERROR WHILE PARSING FORMULA AT data/test.cfg 1: UNEXPECTED TOKEN: )\n1 + 2)\n     ^\n"},
 	    {"[1, 2)", "ERROR WHILE PARSING FORMULA AT data/test.cfg 1: UNMATCHED BRACKET: [\n[1, 2)\n^\n"},
@@ -197,10 +183,7 @@ TEST(Formula, SyntaxErrors)
 	    {"'abc'[0:1]", "ERROR: type error:  expected a list or a map but found string"},
 	    {"1 % 0", "ERROR: divide by zero error"},
 	};
-	for(const error_case& c : cases) {
-		const std::string error = error_of_positioned(c.formula);
-		EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message) << c.formula << "\n" << error;
-	}
+	expect_errors(cases, true);
 }
 
 TEST(Formula, DeepNestingIsAnErrorNotACrash)

@@ -2,6 +2,8 @@
 // Helpers of the formula tests: compiling and running formula texts, and
 // reading failures.
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "../values/value_test_support.hpp"
@@ -49,6 +51,29 @@ inline std::string error_of_positioned(const std::string& text)
 		game_logic::formula f{source(text)};
 		f.execute();
 	}));
+}
+
+// A formula text and its value (as formula text) or the start of its error.
+struct formula_case {
+	const char* formula;
+	const char* expected;
+};
+
+template <size_t N>
+void expect_values(const formula_case (&cases)[N], const game_logic::formula_callable* vars = nullptr)
+{
+	for(const formula_case& c : cases) {
+		EXPECT_EQ(eval(c.formula, vars), c.expected) << c.formula;
+	}
+}
+
+// Positioned texts get a document position, so that errors show the caret.
+template <size_t N> void expect_errors(const formula_case (&cases)[N], bool positioned = false)
+{
+	for(const formula_case& c : cases) {
+		const std::string error = positioned ? error_of_positioned(c.formula) : error_of(c.formula);
+		EXPECT_EQ(error.substr(0, std::string(c.expected).size()), c.expected) << c.formula << "\n" << error;
+	}
 }
 
 // Variables for formulas: a map callable held by a handle.

@@ -21,10 +21,7 @@ public:
 
 TEST(WhereClauses, Values)
 {
-	const struct {
-		const char* formula;
-		const char* value;
-	} cases[] = {
+	const formula_case cases[] = {
 	    {"a + b where a = 1, b = 2", "3"},
 	    {"x where x = 1, x = 2", "2"},
 	    {"x where x = 1,", "1"},
@@ -36,22 +33,14 @@ TEST(WhereClauses, Values)
 	    {"myList[1:4] where myList = [0,2,4,6,8,10,12,14]", "[2,4,6]"},
 	    {"[x, y] where x = 1, y = x", "[1,null]"},
 	};
-	for(const auto& c : cases) {
-		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
-	}
-	const struct {
-		const char* formula;
-		const char* error;
-	} errors[] = {
+	expect_values(cases);
+	const formula_case errors[] = {
 	    {"x where 1", "Unexpected tokens after where\n"},
 	    {"x where 1, x = 2", "There is 'where <expression>,; 'where name=<expression>,' was needed.\n"},
 	    {"y where y = a = b", "Unexpected tokens after where\n"},
 	    {"x where", "EMPTY WHERE CLAUSE"},
 	};
-	for(const auto& e : errors) {
-		const std::string error = error_of(e.formula);
-		EXPECT_EQ(error.substr(0, std::string(e.error).size()), e.error) << e.formula << "\n" << error;
-	}
+	expect_errors(errors);
 }
 
 TEST(WhereClauses, NamesOfTheEnclosingCallableComeFirst)
@@ -84,10 +73,7 @@ TEST(WhereClauses, VariablesAreComputedOnceOnFirstRead)
 
 TEST(ListComprehensions, IterationOrderFollowsTheNames)
 {
-	const struct {
-		const char* formula;
-		const char* value;
-	} cases[] = {
+	const formula_case cases[] = {
 	    {"[x | x <- [0,1,2,3]]", "[0,1,2,3]"},
 	    {"[x | x <- [0,1,2,3], x%2 = 1]", "[1,3]"},
 	    {"[x*10+y | x <- [1,2], y <- [3,4]]", "[13,23,14,24]"},
@@ -97,9 +83,7 @@ TEST(ListComprehensions, IterationOrderFollowsTheNames)
 	    {"[[x, y, z] | z <- [1], y <- [2, 3], x <- [4]]", "[[4,2,1],[4,3,1]]"},
 	    {"[x + y | x <- [1, 2], y <- [10], x > 1, y > 1]", "[12]"},
 	};
-	for(const auto& c : cases) {
-		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
-	}
+	expect_values(cases);
 	boost::intrusive_ptr<seven> vars(new seven);
 	// The empty list of x (first by name) ends it before y's list is made.
 	EXPECT_EQ(eval("[x | x <- [], y <- [ask]]", vars.get()), "[]");
@@ -115,10 +99,7 @@ TEST(ListComprehensions, IterationOrderFollowsTheNames)
 
 TEST(FunctionValues, LambdasAndCalls)
 {
-	const struct {
-		const char* formula;
-		const char* value;
-	} cases[] = {
+	const formula_case cases[] = {
 	    {"f(5) where f = def(x,y=2) x*y", "10"},
 	    {"f(5, 3) where f = def(x,y=2) x*y", "15"},
 	    {"def f(x=5) x ; f() + f(1)", "6"},
@@ -131,9 +112,7 @@ TEST(FunctionValues, LambdasAndCalls)
 	    {"def fact(n) base n <= 1: 1 recursive: n * fact(n - 1); fact(10)", "3628800"},
 	    {"f(3) where f = def(n) base n <= 0: 0 recursive: n + recurse(n - 1)", "6"},
 	};
-	for(const auto& c : cases) {
-		EXPECT_EQ(eval(c.formula), c.value) << c.formula;
-	}
+	expect_values(cases);
 	// A lambda is a function value (what follows its ";" is not read);
 	// calling a value that is not one fails.
 	EXPECT_TRUE(game_logic::formula(variant("def(x) x; 5")).execute().is_function());
@@ -148,10 +127,7 @@ TEST(FunctionValues, LambdasAndCalls)
 
 TEST(FunctionDefinitions, Errors)
 {
-	const struct {
-		const char* formula;
-		const char* error;
-	} cases[] = {
+	const formula_case cases[] = {
 	    {"def f(a = 1, b) a",
 	     "Invalid function definition: some args do not have a default value after some args do\n"},
 	    {"def f x 1", "Invalid function definition\n"},
@@ -164,10 +140,7 @@ TEST(FunctionDefinitions, Errors)
 	    {"def f(x, y = 1) x; f()",
 	     "ERROR: incorrect number of arguments to function 'f': expected between 2 and 2, found 0"},
 	};
-	for(const auto& c : cases) {
-		const std::string error = error_of(c.formula);
-		EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.formula << "\n" << error;
-	}
+	expect_errors(cases);
 }
 
 TEST(FunctionDefinitions, BodiesKeepTheirDocumentPosition)

@@ -76,6 +76,11 @@ TEST(FunctionSymbolTable, RecursionIsUnrolled)
 	               "29, 39, 22, 6, 7, 17, 36, 38, 0, 4, 30, 23, 8, 34, 37, 15])"),
 	          "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,"
 	          "37,38,39]");
+	// A recursion that never reaches its base case is cut off.
+	EXPECT_EQ(
+	    error_of("def f(n) base n < 0: 0 recursive: f(n + 1); f(0)")
+	        .rfind("Formula recursion too deep: function 'f' did not reach a base case within 1000000 levels\n", 0),
+	    0u);
 	// Plain recursion of the same depth would exhaust the stack.
 	EXPECT_EQ(error_of("def f(n) f(n + 1); f(0)").rfind("Formula recursion too deep", 0), 0u);
 }
