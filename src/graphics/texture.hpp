@@ -66,6 +66,9 @@ public:
 	// name (and options or palette); any thread may ask. A missing image
 	// raises load_image_error.
 	static texture get(const std::string& path, int options = 0);
+	// The image rewritten by a per-pixel formula (an empty text is the plain
+	// request); a formula that fails raises its error and caches nothing.
+	static texture get(const std::string& path, const std::string& formula);
 	static texture get_palette_mapped(const std::string& path, int palette);
 	// Empties the cache of plain requests; textures handed out stay valid.
 	static void clear_cache();

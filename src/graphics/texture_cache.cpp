@@ -15,6 +15,7 @@
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
 #include "graphics/surface_cache.hpp"
+#include "graphics/surface_formula.hpp"
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
 #include "testing/unit_test.hpp"
@@ -30,6 +31,9 @@ struct cache_entry {
 	// What the path cache's key was made from.
 	std::string path;
 	int options = 0;
+	// The image a formula entry transformed; its cached transformations go
+	// when the file reloads.
+	surface source;
 };
 
 // A map guarded by its own lock, held only to look up, store and erase.
@@ -79,10 +83,17 @@ private:
 };
 
 using palette_key = std::pair<std::string, int>;
+using formula_key = std::pair<std::string, std::string>;
 
 texture_cache<std::string>& path_cache()
 {
 	static texture_cache<std::string> cache;
+	return cache;
+}
+
+texture_cache<formula_key>& formula_cache()
+{
+	static texture_cache<formula_key> cache;
 	return cache;
 }
 
@@ -124,6 +135,7 @@ void watch(const std::string& path)
 
 std::string key_text(const std::string& key) { return key; }
 std::string key_text(const palette_key& key) { return key.first; }
+std::string key_text(const formula_key& key) { return key.first; }
 
 // Watches every entry's file and makes again the entries whose files
 // changed; `remake` is the getter that made an entry.
@@ -142,6 +154,9 @@ void reload_cache(texture_cache<Key>& cache, Remake remake, std::set<std::string
 		try {
 			const texture fresh = remake(key, entry);
 			texture::replace_everywhere(entry.tex, fresh);
+			if(entry.source) {
+				forget_surface_formulas(entry.source);
+			}
 		} catch(const load_image_error&) {
 			cache.store(key, entry);
 			failed.insert(file);
@@ -173,6 +188,24 @@ texture texture::get(const std::string& path, int options)
 	return entry.tex;
 }
 
+texture texture::get(const std::string& path, const std::string& formula)
+{
+	if(formula.empty()) {
+		return get(path, 0);
+	}
+	const formula_key key(path, formula);
+	const texture cached = formula_cache().lookup(key).tex;
+	if(cached.valid()) {
+		return cached;
+	}
+	cache_entry entry;
+	entry.source = load_surface_uncached(path, &entry.file_path);
+	entry.tex = texture(texture::key{get_surface_formula(entry.source, formula)}, 0);
+	std::fprintf(stderr, "LOADTEXTURE: %s -> %p\n", path.c_str(), entry.tex.id_address());
+	formula_cache().store(key, entry);
+	return entry.tex;
+}
+
 texture texture::get_palette_mapped(const std::string& path, int palette)
 {
 	const palette_key key(path, palette);
@@ -195,7 +228,7 @@ void texture::refresh_cache() { path_cache().keys(); }
 void texture::reload_modified_textures()
 {
 	reload_state& state = reloads();
-	const size_t count = path_cache().size() + palette_cache().size();
+	const size_t count = path_cache().size() + formula_cache().size() + palette_cache().size();
 	if(count == state.last_entry_count && state.updated_paths.empty()) {
 		return;
 	}
@@ -203,6 +236,8 @@ void texture::reload_modified_textures()
 	std::set<std::string> failed;
 	reload_cache(
 	    path_cache(), [](const std::string&, const cache_entry& e) { return get(e.path, e.options); }, failed);
+	reload_cache(
+	    formula_cache(), [](const formula_key& k, const cache_entry&) { return get(k.first, k.second); }, failed);
 	reload_cache(
 	    palette_cache(), [](const palette_key& k, const cache_entry&) { return get_palette_mapped(k.first, k.second); },
 	    failed);
