@@ -42,6 +42,12 @@ cache_entry copy_entry(const std::string& key)
 	return it == cache().entries.end() ? cache_entry() : it->second;
 }
 
+// A relative path none of whose parts is "..", without NUL bytes.
+bool stays_inside(const std::string& path)
+{
+	return !path.empty() && path.find('\0') == std::string::npos && module::is_safe_module_path(path);
+}
+
 // A plain file name: no folder parts.
 bool bare_file_name(const std::string& name)
 {
@@ -56,7 +62,7 @@ std::string file_of_key(const std::string& key)
 		const std::string name = key.substr(1);
 		return bare_file_name(name) ? preferences::user_data_path() + "/tmp_images/" + name : std::string();
 	}
-	if(!path_stays_inside(key)) {
+	if(!stays_inside(key)) {
 		return std::string();
 	}
 	if(sys::file_exists(key)) {
@@ -136,21 +142,5 @@ void invalidate_modified_surfaces(std::vector<std::string>* keys)
 			keys->push_back(key);
 		}
 	}
-}
-
-bool path_stays_inside(const std::string& path)
-{
-	if(path.empty() || path[0] == '/' || path.find('\0') != std::string::npos) {
-		return false;
-	}
-	size_t begin = 0;
-	while(begin <= path.size()) {
-		const size_t end = std::min(path.find('/', begin), path.size());
-		if(path.compare(begin, end - begin, "..") == 0 && end - begin == 2) {
-			return false;
-		}
-		begin = end + 1;
-	}
-	return true;
 }
 } // namespace graphics

@@ -36,7 +36,4 @@ void invalidate_surface_cache();
 void clear_unused_surfaces();
 // Removes the entries whose files changed on disk, appending their keys.
 void invalidate_modified_surfaces(std::vector<std::string>* keys = nullptr);
-// A relative path none of whose parts is ".." and without NUL bytes: a name
-// that cannot reach outside the folder it is looked up in.
-bool path_stays_inside(const std::string& path);
 } // namespace graphics

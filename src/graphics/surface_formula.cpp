@@ -276,7 +276,7 @@ unsigned int get_shader(const std::string& name, unsigned int type)
 	const GLuint shader = entry;
 	std::string text;
 	// Shader names stay inside the shader folder.
-	if(path_stays_inside(name)) {
+	if(module::is_safe_module_path(name) && name.find('\0') == std::string::npos) {
 		text = sys::read_file(module::map_file("data/shaders/" + name));
 	} else {
 		std::fprintf(stderr, "SHADER FILE NAME OUTSIDE data/shaders/: %s\n", name.c_str());
