@@ -12,9 +12,19 @@
 #include "core/checksum.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "testing/unit_test.hpp"
 #include "values/json_tokenizer.hpp"
 #include "values/preprocessor.hpp"
 #include "values/variant_records.hpp"
+#include "values/variant_utils.hpp"
+
+// A macro: the text of its body, to be read again at every call, and the
+// macros defined before it, which are all the body can call.
+struct json_macro
+{
+	std::string body_text;
+	macro_table visible_macros;
+};
 
 namespace json
 {
@@ -244,11 +254,13 @@ private:
 	variant preprocess_string(const std::string& text, const char* at) const;
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
-	// take effect. They act only once the preprocessor serves directives.
-	void note_directive_word(const std::string&) {}
-	bool complete_object(const variant&, const char*) { return false; }
-	bool complete_macro_body(const variant&, const char*) { return false; }
-	void start_macro_body(open_container&, const char*) {}
+	// take effect.
+	void note_directive_word(const std::string& text);
+	bool complete_object(const variant& value, const char* at);
+	bool complete_macro_body(const variant& value, const char* at);
+	void start_macro_body(open_container& slot, const char* body_start);
+	void refuse_scalar_macro_body(const char* at) const;
+	variant call_macro(const variant& call, const char* at) const;
 	void prefill_from_template(open_container& object, const open_container& array);
 
 	const std::string& doc_;
@@ -372,9 +384,9 @@ variant document_reader::preprocess_string(const std::string& text, const char* 
 		return variant(text);
 	}
 	try {
-		return preprocess_document_string(text, callable_);
-	} catch(const preprocessor_error&) {
-		fail("Preprocessor error: " + text, at);
+		return preprocess_document_string(text, callable_, &tracker_);
+	} catch(const preprocessor_error& e) {
+		fail("Preprocessor error: " + text + (e.reason.empty() ? "" : ": " + e.reason), at);
 	}
 }
 
@@ -401,6 +413,7 @@ void document_reader::on_string(const lex_token& t)
 	case IN_OBJECT: on_key(std::move(value), macro_key, t.first); break;
 	case IN_ARRAY: on_element(std::move(value), flatten_marker); break;
 	default:
+		refuse_scalar_macro_body(t.first);
 		value.set_debug_info(tracker_);
 		finish_top(std::move(value));
 		break;
@@ -420,7 +433,9 @@ variant document_reader::directive_string(const lex_token& t, int state, bool& m
 		macro_key = true;
 	}
 	variant value = preprocess_string(text_, t.first);
-	note_directive_word(text_);
+	if(!macro_key) {
+		note_directive_word(text_);
+	}
 	flatten_marker = state == IN_ARRAY && text_ == "@flatten";
 	return value;
 }
@@ -465,7 +480,10 @@ void document_reader::on_scalar(variant value, const char* at)
 		add_to_container(top, variant(), std::move(value));
 		top.awaiting_comma = true;
 		break;
-	default: finish_top(std::move(value)); break;
+	default:
+		refuse_scalar_macro_body(at);
+		finish_top(std::move(value));
+		break;
 	}
 }
 
@@ -582,6 +600,99 @@ void document_reader::prefill_from_template(open_container& object, const open_c
 		merge_into_object(object, array.base_template);
 	}
 }
+
+// A key of the innermost object, as read: "@call", "@base" (an object
+// directly in an array) and "@derive" mark the object.
+void document_reader::note_directive_word(const std::string& text)
+{
+	open_container& object = stack_.back();
+	if(object.state != IN_OBJECT) {
+		return;
+	}
+	if(text == "@call") {
+		object.call_flag = true;
+	} else if(text == "@derive") {
+		object.derive_flag = true;
+	} else if(text == "@base" && stack_[stack_.size() - 2].state == IN_ARRAY) {
+		object.base_flag = true;
+	}
+}
+
+// A finished object: a template of its array, a macro call, a macro body,
+// or (false) an ordinary value.
+bool document_reader::complete_object(const variant& value, const char* at)
+{
+	open_container& top = stack_.back();
+	if(top.base_flag) {
+		stack_.pop_back();
+		open_container& array = stack_.back();
+		array.base_template = value;
+		array.awaiting_comma = true;
+		return true;
+	}
+	if(top.call_flag) {
+		finish_top(call_macro(value, at));
+		return true;
+	}
+	return complete_macro_body(value, at);
+}
+
+// The body of "@macro NAME" is read as plain text, so nothing in it acts
+// until a call reads it again.
+void document_reader::start_macro_body(open_container& slot, const char* body_start)
+{
+	preprocess_ = false;
+	slot.macro_start = body_start;
+}
+
+bool document_reader::complete_macro_body(const variant&, const char* at)
+{
+	open_container& slot = stack_.back();
+	if(!slot.macro_start) {
+		return false;
+	}
+	auto macro = std::make_shared<json_macro>();
+	macro->body_text.assign(slot.macro_start, at + 1);
+	macro->visible_macros = *macros_;
+	const variant name = std::move(slot.slot_key);
+	(*macros_)[name.is_string() ? name.as_string() : name.string_cast()] = std::move(macro);
+	preprocess_ = true;
+	stack_.pop_back();
+	// The name stays taken in the object, though no member holds it.
+	stack_.back().note_unstored(name);
+	stack_.back().awaiting_comma = true;
+	return true;
+}
+
+// Only an object or a list can be read again as a macro body.
+void document_reader::refuse_scalar_macro_body(const char* at) const
+{
+	if(stack_.back().macro_start) {
+		fail("Macro body must be an object or a list", at);
+	}
+}
+
+// The macro's body read again, with the calling object's members as the
+// variables of its formulas.
+variant document_reader::call_macro(const variant& call, const char* at) const
+{
+	static const variant CALL_KEY("@call");
+	const auto member = call.as_map().find(CALL_KEY);
+	if(member == call.as_map().end()) {
+		fail("Could not find macro", at);
+	}
+	const std::string& name = member->second.as_string();
+	std::cerr << "CALLING " << name << "...\n";
+	const auto found = macros_->find(name);
+	if(found == macros_->end()) {
+		fail("Could not find macro", at);
+	}
+	const std::shared_ptr<const json_macro> macro = found->second;
+	const game_logic::formula_callable_ptr members = callable_from_map(call);
+	// Macros the body defines live only as long as this call.
+	macro_table visible = macro->visible_macros;
+	return parse_internal(macro->body_text, "", JSON_PARSE_PREPROCESS, &visible, members.get());
+}
 } // namespace
 
 parse_error::parse_error(const std::string& msg) : message(msg), line_number(-1), column_number(-1) {}
@@ -668,3 +779,47 @@ int column_of_offset(const std::string& doc, std::size_t offset)
 	return static_cast<int>(static_cast<long>(offset) + 1 - line_break);
 }
 } // namespace json
+
+// ---- self-tests of the directives ----
+
+UNIT_TEST(json_base)
+{
+	const variant v = json::parse("[{\"@base\": true, x: 5, y: 4}, {}, {a: 9, y: 2}, \"@eval {}\"]");
+	CHECK_EQ(v.num_elements(), 3);
+	CHECK_EQ(v[0]["x"], variant(5));
+	CHECK_EQ(v[0]["y"], variant(4));
+	CHECK(!v[0].has_key("@base"), "the template's own marker was kept");
+	CHECK_EQ(v[1]["x"], variant(5));
+	CHECK_EQ(v[1]["y"], variant(2));
+	CHECK_EQ(v[1]["a"], variant(9));
+	CHECK_EQ(v[2]["x"], variant(5));
+	CHECK_EQ(v[2]["y"], variant(4));
+}
+
+UNIT_TEST(json_flatten)
+{
+	const variant v = json::parse("[\"@flatten\", [0,1,2], [3,4,5]]");
+	CHECK_EQ(v.num_elements(), 6);
+	for(int n = 0; n != 6; ++n) {
+		CHECK_EQ(v[n], variant(n));
+	}
+}
+
+UNIT_TEST(json_derive)
+{
+	const variant v = json::parse("{\"@derive\": {x: 4, y:3}, y: 2, a: 7}");
+	CHECK_EQ(v["x"], variant(4));
+	CHECK_EQ(v["y"], variant(2));
+	CHECK_EQ(v["a"], variant(7));
+}
+
+UNIT_TEST(json_macro)
+{
+	const variant v = json::parse("{\"@macro f\": {a: \"@eval 4 + x\", b: \"@eval y\"},"
+	                              "value: {\"@call\": \"f\", x: 2, y: {a: 4, z: 5}}}");
+	std::cerr << v.write_json(true) << "\n";
+	CHECK_EQ(v.as_map().size(), 1u);
+	CHECK_EQ(v["value"]["a"], variant(6));
+	CHECK_EQ(v["value"]["b"]["a"], variant(4));
+	CHECK_EQ(v["value"]["b"]["z"], variant(5));
+}

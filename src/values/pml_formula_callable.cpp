@@ -8,6 +8,7 @@
 
 #include "core/asserts.hpp"
 #include "values/value_hooks.hpp"
+#include "values/variant_utils.hpp"
 
 namespace game_logic
 {
@@ -65,8 +66,7 @@ struct graph_walk {
 	object_set referenced;
 
 	// Every value inside `root` (map values and list elements, not map
-	// keys), `root` itself only when `include_root`. Iterative, so deep
-	// values cannot exhaust the stack.
+	// keys), `root` itself only when `include_root`.
 	void walk(const variant &root, bool include_root);
 	void visit(const variant &v);
 };
@@ -94,28 +94,17 @@ void graph_walk::visit(const variant &v)
 
 void graph_walk::walk(const variant &root, bool include_root)
 {
-	std::vector<const variant *> pending;
-	auto push_contents = [&pending](const variant &v) {
-		if(v.is_list()) {
-			for(auto range = v.element_range(); range.first != range.second; ++range.first) {
-				pending.push_back(range.first);
-			}
-		} else if(v.is_map()) {
-			for(const auto &entry : v.as_map()) {
-				pending.push_back(&entry.second);
-			}
-		}
-	};
+	const auto visitor = [this](const variant &v) { visit(v); };
 	if(include_root) {
-		pending.push_back(&root);
-	} else {
-		push_contents(root);
-	}
-	while(!pending.empty()) {
-		const variant *v = pending.back();
-		pending.pop_back();
-		visit(*v);
-		push_contents(*v);
+		visit_variants(root, visitor);
+	} else if(root.is_list()) {
+		for(auto range = root.element_range(); range.first != range.second; ++range.first) {
+			visit_variants(*range.first, visitor);
+		}
+	} else if(root.is_map()) {
+		for(const auto &member : root.as_map()) {
+			visit_variants(member.second, visitor);
+		}
 	}
 }
 } // namespace

@@ -204,7 +204,7 @@ TEST(JsonParser, Positions)
 TEST(JsonParser, PreprocessingSwitch)
 {
 	EXPECT_EQ(read("{'@base': 1}", JSON_PARSE_PLAIN), "{\"@base\":1}");
-	EXPECT_EQ(read("{'@base': 1, b: 2}"), "{\"b\":2}");
+	EXPECT_EQ(read("{x: {'@base': 1, b: 2}}"), "{\"x\":{\"b\":2}}");
 	EXPECT_EQ(error_of("{'@base': 1, '@base': 2}"), "PARSE ERROR: : line 1 col 16: Repeated attribute: \"@base\"");
 	EXPECT_EQ(read("[['@flatten', [1, [2, 3]]]]"), "[[1,2,3]]");
 	EXPECT_EQ(read("[[0], '@flatten', [1]]"), "[[0],1]");

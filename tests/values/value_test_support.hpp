@@ -12,7 +12,10 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "core/asserts.hpp"
+#include "values/json_parser.hpp"
 #include "values/value_hooks.hpp"
 #include "values/variant.hpp"
 
@@ -129,4 +132,25 @@ inline variant map_of(std::vector<std::pair<variant, variant>> entries)
 }
 inline variant str(const char* s) { return variant(s); }
 inline variant dec(const char* s) { return variant(decimal::from_string(s)); }
+// What reading a document gives: its compact JSON, or the text of its parse
+// error or validation failure. What the reader writes to the error stream
+// on its way goes to *err, or is dropped.
+template <typename Fn> std::string document_or_error(Fn read, std::string* err = nullptr)
+{
+	assert_recover_scope scope;
+	testing::internal::CaptureStderr();
+	std::string result;
+	try {
+		result = read().write_json(false);
+	} catch(const json::parse_error& e) {
+		result = e.error_message();
+	} catch(const validation_failure_exception& e) {
+		result = e.msg;
+	}
+	const std::string written = testing::internal::GetCapturedStderr();
+	if(err) {
+		*err = written;
+	}
+	return result;
+}
 } // namespace value_test
