@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "core/asserts.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_callable_utils.hpp"
 #include "values/pml_formula_callable.hpp"
 
 using game_logic::parse_serialization_identity;
@@ -295,6 +297,21 @@ TEST(ReadScope, PendingKnownAndUnresolvedReferences)
 	// The registry does not outlive the scope.
 	variant out;
 	EXPECT_FALSE(pml_formula_callable_read_scope::try_load_object(0x10, &out));
+}
+
+TEST(ReadScope, DelayedFormulasSeeResolvedReferences)
+{
+	node_ptr x(new node("x"));
+	game_logic::map_formula_callable_ptr vars(new game_logic::map_formula_callable);
+	variant delayed;
+	{
+		pml_formula_callable_read_scope scope;
+		vars->add("obj", variant::from_serialized_address(0x10));
+		delayed = variant::create_delayed(std::make_shared<game_logic::formula>(variant("obj.name")), vars.get());
+		pml_formula_callable_read_scope::register_object(0x10, x);
+	}
+	EXPECT_EQ(delayed, variant("x"));
+	EXPECT_EQ(vars->values().at("obj").as_callable(), x.get());
 }
 
 TEST(ReadScope, IdentitiesUseTheWholeAddress)
