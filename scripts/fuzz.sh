@@ -30,5 +30,6 @@ corpus="build-fuzz/corpus-$target"
 mkdir -p "$corpus"
 cp -n "${seeds[@]}" "$corpus/" 2>/dev/null || true
 cd build-fuzz
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=../fuzz/lsan.supp \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "./fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$@" "corpus-$target"
