@@ -23,10 +23,11 @@ void function_expression::set_debug_info(const variant& formula_text, int begin,
 	}
 }
 
+// Never destroyed, like the registry by module: creators live until the end.
 std::map<std::string, function_creator*>& builtin_function_map()
 {
-	static std::map<std::string, function_creator*> functions;
-	return functions;
+	static auto* functions = new std::map<std::string, function_creator*>;
+	return *functions;
 }
 
 std::vector<std::string> builtin_function_names()
@@ -48,8 +49,8 @@ namespace
 {
 std::map<std::string, assignment_function_creator*>& assignment_functions()
 {
-	static std::map<std::string, assignment_function_creator*> functions;
-	return functions;
+	static auto* functions = new std::map<std::string, assignment_function_creator*>;
+	return *functions;
 }
 
 const std::string CORE_MODULE = "core";

@@ -7,10 +7,12 @@
 
 namespace game_logic
 {
+// Never destroyed: the creators it holds are never freed and must stay
+// reachable until the process ends.
 std::map<std::string, function_creator_map>& function_creators_by_module()
 {
-	static std::map<std::string, function_creator_map> creators;
-	return creators;
+	static auto* creators = new std::map<std::string, function_creator_map>;
+	return *creators;
 }
 
 std::map<std::string, std::vector<std::string>>& function_helpstrings_by_module()

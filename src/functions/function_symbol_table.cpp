@@ -111,7 +111,8 @@ bool& unrolling_recursion()
 	return unrolling;
 }
 
-constexpr size_t MAX_UNROLLED_LEVELS = 1000000;
+// Two and a half times the deepest recursion the formula benchmarks need.
+constexpr size_t MAX_UNROLLED_LEVELS = 250000;
 
 struct user_call_scope {
 	explicit user_call_scope(const formula_function_expression* e) { user_call_stack().push_back(e); }

@@ -79,7 +79,7 @@ TEST(FunctionSymbolTable, RecursionIsUnrolled)
 	// A recursion that never reaches its base case is cut off.
 	EXPECT_EQ(
 	    error_of("def f(n) base n < 0: 0 recursive: f(n + 1); f(0)")
-	        .rfind("Formula recursion too deep: function 'f' did not reach a base case within 1000000 levels\n", 0),
+	        .rfind("Formula recursion too deep: function 'f' did not reach a base case within 250000 levels\n", 0),
 	    0u);
 	// Plain recursion of the same depth would exhaust the stack.
 	EXPECT_EQ(error_of("def f(n) f(n + 1); f(0)").rfind("Formula recursion too deep", 0), 0u);
