@@ -48,6 +48,16 @@ struct static_evaluation_scope {
 	~static_evaluation_scope() { --static_evaluation_depth(); }
 };
 
+constexpr int MAX_PARSE_DEPTH = 5000;
+
+thread_local int parse_depth = 0;
+
+struct parse_depth_scope {
+	parse_depth_scope() { ++parse_depth; }
+	~parse_depth_scope() { --parse_depth; }
+	bool ok() const { return parse_depth <= MAX_PARSE_DEPTH; }
+};
+
 void try_to_fold(expression_ptr& node)
 {
 	const uint32_t seed = rng_get_seed();
@@ -79,7 +89,11 @@ expression_ptr parse_and_optimize(const parse_context& ctx, const token* i1, con
                                   function_symbol_table* symbols, const formula_callable_definition* def,
                                   bool* can_optimize)
 {
-	ASSERT_MSG(!formula_detail::stack_nearly_exhausted(), "Formula nested too deeply\n", ctx.location(i1, i2));
+	// Every level splits its whole range again, so the depth is bounded
+	// (a chain of thousands of operators) as well as the native stack.
+	const parse_depth_scope depth;
+	ASSERT_MSG(depth.ok() && !formula_detail::stack_nearly_exhausted(), "Formula nested too deeply\n",
+	           ctx.location(i1, i2));
 	bool optimizable = true;
 	expression_ptr node = parse_expression(ctx, i1, i2, symbols, def, &optimizable);
 	node->set_debug_info(ctx.text, ctx.offset(i1->begin), ctx.offset((i2 - 1)->end));

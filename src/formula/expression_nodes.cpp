@@ -260,13 +260,19 @@ variant unary_operator_expression::execute(const formula_callable& variables) co
 
 namespace
 {
-variant roll_dice(const variant& left, const variant& right)
+// Far more dice than any script rolls; a larger count is a mistake that
+// would stall the game for seconds.
+constexpr int MAX_DICE = 1000000;
+
+variant roll_dice(const variant& left, const variant& right, const formula_expression* where)
 {
 	const int faces = right.as_int();
 	const int count = left.as_int();
 	if(faces < 1) {
 		return variant(0);
 	}
+	ASSERT_MSG(count <= MAX_DICE, "Too many dice rolled at once: ", count, " (at most ", MAX_DICE, ")\n",
+	           where ? where->debug_location() : std::string());
 	int sum = 0;
 	for(int i = 0; i < count; ++i) {
 		sum = wrap(int64_t(sum) + rng_generate() % faces + 1);
@@ -289,7 +295,7 @@ variant membership(const variant& item, const variant& list)
 }
 } // namespace
 
-variant apply_operator(int op, const variant& left, const variant& right)
+variant apply_operator(int op, const variant& left, const variant& right, const formula_expression* where)
 {
 	switch(op) {
 	case OP_IN:
@@ -327,7 +333,7 @@ variant apply_operator(int op, const variant& left, const variant& right)
 	case OP_POW:
 		return left ^ right;
 	default:
-		return roll_dice(left, right);
+		return roll_dice(left, right, where);
 	}
 }
 
@@ -335,7 +341,7 @@ variant operator_expression::execute(const formula_callable& variables) const
 {
 	const variant left = left_->evaluate(variables);
 	const variant right = right_->evaluate(variables);
-	return apply_operator(op_, left, right);
+	return apply_operator(op_, left, right, this);
 }
 
 namespace

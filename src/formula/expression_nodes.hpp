@@ -192,8 +192,9 @@ private:
 	expression_ptr left_, right_;
 };
 
-// The value of "op" applied to two values, as the operator node computes it.
-variant apply_operator(int op, const variant& left, const variant& right);
+// The value of "op" applied to two values, as the operator node computes it;
+// `where` (may be null) is the node whose location a failure names.
+variant apply_operator(int op, const variant& left, const variant& right, const formula_expression* where = nullptr);
 
 class and_operator_expression : public formula_expression
 {

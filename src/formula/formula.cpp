@@ -36,6 +36,8 @@ bool is_space(char c)
 	return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+constexpr size_t MAX_NESTING = 1000;
+
 std::vector<token> tokenize(const variant& text)
 {
 	const std::string& s = text.as_string();
@@ -102,6 +104,11 @@ void parser::check_brackets(const variant& text, const std::vector<token>& token
 		if(kind == TOKEN_LPARENS || kind == TOKEN_LSQUARE || kind == TOKEN_LBRACE) {
 			kinds.push_back(kind);
 			indexes.push_back(i);
+			// Parsing splits every level again: deeper nesting than any script
+			// uses would take time quadratic in its depth.
+			ASSERT_MSG(kinds.size() <= MAX_NESTING, "Formula nested too deeply: more than ", MAX_NESTING,
+			           " brackets open\n",
+			           describe_source_location(text, static_cast<int>(tokens[i].begin - text.as_string().begin())));
 		} else if(kind == TOKEN_RPARENS || kind == TOKEN_RSQUARE || kind == TOKEN_RBRACE) {
 			if(kinds.empty()) {
 				error = "UNEXPECTED TOKEN: " + tokens[i].text();

@@ -21,6 +21,16 @@ namespace parser
 using namespace formula_tokenizer;
 using namespace nodes;
 
+parse_context::parse_context(const variant& text, const token* begin, const token* end)
+    : text(text), tokens_begin(begin), tokens_end(end)
+{
+	precedences.reserve(end - begin);
+	for(const token* t = begin; t != end; ++t) {
+		const bool can_split = t->type == TOKEN_OPERATOR || t->type == TOKEN_LSQUARE || t->type == TOKEN_LPARENS;
+		precedences.push_back(static_cast<signed char>(can_split ? operator_precedence(*t) : -1));
+	}
+}
+
 int parse_context::offset(iterator i) const
 {
 	return static_cast<int>(i - text.as_string().begin());
@@ -75,7 +85,7 @@ bool is_operator(const token* t, const char* text)
 // The precedence of a token the split walk must compare.
 int precedence_of(const parse_context& ctx, const token* t)
 {
-	const int p = operator_precedence(*t);
+	const int p = ctx.precedence(t);
 	ASSERT_MSG(p >= 0, "unknown operator '", t->text(), "' in formula\n", ctx.location(t, t + 1));
 	return p;
 }

@@ -25,9 +25,16 @@ typedef formula_tokenizer::token token;
 
 // The formula being parsed: its text value and its whole token sequence.
 struct parse_context {
+	parse_context(const variant& text, const token* begin, const token* end);
+
 	variant text;
 	const token* tokens_begin;
 	const token* tokens_end;
+	// operator_precedence of every token (-1 for none), computed once: the
+	// split walk of every level reads it.
+	std::vector<signed char> precedences;
+
+	int precedence(const token* t) const { return precedences[t - tokens_begin]; }
 
 	int offset(formula_tokenizer::iterator i) const;
 	// The location text of the tokens [i1, i2); of the position after the

@@ -182,6 +182,7 @@ TEST(Formula, SyntaxErrors)
 	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: 'abc''\nAt data/test.cfg 1:\n"},
 	    {"'abc'[0:1]", "ERROR: type error:  expected a list or a map but found string"},
 	    {"1 % 0", "ERROR: divide by zero error"},
+	    {"1000001 d 6", "Too many dice rolled at once: 1000001 (at most 1000000)\nAt data/test.cfg 1:\n"},
 	};
 	expect_errors(cases, true);
 }
@@ -189,10 +190,16 @@ TEST(Formula, SyntaxErrors)
 TEST(Formula, DeepNestingIsAnErrorNotACrash)
 {
 	const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
-	const std::string error = error_of(deep);
-	EXPECT_EQ(error.rfind("Formula nested too deeply\n", 0), 0u) << error.substr(0, 200);
-	EXPECT_EQ(eval(std::string(200, '(') + "1" + std::string(200, ')')), "1");
+	EXPECT_EQ(error_of(deep).rfind("Formula nested too deeply: more than 1000 brackets open\n", 0), 0u);
+	EXPECT_EQ(eval(std::string(1000, '(') + "1" + std::string(1000, ')')), "1");
 	EXPECT_EQ(eval(std::string(200, '[') + std::string(200, ']')).size(), 400u);
+	// Long chains without brackets nest in the parser too.
+	std::string chain = "1";
+	for(int i = 0; i < 6000; ++i) {
+		chain += "+1";
+	}
+	EXPECT_EQ(eval(chain).rfind("FAILED: Formula nested too deeply\n", 0), 0u);
+	EXPECT_EQ(eval(chain.substr(0, 2001)), "1001");
 }
 
 TEST(Formula, RecursiveForm)
