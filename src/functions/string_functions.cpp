@@ -1,0 +1,283 @@
+#include "functions/string_functions.hpp"
+
+#include <boost/regex.hpp>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "core/string_utils.hpp"
+#include "formula/formula.hpp"
+#include "functions/formula_function.hpp"
+#include "testing/unit_test.hpp"
+#include "values/type_error.hpp"
+#include "values/variant.hpp"
+
+namespace game_logic
+{
+namespace
+{
+const size_t MAX_CACHED_PATTERNS = 256;
+
+[[noreturn]] void raise_regex_error(const char *function, const std::string &pattern, const char *problem,
+                                    const std::exception &e)
+{
+	raise_variant_error(std::string(function) + ": regular expression '" + pattern + "' " + problem + ": " +
+	                    e.what());
+}
+
+// The compiled pattern, from the cache when it was compiled before.
+std::shared_ptr<const boost::regex> compile(const char *function, const std::string &pattern)
+{
+	static std::map<std::string, std::shared_ptr<const boost::regex>> cache;
+	const auto found = cache.find(pattern);
+	if(found != cache.end()) {
+		return found->second;
+	}
+	std::shared_ptr<const boost::regex> re;
+	try {
+		re = std::make_shared<const boost::regex>(pattern);
+	} catch(const std::exception &e) {
+		raise_regex_error(function, pattern, "is not valid", e);
+	}
+	if(cache.size() >= MAX_CACHED_PATTERNS) {
+		cache.clear();
+	}
+	cache.emplace(pattern, re);
+	return re;
+}
+} // namespace
+
+bool regex_full_match(const char *function, const std::string &pattern, const std::string &text,
+                      std::vector<std::string> *groups)
+{
+	const std::shared_ptr<const boost::regex> re = compile(function, pattern);
+	boost::smatch match;
+	bool matched = false;
+	try {
+		matched = boost::regex_match(text, match, *re);
+	} catch(const std::exception &e) {
+		raise_regex_error(function, pattern, "could not be matched", e);
+	}
+	if(matched && groups) {
+		groups->clear();
+		for(size_t i = 1; i <= re->mark_count(); ++i) {
+			groups->push_back(match[i].matched ? match[i].str() : std::string());
+		}
+	}
+	return matched;
+}
+
+std::string regex_replace_all(const char *function, const std::string &pattern, const std::string &text,
+                              const std::string &replacement)
+{
+	const std::shared_ptr<const boost::regex> re = compile(function, pattern);
+	try {
+		return boost::regex_replace(text, *re, replacement);
+	} catch(const std::exception &e) {
+		raise_regex_error(function, pattern, "could not be matched", e);
+	}
+}
+
+namespace
+{
+// Both texts end at their first zero byte, as the script's C strings did.
+std::string up_to_zero(const std::string &s) { return std::string(s.c_str()); }
+
+class str_function : public function_expression
+{
+public:
+	explicit str_function(const args_list &args) : function_expression("str", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant v = args()[0]->evaluate(variables);
+		if(v.is_string()) {
+			return v;
+		}
+		std::string text;
+		v.serialize_to_string(text);
+		return variant(text);
+	}
+};
+
+class strstr_function : public function_expression
+{
+public:
+	explicit strstr_function(const args_list &args) : function_expression("strstr", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant text = args()[0]->evaluate(variables);
+		const variant pattern = args()[1]->evaluate(variables);
+		const std::string &p = pattern.as_string();
+		const std::string &t = text.as_string();
+		return variant(std::strstr(t.c_str(), p.c_str()) != nullptr ? 1 : 0);
+	}
+};
+
+variant string_list(const std::vector<std::string> &pieces)
+{
+	std::vector<variant> list;
+	list.reserve(pieces.size());
+	for(const std::string &piece : pieces) {
+		list.emplace_back(piece);
+	}
+	return variant(&list);
+}
+
+class split_function : public function_expression
+{
+public:
+	explicit split_function(const args_list &args) : function_expression("split", args, 1, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant text = args()[0]->evaluate(variables);
+		if(args().size() == 1) {
+			return string_list(split(text.as_string()));
+		}
+		const variant delimiter = args()[1]->evaluate(variables);
+		const std::string t = up_to_zero(text.as_string());
+		const std::string d = up_to_zero(delimiter.as_string());
+		return string_list(split(t, d));
+	}
+};
+
+class regex_match_function : public function_expression
+{
+public:
+	explicit regex_match_function(const args_list &args) : function_expression("regex_match", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant text = args()[0]->evaluate(variables);
+		const std::string &t = text.as_string();
+		const variant pattern = args()[1]->evaluate(variables);
+		std::vector<std::string> groups;
+		if(!regex_full_match("regex_match", pattern.as_string(), t, &groups)) {
+			return variant();
+		}
+		return groups.empty() ? variant(t) : string_list(groups);
+	}
+};
+
+class regex_replace_function : public function_expression
+{
+public:
+	explicit regex_replace_function(const args_list &args) : function_expression("regex_replace", args, 3, 3) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant text = args()[0]->evaluate(variables);
+		const std::string &t = text.as_string();
+		const variant pattern = args()[1]->evaluate(variables);
+		const std::string &p = pattern.as_string();
+		const variant replacement = args()[2]->evaluate(variables);
+		return variant(regex_replace_all("regex_replace", p, t, replacement.as_string()));
+	}
+};
+
+// One class per kind test, each named after its function.
+template <variant::TYPE Kind> class kind_test : public function_expression
+{
+public:
+	kind_test(const char *name, const args_list &args) : function_expression(name, args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		return variant(args()[0]->evaluate(variables).type() == Kind ? 1 : 0);
+	}
+};
+
+#define KIND_TEST(name, kind)                                                                                          \
+	class name##_function : public kind_test<variant::kind>                                                            \
+	{                                                                                                                  \
+	public:                                                                                                            \
+		explicit name##_function(const args_list &args) : kind_test(#name, args) {}                                   \
+	}
+
+KIND_TEST(is_string, VARIANT_TYPE_STRING);
+KIND_TEST(is_null, VARIANT_TYPE_NULL);
+KIND_TEST(is_int, VARIANT_TYPE_INT);
+KIND_TEST(is_decimal, VARIANT_TYPE_DECIMAL);
+KIND_TEST(is_map, VARIANT_TYPE_MAP);
+KIND_TEST(is_function, VARIANT_TYPE_FUNCTION);
+KIND_TEST(is_list, VARIANT_TYPE_LIST);
+KIND_TEST(is_callable, VARIANT_TYPE_CALLABLE);
+#undef KIND_TEST
+
+class refcount_function : public function_expression
+{
+public:
+	explicit refcount_function(const args_list &args) : function_expression("refcount", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		return variant(args()[0]->evaluate(variables).refcount());
+	}
+};
+
+// Hexadecimal digits after an optional "0x", up to the first other
+// character; no digits read as 0. Addresses are pointer-wide, as written.
+variant::serialized_address read_address(const std::string &text)
+{
+	size_t pos = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
+	variant::serialized_address address = 0;
+	for(; pos < text.size() && c_isxdigit(text[pos]); ++pos) {
+		const char c = text[pos];
+		const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+		address = (address << 4) | variant::serialized_address(digit);
+	}
+	return address;
+}
+
+class deserialize_function : public function_expression
+{
+public:
+	explicit deserialize_function(const args_list &args) : function_expression("deserialize", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		fail_if_static_context();
+		const variant text = args()[0]->evaluate(variables);
+		return variant::from_serialized_address(read_address(text.as_string()));
+	}
+};
+} // namespace
+
+FUNCTION_REGISTRATION("core", regex_replace, "regex_replace(string, string, string) -> string: Unknown.");
+FUNCTION_REGISTRATION("core", regex_match,
+                      "regex_match(string, re_string) -> string: returns null if not found, else returns the whole "
+                      "string or a list of sub-strings depending on whether blocks were demarcated.");
+BUILTIN_FUNCTION(split);
+BUILTIN_FUNCTION(str);
+BUILTIN_FUNCTION(strstr);
+BUILTIN_FUNCTION(refcount);
+BUILTIN_FUNCTION(deserialize);
+BUILTIN_FUNCTION(is_string);
+BUILTIN_FUNCTION(is_null);
+BUILTIN_FUNCTION(is_int);
+BUILTIN_FUNCTION(is_decimal);
+BUILTIN_FUNCTION(is_map);
+BUILTIN_FUNCTION(is_function);
+BUILTIN_FUNCTION(is_list);
+BUILTIN_FUNCTION(is_callable);
+} // namespace game_logic
+
+UNIT_TEST(where_scope_function)
+{
+	using game_logic::formula;
+	CHECK(formula(variant("{'val': num} where num = 5")).execute() == formula(variant("{'val': 5}")).execute(),
+	      "map where test failed");
+	CHECK(formula(variant("'five: ${five}' where five = 5")).execute() == formula(variant("'five: 5'")).execute(),
+	      "string where test failed");
+}
