@@ -11,6 +11,7 @@ namespace
 {
 struct settings
 {
+	bool debug = true;
 	bool run_failing_unit_tests = false;
 	bool serialize_bad_objects = false;
 	bool power_of_two_textures_only = false;
@@ -40,6 +41,10 @@ const std::string& version()
 	static const std::string text = "1.2";
 	return text;
 }
+
+bool debug() { return current().debug; }
+
+void set_debug(bool value) { current().debug = value; }
 
 bool run_failing_unit_tests() { return current().run_failing_unit_tests; }
 
@@ -140,6 +145,10 @@ const variant& version_decimal()
 
 bool parse_arg(const std::string& arg)
 {
+	if(arg == "--debug" || arg == "--no-debug") {
+		set_debug(arg == "--debug");
+		return true;
+	}
 	if(arg == "--potonly") {
 		set_power_of_two_textures_only(true);
 		return true;

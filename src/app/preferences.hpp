@@ -11,6 +11,11 @@ namespace preferences
 // The engine's version text.
 const std::string& version();
 
+// The debug setting ("--debug" / "--no-debug"), on by default: developer
+// output such as the scripts' debug(...) messages.
+bool debug();
+void set_debug(bool value);
+
 // "--failing-tests": also run self-tests whose names end in "FAILS".
 bool run_failing_unit_tests();
 void set_run_failing_unit_tests(bool value);
