@@ -1,5 +1,6 @@
 #include "formula/scope_expressions.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include <boost/container/small_vector.hpp>
@@ -112,6 +113,9 @@ list_comprehension_expression::list_comprehension_expression(
 	}
 }
 
+// Beyond this the result grows as it is collected, never by one huge request.
+constexpr size_t RESERVE_LIMIT = size_t(1) << 20;
+
 variant list_comprehension_expression::execute(const formula_callable& variables) const
 {
 	const size_t n = generators_.size();
@@ -136,6 +140,16 @@ variant list_comprehension_expression::execute(const formula_callable& variables
 	scope->values().assign(n, variant());
 
 	std::vector<variant> result;
+	if(filters_.empty()) {
+		// Every combination is collected: one allocation for the elements.
+		size_t total = 1;
+		for(int size : sizes) {
+			total = std::min(total * static_cast<size_t>(size), RESERVE_LIMIT + 1);
+		}
+		if(total <= RESERVE_LIMIT) {
+			result.reserve(total);
+		}
+	}
 	for(;;) {
 		for(size_t i = 0; i != n; ++i) {
 			scope->values()[i] = lists[i][static_cast<size_t>(positions[i])];
