@@ -5,15 +5,18 @@
 
 namespace game_logic
 {
-variant ksl_cache::get_value(const std::string&) const { return variant(); }
+variant ksl_cache::get_value(const std::string &) const
+{
+	return variant();
+}
 
-const variant* ksl_cache::find(const variant& key) const
+const variant *ksl_cache::find(const variant &key) const
 {
 	const auto i = entries_.find(key);
 	return i == entries_.end() ? nullptr : &i->second;
 }
 
-void ksl_cache::store(const variant& key, const variant& value)
+void ksl_cache::store(const variant &key, const variant &value)
 {
 	if(static_cast<int>(entries_.size()) == max_entries_) {
 		entries_.clear();
@@ -28,10 +31,10 @@ const int DEFAULT_MAX_ENTRIES = 4096;
 class create_cache_function : public function_expression
 {
 public:
-	explicit create_cache_function(const args_list& args) : function_expression("create_cache", args, 0, 1) {}
+	explicit create_cache_function(const args_list &args) : function_expression("create_cache", args, 0, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		// Every evaluation makes a cache of its own.
 		fail_if_static_context();
@@ -43,16 +46,17 @@ private:
 class query_cache_function : public function_expression
 {
 public:
-	explicit query_cache_function(const args_list& args) : function_expression("query_cache", args, 3, 3) {}
+	explicit query_cache_function(const args_list &args) : function_expression("query_cache", args, 3, 3) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant key = args()[1]->evaluate(variables);
 		const variant cache_value = args()[0]->evaluate(variables);
-		ksl_cache* cache = cache_value.is_callable() ? dynamic_cast<ksl_cache*>(cache_value.mutable_callable()) : nullptr;
+		ksl_cache *cache =
+		    cache_value.is_callable() ? dynamic_cast<ksl_cache *>(cache_value.mutable_callable()) : nullptr;
 		ASSERT_MSG(cache != nullptr, "ILLEGAL CACHE ARGUMENT TO query_cache\n", debug_location());
-		if(const variant* stored = cache->find(key)) {
+		if(const variant *stored = cache->find(key)) {
 			return *stored;
 		}
 		// Evaluated before anything changes, so a failure leaves the cache

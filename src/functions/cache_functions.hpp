@@ -22,12 +22,12 @@ class ksl_cache : public formula_callable
 public:
 	explicit ksl_cache(int max_entries) : max_entries_(max_entries) {}
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 
 	// The stored value, or null when the key is absent.
-	const variant* find(const variant& key) const;
+	const variant *find(const variant &key) const;
 	// Stores a value, first emptying the cache when it is full.
-	void store(const variant& key, const variant& value);
+	void store(const variant &key, const variant &value);
 
 	size_t size() const { return entries_.size(); }
 	int max_entries() const { return max_entries_; }

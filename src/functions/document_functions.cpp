@@ -6,13 +6,14 @@
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "functions/formula_function.hpp"
+#include "functions/string_functions.hpp"
 #include "gui/dialog.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic
 {
-std::string content_name_problem(const char* what, const char* function, const std::string& name)
+std::string content_name_problem(const char *what, const char *function, const std::string &name)
 {
 	const std::string w(what);
 	if(name.empty()) {
@@ -36,20 +37,10 @@ std::string content_name_problem(const char* what, const char* function, const s
 namespace
 {
 // Documents by the name they were asked for, kept until the process ends.
-std::map<std::string, variant>& document_cache()
+std::map<std::string, variant> &document_cache()
 {
 	static std::map<std::string, variant> documents;
 	return documents;
-}
-
-variant string_list(const std::vector<std::string>& texts)
-{
-	std::vector<variant> list;
-	list.reserve(texts.size());
-	for(const std::string& text : texts) {
-		list.emplace_back(text);
-	}
-	return variant(&list);
 }
 
 // The base of the functions that take one name of a data file or directory:
@@ -57,34 +48,39 @@ variant string_list(const std::vector<std::string>& texts)
 class content_function : public function_expression
 {
 public:
-	content_function(const char* name, const char* what, const args_list& args)
+	content_function(const char *name, const char *what, const args_list &args)
 	    : function_expression(name, args, 1, 1), what_(what)
 	{
 	}
 
 protected:
-	void check_name(const std::string& name) const
+	void check_name(const std::string &name) const
 	{
 		const std::string problem = content_name_problem(what_, function_name().c_str(), name);
 		ASSERT_MSG(problem.empty(), problem, "\n", debug_location());
 	}
 
 private:
-	const char* what_;
+	variant execute(const formula_callable &variables) const override
+	{
+		fail_if_static_context();
+		const variant name = args()[0]->evaluate(variables);
+		return of_name(name.as_string());
+	}
+	virtual variant of_name(const std::string &name) const = 0;
+
+	const char *what_;
 };
 
 class get_document_function : public content_function
 {
 public:
-	explicit get_document_function(const args_list& args) : content_function("get_document", "DOCUMENT NAME", args) {}
+	explicit get_document_function(const args_list &args) : content_function("get_document", "DOCUMENT NAME", args) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant of_name(const std::string &name) const override
 	{
-		fail_if_static_context();
-		const variant name_value = args()[0]->evaluate(variables);
-		const std::string& name = name_value.as_string();
-		std::map<std::string, variant>& cache = document_cache();
+		std::map<std::string, variant> &cache = document_cache();
 		const auto found = cache.find(name);
 		if(found != cache.end() && !found->second.is_null()) {
 			return found->second;
@@ -94,7 +90,7 @@ private:
 			const variant document = json::parse_from_file(name);
 			cache[name] = document;
 			return document;
-		} catch(const json::parse_error&) {
+		} catch(const json::parse_error &) {
 			// The reader has reported it; a later call tries again.
 			return variant();
 		}
@@ -104,17 +100,14 @@ private:
 class get_files_in_dir_function : public content_function
 {
 public:
-	explicit get_files_in_dir_function(const args_list& args)
+	explicit get_files_in_dir_function(const args_list &args)
 	    : content_function("get_files_in_dir", "DIRECTORY NAME", args)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant of_name(const std::string &name) const override
 	{
-		fail_if_static_context();
-		const variant name_value = args()[0]->evaluate(variables);
-		const std::string& name = name_value.as_string();
 		check_name(name);
 		std::vector<std::string> files;
 		module::get_files_in_dir(name.back() == '/' ? name : name + "/", &files, nullptr, 1);
@@ -125,29 +118,26 @@ private:
 class get_all_files_under_dir_function : public content_function
 {
 public:
-	explicit get_all_files_under_dir_function(const args_list& args)
+	explicit get_all_files_under_dir_function(const args_list &args)
 	    : content_function("get_all_files_under_dir", "DIRECTORY NAME", args)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant of_name(const std::string &name) const override
 	{
-		fail_if_static_context();
-		const variant name_value = args()[0]->evaluate(variables);
-		const std::string& name = name_value.as_string();
 		check_name(name);
 		std::map<std::string, std::string> paths;
 		module::get_unique_filenames_under_dir(name, paths);
 		std::vector<std::string> files;
-		for(const auto& entry : paths) {
+		for(const auto &entry : paths) {
 			files.push_back(entry.second);
 		}
 		return string_list(files);
 	}
 };
 
-bool ends_with_cfg(const std::string& name)
+bool ends_with_cfg(const std::string &name)
 {
 	return name.size() > 4 && name.compare(name.size() - 4, 4, ".cfg") == 0;
 }
@@ -155,21 +145,21 @@ bool ends_with_cfg(const std::string& name)
 class dialog_function : public function_expression
 {
 public:
-	explicit dialog_function(const args_list& args) : function_expression("dialog", args, 2, 2) {}
+	explicit dialog_function(const args_list &args) : function_expression("dialog", args, 2, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		// Every evaluation builds a dialog of its own.
 		fail_if_static_context();
 		const variant object = args()[0]->evaluate(variables);
 		variant document = args()[1]->evaluate(variables);
 		if(document.is_string()) {
-			const std::string& name = document.as_string();
+			const std::string &name = document.as_string();
 			const std::string path = gui::dialog::get_dialog_file(ends_with_cfg(name) ? name : name + ".cfg");
 			try {
 				document = json::parse_from_file(path);
-			} catch(const json::parse_error& e) {
+			} catch(const json::parse_error &e) {
 				ASSERT_MSG(false, "dialog: ", e.error_message(), "\n", debug_location());
 			}
 		}
@@ -180,15 +170,15 @@ private:
 class show_modal_function : public function_expression
 {
 public:
-	explicit show_modal_function(const args_list& args) : function_expression("show_modal", args, 1, 1) {}
+	explicit show_modal_function(const args_list &args) : function_expression("show_modal", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		fail_if_static_context();
 		// The value keeps the dialog alive through its modal loop.
 		const variant value = args()[0]->evaluate(variables);
-		gui::dialog* d = value.is_callable() ? dynamic_cast<gui::dialog*>(value.mutable_callable()) : nullptr;
+		gui::dialog *d = value.is_callable() ? dynamic_cast<gui::dialog *>(value.mutable_callable()) : nullptr;
 		ASSERT_MSG(d != nullptr, "Dialog given is not of the correct type.");
 		d->show_modal();
 		return variant(!d->cancelled());
@@ -196,8 +186,9 @@ private:
 };
 } // namespace
 
-FUNCTION_REGISTRATION("core", get_all_files_under_dir,
-                      "get_all_files_under_dir(path): Returns a list of all the files in and under the given directory");
+FUNCTION_REGISTRATION(
+    "core", get_all_files_under_dir,
+    "get_all_files_under_dir(path): Returns a list of all the files in and under the given directory");
 FUNCTION_REGISTRATION("core", get_files_in_dir,
                       "get_files_in_dir(path): Returns a list of the files in the given directory");
 FUNCTION_REGISTRATION("core", dialog,

@@ -18,5 +18,5 @@ namespace game_logic
 // What is wrong with a name given to a script function ("DOCUMENT NAME
 // BEGINS WITH / /etc/x.cfg"), or "" when it can only denote files inside
 // the modules. `what` is "DOCUMENT NAME" or "DIRECTORY NAME".
-std::string content_name_problem(const char* what, const char* function, const std::string& name);
+std::string content_name_problem(const char *what, const char *function, const std::string &name);
 } // namespace game_logic

@@ -23,10 +23,10 @@ class formula_expression;
 class debug_command : public command_callable
 {
 public:
-	explicit debug_command(const std::string& text) : text_(text) {}
+	explicit debug_command(const std::string &text) : text_(text) {}
 	// The target is not used.
-	void execute(formula_callable& target) const override;
-	const std::string& text() const { return text_; }
+	void execute(formula_callable &target) const override;
+	const std::string &text() const { return text_; }
 
 private:
 	std::string text_;
@@ -34,9 +34,9 @@ private:
 
 // Shows a message as debug(...) does; a command is executed at once against
 // an empty callable instead; a list, element by element.
-void debug_output(const variant& message);
+void debug_output(const variant &message);
 
 // Evaluates the expression n times against the variables, dropping the
 // results: the body that benchmark(...) times.
-void benchmark_loop(const formula_expression& expression, const formula_callable& variables, int n);
+void benchmark_loop(const formula_expression &expression, const formula_callable &variables, int n);
 } // namespace game_logic

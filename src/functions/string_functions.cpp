@@ -15,6 +15,16 @@
 
 namespace game_logic
 {
+variant string_list(const std::vector<std::string> &texts)
+{
+	std::vector<variant> list;
+	list.reserve(texts.size());
+	for(const std::string &text : texts) {
+		list.emplace_back(text);
+	}
+	return variant(&list);
+}
+
 namespace
 {
 const size_t MAX_CACHED_PATTERNS = 256;
@@ -22,8 +32,7 @@ const size_t MAX_CACHED_PATTERNS = 256;
 [[noreturn]] void raise_regex_error(const char *function, const std::string &pattern, const char *problem,
                                     const std::exception &e)
 {
-	raise_variant_error(std::string(function) + ": regular expression '" + pattern + "' " + problem + ": " +
-	                    e.what());
+	raise_variant_error(std::string(function) + ": regular expression '" + pattern + "' " + problem + ": " + e.what());
 }
 
 // The compiled pattern, from the cache when it was compiled before.
@@ -82,7 +91,10 @@ std::string regex_replace_all(const char *function, const std::string &pattern, 
 namespace
 {
 // Both texts end at their first zero byte, as the script's C strings did.
-std::string up_to_zero(const std::string &s) { return std::string(s.c_str()); }
+std::string up_to_zero(const std::string &s)
+{
+	return std::string(s.c_str());
+}
 
 class str_function : public function_expression
 {
@@ -117,16 +129,6 @@ private:
 		return variant(std::strstr(t.c_str(), p.c_str()) != nullptr ? 1 : 0);
 	}
 };
-
-variant string_list(const std::vector<std::string> &pieces)
-{
-	std::vector<variant> list;
-	list.reserve(pieces.size());
-	for(const std::string &piece : pieces) {
-		list.emplace_back(piece);
-	}
-	return variant(&list);
-}
 
 class split_function : public function_expression
 {
@@ -200,7 +202,7 @@ private:
 	class name##_function : public kind_test<variant::kind>                                                            \
 	{                                                                                                                  \
 	public:                                                                                                            \
-		explicit name##_function(const args_list &args) : kind_test(#name, args) {}                                   \
+		explicit name##_function(const args_list &args) : kind_test(#name, args) {}                                    \
 	}
 
 KIND_TEST(is_string, VARIANT_TYPE_STRING);

@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+class variant;
+
 namespace game_logic
 {
+// A list value of the texts, in order.
+variant string_list(const std::vector<std::string> &texts);
+
 // True when the whole text matches the pattern (Perl syntax). With `groups`
 // given and a match found, it receives the text of every capturing group
 // (empty for a group that took no part). `function` names the caller in

@@ -10,12 +10,11 @@
 
 namespace gui
 {
-dialog::dialog(const variant& document, game_logic::formula_callable* context)
-    : document_(document), context_(context)
+dialog::dialog(const variant &document, game_logic::formula_callable *context) : document_(document), context_(context)
 {
 }
 
-std::string dialog::get_dialog_file(const std::string& name)
+std::string dialog::get_dialog_file(const std::string &name)
 {
 	static std::map<std::string, std::string> index;
 	static bool indexed = false;
@@ -59,5 +58,8 @@ void dialog::show_modal()
 	cancel();
 }
 
-variant dialog::get_value(const std::string&) const { return variant(); }
+variant dialog::get_value(const std::string &) const
+{
+	return variant();
+}
 } // namespace gui

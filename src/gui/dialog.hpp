@@ -19,22 +19,22 @@ class dialog : public game_logic::formula_callable
 {
 public:
 	// The context (may be null) is shared while the dialog lives.
-	dialog(const variant& document, game_logic::formula_callable* context);
+	dialog(const variant &document, game_logic::formula_callable *context);
 
 	// The path of a dialog file under "data/dialog/" in the modules (the
 	// top module's "abbreviation:name" first, then the bare name). A name
 	// that no module has fails an assertion.
-	static std::string get_dialog_file(const std::string& name);
+	static std::string get_dialog_file(const std::string &name);
 
 	// Runs until the dialog is closed or cancelled. Without video nothing
 	// can be shown: the dialog reports that and counts as cancelled.
 	virtual void show_modal();
 	bool cancelled() const { return cancelled_; }
 
-	const variant& document() const { return document_; }
-	const game_logic::formula_callable* context() const { return context_.get(); }
+	const variant &document() const { return document_; }
+	const game_logic::formula_callable *context() const { return context_.get(); }
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 
 protected:
 	void close() { cancelled_ = false; }

@@ -12,15 +12,15 @@ namespace
 class cache_test : public testing::Test
 {
 protected:
-	void make(const std::string& create)
+	void make(const std::string &create)
 	{
 		// "bad" makes an expression fail when it runs, not when it is parsed.
 		vars_ = formula_test::variables({{"bad", variant(1)}});
 		vars_->add("c", game_logic::formula(variant(create)).execute(*vars_));
-		cache_ = dynamic_cast<const game_logic::ksl_cache*>(vars_->get_value("c").as_callable());
+		cache_ = dynamic_cast<const game_logic::ksl_cache *>(vars_->get_value("c").as_callable());
 	}
 
-	std::string run(const std::string& text)
+	std::string run(const std::string &text)
 	{
 		std::string out;
 		game_logic::formula(variant(text)).execute(*vars_).serialize_to_string(out);
@@ -28,18 +28,21 @@ protected:
 	}
 
 	game_logic::map_formula_callable_ptr vars_;
-	const game_logic::ksl_cache* cache_ = nullptr;
+	const game_logic::ksl_cache *cache_ = nullptr;
 };
 } // namespace
 
 TEST_F(cache_test, sizes)
 {
 	const struct {
-		const char* create;
+		const char *create;
 		int max_entries;
-	} cases[] = {{"create_cache()", 4096}, {"create_cache(2.9)", 2}, {"create_cache(null)", 0},
-	             {"create_cache(true)", 1}, {"create_cache(-3)", -3}};
-	for(const auto& c : cases) {
+	} cases[] = {{"create_cache()", 4096},
+	             {"create_cache(2.9)", 2},
+	             {"create_cache(null)", 0},
+	             {"create_cache(true)", 1},
+	             {"create_cache(-3)", -3}};
+	for(const auto &c : cases) {
 		make(c.create);
 		GTEST_ASSERT_NE(cache_, nullptr) << c.create;
 		EXPECT_EQ(cache_->max_entries(), c.max_entries) << c.create;
@@ -51,8 +54,8 @@ TEST_F(cache_test, empties_itself_when_full)
 {
 	make("create_cache(2)");
 	const struct {
-		const char* query;
-		const char* value;
+		const char *query;
+		const char *value;
 		size_t size_after;
 	} steps[] = {
 	    {"query_cache(c, 'a', 1)", "1", 1},
@@ -63,7 +66,7 @@ TEST_F(cache_test, empties_itself_when_full)
 	    {"query_cache(c, 'a', 5)", "5", 2},
 	    {"query_cache(c, 'x', 6)", "4", 2},
 	};
-	for(const auto& s : steps) {
+	for(const auto &s : steps) {
 		EXPECT_EQ(run(s.query), s.value) << s.query;
 		EXPECT_EQ(cache_->size(), s.size_after) << s.query;
 	}

@@ -15,7 +15,7 @@ using formula_test::error_of;
 
 namespace
 {
-std::string text_of(const variant& v)
+std::string text_of(const variant &v)
 {
 	std::string out;
 	v.serialize_to_string(out);
@@ -48,15 +48,15 @@ protected:
 		GTEST_ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
 	}
 
-	void file(const std::string& path, const std::string& text = "{}") { ASSERT_TRUE(sys::write_file(path, text)); }
+	void file(const std::string &path, const std::string &text = "{}") { ASSERT_TRUE(sys::write_file(path, text)); }
 
 	// The value of a formula, with "name" bound to the given text.
-	variant run(const std::string& formula, const std::string& name = "")
+	variant run(const std::string &formula, const std::string &name = "")
 	{
 		vars_->add("name", variant(name));
 		return game_logic::formula(variant(formula)).execute(*vars_);
 	}
-	std::string error(const std::string& formula, const std::string& name)
+	std::string error(const std::string &formula, const std::string &name)
 	{
 		vars_->add("name", variant(name));
 		return error_of(formula, vars_.get());
@@ -71,8 +71,8 @@ protected:
 TEST(content_names, problems)
 {
 	const struct {
-		const char* name;
-		const char* problem;
+		const char *name;
+		const char *problem;
 	} cases[] = {
 	    {"data/x.cfg", ""},
 	    {"data/./x.cfg", ""},
@@ -85,7 +85,7 @@ TEST(content_names, problems)
 	    {"data\\x.cfg", "DOCUMENT NAME CONTAINS A BACKSLASH data\\x.cfg"},
 	    {"C:/x.cfg", "DOCUMENT NAME IS NOT RELATIVE C:/x.cfg"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(game_logic::content_name_problem("DOCUMENT NAME", "get_document", c.name), c.problem) << c.name;
 	}
 }
@@ -115,8 +115,7 @@ TEST_F(DocumentFunctions, a_missing_or_bad_document_is_null_and_tried_again)
 {
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(run("get_document(name)", "data/doc_later.cfg").is_null());
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not find file data/doc_later.cfg"),
-	          std::string::npos);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not find file data/doc_later.cfg"), std::string::npos);
 	file("data/doc_later.cfg", "{a: ");
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(run("get_document(name)", "data/doc_later.cfg").is_null());
@@ -129,9 +128,9 @@ TEST_F(DocumentFunctions, bad_names_are_formula_errors)
 {
 	file("secret.cfg", "{secret: 1}");
 	const struct {
-		const char* formula;
-		const char* name;
-		const char* message;
+		const char *formula;
+		const char *name;
+		const char *message;
 	} cases[] = {
 	    {"get_document(name)", "", "DOCUMENT NAME GIVEN TO get_document() IS EMPTY"},
 	    {"get_document(name)", "/etc/passwd", "DOCUMENT NAME BEGINS WITH / /etc/passwd"},
@@ -147,7 +146,7 @@ TEST_F(DocumentFunctions, bad_names_are_formula_errors)
 	    {"get_document(5)", "", "expected string but found int"},
 	    {"get_files_in_dir(null)", "", "expected string but found null"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		const std::string e = error(c.formula, c.name);
 		EXPECT_NE(e.find(c.message), std::string::npos) << c.formula << " " << c.name << ": " << e;
 	}
@@ -155,7 +154,7 @@ TEST_F(DocumentFunctions, bad_names_are_formula_errors)
 
 TEST_F(DocumentFunctions, file_listings)
 {
-	for(const char* f : {"data/level/b.cfg", "data/level/a.cfg", "data/level/.hidden", "data/level/sub/c.cfg",
+	for(const char *f : {"data/level/b.cfg", "data/level/a.cfg", "data/level/.hidden", "data/level/sub/c.cfg",
 	                     "data/level/sub2/c.cfg", "modules/extra/data/level/a.cfg", "modules/extra/data/level/z.cfg",
 	                     "user/extra/data/level/sub/d.cfg", "modules/extra/data/level/other/c.cfg"}) {
 		file(f);
@@ -178,7 +177,7 @@ TEST_F(DocumentFunctions, file_listings)
 TEST_F(DocumentFunctions, results_depend_on_the_files_so_are_not_folded)
 {
 	variant v;
-	for(const char* f : {"get_document('data/x.cfg')", "get_files_in_dir('data')", "get_all_files_under_dir('data')",
+	for(const char *f : {"get_document('data/x.cfg')", "get_files_in_dir('data')", "get_all_files_under_dir('data')",
 	                     "dialog(null, {})"}) {
 		EXPECT_FALSE(game_logic::formula(variant(f)).evaluates_to_constant(v)) << f;
 	}
@@ -210,15 +209,15 @@ TEST_F(DocumentFunctions, dialogs)
 	boost::intrusive_ptr<game_logic::map_formula_callable> object(new game_logic::map_formula_callable);
 	vars_->add("obj", variant(object.get()));
 
-	const auto dialog_of = [&](const std::string& formula) {
+	const auto dialog_of = [&](const std::string &formula) {
 		const variant v = run(formula);
-		return std::make_pair(v, dynamic_cast<const gui::dialog*>(v.as_callable()));
+		return std::make_pair(v, dynamic_cast<const gui::dialog *>(v.as_callable()));
 	};
 	auto made = dialog_of("dialog(obj, {title: 'inline'})");
 	GTEST_ASSERT_NE(made.second, nullptr);
 	EXPECT_EQ(text_of(made.second->document()), "{'title': 'inline'}");
 	EXPECT_EQ(made.second->context(), object.get());
-	for(const char* name : {"'options'", "'options.cfg'"}) {
+	for(const char *name : {"'options'", "'options.cfg'"}) {
 		made = dialog_of(std::string("dialog(obj, ") + name + ")");
 		GTEST_ASSERT_NE(made.second, nullptr) << name;
 		EXPECT_EQ(text_of(made.second->document()), "{'title': 'Options'}") << name;
@@ -226,8 +225,7 @@ TEST_F(DocumentFunctions, dialogs)
 	made = dialog_of("dialog(5, {})");
 	EXPECT_EQ(made.second->context(), nullptr);
 	// Four characters are no name with ".cfg" already on it.
-	EXPECT_NE(error_of("dialog(obj, '.cfg')", vars_.get()).find("DIALOG FILE NOT FOUND: .cfg.cfg"),
-	          std::string::npos);
+	EXPECT_NE(error_of("dialog(obj, '.cfg')", vars_.get()).find("DIALOG FILE NOT FOUND: .cfg.cfg"), std::string::npos);
 
 	EXPECT_NE(error_of("dialog(obj, 'missing')", vars_.get()).find("DIALOG FILE NOT FOUND: missing.cfg"),
 	          std::string::npos);
@@ -244,7 +242,7 @@ TEST_F(DocumentFunctions, show_modal)
 	EXPECT_EQ(text_of(run("[show_modal(closes), show_modal(cancels)]")), "[true,false]");
 	EXPECT_EQ(closes->shown, 1);
 	EXPECT_EQ(cancels->shown, 1);
-	for(const char* bad : {"show_modal(5)", "show_modal(null)", "show_modal({})", "show_modal(vars)"}) {
+	for(const char *bad : {"show_modal(5)", "show_modal(null)", "show_modal({})", "show_modal(vars)"}) {
 		vars_->add("vars", variant(vars_.get()));
 		EXPECT_NE(error_of(bad, vars_.get()).find("Dialog given is not of the correct type."), std::string::npos)
 		    << bad;

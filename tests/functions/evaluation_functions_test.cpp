@@ -16,14 +16,14 @@ class self_object : public game_logic::formula_callable
 {
 public:
 	self_object() : formula_callable(true) {}
-	variant get_value(const std::string& key) const override { return key == "hp" ? variant(7) : variant(); }
+	variant get_value(const std::string &key) const override { return key == "hp" ? variant(7) : variant(); }
 };
 
 // A command that counts its runs.
 class counting_command : public game_logic::command_callable
 {
 public:
-	void execute(game_logic::formula_callable&) const override { ++runs; }
+	void execute(game_logic::formula_callable &) const override { ++runs; }
 	mutable int runs = 0;
 };
 
@@ -38,7 +38,7 @@ private:
 	bool old_;
 };
 
-std::string text_of(const variant& v)
+std::string text_of(const variant &v)
 {
 	std::string out;
 	v.serialize_to_string(out);
@@ -46,7 +46,7 @@ std::string text_of(const variant& v)
 }
 
 // The value of a formula against variables, and what it wrote on standard error.
-std::pair<variant, std::string> run(const std::string& text, const game_logic::formula_callable& variables)
+std::pair<variant, std::string> run(const std::string &text, const game_logic::formula_callable &variables)
 {
 	game_logic::formula f{variant(text)};
 	testing::internal::CaptureStderr();
@@ -54,9 +54,9 @@ std::pair<variant, std::string> run(const std::string& text, const game_logic::f
 	return {v, testing::internal::GetCapturedStderr()};
 }
 
-const game_logic::debug_command* as_debug_command(const variant& v)
+const game_logic::debug_command *as_debug_command(const variant &v)
 {
-	return v.is_callable() ? dynamic_cast<const game_logic::debug_command*>(v.as_callable()) : nullptr;
+	return v.is_callable() ? dynamic_cast<const game_logic::debug_command *>(v.as_callable()) : nullptr;
 }
 } // namespace
 
@@ -64,8 +64,8 @@ TEST(evaluation_functions, eval)
 {
 	const auto vars = formula_test::variables({{"x", variant(4)}, {"t", variant("x * 10")}});
 	const struct {
-		const char* formula;
-		const char* value;
+		const char *formula;
+		const char *value;
 		bool reports_error;
 	} cases[] = {
 	    {"eval('2 * 3')", "6", false},
@@ -80,7 +80,7 @@ TEST(evaluation_functions, eval)
 	    {"eval('query_cache(create_cache(), 1, x)')", "4", false},
 	    {"def f(a) a + 1; eval('f(1)')", "null", true},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		const auto result = run(c.formula, *vars);
 		EXPECT_EQ(text_of(result.first), c.value) << c.formula;
 		EXPECT_EQ(result.second.find("ERROR IN EVAL\n") != std::string::npos, c.reports_error)
@@ -139,7 +139,7 @@ TEST(evaluation_functions, debug_makes_a_command)
 	debug_setting on(true);
 	const auto vars = formula_test::variables({{"x", variant(1)}});
 	const variant command = run("debug('a', x, [2])", *vars).first;
-	const game_logic::debug_command* debug = as_debug_command(command);
+	const game_logic::debug_command *debug = as_debug_command(command);
 	GTEST_ASSERT_NE(debug, nullptr);
 	EXPECT_EQ(debug->text(), "'a' 1 [2]");
 
@@ -228,8 +228,7 @@ TEST(evaluation_functions, null)
 	EXPECT_TRUE(node->evaluate(*vars).is_null());
 	const game_logic::args_list one{new game_logic::variant_expression(variant(1))};
 	const game_logic::expression_ptr bad = game_logic::create_function("null", one, nullptr, nullptr);
-	const std::string error = formula_test::failure_body(formula_test::failure_text([&] {
-		bad->set_debug_info(variant("null(1)"), 0, 7);
-	}));
+	const std::string error =
+	    formula_test::failure_body(formula_test::failure_text([&] { bad->set_debug_info(variant("null(1)"), 0, 7); }));
 	EXPECT_NE(error.find("'null': expected between 0 and 0, found 1"), std::string::npos) << error;
 }

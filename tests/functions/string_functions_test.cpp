@@ -142,11 +142,21 @@ TEST(string_functions, regex_helpers)
 
 TEST(string_functions, kind_tests)
 {
-	expect_values({{"is_int(1)", "1"},         {"is_int(1.0)", "0"},        {"is_decimal(1.0)", "1"},
-	               {"is_decimal(1)", "0"},     {"is_int(true)", "0"},       {"is_null(null)", "1"},
-	               {"is_null(0)", "0"},        {"is_list([])", "1"},        {"is_list({})", "0"},
-	               {"is_map({})", "1"},        {"is_string('')", "1"},      {"is_string(1)", "0"},
-	               {"is_callable(null)", "0"}, {"is_function(def(x) x)", "1"}, {"is_function('f')", "0"}});
+	expect_values({{"is_int(1)", "1"},
+	               {"is_int(1.0)", "0"},
+	               {"is_decimal(1.0)", "1"},
+	               {"is_decimal(1)", "0"},
+	               {"is_int(true)", "0"},
+	               {"is_null(null)", "1"},
+	               {"is_null(0)", "0"},
+	               {"is_list([])", "1"},
+	               {"is_list({})", "0"},
+	               {"is_map({})", "1"},
+	               {"is_string('')", "1"},
+	               {"is_string(1)", "0"},
+	               {"is_callable(null)", "0"},
+	               {"is_function(def(x) x)", "1"},
+	               {"is_function('f')", "0"}});
 	game_logic::formula f{variant("[is_callable(o), is_map(o), is_string(o), is_null(o)]")};
 	const variant v = f.execute(*formula_test::variables({{"o", variant(formula_test::variables({}).get())}}));
 	std::string text;
