@@ -79,6 +79,19 @@ def main():
     write(os.path.join(images, "palette", "single.png"), png(1, 1, 6, rgba_rows(1, [red])))
     write(os.path.join(images, "palette", "twice.png"), png(4, 1, 6, rgba_rows(4, [red, blue, red, green])))
 
+    # A bitmap-font sheet, 48 x 24: solid glyph cells on transparency. Row 0,
+    # 10 high: A red, B green, C blue (8 wide, 2 apart), D white (4 wide);
+    # row 1 from y 12, 12 high: e-acute yellow, U+FFFD magenta (6 wide).
+    cells = [((0, 0, 8, 10), red), ((10, 0, 8, 10), green), ((20, 0, 8, 10), blue), ((30, 0, 4, 10), white),
+             ((0, 12, 6, 12), (255, 255, 0, 255)), ((8, 12, 6, 12), (255, 0, 255, 255))]
+    def font_pixel(x, y):
+        for (cx, cy, cw, ch), colour in cells:
+            if cx <= x < cx + cw and cy <= y < cy + ch:
+                return colour
+        return (0, 0, 0, 0)
+    write(os.path.join(images, "font_sheet.png"),
+          png(48, 24, 6, [b"".join(bytes(font_pixel(x, y)) for x in range(48)) for y in range(24)]))
+
     # The benchmark's sprite sheet: 256 x 128 of pixel-art blobs on the
     # transparent key colour.
     w, h = 256, 128
