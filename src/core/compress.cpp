@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "core/asserts.hpp"
 #include "testing/unit_test.hpp"
@@ -116,17 +117,22 @@ std::vector<char> zlib_decompress_known_size(const std::vector<char>& data, size
 	return out;
 }
 
-std::vector<char> zlib_decompress(const std::vector<char>& data)
+std::vector<char> zlib_decompress(const std::vector<char>& data) { return zlib_decompress(data, DECOMPRESSION_LIMIT); }
+
+std::vector<char> zlib_decompress(const std::vector<char>& data, size_t limit)
 {
 	ASSERT_MSG(!data.empty(), "COULD NOT DECOMPRESS ", data.size(), " BYTE BUFFER\n");
 	std::vector<char> out;
-	const inflate_result r =
-	    inflate_limited(data, out, std::min(10 * data.size(), DECOMPRESSION_LIMIT), DECOMPRESSION_LIMIT);
+	const inflate_result r = inflate_limited(data, out, std::min(10 * data.size(), limit), limit);
 	ASSERT_MSG(r.status != inflate_status::out_of_memory, "COULD NOT DECOMPRESS ", data.size(),
 	           " BYTE BUFFER: Decompression out of memory\n");
 	ASSERT_MSG(r.status != inflate_status::corrupt && r.status != inflate_status::truncated, "COULD NOT DECOMPRESS ",
 	           data.size(), " BYTE BUFFER: Compression data corrupt\n");
-	ASSERT_MSG(r.status != inflate_status::over_limit, "COULD NOT DECOMPRESS ", data.size(), " BYTE BUFFER\n");
+	if(r.status == inflate_status::over_limit) {
+		// The engine's own cap keeps its established message.
+		const std::string cap = limit == DECOMPRESSION_LIMIT ? "" : ": output over " + std::to_string(limit) + " bytes";
+		ASSERT_MSG(false, "COULD NOT DECOMPRESS ", data.size(), " BYTE BUFFER", cap, "\n");
+	}
 	out.resize(r.produced);
 	return out;
 }

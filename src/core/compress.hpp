@@ -19,3 +19,6 @@ std::vector<char> zlib_decompress_known_size(const std::vector<char>& data, size
 
 // Output of up to 256 MiB.
 std::vector<char> zlib_decompress(const std::vector<char>& data);
+// Output of up to `limit` bytes: untrusted data (script values) gets a
+// smaller cap than the engine's own files.
+std::vector<char> zlib_decompress(const std::vector<char>& data, size_t limit);

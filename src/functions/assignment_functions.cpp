@@ -1,0 +1,139 @@
+#include "functions/assignment_functions.hpp"
+
+#include "formula/formula_callable_definition.hpp"
+#include "functions/formula_function.hpp"
+
+namespace game_logic
+{
+namespace
+{
+// A member read the way a formula identifier reads it ("self" included).
+variant member_of(const formula_callable& obj, const std::string& name)
+{
+	return obj.answers_self() && name == "self" ? variant(&obj) : obj.get_value(name);
+}
+} // namespace
+
+void set_command::execute(formula_callable& ob) const
+{
+	if(target_.is_callable()) {
+		target_.mutable_callable()->set_value(attr_, val_);
+	} else if(target_.is_map()) {
+		variant map = target_;
+		map.add_attr_in_place(variant(attr_), val_);
+	} else {
+		ob.set_value(attr_, val_);
+	}
+}
+
+void add_command::execute(formula_callable& ob) const
+{
+	if(target_.is_callable()) {
+		formula_callable* obj = target_.mutable_callable();
+		obj->set_value(attr_, member_of(*obj, attr_) + val_);
+	} else if(target_.is_map()) {
+		variant map = target_;
+		map.add_attr_in_place(variant(attr_), map[attr_] + val_);
+	} else {
+		ob.set_value(attr_, member_of(ob, attr_) + val_);
+	}
+}
+
+void set_by_slot_command::execute(formula_callable& ob) const { ob.set_value_by_slot(slot_, value_); }
+
+void add_by_slot_command::execute(formula_callable& ob) const
+{
+	ob.set_value_by_slot(slot_, ob.get_value_by_slot(slot_) + value_);
+}
+
+namespace
+{
+template <typename NamedCommand, typename SlotCommand> class assignment_function : public function_expression
+{
+public:
+	assignment_function(const char* name, const args_list& args, const formula_callable_definition* def)
+	    : function_expression(name, args, 2, 3), slot_(-1)
+	{
+		if(args.size() != 2) {
+			return;
+		}
+		// set('x', v) and set(x, v) both name the field x.
+		const variant literal = args[0]->static_value();
+		if(literal.is_string()) {
+			key_ = literal.as_string();
+		} else if(!args[0]->is_identifier(&key_)) {
+			key_.clear();
+		}
+		if(!key_.empty() && def) {
+			slot_ = def->get_slot(key_);
+			if(slot_ != -1) {
+				cmd_.reset(new SlotCommand(slot_, variant()));
+			}
+		}
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		if(slot_ != -1) {
+			const variant value = args()[1]->evaluate(variables);
+			// A command still waiting to run elsewhere keeps its own value.
+			if(cmd_->refcount() == 1) {
+				cmd_->reuse_with(value);
+			} else {
+				cmd_.reset(new SlotCommand(slot_, value));
+			}
+			return variant(cmd_.get());
+		}
+		if(!key_.empty()) {
+			return variant(new NamedCommand(variant(), key_, args()[1]->evaluate(variables)));
+		}
+		if(args().size() == 2) {
+			std::string member;
+			variant target;
+			{
+				call_stack_scope scope(args()[0].get());
+				target = args()[0]->evaluate_with_member(variables, member);
+			}
+			return variant(new NamedCommand(target, member, args()[1]->evaluate(variables)));
+		}
+		const variant target = args()[0]->evaluate(variables);
+		const variant key = args()[1]->evaluate(variables);
+		const std::string& member = key.as_string();
+		return variant(new NamedCommand(target, member, args()[2]->evaluate(variables)));
+	}
+
+	std::string key_;
+	int slot_;
+	mutable boost::intrusive_ptr<SlotCommand> cmd_;
+};
+
+class set_function : public assignment_function<set_command, set_by_slot_command>
+{
+public:
+	set_function(const args_list& args, const formula_callable_definition* def) : assignment_function("set", args, def)
+	{
+	}
+};
+
+class add_function : public assignment_function<add_command, add_by_slot_command>
+{
+public:
+	add_function(const args_list& args, const formula_callable_definition* def) : assignment_function("add", args, def)
+	{
+	}
+};
+
+template <typename T> class assignment_creator : public assignment_function_creator
+{
+public:
+	function_expression* create(const args_list& args, const formula_callable_definition* def) const override
+	{
+		return new T(args, def);
+	}
+};
+
+const int set_registered = register_assignment_function("set", new assignment_creator<set_function>());
+const int add_registered = register_assignment_function("add", new assignment_creator<add_function>());
+} // namespace
+} // namespace game_logic

@@ -1,0 +1,78 @@
+#pragma once
+// set(target, value) and add(target, value), and their three-argument forms
+// set(object, key, value) and add(object, key, value): formulas change
+// nothing while they are evaluated, so these return a command object that
+// whoever runs the formula's result executes afterwards against the object
+// the formula ran for (formula_callable::execute_command).
+//
+// The target is analysed once, when the formula is parsed: a field name
+// known to the formula's callable definition becomes a slot, and the node
+// then reuses one by-slot command for as long as nobody else holds it, so a
+// field update in a frequently run handler allocates nothing.
+
+#include <string>
+
+#include "formula/formula_callable.hpp"
+#include "values/variant.hpp"
+
+namespace game_logic
+{
+// The fields of a command by name. The target is an object, a map (changed
+// in its shared record, so every holder sees the change) or null for the
+// object the command is executed against.
+class named_assignment_command : public command_callable
+{
+public:
+	named_assignment_command(const variant& target, const std::string& attr, const variant& val)
+	    : target_(target), attr_(attr), val_(val)
+	{
+	}
+
+protected:
+	variant target_;
+	std::string attr_;
+	variant val_;
+};
+
+class set_command : public named_assignment_command
+{
+public:
+	using named_assignment_command::named_assignment_command;
+	void execute(formula_callable& ob) const override;
+};
+
+class add_command : public named_assignment_command
+{
+public:
+	using named_assignment_command::named_assignment_command;
+	void execute(formula_callable& ob) const override;
+};
+
+// The fields of a command by slot, always applied to the object the
+// command is executed against.
+class slot_assignment_command : public command_callable
+{
+public:
+	slot_assignment_command(int slot, const variant& value) : slot_(slot), value_(value) {}
+	// Lets the node that made the command reuse it while nobody else holds it.
+	void reuse_with(const variant& value) { value_ = value; }
+
+protected:
+	int slot_;
+	variant value_;
+};
+
+class set_by_slot_command : public slot_assignment_command
+{
+public:
+	using slot_assignment_command::slot_assignment_command;
+	void execute(formula_callable& ob) const override;
+};
+
+class add_by_slot_command : public slot_assignment_command
+{
+public:
+	using slot_assignment_command::slot_assignment_command;
+	void execute(formula_callable& ob) const override;
+};
+} // namespace game_logic

@@ -1,0 +1,450 @@
+// The built-ins that make lists, take them apart and look things up in
+// them: range, slice, zip, unzip, flatten, reverse, head, back, size,
+// index, keys, values, mapping, list_str and shuffle.
+//
+// range refuses lengths that could not be held (MAX_RANGE_LENGTH), and
+// shuffle draws from the engine's own seeded generator, so that it replays
+// with the seed and is never folded into a constant.
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "core/asserts.hpp"
+#include "core/random.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_callable_utils.hpp"
+#include "functions/array_callable.hpp"
+#include "functions/formula_function.hpp"
+#include "functions/list_iteration_functions.hpp"
+#include "testing/unit_test.hpp"
+
+namespace game_logic
+{
+namespace
+{
+// 256 MiB of values.
+const int64_t MAX_RANGE_LENGTH = int64_t(1) << 24;
+
+// The elements of a list argument: null is empty, an object is a list of
+// itself, a non-empty map fails when its first element is read.
+std::vector<variant> elements_of(const variant& list)
+{
+	const int n = list.num_elements();
+	std::vector<variant> out;
+	out.reserve(n);
+	for(int i = 0; i != n; ++i) {
+		out.push_back(list[i]);
+	}
+	return out;
+}
+
+class range_function : public function_expression
+{
+public:
+	explicit range_function(const args_list& args) : function_expression("range", args, 1, 3) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		int64_t start = 0, finish;
+		if(args().size() == 1) {
+			finish = args()[0]->evaluate(variables).as_int();
+		} else {
+			start = args()[0]->evaluate(variables).as_int();
+			finish = args()[1]->evaluate(variables).as_int();
+		}
+		const int64_t step = args().size() == 3 ? args()[2]->evaluate(variables).as_int() : 1;
+		ASSERT_MSG(step >= 1, "ILLEGAL STEP VALUE IN RANGE: ", step);
+		// A descending range is the ascending one from the other end, reversed,
+		// so its values line up from the finish: range(10, 0, 4) is [9, 5, 1].
+		const bool descending = finish < start;
+		if(descending) {
+			std::swap(start, finish);
+			++start;
+			++finish;
+		}
+		const int64_t length = (finish - start + step - 1) / step;
+		ASSERT_MSG(length <= MAX_RANGE_LENGTH, "range would hold ", length, " elements; at most ", MAX_RANGE_LENGTH,
+		           " are allowed");
+		std::vector<variant> values;
+		values.reserve(length);
+		for(int64_t i = 0; i != length; ++i) {
+			values.push_back(variant(int(start + i * step)));
+		}
+		if(descending) {
+			std::reverse(values.begin(), values.end());
+		}
+		return variant(&values);
+	}
+};
+
+class slice_function : public function_expression
+{
+public:
+	explicit slice_function(const args_list& args) : function_expression("slice", args, 3, 3) {}
+
+private:
+	// Indices wrap modulo size + 1, negative ones taken as unsigned 32-bit numbers.
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		const int n = list.num_elements();
+		if(n == 0) {
+			return variant();
+		}
+		const uint32_t modulus = uint32_t(n) + 1;
+		const uint32_t begin = uint32_t(args()[1]->evaluate(variables).as_int()) % modulus;
+		const uint32_t end = uint32_t(args()[2]->evaluate(variables).as_int()) % modulus;
+		if(begin > end) {
+			return variant();
+		}
+		std::vector<variant> out;
+		out.reserve(end - begin);
+		for(uint32_t i = begin; i != end; ++i) {
+			out.push_back(list[i]);
+		}
+		return variant(&out);
+	}
+};
+
+class zip_function : public function_expression
+{
+public:
+	explicit zip_function(const args_list& args) : function_expression("zip", args, 3, 3) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		boost::intrusive_ptr<scope_map_callable> scope(new scope_map_callable(&variables));
+		variant& a = scope->value_ref("a");
+		variant& b = scope->value_ref("b");
+		const variant first = args()[0]->evaluate(variables);
+		const variant second = args()[1]->evaluate(variables);
+		ASSERT_MSG(first.type() == second.type(), "zip function arguments must both be the same type.");
+		ASSERT_MSG(first.is_list() || first.is_map(), "zip function arguments must be either lists or maps");
+		if(first.is_list()) {
+			const int n = std::min(first.num_elements(), second.num_elements());
+			std::vector<variant> out;
+			out.reserve(n);
+			for(int i = 0; i != n; ++i) {
+				a = first[i];
+				b = second[i];
+				out.push_back(args()[2]->evaluate(*scope));
+			}
+			return variant(&out);
+		}
+		// A key in both maps goes through the expression, unless the first
+		// map's value is null; a key in one map keeps its value.
+		std::map<variant, variant> out = first.as_map();
+		for(const auto& entry : second.as_map()) {
+			variant& slot = out[entry.first];
+			if(slot.is_null()) {
+				slot = entry.second;
+				continue;
+			}
+			a = slot;
+			b = entry.second;
+			slot = args()[2]->evaluate(*scope);
+		}
+		return variant(std::move(out));
+	}
+};
+
+class unzip_function : public function_expression
+{
+public:
+	explicit unzip_function(const args_list& args) : function_expression("unzip", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant rows = args()[0]->evaluate(variables);
+		ASSERT_MSG(rows.is_list(), "unzip function arguments must be a list");
+		const int n = rows.num_elements();
+		int width = 0;
+		for(int j = 0; j != n; ++j) {
+			ASSERT_MSG(rows[j].is_list(), "Item ", j, " on list isn't list");
+			width = std::max(width, rows[j].num_elements());
+		}
+		std::vector<std::vector<variant>> columns(width, std::vector<variant>(n));
+		for(int j = 0; j != n; ++j) {
+			const variant& row = rows[j];
+			for(int l = 0; l != row.num_elements(); ++l) {
+				columns[l][j] = row[l];
+			}
+		}
+		std::vector<variant> out;
+		out.reserve(width);
+		for(std::vector<variant>& column : columns) {
+			out.push_back(variant(&column));
+		}
+		return variant(&out);
+	}
+};
+
+void flatten_into(const variant& list, std::vector<variant>& out)
+{
+	const int n = list.num_elements();
+	for(int i = 0; i != n; ++i) {
+		const variant& element = list[i];
+		if(element.is_list()) {
+			flatten_into(element, out);
+		} else {
+			out.push_back(element);
+		}
+	}
+}
+
+class flatten_function : public function_expression
+{
+public:
+	explicit flatten_function(const args_list& args) : function_expression("flatten", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		std::vector<variant> out;
+		flatten_into(args()[0]->evaluate(variables), out);
+		return variant(&out);
+	}
+};
+
+class reverse_function : public function_expression
+{
+public:
+	explicit reverse_function(const args_list& args) : function_expression("reverse", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		std::vector<variant> out = args()[0]->evaluate(variables).as_list();
+		std::reverse(out.begin(), out.end());
+		return variant(&out);
+	}
+};
+
+class head_function : public function_expression
+{
+public:
+	explicit head_function(const args_list& args) : function_expression("head", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		return list.num_elements() > 0 ? list[0] : variant();
+	}
+};
+
+class back_function : public function_expression
+{
+public:
+	explicit back_function(const args_list& args) : function_expression("back", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		const int n = list.num_elements();
+		return n > 0 ? list[n - 1] : variant();
+	}
+};
+
+class size_function : public function_expression
+{
+public:
+	explicit size_function(const args_list& args) : function_expression("size", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant v = args()[0]->evaluate(variables);
+		return variant(v.is_string() ? int(v.as_string().size()) : v.num_elements());
+	}
+};
+
+class index_function : public function_expression
+{
+public:
+	explicit index_function(const args_list& args) : function_expression("index", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant value = args()[1]->evaluate(variables);
+		const variant list = args()[0]->evaluate(variables);
+		const int n = list.num_elements();
+		for(int i = 0; i != n; ++i) {
+			if(value == list[i]) {
+				return variant(i);
+			}
+		}
+		return variant(-1);
+	}
+};
+
+class keys_function : public function_expression
+{
+public:
+	explicit keys_function(const args_list& args) : function_expression("keys", args, 1, 1) {}
+
+private:
+	// An object lists the names it reports as inputs.
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant v = args()[0]->evaluate(variables);
+		if(!v.is_callable()) {
+			return v.get_keys();
+		}
+		std::vector<callable_input> inputs;
+		v.as_callable()->get_inputs(&inputs);
+		std::vector<variant> names;
+		names.reserve(inputs.size());
+		for(const callable_input& input : inputs) {
+			names.push_back(variant(input.name));
+		}
+		return variant(&names);
+	}
+};
+
+class values_function : public function_expression
+{
+public:
+	explicit values_function(const args_list& args) : function_expression("values", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		return args()[0]->evaluate(variables).get_values();
+	}
+};
+
+class mapping_function : public function_expression
+{
+public:
+	explicit mapping_function(const args_list& args) : function_expression("mapping", args, -1, -1) {}
+
+private:
+	// Of each pair the value is evaluated before the key; a last key without
+	// a value is never evaluated.
+	variant execute(const formula_callable& variables) const override
+	{
+		map_formula_callable_ptr result(new map_formula_callable);
+		for(size_t i = 0; i + 1 < args().size(); i += 2) {
+			const variant value = args()[i + 1]->evaluate(variables);
+			const variant key = args()[i]->evaluate(variables);
+			result->add(key.as_string(), value);
+		}
+		return variant(result.get());
+	}
+};
+
+class list_str_function : public function_expression
+{
+public:
+	explicit list_str_function(const args_list& args) : function_expression("list_str", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant text = args()[0]->evaluate(variables);
+		const std::string& s = text.as_string();
+		std::vector<variant> out;
+		for(size_t i = 0; i != s.size() && s[i] != '\0'; ++i) {
+			out.push_back(variant(std::string(1, s[i])));
+		}
+		return variant(&out);
+	}
+};
+
+// A draw below n from the engine's generator, whose draws are 15 bits: two
+// are joined for longer lists.
+uint32_t draw_below(uint32_t n)
+{
+	uint32_t r = uint32_t(rng_generate());
+	if(n > 32768) {
+		r = (r << 15) | uint32_t(rng_generate());
+	}
+	return r % n;
+}
+
+template <typename T> void shuffle_values(std::vector<T>& values)
+{
+	for(size_t i = 1; i < values.size(); ++i) {
+		std::swap(values[i], values[draw_below(uint32_t(i + 1))]);
+	}
+}
+
+class shuffle_function : public function_expression
+{
+public:
+	explicit shuffle_function(const args_list& args) : function_expression("shuffle", args, 1, 1) {}
+
+private:
+	// A typed array gives a new array of the same kind with one component
+	// per item; anything else a new list. The argument never changes.
+	variant execute(const formula_callable& variables) const override
+	{
+		fail_if_static_context();
+		const variant v = args()[0]->evaluate(variables);
+		if(v.is_callable()) {
+			if(const auto* floats = dynamic_cast<const float_array_callable*>(v.as_callable())) {
+				std::vector<float> values = floats->values();
+				shuffle_values(values);
+				return variant(new float_array_callable(std::move(values), 1));
+			}
+			if(const auto* shorts = dynamic_cast<const short_array_callable*>(v.as_callable())) {
+				std::vector<int16_t> values = shorts->values();
+				shuffle_values(values);
+				return variant(new short_array_callable(std::move(values), 1));
+			}
+		}
+		std::vector<variant> values = elements_of(v);
+		shuffle_values(values);
+		return variant(&values);
+	}
+};
+
+BUILTIN_FUNCTION(mapping);
+BUILTIN_FUNCTION(range);
+BUILTIN_FUNCTION(head);
+BUILTIN_FUNCTION(size);
+BUILTIN_FUNCTION(slice);
+BUILTIN_FUNCTION(list_str);
+FUNCTION_REGISTRATION("core", keys, "keys(map) -> list: gives the keys for a map");
+FUNCTION_REGISTRATION("core", values, "values(map) -> list: gives the values for a map");
+FUNCTION_REGISTRATION("core", unzip,
+                      "unzip(list of lists) -> list of lists: Converts [[1,4],[2,5],[3,6]] -> [[1,2,3],[4,5,6]]");
+FUNCTION_REGISTRATION("core", zip, "zip(list1, list2, expr) -> list");
+FUNCTION_REGISTRATION("core", shuffle,
+                      "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards.");
+FUNCTION_REGISTRATION("core", flatten,
+                      "flatten(list): Returns a list with a depth of 1 containing the elements of any list passed in.");
+FUNCTION_REGISTRATION("core", mapping,
+                      "mapping(x): Turns the args passed in into a map. The first arg is a key, the second a value, "
+                      "the third a key, the fourth a value and so on and so forth.");
+FUNCTION_REGISTRATION("core", range,
+                      "range([start, ]finish[, step]): Returns a list containing all numbers smaller than the finish "
+                      "value and and larger than or equal to the start value. The start value defaults to 0.");
+FUNCTION_REGISTRATION("core", reverse, "reverse(list): reverses the given list");
+FUNCTION_REGISTRATION("core", head, "head(list): gives the first element of a list, or null for an empty list");
+FUNCTION_REGISTRATION("core", back, "back(list): gives the last element of a list, or null for an empty list");
+FUNCTION_REGISTRATION("core", index,
+                      "index(list, value) -> index of value in list: Returns the index of the value in the list or -1 "
+                      "if value wasn't found in the list.");
+
+UNIT_TEST(flatten_function)
+{
+	const std::pair<const char*, const char*> cases[] = {
+	    {"flatten([1,[2,3]])", "[1,2,3]"},
+	    {"flatten([1,2,3,[[4,5],6]])", "[1,2,3,4,5,6]"},
+	    {"flatten([[1,2,3,4],5,6])", "[1,2,3,4,5,6]"},
+	    {"flatten([[[0,2,4],6,8],10,[12,14]])", "[0,2,4,6,8,10,12,14]"},
+	};
+	for(const auto& c : cases) {
+		CHECK_EQ(formula(variant(c.first)).execute(), formula(variant(c.second)).execute());
+	}
+}
+} // namespace
+} // namespace game_logic

@@ -1,0 +1,368 @@
+#include "functions/list_iteration_functions.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "formula/formula.hpp"
+#include "functions/formula_function.hpp"
+#include "testing/unit_test.hpp"
+#include "values/type_error.hpp"
+#include "values/variant_callable.hpp"
+
+namespace game_logic
+{
+variant map_callable::get_value(const std::string& key) const
+{
+	if(key == "value") {
+		return value_;
+	}
+	if(key == "index") {
+		return variant(index_);
+	}
+	if(key == "context") {
+		return variant(enclosing_.get());
+	}
+	return query_enclosing(*enclosing_, key);
+}
+
+variant map_callable::get_value_by_slot(int slot) const { return enclosing_->get_value_by_slot(slot); }
+
+variant transform_callable::get_value(const std::string& key) const
+{
+	if(key == "v") {
+		return v_;
+	}
+	if(key == "i") {
+		return i_;
+	}
+	return query_enclosing(*enclosing_, key);
+}
+
+variant transform_callable::get_value_by_slot(int slot) const { return enclosing_->get_value_by_slot(slot); }
+
+std::string loop_name_of(const args_list& args)
+{
+	std::string name;
+	if(args.size() != 3 || !args[1]->is_identifier(&name)) {
+		name.clear();
+	}
+	return name;
+}
+
+std::string resolve_loop_name(const std::string& stored, const args_list& args, const formula_callable& variables)
+{
+	return stored.empty() ? args[1]->evaluate(variables).as_string() : stored;
+}
+
+namespace
+{
+typedef boost::intrusive_ptr<scope_map_callable> scope_map_callable_ptr;
+
+scope_map_callable_ptr keyed_scope(const formula_callable& variables)
+{
+	scope_map_callable_ptr scope(new scope_map_callable(&variables));
+	scope->add("context", variant(&variables));
+	return scope;
+}
+
+// The named scope of the three-argument forms: no fallback; formulas see it
+// through a chain.
+scope_map_callable_ptr named_scope(const formula_callable& variables)
+{
+	scope_map_callable_ptr scope(new scope_map_callable(nullptr));
+	scope->add("context", variant(&variables));
+	return scope;
+}
+
+// Evaluates `expr` once per element in the element scope.
+template <typename Visit>
+void for_each_element(const variant& list, const formula_callable& variables, const expression_ptr& expr, Visit visit)
+{
+	const int n = list.num_elements();
+	boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
+	for(int i = 0; i != n; ++i) {
+		const variant& element = list[i];
+		scope->set(element, i);
+		visit(element, expr->evaluate(*scope));
+	}
+}
+
+// Evaluates `expr` once per entry of a map in the keyed scope, in key order.
+template <typename Visit>
+void for_each_entry(const variant& map, const formula_callable& variables, const expression_ptr& expr,
+                    bool with_index, Visit visit)
+{
+	scope_map_callable_ptr scope = keyed_scope(variables);
+	variant& key = scope->value_ref("key");
+	variant& value = scope->value_ref("value");
+	variant* index = with_index ? &scope->value_ref("index") : nullptr;
+	int i = 0;
+	for(const auto& entry : map.as_map()) {
+		key = entry.first;
+		value = entry.second;
+		if(index) {
+			*index = variant(i++);
+		}
+		visit(entry, expr->evaluate(*scope));
+	}
+}
+
+class map_function : public function_expression
+{
+public:
+	explicit map_function(const args_list& args) : function_expression("map", args, 2, 3), loop_name_(loop_name_of(args))
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		std::vector<variant> results;
+		if(args().size() == 3) {
+			named_form(list, variables, results);
+		} else if(list.is_map()) {
+			results.reserve(list.num_elements());
+			for_each_entry(list, variables, args()[1], true,
+			               [&](const std::pair<const variant, variant>&, const variant& r) { results.push_back(r); });
+		} else {
+			results.reserve(list.num_elements());
+			for_each_element(list, variables, args()[1],
+			                 [&](const variant&, const variant& r) { results.push_back(r); });
+		}
+		return variant(&results);
+	}
+
+	// Only the loop name, "index" and "context" are the function's own: the
+	// element's members are not visible, and nothing is made per element.
+	void named_form(const variant& list, const formula_callable& variables, std::vector<variant>& results) const
+	{
+		const std::string name = resolve_loop_name(loop_name_, args(), variables);
+		const int n = list.num_elements();
+		results.reserve(n);
+		scope_map_callable_ptr scope = named_scope(variables);
+		variant& index = scope->value_ref("index");
+		variant& element = scope->value_ref(name);
+		boost::intrusive_ptr<scope_chain_callable> chain(new scope_chain_callable(*scope, variables));
+		for(int i = 0; i != n; ++i) {
+			index = variant(i);
+			element = list[i];
+			results.push_back(args()[2]->evaluate(*chain));
+		}
+	}
+
+	std::string loop_name_;
+};
+
+class filter_function : public function_expression
+{
+public:
+	explicit filter_function(const args_list& args)
+	    : function_expression("filter", args, 2, 3), loop_name_(loop_name_of(args))
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		if(args().size() == 3) {
+			return named_form(list, variables);
+		}
+		if(list.is_map()) {
+			std::map<variant, variant> kept;
+			for_each_entry(list, variables, args()[1], false,
+			               [&](const std::pair<const variant, variant>& entry, const variant& r) {
+				               if(r.as_bool()) {
+					               kept.insert(kept.end(), entry);
+				               }
+			               });
+			return variant(std::move(kept));
+		}
+		std::vector<variant> kept;
+		for_each_element(list, variables, args()[1], [&](const variant& element, const variant& r) {
+			if(r.as_bool()) {
+				kept.push_back(element);
+			}
+		});
+		return variant(&kept);
+	}
+
+	// Names resolve to the loop name, "index" and "context", then to the
+	// element's own members, then to the enclosing callable.
+	variant named_form(const variant& list, const formula_callable& variables) const
+	{
+		const std::string name = resolve_loop_name(loop_name_, args(), variables);
+		scope_map_callable_ptr scope = named_scope(variables);
+		variant& index = scope->value_ref("index");
+		variant& element = scope->value_ref(name);
+		std::vector<variant> kept;
+		const int n = list.num_elements();
+		for(int i = 0; i != n; ++i) {
+			index = variant(i);
+			element = list[i];
+			boost::intrusive_ptr<element_members_callable> members(new element_members_callable(list[i], variables));
+			boost::intrusive_ptr<scope_chain_callable> chain(new scope_chain_callable(*scope, *members));
+			if(args()[2]->evaluate(*chain).as_bool()) {
+				kept.push_back(list[i]);
+			}
+		}
+		return variant(&kept);
+	}
+
+	std::string loop_name_;
+};
+
+class transform_function : public function_expression
+{
+public:
+	explicit transform_function(const args_list& args) : function_expression("transform", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		const int n = list.num_elements();
+		std::vector<variant> results;
+		results.reserve(n);
+		boost::intrusive_ptr<transform_callable> scope(new transform_callable(variables));
+		for(int i = 0; i != n; ++i) {
+			scope->set(list[i], i);
+			results.push_back(args()[1]->evaluate(*scope));
+		}
+		return variant(&results);
+	}
+};
+
+class fold_function : public function_expression
+{
+public:
+	explicit fold_function(const args_list& args) : function_expression("fold", args, 2, 3) {}
+
+private:
+	// The default stands only for an empty list; it never joins the fold.
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		const int n = list.num_elements();
+		if(n == 0) {
+			return args().size() == 3 ? args()[2]->evaluate(variables) : variant();
+		}
+		if(n == 1) {
+			return list[0];
+		}
+		scope_map_callable_ptr scope(new scope_map_callable(&variables));
+		variant& a = scope->value_ref("a");
+		variant& b = scope->value_ref("b");
+		a = list[0];
+		for(int i = 1; i != n; ++i) {
+			b = list[i];
+			a = args()[1]->evaluate(*scope);
+		}
+		return a;
+	}
+};
+
+class sum_function : public function_expression
+{
+public:
+	explicit sum_function(const args_list& args) : function_expression("sum", args, 1, 2) {}
+
+private:
+	// The counter decides the kind of sum: '' joins strings, [] joins lists.
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		variant sum = args().size() == 2 ? args()[1]->evaluate(variables) : variant(0);
+		const int n = list.num_elements();
+		for(int i = 0; i != n; ++i) {
+			sum = sum + list[i];
+		}
+		return sum;
+	}
+};
+
+class visit_objects_function : public function_expression
+{
+public:
+	explicit visit_objects_function(const args_list& args) : function_expression("visit_objects", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		std::vector<variant> found;
+		std::vector<const void*> path;
+		visit(args()[0]->evaluate(variables), found, path);
+		return variant(&found);
+	}
+
+	// Depth first, in pre-order. A map can be made to hold itself (an
+	// in-place edit); such a value has no finite answer and is an error
+	// rather than an endless walk.
+	void visit(const variant& v, std::vector<variant>& found, std::vector<const void*>& path) const
+	{
+		const void* identity = nullptr;
+		const auto* wrapper = v.is_callable() ? dynamic_cast<const variant_callable*>(v.as_callable()) : nullptr;
+		if(v.is_map()) {
+			identity = &v.as_map();
+		} else if(wrapper) {
+			identity = wrapper;
+		} else if(v.is_list()) {
+			for(const variant* e = v.element_range().first; e != v.element_range().second; ++e) {
+				visit(*e, found, path);
+			}
+			return;
+		} else {
+			return;
+		}
+		if(std::find(path.begin(), path.end(), identity) != path.end()) {
+			raise_variant_error("visit_objects: the value contains itself");
+		}
+		found.push_back(v);
+		path.push_back(identity);
+		if(wrapper) {
+			for(const auto& entry : wrapper->get_variant().as_map()) {
+				visit(query_enclosing(*wrapper, entry.first.as_string()), found, path);
+			}
+		} else {
+			for(const auto& entry : v.as_map()) {
+				visit(entry.second, found, path);
+			}
+		}
+		path.pop_back();
+	}
+};
+
+BUILTIN_FUNCTION(filter);
+BUILTIN_FUNCTION(visit_objects);
+BUILTIN_FUNCTION(map);
+BUILTIN_FUNCTION(sum);
+FUNCTION_REGISTRATION("core", fold, "fold(list, expr, [default]) -> value");
+FUNCTION_REGISTRATION("core", transform,
+                      "transform(list,ksl): calls the ksl for each item on the given list, returning a list of the "
+                      "results. Inside the transform v is the value of the list item and i is the index. e.g. "
+                      "transform([1,2,3], v+2) = [3,4,5] and transform([1,2,3], i) = [0,1,2]");
+FUNCTION_REGISTRATION("core", sum,
+                      "sum(list[, counter]): Adds all elements of the list together. If counter is supplied, all "
+                      "elements of the list are added to the counter instead of to 0.");
+
+UNIT_TEST(map_function)
+{
+	const variant result = formula(variant("map([2,3,4], value+index)")).execute();
+	CHECK_EQ(result, formula(variant("[2,4,6]")).execute());
+}
+
+BENCHMARK(map_function)
+{
+	map_formula_callable_ptr object(new map_formula_callable);
+	object->add("x", variant(0));
+	std::vector<variant> items(1000, variant(object.get()));
+	map_formula_callable_ptr variables(new map_formula_callable);
+	variables->add("items", variant(&items));
+	const formula f(variant("map(items, 'obj', 0)"));
+	while(benchmark_iterations--) {
+		test::benchmark_sink(f.execute(*variables).num_elements());
+	}
+}
+} // namespace
+} // namespace game_logic

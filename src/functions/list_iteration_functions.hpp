@@ -1,0 +1,113 @@
+#pragma once
+// The scopes that built-ins evaluate a per-element expression in: small
+// callables that answer the element and its position under fixed names and
+// pass every other name on to the callable the built-in was evaluated
+// against (the enclosing callable), "self" included in the standard way.
+// Reads by slot always go to the enclosing callable.
+//
+// A scope is made once per call and overwritten for each element. It holds
+// a share of the enclosing callable (see callable_ref), so that a value made
+// during the call that keeps the scope - a function value closing over it -
+// can still read through it after the call has returned.
+
+#include <string>
+
+#include "formula/formula_callable.hpp"
+#include "formula/formula_callable_utils.hpp"
+#include "functions/function_symbol_table.hpp"
+#include "values/variant.hpp"
+
+namespace game_logic
+{
+// The element scope: "value", "index" and "context" (the enclosing callable).
+class map_callable : public formula_callable
+{
+public:
+	explicit map_callable(const formula_callable& enclosing) : enclosing_(&enclosing), index_(0) {}
+
+	void set(const variant& value, int index)
+	{
+		value_ = value;
+		index_ = index;
+	}
+
+	variant get_value(const std::string& key) const override;
+	variant get_value_by_slot(int slot) const override;
+
+private:
+	callable_ref enclosing_;
+	variant value_;
+	int index_;
+};
+
+// The scope of transform: "v" and "i", no "context".
+class transform_callable : public formula_callable
+{
+public:
+	explicit transform_callable(const formula_callable& enclosing) : enclosing_(&enclosing) {}
+
+	void set(const variant& v, int i)
+	{
+		v_ = v;
+		i_ = variant(i);
+	}
+
+	variant get_value(const std::string& key) const override;
+	variant get_value_by_slot(int slot) const override;
+
+private:
+	callable_ref enclosing_;
+	variant v_;
+	variant i_;
+};
+
+// The keyed, named and pair scopes: names stored in a map, the rest from the
+// fallback (none for a named scope), which the scope keeps a share of.
+class scope_map_callable : public map_formula_callable
+{
+public:
+	explicit scope_map_callable(const formula_callable* fallback) : map_formula_callable(fallback), keep_(fallback) {}
+
+private:
+	callable_ref keep_;
+};
+
+// The lookup chain of the named forms: the named scope, then the backup.
+// Unlike its base it keeps shares of both, so it may outlive the call.
+class scope_chain_callable : public formula_callable_with_backup
+{
+public:
+	scope_chain_callable(const formula_callable& main, const formula_callable& backup)
+	    : formula_callable_with_backup(main, backup), held_main_(&main), held_backup_(&backup)
+	{
+	}
+
+private:
+	callable_ref held_main_, held_backup_;
+};
+
+// An element's own members, then the backup (kept like the chain's).
+class element_members_callable : public formula_variant_callable_with_backup
+{
+public:
+	element_members_callable(const variant& element, const formula_callable& backup)
+	    : formula_variant_callable_with_backup(element, backup), held_backup_(&backup)
+	{
+	}
+
+private:
+	callable_ref held_backup_;
+};
+
+// A name from the enclosing callable as a formula identifier reads it.
+inline variant query_enclosing(const formula_callable& enclosing, const std::string& key)
+{
+	return enclosing.answers_self() && key == "self" ? variant(&enclosing) : enclosing.get_value(key);
+}
+
+// The loop name of map(list, name, expr), filter and find: stored when the
+// second of three arguments is a bare identifier, else "" (evaluated then).
+std::string loop_name_of(const args_list& args);
+// The stored loop name, or the second argument evaluated as text.
+std::string resolve_loop_name(const std::string& stored, const args_list& args, const formula_callable& variables);
+} // namespace game_logic

@@ -1,0 +1,446 @@
+#include "functions/math_functions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "formula/formula.hpp"
+#include "functions/formula_function.hpp"
+#include "functions/sort_function.hpp"
+#include "testing/unit_test.hpp"
+#include "values/type_error.hpp"
+#include "values/variant.hpp"
+
+namespace game_logic
+{
+double degrees_to_radians(decimal degrees)
+{
+	const float single = float(degrees.as_float());
+	return double(single) / double(DEGREES_PER_RADIAN);
+}
+
+bool fits_decimal(double value)
+{
+	// 2^63 is exactly representable; everything strictly inside fits.
+	const double scaled = value * double(decimal::DECIMAL_PRECISION);
+	return std::isfinite(scaled) && scaled < 9223372036854775808.0 && scaled > -9223372036854775808.0;
+}
+
+decimal truncated_decimal(double value)
+{
+	return decimal::from_raw_value(int64_t(value * double(decimal::DECIMAL_PRECISION)));
+}
+
+void raise_unrepresentable_result(const std::string& function, const std::vector<variant>& args, double value)
+{
+	std::string call = function + "(";
+	for(size_t i = 0; i != args.size(); ++i) {
+		call += (i ? ", " : "") + args[i].to_debug_string();
+	}
+	raise_variant_error(call + ") gives " +
+	                    (std::isfinite(value) ? "a result outside the decimal range" : "a result that is not a number"));
+}
+
+namespace
+{
+variant checked_result(const std::string& function, const variant& arg, double value)
+{
+	if(!fits_decimal(value)) {
+		raise_unrepresentable_result(function, {arg}, value);
+	}
+	return variant(truncated_decimal(value));
+}
+
+// Null, bools, ints and decimals; every other kind is the int type error.
+// Unlike variant::as_int, the integer part of a decimal is not cut to 32 bits.
+int64_t integer_part(const variant& v)
+{
+	if(v.is_decimal()) {
+		return v.decimal_payload() / decimal::DECIMAL_PRECISION;
+	}
+	return v.as_int();
+}
+
+// Exactly floor(sqrt(raw / 10^6)) * 10^6, in integers: sqrt(0.01) is 0.1,
+// not the 0.099999 that a detour through binary fractions would give.
+int64_t decimal_sqrt_raw(int64_t raw)
+{
+	const unsigned __int128 x = (unsigned __int128)uint64_t(raw) * uint64_t(decimal::DECIMAL_PRECISION);
+	uint64_t r = uint64_t(std::sqrt(double(x)));
+	while((unsigned __int128)r * r > x) {
+		--r;
+	}
+	while((unsigned __int128)(r + 1) * (r + 1) <= x) {
+		++r;
+	}
+	return int64_t(r);
+}
+
+// The single-argument functions of one real number: how the argument is
+// read (degrees or a plain single-precision number) and the function.
+class real_function : public function_expression
+{
+public:
+	typedef double (*function)(double);
+	real_function(const char* name, const args_list& args, function fn, bool degrees)
+	    : function_expression(name, args, 1, 1), fn_(fn), degrees_(degrees)
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant arg = args()[0]->evaluate(variables);
+		const decimal d = arg.as_decimal();
+		const double x = degrees_ ? degrees_to_radians(d) : double(float(d.as_float()));
+		return checked_result(function_name(), arg, fn_(x));
+	}
+
+	function fn_;
+	bool degrees_;
+};
+
+#define REAL_FUNCTION(name, degrees)                                                                                \
+	double name##_of(double x) { return std::name(x); }                                                            \
+	class name##_function : public real_function                                                                   \
+	{                                                                                                              \
+	public:                                                                                                        \
+		explicit name##_function(const args_list& args) : real_function(#name, args, name##_of, degrees) {}         \
+	}
+
+REAL_FUNCTION(sin, true);
+REAL_FUNCTION(cos, true);
+REAL_FUNCTION(tan, true);
+REAL_FUNCTION(asin, false);
+REAL_FUNCTION(acos, false);
+REAL_FUNCTION(atan, false);
+REAL_FUNCTION(sinh, false);
+REAL_FUNCTION(cosh, false);
+REAL_FUNCTION(tanh, false);
+REAL_FUNCTION(asinh, false);
+REAL_FUNCTION(acosh, false);
+REAL_FUNCTION(atanh, false);
+#undef REAL_FUNCTION
+
+class sqrt_function : public function_expression
+{
+public:
+	explicit sqrt_function(const args_list& args) : function_expression("sqrt", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant arg = args()[0]->evaluate(variables);
+		const decimal d = arg.as_decimal();
+		if(d.value() < 0) {
+			raise_unrepresentable_result(function_name(), {arg}, std::sqrt(d.as_float()));
+		}
+		return variant(decimal::from_raw_value(decimal_sqrt_raw(d.value())));
+	}
+};
+
+class abs_function : public function_expression
+{
+public:
+	explicit abs_function(const args_list& args) : function_expression("abs", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant v = args()[0]->evaluate(variables);
+		if(v.is_decimal()) {
+			const decimal d = v.as_decimal();
+			return variant(d.value() < 0 ? -d : d);
+		}
+		// The most negative int has no positive counterpart and stays as it is.
+		const int n = v.as_int();
+		return variant(n < 0 ? int(0u - uint32_t(n)) : n);
+	}
+};
+
+class sign_function : public function_expression
+{
+public:
+	explicit sign_function(const args_list& args) : function_expression("sign", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const int64_t n = integer_part(args()[0]->evaluate(variables));
+		return variant(n > 0 ? 1 : (n < 0 ? -1 : 0));
+	}
+};
+
+class decimal_function : public function_expression
+{
+public:
+	explicit decimal_function(const args_list& args) : function_expression("decimal", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		return variant(args()[0]->evaluate(variables).as_decimal());
+	}
+};
+
+class integer_function : public function_expression
+{
+public:
+	explicit integer_function(const args_list& args) : function_expression("integer", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		return variant(args()[0]->evaluate(variables).as_int());
+	}
+};
+
+// The candidates of min, max and median: the elements of a single list
+// argument, otherwise every argument's value.
+std::vector<variant> candidates(const args_list& args, const formula_callable& variables)
+{
+	std::vector<variant> values;
+	values.reserve(args.size());
+	for(const expression_ptr& arg : args) {
+		values.push_back(arg->evaluate(variables));
+	}
+	if(values.size() == 1 && values[0].is_list()) {
+		return values[0].as_list();
+	}
+	return values;
+}
+
+// The first of the extreme candidates: a later equal one does not replace it.
+template <typename Better> variant extreme(const std::vector<variant>& values, Better better)
+{
+	variant result;
+	for(size_t i = 0; i != values.size(); ++i) {
+		if(i == 0 || better(values[i], result)) {
+			result = values[i];
+		}
+	}
+	return result;
+}
+
+class min_function : public function_expression
+{
+public:
+	explicit min_function(const args_list& args) : function_expression("min", args, 1, -1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		return extreme(candidates(args(), variables), [](const variant& a, const variant& b) { return a < b; });
+	}
+};
+
+class max_function : public function_expression
+{
+public:
+	explicit max_function(const args_list& args) : function_expression("max", args, 1, -1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		return extreme(candidates(args(), variables), [](const variant& a, const variant& b) { return a > b; });
+	}
+};
+
+class median_function : public function_expression
+{
+public:
+	explicit median_function(const args_list& args) : function_expression("median", args, 1, -1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		if(args().size() == 3) {
+			return median_of_three(variables);
+		}
+		std::vector<variant> values = candidates(args(), variables);
+		if(values.empty()) {
+			return variant();
+		}
+		introsort(values.data(), values.data() + values.size(), [](const variant& a, const variant& b) { return a < b; });
+		const size_t mid = values.size() / 2;
+		if(values.size() % 2 == 1) {
+			return values[mid];
+		}
+		return (values[mid - 1] + values[mid]) / variant(2);
+	}
+
+	variant median_of_three(const formula_callable& variables) const
+	{
+		const variant a = args()[0]->evaluate(variables);
+		const variant b = args()[1]->evaluate(variables);
+		const variant c = args()[2]->evaluate(variables);
+		if(a < b) {
+			return b < c ? b : (a < c ? c : a);
+		}
+		return a < c ? a : (b < c ? c : b);
+	}
+};
+
+class mod_function : public function_expression
+{
+public:
+	explicit mod_function(const args_list& args) : function_expression("mod", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const int64_t a = args()[0]->evaluate(variables).as_int();
+		const int64_t b = args()[1]->evaluate(variables).as_int();
+		if(b == 0) {
+			raise_variant_error("divide by zero error");
+		}
+		// In 64 bits the most negative int modulo -1 is simply 0.
+		return variant(int(((a % b) + b) % b));
+	}
+};
+
+class wave_function : public function_expression
+{
+public:
+	explicit wave_function(const args_list& args) : function_expression("wave", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const int r = args()[0]->evaluate(variables).as_int() % 1000;
+		return variant(int(std::sin((r / 1000.0) * 6.283185307178) * 1000));
+	}
+};
+
+class angle_function : public function_expression
+{
+public:
+	explicit angle_function(const args_list& args) : function_expression("angle", args, 4, 4) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		int64_t c[4];
+		for(int i = 0; i != 4; ++i) {
+			c[i] = args()[i]->evaluate(variables).as_int();
+		}
+		const double t = std::atan2(double(c[0] - c[2]), double(c[1] - c[3]));
+		const double u = std::round((t * double(DEGREES_PER_RADIAN) + 90) * double(decimal::DECIMAL_PRECISION));
+		return variant(decimal::from_raw_value(-int64_t(u)));
+	}
+};
+
+class angle_delta_function : public function_expression
+{
+public:
+	explicit angle_delta_function(const args_list& args) : function_expression("angle_delta", args, 2, 2) {}
+
+private:
+	// Turns the lesser angle by whole turns until the two are at most half a
+	// turn apart; computed in one step, so huge angles neither loop for long
+	// nor overflow.
+	variant execute(const formula_callable& variables) const override
+	{
+		const int64_t a = args()[0]->evaluate(variables).as_int();
+		const int64_t b = args()[1]->evaluate(variables).as_int();
+		const int64_t d = b - a;
+		if(d > 180) {
+			return variant(int(d - 360 * ((d - 180 + 359) / 360)));
+		}
+		if(d < -180) {
+			return variant(int(d + 360 * ((-d - 180 + 359) / 360)));
+		}
+		return variant(int(d));
+	}
+};
+
+class orbit_function : public function_expression
+{
+public:
+	explicit orbit_function(const args_list& args) : function_expression("orbit", args, 4, 4) {}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		std::vector<variant> a;
+		a.reserve(4);
+		decimal d[4];
+		for(int i = 0; i != 4; ++i) {
+			a.push_back(args()[i]->evaluate(variables));
+			d[i] = a.back().as_decimal();
+		}
+		const double radians = degrees_to_radians(d[2]);
+		const double c = std::cos(radians), s = std::sin(radians);
+		const float dist = float(d[3].as_float());
+		const float x = float(dist * c + float(d[0].as_float()));
+		const float y = float(dist * s + float(d[1].as_float()));
+		std::vector<variant> point;
+		for(float v : {x, y}) {
+			if(!fits_decimal(v)) {
+				raise_unrepresentable_result(function_name(), a, v);
+			}
+			point.push_back(variant(truncated_decimal(v)));
+		}
+		return variant(&point);
+	}
+};
+
+FUNCTION_REGISTRATION("core", abs, "abs(value) -> value: evaluates the absolute value of the value given");
+FUNCTION_REGISTRATION("core", sign, "sign(value) -> value: evaluates to 1 if positive, -1 if negative, and 0 if 0");
+FUNCTION_REGISTRATION("core", median,
+                      "median(args...) -> value: evaluates to the median of the given arguments. If given a single "
+                      "argument list, will evaluate to the median of the member items.");
+FUNCTION_REGISTRATION("core", min,
+                      "min(args...) -> value: evaluates to the minimum of the given arguments. If given a single "
+                      "argument list, will evaluate to the minimum of the member items.");
+FUNCTION_REGISTRATION("core", max,
+                      "max(args...) -> value: evaluates to the maximum of the given arguments. If given a single "
+                      "argument list, will evaluate to the maximum of the member items.");
+FUNCTION_REGISTRATION("core", wave, "wave(int) -> int: a wave with a period of 1000 and height of 1000");
+FUNCTION_REGISTRATION("core", decimal, "decimal(value) -> decimal: converts the value to a decimal");
+FUNCTION_REGISTRATION("core", integer, "integer(value) -> int: converts the value to an integer");
+FUNCTION_REGISTRATION("core", sin, "sin(x): Standard sine function.");
+FUNCTION_REGISTRATION("core", cos, "cos(x): Standard cosine function.");
+FUNCTION_REGISTRATION("core", tan, "tan(x): Standard tangent function.");
+FUNCTION_REGISTRATION("core", asin, "asin(x): Standard arc sine function.");
+FUNCTION_REGISTRATION("core", acos, "acos(x): Standard arc cosine function.");
+FUNCTION_REGISTRATION("core", atan, "atan(x): Standard arc tangent function.");
+FUNCTION_REGISTRATION("core", sinh, "sinh(x): Standard hyperbolic sine function.");
+FUNCTION_REGISTRATION("core", cosh, "cosh(x): Standard hyperbolic cosine function.");
+FUNCTION_REGISTRATION("core", tanh, "tanh(x): Standard hyperbolic tangent function.");
+FUNCTION_REGISTRATION("core", asinh, "asinh(x): Standard arc hyperbolic sine function.");
+FUNCTION_REGISTRATION("core", acosh, "acosh(x): Standard arc hyperbolic cosine function.");
+FUNCTION_REGISTRATION("core", atanh, "atanh(x): Standard arc hyperbolic tangent function.");
+FUNCTION_REGISTRATION("core", sqrt, "sqrt(x): Returns the square root of x.");
+FUNCTION_REGISTRATION("core", angle,
+                      "angle(x1, y1, x2, y2) -> int: Returns the angle, from 0\u00b0, made by the line described by "
+                      "the two points (x1, y1) and (x2, y2).");
+FUNCTION_REGISTRATION("core", angle_delta,
+                      "angle_delta(a, b) -> int: Given two angles, returns the smallest rotation needed to make a "
+                      "equal to b.");
+FUNCTION_REGISTRATION("core", orbit,
+                      "orbit(x, y, angle, dist) -> [x,y]: Returns the point as a list containing an x/y pair which is "
+                      "dist away from the point as defined by x and y passed in, at the angle passed in.");
+BUILTIN_FUNCTION(mod);
+
+variant evaluate_text(const std::string& text) { return formula(variant(text)).execute(); }
+
+UNIT_TEST(min_max_decimal) { CHECK(evaluate_text("max(1,1.4)") == variant(decimal::from_raw_value(1400000)), "test failed"); }
+
+UNIT_TEST(modulo_operation)
+{
+	for(const char* text : {"mod(-5, 20)", "mod(-25, 20)", "mod(15, 20)", "mod(35, 20)"}) {
+		CHECK(evaluate_text(text) == variant(15), "test failed");
+	}
+}
+
+UNIT_TEST(sqrt_function)
+{
+	CHECK_EQ(evaluate_text("integer(sqrt(2147483))"), variant(1465));
+	for(int n = 0; n < 100000; n += 1000) {
+		CHECK_EQ(evaluate_text("sqrt(" + std::to_string(n) + ".0^2)"), variant(decimal::from_int(n)));
+	}
+}
+} // namespace
+} // namespace game_logic

@@ -1,0 +1,162 @@
+// The built-ins that choose between alternatives: if and switch evaluate
+// only the branch they pick; choose picks the best-scoring element of a
+// list (or a random one); find picks the first element that meets a
+// condition.
+//
+// if(constant, a, b) is replaced by a or b when the formula is parsed.
+// choose(list) draws from the C library's rand and is never folded into a
+// constant; with a scoring expression it is an ordinary pure function.
+
+#include <cstdlib>
+
+#include "functions/formula_function.hpp"
+#include "functions/list_iteration_functions.hpp"
+
+namespace game_logic
+{
+namespace
+{
+class if_function : public function_expression
+{
+public:
+	explicit if_function(const args_list& args) : function_expression("if", args, 2, 3) {}
+
+	// A constant condition leaves only the chosen branch in the tree.
+	expression_ptr optimize() const override
+	{
+		variant condition;
+		if(!args()[0]->evaluates_to_constant(condition)) {
+			return expression_ptr();
+		}
+		if(condition.as_bool()) {
+			return args()[1];
+		}
+		return args().size() == 3 ? args()[2] : expression_ptr(new variant_expression(variant()));
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		if(args()[0]->evaluate(variables).as_bool()) {
+			return args()[1]->evaluate(variables);
+		}
+		return args().size() == 3 ? args()[2]->evaluate(variables) : variant();
+	}
+};
+
+class switch_function : public function_expression
+{
+public:
+	explicit switch_function(const args_list& args) : function_expression("switch", args, 3, -1) {}
+
+private:
+	// Cases are evaluated left to right, each at most once; an even argument
+	// count ends in a default.
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant value = args()[0]->evaluate(variables);
+		const size_t n = args().size();
+		for(size_t i = 1; i + 1 < n; i += 2) {
+			if(args()[i]->evaluate(variables) == value) {
+				return args()[i + 1]->evaluate(variables);
+			}
+		}
+		return n % 2 == 0 ? args()[n - 1]->evaluate(variables) : variant();
+	}
+};
+
+class choose_function : public function_expression
+{
+public:
+	explicit choose_function(const args_list& args) : function_expression("choose", args, 1, 2) {}
+
+private:
+	// The earliest of the highest-scoring elements wins.
+	variant execute(const formula_callable& variables) const override
+	{
+		const bool random = args().size() == 1;
+		if(random) {
+			fail_if_static_context();
+		}
+		const variant list = args()[0]->evaluate(variables);
+		const int n = list.num_elements();
+		boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
+		int best = -1;
+		variant best_score;
+		for(int i = 0; i != n; ++i) {
+			variant score;
+			if(random) {
+				score = variant(std::rand());
+			} else {
+				scope->set(list[i], i);
+				score = args()[1]->evaluate(*scope);
+			}
+			if(best == -1 || score > best_score) {
+				best = i;
+				best_score = score;
+			}
+		}
+		return best == -1 ? variant() : list[best];
+	}
+};
+
+class find_function : public function_expression
+{
+public:
+	explicit find_function(const args_list& args) : function_expression("find", args, 2, 3), loop_name_(loop_name_of(args))
+	{
+	}
+
+private:
+	variant execute(const formula_callable& variables) const override
+	{
+		const variant list = args()[0]->evaluate(variables);
+		return args().size() == 3 ? named_form(list, variables) : element_form(list, variables);
+	}
+
+	variant element_form(const variant& list, const formula_callable& variables) const
+	{
+		const int n = list.num_elements();
+		boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
+		for(int i = 0; i != n; ++i) {
+			scope->set(list[i], i);
+			if(args()[1]->evaluate(*scope).as_bool()) {
+				return list[i];
+			}
+		}
+		return variant();
+	}
+
+	// The loop name and "context", then the element's members, then the
+	// enclosing callable; no "index".
+	variant named_form(const variant& list, const formula_callable& variables) const
+	{
+		boost::intrusive_ptr<scope_map_callable> scope(new scope_map_callable(nullptr));
+		scope->add("context", variant(&variables));
+		const std::string name = resolve_loop_name(loop_name_, args(), variables);
+		variant& element = scope->value_ref(name);
+		const int n = list.num_elements();
+		for(int i = 0; i != n; ++i) {
+			element = list[i];
+			boost::intrusive_ptr<element_members_callable> members(new element_members_callable(list[i], variables));
+			boost::intrusive_ptr<scope_chain_callable> chain(new scope_chain_callable(*scope, *members));
+			if(args()[2]->evaluate(*chain).as_bool()) {
+				return list[i];
+			}
+		}
+		return variant();
+	}
+
+	std::string loop_name_;
+};
+
+BUILTIN_FUNCTION(if);
+BUILTIN_FUNCTION(find);
+FUNCTION_REGISTRATION("core", switch,
+                      "switch(value, case1, result1, case2, result2 ... casen, resultn, default) -> value: returns "
+                      "resultn where value = casen, or default otherwise.");
+FUNCTION_REGISTRATION("core", choose,
+                      "choose(list, (optional)scoring_expr) -> value: choose an item from the list according to which "
+                      "scores the highest according to the scoring expression, or at random by default.");
+} // namespace
+} // namespace game_logic
