@@ -16,7 +16,12 @@ void formula_callable::get_inputs(std::vector<callable_input>*) const {}
 
 bool formula_callable::execute_command(const variant& command)
 {
-	if(command.is_callable()) {
+	if(command.is_list()) {
+		// A list of results (map(..., set(...))) runs element by element.
+		for(const variant* c = command.element_range().first; c != command.element_range().second; ++c) {
+			execute_command(*c);
+		}
+	} else if(command.is_callable()) {
 		if(const auto* cmd = dynamic_cast<const command_callable*>(command.as_callable())) {
 			cmd->execute(*this);
 		}

@@ -39,8 +39,8 @@ public:
 
 	// Appends the names this object can report.
 	virtual void get_inputs(std::vector<callable_input>* inputs) const;
-	// Runs a command object held in the value against this callable; any other
-	// value is ignored. Always true.
+	// Runs a command object held in the value against this callable, and the
+	// elements of a list one by one; any other value is ignored. Always true.
 	virtual bool execute_command(const variant& command);
 	// Compiles formula text with no symbol table and no callable definition.
 	virtual formula_ptr create_formula(const variant& text);

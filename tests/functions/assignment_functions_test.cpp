@@ -1,0 +1,157 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formula/formula_callable_definition.hpp"
+#include "function_test_support.hpp"
+#include "functions/assignment_functions.hpp"
+
+namespace
+{
+using namespace function_test;
+using game_logic::formula;
+using game_logic::formula_callable;
+
+// An object whose fields are also slots (in the order of `names`), and that
+// logs how each write arrived.
+class recording_object : public formula_callable
+{
+public:
+	explicit recording_object(std::vector<std::string> names = {}) : names_(std::move(names)) {}
+
+	variant get_value(const std::string& key) const override
+	{
+		const auto i = values.find(key);
+		return i == values.end() ? variant() : i->second;
+	}
+	variant get_value_by_slot(int slot) const override { return get_value(names_.at(slot)); }
+	void set_value(const std::string& key, const variant& value) override
+	{
+		writes.push_back("name " + key);
+		values[key] = value;
+	}
+	void set_value_by_slot(int slot, const variant& value) override
+	{
+		writes.push_back("slot " + std::to_string(slot));
+		values[names_.at(slot)] = value;
+	}
+
+	std::map<std::string, variant> values;
+	mutable std::vector<std::string> writes;
+
+private:
+	std::vector<std::string> names_;
+};
+
+struct AssignmentFunctions : ::testing::Test {
+	AssignmentFunctions() : ob(new recording_object(names)), other(new recording_object)
+	{
+		definition = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+		ob->values["x"] = variant(3);
+		ob->values["s"] = variant("ab");
+		ob->values["obj"] = variant(other.get());
+		ob->values["m"] = eval_value("{'a': 1}");
+	}
+
+	// Runs the formula against ob, then executes its result against ob.
+	variant run(const std::string& text, bool with_definition = true)
+	{
+		const formula f(variant(text), nullptr, with_definition ? definition.get() : nullptr);
+		const variant result = f.execute(*ob);
+		ob->execute_command(result);
+		return result;
+	}
+
+	std::vector<std::string> names = {"x", "s", "obj", "m"};
+	game_logic::formula_callable_definition_ptr definition;
+	boost::intrusive_ptr<recording_object> ob, other;
+};
+
+template <typename T> bool holds(const variant& v) { return v.is_callable() && dynamic_cast<const T*>(v.as_callable()); }
+
+TEST_F(AssignmentFunctions, FieldsNamedInTheDefinitionAreSetBySlot)
+{
+	EXPECT_TRUE(holds<game_logic::set_by_slot_command>(run("set(x, 5)")));
+	EXPECT_TRUE(holds<game_logic::set_by_slot_command>(run("set('s', 'q')")));
+	EXPECT_TRUE(holds<game_logic::add_by_slot_command>(run("add(x, 2)")));
+	EXPECT_EQ(ob->values["x"], variant(7));
+	EXPECT_EQ(ob->values["s"], variant("q"));
+	EXPECT_EQ(ob->writes, (std::vector<std::string>{"slot 0", "slot 1", "slot 0"}));
+}
+
+TEST_F(AssignmentFunctions, OtherFieldsAreSetByName)
+{
+	EXPECT_TRUE(holds<game_logic::set_command>(run("set(x, 5)", false)));
+	EXPECT_TRUE(holds<game_logic::set_command>(run("set(y, 1)")));
+	EXPECT_TRUE(holds<game_logic::add_command>(run("add('y', 2)")));
+	EXPECT_TRUE(holds<game_logic::add_command>(run("add(s, 'c')", false)));
+	EXPECT_EQ(ob->values["x"], variant(5));
+	EXPECT_EQ(ob->values["y"], variant(3));
+	EXPECT_EQ(ob->values["s"], variant("abc"));
+	EXPECT_EQ(ob->writes, (std::vector<std::string>{"name x", "name y", "name y", "name s"}));
+}
+
+TEST_F(AssignmentFunctions, MembersOfOtherObjectsAndMaps)
+{
+	run("set(obj.hp, 10)");
+	run("add(obj, 'hp', 5)");
+	EXPECT_EQ(other->values["hp"], variant(15));
+	EXPECT_EQ(ob->values.count("hp"), 0u);
+
+	// Map edits land in the shared record: every holder of the map sees them.
+	const variant holder = ob->values["m"];
+	run("set(m['k'], 1)");
+	run("add(m['n'], 1)");
+	run("add(m, 'a', 10)");
+	run("set(m, 'z', [1])");
+	EXPECT_EQ(holder, eval_value("{'a': 11, 'k': 1, 'n': 1, 'z': [1]}"));
+	EXPECT_EQ(ob->writes, std::vector<std::string>{});
+}
+
+TEST_F(AssignmentFunctions, OneSlotCommandIsReusedWhileNobodyElseHoldsIt)
+{
+	const formula f(variant("set(x, x + 1)"), nullptr, definition.get());
+	const formula_callable* first = f.execute(*ob).as_callable();
+	const formula_callable* second = f.execute(*ob).as_callable();
+	EXPECT_EQ(first, second);
+
+	// Commands still waiting in a list are different objects with their own values.
+	const variant list = run("map([1, 2], set(x, value * 10))");
+	GTEST_ASSERT_EQ(list.num_elements(), 2);
+	EXPECT_NE(list[0].as_callable(), list[1].as_callable());
+	EXPECT_EQ(ob->values["x"], variant(20));
+	EXPECT_EQ(ob->writes, (std::vector<std::string>{"slot 0", "slot 0"}));
+
+	const variant kept = f.execute(*ob);
+	EXPECT_NE(f.execute(*ob).as_callable(), kept.as_callable());
+}
+
+TEST_F(AssignmentFunctions, ConstantAssignmentsFoldIntoOneCommand)
+{
+	variant constant;
+	EXPECT_TRUE(formula(variant("set('x', 5)")).evaluates_to_constant(constant));
+	EXPECT_TRUE(holds<game_logic::set_command>(constant));
+	EXPECT_FALSE(formula(variant("set(x, y)")).evaluates_to_constant(constant));
+}
+
+TEST_F(AssignmentFunctions, BadTargets)
+{
+	expect_errors(
+	    {
+	        {"set(1 + 2, 5)", "Trying to set illegal value: 1 + 2"},
+	        {"set(f(x), 5)", "Trying to set illegal value: f(x)"},
+	        {"set(obj, 5, 10)", "expected string but found int"},
+	        {"set(m[1], 5)", "expected string but found int"},
+	        {"set(x)", "incorrect number of arguments to function 'set': expected between 2 and 3, found 1"},
+	        {"add(x, 1, 2, 3)", "incorrect number of arguments to function 'add': expected between 2 and 3, found 4"},
+	    },
+	    ob.get());
+}
+
+// A user-defined function named "set" never replaces the assignment.
+TEST_F(AssignmentFunctions, SetCannotBeRedefined)
+{
+	EXPECT_TRUE(holds<game_logic::set_command>(run("def set(a, b) 7; set(y, 1)")));
+	EXPECT_EQ(ob->values["y"], variant(1));
+}
+} // namespace

@@ -1,0 +1,145 @@
+#include "function_test_support.hpp"
+
+namespace
+{
+using namespace function_test;
+using game_logic::map_formula_callable_ptr;
+
+// Variables holding objects with an "hp" of their own, and an "hp" of the
+// enclosing callable that only the element-scope forms must not see first.
+map_formula_callable_ptr object_variables()
+{
+	std::vector<variant> objs;
+	for(int hp : {3, 0, 5}) {
+		objs.push_back(variant(variables({{"hp", variant(hp)}}).get()));
+	}
+	return variables({{"objs", variant(&objs)},
+	                  {"hp", variant(99)},
+	                  {"x", variant(5)},
+	                  {"items", eval_value("[4, 10, 2, 9, 1]")}});
+}
+
+TEST(ListIterationFunctions, Map)
+{
+	const map_formula_callable_ptr vars = object_variables();
+	expect_values(
+	    {
+	        {"map([2,3,4], value+index)", "[2,4,6]"},
+	        {"map(range(6), 'n', elements[n]) = elements where elements = [5, 6, 7, 8, 9, 10]", "1"},
+	        {"map({'b': 2, 'a': 1}, value)", "[1, 2]"},
+	        {"map({'b': 2, 'a': 1}, key)", "['a', 'b']"},
+	        {"map({'b': 2, 'a': 1}, index)", "[0, 1]"},
+	        {"map({'a': 1}, context.x)", "[5]"},
+	        {"map([1, 2], context.x + value)", "[6, 7]"},
+	        {"map([1, 2], n, n * index)", "[0, 2]"},
+	        {"map([1, 2], 'n', context.x + n)", "[6, 7]"},
+	        // The named form sees no members of the element.
+	        {"map(objs, o, hp)", "[99, 99, 99]"},
+	        {"map(objs, o, o.hp)", "[3, 0, 5]"},
+	        // A null element is not seen under the loop name: the name passes on.
+	        {"map([null], 'x', x)", "[5]"},
+	        {"map(null, value)", "[]"},
+	        {"size(map(objs[0], value))", "1"},
+	        {"map([], 'n', n)", "[]"},
+	    },
+	    vars.get());
+}
+
+TEST(ListIterationFunctions, Filter)
+{
+	const map_formula_callable_ptr vars = object_variables();
+	expect_values(
+	    {
+	        {"filter({'a': 1, 'b': 2}, value > 1)", "{'b': 2}"},
+	        {"filter({'a': 1, 'b': 2}, key = 'a')", "{'a': 1}"},
+	        {"filter([1, 2, 3, 4], value % 2 = 0)", "[2, 4]"},
+	        {"filter([5, 6, 7], index != 1)", "[5, 7]"},
+	        {"filter([], value)", "[]"},
+	        {"filter(items, i, i < items[0])", "[2, 1]"},
+	        {"filter(items, 'i', i < items[0])", "[2, 1]"},
+	        {"filter(items, 'i', index < 2)", "[4, 10]"},
+	        // The named form sees the element's own members before the enclosing ones.
+	        {"map(filter(objs, o, hp > 0), o, o.hp)", "[3, 5]"},
+	        {"filter([{'a': 1}, {'a': 2}], m, a = 2)", "[{'a': 2}]"},
+	        {"filter([1, 2], n, context.x = 5)", "[1, 2]"},
+	    },
+	    vars.get());
+}
+
+TEST(ListIterationFunctions, RecursiveQuickSortThroughFilter)
+{
+	expect_values({
+	    {"def qsort(items) if(size(items) <= 1, items, qsort(filter(items, i, i < items[0])) + filter(items, i, i = "
+	     "items[0]) + qsort(filter(items, i, i > items[0]))); qsort([4,10,2,9,1])",
+	     "[1,2,4,9,10]"},
+	});
+}
+
+TEST(ListIterationFunctions, TransformFoldSum)
+{
+	expect_values({
+	    {"transform([1,2,3], v+2)", "[3,4,5]"},
+	    {"transform([1,2,3], i)", "[0,1,2]"},
+	    {"transform(null, v)", "[]"},
+	    {"fold([1, 2, 3], a + b)", "6"},
+	    {"fold([], a + b)", "null"},
+	    {"fold([], a + b, 0)", "0"},
+	    {"fold([7], a + b, 0)", "7"},
+	    {"fold([7], 1 / 0 + x.y, 0)", "7"},
+	    {"fold(['a', 'b', 'c'], b + a)", "'cba'"},
+	    {"fold([1, 2], a + b, 100)", "3"},
+	    {"sum([1, 2, 3])", "6"},
+	    {"sum([])", "0"},
+	    {"sum([1.5, 2])", "3.5"},
+	    {"sum(['a', 'b'], '')", "'ab'"},
+	    {"sum([[1], [2]], [])", "[1, 2]"},
+	    {"sum([1, 2], 10)", "13"},
+	    {"sum(['a', 'b'])", "'0ab'"},
+	    {"sum(null)", "0"},
+	});
+}
+
+TEST(ListIterationFunctions, VisitObjects)
+{
+	expect_values({
+	    {"visit_objects({'a': {'b': 1}, 'c': [{'d': 2}]})", "[{'a': {'b': 1}, 'c': [{'d': 2}]}, {'b': 1}, {'d': 2}]"},
+	    {"visit_objects([1, 'x', null])", "[]"},
+	    {"visit_objects(5)", "[]"},
+	    {"visit_objects([[{}], {'k': [{'z': 0}]}])", "[{}, {'k': [{'z': 0}]}, {'z': 0}]"},
+	});
+}
+
+TEST(ListIterationFunctions, BadArguments)
+{
+	expect_errors({
+	    {"map('abc', value)", "expected a list or a map but found string"},
+	    {"map(5, value)", "expected a list or a map but found int"},
+	    {"map({'a': 1}, 'n', n)", "expected list but found map"},
+	    {"transform({'a': 1}, v)", "expected list but found map"},
+	    {"filter([1], 5, 1)", "expected string but found int"},
+	    {"fold(true, a)", "expected a list or a map but found bool"},
+	    {"sum([1, [2]])", "type error"},
+	    {"map([1])", "incorrect number of arguments to function 'map': expected between 2 and 3, found 1"},
+	    {"sum()", "incorrect number of arguments to function 'sum': expected between 1 and 2, found 0"},
+	    {"transform([1], v, i)", "incorrect number of arguments to function 'transform'"},
+	});
+}
+
+// A function value made inside the per-element expression keeps the scope
+// it was made in - and so what the scope reads through - alive after the
+// call. Under AddressSanitizer this is the check that nothing is read after
+// it was freed.
+TEST(ListIterationFunctions, ClosuresOutliveTheirCall)
+{
+	expect_values({
+	    {"g() where g = fs[2] where fs = map([1,2,3], def() value)", "3"},
+	    {"g() where g = (f(3))[0] where f = def(k) map([1], def() value + k)", "4"},
+	    {"g() where g = (f(3))[1] where f = def(k) map([1, 2], 'n', def() n * k)", "6"},
+	    {"g() where g = fs[1] where fs = map({'a': 1, 'b': 2}, def() key)", "'b'"},
+	    // Function values made and dropped inside the named forms' chains.
+	    {"filter([1, 2], 'n', g(n) = 4 where g = def(m) m * 2)", "[2]"},
+	    {"find([1, 2], 'n', g(n) = 4 where g = def(m) m * 2)", "2"},
+	    {"sort([1, 3, 2], g(a) > g(b) where g = def(m) m * 2)", "[3, 2, 1]"},
+	});
+}
+} // namespace
