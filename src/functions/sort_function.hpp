@@ -63,19 +63,24 @@ template <typename T, typename Less> void heap_sort(T* first, T* last, Less& les
 	}
 }
 
-// Moves the median of the first, middle and last elements to the front.
+// Puts the first, middle and last elements in order among themselves, then
+// moves their median (now in the middle) to the front. Ordering them, not
+// just picking one, keeps the parts of sorted and reversed input balanced.
 template <typename T, typename Less> void pivot_to_front(T* first, T* last, Less& less)
 {
 	T* a = first;
 	T* b = first + (last - first) / 2;
 	T* c = last - 1;
-	T* median;
-	if(less(*a, *b)) {
-		median = less(*b, *c) ? b : (less(*a, *c) ? c : a);
-	} else {
-		median = less(*a, *c) ? a : (less(*b, *c) ? c : b);
+	if(less(*b, *a)) {
+		std::swap(*a, *b);
 	}
-	std::swap(*first, *median);
+	if(less(*c, *b)) {
+		std::swap(*b, *c);
+		if(less(*b, *a)) {
+			std::swap(*a, *b);
+		}
+	}
+	std::swap(*first, *b);
 }
 
 // Partitions around *first and returns the pivot's final place p: both

@@ -25,7 +25,12 @@ struct error_case {
 	const char* message;
 };
 
-inline variant eval_value(const std::string& text) { return game_logic::formula(variant(text)).execute(); }
+// The value itself; a failure throws (the test fails instead of aborting).
+inline variant eval_value(const std::string& text)
+{
+	const assert_recover_scope recover;
+	return game_logic::formula(variant(text)).execute();
+}
 
 inline void expect_values(const std::vector<value_case>& cases, const game_logic::formula_callable* variables = nullptr)
 {
