@@ -12,8 +12,9 @@ packages=(
   libboost-dev libboost-regex-dev libboost-system-dev
   libx11-dev xvfb xauth xdotool fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil
-  # bench/ only: the readers the document reader is measured against
-  rapidjson-dev nlohmann-json3-dev
+  # bench/ only: the readers the document reader is measured against, and
+  # the interpreter the script sort is timed against
+  rapidjson-dev nlohmann-json3-dev lua5.4
 )
 
 missing=()
