@@ -53,7 +53,7 @@ std::vector<variant> make_values(int count, bool strings)
 }
 
 // The best CPU time of `runs` sorts, in milliseconds.
-double time_engine(const std::string& text, const variant& items, int runs)
+double time_engine(const std::string &text, const variant &items, int runs)
 {
 	game_logic::map_formula_callable_ptr variables(new game_logic::map_formula_callable);
 	variables->add("items", items);
@@ -70,7 +70,7 @@ double time_engine(const std::string& text, const variant& items, int runs)
 }
 
 // The Lua side prints one line per case: its name and the best time in ms.
-const char* LUA_SCRIPT = R"(
+const char *LUA_SCRIPT = R"(
 local count, runs = tonumber(arg[1]), tonumber(arg[2])
 local state = 12345
 local function next() state = (state * 1103515245 + 12345) & 0x7fffffff; return state end
@@ -106,18 +106,19 @@ print("ints_criteria", time(false, less))
 print("strings_criteria", time(true, less))
 )";
 
-bool run_lua(const std::string& lua, int count, int runs, double out[4])
+bool run_lua(const std::string &lua, int count, int runs, double out[4])
 {
 	char path[] = "/tmp/tarnwick_sort_bench_XXXXXX";
 	const int fd = mkstemp(path);
 	if(fd < 0) {
 		return false;
 	}
-	FILE* script = fdopen(fd, "w");
+	FILE *script = fdopen(fd, "w");
 	std::fputs(LUA_SCRIPT, script);
 	std::fclose(script);
-	const std::string command = lua + " " + std::string(path) + " " + std::to_string(count) + " " + std::to_string(runs);
-	FILE* pipe = popen(command.c_str(), "r");
+	const std::string command =
+	    lua + " " + std::string(path) + " " + std::to_string(count) + " " + std::to_string(runs);
+	FILE *pipe = popen(command.c_str(), "r");
 	if(!pipe) {
 		return false;
 	}
@@ -133,7 +134,7 @@ bool run_lua(const std::string& lua, int count, int runs, double out[4])
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
 	const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
 	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
 	if(!have_lua) {
 		std::fprintf(stderr, "could not run %s: only the engine's times are shown\n", lua.c_str());
 	}
-	const char* const names[4] = {"integers", "strings", "integers, criteria a < b", "strings, criteria a < b"};
+	const char *const names[4] = {"integers", "strings", "integers, criteria a < b", "strings, criteria a < b"};
 	std::printf("sort of %d values, best of %d runs (CPU ms)\n", count, runs);
 	std::printf("%-26s %10s %10s %8s\n", "case", "engine", "lua5.4", "ratio");
 	for(int i = 0; i != 4; ++i) {

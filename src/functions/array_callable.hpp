@@ -20,40 +20,38 @@ class variant;
 
 namespace game_logic
 {
-class short_array_callable : public formula_callable
+// T is int16_t (values read as ints and cut to their low 16 bits) or float
+// (values read as decimals and rounded to single precision).
+template <typename T> class typed_array_callable : public formula_callable
 {
 public:
-	// Values are cut to their low 16 bits.
-	short_array_callable(const variant& list, int num_elements);
-	short_array_callable(std::vector<int16_t> values, int num_elements);
+	typed_array_callable(const variant &list, int num_elements);
+	typed_array_callable(std::vector<T> values, int num_elements)
+	    : num_elements_(num_elements), values_(std::move(values))
+	{
+	}
 
 	int num_elements() const { return num_elements_; }
-	const std::vector<int16_t>& values() const { return values_; }
+	const std::vector<T> &values() const { return values_; }
 
-	variant get_value(const std::string& key) const override;
-	void set_value(const std::string& key, const variant& value) override;
+	variant get_value(const std::string &key) const override;
+	void set_value(const std::string &key, const variant &value) override;
 
 private:
 	int num_elements_;
-	std::vector<int16_t> values_;
+	std::vector<T> values_;
 };
 
-class float_array_callable : public formula_callable
+class short_array_callable : public typed_array_callable<int16_t>
 {
 public:
-	// Values are read as decimals and rounded to single precision.
-	float_array_callable(const variant& list, int num_elements);
-	float_array_callable(std::vector<float> values, int num_elements);
+	using typed_array_callable::typed_array_callable;
+};
 
-	int num_elements() const { return num_elements_; }
-	const std::vector<float>& values() const { return values_; }
-
-	variant get_value(const std::string& key) const override;
-	void set_value(const std::string& key, const variant& value) override;
-
-private:
-	int num_elements_;
-	std::vector<float> values_;
+class float_array_callable : public typed_array_callable<float>
+{
+public:
+	using typed_array_callable::typed_array_callable;
 };
 
 typedef boost::intrusive_ptr<short_array_callable> short_array_callable_ptr;

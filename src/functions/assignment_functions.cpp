@@ -8,13 +8,13 @@ namespace game_logic
 namespace
 {
 // A member read the way a formula identifier reads it ("self" included).
-variant member_of(const formula_callable& obj, const std::string& name)
+variant member_of(const formula_callable &obj, const std::string &name)
 {
 	return obj.answers_self() && name == "self" ? variant(&obj) : obj.get_value(name);
 }
 } // namespace
 
-void set_command::execute(formula_callable& ob) const
+void set_command::execute(formula_callable &ob) const
 {
 	if(target_.is_callable()) {
 		target_.mutable_callable()->set_value(attr_, val_);
@@ -26,10 +26,10 @@ void set_command::execute(formula_callable& ob) const
 	}
 }
 
-void add_command::execute(formula_callable& ob) const
+void add_command::execute(formula_callable &ob) const
 {
 	if(target_.is_callable()) {
-		formula_callable* obj = target_.mutable_callable();
+		formula_callable *obj = target_.mutable_callable();
 		obj->set_value(attr_, member_of(*obj, attr_) + val_);
 	} else if(target_.is_map()) {
 		variant map = target_;
@@ -39,9 +39,12 @@ void add_command::execute(formula_callable& ob) const
 	}
 }
 
-void set_by_slot_command::execute(formula_callable& ob) const { ob.set_value_by_slot(slot_, value_); }
+void set_by_slot_command::execute(formula_callable &ob) const
+{
+	ob.set_value_by_slot(slot_, value_);
+}
 
-void add_by_slot_command::execute(formula_callable& ob) const
+void add_by_slot_command::execute(formula_callable &ob) const
 {
 	ob.set_value_by_slot(slot_, ob.get_value_by_slot(slot_) + value_);
 }
@@ -51,7 +54,7 @@ namespace
 template <typename NamedCommand, typename SlotCommand> class assignment_function : public function_expression
 {
 public:
-	assignment_function(const char* name, const args_list& args, const formula_callable_definition* def)
+	assignment_function(const char *name, const args_list &args, const formula_callable_definition *def)
 	    : function_expression(name, args, 2, 3), slot_(-1)
 	{
 		if(args.size() != 2) {
@@ -73,7 +76,7 @@ public:
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		if(slot_ != -1) {
 			const variant value = args()[1]->evaluate(variables);
@@ -99,7 +102,7 @@ private:
 		}
 		const variant target = args()[0]->evaluate(variables);
 		const variant key = args()[1]->evaluate(variables);
-		const std::string& member = key.as_string();
+		const std::string &member = key.as_string();
 		return variant(new NamedCommand(target, member, args()[2]->evaluate(variables)));
 	}
 
@@ -111,7 +114,7 @@ private:
 class set_function : public assignment_function<set_command, set_by_slot_command>
 {
 public:
-	set_function(const args_list& args, const formula_callable_definition* def) : assignment_function("set", args, def)
+	set_function(const args_list &args, const formula_callable_definition *def) : assignment_function("set", args, def)
 	{
 	}
 };
@@ -119,7 +122,7 @@ public:
 class add_function : public assignment_function<add_command, add_by_slot_command>
 {
 public:
-	add_function(const args_list& args, const formula_callable_definition* def) : assignment_function("add", args, def)
+	add_function(const args_list &args, const formula_callable_definition *def) : assignment_function("add", args, def)
 	{
 	}
 };
@@ -127,7 +130,7 @@ public:
 template <typename T> class assignment_creator : public assignment_function_creator
 {
 public:
-	function_expression* create(const args_list& args, const formula_callable_definition* def) const override
+	function_expression *create(const args_list &args, const formula_callable_definition *def) const override
 	{
 		return new T(args, def);
 	}

@@ -23,7 +23,7 @@ namespace game_logic
 class named_assignment_command : public command_callable
 {
 public:
-	named_assignment_command(const variant& target, const std::string& attr, const variant& val)
+	named_assignment_command(const variant &target, const std::string &attr, const variant &val)
 	    : target_(target), attr_(attr), val_(val)
 	{
 	}
@@ -38,14 +38,14 @@ class set_command : public named_assignment_command
 {
 public:
 	using named_assignment_command::named_assignment_command;
-	void execute(formula_callable& ob) const override;
+	void execute(formula_callable &ob) const override;
 };
 
 class add_command : public named_assignment_command
 {
 public:
 	using named_assignment_command::named_assignment_command;
-	void execute(formula_callable& ob) const override;
+	void execute(formula_callable &ob) const override;
 };
 
 // The fields of a command by slot, always applied to the object the
@@ -53,9 +53,9 @@ public:
 class slot_assignment_command : public command_callable
 {
 public:
-	slot_assignment_command(int slot, const variant& value) : slot_(slot), value_(value) {}
+	slot_assignment_command(int slot, const variant &value) : slot_(slot), value_(value) {}
 	// Lets the node that made the command reuse it while nobody else holds it.
-	void reuse_with(const variant& value) { value_ = value; }
+	void reuse_with(const variant &value) { value_ = value; }
 
 protected:
 	int slot_;
@@ -66,13 +66,13 @@ class set_by_slot_command : public slot_assignment_command
 {
 public:
 	using slot_assignment_command::slot_assignment_command;
-	void execute(formula_callable& ob) const override;
+	void execute(formula_callable &ob) const override;
 };
 
 class add_by_slot_command : public slot_assignment_command
 {
 public:
 	using slot_assignment_command::slot_assignment_command;
-	void execute(formula_callable& ob) const override;
+	void execute(formula_callable &ob) const override;
 };
 } // namespace game_logic

@@ -18,7 +18,7 @@ std::string compressed_data::decompress() const
 	return std::string(text.begin(), text.end());
 }
 
-variant compressed_data::get_value(const std::string& key) const
+variant compressed_data::get_value(const std::string &key) const
 {
 	if(key == "encode") {
 		const std::vector<char> text = encode_base64(data_, 64);
@@ -38,15 +38,15 @@ namespace
 class compress_function : public function_expression
 {
 public:
-	explicit compress_function(const args_list& args) : function_expression("compress", args, 1, 2) {}
+	explicit compress_function(const args_list &args) : function_expression("compress", args, 1, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		// The level is read before the text, and checked even for an empty text.
 		const int level = args().size() > 1 ? args()[1]->evaluate(variables).as_int() : -1;
 		const variant text = args()[0]->evaluate(variables);
-		const std::string& s = text.as_string();
+		const std::string &s = text.as_string();
 		return variant(new zip::compressed_data(zlib_compress(std::vector<char>(s.begin(), s.end()), level)));
 	}
 };
@@ -54,13 +54,14 @@ private:
 class decompress_function : public function_expression
 {
 public:
-	explicit decompress_function(const args_list& args) : function_expression("decompress", args, 1, 1) {}
+	explicit decompress_function(const args_list &args) : function_expression("decompress", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant value = args()[0]->evaluate(variables);
-		const auto* data = value.is_callable() ? dynamic_cast<const zip::compressed_data*>(value.as_callable()) : nullptr;
+		const auto *data =
+		    value.is_callable() ? dynamic_cast<const zip::compressed_data *>(value.as_callable()) : nullptr;
 		ASSERT_MSG(data, "decompress() requires compressed data, found ", value.to_debug_string());
 		return variant(data->decompress());
 	}

@@ -22,11 +22,11 @@ public:
 
 	explicit compressed_data(std::vector<char> data) : data_(std::move(data)) {}
 
-	const std::vector<char>& data() const { return data_; }
+	const std::vector<char> &data() const { return data_; }
 	// The text that was compressed; fails past MAX_DECOMPRESSED_SIZE.
 	std::string decompress() const;
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 
 private:
 	std::vector<char> data_;

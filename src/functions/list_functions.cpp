@@ -26,26 +26,13 @@ namespace
 // 256 MiB of values.
 const int64_t MAX_RANGE_LENGTH = int64_t(1) << 24;
 
-// The elements of a list argument: null is empty, an object is a list of
-// itself, a non-empty map fails when its first element is read.
-std::vector<variant> elements_of(const variant& list)
-{
-	const int n = list.num_elements();
-	std::vector<variant> out;
-	out.reserve(n);
-	for(int i = 0; i != n; ++i) {
-		out.push_back(list[i]);
-	}
-	return out;
-}
-
 class range_function : public function_expression
 {
 public:
-	explicit range_function(const args_list& args) : function_expression("range", args, 1, 3) {}
+	explicit range_function(const args_list &args) : function_expression("range", args, 1, 3) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		int64_t start = 0, finish;
 		if(args().size() == 1) {
@@ -82,11 +69,11 @@ private:
 class slice_function : public function_expression
 {
 public:
-	explicit slice_function(const args_list& args) : function_expression("slice", args, 3, 3) {}
+	explicit slice_function(const args_list &args) : function_expression("slice", args, 3, 3) {}
 
 private:
 	// Indices wrap modulo size + 1, negative ones taken as unsigned 32-bit numbers.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		const int n = list.num_elements();
@@ -111,14 +98,14 @@ private:
 class zip_function : public function_expression
 {
 public:
-	explicit zip_function(const args_list& args) : function_expression("zip", args, 3, 3) {}
+	explicit zip_function(const args_list &args) : function_expression("zip", args, 3, 3) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		boost::intrusive_ptr<scope_map_callable> scope(new scope_map_callable(&variables));
-		variant& a = scope->value_ref("a");
-		variant& b = scope->value_ref("b");
+		variant &a = scope->value_ref("a");
+		variant &b = scope->value_ref("b");
 		const variant first = args()[0]->evaluate(variables);
 		const variant second = args()[1]->evaluate(variables);
 		ASSERT_MSG(first.type() == second.type(), "zip function arguments must both be the same type.");
@@ -137,8 +124,8 @@ private:
 		// A key in both maps goes through the expression, unless the first
 		// map's value is null; a key in one map keeps its value.
 		std::map<variant, variant> out = first.as_map();
-		for(const auto& entry : second.as_map()) {
-			variant& slot = out[entry.first];
+		for(const auto &entry : second.as_map()) {
+			variant &slot = out[entry.first];
 			if(slot.is_null()) {
 				slot = entry.second;
 				continue;
@@ -154,10 +141,10 @@ private:
 class unzip_function : public function_expression
 {
 public:
-	explicit unzip_function(const args_list& args) : function_expression("unzip", args, 1, 1) {}
+	explicit unzip_function(const args_list &args) : function_expression("unzip", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant rows = args()[0]->evaluate(variables);
 		ASSERT_MSG(rows.is_list(), "unzip function arguments must be a list");
@@ -169,25 +156,25 @@ private:
 		}
 		std::vector<std::vector<variant>> columns(width, std::vector<variant>(n));
 		for(int j = 0; j != n; ++j) {
-			const variant& row = rows[j];
+			const variant &row = rows[j];
 			for(int l = 0; l != row.num_elements(); ++l) {
 				columns[l][j] = row[l];
 			}
 		}
 		std::vector<variant> out;
 		out.reserve(width);
-		for(std::vector<variant>& column : columns) {
+		for(std::vector<variant> &column : columns) {
 			out.push_back(variant(&column));
 		}
 		return variant(&out);
 	}
 };
 
-void flatten_into(const variant& list, std::vector<variant>& out)
+void flatten_into(const variant &list, std::vector<variant> &out)
 {
 	const int n = list.num_elements();
 	for(int i = 0; i != n; ++i) {
-		const variant& element = list[i];
+		const variant &element = list[i];
 		if(element.is_list()) {
 			flatten_into(element, out);
 		} else {
@@ -199,10 +186,10 @@ void flatten_into(const variant& list, std::vector<variant>& out)
 class flatten_function : public function_expression
 {
 public:
-	explicit flatten_function(const args_list& args) : function_expression("flatten", args, 1, 1) {}
+	explicit flatten_function(const args_list &args) : function_expression("flatten", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		std::vector<variant> out;
 		flatten_into(args()[0]->evaluate(variables), out);
@@ -213,10 +200,10 @@ private:
 class reverse_function : public function_expression
 {
 public:
-	explicit reverse_function(const args_list& args) : function_expression("reverse", args, 1, 1) {}
+	explicit reverse_function(const args_list &args) : function_expression("reverse", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		std::vector<variant> out = args()[0]->evaluate(variables).as_list();
 		std::reverse(out.begin(), out.end());
@@ -227,10 +214,10 @@ private:
 class head_function : public function_expression
 {
 public:
-	explicit head_function(const args_list& args) : function_expression("head", args, 1, 1) {}
+	explicit head_function(const args_list &args) : function_expression("head", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		return list.num_elements() > 0 ? list[0] : variant();
@@ -240,10 +227,10 @@ private:
 class back_function : public function_expression
 {
 public:
-	explicit back_function(const args_list& args) : function_expression("back", args, 1, 1) {}
+	explicit back_function(const args_list &args) : function_expression("back", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		const int n = list.num_elements();
@@ -254,10 +241,10 @@ private:
 class size_function : public function_expression
 {
 public:
-	explicit size_function(const args_list& args) : function_expression("size", args, 1, 1) {}
+	explicit size_function(const args_list &args) : function_expression("size", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant v = args()[0]->evaluate(variables);
 		return variant(v.is_string() ? int(v.as_string().size()) : v.num_elements());
@@ -267,10 +254,10 @@ private:
 class index_function : public function_expression
 {
 public:
-	explicit index_function(const args_list& args) : function_expression("index", args, 2, 2) {}
+	explicit index_function(const args_list &args) : function_expression("index", args, 2, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant value = args()[1]->evaluate(variables);
 		const variant list = args()[0]->evaluate(variables);
@@ -287,11 +274,11 @@ private:
 class keys_function : public function_expression
 {
 public:
-	explicit keys_function(const args_list& args) : function_expression("keys", args, 1, 1) {}
+	explicit keys_function(const args_list &args) : function_expression("keys", args, 1, 1) {}
 
 private:
 	// An object lists the names it reports as inputs.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant v = args()[0]->evaluate(variables);
 		if(!v.is_callable()) {
@@ -301,7 +288,7 @@ private:
 		v.as_callable()->get_inputs(&inputs);
 		std::vector<variant> names;
 		names.reserve(inputs.size());
-		for(const callable_input& input : inputs) {
+		for(const callable_input &input : inputs) {
 			names.push_back(variant(input.name));
 		}
 		return variant(&names);
@@ -311,10 +298,10 @@ private:
 class values_function : public function_expression
 {
 public:
-	explicit values_function(const args_list& args) : function_expression("values", args, 1, 1) {}
+	explicit values_function(const args_list &args) : function_expression("values", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		return args()[0]->evaluate(variables).get_values();
 	}
@@ -323,12 +310,12 @@ private:
 class mapping_function : public function_expression
 {
 public:
-	explicit mapping_function(const args_list& args) : function_expression("mapping", args, -1, -1) {}
+	explicit mapping_function(const args_list &args) : function_expression("mapping", args, -1, -1) {}
 
 private:
 	// Of each pair the value is evaluated before the key; a last key without
 	// a value is never evaluated.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		map_formula_callable_ptr result(new map_formula_callable);
 		for(size_t i = 0; i + 1 < args().size(); i += 2) {
@@ -343,13 +330,13 @@ private:
 class list_str_function : public function_expression
 {
 public:
-	explicit list_str_function(const args_list& args) : function_expression("list_str", args, 1, 1) {}
+	explicit list_str_function(const args_list &args) : function_expression("list_str", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant text = args()[0]->evaluate(variables);
-		const std::string& s = text.as_string();
+		const std::string &s = text.as_string();
 		std::vector<variant> out;
 		for(size_t i = 0; i != s.size() && s[i] != '\0'; ++i) {
 			out.push_back(variant(std::string(1, s[i])));
@@ -369,7 +356,7 @@ uint32_t draw_below(uint32_t n)
 	return r % n;
 }
 
-template <typename T> void shuffle_values(std::vector<T>& values)
+template <typename T> void shuffle_values(std::vector<T> &values)
 {
 	for(size_t i = 1; i < values.size(); ++i) {
 		std::swap(values[i], values[draw_below(uint32_t(i + 1))]);
@@ -379,28 +366,28 @@ template <typename T> void shuffle_values(std::vector<T>& values)
 class shuffle_function : public function_expression
 {
 public:
-	explicit shuffle_function(const args_list& args) : function_expression("shuffle", args, 1, 1) {}
+	explicit shuffle_function(const args_list &args) : function_expression("shuffle", args, 1, 1) {}
 
 private:
 	// A typed array gives a new array of the same kind with one component
 	// per item; anything else a new list. The argument never changes.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		fail_if_static_context();
 		const variant v = args()[0]->evaluate(variables);
 		if(v.is_callable()) {
-			if(const auto* floats = dynamic_cast<const float_array_callable*>(v.as_callable())) {
+			if(const auto *floats = dynamic_cast<const float_array_callable *>(v.as_callable())) {
 				std::vector<float> values = floats->values();
 				shuffle_values(values);
 				return variant(new float_array_callable(std::move(values), 1));
 			}
-			if(const auto* shorts = dynamic_cast<const short_array_callable*>(v.as_callable())) {
+			if(const auto *shorts = dynamic_cast<const short_array_callable *>(v.as_callable())) {
 				std::vector<int16_t> values = shorts->values();
 				shuffle_values(values);
 				return variant(new short_array_callable(std::move(values), 1));
 			}
 		}
-		std::vector<variant> values = elements_of(v);
+		std::vector<variant> values = list_elements(v);
 		shuffle_values(values);
 		return variant(&values);
 	}
@@ -417,8 +404,7 @@ FUNCTION_REGISTRATION("core", values, "values(map) -> list: gives the values for
 FUNCTION_REGISTRATION("core", unzip,
                       "unzip(list of lists) -> list of lists: Converts [[1,4],[2,5],[3,6]] -> [[1,2,3],[4,5,6]]");
 FUNCTION_REGISTRATION("core", zip, "zip(list1, list2, expr) -> list");
-FUNCTION_REGISTRATION("core", shuffle,
-                      "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards.");
+FUNCTION_REGISTRATION("core", shuffle, "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards.");
 FUNCTION_REGISTRATION("core", flatten,
                       "flatten(list): Returns a list with a depth of 1 containing the elements of any list passed in.");
 FUNCTION_REGISTRATION("core", mapping,
@@ -436,13 +422,13 @@ FUNCTION_REGISTRATION("core", index,
 
 UNIT_TEST(flatten_function)
 {
-	const std::pair<const char*, const char*> cases[] = {
+	const std::pair<const char *, const char *> cases[] = {
 	    {"flatten([1,[2,3]])", "[1,2,3]"},
 	    {"flatten([1,2,3,[[4,5],6]])", "[1,2,3,4,5,6]"},
 	    {"flatten([[1,2,3,4],5,6])", "[1,2,3,4,5,6]"},
 	    {"flatten([[[0,2,4],6,8],10,[12,14]])", "[0,2,4,6,8,10,12,14]"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		CHECK_EQ(formula(variant(c.first)).execute(), formula(variant(c.second)).execute());
 	}
 }

@@ -11,7 +11,7 @@
 
 namespace game_logic
 {
-variant map_callable::get_value(const std::string& key) const
+variant map_callable::get_value(const std::string &key) const
 {
 	if(key == "value") {
 		return value_;
@@ -25,9 +25,12 @@ variant map_callable::get_value(const std::string& key) const
 	return query_enclosing(*enclosing_, key);
 }
 
-variant map_callable::get_value_by_slot(int slot) const { return enclosing_->get_value_by_slot(slot); }
+variant map_callable::get_value_by_slot(int slot) const
+{
+	return enclosing_->get_value_by_slot(slot);
+}
 
-variant transform_callable::get_value(const std::string& key) const
+variant transform_callable::get_value(const std::string &key) const
 {
 	if(key == "v") {
 		return v_;
@@ -38,9 +41,46 @@ variant transform_callable::get_value(const std::string& key) const
 	return query_enclosing(*enclosing_, key);
 }
 
-variant transform_callable::get_value_by_slot(int slot) const { return enclosing_->get_value_by_slot(slot); }
+variant transform_callable::get_value_by_slot(int slot) const
+{
+	return enclosing_->get_value_by_slot(slot);
+}
 
-std::string loop_name_of(const args_list& args)
+std::vector<variant> list_elements(const variant &list)
+{
+	const int n = list.num_elements();
+	std::vector<variant> out;
+	out.reserve(n);
+	for(int i = 0; i != n; ++i) {
+		out.push_back(list[i]);
+	}
+	return out;
+}
+
+void for_each_named_element(const variant &list, const formula_callable &variables, const std::string &name,
+                            bool with_index, const expression_ptr &expr,
+                            const std::function<bool(const variant &, const variant &)> &visit)
+{
+	boost::intrusive_ptr<scope_map_callable> scope(new scope_map_callable(nullptr));
+	scope->add("context", variant(&variables));
+	variant *index = with_index ? &scope->value_ref("index") : nullptr;
+	variant &element = scope->value_ref(name);
+	const int n = list.num_elements();
+	for(int i = 0; i != n; ++i) {
+		if(index) {
+			*index = variant(i);
+		}
+		element = list[i];
+		// Made per element: a function value made by the expression may keep them.
+		boost::intrusive_ptr<element_members_callable> members(new element_members_callable(list[i], variables));
+		boost::intrusive_ptr<scope_chain_callable> chain(new scope_chain_callable(*scope, *members));
+		if(!visit(list[i], expr->evaluate(*chain))) {
+			return;
+		}
+	}
+}
+
+std::string loop_name_of(const args_list &args)
 {
 	std::string name;
 	if(args.size() != 3 || !args[1]->is_identifier(&name)) {
@@ -49,7 +89,7 @@ std::string loop_name_of(const args_list& args)
 	return name;
 }
 
-std::string resolve_loop_name(const std::string& stored, const args_list& args, const formula_callable& variables)
+std::string resolve_loop_name(const std::string &stored, const args_list &args, const formula_callable &variables)
 {
 	return stored.empty() ? args[1]->evaluate(variables).as_string() : stored;
 }
@@ -58,7 +98,7 @@ namespace
 {
 typedef boost::intrusive_ptr<scope_map_callable> scope_map_callable_ptr;
 
-scope_map_callable_ptr keyed_scope(const formula_callable& variables)
+scope_map_callable_ptr keyed_scope(const formula_callable &variables)
 {
 	scope_map_callable_ptr scope(new scope_map_callable(&variables));
 	scope->add("context", variant(&variables));
@@ -67,7 +107,7 @@ scope_map_callable_ptr keyed_scope(const formula_callable& variables)
 
 // The named scope of the three-argument forms: no fallback; formulas see it
 // through a chain.
-scope_map_callable_ptr named_scope(const formula_callable& variables)
+scope_map_callable_ptr named_scope(const formula_callable &variables)
 {
 	scope_map_callable_ptr scope(new scope_map_callable(nullptr));
 	scope->add("context", variant(&variables));
@@ -76,12 +116,12 @@ scope_map_callable_ptr named_scope(const formula_callable& variables)
 
 // Evaluates `expr` once per element in the element scope.
 template <typename Visit>
-void for_each_element(const variant& list, const formula_callable& variables, const expression_ptr& expr, Visit visit)
+void for_each_element(const variant &list, const formula_callable &variables, const expression_ptr &expr, Visit visit)
 {
 	const int n = list.num_elements();
 	boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
 	for(int i = 0; i != n; ++i) {
-		const variant& element = list[i];
+		const variant &element = list[i];
 		scope->set(element, i);
 		visit(element, expr->evaluate(*scope));
 	}
@@ -89,15 +129,15 @@ void for_each_element(const variant& list, const formula_callable& variables, co
 
 // Evaluates `expr` once per entry of a map in the keyed scope, in key order.
 template <typename Visit>
-void for_each_entry(const variant& map, const formula_callable& variables, const expression_ptr& expr,
-                    bool with_index, Visit visit)
+void for_each_entry(const variant &map, const formula_callable &variables, const expression_ptr &expr, bool with_index,
+                    Visit visit)
 {
 	scope_map_callable_ptr scope = keyed_scope(variables);
-	variant& key = scope->value_ref("key");
-	variant& value = scope->value_ref("value");
-	variant* index = with_index ? &scope->value_ref("index") : nullptr;
+	variant &key = scope->value_ref("key");
+	variant &value = scope->value_ref("value");
+	variant *index = with_index ? &scope->value_ref("index") : nullptr;
 	int i = 0;
-	for(const auto& entry : map.as_map()) {
+	for(const auto &entry : map.as_map()) {
 		key = entry.first;
 		value = entry.second;
 		if(index) {
@@ -110,12 +150,13 @@ void for_each_entry(const variant& map, const formula_callable& variables, const
 class map_function : public function_expression
 {
 public:
-	explicit map_function(const args_list& args) : function_expression("map", args, 2, 3), loop_name_(loop_name_of(args))
+	explicit map_function(const args_list &args)
+	    : function_expression("map", args, 2, 3), loop_name_(loop_name_of(args))
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		std::vector<variant> results;
@@ -124,25 +165,25 @@ private:
 		} else if(list.is_map()) {
 			results.reserve(list.num_elements());
 			for_each_entry(list, variables, args()[1], true,
-			               [&](const std::pair<const variant, variant>&, const variant& r) { results.push_back(r); });
+			               [&](const std::pair<const variant, variant> &, const variant &r) { results.push_back(r); });
 		} else {
 			results.reserve(list.num_elements());
 			for_each_element(list, variables, args()[1],
-			                 [&](const variant&, const variant& r) { results.push_back(r); });
+			                 [&](const variant &, const variant &r) { results.push_back(r); });
 		}
 		return variant(&results);
 	}
 
 	// Only the loop name, "index" and "context" are the function's own: the
 	// element's members are not visible, and nothing is made per element.
-	void named_form(const variant& list, const formula_callable& variables, std::vector<variant>& results) const
+	void named_form(const variant &list, const formula_callable &variables, std::vector<variant> &results) const
 	{
 		const std::string name = resolve_loop_name(loop_name_, args(), variables);
 		const int n = list.num_elements();
 		results.reserve(n);
 		scope_map_callable_ptr scope = named_scope(variables);
-		variant& index = scope->value_ref("index");
-		variant& element = scope->value_ref(name);
+		variant &index = scope->value_ref("index");
+		variant &element = scope->value_ref(name);
 		boost::intrusive_ptr<scope_chain_callable> chain(new scope_chain_callable(*scope, variables));
 		for(int i = 0; i != n; ++i) {
 			index = variant(i);
@@ -157,13 +198,13 @@ private:
 class filter_function : public function_expression
 {
 public:
-	explicit filter_function(const args_list& args)
+	explicit filter_function(const args_list &args)
 	    : function_expression("filter", args, 2, 3), loop_name_(loop_name_of(args))
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		if(args().size() == 3) {
@@ -172,7 +213,7 @@ private:
 		if(list.is_map()) {
 			std::map<variant, variant> kept;
 			for_each_entry(list, variables, args()[1], false,
-			               [&](const std::pair<const variant, variant>& entry, const variant& r) {
+			               [&](const std::pair<const variant, variant> &entry, const variant &r) {
 				               if(r.as_bool()) {
 					               kept.insert(kept.end(), entry);
 				               }
@@ -180,7 +221,7 @@ private:
 			return variant(std::move(kept));
 		}
 		std::vector<variant> kept;
-		for_each_element(list, variables, args()[1], [&](const variant& element, const variant& r) {
+		for_each_element(list, variables, args()[1], [&](const variant &element, const variant &r) {
 			if(r.as_bool()) {
 				kept.push_back(element);
 			}
@@ -188,25 +229,16 @@ private:
 		return variant(&kept);
 	}
 
-	// Names resolve to the loop name, "index" and "context", then to the
-	// element's own members, then to the enclosing callable.
-	variant named_form(const variant& list, const formula_callable& variables) const
+	variant named_form(const variant &list, const formula_callable &variables) const
 	{
-		const std::string name = resolve_loop_name(loop_name_, args(), variables);
-		scope_map_callable_ptr scope = named_scope(variables);
-		variant& index = scope->value_ref("index");
-		variant& element = scope->value_ref(name);
 		std::vector<variant> kept;
-		const int n = list.num_elements();
-		for(int i = 0; i != n; ++i) {
-			index = variant(i);
-			element = list[i];
-			boost::intrusive_ptr<element_members_callable> members(new element_members_callable(list[i], variables));
-			boost::intrusive_ptr<scope_chain_callable> chain(new scope_chain_callable(*scope, *members));
-			if(args()[2]->evaluate(*chain).as_bool()) {
-				kept.push_back(list[i]);
-			}
-		}
+		for_each_named_element(list, variables, resolve_loop_name(loop_name_, args(), variables), true, args()[2],
+		                       [&](const variant &element, const variant &r) {
+			                       if(r.as_bool()) {
+				                       kept.push_back(element);
+			                       }
+			                       return true;
+		                       });
 		return variant(&kept);
 	}
 
@@ -216,10 +248,10 @@ private:
 class transform_function : public function_expression
 {
 public:
-	explicit transform_function(const args_list& args) : function_expression("transform", args, 2, 2) {}
+	explicit transform_function(const args_list &args) : function_expression("transform", args, 2, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		const int n = list.num_elements();
@@ -237,11 +269,11 @@ private:
 class fold_function : public function_expression
 {
 public:
-	explicit fold_function(const args_list& args) : function_expression("fold", args, 2, 3) {}
+	explicit fold_function(const args_list &args) : function_expression("fold", args, 2, 3) {}
 
 private:
 	// The default stands only for an empty list; it never joins the fold.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		const int n = list.num_elements();
@@ -252,8 +284,8 @@ private:
 			return list[0];
 		}
 		scope_map_callable_ptr scope(new scope_map_callable(&variables));
-		variant& a = scope->value_ref("a");
-		variant& b = scope->value_ref("b");
+		variant &a = scope->value_ref("a");
+		variant &b = scope->value_ref("b");
 		a = list[0];
 		for(int i = 1; i != n; ++i) {
 			b = list[i];
@@ -266,11 +298,11 @@ private:
 class sum_function : public function_expression
 {
 public:
-	explicit sum_function(const args_list& args) : function_expression("sum", args, 1, 2) {}
+	explicit sum_function(const args_list &args) : function_expression("sum", args, 1, 2) {}
 
 private:
 	// The counter decides the kind of sum: '' joins strings, [] joins lists.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		variant sum = args().size() == 2 ? args()[1]->evaluate(variables) : variant(0);
@@ -285,13 +317,13 @@ private:
 class visit_objects_function : public function_expression
 {
 public:
-	explicit visit_objects_function(const args_list& args) : function_expression("visit_objects", args, 1, 1) {}
+	explicit visit_objects_function(const args_list &args) : function_expression("visit_objects", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		std::vector<variant> found;
-		std::vector<const void*> path;
+		std::vector<const void *> path;
 		visit(args()[0]->evaluate(variables), found, path);
 		return variant(&found);
 	}
@@ -299,16 +331,16 @@ private:
 	// Depth first, in pre-order. A map can be made to hold itself (an
 	// in-place edit); such a value has no finite answer and is an error
 	// rather than an endless walk.
-	void visit(const variant& v, std::vector<variant>& found, std::vector<const void*>& path) const
+	void visit(const variant &v, std::vector<variant> &found, std::vector<const void *> &path) const
 	{
-		const void* identity = nullptr;
-		const auto* wrapper = v.is_callable() ? dynamic_cast<const variant_callable*>(v.as_callable()) : nullptr;
+		const void *identity = nullptr;
+		const auto *wrapper = v.is_callable() ? dynamic_cast<const variant_callable *>(v.as_callable()) : nullptr;
 		if(v.is_map()) {
 			identity = &v.as_map();
 		} else if(wrapper) {
 			identity = wrapper;
 		} else if(v.is_list()) {
-			for(const variant* e = v.element_range().first; e != v.element_range().second; ++e) {
+			for(const variant *e = v.element_range().first; e != v.element_range().second; ++e) {
 				visit(*e, found, path);
 			}
 			return;
@@ -321,11 +353,11 @@ private:
 		found.push_back(v);
 		path.push_back(identity);
 		if(wrapper) {
-			for(const auto& entry : wrapper->get_variant().as_map()) {
+			for(const auto &entry : wrapper->get_variant().as_map()) {
 				visit(query_enclosing(*wrapper, entry.first.as_string()), found, path);
 			}
 		} else {
-			for(const auto& entry : v.as_map()) {
+			for(const auto &entry : v.as_map()) {
 				visit(entry.second, found, path);
 			}
 		}

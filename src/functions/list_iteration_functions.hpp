@@ -10,7 +10,9 @@
 // during the call that keeps the scope - a function value closing over it -
 // can still read through it after the call has returned.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "formula/formula_callable.hpp"
 #include "formula/formula_callable_utils.hpp"
@@ -23,15 +25,15 @@ namespace game_logic
 class map_callable : public formula_callable
 {
 public:
-	explicit map_callable(const formula_callable& enclosing) : enclosing_(&enclosing), index_(0) {}
+	explicit map_callable(const formula_callable &enclosing) : enclosing_(&enclosing), index_(0) {}
 
-	void set(const variant& value, int index)
+	void set(const variant &value, int index)
 	{
 		value_ = value;
 		index_ = index;
 	}
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 	variant get_value_by_slot(int slot) const override;
 
 private:
@@ -44,15 +46,15 @@ private:
 class transform_callable : public formula_callable
 {
 public:
-	explicit transform_callable(const formula_callable& enclosing) : enclosing_(&enclosing) {}
+	explicit transform_callable(const formula_callable &enclosing) : enclosing_(&enclosing) {}
 
-	void set(const variant& v, int i)
+	void set(const variant &v, int i)
 	{
 		v_ = v;
 		i_ = variant(i);
 	}
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 	variant get_value_by_slot(int slot) const override;
 
 private:
@@ -66,7 +68,7 @@ private:
 class scope_map_callable : public map_formula_callable
 {
 public:
-	explicit scope_map_callable(const formula_callable* fallback) : map_formula_callable(fallback), keep_(fallback) {}
+	explicit scope_map_callable(const formula_callable *fallback) : map_formula_callable(fallback), keep_(fallback) {}
 
 private:
 	callable_ref keep_;
@@ -77,7 +79,7 @@ private:
 class scope_chain_callable : public formula_callable_with_backup
 {
 public:
-	scope_chain_callable(const formula_callable& main, const formula_callable& backup)
+	scope_chain_callable(const formula_callable &main, const formula_callable &backup)
 	    : formula_callable_with_backup(main, backup), held_main_(&main), held_backup_(&backup)
 	{
 	}
@@ -90,7 +92,7 @@ private:
 class element_members_callable : public formula_variant_callable_with_backup
 {
 public:
-	element_members_callable(const variant& element, const formula_callable& backup)
+	element_members_callable(const variant &element, const formula_callable &backup)
 	    : formula_variant_callable_with_backup(element, backup), held_backup_(&backup)
 	{
 	}
@@ -100,14 +102,27 @@ private:
 };
 
 // A name from the enclosing callable as a formula identifier reads it.
-inline variant query_enclosing(const formula_callable& enclosing, const std::string& key)
+inline variant query_enclosing(const formula_callable &enclosing, const std::string &key)
 {
 	return enclosing.answers_self() && key == "self" ? variant(&enclosing) : enclosing.get_value(key);
 }
 
+// The elements of a list argument, copied: null is empty, an object is a
+// list of itself, a value that is neither list nor map fails its count, and
+// a non-empty map fails when its first element is read.
+std::vector<variant> list_elements(const variant &list);
+
+// The named forms of filter and find: for each element, the loop name (and
+// "index" when asked for) and "context", then the element's own members,
+// then the enclosing callable; `visit` gets the element and the expression's
+// value and answers whether to go on.
+void for_each_named_element(const variant &list, const formula_callable &variables, const std::string &name,
+                            bool with_index, const expression_ptr &expr,
+                            const std::function<bool(const variant &, const variant &)> &visit);
+
 // The loop name of map(list, name, expr), filter and find: stored when the
 // second of three arguments is a bare identifier, else "" (evaluated then).
-std::string loop_name_of(const args_list& args);
+std::string loop_name_of(const args_list &args);
 // The stored loop name, or the second argument evaluated as text.
-std::string resolve_loop_name(const std::string& stored, const args_list& args, const formula_callable& variables);
+std::string resolve_loop_name(const std::string &stored, const args_list &args, const formula_callable &variables);
 } // namespace game_logic

@@ -32,19 +32,20 @@ decimal truncated_decimal(double value)
 	return decimal::from_raw_value(int64_t(value * double(decimal::DECIMAL_PRECISION)));
 }
 
-void raise_unrepresentable_result(const std::string& function, const std::vector<variant>& args, double value)
+void raise_unrepresentable_result(const std::string &function, const std::vector<variant> &args, double value)
 {
 	std::string call = function + "(";
 	for(size_t i = 0; i != args.size(); ++i) {
 		call += (i ? ", " : "") + args[i].to_debug_string();
 	}
-	raise_variant_error(call + ") gives " +
-	                    (std::isfinite(value) ? "a result outside the decimal range" : "a result that is not a number"));
+	raise_variant_error(
+	    call + ") gives " +
+	    (std::isfinite(value) ? "a result outside the decimal range" : "a result that is not a number"));
 }
 
 namespace
 {
-variant checked_result(const std::string& function, const variant& arg, double value)
+variant checked_result(const std::string &function, const variant &arg, double value)
 {
 	if(!fits_decimal(value)) {
 		raise_unrepresentable_result(function, {arg}, value);
@@ -54,7 +55,7 @@ variant checked_result(const std::string& function, const variant& arg, double v
 
 // Null, bools, ints and decimals; every other kind is the int type error.
 // Unlike variant::as_int, the integer part of a decimal is not cut to 32 bits.
-int64_t integer_part(const variant& v)
+int64_t integer_part(const variant &v)
 {
 	if(v.is_decimal()) {
 		return v.decimal_payload() / decimal::DECIMAL_PRECISION;
@@ -83,13 +84,13 @@ class real_function : public function_expression
 {
 public:
 	typedef double (*function)(double);
-	real_function(const char* name, const args_list& args, function fn, bool degrees)
+	real_function(const char *name, const args_list &args, function fn, bool degrees)
 	    : function_expression(name, args, 1, 1), fn_(fn), degrees_(degrees)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant arg = args()[0]->evaluate(variables);
 		const decimal d = arg.as_decimal();
@@ -101,12 +102,15 @@ private:
 	bool degrees_;
 };
 
-#define REAL_FUNCTION(name, degrees)                                                                                \
-	double name##_of(double x) { return std::name(x); }                                                            \
-	class name##_function : public real_function                                                                   \
-	{                                                                                                              \
-	public:                                                                                                        \
-		explicit name##_function(const args_list& args) : real_function(#name, args, name##_of, degrees) {}         \
+#define REAL_FUNCTION(name, degrees)                                                                                   \
+	double name##_of(double x)                                                                                         \
+	{                                                                                                                  \
+		return std::name(x);                                                                                           \
+	}                                                                                                                  \
+	class name##_function : public real_function                                                                       \
+	{                                                                                                                  \
+	public:                                                                                                            \
+		explicit name##_function(const args_list &args) : real_function(#name, args, name##_of, degrees) {}            \
 	}
 
 REAL_FUNCTION(sin, true);
@@ -126,10 +130,10 @@ REAL_FUNCTION(atanh, false);
 class sqrt_function : public function_expression
 {
 public:
-	explicit sqrt_function(const args_list& args) : function_expression("sqrt", args, 1, 1) {}
+	explicit sqrt_function(const args_list &args) : function_expression("sqrt", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant arg = args()[0]->evaluate(variables);
 		const decimal d = arg.as_decimal();
@@ -143,10 +147,10 @@ private:
 class abs_function : public function_expression
 {
 public:
-	explicit abs_function(const args_list& args) : function_expression("abs", args, 1, 1) {}
+	explicit abs_function(const args_list &args) : function_expression("abs", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant v = args()[0]->evaluate(variables);
 		if(v.is_decimal()) {
@@ -162,10 +166,10 @@ private:
 class sign_function : public function_expression
 {
 public:
-	explicit sign_function(const args_list& args) : function_expression("sign", args, 1, 1) {}
+	explicit sign_function(const args_list &args) : function_expression("sign", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const int64_t n = integer_part(args()[0]->evaluate(variables));
 		return variant(n > 0 ? 1 : (n < 0 ? -1 : 0));
@@ -175,10 +179,10 @@ private:
 class decimal_function : public function_expression
 {
 public:
-	explicit decimal_function(const args_list& args) : function_expression("decimal", args, 1, 1) {}
+	explicit decimal_function(const args_list &args) : function_expression("decimal", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		return variant(args()[0]->evaluate(variables).as_decimal());
 	}
@@ -187,10 +191,10 @@ private:
 class integer_function : public function_expression
 {
 public:
-	explicit integer_function(const args_list& args) : function_expression("integer", args, 1, 1) {}
+	explicit integer_function(const args_list &args) : function_expression("integer", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		return variant(args()[0]->evaluate(variables).as_int());
 	}
@@ -198,11 +202,11 @@ private:
 
 // The candidates of min, max and median: the elements of a single list
 // argument, otherwise every argument's value.
-std::vector<variant> candidates(const args_list& args, const formula_callable& variables)
+std::vector<variant> candidates(const args_list &args, const formula_callable &variables)
 {
 	std::vector<variant> values;
 	values.reserve(args.size());
-	for(const expression_ptr& arg : args) {
+	for(const expression_ptr &arg : args) {
 		values.push_back(arg->evaluate(variables));
 	}
 	if(values.size() == 1 && values[0].is_list()) {
@@ -212,7 +216,7 @@ std::vector<variant> candidates(const args_list& args, const formula_callable& v
 }
 
 // The first of the extreme candidates: a later equal one does not replace it.
-template <typename Better> variant extreme(const std::vector<variant>& values, Better better)
+template <typename Better> variant extreme(const std::vector<variant> &values, Better better)
 {
 	variant result;
 	for(size_t i = 0; i != values.size(); ++i) {
@@ -226,34 +230,34 @@ template <typename Better> variant extreme(const std::vector<variant>& values, B
 class min_function : public function_expression
 {
 public:
-	explicit min_function(const args_list& args) : function_expression("min", args, 1, -1) {}
+	explicit min_function(const args_list &args) : function_expression("min", args, 1, -1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
-		return extreme(candidates(args(), variables), [](const variant& a, const variant& b) { return a < b; });
+		return extreme(candidates(args(), variables), [](const variant &a, const variant &b) { return a < b; });
 	}
 };
 
 class max_function : public function_expression
 {
 public:
-	explicit max_function(const args_list& args) : function_expression("max", args, 1, -1) {}
+	explicit max_function(const args_list &args) : function_expression("max", args, 1, -1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
-		return extreme(candidates(args(), variables), [](const variant& a, const variant& b) { return a > b; });
+		return extreme(candidates(args(), variables), [](const variant &a, const variant &b) { return a > b; });
 	}
 };
 
 class median_function : public function_expression
 {
 public:
-	explicit median_function(const args_list& args) : function_expression("median", args, 1, -1) {}
+	explicit median_function(const args_list &args) : function_expression("median", args, 1, -1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		if(args().size() == 3) {
 			return median_of_three(variables);
@@ -262,7 +266,8 @@ private:
 		if(values.empty()) {
 			return variant();
 		}
-		introsort(values.data(), values.data() + values.size(), [](const variant& a, const variant& b) { return a < b; });
+		introsort(values.data(), values.data() + values.size(),
+		          [](const variant &a, const variant &b) { return a < b; });
 		const size_t mid = values.size() / 2;
 		if(values.size() % 2 == 1) {
 			return values[mid];
@@ -270,7 +275,7 @@ private:
 		return (values[mid - 1] + values[mid]) / variant(2);
 	}
 
-	variant median_of_three(const formula_callable& variables) const
+	variant median_of_three(const formula_callable &variables) const
 	{
 		const variant a = args()[0]->evaluate(variables);
 		const variant b = args()[1]->evaluate(variables);
@@ -285,10 +290,10 @@ private:
 class mod_function : public function_expression
 {
 public:
-	explicit mod_function(const args_list& args) : function_expression("mod", args, 2, 2) {}
+	explicit mod_function(const args_list &args) : function_expression("mod", args, 2, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const int64_t a = args()[0]->evaluate(variables).as_int();
 		const int64_t b = args()[1]->evaluate(variables).as_int();
@@ -303,10 +308,10 @@ private:
 class wave_function : public function_expression
 {
 public:
-	explicit wave_function(const args_list& args) : function_expression("wave", args, 1, 1) {}
+	explicit wave_function(const args_list &args) : function_expression("wave", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const int r = args()[0]->evaluate(variables).as_int() % 1000;
 		return variant(int(std::sin((r / 1000.0) * 6.283185307178) * 1000));
@@ -316,10 +321,10 @@ private:
 class angle_function : public function_expression
 {
 public:
-	explicit angle_function(const args_list& args) : function_expression("angle", args, 4, 4) {}
+	explicit angle_function(const args_list &args) : function_expression("angle", args, 4, 4) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		int64_t c[4];
 		for(int i = 0; i != 4; ++i) {
@@ -334,13 +339,13 @@ private:
 class angle_delta_function : public function_expression
 {
 public:
-	explicit angle_delta_function(const args_list& args) : function_expression("angle_delta", args, 2, 2) {}
+	explicit angle_delta_function(const args_list &args) : function_expression("angle_delta", args, 2, 2) {}
 
 private:
 	// Turns the lesser angle by whole turns until the two are at most half a
 	// turn apart; computed in one step, so huge angles neither loop for long
 	// nor overflow.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const int64_t a = args()[0]->evaluate(variables).as_int();
 		const int64_t b = args()[1]->evaluate(variables).as_int();
@@ -358,10 +363,10 @@ private:
 class orbit_function : public function_expression
 {
 public:
-	explicit orbit_function(const args_list& args) : function_expression("orbit", args, 4, 4) {}
+	explicit orbit_function(const args_list &args) : function_expression("orbit", args, 4, 4) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		std::vector<variant> a;
 		a.reserve(4);
@@ -424,13 +429,19 @@ FUNCTION_REGISTRATION("core", orbit,
                       "dist away from the point as defined by x and y passed in, at the angle passed in.");
 BUILTIN_FUNCTION(mod);
 
-variant evaluate_text(const std::string& text) { return formula(variant(text)).execute(); }
+variant evaluate_text(const std::string &text)
+{
+	return formula(variant(text)).execute();
+}
 
-UNIT_TEST(min_max_decimal) { CHECK(evaluate_text("max(1,1.4)") == variant(decimal::from_raw_value(1400000)), "test failed"); }
+UNIT_TEST(min_max_decimal)
+{
+	CHECK(evaluate_text("max(1,1.4)") == variant(decimal::from_raw_value(1400000)), "test failed");
+}
 
 UNIT_TEST(modulo_operation)
 {
-	for(const char* text : {"mod(-5, 20)", "mod(-25, 20)", "mod(15, 20)", "mod(35, 20)"}) {
+	for(const char *text : {"mod(-5, 20)", "mod(-25, 20)", "mod(15, 20)", "mod(35, 20)"}) {
 		CHECK(evaluate_text(text) == variant(15), "test failed");
 	}
 }

@@ -35,6 +35,6 @@ bool fits_decimal(double value);
 decimal truncated_decimal(double value);
 // The formula error for a result that does not fit: names the function, its
 // arguments and what went wrong.
-[[noreturn]] void raise_unrepresentable_result(const std::string& function, const std::vector<variant>& args,
+[[noreturn]] void raise_unrepresentable_result(const std::string &function, const std::vector<variant> &args,
                                                double value);
 } // namespace game_logic

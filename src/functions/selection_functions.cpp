@@ -19,7 +19,7 @@ namespace
 class if_function : public function_expression
 {
 public:
-	explicit if_function(const args_list& args) : function_expression("if", args, 2, 3) {}
+	explicit if_function(const args_list &args) : function_expression("if", args, 2, 3) {}
 
 	// A constant condition leaves only the chosen branch in the tree.
 	expression_ptr optimize() const override
@@ -35,7 +35,7 @@ public:
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		if(args()[0]->evaluate(variables).as_bool()) {
 			return args()[1]->evaluate(variables);
@@ -47,12 +47,12 @@ private:
 class switch_function : public function_expression
 {
 public:
-	explicit switch_function(const args_list& args) : function_expression("switch", args, 3, -1) {}
+	explicit switch_function(const args_list &args) : function_expression("switch", args, 3, -1) {}
 
 private:
 	// Cases are evaluated left to right, each at most once; an even argument
 	// count ends in a default.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant value = args()[0]->evaluate(variables);
 		const size_t n = args().size();
@@ -68,11 +68,11 @@ private:
 class choose_function : public function_expression
 {
 public:
-	explicit choose_function(const args_list& args) : function_expression("choose", args, 1, 2) {}
+	explicit choose_function(const args_list &args) : function_expression("choose", args, 1, 2) {}
 
 private:
 	// The earliest of the highest-scoring elements wins.
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const bool random = args().size() == 1;
 		if(random) {
@@ -103,18 +103,19 @@ private:
 class find_function : public function_expression
 {
 public:
-	explicit find_function(const args_list& args) : function_expression("find", args, 2, 3), loop_name_(loop_name_of(args))
+	explicit find_function(const args_list &args)
+	    : function_expression("find", args, 2, 3), loop_name_(loop_name_of(args))
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
 		return args().size() == 3 ? named_form(list, variables) : element_form(list, variables);
 	}
 
-	variant element_form(const variant& list, const formula_callable& variables) const
+	variant element_form(const variant &list, const formula_callable &variables) const
 	{
 		const int n = list.num_elements();
 		boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
@@ -127,24 +128,19 @@ private:
 		return variant();
 	}
 
-	// The loop name and "context", then the element's members, then the
-	// enclosing callable; no "index".
-	variant named_form(const variant& list, const formula_callable& variables) const
+	// No "index" in this form.
+	variant named_form(const variant &list, const formula_callable &variables) const
 	{
-		boost::intrusive_ptr<scope_map_callable> scope(new scope_map_callable(nullptr));
-		scope->add("context", variant(&variables));
-		const std::string name = resolve_loop_name(loop_name_, args(), variables);
-		variant& element = scope->value_ref(name);
-		const int n = list.num_elements();
-		for(int i = 0; i != n; ++i) {
-			element = list[i];
-			boost::intrusive_ptr<element_members_callable> members(new element_members_callable(list[i], variables));
-			boost::intrusive_ptr<scope_chain_callable> chain(new scope_chain_callable(*scope, *members));
-			if(args()[2]->evaluate(*chain).as_bool()) {
-				return list[i];
-			}
-		}
-		return variant();
+		variant found;
+		for_each_named_element(list, variables, resolve_loop_name(loop_name_, args(), variables), false, args()[2],
+		                       [&](const variant &element, const variant &r) {
+			                       if(r.as_bool()) {
+				                       found = element;
+				                       return false;
+			                       }
+			                       return true;
+		                       });
+		return found;
 	}
 
 	std::string loop_name_;

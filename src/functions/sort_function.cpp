@@ -10,22 +10,22 @@ namespace game_logic
 class variant_comparator : public formula_callable
 {
 public:
-	variant_comparator(const expression_ptr& criteria, const formula_callable& enclosing)
+	variant_comparator(const expression_ptr &criteria, const formula_callable &enclosing)
 	    : criteria_(criteria), enclosing_(&enclosing)
 	{
 	}
 
 	// Whether x goes before y.
-	bool operator()(const variant& x, const variant& y)
+	bool operator()(const variant &x, const variant &y)
 	{
 		a_ = x;
 		b_ = y;
 		return criteria_->evaluate(*this).as_bool();
 	}
 
-	void get_inputs(std::vector<callable_input>* inputs) const override { enclosing_->get_inputs(inputs); }
+	void get_inputs(std::vector<callable_input> *inputs) const override { enclosing_->get_inputs(inputs); }
 
-	variant get_value(const std::string& key) const override
+	variant get_value(const std::string &key) const override
 	{
 		if(key == "a") {
 			return a_;
@@ -49,27 +49,21 @@ namespace
 class sort_function : public function_expression
 {
 public:
-	explicit sort_function(const args_list& args) : function_expression("sort", args, 1, 2) {}
+	explicit sort_function(const args_list &args) : function_expression("sort", args, 1, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
-		const variant list = args()[0]->evaluate(variables);
-		const int n = list.num_elements();
-		std::vector<variant> values;
-		values.reserve(n);
-		for(int i = 0; i != n; ++i) {
-			values.push_back(list[i]);
-		}
-		variant* first = values.data();
-		variant* last = first + values.size();
+		std::vector<variant> values = list_elements(args()[0]->evaluate(variables));
+		variant *first = values.data();
+		variant *last = first + values.size();
 		if(args().size() == 1) {
-			introsort(first, last, [](const variant& a, const variant& b) { return a < b; });
+			introsort(first, last, [](const variant &a, const variant &b) { return a < b; });
 		} else {
 			// One scope for the whole sort, held so that a closure made by the
 			// criteria can keep it.
 			boost::intrusive_ptr<variant_comparator> comparator(new variant_comparator(args()[1], variables));
-			introsort(first, last, [&comparator](const variant& a, const variant& b) { return (*comparator)(a, b); });
+			introsort(first, last, [&comparator](const variant &a, const variant &b) { return (*comparator)(a, b); });
 		}
 		return variant(&values);
 	}

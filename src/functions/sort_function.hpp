@@ -22,14 +22,14 @@ namespace sort_detail
 {
 const std::ptrdiff_t SMALL_PART = 16;
 
-template <typename T, typename Less> void insertion_sort(T* first, T* last, Less& less)
+template <typename T, typename Less> void insertion_sort(T *first, T *last, Less &less)
 {
 	if(last - first < 2) {
 		return;
 	}
-	for(T* i = first + 1; i < last; ++i) {
+	for(T *i = first + 1; i < last; ++i) {
 		T value = std::move(*i);
-		T* j = i;
+		T *j = i;
 		for(; j != first && less(value, *(j - 1)); --j) {
 			*j = std::move(*(j - 1));
 		}
@@ -37,7 +37,7 @@ template <typename T, typename Less> void insertion_sort(T* first, T* last, Less
 	}
 }
 
-template <typename T, typename Less> void sift_down(T* first, std::ptrdiff_t root, std::ptrdiff_t n, Less& less)
+template <typename T, typename Less> void sift_down(T *first, std::ptrdiff_t root, std::ptrdiff_t n, Less &less)
 {
 	for(std::ptrdiff_t child = 2 * root + 1; child < n; child = 2 * root + 1) {
 		if(child + 1 < n && less(first[child], first[child + 1])) {
@@ -51,7 +51,7 @@ template <typename T, typename Less> void sift_down(T* first, std::ptrdiff_t roo
 	}
 }
 
-template <typename T, typename Less> void heap_sort(T* first, T* last, Less& less)
+template <typename T, typename Less> void heap_sort(T *first, T *last, Less &less)
 {
 	const std::ptrdiff_t n = last - first;
 	for(std::ptrdiff_t i = n / 2; i-- > 0;) {
@@ -66,11 +66,11 @@ template <typename T, typename Less> void heap_sort(T* first, T* last, Less& les
 // Puts the first, middle and last elements in order among themselves, then
 // moves their median (now in the middle) to the front. Ordering them, not
 // just picking one, keeps the parts of sorted and reversed input balanced.
-template <typename T, typename Less> void pivot_to_front(T* first, T* last, Less& less)
+template <typename T, typename Less> void pivot_to_front(T *first, T *last, Less &less)
 {
-	T* a = first;
-	T* b = first + (last - first) / 2;
-	T* c = last - 1;
+	T *a = first;
+	T *b = first + (last - first) / 2;
+	T *c = last - 1;
 	if(less(*b, *a)) {
 		std::swap(*a, *b);
 	}
@@ -85,11 +85,11 @@ template <typename T, typename Less> void pivot_to_front(T* first, T* last, Less
 
 // Partitions around *first and returns the pivot's final place p: both
 // [first, p) and [p + 1, last) are strictly smaller than the range.
-template <typename T, typename Less> T* partition(T* first, T* last, Less& less)
+template <typename T, typename Less> T *partition(T *first, T *last, Less &less)
 {
-	const T& pivot = *first;
-	T* i = first + 1;
-	T* j = last - 1;
+	const T &pivot = *first;
+	T *i = first + 1;
+	T *j = last - 1;
 	for(;;) {
 		while(i <= j && less(*i, pivot)) {
 			++i;
@@ -104,12 +104,12 @@ template <typename T, typename Less> T* partition(T* first, T* last, Less& less)
 		++i;
 		--j;
 	}
-	T* p = i - 1;
+	T *p = i - 1;
 	std::swap(*first, *p);
 	return p;
 }
 
-template <typename T, typename Less> void introsort_loop(T* first, T* last, int depth, Less& less)
+template <typename T, typename Less> void introsort_loop(T *first, T *last, int depth, Less &less)
 {
 	while(last - first > SMALL_PART) {
 		if(depth-- == 0) {
@@ -117,7 +117,7 @@ template <typename T, typename Less> void introsort_loop(T* first, T* last, int 
 			return;
 		}
 		pivot_to_front(first, last, less);
-		T* p = partition(first, last, less);
+		T *p = partition(first, last, less);
 		// Recurse into the smaller part, loop on the larger: the native stack
 		// stays logarithmic.
 		if(p - first < last - (p + 1)) {
@@ -135,7 +135,7 @@ template <typename T, typename Less> void introsort_loop(T* first, T* last, int 
 // Sorts [first, last) so that no element goes before one it is `less` than;
 // safe for any predicate (see above). An exception from the predicate
 // passes through and leaves the range in an unspecified (valid) state.
-template <typename T, typename Less> void introsort(T* first, T* last, Less less)
+template <typename T, typename Less> void introsort(T *first, T *last, Less less)
 {
 	int depth = 0;
 	for(std::ptrdiff_t n = last - first; n > 1; n >>= 1) {

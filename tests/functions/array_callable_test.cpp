@@ -42,7 +42,7 @@ TEST(ArrayCallable, ArraysAreFreshObjectsEveryTime)
 	const variant a = f.execute();
 	const variant b = f.execute();
 	EXPECT_NE(a.as_callable(), b.as_callable());
-	const auto* floats = dynamic_cast<const float_array_callable*>(a.as_callable());
+	const auto *floats = dynamic_cast<const float_array_callable *>(a.as_callable());
 	ASSERT_NE(floats, nullptr);
 	EXPECT_EQ(floats->num_elements(), 2);
 	EXPECT_EQ(floats->values(), (std::vector<float>{1.0f, 2.0f}));
@@ -72,7 +72,7 @@ TEST(ArrayCallable, WritesReplaceEveryValue)
 TEST(ArrayCallable, ShuffleKeepsTheKindOfArray)
 {
 	const variant shuffled = eval_value("shuffle(float_array([1, 2, 3, 4], 2))");
-	const auto* floats = dynamic_cast<const float_array_callable*>(shuffled.as_callable());
+	const auto *floats = dynamic_cast<const float_array_callable *>(shuffled.as_callable());
 	ASSERT_NE(floats, nullptr);
 	EXPECT_EQ(floats->num_elements(), 1);
 	std::vector<float> values = floats->values();
@@ -80,7 +80,7 @@ TEST(ArrayCallable, ShuffleKeepsTheKindOfArray)
 	EXPECT_EQ(values, (std::vector<float>{1, 2, 3, 4}));
 
 	const variant shorts = eval_value("shuffle(short_array([5, 6, 7], 3))");
-	const auto* s = dynamic_cast<const short_array_callable*>(shorts.as_callable());
+	const auto *s = dynamic_cast<const short_array_callable *>(shorts.as_callable());
 	ASSERT_NE(s, nullptr);
 	EXPECT_EQ(s->num_elements(), 1);
 	EXPECT_EQ(s->values().size(), 3u);

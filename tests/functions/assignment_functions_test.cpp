@@ -19,18 +19,18 @@ class recording_object : public formula_callable
 public:
 	explicit recording_object(std::vector<std::string> names = {}) : names_(std::move(names)) {}
 
-	variant get_value(const std::string& key) const override
+	variant get_value(const std::string &key) const override
 	{
 		const auto i = values.find(key);
 		return i == values.end() ? variant() : i->second;
 	}
 	variant get_value_by_slot(int slot) const override { return get_value(names_.at(slot)); }
-	void set_value(const std::string& key, const variant& value) override
+	void set_value(const std::string &key, const variant &value) override
 	{
 		writes.push_back("name " + key);
 		values[key] = value;
 	}
-	void set_value_by_slot(int slot, const variant& value) override
+	void set_value_by_slot(int slot, const variant &value) override
 	{
 		writes.push_back("slot " + std::to_string(slot));
 		values[names_.at(slot)] = value;
@@ -54,7 +54,7 @@ struct AssignmentFunctions : ::testing::Test {
 	}
 
 	// Runs the formula against ob, then executes its result against ob.
-	variant run(const std::string& text, bool with_definition = true)
+	variant run(const std::string &text, bool with_definition = true)
 	{
 		const formula f(variant(text), nullptr, with_definition ? definition.get() : nullptr);
 		const variant result = f.execute(*ob);
@@ -67,7 +67,10 @@ struct AssignmentFunctions : ::testing::Test {
 	boost::intrusive_ptr<recording_object> ob, other;
 };
 
-template <typename T> bool holds(const variant& v) { return v.is_callable() && dynamic_cast<const T*>(v.as_callable()); }
+template <typename T> bool holds(const variant &v)
+{
+	return v.is_callable() && dynamic_cast<const T *>(v.as_callable());
+}
 
 TEST_F(AssignmentFunctions, FieldsNamedInTheDefinitionAreSetBySlot)
 {
@@ -111,8 +114,8 @@ TEST_F(AssignmentFunctions, MembersOfOtherObjectsAndMaps)
 TEST_F(AssignmentFunctions, OneSlotCommandIsReusedWhileNobodyElseHoldsIt)
 {
 	const formula f(variant("set(x, x + 1)"), nullptr, definition.get());
-	const formula_callable* first = f.execute(*ob).as_callable();
-	const formula_callable* second = f.execute(*ob).as_callable();
+	const formula_callable *first = f.execute(*ob).as_callable();
+	const formula_callable *second = f.execute(*ob).as_callable();
 	EXPECT_EQ(first, second);
 
 	// Commands still waiting in a list are different objects with their own values.

@@ -40,7 +40,7 @@ TEST(CompressedData, EncodeBreaksLinesAfterSixtyFourCharacters)
 {
 	// Random-looking text barely compresses: well over 48 bytes of data.
 	const variant encoded = eval_value("compress(sum(map(range(200), (value * 7919) % 997), '')).encode");
-	const std::string& text = encoded.as_string();
+	const std::string &text = encoded.as_string();
 	GTEST_ASSERT_GT(text.size(), 65u);
 	EXPECT_EQ(text[64], '\n');
 	EXPECT_EQ(text.find('\n'), 64u);

@@ -13,10 +13,8 @@ map_formula_callable_ptr object_variables()
 	for(int hp : {3, 0, 5}) {
 		objs.push_back(variant(variables({{"hp", variant(hp)}}).get()));
 	}
-	return variables({{"objs", variant(&objs)},
-	                  {"hp", variant(99)},
-	                  {"x", variant(5)},
-	                  {"items", eval_value("[4, 10, 2, 9, 1]")}});
+	return variables(
+	    {{"objs", variant(&objs)}, {"hp", variant(99)}, {"x", variant(5)}, {"items", eval_value("[4, 10, 2, 9, 1]")}});
 }
 
 TEST(ListIterationFunctions, Map)

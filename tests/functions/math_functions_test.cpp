@@ -163,7 +163,8 @@ TEST(MathFunctions, UnrepresentableResultsAreErrors)
 	    {"atanh(1)", "atanh(1) gives a result that is not a number"},
 	    {"sinh(1000)", "sinh(1000) gives a result that is not a number"},
 	    {"cosh(100)", "cosh(100) gives a result outside the decimal range"},
-	    {"orbit(9000000.0 * 1000000, 0, 0, 9000000.0 * 1000000)", "orbit(9000000000000.0, 0, 0, 9000000000000.0) gives a result outside the decimal range"},
+	    {"orbit(9000000.0 * 1000000, 0, 0, 9000000.0 * 1000000)",
+	     "orbit(9000000000000.0, 0, 0, 9000000000000.0) gives a result outside the decimal range"},
 	});
 }
 

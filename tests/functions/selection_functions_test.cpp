@@ -91,7 +91,8 @@ TEST(SelectionFunctions, RandomChooseIsNotFolded)
 
 TEST(SelectionFunctions, Find)
 {
-	const game_logic::map_formula_callable_ptr vars = variables({{"items", eval_value("[1, 2, 3]")}, {"x", variant(7)}});
+	const game_logic::map_formula_callable_ptr vars =
+	    variables({{"items", eval_value("[1, 2, 3]")}, {"x", variant(7)}});
 	expect_values(
 	    {
 	        {"find([1, 2, 3], value > 1)", "2"},

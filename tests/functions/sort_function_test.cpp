@@ -41,7 +41,7 @@ TEST(SortFunction, ValueOrderAndCriteria)
 // list, without reading outside it or looping.
 TEST(SortFunction, AnyCriteriaGivesAPermutation)
 {
-	for(const char* text : {"sort([5, 3, 5, 1, 5], a <= b)", "sort(range(200), true)", "sort(range(200), a = b)",
+	for(const char *text : {"sort([5, 3, 5, 1, 5], a <= b)", "sort(range(200), true)", "sort(range(200), a = b)",
 	                        "sort(map(range(300), value % 3), a <= b)", "sort(range(500), 1d2 = 1)"}) {
 		const variant sorted = eval_value(text);
 		ASSERT_TRUE(sorted.is_list()) << text;
@@ -63,7 +63,7 @@ TEST(SortFunction, IntrosortStaysInsideTheRange)
 	std::mt19937 random(1);
 	for(int n : {0, 1, 2, 3, 16, 17, 33, 100, 1000, 5000}) {
 		std::vector<int> values(n);
-		for(int& v : values) {
+		for(int &v : values) {
 			v = int(random() % 50);
 		}
 		std::vector<int> expected = values;
@@ -75,8 +75,8 @@ TEST(SortFunction, IntrosortStaysInsideTheRange)
 
 		for(auto pick : {0, 1, 2}) {
 			std::vector<int> shuffled = values;
-			int* first = shuffled.data();
-			int* last = first + n;
+			int *first = shuffled.data();
+			int *last = first + n;
 			game_logic::introsort(first, last, [&](int a, int b) {
 				return pick == 0 ? random() % 2 == 0 : pick == 1 ? a <= b : true;
 			});
