@@ -113,6 +113,14 @@ TEST(FormulaFunction, NonStaticBuiltInsAreNotFolded)
 	EXPECT_EQ(g.execute(), variant(2));
 }
 
+// Takes a test's creator out of a registry again.
+void unregister(std::map<std::string, function_creator*>& registry, const std::string& name)
+{
+	const auto i = registry.find(name);
+	delete i->second;
+	registry.erase(i);
+}
+
 TEST(FormulaFunction, LookupOrder)
 {
 	EXPECT_FALSE(create_function("no_such_function", {}, nullptr, nullptr));
@@ -134,8 +142,8 @@ TEST(FormulaFunction, LookupOrder)
 	EXPECT_EQ(eval("test_builtin_count(1, 2, 3)"), "3");
 	function_symbol_table symbols;
 	EXPECT_EQ(eval_with(symbols, "def test_builtin_count(a) a * 10; test_builtin_count(4)"), "40");
-	get_function_creators("core").erase("test_builtin_count");
-	builtin_function_map().erase("test_builtin_count");
+	unregister(get_function_creators("core"), "test_builtin_count");
+	unregister(builtin_function_map(), "test_builtin_count");
 }
 
 TEST(FormulaFunction, FunctionsKeywordListsBuiltInsAndUserFunctions)
@@ -143,7 +151,7 @@ TEST(FormulaFunction, FunctionsKeywordListsBuiltInsAndUserFunctions)
 	register_builtin_function("test_listed", new specific_function_creator<count_function>());
 	function_symbol_table symbols;
 	const std::string listed = eval_with(symbols, "def b(x) x; def a(x) x; functions");
-	builtin_function_map().erase("test_listed");
+	unregister(builtin_function_map(), "test_listed");
 	EXPECT_NE(listed.find("'test_listed'"), std::string::npos) << listed;
 	EXPECT_EQ(listed.substr(listed.size() - 9), ",'a','b']") << listed;
 	// A named definition alone gives the same list.
