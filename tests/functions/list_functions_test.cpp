@@ -2,6 +2,8 @@
 
 #include "core/random.hpp"
 #include "function_test_support.hpp"
+#include "functions/formula_function.hpp"
+#include "functions/function_registry.hpp"
 
 namespace
 {
@@ -183,5 +185,40 @@ TEST(ListFunctions, ShuffleUsesTheSeededGeneratorAndIsNotFolded)
 		EXPECT_EQ(sorted, eval_value("range(100000)").as_list_int());
 	}
 	EXPECT_TRUE(moved_far);
+}
+
+// Every function of these components sits where formulas look it up: the
+// core built-in map (no help text) or module "core" with its help text.
+TEST(ListFunctions, FunctionsOfTheLibraryAreRegisteredWhereTheyBelong)
+{
+	const auto &builtins = game_logic::builtin_function_map();
+	for(const char *name : {"if", "filter", "find", "map", "sum", "visit_objects", "mapping", "range", "head", "size",
+	                        "slice", "list_str", "mod"}) {
+		EXPECT_EQ(builtins.count(name), 1u) << name;
+	}
+	const auto &core = game_logic::get_function_creators("core");
+	const std::vector<std::string> &help = game_logic::get_function_helpstrings("core");
+	for(const char *name :
+	    {"switch",      "choose", "abs",         "sign",    "median",   "min",       "max",   "keys",
+	     "values",      "wave",   "decimal",     "integer", "sin",      "cos",       "tan",   "asin",
+	     "acos",        "atan",   "sinh",        "cosh",    "tanh",     "asinh",     "acosh", "atanh",
+	     "sqrt",        "angle",  "angle_delta", "orbit",   "fold",     "unzip",     "zip",   "float_array",
+	     "short_array", "sort",   "shuffle",     "flatten", "mapping",  "transform", "sum",   "range",
+	     "reverse",     "head",   "back",        "index",   "compress", "decompress"}) {
+		EXPECT_EQ(core.count(name), 1u) << name;
+		const std::string prefix = std::string(name) + "(";
+		EXPECT_EQ(std::count_if(help.begin(), help.end(),
+		                        [&](const std::string &h) { return h.compare(0, prefix.size(), prefix) == 0; }),
+		          1)
+		    << name;
+	}
+	for(const char *name : {"set", "add", "if", "map", "filter", "find", "size", "slice", "list_str", "mod"}) {
+		EXPECT_EQ(core.count(name), 0u) << name;
+	}
+	EXPECT_NE(std::find(help.begin(), help.end(),
+	                    "sort(list, criteria): Returns a nicely-ordered list. If you give it an optional formula such "
+	                    "as 'a>b' it will sort it according to that. This example favours larger numbers first instead "
+	                    "of the default of smaller numbers first."),
+	          help.end());
 }
 } // namespace

@@ -105,6 +105,14 @@ TEST(ListIterationFunctions, VisitObjects)
 	    {"visit_objects(5)", "[]"},
 	    {"visit_objects([[{}], {'k': [{'z': 0}]}])", "[{}, {'k': [{'z': 0}]}, {'z': 0}]"},
 	});
+	// A map edited in place to hold itself has no finite answer: an error, not
+	// an endless walk. The same map twice side by side is fine.
+	variant looped = eval_value("{'a': 1}");
+	looped.add_attr_in_place(variant("me"), looped);
+	const game_logic::map_formula_callable_ptr vars = variables({{"m", looped}});
+	expect_errors({{"visit_objects(m)", "visit_objects: the value contains itself"}}, vars.get());
+	expect_values({{"size(visit_objects([n, n])) where n = {'b': {}}", "4"}});
+	looped.remove_attr_in_place(variant("me"));
 }
 
 TEST(ListIterationFunctions, BadArguments)

@@ -49,6 +49,11 @@ TEST(SelectionFunctions, ConstantConditionsFoldAtParseTime)
 
 	const formula open{variant("if(x, a, b)")};
 	EXPECT_STREQ(open.expr()->name(), "if");
+
+	// switch folds like any call whose arguments are constant.
+	const formula constant_switch{variant("switch(3, 1, 'a', 3, 'b')")};
+	EXPECT_TRUE(constant_switch.evaluates_to_constant(constant));
+	EXPECT_EQ(constant, variant("b"));
 }
 
 TEST(SelectionFunctions, Choose)
