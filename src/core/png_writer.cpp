@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/preferences.hpp"
+#include "core/surface_lock.hpp"
 
 namespace
 {
@@ -35,29 +36,6 @@ void write_to_stream(png_structp png, png_bytep data, png_size_t length)
 		png_error(png, "short write");
 	}
 }
-
-// Holds a surface locked, when it needs locking, for as long as it lives.
-class surface_lock
-{
-public:
-	explicit surface_lock(SDL_Surface* s) : s_(SDL_MUSTLOCK(s) ? s : nullptr)
-	{
-		if(s_) {
-			SDL_LockSurface(s_);
-		}
-	}
-	~surface_lock()
-	{
-		if(s_) {
-			SDL_UnlockSurface(s_);
-		}
-	}
-	surface_lock(const surface_lock&) = delete;
-	surface_lock& operator=(const surface_lock&) = delete;
-
-private:
-	SDL_Surface* s_;
-};
 
 Uint32 read_pixel(const Uint8* p, int bytes)
 {

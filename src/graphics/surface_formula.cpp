@@ -13,6 +13,7 @@
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/surface_lock.hpp"
 #include "core/module.hpp"
 #include "formula/formula.hpp"
 #include "functions/formula_function.hpp"
@@ -110,24 +111,6 @@ public:
 
 private:
 	timeval start_;
-};
-
-// Holds the lock of a surface that needs one, if taking it worked.
-class surface_lock
-{
-public:
-	explicit surface_lock(SDL_Surface* s) : s_(SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0 ? s : nullptr) {}
-	~surface_lock()
-	{
-		if(s_) {
-			SDL_UnlockSurface(s_);
-		}
-	}
-	surface_lock(const surface_lock&) = delete;
-	surface_lock& operator=(const surface_lock&) = delete;
-
-private:
-	SDL_Surface* s_;
 };
 
 // Keys order by the source object's identity, then by the text; both

@@ -5,21 +5,12 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "values/value_test_support.hpp"
+
+using value_test::failure_text;
 
 namespace
 {
-// Runs fn inside a recovery scope and returns the message it failed with.
-template <typename Fn> std::string failure_message(Fn fn)
-{
-	assert_recover_scope scope;
-	try {
-		fn();
-	} catch(const validation_failure_exception& e) {
-		return e.msg;
-	}
-	return "(no failure)";
-}
-
 // The message after its "src/...:LINE" prefix.
 std::string after_location(const std::string& msg)
 {
@@ -58,13 +49,13 @@ TEST(Asserts, FormTexts)
 	};
 	for(const form_case& c : cases) {
 		SCOPED_TRACE(c.name);
-		EXPECT_EQ(after_location(failure_message(c.check)), c.expected);
+		EXPECT_EQ(after_location(failure_text(c.check)), c.expected);
 	}
 }
 
 TEST(Asserts, LocationIsRelativeToSourceRoot)
 {
-	const std::string msg = failure_message([] { ASSERT_MSG(false, "x"); });
+	const std::string msg = failure_text([] { ASSERT_MSG(false, "x"); });
 	EXPECT_EQ(msg.rfind("tests/core/asserts_test.cpp:", 0), 0u) << msg;
 }
 
@@ -137,7 +128,7 @@ TEST(AssertsDeathTest, CrashReportOnlyWithCurrentLevel)
 
 TEST(Asserts, ExceptionCarriesWholeMessage)
 {
-	const std::string msg = failure_message([] { ASSERT_MSG(false, "whole"); });
+	const std::string msg = failure_text([] { ASSERT_MSG(false, "whole"); });
 	EXPECT_NE(msg.find(" ASSERTION FAILED: whole\n"), std::string::npos);
 	EXPECT_EQ(msg.back(), '\n');
 }
