@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/secrets.hpp"
 #include "values/variant.hpp"
 
 namespace preferences
@@ -99,7 +100,12 @@ std::string password() { return current().password; }
 
 void set_username(const std::string& name) { current().username = name; }
 
-void set_password(const std::string& password) { current().password = password; }
+void set_password(const std::string& password)
+{
+	current().password = password;
+	// Error reports show any text holding it as hidden.
+	set_secret("password", password);
+}
 
 const std::string& user_data_path()
 {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/secrets.hpp"
+
 namespace
 {
 // Per thread, so that a scope only turns the failures of its own thread's
@@ -10,7 +12,7 @@ namespace
 thread_local int recover_scope_depth = 0;
 } // namespace
 
-validation_failure_exception::validation_failure_exception(const std::string& m) : msg(m)
+validation_failure_exception::validation_failure_exception(const std::string& m) : msg(redact_secrets(m))
 {
 	std::cerr << "ASSERT FAIL: " << msg << "\n";
 }
@@ -45,7 +47,7 @@ std::function<void(const std::string&, const std::string&)>& record_crash()
 void print_formula_call_stack()
 {
 	const auto& hook = assert_hooks::call_stack_text();
-	std::cerr << (hook ? hook() : std::string()) << "\n";
+	std::cerr << (hook ? redact_secrets(hook()) : std::string()) << "\n";
 }
 
 void send_crash_report(const std::string& msg)
@@ -66,9 +68,10 @@ void assert_fail(const std::string& msg)
 	if(assert_recover_scope_active()) {
 		throw validation_failure_exception(msg);
 	}
-	std::cerr << msg;
+	const std::string report = redact_secrets(msg);
+	std::cerr << report;
 	print_formula_call_stack();
-	send_crash_report(msg);
+	send_crash_report(report);
 	std::abort();
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/secrets.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/value_hooks.hpp"
 #include "values/variant_records.hpp"
@@ -28,9 +29,9 @@ std::string current_formula_message()
 }
 } // namespace
 
-type_error::type_error(const std::string& msg) : message(msg + innermost_location())
+type_error::type_error(const std::string& msg) : message(redact_secrets(msg + innermost_location()))
 {
-	std::cerr << "ERROR: " << message << "\n" << get_call_stack() << current_formula_message();
+	std::cerr << "ERROR: " << message << "\n" << redact_secrets(get_call_stack() + current_formula_message());
 }
 
 void raise_variant_error(const std::string& msg)
