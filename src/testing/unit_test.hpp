@@ -103,7 +103,7 @@ inline void stream_value(std::ostream& s, bool v) { s << (v ? 1 : 0); }
 	void BENCHMARK_##name(int benchmark_iterations);                                               \
 	static const int BENCHMARK_##name##_registered =                                               \
 	    test::register_benchmark(#name, BENCHMARK_##name);                                         \
-	void BENCHMARK_##name(int benchmark_iterations)
+	void BENCHMARK_##name([[maybe_unused]] int benchmark_iterations)
 
 #define TARNWICK_UTILITY(name, needs_video)                                                        \
 	void UTILITY_##name(const std::vector<std::string>& args);                                     \
