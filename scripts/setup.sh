@@ -13,8 +13,8 @@ packages=(
   libx11-dev xvfb xauth xdotool fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil
   # bench/ only: the readers the document reader is measured against, and
-  # the interpreter the script sort is timed against
-  rapidjson-dev nlohmann-json3-dev lua5.4
+  # the interpreters the script sort and the formula language are timed against
+  rapidjson-dev nlohmann-json3-dev lua5.4 luajit
 )
 
 missing=()
