@@ -1,0 +1,196 @@
+// Times five workloads written in the formula language against the same
+// workloads in Lua 5.4 (and LuaJIT, as an upper bound), in one run, and
+// prints the ratio for each: formula time / Lua time, so 2.0 means the
+// formula language takes twice as long.
+//   formula_vs_lua [seconds per workload = 1] [workload]
+// With a workload name only that formula runs, and no Lua: for profiling.
+//
+// Both sides time only the work: formulas are compiled and inputs built
+// before the clock starts, and the Lua script (formula_vs_lua.lua) builds its
+// tables first. Each side runs a workload at least three times and until
+// its budget is spent, and keeps its best run. Both print a checksum of the
+// result, so that the two sides are seen to do the same work.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formula/formula.hpp"
+#include "formula/formula_callable_utils.hpp"
+#include "functions/function_symbol_table.hpp"
+
+namespace
+{
+const int N = 100000;
+
+struct workload {
+	const char* name;
+	const char* description;
+	const char* formula;
+	// Turns the result into the number the Lua side prints.
+	long long (*checksum)(const variant& result);
+};
+
+long long as_number(const variant& v) { return v.as_int(); }
+long long ends_of_sorted(const variant& v) { return (long long)v[0].as_int() * N + v[v.num_elements() - 1].as_int(); }
+long long total_length(const variant& v)
+{
+	long long length = 0;
+	for(int i = 0; i != v.num_elements(); ++i) {
+		length += v[i].as_string().size();
+	}
+	return length;
+}
+
+const workload WORKLOADS[] = {
+    {"fib", "recursive fib(25)", "fib(n)", as_number},
+    {"map_filter", "map and filter over 100,000 ints", "size(filter(map(ints, value * 3), value % 2 = 0))",
+     as_number},
+    {"sort", "sort 100,000 ints with a comparison", "sort(shuffled, a > b)", ends_of_sorted},
+    {"map_build_read", "build a 10,000-entry map, read it back",
+     "sum(map(range(entries), m[value])) where m = fold([{}] + range(entries), a + {(b): b * 2})", as_number},
+    {"interpolation", "interpolate 100,000 strings", "map(ints, 'item ${value}: ${value * 2}')", total_length},
+};
+
+// The same generator and shuffle as the Lua side.
+std::vector<variant> ints(bool shuffled)
+{
+	std::vector<variant> items;
+	for(int i = 0; i != N; ++i) {
+		items.emplace_back(i);
+	}
+	if(shuffled) {
+		long long seed = 1;
+		for(int i = N; i >= 2; --i) {
+			seed = (seed * 1103515245 + 12345) % 2147483648LL;
+			std::swap(items[i - 1], items[seed % i]);
+		}
+	}
+	return items;
+}
+
+double cpu_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+struct timing {
+	double seconds = 0;
+	long long checksum = 0;
+};
+
+timing time_formula(const workload& w, game_logic::function_symbol_table& symbols,
+                    const game_logic::formula_callable& variables, double budget)
+{
+	const game_logic::formula f{variant(w.formula), &symbols};
+	timing best;
+	best.seconds = 1e30;
+	double spent = 0;
+	for(int runs = 0; runs < 3 || spent < budget; ++runs) {
+		const double start = cpu_seconds();
+		const variant result = f.execute(variables);
+		const double t = cpu_seconds() - start;
+		spent += t;
+		best.checksum = w.checksum(result);
+		best.seconds = std::min(best.seconds, t);
+	}
+	return best;
+}
+
+// Runs an interpreter on the Lua side and reads its "name seconds checksum"
+// lines; empty when the interpreter is missing or fails.
+std::map<std::string, timing> run_lua(const char* interpreter, double budget)
+{
+	std::map<std::string, timing> out;
+	int pipe_fds[2];
+	if(pipe(pipe_fds) != 0) {
+		return out;
+	}
+	const std::string script = TARNWICK_BENCH_DIR "/formula_vs_lua.lua";
+	const std::string seconds = std::to_string(budget);
+	const pid_t child = fork();
+	if(child == 0) {
+		dup2(pipe_fds[1], STDOUT_FILENO);
+		close(pipe_fds[0]);
+		close(pipe_fds[1]);
+		execlp(interpreter, interpreter, script.c_str(), seconds.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(pipe_fds[1]);
+	std::string text;
+	char buf[4096];
+	for(ssize_t n; (n = read(pipe_fds[0], buf, sizeof(buf))) > 0;) {
+		text.append(buf, n);
+	}
+	close(pipe_fds[0]);
+	int status = 0;
+	if(child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+		std::fprintf(stderr, "%s did not run; its column is left empty\n", interpreter);
+		return {};
+	}
+	std::istringstream lines(text);
+	std::string name;
+	timing t;
+	while(lines >> name >> t.seconds >> t.checksum) {
+		out[name] = t;
+	}
+	return out;
+}
+
+void print_peer(const std::map<std::string, timing>& peer, const workload& w, const timing& formula)
+{
+	const auto i = peer.find(w.name);
+	if(i == peer.end()) {
+		std::printf(" %10s %7s", "-", "-");
+		return;
+	}
+	std::printf(" %10.3f %7.2f", i->second.seconds * 1000, formula.seconds / i->second.seconds);
+	if(i->second.checksum != formula.checksum) {
+		std::printf(" (checksum %lld differs)", i->second.checksum);
+	}
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	const double budget = argc > 1 ? std::atof(argv[1]) : 1.0;
+	const std::string only = argc > 2 ? argv[2] : "";
+
+	game_logic::map_formula_callable_ptr variables(new game_logic::map_formula_callable);
+	std::vector<variant> in_order = ints(false), shuffled = ints(true);
+	variables->add("ints", variant(&in_order));
+	variables->add("shuffled", variant(&shuffled));
+	// Read from variables, so that nothing folds into a constant at parse time.
+	variables->add("n", variant(25));
+	variables->add("entries", variant(10000));
+	game_logic::function_symbol_table symbols;
+	game_logic::formula{variant("def fib(n) if(n < 2, n, fib(n-1) + fib(n-2))"), &symbols};
+
+	std::vector<timing> formula_times;
+	for(const workload& w : WORKLOADS) {
+		if(only.empty() || only == w.name) {
+			formula_times.push_back(time_formula(w, symbols, *variables, budget));
+		}
+	}
+	if(!only.empty()) {
+		for(const timing& t : formula_times) {
+			std::printf("%s: %.3f ms, checksum %lld\n", only.c_str(), t.seconds * 1000, t.checksum);
+		}
+		return 0;
+	}
+	const std::map<std::string, timing> lua = run_lua("lua5.4", budget), luajit = run_lua("luajit", budget);
+
+	std::printf("%-40s %10s %10s %7s %10s %7s\n", "workload (best run, ms)", "formula", "lua5.4", "ratio", "luajit",
+	            "ratio");
+	for(size_t i = 0; i != formula_times.size(); ++i) {
+		std::printf("%-40s %10.3f", WORKLOADS[i].description, formula_times[i].seconds * 1000);
+		print_peer(lua, WORKLOADS[i], formula_times[i]);
+		print_peer(luajit, WORKLOADS[i], formula_times[i]);
+		std::printf("\n");
+	}
+	return 0;
+}
