@@ -196,7 +196,7 @@ variant make_string(const lex_token& t, const variant::debug_info* position)
 {
 	variant_string* record = new variant_string;
 	record->str.assign(t.first, t.last);
-	if(t.kind == lex_token::STRING_TOKEN) {
+	if(t.escaped) {
 		decode_escapes(record->str);
 	}
 	if(position) {
@@ -207,7 +207,7 @@ variant make_string(const lex_token& t, const variant::debug_info* position)
 
 variant read_number(const lex_token& t)
 {
-	if(std::memchr(t.first, '.', static_cast<size_t>(t.last - t.first))) {
+	if(t.decimal_point) {
 		return variant(decimal::from_string(t.first, t.last));
 	}
 	return variant(read_int(t.first, t.last));
@@ -728,7 +728,7 @@ variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options)
 	verify_data_file(path, text);
 	try {
 		if(text.empty()) {
-			throw parse_error("Could not find file " + path);
+			throw parse_error("Could not find file " + path, path, -1, -1);
 		}
 		return parse_internal(text, path, options, nullptr, nullptr);
 	} catch(const parse_error& e) {

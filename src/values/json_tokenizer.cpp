@@ -61,21 +61,30 @@ const char* skip_space_and_comments(const char* i, const char* end)
 
 lex_token make(lex_token::TYPE kind, const char* first, const char* last, bool translatable = false)
 {
-	return lex_token{kind, first, last, translatable};
+	lex_token token;
+	token.kind = kind;
+	token.first = first;
+	token.last = last;
+	token.translatable = translatable;
+	return token;
 }
 
 lex_token read_string(const char*& cursor, const char* end)
 {
 	const char quote = *cursor;
 	const char* first = cursor + 1;
+	bool escaped = false;
 	for(const char* i = first; i != end; ++i) {
 		if(*i == '\\') {
+			escaped = true;
 			if(++i == end) {
 				break;
 			}
 		} else if(*i == quote) {
 			cursor = i + 1;
-			return make(lex_token::STRING_TOKEN, first, i, quote == '~');
+			lex_token token = make(lex_token::STRING_TOKEN, first, i, quote == '~');
+			token.escaped = escaped;
+			return token;
 		}
 	}
 	throw TokenizerError{END_OF_FILE_IN_STRING, first};
@@ -117,7 +126,9 @@ lex_token read_number(const char*& cursor, const char* end)
 		}
 	}
 	cursor = i;
-	return make(lex_token::NUMBER_TOKEN, first, i);
+	lex_token token = make(lex_token::NUMBER_TOKEN, first, i);
+	token.decimal_point = seen_point;
+	return token;
 }
 } // namespace
 

@@ -29,6 +29,10 @@ struct lex_token
 	const char* first; // for strings, just inside the opening quote
 	const char* last;  // one past the token; for strings, at the closing quote
 	bool translatable; // written between tildes
+	// What the scan already saw, so the reader need not look again: a
+	// backslash in a string, a decimal point in a number.
+	bool escaped = false;
+	bool decimal_point = false;
 };
 
 // Malformed input. `location` points into the caller's text, so it must be

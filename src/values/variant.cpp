@@ -195,7 +195,9 @@ variant variant::create_translated_string(const std::string& text)
 variant variant::create_translated_string(const std::string& untranslated, const std::string& translated)
 {
 	variant result(translated);
-	result.string_->translated_from = untranslated;
+	if(!untranslated.empty()) {
+		result.string_->translated_from.reset(new std::string(untranslated));
+	}
 	return result;
 }
 
@@ -371,18 +373,6 @@ void variant::assign_counted(const variant& v)
 	if(old_type > VARIANT_TYPE_DECIMAL && old_type != VARIANT_TYPE_CALLABLE_LOADING) {
 		release_record(old_type, old_record);
 	}
-}
-
-void variant::take_from(variant& v) noexcept
-{
-	// Registered values are known by their address: the new holder registers
-	// itself and the old one stays valid until it is destroyed.
-	if(registered_kind(type_)) {
-		add_ref();
-		return;
-	}
-	v.type_ = VARIANT_TYPE_NULL;
-	v.decimal_value_ = 0;
 }
 
 void variant::move_counted(variant& v) noexcept
@@ -632,7 +622,9 @@ void variant::make_unique()
 		auto* copy = new variant_string;
 		copy->info = string_->info;
 		copy->str = string_->str;
-		copy->translated_from = string_->translated_from;
+		if(string_->translated_from) {
+			copy->translated_from.reset(new std::string(*string_->translated_from));
+		}
 		*this = variant_access::adopt(copy);
 		break;
 	}

@@ -286,7 +286,17 @@ private:
 	bool as_bool_other() const;
 	int as_int_other(int default_value) const;
 	decimal as_decimal_other(decimal default_value) const;
-	void take_from(variant& v) noexcept;
+	// Registered values are known by their address: the new holder
+	// registers itself and the old one stays valid until it is destroyed.
+	void take_from(variant& v) noexcept
+	{
+		if(type_ == VARIANT_TYPE_CALLABLE_LOADING || type_ == VARIANT_TYPE_DELAYED) {
+			add_ref();
+			return;
+		}
+		v.type_ = VARIANT_TYPE_NULL;
+		v.decimal_value_ = 0;
+	}
 	void assign_counted(const variant& v);
 	void move_counted(variant& v) noexcept;
 	// Drops a share of a counted payload without touching the registries.

@@ -2,6 +2,7 @@
 // The shared records behind the counted kinds of `variant`. Private to the
 // value units; everything else goes through variant's own interface.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ struct variant_list {
 struct variant_string {
 	variant::debug_info info;
 	std::string str;
-	// The untranslated text of a translated string; empty otherwise.
-	std::string translated_from;
+	// The untranslated text of a translated string; null otherwise. Few
+	// strings are translated, so the others keep the record small.
+	std::unique_ptr<const std::string> translated_from;
 	int refcount = 0;
 };
 

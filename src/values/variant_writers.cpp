@@ -256,8 +256,8 @@ void variant::write_json(std::ostream& s) const
 		s << "]";
 		break;
 	case VARIANT_TYPE_STRING:
-		if(!string_->translated_from.empty()) {
-			write_json_string(s, string_->translated_from, '~');
+		if(string_->translated_from) {
+			write_json_string(s, *string_->translated_from, '~');
 		} else {
 			write_json_string(s, string_->str, '"');
 		}

@@ -245,7 +245,8 @@ TEST_F(JsonFiles, MissingOrEmptyFile)
 			EXPECT_EQ(e.line_number, -1);
 			EXPECT_EQ(e.error_message(), "PARSE ERROR: " + path + ": Could not find file " + path);
 		}
-		EXPECT_EQ(::testing::internal::GetCapturedStderr(), "PARSE ERROR: : Could not find file " + path + "\n");
+		EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+		          "PARSE ERROR: " + path + ": Could not find file " + path + "\n");
 	}
 }
 
