@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
-#include <mutex>
 
 #include "app/preferences.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/thread.hpp"
 
 namespace graphics
 {
@@ -25,7 +25,7 @@ struct cache_entry {
 };
 
 struct surface_cache {
-	std::mutex mutex;
+	threading::mutex mutex;
 	std::map<std::string, cache_entry> entries;
 };
 
@@ -37,7 +37,7 @@ surface_cache& cache()
 
 cache_entry copy_entry(const std::string& key)
 {
-	std::lock_guard<std::mutex> lock(cache().mutex);
+	threading::lock lock(cache().mutex);
 	const auto it = cache().entries.find(key);
 	return it == cache().entries.end() ? cache_entry() : it->second;
 }
@@ -99,7 +99,7 @@ surface get_surface_from_cache(const std::string& key)
 	if(!entry.file_path.empty()) {
 		entry.mod_time = sys::file_mod_time(entry.file_path);
 	}
-	std::lock_guard<std::mutex> lock(cache().mutex);
+	threading::lock lock(cache().mutex);
 	cache().entries[key] = entry;
 	return entry.image;
 }
@@ -107,13 +107,13 @@ surface get_surface_from_cache(const std::string& key)
 void invalidate_surface_cache()
 {
 	std::map<std::string, cache_entry> dropped;
-	std::lock_guard<std::mutex> lock(cache().mutex);
+	threading::lock lock(cache().mutex);
 	dropped.swap(cache().entries);
 }
 
 void clear_unused_surfaces()
 {
-	std::lock_guard<std::mutex> lock(cache().mutex);
+	threading::lock lock(cache().mutex);
 	auto& entries = cache().entries;
 	for(auto it = entries.begin(); it != entries.end();) {
 		it = it->second.image.use_count() == 1 ? entries.erase(it) : std::next(it);
@@ -124,7 +124,7 @@ void invalidate_modified_surfaces(std::vector<std::string>* keys)
 {
 	std::vector<std::string> snapshot;
 	{
-		std::lock_guard<std::mutex> lock(cache().mutex);
+		threading::lock lock(cache().mutex);
 		for(const auto& entry : cache().entries) {
 			snapshot.push_back(entry.first);
 		}
@@ -135,7 +135,7 @@ void invalidate_modified_surfaces(std::vector<std::string>* keys)
 			continue;
 		}
 		{
-			std::lock_guard<std::mutex> lock(cache().mutex);
+			threading::lock lock(cache().mutex);
 			cache().entries.erase(key);
 		}
 		if(keys) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "core/filesystem.hpp"
 #include "core/surface_lock.hpp"
 #include "core/module.hpp"
+#include "core/thread.hpp"
 #include "formula/formula.hpp"
 #include "functions/formula_function.hpp"
 #include "functions/function_symbol_table.hpp"
@@ -128,7 +128,7 @@ struct formula_cache_key {
 };
 
 struct surface_formula_cache {
-	std::mutex mutex;
+	threading::mutex mutex;
 	std::map<formula_cache_key, surface> entries;
 };
 
@@ -180,7 +180,7 @@ surface get_surface_formula(const surface& src, const std::string& formula)
 	surface_formula_cache& cache = formula_cache();
 	const formula_cache_key key{src, formula};
 	{
-		std::lock_guard<std::mutex> lock(cache.mutex);
+		threading::lock lock(cache.mutex);
 		const auto it = cache.entries.find(key);
 		if(it != cache.entries.end()) {
 			return it->second;
@@ -189,7 +189,7 @@ surface get_surface_formula(const surface& src, const std::string& formula)
 	const surface result = surface::convert_opengl_format(src);
 	ASSERT_MSG(result.get(), "COULD NOT CONVERT IMAGE FOR FORMULA: ", formula);
 	run_formula(result, formula);
-	std::lock_guard<std::mutex> lock(cache.mutex);
+	threading::lock lock(cache.mutex);
 	cache.entries[key] = result;
 	return result;
 }
@@ -198,7 +198,7 @@ void forget_surface_formulas(const surface& src)
 {
 	std::map<formula_cache_key, surface> dropped;
 	surface_formula_cache& cache = formula_cache();
-	std::lock_guard<std::mutex> lock(cache.mutex);
+	threading::lock lock(cache.mutex);
 	for(auto it = cache.entries.begin(); it != cache.entries.end();) {
 		if(it->first.source.get() == src.get()) {
 			dropped.insert(cache.entries.extract(it++));
@@ -210,7 +210,7 @@ void forget_surface_formulas(const surface& src)
 
 size_t surface_formula_cache_size()
 {
-	std::lock_guard<std::mutex> lock(formula_cache().mutex);
+	threading::lock lock(formula_cache().mutex);
 	return formula_cache().entries.size();
 }
 

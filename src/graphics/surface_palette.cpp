@@ -6,11 +6,11 @@
 #include <cstring>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <deque>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/thread.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
@@ -25,7 +25,7 @@ struct palette_entry {
 // Palette ids index the table; a name gets its id, and its entry, before its
 // image is read.
 struct palette_state {
-	std::recursive_mutex mutex;
+	threading::mutex mutex;
 	// A deque: entries stay where they are while the table grows.
 	std::deque<palette_entry> table;
 	std::map<std::string, int> ids;
@@ -45,7 +45,7 @@ uint32_t word_of(const graphics::color& c)
 
 const std::map<uint32_t, uint32_t>* mapping_of(int id)
 {
-	std::lock_guard<std::recursive_mutex> lock(palettes().mutex);
+	threading::lock lock(palettes().mutex);
 	if(id < 0 || size_t(id) >= palettes().table.size() || palettes().table[id].mapping.empty()) {
 		return nullptr;
 	}
@@ -80,7 +80,7 @@ int get_palette_id(const std::string& name)
 		return -1;
 	}
 	palette_state& state = palettes();
-	std::lock_guard<std::recursive_mutex> lock(state.mutex);
+	threading::lock lock(state.mutex);
 	const auto found = state.ids.find(name);
 	if(found != state.ids.end()) {
 		return found->second;
@@ -95,7 +95,7 @@ int get_palette_id(const std::string& name)
 const std::string& get_palette_name(int id)
 {
 	static const std::string empty;
-	std::lock_guard<std::recursive_mutex> lock(palettes().mutex);
+	threading::lock lock(palettes().mutex);
 	return id < 0 || size_t(id) >= palettes().table.size() ? empty : palettes().table[id].name;
 }
 

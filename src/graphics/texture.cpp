@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/thread.hpp"
 #include "graphics/surface_scaling.hpp"
 
 namespace graphics
@@ -45,7 +45,7 @@ constexpr int NAME_POOL_SIZE = 128;
 // Registries, name pool and free-name list. Recursive, because the video-mode
 // hooks upload IDs (which lock) while walking the registry (locked).
 struct texture_state {
-	std::recursive_mutex mutex;
+	threading::mutex mutex;
 	std::set<const texture*> textures;
 	std::set<texture::ID*> ids;
 	std::vector<GLuint> free_names;
@@ -60,7 +60,7 @@ texture_state& state()
 }
 
 struct worker_queue {
-	std::mutex mutex;
+	threading::mutex mutex;
 	std::vector<std::shared_ptr<texture::ID>> ids;
 };
 
@@ -226,13 +226,13 @@ void upload_16bpp(const surface& img, bool tiles_compiled)
 
 texture::ID::ID()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	state().ids.insert(this);
 }
 
 texture::ID::~ID()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	state().ids.erase(this);
 	if(graphics_initialized && id != -1) {
 		state().free_names.push_back(GLuint(id.load()));
@@ -243,7 +243,7 @@ void texture::ID::build_id()
 {
 	surface img;
 	{
-		std::lock_guard<std::recursive_mutex> lock(state().mutex);
+		threading::lock lock(state().mutex);
 		img = image;
 	}
 	if(img.null()) {
@@ -262,7 +262,7 @@ void texture::ID::build_id()
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->w, img->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->pixels);
 	}
 	if(!preferences::compiling_levels()) {
-		std::lock_guard<std::recursive_mutex> lock(state().mutex);
+		threading::lock lock(state().mutex);
 		width = img->w;
 		height = img->h;
 		image = surface();
@@ -271,7 +271,7 @@ void texture::ID::build_id()
 
 void texture::ID::unbuild_id()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	if(id == -1 || !image.null() || width <= 0 || height <= 0) {
 		return;
 	}
@@ -293,7 +293,7 @@ texture::manager::~manager() { graphics_initialized = false; }
 
 texture::texture()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	state().textures.insert(this);
 }
 
@@ -305,7 +305,7 @@ texture::texture(const texture& other)
     : id_(other.id_), width_(other.width_), height_(other.height_), ratio_w_(other.ratio_w_),
       ratio_h_(other.ratio_h_), alpha_map_(other.alpha_map_)
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	state().textures.insert(this);
 }
 
@@ -322,7 +322,7 @@ texture& texture::operator=(const texture& other)
 
 texture::~texture()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	state().textures.erase(this);
 }
 
@@ -341,7 +341,7 @@ void texture::replace_everywhere(const texture& old, const texture& fresh)
 		return;
 	}
 	const std::shared_ptr<ID> old_id = old.id_;
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	for(const texture* t : state().textures) {
 		if(t->id_ == old_id) {
 			t->id_ = fresh.id_;
@@ -369,7 +369,7 @@ const unsigned char* texture::color_at(int x, int y) const
 	}
 	surface img;
 	{
-		std::lock_guard<std::recursive_mutex> lock(state().mutex);
+		threading::lock lock(state().mutex);
 		img = id_->image;
 	}
 	if(img.null() || x >= img->w || y >= img->h) {
@@ -388,7 +388,7 @@ unsigned int texture::get_id() const
 	}
 	GLuint name = 0;
 	{
-		std::lock_guard<std::recursive_mutex> lock(state().mutex);
+		threading::lock lock(state().mutex);
 		if(id_->id != -1) {
 			return GLuint(id_->id.load());
 		}
@@ -415,7 +415,7 @@ unsigned int texture::get_id() const
 	if(on_main_thread()) {
 		id_->build_id();
 	} else {
-		std::lock_guard<std::mutex> lock(queue().mutex);
+		threading::lock lock(queue().mutex);
 		queue().ids.push_back(id_);
 	}
 	return name;
@@ -497,7 +497,7 @@ unsigned int texture::map_color_to_16bpp(unsigned int color)
 
 void texture::unbuild_all()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	for(ID* id : state().ids) {
 		id->unbuild_id();
 	}
@@ -505,7 +505,7 @@ void texture::unbuild_all()
 
 void texture::rebuild_all()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	for(ID* id : state().ids) {
 		if(!id->image.null() && id->id != -1) {
 			id->build_id();
@@ -519,7 +519,7 @@ void texture::rebuild_all()
 
 int texture::names_available()
 {
-	std::lock_guard<std::recursive_mutex> lock(state().mutex);
+	threading::lock lock(state().mutex);
 	return int(state().free_names.size()) + NAME_POOL_SIZE - state().pool_next;
 }
 
@@ -536,8 +536,8 @@ surface create_texture_surface(const texture::key& k, int w, int h)
 	// later ones are blended over it by their alpha. A blit rewrites the
 	// source's blending flags and blit map, and cached surfaces are shared
 	// between threads, so blits are made one at a time.
-	static std::mutex blit_mutex;
-	std::lock_guard<std::mutex> lock(blit_mutex);
+	static threading::mutex blit_mutex;
+	threading::lock lock(blit_mutex);
 	for(size_t i = 0; i != k.size(); ++i) {
 		SDL_SetAlpha(k[i].get(), i == 0 ? 0 : SDL_SRCALPHA, 255);
 		SDL_BlitSurface(k[i].get(), nullptr, result.get(), nullptr);
@@ -561,7 +561,7 @@ void clear_transparent_colors(const surface& s, int options)
 void build_textures_from_worker_threads()
 {
 	ASSERT_MSG(on_main_thread(), "CALLED build_textures_from_worker_threads from thread other than the main one");
-	std::lock_guard<std::mutex> lock(queue().mutex);
+	threading::lock lock(queue().mutex);
 	for(const std::shared_ptr<texture::ID>& id : queue().ids) {
 		id->build_id();
 	}

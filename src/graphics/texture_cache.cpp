@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
+#include "core/thread.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_formula.hpp"
 #include "graphics/surface_palette.hpp"
@@ -42,28 +42,28 @@ template <typename Key> class texture_cache
 public:
 	cache_entry lookup(const Key& key)
 	{
-		std::lock_guard<std::mutex> lock(mutex_);
+		threading::lock lock(mutex_);
 		const auto it = entries_.find(key);
 		return it == entries_.end() ? cache_entry() : it->second;
 	}
 	void store(const Key& key, const cache_entry& entry)
 	{
-		std::lock_guard<std::mutex> lock(mutex_);
+		threading::lock lock(mutex_);
 		entries_[key] = entry;
 	}
 	void erase(const Key& key)
 	{
-		std::lock_guard<std::mutex> lock(mutex_);
+		threading::lock lock(mutex_);
 		entries_.erase(key);
 	}
 	size_t size()
 	{
-		std::lock_guard<std::mutex> lock(mutex_);
+		threading::lock lock(mutex_);
 		return entries_.size();
 	}
 	std::vector<Key> keys()
 	{
-		std::lock_guard<std::mutex> lock(mutex_);
+		threading::lock lock(mutex_);
 		std::vector<Key> result;
 		for(const auto& entry : entries_) {
 			result.push_back(entry.first);
@@ -73,12 +73,12 @@ public:
 	void clear()
 	{
 		std::map<Key, cache_entry> dropped;
-		std::lock_guard<std::mutex> lock(mutex_);
+		threading::lock lock(mutex_);
 		dropped.swap(entries_);
 	}
 
 private:
-	std::mutex mutex_;
+	threading::mutex mutex_;
 	std::map<Key, cache_entry> entries_;
 };
 
