@@ -74,6 +74,20 @@ void draw_rect_strip(const SDL_Rect& r)
 
 // A quad of w x h centred on the current origin (odd sizes reach one pixel
 // further right and down), drawn with the given texture coordinates.
+// A negative width or height mirrors the image: the size becomes positive
+// and the texture coordinates swap instead.
+void unmirror(int& w, int& h, float& x1, float& y1, float& x2, float& y2)
+{
+	if(w < 0) {
+		w = -w;
+		std::swap(x1, x2);
+	}
+	if(h < 0) {
+		h = -h;
+		std::swap(y1, y2);
+	}
+}
+
 void draw_centred_quad(int w, int h, float x1, float y1, float x2, float y2)
 {
 	const int hw = w / 2, hh = h / 2;
@@ -222,14 +236,7 @@ void blit_texture(const texture& tex, int x, int y, int w, int h, float rotation
 {
 	x &= preferences::xypos_draw_mask();
 	y &= preferences::xypos_draw_mask();
-	if(w < 0) {
-		w = -w;
-		std::swap(x1, x2);
-	}
-	if(h < 0) {
-		h = -h;
-		std::swap(y1, y2);
-	}
+	unmirror(w, h, x1, y1, x2, y2);
 	detect_blit_pixels(tex, x, y, w, h, x1, y1, x2, y2);
 	if(!tex.valid()) {
 		return;
@@ -260,14 +267,7 @@ size_t append_queued_quad(const texture& tex, int x, int y, int w, int h, float 
 	x2 = tex.translate_coord_x(x2);
 	y1 = tex.translate_coord_y(y1);
 	y2 = tex.translate_coord_y(y2);
-	if(w < 0) {
-		w = -w;
-		std::swap(x1, x2);
-	}
-	if(h < 0) {
-		h = -h;
-		std::swap(y1, y2);
-	}
+	unmirror(w, h, x1, y1, x2, y2);
 	q.coordinates.insert(q.coordinates.end(), {x1, y1, x2, y1, x1, y2, x2, y2});
 	const size_t first = q.vertices.size();
 	q.vertices.insert(q.vertices.end(), {GLshort(x), GLshort(y), GLshort(x + w), GLshort(y), GLshort(x),
