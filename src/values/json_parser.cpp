@@ -96,12 +96,13 @@ struct open_container
 	{
 		// Documents the engine writes have their keys in order: one
 		// comparison with the last key places them.
-		if(entries.empty() || entries.rbegin()->first < key) {
+		const entry_map::key_compare less = entries.key_comp();
+		if(entries.empty() || less(entries.rbegin()->first, key)) {
 			place = entries.end();
 		} else {
 			place = entries.lower_bound(key);
 		}
-		const bool in_entries = place != entries.end() && !(key < place->first);
+		const bool in_entries = place != entries.end() && !less(key, place->first);
 		return (!seen_keys_explicit && in_entries) || (!seen_keys.empty() && seen_keys.count(key) != 0);
 	}
 	void note_seen(const variant& key)
@@ -194,8 +195,7 @@ int read_int(const char* first, const char* last)
 // is given: one copy of the text and no temporary.
 variant make_string(const lex_token& t, const variant::debug_info* position)
 {
-	variant_string* record = new variant_string;
-	record->str.assign(t.first, t.last);
+	variant_string* record = new variant_string(t.first, t.last);
 	if(t.escaped) {
 		decode_escapes(record->str);
 	}

@@ -36,6 +36,16 @@ struct variant_string;
 struct variant_map;
 struct variant_fn;
 struct variant_delayed;
+class variant;
+
+namespace std
+{
+// The order of map keys. Keys are mostly strings, which compare directly;
+// every other pair goes through variant::operator<, so the order is the same.
+template <> struct less<::variant> {
+	bool operator()(const ::variant& a, const ::variant& b) const;
+};
+} // namespace std
 
 class variant
 {
@@ -241,6 +251,8 @@ public:
 	bool operator<(const variant& v) const { return !(v <= *this); }
 	bool operator>(const variant& v) const { return !(*this <= v); }
 	bool operator>=(const variant& v) const { return v <= *this; }
+	// a < b for two strings, without the checks of the general order.
+	static bool string_less(const variant& a, const variant& b);
 
 	// Arithmetic of the formula language.
 	variant operator+(const variant& v) const;
@@ -323,6 +335,14 @@ private:
 
 static_assert(sizeof(int) == 4, "the int kind is 32 bits");
 static_assert(sizeof(void*) != 8 || sizeof(variant) <= 16, "a value is a kind and an eight-byte payload");
+
+inline bool std::less<::variant>::operator()(const ::variant& a, const ::variant& b) const
+{
+	if(a.type() == ::variant::VARIANT_TYPE_STRING && b.type() == ::variant::VARIANT_TYPE_STRING) {
+		return ::variant::string_less(a, b);
+	}
+	return a < b;
+}
 
 typedef std::vector<variant> variant_vector;
 typedef std::map<variant, variant> variant_map_type;

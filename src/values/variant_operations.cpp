@@ -174,6 +174,8 @@ bool variant::operator<=(const variant& v) const
 	}
 }
 
+bool variant::string_less(const variant& a, const variant& b) { return a.string_->str < b.string_->str; }
+
 // ---- arithmetic ----
 
 namespace

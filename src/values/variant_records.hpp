@@ -31,6 +31,10 @@ struct variant_list {
 };
 
 struct variant_string {
+	variant_string() = default;
+	// The text is built in place: the reader makes most strings this way.
+	variant_string(const char* first, const char* last) : str(first, last) {}
+
 	variant::debug_info info;
 	std::string str;
 	// The untranslated text of a translated string; null otherwise. Few
