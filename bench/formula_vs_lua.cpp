@@ -2,14 +2,17 @@
 // workloads in Lua 5.4 (and LuaJIT, as an upper bound), in one run, and
 // prints the ratio for each: formula time / Lua time, so 2.0 means the
 // formula language takes twice as long.
-//   formula_vs_lua [seconds per workload = 1] [workload]
+//   formula_vs_lua [seconds per workload and round = 0.5] [workload]
 // With a workload name only that formula runs, and no Lua: for profiling.
 //
-// Both sides time only the work: formulas are compiled and inputs built
-// before the clock starts, and the Lua script (formula_vs_lua.lua) builds its
-// tables first. Each side runs a workload at least three times and until
-// its budget is spent, and keeps its best run. Both print a checksum of the
-// result, so that the two sides are seen to do the same work.
+// Both sides time only the work, in CPU time: formulas are compiled and
+// inputs built before the clock starts, and the Lua script
+// (formula_vs_lua.lua) builds its tables first. The sides take turns, one
+// workload at a time, for three rounds, so that a change in the machine's
+// load touches both alike. Within a round each side runs the workload at
+// least three times (unless one run outlasts the budget) and until its
+// budget is spent; the best run of all rounds counts. Both print a checksum
+// of the result, so that the two sides are seen to do the same work.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +86,19 @@ struct timing {
 	long long checksum = 0;
 };
 
+const int ROUNDS = 3;
+
+// A side's best run so far of every workload.
+typedef std::map<std::string, timing> timings;
+
+void keep_best(timings& best, const std::string& name, const timing& t)
+{
+	const auto i = best.find(name);
+	if(i == best.end() || t.seconds < i->second.seconds) {
+		best[name] = t;
+	}
+}
+
 timing time_formula(const workload& w, game_logic::function_symbol_table& symbols,
                     const game_logic::formula_callable& variables, double budget)
 {
@@ -90,7 +106,7 @@ timing time_formula(const workload& w, game_logic::function_symbol_table& symbol
 	timing best;
 	best.seconds = 1e30;
 	double spent = 0;
-	for(int runs = 0; runs < 3 || spent < budget; ++runs) {
+	for(int runs = 0; (runs < 3 && spent < 3 * budget) || spent < budget; ++runs) {
 		const double start = cpu_seconds();
 		const variant result = f.execute(variables);
 		const double t = cpu_seconds() - start;
@@ -101,14 +117,13 @@ timing time_formula(const workload& w, game_logic::function_symbol_table& symbol
 	return best;
 }
 
-// Runs an interpreter on the Lua side and reads its "name seconds checksum"
-// lines; empty when the interpreter is missing or fails.
-std::map<std::string, timing> run_lua(const char* interpreter, double budget)
+// Runs one workload on the Lua side and keeps its "name seconds checksum"
+// line; false when the interpreter is missing or fails.
+bool run_lua(const char* interpreter, const char* name, double budget, timings& best)
 {
-	std::map<std::string, timing> out;
 	int pipe_fds[2];
 	if(pipe(pipe_fds) != 0) {
-		return out;
+		return false;
 	}
 	const std::string script = TARNWICK_BENCH_DIR "/formula_vs_lua.lua";
 	const std::string seconds = std::to_string(budget);
@@ -117,7 +132,7 @@ std::map<std::string, timing> run_lua(const char* interpreter, double budget)
 		dup2(pipe_fds[1], STDOUT_FILENO);
 		close(pipe_fds[0]);
 		close(pipe_fds[1]);
-		execlp(interpreter, interpreter, script.c_str(), seconds.c_str(), static_cast<char*>(nullptr));
+		execlp(interpreter, interpreter, script.c_str(), seconds.c_str(), name, static_cast<char*>(nullptr));
 		_exit(127);
 	}
 	close(pipe_fds[1]);
@@ -130,18 +145,19 @@ std::map<std::string, timing> run_lua(const char* interpreter, double budget)
 	int status = 0;
 	if(child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
 		std::fprintf(stderr, "%s did not run; its column is left empty\n", interpreter);
-		return {};
+		return false;
 	}
-	std::istringstream lines(text);
-	std::string name;
+	std::istringstream line(text);
+	std::string read_name;
 	timing t;
-	while(lines >> name >> t.seconds >> t.checksum) {
-		out[name] = t;
+	if(!(line >> read_name >> t.seconds >> t.checksum) || read_name != name) {
+		return false;
 	}
-	return out;
+	keep_best(best, name, t);
+	return true;
 }
 
-void print_peer(const std::map<std::string, timing>& peer, const workload& w, const timing& formula)
+void print_peer(const timings& peer, const workload& w, const timing& formula)
 {
 	const auto i = peer.find(w.name);
 	if(i == peer.end()) {
@@ -157,7 +173,7 @@ void print_peer(const std::map<std::string, timing>& peer, const workload& w, co
 
 int main(int argc, char** argv)
 {
-	const double budget = argc > 1 ? std::atof(argv[1]) : 1.0;
+	const double budget = argc > 1 ? std::atof(argv[1]) : 0.5;
 	const std::string only = argc > 2 ? argv[2] : "";
 
 	game_logic::map_formula_callable_ptr variables(new game_logic::map_formula_callable);
@@ -170,26 +186,33 @@ int main(int argc, char** argv)
 	game_logic::function_symbol_table symbols;
 	game_logic::formula{variant("def fib(n) if(n < 2, n, fib(n-1) + fib(n-2))"), &symbols};
 
-	std::vector<timing> formula_times;
-	for(const workload& w : WORKLOADS) {
-		if(only.empty() || only == w.name) {
-			formula_times.push_back(time_formula(w, symbols, *variables, budget));
-		}
-	}
 	if(!only.empty()) {
-		for(const timing& t : formula_times) {
-			std::printf("%s: %.3f ms, checksum %lld\n", only.c_str(), t.seconds * 1000, t.checksum);
+		for(const workload& w : WORKLOADS) {
+			if(only == w.name) {
+				const timing t = time_formula(w, symbols, *variables, budget);
+				std::printf("%s: %.3f ms, checksum %lld\n", w.name, t.seconds * 1000, t.checksum);
+			}
 		}
 		return 0;
 	}
-	const std::map<std::string, timing> lua = run_lua("lua5.4", budget), luajit = run_lua("luajit", budget);
+
+	timings formula, lua, luajit;
+	bool have_lua = true, have_luajit = true;
+	for(int round = 0; round != ROUNDS; ++round) {
+		for(const workload& w : WORKLOADS) {
+			keep_best(formula, w.name, time_formula(w, symbols, *variables, budget));
+			have_lua = have_lua && run_lua("lua5.4", w.name, budget, lua);
+			have_luajit = have_luajit && run_lua("luajit", w.name, budget, luajit);
+		}
+	}
 
 	std::printf("%-40s %10s %10s %7s %10s %7s\n", "workload (best run, ms)", "formula", "lua5.4", "ratio", "luajit",
 	            "ratio");
-	for(size_t i = 0; i != formula_times.size(); ++i) {
-		std::printf("%-40s %10.3f", WORKLOADS[i].description, formula_times[i].seconds * 1000);
-		print_peer(lua, WORKLOADS[i], formula_times[i]);
-		print_peer(luajit, WORKLOADS[i], formula_times[i]);
+	for(const workload& w : WORKLOADS) {
+		const timing& f = formula[w.name];
+		std::printf("%-40s %10.3f", w.description, f.seconds * 1000);
+		print_peer(lua, w, f);
+		print_peer(luajit, w, f);
 		std::printf("\n");
 	}
 	return 0;

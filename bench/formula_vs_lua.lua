@@ -3,9 +3,10 @@
 -- programmer would. Prints one line per workload:
 --   <name> <best seconds per run> <result checksum>
 -- Runs under Lua 5.4 and LuaJIT alike.
---   lua5.4 formula_vs_lua.lua [seconds per workload = 1]
+--   lua5.4 formula_vs_lua.lua [seconds per workload = 1] [workload]
 
 local budget = tonumber(arg[1]) or 1.0
+local only = arg[2]
 local N = 100000
 
 -- The inputs: 0 .. N-1 in order, and shuffled with the generator the C++
@@ -41,6 +42,19 @@ local function fib(n)
 	return fib(n - 1) + fib(n - 2)
 end
 
+-- At least three runs, unless one run alone outlasts the budget.
+local function measure(name, run)
+	local best, spent, runs, result = math.huge, 0, 0, nil
+	while (runs < 3 and spent < 3 * budget) or spent < budget do
+		local start = os.clock()
+		result = run()
+		local t = os.clock() - start
+		spent, runs = spent + t, runs + 1
+		if t < best then best = t end
+	end
+	print(string.format("%s %.9f %d", name, best, result))
+end
+
 local workloads = {
 	{"fib", function() return fib(25) end},
 	{"map_filter", function()
@@ -74,13 +88,7 @@ local workloads = {
 
 for _, w in ipairs(workloads) do
 	local name, run = w[1], w[2]
-	local best, spent, runs, result = math.huge, 0, 0, nil
-	while runs < 3 or spent < budget do
-		local start = os.clock()
-		result = run()
-		local t = os.clock() - start
-		spent, runs = spent + t, runs + 1
-		if t < best then best = t end
+	if only == nil or only == name then
+		measure(name, run)
 	end
-	print(string.format("%s %.9f %d", name, best, result))
 end

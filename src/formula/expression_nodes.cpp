@@ -120,16 +120,16 @@ public:
 	variant get_value(const std::string& key) const override
 	{
 		const int n = list_.num_elements();
-		if(key == "size") {
+		if(key_is(key, "size")) {
 			return variant(n);
 		}
-		if(key == "empty") {
+		if(key_is(key, "empty")) {
 			return int_value(n == 0);
 		}
-		if(key == "first") {
+		if(key_is(key, "first")) {
 			return n ? list_[size_t(0)] : variant();
 		}
-		if(key == "last") {
+		if(key_is(key, "last")) {
 			return n ? list_[size_t(n - 1)] : variant();
 		}
 		return variant();
@@ -295,8 +295,12 @@ variant membership(const variant& item, const variant& list)
 }
 } // namespace
 
+// Comparisons of two ints, the commonest operands of conditions and sort
+// criteria, skip the general ordering of values.
 variant apply_operator(int op, const variant& left, const variant& right, const formula_expression* where)
 {
+	const bool ints = left.is_int() && right.is_int();
+	const int a = left.int_payload(), b = right.int_payload();
 	switch(op) {
 	case OP_IN:
 		return membership(left, right);
@@ -305,11 +309,11 @@ variant apply_operator(int op, const variant& left, const variant& right, const 
 	case OP_OR:
 		return left.as_bool() ? left : right;
 	case OP_NEQ:
-		return int_value(left != right);
+		return int_value(ints ? a != b : left != right);
 	case OP_LTE:
-		return int_value(left <= right);
+		return int_value(ints ? a <= b : left <= right);
 	case OP_GTE:
-		return int_value(left >= right);
+		return int_value(ints ? a >= b : left >= right);
 	case OP_MOD:
 		return left % right;
 	case OP_MUL:
@@ -325,11 +329,11 @@ variant apply_operator(int op, const variant& left, const variant& right, const 
 		}
 		return left / right;
 	case OP_LT:
-		return int_value(left < right);
+		return int_value(ints ? a < b : left < right);
 	case OP_EQ:
-		return int_value(left == right);
+		return int_value(ints ? a == b : left == right);
 	case OP_GT:
-		return int_value(left > right);
+		return int_value(ints ? a > b : left > right);
 	case OP_POW:
 		return left ^ right;
 	default:

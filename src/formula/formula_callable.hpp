@@ -10,6 +10,7 @@
 // The virtual operations are declared in a fixed order that derived classes
 // extend by appending; keep it.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ struct callable_input
 	// Every implementation reports 2 (read and write).
 	int access = 2;
 };
+
+// Whether a name asked of a scope is the literal `name`. Scopes answer their
+// own few names on every lookup; comparing the length first keeps that test
+// inline instead of a call into the string library per element.
+template <size_t N> inline bool key_is(const std::string& key, const char (&name)[N])
+{
+	return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
 
 class formula_callable : public reference_counted_object
 {

@@ -10,8 +10,6 @@ namespace game_logic
 {
 namespace formula_detail
 {
-thread_local uintptr_t stack_floor = UINTPTR_MAX;
-
 namespace
 {
 // Room left for reporting the failure and unwinding: building the message,

@@ -30,8 +30,10 @@ typedef boost::intrusive_ptr<const formula_expression> const_expression_ptr;
 namespace formula_detail
 {
 // The lowest frame address at which evaluation may still go deeper on this
-// thread; UINTPTR_MAX until the thread's stack has been measured.
-extern thread_local uintptr_t stack_floor;
+// thread; UINTPTR_MAX until the thread's stack has been measured. Defined
+// here with its constant initial value, so that every node evaluation reads
+// it directly instead of through a thread-local initialisation wrapper.
+inline thread_local uintptr_t stack_floor = UINTPTR_MAX;
 // Measures the stack on first use; otherwise fails with the node's location.
 void stack_exhausted(const formula_expression& node);
 // True when the native stack of this thread is nearly exhausted.

@@ -1,6 +1,5 @@
 #include "functions/function_symbol_table.hpp"
 
-#include <deque>
 #include <iostream>
 
 #include "core/asserts.hpp"
@@ -99,9 +98,9 @@ namespace
 {
 // The user-function calls being executed, innermost last, and whether a
 // recursion is being unrolled. Both return to idle on every exit.
-std::deque<const formula_function_expression*>& user_call_stack()
+std::vector<const formula_function_expression*>& user_call_stack()
 {
-	static std::deque<const formula_function_expression*> stack;
+	static std::vector<const formula_function_expression*> stack;
 	return stack;
 }
 
@@ -112,6 +111,10 @@ bool& unrolling_recursion()
 }
 
 // Two and a half times the deepest recursion the formula benchmarks need.
+// Argument callables kept for reuse per call node: one per level of a
+// recursion as deep as this runs without allocating.
+constexpr size_t MAX_SPARE_CALLABLES = 64;
+
 constexpr size_t MAX_UNROLLED_LEVELS = 250000;
 
 struct user_call_scope {
@@ -152,8 +155,9 @@ formula_function_expression::~formula_function_expression() {}
 slot_formula_callable_ptr formula_function_expression::calculate_args_callable(const formula_callable& variables) const
 {
 	slot_formula_callable_ptr callable;
-	if(callable_ && callable_->refcount() == 1) {
-		callable.swap(callable_);
+	if(!spare_callables_.empty() && spare_callables_.back()->refcount() == 1) {
+		callable.swap(spare_callables_.back());
+		spare_callables_.pop_back();
 	} else {
 		callable = new slot_formula_callable;
 		callable->reserve(arg_names_.size());
@@ -210,9 +214,9 @@ variant formula_function_expression::execute(const formula_callable& variables) 
 		user_call_scope scope(this);
 		result = body_->execute(*callable);
 	}
-	if(callable->refcount() == 1) {
+	if(callable->refcount() == 1 && spare_callables_.size() < MAX_SPARE_CALLABLES) {
 		callable->clear();
-		callable_.swap(callable);
+		spare_callables_.push_back(std::move(callable));
 	}
 	return result;
 }

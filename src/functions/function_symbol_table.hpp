@@ -9,8 +9,8 @@
 // own body is parsed with, so that the body can call the function before
 // it exists.
 //
-// formula_function_expression keeps its argument callable for the next
-// call and unrolls recursion whose self-call sits in the body's main
+// formula_function_expression keeps its argument callables for the next
+// calls and unrolls recursion whose self-call sits in the body's main
 // expression: the levels' arguments are computed first, then the levels are
 // evaluated from the deepest up, so deep recursion needs little native stack.
 
@@ -120,7 +120,9 @@ private:
 	const_formula_ptr precondition_;
 	std::vector<std::string> arg_names_;
 	int star_arg_;
-	mutable slot_formula_callable_ptr callable_;
+	// Argument callables of finished calls, cleared, for the next calls; a
+	// recursive call of this node takes one per level.
+	mutable std::vector<slot_formula_callable_ptr> spare_callables_;
 	mutable std::unique_ptr<variant> fed_result_;
 	// The invocation whose main expression the fed result is meant for.
 	mutable const formula_callable* fed_for_;

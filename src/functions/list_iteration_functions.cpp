@@ -13,13 +13,13 @@ namespace game_logic
 {
 variant map_callable::get_value(const std::string &key) const
 {
-	if(key == "value") {
+	if(key_is(key, "value")) {
 		return value_;
 	}
-	if(key == "index") {
+	if(key_is(key, "index")) {
 		return variant(index_);
 	}
-	if(key == "context") {
+	if(key_is(key, "context")) {
 		return variant(enclosing_.get());
 	}
 	return query_enclosing(*enclosing_, key);
@@ -32,10 +32,10 @@ variant map_callable::get_value_by_slot(int slot) const
 
 variant transform_callable::get_value(const std::string &key) const
 {
-	if(key == "v") {
+	if(key_is(key, "v")) {
 		return v_;
 	}
-	if(key == "i") {
+	if(key_is(key, "i")) {
 		return i_;
 	}
 	return query_enclosing(*enclosing_, key);

@@ -27,10 +27,10 @@ public:
 
 	variant get_value(const std::string &key) const override
 	{
-		if(key == "a") {
+		if(key_is(key, "a")) {
 			return a_;
 		}
-		if(key == "b") {
+		if(key_is(key, "b")) {
 			return b_;
 		}
 		return query_enclosing(*enclosing_, key);
