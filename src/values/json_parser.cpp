@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/checksum.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/thread.hpp"
 #include "testing/unit_test.hpp"
 #include "values/json_tokenizer.hpp"
 #include "values/preprocessor.hpp"
@@ -31,9 +31,9 @@ namespace json
 namespace
 {
 // Guards the two process-wide caches below; held only for map operations.
-std::mutex& shared_state_mutex()
+threading::mutex& shared_state_mutex()
 {
-	static std::mutex mutex;
+	static threading::mutex mutex;
 	return mutex;
 }
 
@@ -42,7 +42,7 @@ std::mutex& shared_state_mutex()
 const std::string* intern_document_name(const std::string& name)
 {
 	static std::set<std::string> document_names;
-	std::lock_guard<std::mutex> lock(shared_state_mutex());
+	threading::lock lock(shared_state_mutex());
 	return &*document_names.insert(name).first;
 }
 
@@ -742,7 +742,7 @@ variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options)
 std::string get_file_contents(const std::string& path)
 {
 	{
-		std::lock_guard<std::mutex> lock(shared_state_mutex());
+		threading::lock lock(shared_state_mutex());
 		const auto found = file_contents_override().find(path);
 		if(found != file_contents_override().end()) {
 			return found->second;
@@ -753,7 +753,7 @@ std::string get_file_contents(const std::string& path)
 
 void set_file_contents(const std::string& path, const std::string& contents)
 {
-	std::lock_guard<std::mutex> lock(shared_state_mutex());
+	threading::lock lock(shared_state_mutex());
 	file_contents_override()[path] = contents;
 }
 
