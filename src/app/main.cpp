@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/preferences.hpp"
+#include "app/video_session.hpp"
 #include "core/checksum.hpp"
 #include "core/i18n.hpp"
 #include "core/string_utils.hpp"
@@ -69,22 +70,31 @@ int main(int argc, char** argv)
 	// Reports the session's verdict on every orderly exit from here on.
 	const checksum_manager checksums;
 
-	if(!utility.empty()) {
+	// Unknown names go straight to the runner, which lists the known ones.
+	if(!utility.empty() && (!test::utility_needs_video(utility) || !test::get_utility_registry().count(utility))) {
 		test::run_utility(utility, utility_args);
 		return 0;
 	}
 	if(tests) {
 		return test::run_tests() ? 0 : 1;
 	}
-	if(benchmarks) {
-		if(benchmark_names.empty()) {
-			test::run_benchmarks();
-			return 0;
-		}
-		if(!check_known(test::unknown_benchmarks(benchmark_names), "benchmark")) {
+	if(benchmarks && !check_known(test::unknown_benchmarks(benchmark_names), "benchmark")) {
+		return 1;
+	}
+	if(benchmarks || !utility.empty()) {
+		// Benchmarks and video utilities run with video started.
+		const video_session video;
+		if(!utility.empty() && !video.ok()) {
 			return 1;
 		}
-		test::run_benchmarks(&benchmark_names);
+		if(!video.ok()) {
+			std::cerr << "Benchmarks run without video; those that draw will fail\n";
+		}
+		if(!utility.empty()) {
+			test::run_utility(utility, utility_args);
+		} else {
+			test::run_benchmarks(benchmark_names.empty() ? nullptr : &benchmark_names);
+		}
 		return 0;
 	}
 	print_help();
