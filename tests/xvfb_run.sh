@@ -1,6 +1,26 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb, as every test that opens a window does:
-# no display is assumed. -noreset keeps the server from resetting while SDL
-# closes its probe connection.
+# no display is assumed. The server picks a free display number itself and
+# reports it (-displayfd), so parallel runs never race for one; -noreset keeps
+# it from resetting while SDL closes its probe connection.
+set -u
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$@"
+dir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
+for _ in $(seq 1 100); do
+  [ -s "$dir/display" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "Xvfb did not start:" >&2
+    cat "$dir/log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$dir/display" ]; then
+  echo "Xvfb reported no display" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$dir/display")"
+"$@"
