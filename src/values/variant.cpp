@@ -48,41 +48,23 @@ void release_list(variant_list* list)
 }
 } // namespace
 
-variant variant_access::adopt(variant_list* r)
+template <typename Record>
+variant variant_access::adopt(variant::TYPE type, Record* variant::*payload, Record* r)
 {
 	variant v;
-	v.type_ = variant::VARIANT_TYPE_LIST;
-	v.list_ = r;
+	v.type_ = type;
+	v.*payload = r;
 	++r->refcount;
 	return v;
 }
 
-variant variant_access::adopt(variant_string* r)
-{
-	variant v;
-	v.type_ = variant::VARIANT_TYPE_STRING;
-	v.string_ = r;
-	++r->refcount;
-	return v;
-}
+variant variant_access::adopt(variant_list* r) { return adopt(variant::VARIANT_TYPE_LIST, &variant::list_, r); }
 
-variant variant_access::adopt(variant_map* r)
-{
-	variant v;
-	v.type_ = variant::VARIANT_TYPE_MAP;
-	v.map_ = r;
-	++r->refcount;
-	return v;
-}
+variant variant_access::adopt(variant_string* r) { return adopt(variant::VARIANT_TYPE_STRING, &variant::string_, r); }
 
-variant variant_access::adopt(variant_fn* r)
-{
-	variant v;
-	v.type_ = variant::VARIANT_TYPE_FUNCTION;
-	v.fn_ = r;
-	++r->refcount;
-	return v;
-}
+variant variant_access::adopt(variant_map* r) { return adopt(variant::VARIANT_TYPE_MAP, &variant::map_, r); }
+
+variant variant_access::adopt(variant_fn* r) { return adopt(variant::VARIANT_TYPE_FUNCTION, &variant::fn_, r); }
 
 std::string variant_type_to_string(variant::TYPE type)
 {
