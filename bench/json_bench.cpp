@@ -2,14 +2,16 @@
 // numbers) with the engine's document reader, RapidJSON and nlohmann::json,
 // all parsing the same bytes as plain JSON, and reports MB/s side by side.
 //
-//   json_bench [megabytes=20] [runs=5] [file-to-write-the-document-to]
+//   json_bench [megabytes=20] [rounds=5] [file-to-write-the-document-to|-] [reader]
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
@@ -81,23 +83,25 @@ std::string make_document(std::size_t bytes)
 	return doc;
 }
 
-// The best of `runs` timings of reading, in seconds. The result is freed
-// after the clock stops: reading is measured, not freeing.
-template <typename Parse, typename Check> double best_time(int runs, Parse parse, Check check)
+// One timed reading, in seconds. The result is freed after the clock
+// stops: reading is measured, not freeing.
+template <typename Parse, typename Check> double time_once(Parse parse, Check check)
 {
-	double best = 1e100;
-	for(int i = 0; i < runs; ++i) {
-		const auto start = std::chrono::steady_clock::now();
-		const auto result = parse();
-		const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-		if(!check(*result)) {
-			std::fprintf(stderr, "a reader rejected the document\n");
-			std::exit(1);
-		}
-		best = std::min(best, elapsed.count());
+	const auto start = std::chrono::steady_clock::now();
+	const auto result = parse();
+	const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+	if(!check(*result)) {
+		std::fprintf(stderr, "a reader rejected the document\n");
+		std::exit(1);
 	}
-	return best;
+	return elapsed.count();
 }
+
+struct reader {
+	const char* name;
+	std::function<double()> read_once;
+	double best = 1e100;
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,36 +109,60 @@ int main(int argc, char** argv)
 	const double megabytes = argc > 1 ? std::atof(argv[1]) : 20.0;
 	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 	const std::string doc = make_document(static_cast<std::size_t>(megabytes * 1000000));
-	if(argc > 3) {
+	if(argc > 3 && std::string(argv[3]) != "-") {
 		sys::write_file(argv[3], doc);
 	}
 	const double mb = double(doc.size()) / 1e6;
 
-	const auto read_engine = [&](json::JSON_PARSE_OPTIONS options) {
-		return best_time(
-		    runs, [&]() { return std::make_unique<variant>(json::parse(doc, options)); },
-		    [](const variant& v) { return v.is_map(); });
+	const auto engine = [&](json::JSON_PARSE_OPTIONS options) {
+		return [&doc, options]() {
+			return time_once([&]() { return std::make_unique<variant>(json::parse(doc, options)); },
+			                 [](const variant& v) { return v.is_map(); });
+		};
 	};
-	const double engine = read_engine(json::JSON_PARSE_PLAIN);
-	const double engine_pre = read_engine(json::JSON_PARSE_PREPROCESS);
-	const double rapid = best_time(
-	    runs,
-	    [&]() {
-		    auto d = std::make_unique<rapidjson::Document>();
-		    d->Parse(doc.c_str(), doc.size());
-		    return d;
-	    },
-	    [](const rapidjson::Document& d) { return !d.HasParseError() && d.IsObject(); });
-	const double nlohmann_time = best_time(
-	    runs, [&]() { return std::make_unique<nlohmann::json>(nlohmann::json::parse(doc.begin(), doc.end())); },
-	    [](const nlohmann::json& j) { return j.is_object(); });
+	std::vector<reader> readers = {
+	    {"tarnwick (plain)", engine(json::JSON_PARSE_PLAIN)},
+	    {"tarnwick (preprocessing on)", engine(json::JSON_PARSE_PREPROCESS)},
+	    {"RapidJSON",
+	     [&doc]() {
+		     return time_once(
+		         [&]() {
+			         auto d = std::make_unique<rapidjson::Document>();
+			         d->Parse(doc.c_str(), doc.size());
+			         return d;
+		         },
+		         [](const rapidjson::Document& d) { return !d.HasParseError() && d.IsObject(); });
+	     }},
+	    {"nlohmann::json",
+	     [&doc]() {
+		     return time_once(
+		         [&]() { return std::make_unique<nlohmann::json>(nlohmann::json::parse(doc.begin(), doc.end())); },
+		         [](const nlohmann::json& j) { return j.is_object(); });
+	     }},
+	};
+	// An optional fifth argument keeps only the readers whose name starts
+	// with it (for profiling one of them).
+	if(argc > 4) {
+		const std::string only = argv[4];
+		readers.erase(std::remove_if(readers.begin(), readers.end(),
+		                             [&](const reader& r) { return std::string(r.name).rfind(only, 0) != 0; }),
+		              readers.end());
+	}
+	// The readers take turns, so a slow spell of the machine falls on all of
+	// them alike; each keeps its best time.
+	for(int round = 0; round < runs; ++round) {
+		for(reader& r : readers) {
+			r.best = std::min(r.best, r.read_once());
+		}
+	}
 
-	std::printf("document: %.1f MB, best of %d runs\n", mb, runs);
-	std::printf("%-28s %8.1f MB/s\n", "tarnwick (plain)", mb / engine);
-	std::printf("%-28s %8.1f MB/s\n", "tarnwick (preprocessing on)", mb / engine_pre);
-	std::printf("%-28s %8.1f MB/s\n", "RapidJSON", mb / rapid);
-	std::printf("%-28s %8.1f MB/s\n", "nlohmann::json", mb / nlohmann_time);
-	std::printf("tarnwick / RapidJSON: %.2f   tarnwick / nlohmann::json: %.2f\n", rapid / engine,
-	            nlohmann_time / engine);
+	std::printf("document: %.1f MB, best of %d rounds\n", mb, runs);
+	for(const reader& r : readers) {
+		std::printf("%-28s %8.1f MB/s\n", r.name, mb / r.best);
+	}
+	if(readers.size() == 4) {
+		std::printf("tarnwick / RapidJSON: %.2f   tarnwick / nlohmann::json: %.2f\n",
+		            readers[2].best / readers[0].best, readers[3].best / readers[0].best);
+	}
 	return 0;
 }

@@ -155,7 +155,7 @@ UTILITY(sign_game_data)
 {
 	std::map<std::string, std::string> digests;
 	sign_directory("data", digests);
-	std::map<variant, variant> doc;
+	variant_map_type doc;
 	for(const auto& entry : digests) {
 		doc[variant(entry.first)] = variant(entry.second);
 	}

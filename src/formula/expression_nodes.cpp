@@ -463,7 +463,7 @@ variant list_expression::execute(const formula_callable& variables) const
 variant map_expression::execute(const formula_callable& variables) const
 {
 	fail_if_static_context();
-	std::map<variant, variant> result;
+	variant_map_type result;
 	for(size_t i = 0; i + 1 < items_.size(); i += 2) {
 		variant key = items_[i]->evaluate(variables);
 		result[key] = items_[i + 1]->evaluate(variables);

@@ -46,7 +46,7 @@ void formula_variable_storage::read(const variant& node)
 
 variant formula_variable_storage::write() const
 {
-	std::map<variant, variant> m;
+	variant_map_type m;
 	for(const auto& entry : slots_) {
 		m.emplace_hint(m.end(), variant(entry.first), values_[entry.second]);
 	}

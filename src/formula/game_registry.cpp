@@ -7,7 +7,7 @@ namespace
 {
 variant empty_map()
 {
-	return variant(std::map<variant, variant>());
+	return variant(variant_map_type());
 }
 } // namespace
 

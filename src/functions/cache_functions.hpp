@@ -33,7 +33,7 @@ public:
 	int max_entries() const { return max_entries_; }
 
 private:
-	std::map<variant, variant> entries_;
+	variant_map_type entries_;
 	int max_entries_;
 };
 } // namespace game_logic

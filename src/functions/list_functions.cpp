@@ -123,7 +123,7 @@ private:
 		}
 		// A key in both maps goes through the expression, unless the first
 		// map's value is null; a key in one map keeps its value.
-		std::map<variant, variant> out = first.as_map();
+		variant_map_type out = first.as_map();
 		for(const auto &entry : second.as_map()) {
 			variant &slot = out[entry.first];
 			if(slot.is_null()) {

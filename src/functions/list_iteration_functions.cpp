@@ -211,7 +211,7 @@ private:
 			return named_form(list, variables);
 		}
 		if(list.is_map()) {
-			std::map<variant, variant> kept;
+			variant_map_type kept;
 			for_each_entry(list, variables, args()[1], false,
 			               [&](const std::pair<const variant, variant> &entry, const variant &r) {
 				               if(r.as_bool()) {

@@ -316,7 +316,7 @@ variant directed_graph::get_value(const std::string &key) const
 		}
 		return variant(&pairs);
 	} else if(key == "edge_map") {
-		std::map<variant, variant> map;
+		variant_map_type map;
 		for(const auto &entry : edges_) {
 			std::vector<variant> neighbours(entry.second);
 			map[entry.first] = variant(&neighbours);
@@ -387,7 +387,7 @@ void weighted_directed_graph::reset_graph() const
 variant weighted_directed_graph::get_value(const std::string &key) const
 {
 	if(key == "weights") {
-		std::map<variant, variant> map;
+		variant_map_type map;
 		for(const auto &entry : weights_) {
 			map[make_pair_value(entry.first.first, entry.first.second)] = variant(entry.second);
 		}

@@ -54,10 +54,20 @@ std::map<std::string, std::string>& file_contents_override()
 
 enum CONTAINER_STATE { AWAITING_VALUE = 0, IN_OBJECT = 1, IN_ARRAY = 2 };
 
-typedef std::map<variant, variant> entry_map;
+typedef variant_map_type entry_map;
 
-// One entry of the reader's stack: the document slot, an object or array
-// being built, or the slot of an object member whose value is being read.
+// Where a member's value goes: the node made for its key when the key was
+// read, and whether this key made it (it may hold a template's value).
+// Moving the stack's entries keeps the nodes, so it stays valid until the
+// value is stored; only the reader erases entries, and only this one.
+struct member_slot
+{
+	entry_map::iterator node;
+	bool made_by_key = false;
+};
+
+// One entry of the reader's stack: the document slot, or an object or array
+// being built.
 struct open_container
 {
 	entry_map entries;
@@ -72,14 +82,9 @@ struct open_container
 	std::set<variant> seen_keys;
 	bool seen_keys_explicit = false;
 	int state = AWAITING_VALUE;
-	variant slot_key;
-	// A member slot's place in the object's entries, found when the key was
-	// checked: the member the key goes before, or none for the end. Entries
-	// are never erased while a slot is open, and moving the stack's entries
-	// keeps the nodes, so it stays valid until the value is stored. (An end
-	// iterator would not: it belongs to the map object, which moves.)
-	bool slot_before_member = false;
-	entry_map::iterator slot_hint;
+	// For a list or map that is a member's value: its place in the object.
+	bool is_member = false;
+	member_slot slot;
 	variant base_template;
 	bool base_flag = false;
 	bool call_flag = false;
@@ -91,28 +96,43 @@ struct open_container
 	const char* macro_start = nullptr;
 	bool preprocess = false;
 
-	// Whether the key was read before; `place` receives where it goes.
-	bool has_seen(const variant& key, entry_map::iterator& place)
+	// An object's member whose key has been read and whose value has not:
+	// a scalar value goes straight into its slot, a list or map opens an
+	// entry that takes the slot, the key's position and any macro with it.
+	bool member_pending = false;
+	member_slot pending;
+	variant::debug_info pending_position;
+	const char* pending_macro_start = nullptr;
+
+	// Makes the slot for a key, or returns false when the key was read
+	// before (the key is then left as it was).
+	bool place_key(variant&& key, member_slot& out)
 	{
-		// Documents the engine writes have their keys in order: one
-		// comparison with the last key places them.
-		const entry_map::key_compare less = entries.key_comp();
-		if(entries.empty() || less(entries.rbegin()->first, key)) {
-			place = entries.end();
-		} else {
-			place = entries.lower_bound(key);
+		if(!seen_keys.empty() && seen_keys.count(key) != 0) {
+			return false;
 		}
-		const bool in_entries = place != entries.end() && !less(key, place->first);
-		return (!seen_keys_explicit && in_entries) || (!seen_keys.empty() && seen_keys.count(key) != 0);
-	}
-	void note_seen(const variant& key)
-	{
 		if(seen_keys_explicit) {
 			seen_keys.insert(key);
+			const std::size_t before = entries.size();
+			out.node = entries.try_emplace(std::move(key)).first;
+			out.made_by_key = entries.size() != before;
+			return true;
+		}
+		// Documents the engine writes have their keys in order: the end hint
+		// places them with one comparison. A key already present is not moved.
+		const std::size_t before = entries.size();
+		out.node = entries.try_emplace(entries.end(), std::move(key));
+		out.made_by_key = true;
+		return entries.size() != before;
+	}
+	// The key's value went somewhere other than its slot.
+	void drop_slot(const member_slot& slot)
+	{
+		seen_keys.insert(slot.node->first);
+		if(slot.made_by_key) {
+			entries.erase(slot.node);
 		}
 	}
-	// The key's value went somewhere other than entries[key].
-	void note_unstored(const variant& key) { seen_keys.insert(key); }
 	// Must be called before entries receive members that were not keys of
 	// this object (templates, merges).
 	void make_seen_keys_explicit()
@@ -145,7 +165,7 @@ void merge_into_object(open_container& object, const variant& map)
 // A copy of the template with the added map's members assigned over it.
 variant merge_with_template(const variant& base, const variant& added)
 {
-	std::map<variant, variant> merged = base.as_map();
+	variant_map_type merged = base.as_map();
 	for(const auto& member : added.as_map()) {
 		merged[member.first] = member.second;
 	}
@@ -156,19 +176,105 @@ variant merge_with_template(const variant& base, const variant& added)
 	return result;
 }
 
-// A backslash keeps the character after it, and "\n" is a newline.
+int hex_digit(char c)
+{
+	if(c >= '0' && c <= '9') {
+		return c - '0';
+	}
+	c = static_cast<char>(c | 0x20);
+	return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The four hexadecimal digits at p (before end), or -1.
+long read_hex4(const char* p, const char* end)
+{
+	if(end - p < 4) {
+		return -1;
+	}
+	long value = 0;
+	for(int i = 0; i != 4; ++i) {
+		const int digit = hex_digit(p[i]);
+		if(digit < 0) {
+			return -1;
+		}
+		value = value * 16 + digit;
+	}
+	return value;
+}
+
+// Writes the UTF-8 form of a code point at out; returns its length.
+std::size_t write_utf8(char* out, unsigned long code)
+{
+	if(code < 0x80) {
+		out[0] = static_cast<char>(code);
+		return 1;
+	}
+	if(code < 0x800) {
+		out[0] = static_cast<char>(0xC0 | (code >> 6));
+		out[1] = static_cast<char>(0x80 | (code & 0x3F));
+		return 2;
+	}
+	if(code < 0x10000) {
+		out[0] = static_cast<char>(0xE0 | (code >> 12));
+		out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+		out[2] = static_cast<char>(0x80 | (code & 0x3F));
+		return 3;
+	}
+	out[0] = static_cast<char>(0xF0 | (code >> 18));
+	out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+	out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+	out[3] = static_cast<char>(0x80 | (code & 0x3F));
+	return 4;
+}
+
+// The escapes of JSON ("\n", "\t", "\r", "\b", "\f", "\uXXXX" with surrogate
+// pairs) mean what they mean there; a backslash before any other character
+// keeps that character, so "\\", "\"", "\'", "\~" and "\/" are the character
+// itself. A "\u" without four hexadecimal digits is just "u"; a lone
+// surrogate becomes U+FFFD. Decoding never lengthens the text, so it is done
+// in place.
 void decode_escapes(std::string& s)
 {
 	std::string::size_type out = s.find('\\');
 	if(out == std::string::npos) {
 		return;
 	}
-	for(std::string::size_type in = out; in < s.size(); ++in, ++out) {
-		if(s[in] == '\\' && in + 1 < s.size()) {
-			++in;
-			s[out] = s[in] == 'n' ? '\n' : s[in];
-		} else {
-			s[out] = s[in];
+	char* const text = &s[0];
+	const char* const end = text + s.size();
+	for(const char* in = text + out; in != end;) {
+		if(*in != '\\' || in + 1 == end) {
+			text[out++] = *in++;
+			continue;
+		}
+		const char escaped = in[1];
+		in += 2;
+		switch(escaped) {
+		case 'n': text[out++] = '\n'; break;
+		case 't': text[out++] = '\t'; break;
+		case 'r': text[out++] = '\r'; break;
+		case 'b': text[out++] = '\b'; break;
+		case 'f': text[out++] = '\f'; break;
+		case 'u': {
+			long code = read_hex4(in, end);
+			if(code < 0) {
+				text[out++] = 'u';
+				break;
+			}
+			in += 4;
+			if(code >= 0xD800 && code <= 0xDBFF && end - in >= 6 && in[0] == '\\' && in[1] == 'u') {
+				const long low = read_hex4(in + 2, end);
+				if(low >= 0xDC00 && low <= 0xDFFF) {
+					code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+					in += 6;
+				}
+			}
+			if(code >= 0xD800 && code <= 0xDFFF) {
+				code = 0xFFFD;
+			}
+			out += write_utf8(text + out, static_cast<unsigned long>(code));
+			break;
+		}
+		default: text[out++] = escaped; break;
 		}
 	}
 	s.resize(out);
@@ -191,6 +297,66 @@ int read_int(const char* first, const char* last)
 	return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
 }
 
+// The length of a JSON exponent ("e" or "E", an optional sign, digits) at
+// p, or 0. The tokenizer ends a number before it.
+std::size_t exponent_length(const char* p, const char* end)
+{
+	if(p == end || (*p != 'e' && *p != 'E')) {
+		return 0;
+	}
+	const char* i = p + 1;
+	if(i != end && (*i == '+' || *i == '-')) {
+		++i;
+	}
+	if(i == end || *i < '0' || *i > '9') {
+		return 0;
+	}
+	while(i != end && *i >= '0' && *i <= '9') {
+		++i;
+	}
+	return static_cast<std::size_t>(i - p);
+}
+
+// A number with an exponent is a decimal: its digits are written out with
+// the point moved, and read like any decimal (so it is cut to six places
+// and saturates alike).
+decimal read_scientific(const char* first, const char* mantissa_end, const char* last)
+{
+	const bool negative = *first == '-';
+	std::string digits;
+	long point = -1;
+	for(const char* p = first + (negative ? 1 : 0); p != mantissa_end; ++p) {
+		if(*p == '.') {
+			point = static_cast<long>(digits.size());
+		} else {
+			digits += *p;
+		}
+	}
+	if(point < 0) {
+		point = static_cast<long>(digits.size());
+	}
+	const char* e = mantissa_end + 1;
+	const bool negative_exponent = *e == '-';
+	e += *e == '-' || *e == '+' ? 1 : 0;
+	long exponent = 0;
+	for(; e != last && exponent < 100000; ++e) {
+		exponent = exponent * 10 + (*e - '0');
+	}
+	// Further than this the integer part saturates, or no digit reaches the
+	// six decimal places.
+	const long size = static_cast<long>(digits.size());
+	point = std::max(-8L, std::min(size + 11, point + (negative_exponent ? -exponent : exponent)));
+	std::string text = negative ? "-" : "";
+	if(point <= 0) {
+		text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+	} else if(point >= size) {
+		text += digits + std::string(static_cast<std::size_t>(point - size), '0');
+	} else {
+		text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+	}
+	return decimal::from_string(text);
+}
+
 // A string value built straight from the token, with its position when one
 // is given: one copy of the text and no temporary.
 variant make_string(const lex_token& t, const variant::debug_info* position)
@@ -205,13 +371,25 @@ variant make_string(const lex_token& t, const variant::debug_info* position)
 	return variant_access::adopt(record);
 }
 
-variant read_number(const lex_token& t)
-{
-	if(t.decimal_point) {
-		return variant(decimal::from_string(t.first, t.last));
+// Counts lines as the tokenizer passes newlines, and notes where the line
+// of each token began.
+struct line_tracker {
+	int lines_passed = 0;
+	const char* last_newline = nullptr;
+	int token_line = 1;
+	const char* token_line_start = nullptr;
+
+	void newline(const char* at)
+	{
+		++lines_passed;
+		last_newline = at;
 	}
-	return variant(read_int(t.first, t.last));
-}
+	void token_start(const char*)
+	{
+		token_line = 1 + lines_passed;
+		token_line_start = last_newline;
+	}
+};
 
 class document_reader
 {
@@ -219,8 +397,8 @@ public:
 	document_reader(const std::string& doc, const std::string& name, JSON_PARSE_OPTIONS options,
 	                macro_table* macros, const game_logic::formula_callable* callable)
 	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(intern_document_name(name)),
-	      preprocess_((options & JSON_PARSE_PREPROCESS) != 0), tracked_to_(begin_),
-	      macros_(macros ? macros : &own_macros_), callable_(callable)
+	      preprocess_((options & JSON_PARSE_PREPROCESS) != 0), macros_(macros ? macros : &own_macros_),
+	      callable_(callable)
 	{
 		tracker_.filename = name_;
 		tracker_.line = 1;
@@ -236,7 +414,8 @@ private:
 		throw parse_error(message, *name_, line_of_offset(doc_, offset), column_of_offset(doc_, offset));
 	}
 
-	void advance_tracker(const char* to);
+	lex_token next_token(const char*& cursor);
+	void track(const char* at);
 	void push_container();
 	void open(int state, const char* at);
 	void handle(const lex_token& t);
@@ -245,12 +424,13 @@ private:
 	void on_key(variant key, bool macro_key, const char* at);
 	void on_element(variant value, bool flatten_marker);
 	void on_scalar(variant value, const char* at);
+	void on_member_value(variant value, const char* at);
 	void on_open(int state, const char* at);
 	void on_close(int state, const char* at);
 	void on_colon(const lex_token& t);
 	void finish_top(variant value);
-	void add_to_container(open_container& entry, variant key, variant value,
-	                      const entry_map::iterator* hint = nullptr);
+	void add_to_object(open_container& object, const member_slot& slot, variant value);
+	void add_to_array(open_container& array, variant value);
 	variant preprocess_string(const std::string& text, const char* at) const;
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
@@ -258,8 +438,7 @@ private:
 	void note_directive_word(const std::string& text);
 	bool complete_object(const variant& value, const char* at);
 	bool complete_macro_body(const variant& value, const char* at);
-	void start_macro_body(open_container& slot, const char* body_start);
-	void refuse_scalar_macro_body(const char* at) const;
+	void refuse_scalar_macro_body(const char* macro_start, const char* at) const;
 	variant call_macro(const variant& call, const char* at) const;
 	void prefill_from_template(open_container& object, const open_container& array);
 
@@ -268,8 +447,9 @@ private:
 	const char* const end_;
 	const std::string* const name_;
 	bool preprocess_;
+	// The position of the current token, as documents carry it.
 	variant::debug_info tracker_;
-	const char* tracked_to_;
+	line_tracker lines_;
 	macro_table own_macros_;
 	macro_table* macros_;
 	const game_logic::formula_callable* callable_;
@@ -281,6 +461,25 @@ private:
 	std::string text_;
 };
 
+// The tokenizer's next token, with a JSON exponent taken into the number.
+lex_token document_reader::next_token(const char*& cursor)
+{
+	lex_token t;
+	try {
+		t = scan_token(cursor, end_, lines_);
+	} catch(const TokenizerError& e) {
+		fail(e.message, e.location);
+	}
+	if(t.kind == lex_token::NUMBER_TOKEN) {
+		if(const std::size_t length = exponent_length(cursor, end_)) {
+			t.exponent = cursor;
+			cursor += length;
+			t.last = cursor;
+		}
+	}
+	return t;
+}
+
 variant document_reader::read()
 {
 	push_container();
@@ -289,12 +488,7 @@ variant document_reader::read()
 
 	const char* cursor = begin_;
 	for(;;) {
-		lex_token t;
-		try {
-			t = get_token(cursor, end_);
-		} catch(const TokenizerError& e) {
-			fail(e.message, e.location);
-		}
+		const lex_token t = next_token(cursor);
 		if(t.kind == lex_token::END_TOKEN) {
 			break;
 		}
@@ -306,22 +500,12 @@ variant document_reader::read()
 	return values_.front();
 }
 
-void document_reader::advance_tracker(const char* to)
+// Lines count from 1; the column counts from 1 on the first line and from
+// 0 after a newline, as documents have always numbered them.
+void document_reader::track(const char* at)
 {
-	// The spans between tokens are short: a plain loop beats a library call.
-	const char* last_newline = nullptr;
-	for(const char* p = tracked_to_; p != to; ++p) {
-		if(*p == '\n') {
-			++tracker_.line;
-			last_newline = p;
-		}
-	}
-	if(last_newline) {
-		tracker_.column = static_cast<int>(to - last_newline - 1);
-	} else {
-		tracker_.column += static_cast<int>(to - tracked_to_);
-	}
-	tracked_to_ = to;
+	tracker_.line = lines_.token_line;
+	tracker_.column = static_cast<int>(lines_.token_line_start ? at - lines_.token_line_start - 1 : at - begin_ + 1);
 }
 
 void document_reader::push_container()
@@ -344,7 +528,7 @@ void document_reader::open(int state, const char* at)
 
 void document_reader::handle(const lex_token& t)
 {
-	advance_tracker(t.first);
+	track(t.first);
 	if(stack_.size() == 1) {
 		fail("Unexpected characters at end of input", t.first);
 	}
@@ -373,7 +557,15 @@ void document_reader::handle(const lex_token& t)
 	case lex_token::TRUE_TOKEN: on_scalar(variant::from_bool(true), t.first); break;
 	case lex_token::FALSE_TOKEN: on_scalar(variant::from_bool(false), t.first); break;
 	case lex_token::NULL_TOKEN: on_scalar(variant(), t.first); break;
-	case lex_token::NUMBER_TOKEN: on_scalar(read_number(t), t.first); break;
+	case lex_token::NUMBER_TOKEN:
+		if(t.exponent) {
+			on_scalar(variant(read_scientific(t.first, t.exponent, t.last)), t.first);
+		} else if(t.decimal_point) {
+			on_scalar(variant(decimal::from_string(t.first, t.last)), t.first);
+		} else {
+			on_scalar(variant(read_int(t.first, t.last)), t.first);
+		}
+		break;
 	case lex_token::END_TOKEN: break;
 	}
 }
@@ -392,7 +584,9 @@ variant document_reader::preprocess_string(const std::string& text, const char* 
 
 void document_reader::on_string(const lex_token& t)
 {
-	const int state = stack_.back().state;
+	const open_container& top = stack_.back();
+	// A member's value is read in the object's entry, as a slot's would be.
+	const int state = top.member_pending ? AWAITING_VALUE : top.state;
 	bool macro_key = false;
 	bool flatten_marker = false;
 	variant value;
@@ -413,9 +607,8 @@ void document_reader::on_string(const lex_token& t)
 	case IN_OBJECT: on_key(std::move(value), macro_key, t.first); break;
 	case IN_ARRAY: on_element(std::move(value), flatten_marker); break;
 	default:
-		refuse_scalar_macro_body(t.first);
 		value.set_debug_info(tracker_);
-		finish_top(std::move(value));
+		on_scalar(std::move(value), t.first);
 		break;
 	}
 }
@@ -443,21 +636,13 @@ variant document_reader::directive_string(const lex_token& t, int state, bool& m
 void document_reader::on_key(variant key, bool macro_key, const char* at)
 {
 	open_container& object = stack_.back();
-	entry_map::iterator place;
-	if(object.has_seen(key, place)) {
+	if(!object.place_key(std::move(key), object.pending)) {
 		fail("Repeated attribute: " + key.write_json(true), at);
 	}
-	object.note_seen(key);
-	const bool before_member = place != object.entries.end();
-	push_container();
-	open_container& slot = stack_.back();
-	slot.slot_key = std::move(key);
-	slot.slot_before_member = before_member;
-	slot.slot_hint = place;
-	slot.awaiting_colon = true;
-	if(macro_key) {
-		slot.macro_start = at;
-	}
+	object.member_pending = true;
+	object.pending_position = tracker_;
+	object.pending_macro_start = macro_key ? at : nullptr;
+	object.awaiting_colon = true;
 }
 
 void document_reader::on_element(variant value, bool flatten_marker)
@@ -466,7 +651,7 @@ void document_reader::on_element(variant value, bool flatten_marker)
 	if(flatten_marker) {
 		array.flatten_flag = true;
 	} else {
-		add_to_container(array, variant(), std::move(value));
+		add_to_array(array, std::move(value));
 	}
 	array.awaiting_comma = true;
 }
@@ -474,24 +659,55 @@ void document_reader::on_element(variant value, bool flatten_marker)
 void document_reader::on_scalar(variant value, const char* at)
 {
 	open_container& top = stack_.back();
+	if(top.member_pending) {
+		on_member_value(std::move(value), at);
+		return;
+	}
 	switch(top.state) {
 	case IN_OBJECT: fail("Unexpected value in object", at);
 	case IN_ARRAY:
-		add_to_container(top, variant(), std::move(value));
+		add_to_array(top, std::move(value));
 		top.awaiting_comma = true;
 		break;
 	default:
-		refuse_scalar_macro_body(at);
+		refuse_scalar_macro_body(top.macro_start, at);
 		finish_top(std::move(value));
 		break;
 	}
 }
 
-// An opening bracket fills the top slot, or a new one when the top is an
-// array; objects opened in an array start from its template.
+// A scalar value of the pending member goes into its slot.
+void document_reader::on_member_value(variant value, const char* at)
+{
+	open_container& object = stack_.back();
+	refuse_scalar_macro_body(object.pending_macro_start, at);
+	object.member_pending = false;
+	add_to_object(object, object.pending, std::move(value));
+	object.awaiting_comma = true;
+}
+
+// An opening bracket fills the top slot or the pending member, or makes a
+// new element when the top is an array; objects opened in an array start
+// from its template.
 void document_reader::on_open(int state, const char* at)
 {
-	if(stack_.back().state == IN_ARRAY) {
+	open_container& top = stack_.back();
+	if(top.member_pending) {
+		top.member_pending = false;
+		const member_slot slot = top.pending;
+		const char* macro_start = top.pending_macro_start;
+		const variant::debug_info key_position = top.pending_position;
+		// A macro body's own entry counts as opened at its key, before the
+		// colon switched preprocessing off.
+		const bool preprocess = preprocess_ || macro_start != nullptr;
+		push_container();
+		open_container& member = stack_.back();
+		member.is_member = true;
+		member.slot = slot;
+		member.macro_start = macro_start;
+		member.position = key_position;
+		member.preprocess = preprocess;
+	} else if(top.state == IN_ARRAY) {
 		push_container();
 		if(state == IN_OBJECT) {
 			prefill_from_template(stack_.back(), stack_[stack_.size() - 2]);
@@ -507,7 +723,7 @@ void document_reader::on_open(int state, const char* at)
 void document_reader::on_close(int state, const char* at)
 {
 	open_container& top = stack_.back();
-	if(top.state != state) {
+	if(top.state != state || top.member_pending) {
 		fail(state == IN_OBJECT ? "Unexpected }" : "Unexpected ]", at);
 	}
 	top.position.end_line = tracker_.line;
@@ -536,59 +752,61 @@ void document_reader::on_colon(const lex_token& t)
 		fail("Unexpected :", t.first);
 	}
 	top.awaiting_colon = false;
-	if(top.macro_start) {
-		start_macro_body(top, t.last);
+	if(top.pending_macro_start) {
+		// The body of "@macro NAME" is read as plain text, so nothing in it
+		// acts until a call reads it again.
+		preprocess_ = false;
+		top.pending_macro_start = t.last;
 	}
 }
 
 void document_reader::finish_top(variant value)
 {
-	variant key = std::move(stack_.back().slot_key);
-	const bool before_member = stack_.back().slot_before_member;
-	const entry_map::iterator hint = stack_.back().slot_hint;
+	const bool is_member = stack_.back().is_member;
+	const member_slot slot = stack_.back().slot;
 	stack_.pop_back();
 	open_container& receiver = stack_.back();
-	const entry_map::iterator place = before_member ? hint : receiver.entries.end();
-	add_to_container(receiver, std::move(key), std::move(value), &place);
+	if(is_member) {
+		add_to_object(receiver, slot, std::move(value));
+	} else {
+		add_to_array(receiver, std::move(value));
+	}
 	receiver.awaiting_comma = true;
 }
 
 static_assert(std::is_nothrow_move_constructible<open_container>::value,
-              "the stack's entries must move, not copy, when it grows: slot hints point into them");
+              "the stack's entries must move, not copy, when it grows: member slots point into them");
 
-void document_reader::add_to_container(open_container& entry, variant key, variant value,
-                                       const entry_map::iterator* hint)
+void document_reader::add_to_object(open_container& object, const member_slot& slot, variant value)
 {
-	if(entry.preprocess && key.is_string() && key.as_string() == "@base") {
-		entry.note_unstored(key);
+	const variant& key = slot.node->first;
+	if(object.preprocess && key.is_string() && key.as_string().size() == 5 && key.as_string() == "@base") {
+		object.drop_slot(slot);
 		return;
 	}
-	if(entry.state == IN_OBJECT) {
-		if(entry.derive_flag) {
-			entry.derive_flag = false;
-			entry.note_unstored(key);
-			if(value.is_map()) {
-				merge_into_object(entry, value);
-			}
-			return;
-		}
-		if(!entry.seen_keys_explicit && hint) {
-			// The key is new (checked when it was read), so it can move in.
-			entry.entries.emplace_hint(*hint, std::move(key), std::move(value));
-		} else {
-			// Members from templates and merges are overwritten.
-			entry.entries[key] = std::move(value);
+	if(object.derive_flag) {
+		object.derive_flag = false;
+		object.drop_slot(slot);
+		if(value.is_map()) {
+			merge_into_object(object, value);
 		}
 		return;
 	}
-	if(entry.flatten_flag && value.is_list()) {
+	// A member from a template or a merge is overwritten.
+	slot.node->second = std::move(value);
+}
+
+// Elements of the open arrays, the document's own slot included.
+void document_reader::add_to_array(open_container& array, variant value)
+{
+	if(array.flatten_flag && value.is_list()) {
 		// Copied first: the elements may be shared with the list being built.
 		const std::vector<variant> elements = value.as_list();
 		for(const variant& element : elements) {
-			add_to_container(entry, key, element);
+			add_to_array(array, element);
 		}
-	} else if(!entry.base_template.is_null() && value.is_map()) {
-		values_.push_back(merge_with_template(entry.base_template, value));
+	} else if(!array.base_template.is_null() && value.is_map()) {
+		values_.push_back(merge_with_template(array.base_template, value));
 	} else {
 		values_.push_back(std::move(value));
 	}
@@ -606,7 +824,7 @@ void document_reader::prefill_from_template(open_container& object, const open_c
 void document_reader::note_directive_word(const std::string& text)
 {
 	open_container& object = stack_.back();
-	if(object.state != IN_OBJECT) {
+	if(object.state != IN_OBJECT || object.member_pending) {
 		return;
 	}
 	if(text == "@call") {
@@ -637,14 +855,6 @@ bool document_reader::complete_object(const variant& value, const char* at)
 	return complete_macro_body(value, at);
 }
 
-// The body of "@macro NAME" is read as plain text, so nothing in it acts
-// until a call reads it again.
-void document_reader::start_macro_body(open_container& slot, const char* body_start)
-{
-	preprocess_ = false;
-	slot.macro_start = body_start;
-}
-
 bool document_reader::complete_macro_body(const variant&, const char* at)
 {
 	open_container& slot = stack_.back();
@@ -654,20 +864,22 @@ bool document_reader::complete_macro_body(const variant&, const char* at)
 	auto macro = std::make_shared<json_macro>();
 	macro->body_text.assign(slot.macro_start, at + 1);
 	macro->visible_macros = *macros_;
-	const variant name = std::move(slot.slot_key);
-	(*macros_)[name.is_string() ? name.as_string() : name.string_cast()] = std::move(macro);
+	const member_slot name_slot = slot.slot;
+	const std::string name = name_slot.node->first.is_string() ? name_slot.node->first.as_string()
+	                                                           : name_slot.node->first.string_cast();
+	(*macros_)[name] = std::move(macro);
 	preprocess_ = true;
 	stack_.pop_back();
 	// The name stays taken in the object, though no member holds it.
-	stack_.back().note_unstored(name);
+	stack_.back().drop_slot(name_slot);
 	stack_.back().awaiting_comma = true;
 	return true;
 }
 
 // Only an object or a list can be read again as a macro body.
-void document_reader::refuse_scalar_macro_body(const char* at) const
+void document_reader::refuse_scalar_macro_body(const char* macro_start, const char* at) const
 {
-	if(stack_.back().macro_start) {
+	if(macro_start) {
 		fail("Macro body must be an object or a list", at);
 	}
 }

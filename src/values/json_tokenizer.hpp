@@ -5,6 +5,9 @@
 // text. Nothing is copied or allocated; string tokens keep their escapes,
 // which the document reader decodes. Never reads at or beyond `end`.
 
+#include <cstddef>
+#include <cstring>
+
 namespace json
 {
 struct lex_token
@@ -33,6 +36,9 @@ struct lex_token
 	// backslash in a string, a decimal point in a number.
 	bool escaped = false;
 	bool decimal_point = false;
+	// Set by the document reader when a JSON exponent follows a number:
+	// where the "e" is (the number then ends at `last`).
+	const char* exponent = nullptr;
 };
 
 // Malformed input. `location` points into the caller's text, so it must be
@@ -48,4 +54,215 @@ struct TokenizerError
 lex_token get_token(const char*& cursor, const char* end);
 // The same, but a string token's range includes its quotes.
 lex_token get_token_full(const char*& cursor, const char* end);
+
+// The scanner behind get_token, inline for the document reader's loop.
+// `lines.newline(p)` is called for every newline the scan passes, in white
+// space, comments and strings alike, and `lines.token_start(p)` where the
+// token begins (before the newlines inside it), so a caller can know the
+// line of each token without reading the text twice.
+template <typename LineObserver> lex_token scan_token(const char*& cursor, const char* end, LineObserver& lines);
+
+namespace tokenizer_detail
+{
+enum : unsigned char {
+	SPACE = 1,
+	WORD = 2,         // letters, digits, "_"
+	WORD_START = 4,   // letters, "_"
+	NUMBER = 8,       // digits, ".", "-"
+	STRING_STOP = 16, // a quote character, a backslash or a newline
+};
+
+// C-locale classes of every byte; bytes of 128 and above are in none.
+struct char_table {
+	unsigned char flags[256] = {};
+	constexpr char_table()
+	{
+		for(int c = 0; c != 256; ++c) {
+			const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+			const bool digit = c >= '0' && c <= '9';
+			unsigned char f = 0;
+			if(c == ' ' || (c >= '\t' && c <= '\r')) {
+				f |= SPACE;
+			}
+			if(letter || digit || c == '_') {
+				f |= WORD;
+			}
+			if(letter || c == '_') {
+				f |= WORD_START;
+			}
+			if(digit || c == '.' || c == '-') {
+				f |= NUMBER;
+			}
+			if(c == '"' || c == '\'' || c == '~' || c == '\\' || c == '\n') {
+				f |= STRING_STOP;
+			}
+			flags[c] = f;
+		}
+	}
+	unsigned char operator[](char c) const { return flags[static_cast<unsigned char>(c)]; }
+};
+inline constexpr char_table CHARS;
+
+extern const char* const END_OF_FILE_IN_STRING;
+[[noreturn]] void raise(const char* message, const char* location);
+
+inline lex_token make(lex_token::TYPE kind, const char* first, const char* last, bool translatable = false)
+{
+	lex_token token;
+	token.kind = kind;
+	token.first = first;
+	token.last = last;
+	token.translatable = translatable;
+	return token;
+}
+
+// `open` is the "/" of the outermost "/*". Adjacent pairs overlap: "/*/"
+// opens and closes.
+template <typename LineObserver> const char* skip_block_comment(const char* open, const char* end, LineObserver& lines)
+{
+	int depth = 1;
+	for(const char* i = open + 2; i + 1 < end; ++i) {
+		if(i[0] == '\n') {
+			lines.newline(i);
+		} else if(i[0] == '/' && i[1] == '*') {
+			++depth;
+		} else if(i[0] == '*' && i[1] == '/') {
+			if(--depth == 0) {
+				return i + 2;
+			}
+		}
+	}
+	raise(END_OF_FILE_IN_STRING, open);
+}
+
+template <typename LineObserver> const char* skip_space_and_comments(const char* i, const char* end, LineObserver& lines)
+{
+	for(;;) {
+		for(; i != end && (CHARS[*i] & SPACE); ++i) {
+			if(*i == '\n') {
+				lines.newline(i);
+			}
+		}
+		if(i == end) {
+			return i;
+		}
+		if(*i == '#' || (*i == '/' && i + 1 != end && i[1] == '/')) {
+			// The newline that ends the comment is then skipped as space.
+			const void* newline = std::memchr(i, '\n', static_cast<std::size_t>(end - i));
+			i = newline ? static_cast<const char*>(newline) : end;
+		} else if(*i == '/' && i + 1 != end && i[1] == '*') {
+			i = skip_block_comment(i, end, lines);
+		} else {
+			return i;
+		}
+	}
+}
+
+template <typename LineObserver> lex_token read_string(const char*& cursor, const char* end, LineObserver& lines)
+{
+	const char quote = *cursor;
+	const char* first = cursor + 1;
+	bool escaped = false;
+	for(const char* i = first; i != end; ++i) {
+		if(!(CHARS[*i] & STRING_STOP)) {
+			continue;
+		}
+		if(*i == quote) {
+			cursor = i + 1;
+			lex_token token = make(lex_token::STRING_TOKEN, first, i, quote == '~');
+			token.escaped = escaped;
+			return token;
+		}
+		if(*i == '\\') {
+			// The next character is ordinary, whatever it is.
+			escaped = true;
+			if(++i == end) {
+				break;
+			}
+		}
+		if(*i == '\n') {
+			lines.newline(i);
+		}
+	}
+	raise(END_OF_FILE_IN_STRING, first);
+}
+
+inline lex_token read_word(const char*& cursor, const char* end)
+{
+	const char* first = cursor;
+	const char* i = first + 1;
+	while(i != end && (CHARS[*i] & WORD)) {
+		++i;
+	}
+	cursor = i;
+	lex_token::TYPE kind = lex_token::WORD_TOKEN;
+	switch(i - first) {
+	case 4:
+		if(first[0] == 't' && first[1] == 'r' && first[2] == 'u' && first[3] == 'e') {
+			kind = lex_token::TRUE_TOKEN;
+		} else if(first[0] == 'n' && first[1] == 'u' && first[2] == 'l' && first[3] == 'l') {
+			kind = lex_token::NULL_TOKEN;
+		}
+		break;
+	case 5:
+		if(first[0] == 'f' && first[1] == 'a' && first[2] == 'l' && first[3] == 's' && first[4] == 'e') {
+			kind = lex_token::FALSE_TOKEN;
+		}
+		break;
+	default: break;
+	}
+	return make(kind, first, i);
+}
+
+inline lex_token read_number(const char*& cursor, const char* end)
+{
+	const char* first = cursor;
+	bool seen_point = false;
+	const char* i = first;
+	for(; i != end && (CHARS[*i] & NUMBER); ++i) {
+		if(*i == '.') {
+			if(seen_point) {
+				raise("Two decimal points found in number", i);
+			}
+			seen_point = true;
+		} else if(*i == '-' && i != first) {
+			raise("- found in illegal position in number", i);
+		}
+	}
+	cursor = i;
+	lex_token token = make(lex_token::NUMBER_TOKEN, first, i);
+	token.decimal_point = seen_point;
+	return token;
+}
+} // namespace tokenizer_detail
+
+template <typename LineObserver> lex_token scan_token(const char*& cursor, const char* end, LineObserver& lines)
+{
+	using namespace tokenizer_detail;
+	cursor = skip_space_and_comments(cursor, end, lines);
+	lines.token_start(cursor);
+	if(cursor == end) {
+		return make(lex_token::END_TOKEN, nullptr, nullptr);
+	}
+	const char c = *cursor;
+	switch(c) {
+	case '{': ++cursor; return make(lex_token::LEFT_BRACE, cursor - 1, cursor);
+	case '}': ++cursor; return make(lex_token::RIGHT_BRACE, cursor - 1, cursor);
+	case '[': ++cursor; return make(lex_token::LEFT_BRACKET, cursor - 1, cursor);
+	case ']': ++cursor; return make(lex_token::RIGHT_BRACKET, cursor - 1, cursor);
+	case ',': ++cursor; return make(lex_token::COMMA_TOKEN, cursor - 1, cursor);
+	case ':': ++cursor; return make(lex_token::COLON_TOKEN, cursor - 1, cursor);
+	case '"':
+	case '\'':
+	case '~': return read_string(cursor, end, lines);
+	default: break;
+	}
+	if(CHARS[c] & WORD_START) {
+		return read_word(cursor, end);
+	}
+	if(CHARS[c] & NUMBER) {
+		return read_number(cursor, end);
+	}
+	raise("Unexpected character found", cursor);
+}
 } // namespace json

@@ -192,7 +192,7 @@ variant pml_formula_callable_serialization_scope::write_objects(const variant &v
 			}
 		}
 	}
-	std::map<variant, variant> result;
+	variant_map_type result;
 	result[variant("character")] = variant(&documents);
 	return variant(std::move(result));
 }

@@ -26,9 +26,9 @@ std::set<variant*>& delayed_variants()
 	return *values;
 }
 
-const std::map<variant, variant>& empty_map()
+const variant_map_type& empty_map()
 {
-	static const auto* map = new std::map<variant, variant>;
+	static const auto* map = new variant_map_type;
 	return *map;
 }
 
@@ -125,7 +125,7 @@ namespace
 {
 // Bools cannot be map keys; they sort right after null, so only the first
 // two keys need a look.
-void check_map_keys(const std::map<variant, variant>& map)
+void check_map_keys(const variant_map_type& map)
 {
 	for(auto i = map.begin(); i != map.end() && i->first.type() <= variant::VARIANT_TYPE_BOOL; ++i) {
 		if(i->first.is_bool()) {
@@ -136,7 +136,7 @@ void check_map_keys(const std::map<variant, variant>& map)
 }
 } // namespace
 
-variant::variant(const std::map<variant, variant>* map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const variant_map_type* map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	ASSERT_MSG(map != nullptr, "map");
 	check_map_keys(*map);
@@ -146,7 +146,7 @@ variant::variant(const std::map<variant, variant>* map) : type_(VARIANT_TYPE_NUL
 	map_->refcount = 1;
 }
 
-variant::variant(std::map<variant, variant>&& map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(variant_map_type&& map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	check_map_keys(map);
 	type_ = VARIANT_TYPE_MAP;
@@ -494,7 +494,7 @@ std::vector<decimal> variant::as_list_decimal() const
 	return result;
 }
 
-const std::map<variant, variant>& variant::as_map() const
+const variant_map_type& variant::as_map() const
 {
 	return type_ == VARIANT_TYPE_MAP ? map_->elements : empty_map();
 }

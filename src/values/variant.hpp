@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/decimal.hpp"
+#include "core/memory_pool.hpp"
 #include "formula/formula_fwd.hpp"
 
 struct variant_list;
@@ -46,6 +47,11 @@ template <> struct less<::variant> {
 	bool operator()(const ::variant& a, const ::variant& b) const;
 };
 } // namespace std
+
+// The entries of a map value. Nodes come from the value pool: documents
+// build maps by the hundred thousand.
+typedef std::map<variant, variant, std::less<variant>, memory_pool::allocator<std::pair<const variant, variant>>>
+    variant_map_type;
 
 class variant
 {
@@ -100,9 +106,9 @@ public:
 	// Takes the elements out of *list (left empty); nothing is copied.
 	explicit variant(std::vector<variant>* list);
 	// Copies the map. Bool keys are refused.
-	explicit variant(const std::map<variant, variant>* map);
+	explicit variant(const variant_map_type* map);
 	// The same, taking the entries instead of copying them.
-	explicit variant(std::map<variant, variant>&& map);
+	explicit variant(variant_map_type&& map);
 	// A function value: body, argument names, closure (may be null), the slot
 	// of the first argument and the defaults of the trailing arguments.
 	variant(game_logic::const_formula_ptr body, const std::vector<std::string>& arg_names,
@@ -217,7 +223,7 @@ public:
 	std::vector<int> as_list_int() const;
 	std::vector<decimal> as_list_decimal() const;
 	// The entries of a map; one shared empty map for every other kind.
-	const std::map<variant, variant>& as_map() const;
+	const variant_map_type& as_map() const;
 	// The callable of an object value; null for null; other kinds are errors.
 	const game_logic::formula_callable* as_callable() const;
 	game_logic::formula_callable* mutable_callable() const;
@@ -345,7 +351,6 @@ inline bool std::less<::variant>::operator()(const ::variant& a, const ::variant
 }
 
 typedef std::vector<variant> variant_vector;
-typedef std::map<variant, variant> variant_map_type;
 
 // The printed name of kinds 0 to 9.
 std::string variant_type_to_string(variant::TYPE type);

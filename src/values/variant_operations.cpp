@@ -223,7 +223,7 @@ variant variant::operator+(const variant& v) const
 		return concatenate_lists(list_, v.list_);
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP) {
-		std::map<variant, variant> merged = map_->elements;
+		variant_map_type merged = map_->elements;
 		for(const auto& entry : v.map_->elements) {
 			merged[entry.first] = entry.second;
 		}

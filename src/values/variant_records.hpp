@@ -9,7 +9,7 @@
 #include "formula/formula_callable.hpp"
 #include "values/variant.hpp"
 
-struct variant_list {
+struct variant_list : memory_pool::pooled {
 	variant::debug_info info;
 	// Empty for a slice, which views its parent's storage.
 	std::vector<variant> elements;
@@ -30,7 +30,7 @@ struct variant_list {
 	}
 };
 
-struct variant_string {
+struct variant_string : memory_pool::pooled {
 	variant_string() = default;
 	// The text is built in place: the reader makes most strings this way.
 	variant_string(const char* first, const char* last) : str(first, last) {}
@@ -43,13 +43,13 @@ struct variant_string {
 	int refcount = 0;
 };
 
-struct variant_map {
+struct variant_map : memory_pool::pooled {
 	variant::debug_info info;
-	std::map<variant, variant> elements;
+	variant_map_type elements;
 	int refcount = 0;
 };
 
-struct variant_fn {
+struct variant_fn : memory_pool::pooled {
 	std::vector<std::string> arg_names;
 	game_logic::const_formula_ptr body;
 	game_logic::const_formula_callable_ptr closure;
@@ -59,7 +59,7 @@ struct variant_fn {
 	int refcount = 0;
 };
 
-struct variant_delayed {
+struct variant_delayed : memory_pool::pooled {
 	game_logic::const_formula_ptr formula;
 	game_logic::const_formula_callable_ptr callable;
 	bool resolved = false;

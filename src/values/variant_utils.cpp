@@ -19,7 +19,7 @@ std::vector<std::string> string_list_from_variant(const variant& v)
 variant deep_copy_variant(const variant& v)
 {
 	if(v.is_map()) {
-		std::map<variant, variant> copy;
+		variant_map_type copy;
 		for(const auto& entry : v.as_map()) {
 			copy.emplace_hint(copy.end(), entry.first, deep_copy_variant(entry.second));
 		}
@@ -91,7 +91,7 @@ void variant_map_builder::merge_object(const variant& map)
 
 variant variant_map_builder::build()
 {
-	std::map<variant, variant> result;
+	variant_map_type result;
 	for(auto& entry : attr_) {
 		if(entry.second.size() == 1) {
 			result.emplace_hint(result.end(), entry.first, entry.second.front());

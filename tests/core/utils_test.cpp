@@ -21,7 +21,7 @@ using test_support::file_contents;
 // The pretty JSON of the stand-in level's document, with music when given.
 std::string level_document_text(const char* music = nullptr)
 {
-	std::map<variant, variant> level;
+	variant_map_type level;
 	level[variant("id")] = variant("cave.cfg");
 	if(music) {
 		level[variant("music")] = variant(music);
@@ -54,7 +54,7 @@ protected:
 		path_ = dir_.path() + "/saves/autosave.cfg";
 		preferences::set_auto_save_file_path(path_);
 		autosave_hooks::current_level_document() = [] {
-			std::map<variant, variant> level;
+			variant_map_type level;
 			level[variant("id")] = variant("cave.cfg");
 			return variant(std::move(level));
 		};

@@ -72,7 +72,7 @@ TEST(MapFormulaCallable, AddValueRefWriteAndInputs)
 	with_fallback.add("own", variant(1));
 	EXPECT_EQ(input_names(with_fallback), (std::vector<std::string>{"echoed/2", "own/2"}));
 
-	std::map<variant, variant> int_keys;
+	variant_map_type int_keys;
 	int_keys[variant(1)] = variant(2);
 	EXPECT_NE(failure_text([&] { map_formula_callable bad{variant(std::move(int_keys))}; }), "(no failure)");
 }

@@ -16,7 +16,7 @@ using strings = std::vector<std::string>;
 
 variant map_of(const std::map<std::string, variant>& entries)
 {
-	std::map<variant, variant> m;
+	variant_map_type m;
 	for(const auto& entry : entries) {
 		m[variant(entry.first)] = entry.second;
 	}
@@ -69,7 +69,7 @@ TEST(FormulaVariableStorage, ReadAddsMapEntries)
 
 TEST(FormulaVariableStorage, ReadOfANonMapIsATypeError)
 {
-	std::map<variant, variant> int_keyed;
+	variant_map_type int_keyed;
 	int_keyed[variant(1)] = variant(2);
 	const variant bad_inputs[] = {variant(3), variant(std::move(int_keyed))};
 	for(const variant& bad : bad_inputs) {

@@ -37,7 +37,7 @@ TEST_F(GameRegistry, EarlierContentsKeepTheirValues)
 
 TEST_F(GameRegistry, SetContents)
 {
-	std::map<variant, variant> stored;
+	variant_map_type stored;
 	stored[variant("a")] = variant(1);
 	const variant contents(std::move(stored));
 	registry().set_contents(contents);

@@ -26,7 +26,7 @@ variant xy(int x, int y)
 void add_grid(map_formula_callable &vars)
 {
 	std::vector<variant> cells;
-	std::map<variant, variant> links;
+	variant_map_type links;
 	const int steps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 	for(int i = 0; i < 9; ++i) {
 		const int x = i / 3, y = i % 3;

@@ -56,7 +56,7 @@ TEST(JsonParser, Values)
 	    {"[true, false, null, True, nullx]", "[true,false,null,\"True\",\"nullx\"]"},
 	    {"{\"a\": {\"b\": [1, {\"c\": []}]}}", "{\"a\":{\"b\":[1,{\"c\":[]}]}}"},
 	    {"['a\\nb', 'a\\tb', 'a\\\\b', 'it\\'s', \"q\\\"\", 'x\\\\\\n']",
-	     "[\"a\nb\",\"atb\",\"a\\\\b\",\"it's\",\"q\\\"\",\"x\\\\\n\"]"},
+	     "[\"a\nb\",\"a\tb\",\"a\\\\b\",\"it's\",\"q\\\"\",\"x\\\\\n\"]"},
 	    {"# comment\n/* block /* nested */ */ [1, // line\n 2]", "[1,2]"},
 	    {"{key_1: value, 'k 2': \"v\", ~k3~: ~t~}", "{\"k 2\":\"v\",\"k3\":~t~,\"key_1\":\"value\"}"},
 	    {std::string("'a\0b'", 5), std::string("\"a\0b\"", 5)},
@@ -91,6 +91,46 @@ TEST(JsonParser, PlainJsonReadsAsJson)
 	}
 }
 
+// What standard JSON means by its escapes and exponents, the reader means
+// too; values beyond what the engine's numbers hold saturate or are cut to
+// six decimal places.
+TEST(JsonParser, StandardEscapesAndExponents)
+{
+	const struct
+	{
+		std::string text;
+		std::string value;
+	} strings[] = {
+	    {R"("\t\r\b\f\n\/")", "\t\r\b\f\n/"},
+	    {R"("\u0041\u00e9\u20AC\ud83d\ude00")", "A\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+	    {R"("\u0000")", std::string(1, '\0')},
+	    // A lone surrogate cannot be written in UTF-8.
+	    {R"("\ud800x\udc00")", "\xef\xbf\xbdx\xef\xbf\xbd"},
+	    // Without four hexadecimal digits "\u" is the letter, as before.
+	    {R"("\u12" )", "u12"},
+	    {R"("\uZZZZ")", "uZZZZ"},
+	    {R"("\q\'")", "q'"},
+	};
+	for(const auto& c : strings) {
+		for(const auto options : {JSON_PARSE_PLAIN, JSON_PARSE_PREPROCESS}) {
+			EXPECT_EQ(json::parse(c.text, options).as_string(), c.value) << c.text;
+		}
+	}
+
+	const struct
+	{
+		std::string text;
+		std::string json;
+	} numbers[] = {
+	    {"[1e5, 1E+2, -2.5e-3, 1.5e1, 12.3456789e2, 0e400]", "[100000.0,100.0,-0.0025,15.0,1234.56789,0.0]"},
+	    {"[1e-7, 1e400, -1e400, 5e-400]", "[0.0,2147483647.0,-2147483647.0,0.0]"},
+	    {"{\"a\": 2e0}", "{\"a\":2.0}"},
+	};
+	for(const auto& c : numbers) {
+		EXPECT_EQ(read(c.text, JSON_PARSE_PLAIN), c.json) << c.text;
+	}
+}
+
 TEST(JsonParser, SyntaxErrors)
 {
 	const struct
@@ -117,7 +157,8 @@ TEST(JsonParser, SyntaxErrors)
 	    {"{a:1, 'a':2}", "PARSE ERROR: : line 1 col 9: Repeated attribute: \"a\""},
 	    {"{\n  a: 1,\n  a: 2}", "PARSE ERROR: : line 3 col 4: Repeated attribute: \"a\""},
 	    {"{x: {y: 1, y: 2}}", "PARSE ERROR: : line 1 col 13: Repeated attribute: \"y\""},
-	    {"[1e5]", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ','"},
+	    {"[1e]", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ','"},
+	    {"[1e+]", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ','"},
 	    {"[+1]", "PARSE ERROR: : line 1 col 3: Unexpected character found"},
 	    {"[1.2.3]", "PARSE ERROR: : line 1 col 6: Two decimal points found in number"},
 	    {"\n\n  --1", "PARSE ERROR: : line 3 col 5: - found in illegal position in number"},

@@ -31,7 +31,7 @@ public:
 
 	variant serialize_to_pml() const override
 	{
-		std::map<variant, variant> doc;
+		variant_map_type doc;
 		doc[variant("_addr")] = variant(serialization_identity(this));
 		doc[variant("name")] = variant(name_);
 		std::vector<variant> links = links_;
@@ -183,7 +183,7 @@ TEST(SerializationScope, WritesEachMissingObjectOnce)
 	const variant ref_a(a.get());
 	// Three references to a, one kept in a map, one behind a plain callable
 	// and a map with a non-string "_addr" that names nothing.
-	std::map<variant, variant> holder;
+	variant_map_type holder;
 	holder[variant("x")] = ref_a;
 	holder[variant("_addr")] = variant(1);
 	game_logic::formula_callable_ptr plain(new plain_callable);

@@ -124,7 +124,7 @@ inline variant positioned(variant v, int line, int column)
 inline variant list_of(std::vector<variant> items) { return variant(&items); }
 inline variant map_of(std::vector<std::pair<variant, variant>> entries)
 {
-	std::map<variant, variant> m;
+	variant_map_type m;
 	for(auto& e : entries) {
 		m[e.first] = e.second;
 	}

@@ -120,14 +120,14 @@ TEST(Variant, Construction)
 	EXPECT_EQ(list.num_elements(), 2);
 	EXPECT_EQ(list.get_debug_info(), nullptr);
 
-	std::map<variant, variant> m = {{variant(1), variant(2)}};
+	variant_map_type m = {{variant(1), variant(2)}};
 	const variant copied(&m);
 	EXPECT_EQ(m.size(), 1u);
 	EXPECT_EQ(copied.num_elements(), 1);
 
 	EXPECT_NE(failure_text([] { variant(static_cast<std::vector<variant>*>(nullptr)); }).find(" ASSERTION FAILED: array"),
 	          std::string::npos);
-	std::map<variant, variant> bool_key = {{variant(true), variant(1)}};
+	variant_map_type bool_key = {{variant(true), variant(1)}};
 	EXPECT_NE(failure_text([&] { variant v(&bool_key); }), "(no failure)");
 }
 

@@ -80,7 +80,7 @@ TEST(VariantUtils, CallableFromMap)
 	const variant object_value(object.get());
 	EXPECT_EQ(callable_from_map(object_value).get(), object.get());
 
-	std::map<variant, variant> int_keys;
+	variant_map_type int_keys;
 	int_keys[variant(1)] = variant(2);
 	EXPECT_NE(failure_text([&] { callable_from_map(variant(std::move(int_keys))); }), "(no failure)");
 }

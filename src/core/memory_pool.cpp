@@ -1,0 +1,89 @@
+#include "core/memory_pool.hpp"
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+#include <vector>
+
+#include "core/thread.hpp"
+
+namespace memory_pool
+{
+namespace detail
+{
+thread_local thread_lists lists;
+
+namespace
+{
+// New memory is taken this much at a time and cut into blocks of one class.
+constexpr std::size_t SLAB_SIZE = 64 * 1024;
+
+// Free blocks left by threads that ended, as whole chains per class.
+struct depot {
+	threading::mutex mutex;
+	std::vector<free_block*> chains[CLASSES];
+};
+
+depot& shared_depot()
+{
+	// Never destroyed: threads may end after static destruction began.
+	static depot* d = new depot;
+	return *d;
+}
+
+// Hands the thread's lists to the depot when the thread ends.
+struct thread_exit_handover {
+	~thread_exit_handover()
+	{
+		depot& d = shared_depot();
+		threading::lock lock(d.mutex);
+		for(std::size_t c = 0; c != CLASSES; ++c) {
+			if(lists.heads[c]) {
+				d.chains[c].push_back(lists.heads[c]);
+				lists.heads[c] = nullptr;
+			}
+		}
+	}
+};
+
+free_block* take_from_depot(std::size_t c)
+{
+	depot& d = shared_depot();
+	threading::lock lock(d.mutex);
+	if(d.chains[c].empty()) {
+		return nullptr;
+	}
+	free_block* chain = d.chains[c].back();
+	d.chains[c].pop_back();
+	return chain;
+}
+
+free_block* cut_slab(std::size_t c)
+{
+	const std::size_t block_size = (c + 1) * GRANULE;
+	const std::size_t count = SLAB_SIZE / block_size;
+	char* slab = static_cast<char*>(::operator new(count * block_size));
+	free_block* head = nullptr;
+	for(std::size_t i = count; i-- > 0;) {
+		auto* block = reinterpret_cast<free_block*>(slab + i * block_size);
+		block->next = head;
+		head = block;
+	}
+	return head;
+}
+} // namespace
+
+void* refill(std::size_t c)
+{
+	static thread_local thread_exit_handover handover;
+	(void)handover;
+	free_block* chain = take_from_depot(c);
+	if(chain == nullptr) {
+		chain = cut_slab(c);
+	}
+	lists.heads[c] = chain->next;
+	return chain;
+}
+} // namespace detail
+} // namespace memory_pool
+
+#endif

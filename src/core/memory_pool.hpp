@@ -1,0 +1,113 @@
+#pragma once
+// Small fixed-size blocks for the records of values: strings, lists, maps
+// and map nodes. Documents make hundreds of thousands of them at a time and
+// free them all together, which the general allocator handles slowly (it
+// coalesces fast-bin chunks on the next large request).
+//
+// Each thread keeps a free list per size class, so the common allocation
+// and release are a few instructions and take no lock. A block may be freed
+// on another thread than the one that allocated it (values move from the
+// loading thread to the game thread); it then joins the freeing thread's
+// list. Memory taken for blocks is kept for reuse, never returned. A thread
+// that ends hands its lists to a shared depot, which threads draw from
+// before they take new memory.
+//
+// Under AddressSanitizer and ThreadSanitizer every block goes to the
+// general allocator, so the sanitizers see each one.
+
+#include <cstddef>
+#include <new>
+
+namespace memory_pool
+{
+// Larger requests go to the general allocator.
+constexpr std::size_t MAX_BLOCK_SIZE = 256;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline void* allocate(std::size_t size) { return ::operator new(size); }
+inline void deallocate(void* p, std::size_t) { ::operator delete(p); }
+#else
+namespace detail
+{
+constexpr std::size_t GRANULE = 16;
+constexpr std::size_t CLASSES = MAX_BLOCK_SIZE / GRANULE;
+
+struct free_block {
+	free_block* next;
+};
+
+// Trivially destructible, so reaching it costs no initialisation check.
+struct thread_lists {
+	free_block* heads[CLASSES];
+};
+extern thread_local thread_lists lists;
+
+inline std::size_t size_class(std::size_t size) { return (size - 1) / GRANULE; }
+
+// Refills the class's list (from the depot or new memory) and takes a block.
+void* refill(std::size_t size_class);
+} // namespace detail
+
+inline void* allocate(std::size_t size)
+{
+	if(size > MAX_BLOCK_SIZE || size == 0) {
+		return ::operator new(size);
+	}
+	const std::size_t c = detail::size_class(size);
+	detail::free_block* block = detail::lists.heads[c];
+	if(block == nullptr) {
+		return detail::refill(c);
+	}
+	detail::lists.heads[c] = block->next;
+	return block;
+}
+
+// `size` must be the size the block was allocated with.
+inline void deallocate(void* p, std::size_t size)
+{
+	if(size > MAX_BLOCK_SIZE || size == 0) {
+		::operator delete(p);
+		return;
+	}
+	const std::size_t c = detail::size_class(size);
+	auto* block = static_cast<detail::free_block*>(p);
+	block->next = detail::lists.heads[c];
+	detail::lists.heads[c] = block;
+}
+#endif
+
+// Gives a record type pooled allocation: derive from this, or declare the
+// same two operators.
+struct pooled {
+	static void* operator new(std::size_t size) { return allocate(size); }
+	static void operator delete(void* p, std::size_t size) { deallocate(p, size); }
+};
+
+// An allocator for node-based containers: single nodes come from the pool,
+// anything else from the general allocator.
+template <typename T> struct allocator {
+	typedef T value_type;
+
+	allocator() noexcept = default;
+	template <typename U> allocator(const allocator<U>&) noexcept {}
+
+	T* allocate(std::size_t n)
+	{
+		if(n == 1) {
+			return static_cast<T*>(memory_pool::allocate(sizeof(T)));
+		}
+		return static_cast<T*>(::operator new(n * sizeof(T)));
+	}
+	void deallocate(T* p, std::size_t n) noexcept
+	{
+		if(n == 1) {
+			memory_pool::deallocate(p, sizeof(T));
+		} else {
+			::operator delete(p);
+		}
+	}
+
+	template <typename U> bool operator==(const allocator<U>&) const noexcept { return true; }
+	template <typename U> bool operator!=(const allocator<U>&) const noexcept { return false; }
+};
+} // namespace memory_pool
