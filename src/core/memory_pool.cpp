@@ -10,8 +10,6 @@ namespace memory_pool
 {
 namespace detail
 {
-thread_local thread_lists lists;
-
 namespace
 {
 // New memory is taken this much at a time and cut into blocks of one class.

@@ -29,18 +29,20 @@ inline void deallocate(void* p, std::size_t) { ::operator delete(p); }
 #else
 namespace detail
 {
-constexpr std::size_t GRANULE = 16;
+// Records are made of pointers and ints: eight-byte steps fit them closely.
+constexpr std::size_t GRANULE = 8;
 constexpr std::size_t CLASSES = MAX_BLOCK_SIZE / GRANULE;
 
 struct free_block {
 	free_block* next;
 };
 
-// Trivially destructible, so reaching it costs no initialisation check.
+// Constant-initialised and trivially destructible, and defined here, so
+// reaching it costs no initialisation check.
 struct thread_lists {
 	free_block* heads[CLASSES];
 };
-extern thread_local thread_lists lists;
+inline thread_local thread_lists lists{};
 
 inline std::size_t size_class(std::size_t size) { return (size - 1) / GRANULE; }
 
@@ -58,7 +60,12 @@ inline void* allocate(std::size_t size)
 	if(block == nullptr) {
 		return detail::refill(c);
 	}
-	detail::lists.heads[c] = block->next;
+	// The next block was freed long ago and its memory is cold: fetching it
+	// now, while the caller fills this one, keeps the list walk from
+	// stalling on every allocation.
+	detail::free_block* next = block->next;
+	detail::lists.heads[c] = next;
+	__builtin_prefetch(next, 1);
 	return block;
 }
 
@@ -76,8 +83,11 @@ inline void deallocate(void* p, std::size_t size)
 }
 #endif
 
+// Blocks are aligned to eight bytes, enough for every record of a value.
+constexpr std::size_t BLOCK_ALIGNMENT = 8;
+
 // Gives a record type pooled allocation: derive from this, or declare the
-// same two operators.
+// same two operators. The type must need no more than BLOCK_ALIGNMENT.
 struct pooled {
 	static void* operator new(std::size_t size) { return allocate(size); }
 	static void operator delete(void* p, std::size_t size) { deallocate(p, size); }
@@ -86,6 +96,7 @@ struct pooled {
 // An allocator for node-based containers: single nodes come from the pool,
 // anything else from the general allocator.
 template <typename T> struct allocator {
+	static_assert(alignof(T) <= BLOCK_ALIGNMENT, "pooled blocks are aligned to eight bytes");
 	typedef T value_type;
 
 	allocator() noexcept = default;

@@ -428,6 +428,8 @@ private:
 	void on_open(int state, const char* at);
 	void on_close(int state, const char* at);
 	void on_colon(const lex_token& t);
+	void take_colon(open_container& top, const char* after);
+	void take_separator(const char*& cursor);
 	void finish_top(variant value);
 	void add_to_object(open_container& object, const member_slot& slot, variant value);
 	void add_to_array(open_container& array, variant value);
@@ -493,11 +495,38 @@ variant document_reader::read()
 			break;
 		}
 		handle(t);
+		take_separator(cursor);
 	}
 	if(stack_.size() != 1 || values_.size() != 1) {
 		fail("Unexpected end of input", end_);
 	}
 	return values_.front();
+}
+
+// Commas and colons are nearly half the tokens of a document, and where one
+// is awaited it is read here without the general dispatch. Anything else is
+// left for the next token (after the white space, which is never read twice).
+void document_reader::take_separator(const char*& cursor)
+{
+	open_container& top = stack_.back();
+	if(!(top.awaiting_comma || top.awaiting_colon) || stack_.size() == 1) {
+		return;
+	}
+	try {
+		cursor = tokenizer_detail::skip_space(cursor, end_, lines_);
+	} catch(const TokenizerError& e) {
+		fail(e.message, e.location);
+	}
+	if(cursor == end_) {
+		return;
+	}
+	if(top.awaiting_comma && *cursor == ',') {
+		top.awaiting_comma = false;
+		++cursor;
+	} else if(top.awaiting_colon && *cursor == ':') {
+		++cursor;
+		take_colon(top, cursor);
+	}
 }
 
 // Lines count from 1; the column counts from 1 on the first line and from
@@ -751,12 +780,17 @@ void document_reader::on_colon(const lex_token& t)
 	if(!top.awaiting_colon) {
 		fail("Unexpected :", t.first);
 	}
+	take_colon(top, t.last);
+}
+
+void document_reader::take_colon(open_container& top, const char* after)
+{
 	top.awaiting_colon = false;
 	if(top.pending_macro_start) {
 		// The body of "@macro NAME" is read as plain text, so nothing in it
 		// acts until a call reads it again.
 		preprocess_ = false;
-		top.pending_macro_start = t.last;
+		top.pending_macro_start = after;
 	}
 }
 

@@ -69,7 +69,8 @@ enum : unsigned char {
 	WORD = 2,         // letters, digits, "_"
 	WORD_START = 4,   // letters, "_"
 	NUMBER = 8,       // digits, ".", "-"
-	STRING_STOP = 16, // a quote character, a backslash or a newline
+	STRING_STOP = 16,   // a quote character, a backslash or a newline
+	COMMENT_START = 32, // "#", "/"
 };
 
 // C-locale classes of every byte; bytes of 128 and above are in none.
@@ -95,6 +96,9 @@ struct char_table {
 			}
 			if(c == '"' || c == '\'' || c == '~' || c == '\\' || c == '\n') {
 				f |= STRING_STOP;
+			}
+			if(c == '#' || c == '/') {
+				f |= COMMENT_START;
 			}
 			flags[c] = f;
 		}
@@ -156,6 +160,21 @@ template <typename LineObserver> const char* skip_space_and_comments(const char*
 			return i;
 		}
 	}
+}
+
+// The common case, inline: a little white space and no comment.
+template <typename LineObserver> [[gnu::always_inline]] inline const char* skip_space(const char* i, const char* end, LineObserver& lines)
+{
+	for(; i != end; ++i) {
+		const unsigned char f = CHARS[*i];
+		if(!(f & SPACE)) {
+			return (f & COMMENT_START) ? skip_space_and_comments(i, end, lines) : i;
+		}
+		if(*i == '\n') {
+			lines.newline(i);
+		}
+	}
+	return i;
 }
 
 template <typename LineObserver> lex_token read_string(const char*& cursor, const char* end, LineObserver& lines)
@@ -239,7 +258,7 @@ inline lex_token read_number(const char*& cursor, const char* end)
 template <typename LineObserver> lex_token scan_token(const char*& cursor, const char* end, LineObserver& lines)
 {
 	using namespace tokenizer_detail;
-	cursor = skip_space_and_comments(cursor, end, lines);
+	cursor = skip_space(cursor, end, lines);
 	lines.token_start(cursor);
 	if(cursor == end) {
 		return make(lex_token::END_TOKEN, nullptr, nullptr);

@@ -58,9 +58,24 @@ variant variant_access::adopt(variant::TYPE type, Record* variant::*payload, Rec
 	return v;
 }
 
+void variant::set_string_prefix()
+{
+	const std::string& text = string_->str;
+	uint32_t prefix = 0;
+	for(std::size_t i = 0; i != 4; ++i) {
+		prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+	}
+	prefix_ = prefix;
+}
+
 variant variant_access::adopt(variant_list* r) { return adopt(variant::VARIANT_TYPE_LIST, &variant::list_, r); }
 
-variant variant_access::adopt(variant_string* r) { return adopt(variant::VARIANT_TYPE_STRING, &variant::string_, r); }
+variant variant_access::adopt(variant_string* r)
+{
+	variant v = adopt(variant::VARIANT_TYPE_STRING, &variant::string_, r);
+	v.set_string_prefix();
+	return v;
+}
 
 variant variant_access::adopt(variant_map* r) { return adopt(variant::VARIANT_TYPE_MAP, &variant::map_, r); }
 
@@ -99,6 +114,7 @@ variant::variant(const std::string& str) : type_(VARIANT_TYPE_STRING)
 	string_ = new variant_string;
 	string_->str = str;
 	string_->refcount = 1;
+	set_string_prefix();
 }
 
 variant::variant(const char* str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
@@ -108,6 +124,7 @@ variant::variant(const char* str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 		string_ = new variant_string;
 		string_->str = str;
 		string_->refcount = 1;
+		set_string_prefix();
 	}
 }
 
@@ -348,6 +365,7 @@ void variant::assign_counted(const variant& v)
 		(old_type == VARIANT_TYPE_DELAYED ? delayed_variants() : loading_variants()).erase(this);
 	}
 	type_ = v.type_;
+	prefix_ = v.prefix_;
 	decimal_value_ = v.decimal_value_;
 	if(type_ > VARIANT_TYPE_DECIMAL) {
 		add_ref();
@@ -365,8 +383,10 @@ void variant::move_counted(variant& v) noexcept
 		const TYPE old_type = type_;
 		void* const old_record = record_;
 		type_ = v.type_;
+		prefix_ = v.prefix_;
 		decimal_value_ = v.decimal_value_;
 		v.type_ = VARIANT_TYPE_NULL;
+		v.prefix_ = 0;
 		v.decimal_value_ = 0;
 		release_record(old_type, old_record);
 	}

@@ -126,13 +126,13 @@ public:
 	// Exchanges the set of live object_loading value addresses.
 	static void swap_loading_set(std::set<variant*>& values);
 
-	variant(const variant& v) : type_(v.type_), decimal_value_(v.decimal_value_)
+	variant(const variant& v) : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
 			add_ref();
 		}
 	}
-	variant(variant&& v) noexcept : type_(v.type_), decimal_value_(v.decimal_value_)
+	variant(variant&& v) noexcept : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
 			take_from(v);
@@ -142,6 +142,7 @@ public:
 	{
 		if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ <= VARIANT_TYPE_DECIMAL) {
 			type_ = v.type_;
+			prefix_ = v.prefix_;
 			decimal_value_ = v.decimal_value_;
 		} else if(this != &v) {
 			assign_counted(v);
@@ -152,7 +153,17 @@ public:
 	{
 		if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ <= VARIANT_TYPE_DECIMAL) {
 			type_ = v.type_;
+			prefix_ = v.prefix_;
 			decimal_value_ = v.decimal_value_;
+		} else if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ != VARIANT_TYPE_CALLABLE_LOADING &&
+		          v.type_ != VARIANT_TYPE_DELAYED) {
+			// Nothing to give back here, and the share simply changes hands.
+			type_ = v.type_;
+			prefix_ = v.prefix_;
+			decimal_value_ = v.decimal_value_;
+			v.type_ = VARIANT_TYPE_NULL;
+			v.prefix_ = 0;
+			v.decimal_value_ = 0;
 		} else if(this != &v) {
 			move_counted(v);
 		}
@@ -313,6 +324,7 @@ private:
 			return;
 		}
 		v.type_ = VARIANT_TYPE_NULL;
+		v.prefix_ = 0;
 		v.decimal_value_ = 0;
 	}
 	void assign_counted(const variant& v);
@@ -322,6 +334,11 @@ private:
 
 	// The kind is a 32-bit number of TYPE.
 	TYPE type_;
+	// For a string, its first four bytes as one big-endian number (missing
+	// bytes are zero): two keys whose prefixes differ are ordered without
+	// reading their records. Zero for every other kind. It sits in what
+	// would be padding, so a value stays 16 bytes.
+	uint32_t prefix_ = 0;
 	union {
 		// Bools are held as the int 0 or 1.
 		int int_value_;
@@ -336,7 +353,11 @@ private:
 		void* record_;
 	};
 
+	// Sets prefix_ from the string record's text.
+	void set_string_prefix();
+
 	friend struct variant_access;
+	friend struct std::less<variant>;
 };
 
 static_assert(sizeof(int) == 4, "the int kind is 32 bits");
@@ -345,6 +366,9 @@ static_assert(sizeof(void*) != 8 || sizeof(variant) <= 16, "a value is a kind an
 inline bool std::less<::variant>::operator()(const ::variant& a, const ::variant& b) const
 {
 	if(a.type() == ::variant::VARIANT_TYPE_STRING && b.type() == ::variant::VARIANT_TYPE_STRING) {
+		if(a.prefix_ != b.prefix_) {
+			return a.prefix_ < b.prefix_;
+		}
 		return ::variant::string_less(a, b);
 	}
 	return a < b;

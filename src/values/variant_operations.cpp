@@ -1,6 +1,7 @@
 // Comparison, arithmetic, indexing, slicing, map edits and calls of values.
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/asserts.hpp"
@@ -174,7 +175,21 @@ bool variant::operator<=(const variant& v) const
 	}
 }
 
-bool variant::string_less(const variant& a, const variant& b) { return a.string_->str < b.string_->str; }
+// Map keys are compared on every lookup and insertion; most differ in their
+// first byte, which settles it without a library call.
+bool variant::string_less(const variant& a, const variant& b)
+{
+	const std::string& x = a.string_->str;
+	const std::string& y = b.string_->str;
+	const std::size_t common = x.size() < y.size() ? x.size() : y.size();
+	const auto* p = reinterpret_cast<const unsigned char*>(x.data());
+	const auto* q = reinterpret_cast<const unsigned char*>(y.data());
+	if(common != 0 && *p != *q) {
+		return *p < *q;
+	}
+	const int order = std::memcmp(p, q, common);
+	return order != 0 ? order < 0 : x.size() < y.size();
+}
 
 // ---- arithmetic ----
 

@@ -67,6 +67,11 @@ struct variant_delayed : memory_pool::pooled {
 	int refcount = 0;
 };
 
+static_assert(alignof(variant_list) <= memory_pool::BLOCK_ALIGNMENT && alignof(variant_string) <= memory_pool::BLOCK_ALIGNMENT &&
+                  alignof(variant_map) <= memory_pool::BLOCK_ALIGNMENT && alignof(variant_fn) <= memory_pool::BLOCK_ALIGNMENT &&
+                  alignof(variant_delayed) <= memory_pool::BLOCK_ALIGNMENT,
+              "records come from the value pool");
+
 // Reaches the payload of a value whose kind the caller has checked.
 struct variant_access {
 	static variant_list* list(const variant& v) { return v.list_; }
