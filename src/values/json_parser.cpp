@@ -421,18 +421,18 @@ private:
 	void handle(const lex_token& t);
 	void on_string(const lex_token& t);
 	variant directive_string(const lex_token& t, int state, bool& macro_key, bool& flatten_marker);
-	void on_key(variant key, bool macro_key, const char* at);
-	void on_element(variant value, bool flatten_marker);
-	void on_scalar(variant value, const char* at);
-	void on_member_value(variant value, const char* at);
+	void on_key(variant&& key, bool macro_key, const char* at);
+	void on_element(variant&& value, bool flatten_marker);
+	void on_scalar(variant&& value, const char* at);
+	void on_member_value(variant&& value, const char* at);
 	void on_open(int state, const char* at);
 	void on_close(int state, const char* at);
 	void on_colon(const lex_token& t);
 	void take_colon(open_container& top, const char* after);
 	void take_separator(const char*& cursor);
-	void finish_top(variant value);
-	void add_to_object(open_container& object, const member_slot& slot, variant value);
-	void add_to_array(open_container& array, variant value);
+	void finish_top(variant&& value);
+	void add_to_object(open_container& object, const member_slot& slot, variant&& value);
+	void add_to_array(open_container& array, variant&& value);
 	variant preprocess_string(const std::string& text, const char* at) const;
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
@@ -557,7 +557,6 @@ void document_reader::open(int state, const char* at)
 
 void document_reader::handle(const lex_token& t)
 {
-	track(t.first);
 	if(stack_.size() == 1) {
 		fail("Unexpected characters at end of input", t.first);
 	}
@@ -574,13 +573,30 @@ void document_reader::handle(const lex_token& t)
 			fail("Unexpected characters, when expecting a ','", t.first);
 		}
 	}
+	// Only strings and brackets carry positions; numbers and words like
+	// true need none.
 	switch(t.kind) {
 	case lex_token::STRING_TOKEN:
-	case lex_token::WORD_TOKEN: on_string(t); break;
-	case lex_token::LEFT_BRACE: on_open(IN_OBJECT, t.first); break;
-	case lex_token::LEFT_BRACKET: on_open(IN_ARRAY, t.first); break;
-	case lex_token::RIGHT_BRACE: on_close(IN_OBJECT, t.first); break;
-	case lex_token::RIGHT_BRACKET: on_close(IN_ARRAY, t.first); break;
+	case lex_token::WORD_TOKEN:
+		track(t.first);
+		on_string(t);
+		break;
+	case lex_token::LEFT_BRACE:
+		track(t.first);
+		on_open(IN_OBJECT, t.first);
+		break;
+	case lex_token::LEFT_BRACKET:
+		track(t.first);
+		on_open(IN_ARRAY, t.first);
+		break;
+	case lex_token::RIGHT_BRACE:
+		track(t.first);
+		on_close(IN_OBJECT, t.first);
+		break;
+	case lex_token::RIGHT_BRACKET:
+		track(t.first);
+		on_close(IN_ARRAY, t.first);
+		break;
 	case lex_token::COLON_TOKEN: on_colon(t); break;
 	case lex_token::COMMA_TOKEN: fail("Unexpected ,", t.first);
 	case lex_token::TRUE_TOKEN: on_scalar(variant::from_bool(true), t.first); break;
@@ -662,7 +678,7 @@ variant document_reader::directive_string(const lex_token& t, int state, bool& m
 	return value;
 }
 
-void document_reader::on_key(variant key, bool macro_key, const char* at)
+void document_reader::on_key(variant&& key, bool macro_key, const char* at)
 {
 	open_container& object = stack_.back();
 	if(!object.place_key(std::move(key), object.pending)) {
@@ -674,7 +690,7 @@ void document_reader::on_key(variant key, bool macro_key, const char* at)
 	object.awaiting_colon = true;
 }
 
-void document_reader::on_element(variant value, bool flatten_marker)
+void document_reader::on_element(variant&& value, bool flatten_marker)
 {
 	open_container& array = stack_.back();
 	if(flatten_marker) {
@@ -685,7 +701,7 @@ void document_reader::on_element(variant value, bool flatten_marker)
 	array.awaiting_comma = true;
 }
 
-void document_reader::on_scalar(variant value, const char* at)
+void document_reader::on_scalar(variant&& value, const char* at)
 {
 	open_container& top = stack_.back();
 	if(top.member_pending) {
@@ -706,7 +722,7 @@ void document_reader::on_scalar(variant value, const char* at)
 }
 
 // A scalar value of the pending member goes into its slot.
-void document_reader::on_member_value(variant value, const char* at)
+void document_reader::on_member_value(variant&& value, const char* at)
 {
 	open_container& object = stack_.back();
 	refuse_scalar_macro_body(object.pending_macro_start, at);
@@ -794,7 +810,7 @@ void document_reader::take_colon(open_container& top, const char* after)
 	}
 }
 
-void document_reader::finish_top(variant value)
+void document_reader::finish_top(variant&& value)
 {
 	const bool is_member = stack_.back().is_member;
 	const member_slot slot = stack_.back().slot;
@@ -811,7 +827,7 @@ void document_reader::finish_top(variant value)
 static_assert(std::is_nothrow_move_constructible<open_container>::value,
               "the stack's entries must move, not copy, when it grows: member slots point into them");
 
-void document_reader::add_to_object(open_container& object, const member_slot& slot, variant value)
+void document_reader::add_to_object(open_container& object, const member_slot& slot, variant&& value)
 {
 	const variant& key = slot.node->first;
 	if(object.preprocess && key.is_string() && key.as_string().size() == 5 && key.as_string() == "@base") {
@@ -831,13 +847,13 @@ void document_reader::add_to_object(open_container& object, const member_slot& s
 }
 
 // Elements of the open arrays, the document's own slot included.
-void document_reader::add_to_array(open_container& array, variant value)
+void document_reader::add_to_array(open_container& array, variant&& value)
 {
 	if(array.flatten_flag && value.is_list()) {
 		// Copied first: the elements may be shared with the list being built.
 		const std::vector<variant> elements = value.as_list();
 		for(const variant& element : elements) {
-			add_to_array(array, element);
+			add_to_array(array, variant(element));
 		}
 	} else if(!array.base_template.is_null() && value.is_map()) {
 		values_.push_back(merge_with_template(array.base_template, value));

@@ -6,6 +6,7 @@
 // which the document reader decodes. Never reads at or beyond `end`.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace json
@@ -69,8 +70,7 @@ enum : unsigned char {
 	WORD = 2,         // letters, digits, "_"
 	WORD_START = 4,   // letters, "_"
 	NUMBER = 8,       // digits, ".", "-"
-	STRING_STOP = 16,   // a quote character, a backslash or a newline
-	COMMENT_START = 32, // "#", "/"
+	COMMENT_START = 16, // "#", "/"
 };
 
 // C-locale classes of every byte; bytes of 128 and above are in none.
@@ -93,9 +93,6 @@ struct char_table {
 			}
 			if(digit || c == '.' || c == '-') {
 				f |= NUMBER;
-			}
-			if(c == '"' || c == '\'' || c == '~' || c == '\\' || c == '\n') {
-				f |= STRING_STOP;
 			}
 			if(c == '#' || c == '/') {
 				f |= COMMENT_START;
@@ -177,13 +174,36 @@ template <typename LineObserver> [[gnu::always_inline]] inline const char* skip_
 	return i;
 }
 
+// The first of the next eight bytes at p that is the quote, a backslash or a
+// newline, or 8 when none is. Eight bytes are tested at once: a byte equal
+// to the pattern becomes zero, and the lowest zero byte is found exactly.
+inline unsigned find_string_stop(const char* p, std::uint64_t quote_pattern)
+{
+	constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
+	std::uint64_t word;
+	std::memcpy(&word, p, sizeof word);
+	const auto zero_bytes = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+	const std::uint64_t found =
+	    zero_bytes(word ^ quote_pattern) | zero_bytes(word ^ (ONES * '\\')) | zero_bytes(word ^ (ONES * '\n'));
+	return found == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(found)) / 8;
+}
+
 template <typename LineObserver> lex_token read_string(const char*& cursor, const char* end, LineObserver& lines)
 {
+	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the string scan reads words low byte first");
 	const char quote = *cursor;
+	const std::uint64_t quote_pattern = 0x0101010101010101ULL * static_cast<unsigned char>(quote);
 	const char* first = cursor + 1;
 	bool escaped = false;
 	for(const char* i = first; i != end; ++i) {
-		if(!(CHARS[*i] & STRING_STOP)) {
+		if(end - i >= 8) {
+			const unsigned skip = find_string_stop(i, quote_pattern);
+			i += skip;
+			if(skip == 8) {
+				--i;
+				continue;
+			}
+		} else if(*i != quote && *i != '\\' && *i != '\n') {
 			continue;
 		}
 		if(*i == quote) {

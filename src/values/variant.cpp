@@ -1,5 +1,6 @@
 #include "values/variant.hpp"
 
+#include <cstring>
 #include <iostream>
 
 #include "core/asserts.hpp"
@@ -60,10 +61,18 @@ variant variant_access::adopt(variant::TYPE type, Record* variant::*payload, Rec
 
 void variant::set_string_prefix()
 {
+	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the prefix is read as a little-endian word");
 	const std::string& text = string_->str;
+	const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+	if(text.size() >= 4) {
+		uint32_t word;
+		std::memcpy(&word, bytes, sizeof word);
+		prefix_ = __builtin_bswap32(word);
+		return;
+	}
 	uint32_t prefix = 0;
-	for(std::size_t i = 0; i != 4; ++i) {
-		prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+	for(std::size_t i = 0; i != text.size(); ++i) {
+		prefix |= uint32_t(bytes[i]) << (24 - 8 * i);
 	}
 	prefix_ = prefix;
 }
