@@ -59,32 +59,7 @@ variant variant_access::adopt(variant::TYPE type, Record* variant::*payload, Rec
 	return v;
 }
 
-void variant::set_string_prefix()
-{
-	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the prefix is read as a little-endian word");
-	const std::string& text = string_->str;
-	const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-	if(text.size() >= 4) {
-		uint32_t word;
-		std::memcpy(&word, bytes, sizeof word);
-		prefix_ = __builtin_bswap32(word);
-		return;
-	}
-	uint32_t prefix = 0;
-	for(std::size_t i = 0; i != text.size(); ++i) {
-		prefix |= uint32_t(bytes[i]) << (24 - 8 * i);
-	}
-	prefix_ = prefix;
-}
-
 variant variant_access::adopt(variant_list* r) { return adopt(variant::VARIANT_TYPE_LIST, &variant::list_, r); }
-
-variant variant_access::adopt(variant_string* r)
-{
-	variant v = adopt(variant::VARIANT_TYPE_STRING, &variant::string_, r);
-	v.set_string_prefix();
-	return v;
-}
 
 variant variant_access::adopt(variant_map* r) { return adopt(variant::VARIANT_TYPE_MAP, &variant::map_, r); }
 

@@ -2,6 +2,8 @@
 // The shared records behind the counted kinds of `variant`. Private to the
 // value units; everything else goes through variant's own interface.
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,36 @@ struct variant_access {
 private:
 	template <typename Record> static variant adopt(variant::TYPE type, Record* variant::*payload, Record* r);
 };
+
+// Strings are made by the hundred thousand when documents are read: these
+// two stay inline.
+inline void variant::set_string_prefix()
+{
+	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the prefix is read as a little-endian word");
+	const std::string& text = string_->str;
+	const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+	if(text.size() >= 4) {
+		uint32_t word;
+		std::memcpy(&word, bytes, sizeof word);
+		prefix_ = __builtin_bswap32(word);
+		return;
+	}
+	uint32_t prefix = 0;
+	for(std::size_t i = 0; i != text.size(); ++i) {
+		prefix |= uint32_t(bytes[i]) << (24 - 8 * i);
+	}
+	prefix_ = prefix;
+}
+
+inline variant variant_access::adopt(variant_string* r)
+{
+	variant v;
+	v.type_ = variant::VARIANT_TYPE_STRING;
+	v.string_ = r;
+	++r->refcount;
+	v.set_string_prefix();
+	return v;
+}
 
 // Shared pieces of the value layer's error texts.
 // The value as indented JSON, or "(COULD NOT SERIALIZE TYPE)".
