@@ -1,6 +1,6 @@
 #include "core/memory_pool.hpp"
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef TARNWICK_POOL_BYPASSED
 
 #include <vector>
 

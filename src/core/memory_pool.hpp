@@ -23,7 +23,16 @@ namespace memory_pool
 // Larger requests go to the general allocator.
 constexpr std::size_t MAX_BLOCK_SIZE = 256;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARNWICK_POOL_BYPASSED 1
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_POOL_BYPASSED 1
+#endif
+
+#ifdef TARNWICK_POOL_BYPASSED
 inline void* allocate(std::size_t size) { return ::operator new(size); }
 inline void deallocate(void* p, std::size_t) { ::operator delete(p); }
 #else

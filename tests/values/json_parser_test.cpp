@@ -235,6 +235,12 @@ TEST(JsonParser, Positions)
 	EXPECT_EQ(position(element(member(doc, "l"), 0)), "none");
 	EXPECT_EQ(position(element(member(doc, "l"), 1)), "pos.cfg 3:9-3:10");
 
+	// Newlines inside strings count, wherever they fall.
+	const variant lines = json::parse("{a: 'one\ntwo three four five six\n  x', b: 1, c: '\\\n', d: 2}");
+	const auto keys = lines.as_map();
+	EXPECT_EQ(position(std::next(keys.begin())->first), " 3:6--1:-1");
+	EXPECT_EQ(position(std::next(keys.begin(), 3)->first), " 4:3--1:-1");
+
 	const variant list = json::parse("[1]");
 	EXPECT_EQ(position(list), " 1:1-1:3");
 	EXPECT_EQ(position(element(list, 0)), "none");

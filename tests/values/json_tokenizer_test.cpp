@@ -132,3 +132,17 @@ TEST(JsonTokenizer, NeverReadsPastEnd)
 	EXPECT_THROW(json::get_token(cursor, text.data() + 6), json::TokenizerError);
 }
 } // namespace
+
+// Strings are scanned eight bytes at a time: a quote, an escape or a newline
+// must be found wherever it falls in a word.
+TEST(JsonTokenizer, LongStringsAtEveryOffset)
+{
+	for(int before = 0; before != 20; ++before) {
+		const std::string body = std::string(before, 'a') + "\\\"'~" + std::string(19 - before, 'b');
+		const std::string text = "\"" + body + "\" 1";
+		EXPECT_EQ(tokens(text), (list{"1:" + body, "0:1"})) << before;
+		EXPECT_EQ(error_of("'" + std::string(before, 'x')), std::make_pair(std::string("Unexpected end of file while parsing string"), 1L));
+		EXPECT_EQ(error_of("'" + std::string(before, 'x') + "\\"),
+		          std::make_pair(std::string("Unexpected end of file while parsing string"), 1L));
+	}
+}

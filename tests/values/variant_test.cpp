@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "formula/formula_callable.hpp"
 #include "values/value_test_support.hpp"
@@ -343,4 +345,53 @@ TEST(Variant, FormulaValueOrString)
 	variant out;
 	assign_formula_value_or_string(&out, "1 +");
 	EXPECT_EQ(out, str("1 +"));
+}
+
+// Map keys are ordered by their first bytes held in the value itself, then
+// by the record: the order must be exactly the text's, however the string
+// was made, copied or moved.
+TEST(Variant, StringKeysOrderAsTheirText)
+{
+	const std::string pairs[][2] = {
+	    {"", "a"},        {"a", std::string("a\0", 2)}, {"abc", "abd"},   {"abcd", "abce"},
+	    {"abcdX", "abcdY"}, {"a", "\xff"},              {"ab", "abc"},    {std::string("a\0b", 3), std::string("a\0c", 3)},
+	    {"\x7f", "\x80"}, {"time", "type"},            {"zz", "zza"},
+	};
+	const std::less<variant> less;
+	for(const auto& p : pairs) {
+		const variant a(p[0]), b(p[1]);
+		EXPECT_TRUE(less(a, b)) << p[0] << " < " << p[1];
+		EXPECT_FALSE(less(b, a)) << p[1] << " < " << p[0];
+		EXPECT_FALSE(less(a, variant(p[0])));
+	}
+
+	// Many strings sharing prefixes, some with NULs and high bytes, through
+	// copies and moves, against std::string's own order.
+	std::vector<std::string> texts;
+	unsigned seed = 7;
+	for(int i = 0; i != 3000; ++i) {
+		std::string text;
+		const int length = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 9;
+		for(int c = 0; c != length; ++c) {
+			seed = seed * 1103515245u + 12345u;
+			const char alphabet[] = {'a', 'b', '\0', '\xe9', 'a', 'b'};
+			text += alphabet[(seed >> 16) % 6];
+		}
+		texts.push_back(text);
+	}
+	variant_map_type map;
+	for(const std::string& text : texts) {
+		variant key(text);
+		variant copy = key;
+		map[std::move(copy)] = variant(1);
+	}
+	const std::set<std::string> expected(texts.begin(), texts.end());
+	ASSERT_EQ(map.size(), expected.size());
+	auto e = expected.begin();
+	for(const auto& entry : map) {
+		EXPECT_EQ(entry.first.as_string(), *e++);
+	}
+	for(const std::string& text : texts) {
+		EXPECT_EQ(map.count(variant(text)), 1u) << text;
+	}
 }

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "core/memory_pool.hpp"
+
+namespace
+{
+struct block {
+	void* p;
+	std::size_t size;
+	unsigned char fill;
+};
+
+// Blocks of every size, each filled with its own byte: any two that overlap
+// (a slab cut wrongly, a block handed out twice) spoil one another's bytes.
+std::vector<block> allocate_filled(int rounds)
+{
+	std::vector<block> blocks;
+	for(int round = 0; round != rounds; ++round) {
+		for(std::size_t size = 1; size <= memory_pool::MAX_BLOCK_SIZE + 40; size += 7) {
+			const auto fill = static_cast<unsigned char>(blocks.size() * 31 + 1);
+			void* p = memory_pool::allocate(size);
+			std::memset(p, fill, size);
+			blocks.push_back({p, size, fill});
+		}
+	}
+	return blocks;
+}
+
+bool intact(const block& b)
+{
+	const auto* bytes = static_cast<const unsigned char*>(b.p);
+	for(std::size_t i = 0; i != b.size; ++i) {
+		if(bytes[i] != b.fill) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void free_all(const std::vector<block>& blocks)
+{
+	for(const block& b : blocks) {
+		memory_pool::deallocate(b.p, b.size);
+	}
+}
+
+TEST(MemoryPool, BlocksNeverOverlapAndAreReused)
+{
+	for(int pass = 0; pass != 3; ++pass) {
+		const std::vector<block> blocks = allocate_filled(200);
+		for(const block& b : blocks) {
+			ASSERT_TRUE(intact(b)) << "block of " << b.size << " bytes";
+			EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % alignof(void*), 0u);
+		}
+		// Freed in an order unlike the one they were made in.
+		std::vector<block> shuffled(blocks.rbegin(), blocks.rend());
+		free_all(shuffled);
+	}
+}
+
+TEST(MemoryPool, BlocksMoveBetweenThreads)
+{
+	// Made on one thread, freed on another that then ends (its lists go to
+	// the depot), and taken up again by a third.
+	std::vector<block> blocks;
+	std::thread maker([&] { blocks = allocate_filled(100); });
+	maker.join();
+	std::thread freer([&] {
+		for(const block& b : blocks) {
+			EXPECT_TRUE(intact(b));
+		}
+		free_all(blocks);
+	});
+	freer.join();
+	std::thread user([] {
+		const std::vector<block> again = allocate_filled(300);
+		for(const block& b : again) {
+			EXPECT_TRUE(intact(b));
+		}
+		free_all(again);
+	});
+	user.join();
+}
+
+TEST(MemoryPool, NodeAllocatorServesContainers)
+{
+	std::map<int, int, std::less<int>, memory_pool::allocator<std::pair<const int, int>>> m;
+	for(int i = 0; i != 10000; ++i) {
+		m[(i * 7919) % 10007] = i;
+	}
+	for(int i = 0; i != 10000; i += 2) {
+		m.erase((i * 7919) % 10007);
+	}
+	EXPECT_EQ(m.size(), 5000u);
+	EXPECT_EQ(m.at((1 * 7919) % 10007), 1);
+	// Arrays of more than one element come from the general allocator.
+	std::vector<int, memory_pool::allocator<int>> v(1000, 3);
+	EXPECT_EQ(v[999], 3);
+}
+} // namespace
