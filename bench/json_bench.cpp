@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -98,10 +99,26 @@ template <typename Parse, typename Check> double time_once(Parse parse, Check ch
 }
 
 struct reader {
+	reader(const char* n, std::function<double()> read) : name(n), read_once(std::move(read)) {}
+
 	const char* name;
 	std::function<double()> read_once;
 	double best = 1e100;
+	std::vector<double> times;
 };
+
+// The median over the rounds of a's speed relative to b's in the same
+// round: a machine whose speed drifts from round to round moves both alike.
+double median_ratio(const reader& a, const reader& b)
+{
+	std::vector<double> ratios;
+	for(std::size_t i = 0; i != a.times.size(); ++i) {
+		ratios.push_back(b.times[i] / a.times[i]);
+	}
+	std::sort(ratios.begin(), ratios.end());
+	const std::size_t n = ratios.size();
+	return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,17 +169,20 @@ int main(int argc, char** argv)
 	// them alike; each keeps its best time.
 	for(int round = 0; round < runs; ++round) {
 		for(reader& r : readers) {
-			r.best = std::min(r.best, r.read_once());
+			r.times.push_back(r.read_once());
+			r.best = std::min(r.best, r.times.back());
 		}
 	}
 
-	std::printf("document: %.1f MB, best of %d rounds\n", mb, runs);
+	std::printf("document: %.1f MB, %d rounds; best time of each reader\n", mb, runs);
 	for(const reader& r : readers) {
 		std::printf("%-28s %8.1f MB/s\n", r.name, mb / r.best);
 	}
 	if(readers.size() == 4) {
-		std::printf("tarnwick / RapidJSON: %.2f   tarnwick / nlohmann::json: %.2f\n",
+		std::printf("speed ratios, best times:         tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
 		            readers[2].best / readers[0].best, readers[3].best / readers[0].best);
+		std::printf("speed ratios, median of rounds:   tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
+		            median_ratio(readers[0], readers[2]), median_ratio(readers[0], readers[3]));
 	}
 	return 0;
 }

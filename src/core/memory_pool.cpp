@@ -62,9 +62,7 @@ free_block* cut_slab(std::size_t c)
 	char* slab = static_cast<char*>(::operator new(count * block_size));
 	free_block* head = nullptr;
 	for(std::size_t i = count; i-- > 0;) {
-		auto* block = reinterpret_cast<free_block*>(slab + i * block_size);
-		block->next = head;
-		head = block;
+		push(head, reinterpret_cast<free_block*>(slab + i * block_size));
 	}
 	return head;
 }

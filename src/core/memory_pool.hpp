@@ -42,9 +42,24 @@ namespace detail
 constexpr std::size_t GRANULE = 8;
 constexpr std::size_t CLASSES = MAX_BLOCK_SIZE / GRANULE;
 
+// A free block knows the blocks one, two and three places below it in its
+// list, so taking one can start fetching the block three takes away: the
+// memory of freed blocks is cold, and a plain list walk would wait for it
+// on every allocation.
 struct free_block {
 	free_block* next;
+	free_block* second;
+	free_block* third;
 };
+constexpr std::size_t MIN_BLOCK_SIZE = sizeof(free_block);
+
+inline void push(free_block*& head, free_block* block)
+{
+	block->next = head;
+	block->second = head ? head->next : nullptr;
+	block->third = head ? head->second : nullptr;
+	head = block;
+}
 
 // Constant-initialised and trivially destructible, and defined here, so
 // reaching it costs no initialisation check.
@@ -53,7 +68,7 @@ struct thread_lists {
 };
 inline thread_local thread_lists lists{};
 
-inline std::size_t size_class(std::size_t size) { return (size - 1) / GRANULE; }
+inline std::size_t size_class(std::size_t size) { return ((size < MIN_BLOCK_SIZE ? MIN_BLOCK_SIZE : size) - 1) / GRANULE; }
 
 // Refills the class's list (from the depot or new memory) and takes a block.
 void* refill(std::size_t size_class);
@@ -69,12 +84,8 @@ inline void* allocate(std::size_t size)
 	if(block == nullptr) {
 		return detail::refill(c);
 	}
-	// The next block was freed long ago and its memory is cold: fetching it
-	// now, while the caller fills this one, keeps the list walk from
-	// stalling on every allocation.
-	detail::free_block* next = block->next;
-	detail::lists.heads[c] = next;
-	__builtin_prefetch(next, 1);
+	detail::lists.heads[c] = block->next;
+	__builtin_prefetch(block->third, 1);
 	return block;
 }
 
@@ -85,10 +96,7 @@ inline void deallocate(void* p, std::size_t size)
 		::operator delete(p);
 		return;
 	}
-	const std::size_t c = detail::size_class(size);
-	auto* block = static_cast<detail::free_block*>(p);
-	block->next = detail::lists.heads[c];
-	detail::lists.heads[c] = block;
+	detail::push(detail::lists.heads[detail::size_class(size)], static_cast<detail::free_block*>(p));
 }
 #endif
 

@@ -573,30 +573,18 @@ void document_reader::handle(const lex_token& t)
 			fail("Unexpected characters, when expecting a ','", t.first);
 		}
 	}
-	// Only strings and brackets carry positions; numbers and words like
-	// true need none.
+	// Only strings and brackets carry positions; numbers and the words true,
+	// false and null need none.
+	if((t.kind >= lex_token::STRING_TOKEN && t.kind <= lex_token::RIGHT_BRACKET) || t.kind == lex_token::WORD_TOKEN) {
+		track(t.first);
+	}
 	switch(t.kind) {
 	case lex_token::STRING_TOKEN:
-	case lex_token::WORD_TOKEN:
-		track(t.first);
-		on_string(t);
-		break;
-	case lex_token::LEFT_BRACE:
-		track(t.first);
-		on_open(IN_OBJECT, t.first);
-		break;
-	case lex_token::LEFT_BRACKET:
-		track(t.first);
-		on_open(IN_ARRAY, t.first);
-		break;
-	case lex_token::RIGHT_BRACE:
-		track(t.first);
-		on_close(IN_OBJECT, t.first);
-		break;
-	case lex_token::RIGHT_BRACKET:
-		track(t.first);
-		on_close(IN_ARRAY, t.first);
-		break;
+	case lex_token::WORD_TOKEN: on_string(t); break;
+	case lex_token::LEFT_BRACE: on_open(IN_OBJECT, t.first); break;
+	case lex_token::LEFT_BRACKET: on_open(IN_ARRAY, t.first); break;
+	case lex_token::RIGHT_BRACE: on_close(IN_OBJECT, t.first); break;
+	case lex_token::RIGHT_BRACKET: on_close(IN_ARRAY, t.first); break;
 	case lex_token::COLON_TOKEN: on_colon(t); break;
 	case lex_token::COMMA_TOKEN: fail("Unexpected ,", t.first);
 	case lex_token::TRUE_TOKEN: on_scalar(variant::from_bool(true), t.first); break;
