@@ -59,7 +59,9 @@ free_block* cut_slab(std::size_t c)
 {
 	const std::size_t block_size = (c + 1) * GRANULE;
 	const std::size_t count = SLAB_SIZE / block_size;
-	char* slab = static_cast<char*>(::operator new(count * block_size));
+	// Cache-line aligned, so blocks of 64 bytes (strings, map nodes) each
+	// take exactly one line.
+	char* slab = static_cast<char*>(::operator new(count * block_size, std::align_val_t(64)));
 	free_block* head = nullptr;
 	for(std::size_t i = count; i-- > 0;) {
 		push(head, reinterpret_cast<free_block*>(slab + i * block_size));

@@ -110,8 +110,8 @@ struct pooled {
 	static void operator delete(void* p, std::size_t size) { deallocate(p, size); }
 };
 
-// An allocator for node-based containers: single nodes come from the pool,
-// anything else from the general allocator.
+// An allocator for containers: what fits a pooled block (a node, a short
+// array) comes from the pool, anything larger from the general allocator.
 template <typename T> struct allocator {
 	static_assert(alignof(T) <= BLOCK_ALIGNMENT, "pooled blocks are aligned to eight bytes");
 	typedef T value_type;
@@ -119,21 +119,9 @@ template <typename T> struct allocator {
 	allocator() noexcept = default;
 	template <typename U> allocator(const allocator<U>&) noexcept {}
 
-	T* allocate(std::size_t n)
-	{
-		if(n == 1) {
-			return static_cast<T*>(memory_pool::allocate(sizeof(T)));
-		}
-		return static_cast<T*>(::operator new(n * sizeof(T)));
-	}
-	void deallocate(T* p, std::size_t n) noexcept
-	{
-		if(n == 1) {
-			memory_pool::deallocate(p, sizeof(T));
-		} else {
-			::operator delete(p);
-		}
-	}
+	// The pool takes any size and hands larger ones on itself.
+	T* allocate(std::size_t n) { return static_cast<T*>(memory_pool::allocate(n * sizeof(T))); }
+	void deallocate(T* p, std::size_t n) noexcept { memory_pool::deallocate(p, n * sizeof(T)); }
 
 	template <typename U> bool operator==(const allocator<U>&) const noexcept { return true; }
 	template <typename U> bool operator!=(const allocator<U>&) const noexcept { return false; }

@@ -484,6 +484,11 @@ lex_token document_reader::next_token(const char*& cursor)
 
 variant document_reader::read()
 {
+	// Room for the elements of the open arrays at once: growing this stack
+	// step by step makes large requests of the allocator, each of which
+	// first sweeps up every small block freed since the last one.
+	values_.reserve(std::min<std::size_t>(doc_.size() / 256, 1 << 16));
+	stack_.reserve(64);
 	push_container();
 	push_container();
 	stack_.front().state = IN_ARRAY;
@@ -765,10 +770,12 @@ void document_reader::on_close(int state, const char* at)
 	if(state == IN_OBJECT) {
 		value = variant(std::move(top.entries));
 	} else {
-		std::vector<variant> items(std::make_move_iterator(values_.begin() + top.items_begin),
-		                           std::make_move_iterator(values_.end()));
+		auto* list = new variant_list;
+		list->elements.assign(std::make_move_iterator(values_.begin() + top.items_begin),
+		                      std::make_move_iterator(values_.end()));
+		list->view_own_elements();
 		values_.resize(top.items_begin);
-		value = variant(&items);
+		value = variant_access::adopt(list);
 	}
 	value.set_debug_info(top.position);
 	--depth_;

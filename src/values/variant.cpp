@@ -59,6 +59,21 @@ variant variant_access::adopt(variant::TYPE type, Record* variant::*payload, Rec
 	return v;
 }
 
+namespace
+{
+// A string record; a translated one when the text as written is given.
+variant_string* new_string_record(const std::string* untranslated)
+{
+	if(untranslated == nullptr) {
+		return new variant_string;
+	}
+	auto* record = new variant_translated_string;
+	record->translated = true;
+	record->untranslated_text = *untranslated;
+	return record;
+}
+} // namespace
+
 variant variant_access::adopt(variant_list* r) { return adopt(variant::VARIANT_TYPE_LIST, &variant::list_, r); }
 
 variant variant_access::adopt(variant_map* r) { return adopt(variant::VARIANT_TYPE_MAP, &variant::map_, r); }
@@ -117,7 +132,8 @@ variant::variant(std::vector<variant>* list) : type_(VARIANT_TYPE_NULL), decimal
 	ASSERT_MSG(list != nullptr, "array");
 	type_ = VARIANT_TYPE_LIST;
 	list_ = new variant_list;
-	list_->elements.swap(*list);
+	list_->elements.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+	list->clear();
 	list_->view_own_elements();
 	list_->refcount = 1;
 }
@@ -177,11 +193,12 @@ variant variant::create_translated_string(const std::string& text)
 
 variant variant::create_translated_string(const std::string& untranslated, const std::string& translated)
 {
-	variant result(translated);
-	if(!untranslated.empty()) {
-		result.string_->translated_from.reset(new std::string(untranslated));
+	if(untranslated.empty()) {
+		return variant(translated);
 	}
-	return result;
+	variant_string* record = new_string_record(&untranslated);
+	record->str = translated;
+	return variant_access::adopt(record);
 }
 
 variant variant::create_delayed(game_logic::const_formula_ptr formula, const game_logic::formula_callable* callable)
@@ -296,7 +313,7 @@ void variant::release_record(TYPE type, void* record)
 		break;
 	case VARIANT_TYPE_STRING:
 		if(--static_cast<variant_string*>(record)->refcount == 0) {
-			delete static_cast<variant_string*>(record);
+			destroy_string_record(static_cast<variant_string*>(record));
 		}
 		break;
 	case VARIANT_TYPE_MAP:
@@ -605,12 +622,9 @@ void variant::make_unique()
 		if(string_->refcount == 1) {
 			return;
 		}
-		auto* copy = new variant_string;
+		variant_string* copy = new_string_record(string_->untranslated());
 		copy->info = string_->info;
 		copy->str = string_->str;
-		if(string_->translated_from) {
-			copy->translated_from.reset(new std::string(*string_->translated_from));
-		}
 		*this = variant_access::adopt(copy);
 		break;
 	}

@@ -13,8 +13,9 @@
 
 struct variant_list : memory_pool::pooled {
 	variant::debug_info info;
-	// Empty for a slice, which views its parent's storage.
-	std::vector<variant> elements;
+	// Empty for a slice, which views its parent's storage. Short lists, the
+	// most common kind, keep their elements in the value pool.
+	std::vector<variant, memory_pool::allocator<variant>> elements;
 	// The range this list shows. Every operation reads begin..end, never
 	// `elements` directly, so slices look like ordinary lists.
 	variant* begin = nullptr;
@@ -39,11 +40,33 @@ struct variant_string : memory_pool::pooled {
 
 	variant::debug_info info;
 	std::string str;
-	// The untranslated text of a translated string; null otherwise. Few
-	// strings are translated, so the others keep the record small.
-	std::unique_ptr<const std::string> translated_from;
 	int refcount = 0;
+	// Whether this is a variant_translated_string. Few strings are
+	// translated, so the others keep to one cache line.
+	bool translated = false;
+
+	// The text as written before translation; null when not translated.
+	const std::string* untranslated() const;
 };
+
+struct variant_translated_string : variant_string {
+	std::string untranslated_text;
+};
+
+inline const std::string* variant_string::untranslated() const
+{
+	return translated ? &static_cast<const variant_translated_string*>(this)->untranslated_text : nullptr;
+}
+
+// Deletes a string record as what it really is.
+inline void destroy_string_record(variant_string* r)
+{
+	if(r->translated) {
+		delete static_cast<variant_translated_string*>(r);
+	} else {
+		delete r;
+	}
+}
 
 struct variant_map : memory_pool::pooled {
 	variant::debug_info info;
@@ -69,6 +92,7 @@ struct variant_delayed : memory_pool::pooled {
 	int refcount = 0;
 };
 
+static_assert(sizeof(variant_string) <= 64, "a string record fits one cache line");
 static_assert(alignof(variant_list) <= memory_pool::BLOCK_ALIGNMENT && alignof(variant_string) <= memory_pool::BLOCK_ALIGNMENT &&
                   alignof(variant_map) <= memory_pool::BLOCK_ALIGNMENT && alignof(variant_fn) <= memory_pool::BLOCK_ALIGNMENT &&
                   alignof(variant_delayed) <= memory_pool::BLOCK_ALIGNMENT,

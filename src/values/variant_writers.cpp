@@ -256,8 +256,8 @@ void variant::write_json(std::ostream& s) const
 		s << "]";
 		break;
 	case VARIANT_TYPE_STRING:
-		if(string_->translated_from) {
-			write_json_string(s, *string_->translated_from, '~');
+		if(const std::string* untranslated = string_->untranslated()) {
+			write_json_string(s, *untranslated, '~');
 		} else {
 			write_json_string(s, string_->str, '"');
 		}
