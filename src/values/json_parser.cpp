@@ -472,7 +472,8 @@ lex_token document_reader::next_token(const char*& cursor)
 	} catch(const TokenizerError& e) {
 		fail(e.message, e.location);
 	}
-	if(t.kind == lex_token::NUMBER_TOKEN) {
+	// Only a number with a digit takes an exponent: "-e5" stays "-" and a word.
+	if(t.kind == lex_token::NUMBER_TOKEN && std::any_of(t.first, t.last, [](char c) { return c >= '0' && c <= '9'; })) {
 		if(const std::size_t length = exponent_length(cursor, end_)) {
 			t.exponent = cursor;
 			cursor += length;

@@ -159,6 +159,7 @@ TEST(JsonParser, SyntaxErrors)
 	    {"{x: {y: 1, y: 2}}", "PARSE ERROR: : line 1 col 13: Repeated attribute: \"y\""},
 	    {"[1e]", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ','"},
 	    {"[1e+]", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ','"},
+	    {"[-e5]", "PARSE ERROR: : line 1 col 4: Unexpected characters, when expecting a ','"},
 	    {"[+1]", "PARSE ERROR: : line 1 col 3: Unexpected character found"},
 	    {"[1.2.3]", "PARSE ERROR: : line 1 col 6: Two decimal points found in number"},
 	    {"\n\n  --1", "PARSE ERROR: : line 3 col 5: - found in illegal position in number"},
