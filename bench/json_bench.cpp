@@ -3,6 +3,11 @@
 // all parsing the same bytes as plain JSON, and reports MB/s side by side.
 //
 //   json_bench [megabytes=20] [rounds=5] [file-to-write-the-document-to|-] [reader]
+//
+// Two documents are read: the generated one, whose members come in the
+// order a hand-written file might have them, and the same data written back
+// by the engine's own writer, as levels saved by the editor are (keys in
+// order, indented).
 
 #include <algorithm>
 #include <chrono>
@@ -119,18 +124,12 @@ double median_ratio(const reader& a, const reader& b)
 	const std::size_t n = ratios.size();
 	return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// Every reader parses `doc` in turns over the rounds; `only`, when given,
+// keeps the readers whose name starts with it.
+void compare_readers(const char* title, const std::string& doc, int runs, const char* only)
 {
-	const double megabytes = argc > 1 ? std::atof(argv[1]) : 20.0;
-	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-	const std::string doc = make_document(static_cast<std::size_t>(megabytes * 1000000));
-	if(argc > 3 && std::string(argv[3]) != "-") {
-		sys::write_file(argv[3], doc);
-	}
 	const double mb = double(doc.size()) / 1e6;
-
 	const auto engine = [&](json::JSON_PARSE_OPTIONS options) {
 		return [&doc, options]() {
 			return time_once([&]() { return std::make_unique<variant>(json::parse(doc, options)); },
@@ -157,12 +156,10 @@ int main(int argc, char** argv)
 		         [](const nlohmann::json& j) { return j.is_object(); });
 	     }},
 	};
-	// An optional fifth argument keeps only the readers whose name starts
-	// with it (for profiling one of them).
-	if(argc > 4) {
-		const std::string only = argv[4];
+	if(only) {
+		const std::string prefix = only;
 		readers.erase(std::remove_if(readers.begin(), readers.end(),
-		                             [&](const reader& r) { return std::string(r.name).rfind(only, 0) != 0; }),
+		                             [&](const reader& r) { return std::string(r.name).rfind(prefix, 0) != 0; }),
 		              readers.end());
 	}
 	// The readers take turns, so a slow spell of the machine falls on all of
@@ -174,15 +171,31 @@ int main(int argc, char** argv)
 		}
 	}
 
-	std::printf("document: %.1f MB, %d rounds; best time of each reader\n", mb, runs);
+	std::printf("%s: %.1f MB, %d rounds; best time of each reader\n", title, mb, runs);
 	for(const reader& r : readers) {
-		std::printf("%-28s %8.1f MB/s\n", r.name, mb / r.best);
+		std::printf("  %-28s %8.1f MB/s\n", r.name, mb / r.best);
 	}
 	if(readers.size() == 4) {
-		std::printf("speed ratios, best times:         tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
+		std::printf("  speed ratios, best times:         tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
 		            readers[2].best / readers[0].best, readers[3].best / readers[0].best);
-		std::printf("speed ratios, median of rounds:   tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
+		std::printf("  speed ratios, median of rounds:   tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
 		            median_ratio(readers[0], readers[2]), median_ratio(readers[0], readers[3]));
 	}
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	const double megabytes = argc > 1 ? std::atof(argv[1]) : 20.0;
+	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+	const std::string doc = make_document(static_cast<std::size_t>(megabytes * 1000000));
+	if(argc > 3 && std::string(argv[3]) != "-") {
+		sys::write_file(argv[3], doc);
+	}
+	const char* only = argc > 4 ? argv[4] : nullptr;
+	compare_readers("document with members in hand-written order", doc, runs, only);
+	// The same data as the engine writes its levels: keys in order, indented.
+	const std::string written = json::parse(doc, json::JSON_PARSE_PLAIN).write_json(true);
+	compare_readers("the same, as the engine writes it", written, runs, only);
 	return 0;
 }
