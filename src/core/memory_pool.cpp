@@ -70,10 +70,15 @@ free_block* cut_slab(std::size_t c)
 }
 } // namespace
 
-void* refill(std::size_t c)
+void hand_over_at_thread_exit()
 {
 	static thread_local thread_exit_handover handover;
 	(void)handover;
+}
+
+void* refill(std::size_t c)
+{
+	hand_over_at_thread_exit();
 	free_block* chain = take_from_depot(c);
 	if(chain == nullptr) {
 		chain = cut_slab(c);

@@ -72,6 +72,9 @@ inline std::size_t size_class(std::size_t size) { return ((size < MIN_BLOCK_SIZE
 
 // Refills the class's list (from the depot or new memory) and takes a block.
 void* refill(std::size_t size_class);
+// Makes sure the thread hands its lists over when it ends; called whenever
+// a list starts from empty, so also by threads that only free blocks.
+void hand_over_at_thread_exit();
 } // namespace detail
 
 inline void* allocate(std::size_t size)
@@ -96,7 +99,11 @@ inline void deallocate(void* p, std::size_t size)
 		::operator delete(p);
 		return;
 	}
-	detail::push(detail::lists.heads[detail::size_class(size)], static_cast<detail::free_block*>(p));
+	detail::free_block*& head = detail::lists.heads[detail::size_class(size)];
+	if(head == nullptr) {
+		detail::hand_over_at_thread_exit();
+	}
+	detail::push(head, static_cast<detail::free_block*>(p));
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,37 @@ TEST(MemoryPool, BlocksMoveBetweenThreads)
 		free_all(again);
 	});
 	user.join();
+}
+
+TEST(MemoryPool, AThreadThatOnlyFreesHandsItsBlocksOver)
+{
+	// Blocks made here, freed on a thread that never takes one from the
+	// pool and then ends: they must come back through the depot once this
+	// thread's own list runs dry, not be lost with the thread.
+	constexpr int COUNT = 5000;
+	std::vector<void*> blocks;
+	for(int i = 0; i != COUNT; ++i) {
+		blocks.push_back(memory_pool::allocate(64));
+	}
+	std::thread freer([&] {
+		for(void* p : blocks) {
+			memory_pool::deallocate(p, 64);
+		}
+	});
+	freer.join();
+	const std::set<void*> freed(blocks.begin(), blocks.end());
+	int returned = 0;
+	std::vector<void*> again;
+	for(int i = 0; i != 4 * COUNT; ++i) {
+		again.push_back(memory_pool::allocate(64));
+		returned += freed.count(again.back()) ? 1 : 0;
+	}
+	for(void* p : again) {
+		memory_pool::deallocate(p, 64);
+	}
+#ifndef TARNWICK_POOL_BYPASSED
+	EXPECT_EQ(returned, COUNT);
+#endif
 }
 
 TEST(MemoryPool, NodeAllocatorServesContainers)
