@@ -38,6 +38,15 @@ bool c_isspace(char c) { return std::isspace(byte(c)) != 0; }
 bool c_isupper(char c) { return std::isupper(byte(c)) != 0; }
 bool c_isxdigit(char c) { return std::isxdigit(byte(c)) != 0; }
 bool c_isnewline(char c) { return c == '\n' || c == '\r'; }
+
+int hex_digit_value(char c)
+{
+	if(c >= '0' && c <= '9') {
+		return c - '0';
+	}
+	const char lower = static_cast<char>(c | 0x20);
+	return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
 bool is_whitespace(char c) { return c_isnewline(c) || c_isspace(c); }
 
 std::string& strip(std::string& s)

@@ -20,6 +20,8 @@ bool c_isspace(char c);
 bool c_isupper(char c);
 bool c_isxdigit(char c);
 bool c_isnewline(char c);
+// The value of a hexadecimal digit (either case), or -1.
+int hex_digit_value(char c);
 bool is_whitespace(char c);
 
 // Flags of split, as a bit set.

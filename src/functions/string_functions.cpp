@@ -234,8 +234,7 @@ variant::serialized_address read_address(const std::string &text)
 	size_t pos = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
 	variant::serialized_address address = 0;
 	for(; pos < text.size() && c_isxdigit(text[pos]); ++pos) {
-		const char c = text[pos];
-		const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+		const int digit = hex_digit_value(text[pos]);
 		address = (address << 4) | variant::serialized_address(digit);
 	}
 	return address;

@@ -11,6 +11,7 @@
 #include "core/checksum.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/string_utils.hpp"
 #include "core/thread.hpp"
 #include "testing/unit_test.hpp"
 #include "values/json_tokenizer.hpp"
@@ -176,15 +177,6 @@ variant merge_with_template(const variant& base, const variant& added)
 	return result;
 }
 
-int hex_digit(char c)
-{
-	if(c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	c = static_cast<char>(c | 0x20);
-	return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // The four hexadecimal digits at p (before end), or -1.
 long read_hex4(const char* p, const char* end)
 {
@@ -193,7 +185,7 @@ long read_hex4(const char* p, const char* end)
 	}
 	long value = 0;
 	for(int i = 0; i != 4; ++i) {
-		const int digit = hex_digit(p[i]);
+		const int digit = hex_digit_value(p[i]);
 		if(digit < 0) {
 			return -1;
 		}

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "values/value_hooks.hpp"
 #include "values/variant_utils.hpp"
 
@@ -44,20 +45,6 @@ const bool load_hook_installed = (
     value_hooks::try_load_object() =
         [](uintptr_t address, variant *out) { return pml_formula_callable_read_scope::try_load_object(address, out); },
     true);
-
-int hex_digit(char c)
-{
-	if(c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if(c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if(c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
-}
 
 // What a walk over a value tree has seen: the identities of the object
 // documents it holds and the serialisable objects it refers to.
@@ -124,7 +111,7 @@ bool parse_serialization_identity(const std::string &text, variant::serialized_a
 	}
 	variant::serialized_address result = 0;
 	for(; pos < text.size(); ++pos) {
-		const int digit = hex_digit(text[pos]);
+		const int digit = hex_digit_value(text[pos]);
 		if(digit < 0 || result > (~variant::serialized_address(0) >> 4)) {
 			return false;
 		}
