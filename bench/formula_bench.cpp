@@ -21,19 +21,19 @@ size_t allocations = 0;
 
 // Counts every allocation of the process.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n)
+void *operator new(size_t n)
 {
 	++allocations;
-	if(void* p = std::malloc(n ? n : 1)) {
+	if(void *p = std::malloc(n ? n : 1)) {
 		return p;
 	}
 	throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+void operator delete(void *p) noexcept
 {
 	std::free(p);
 }
-void operator delete(void* p, size_t) noexcept
+void operator delete(void *p, size_t) noexcept
 {
 	std::free(p);
 }
@@ -62,8 +62,8 @@ variant int_list(int n, bool shuffled)
 	return variant(&items);
 }
 
-void time_formula(const char* label, const std::string& text, game_logic::function_symbol_table* symbols,
-                  const game_logic::formula_callable& variables, int iterations)
+void time_formula(const char *label, const std::string &text, game_logic::function_symbol_table *symbols,
+                  const game_logic::formula_callable &variables, int iterations)
 {
 	auto start = clock_type::now();
 	for(int i = 0; i < iterations; ++i) {
@@ -81,8 +81,8 @@ void time_formula(const char* label, const std::string& text, game_logic::functi
 	            elements / iterations);
 }
 
-void count_allocations(const char* text, const game_logic::formula_callable& variables,
-                       game_logic::function_symbol_table* symbols)
+void count_allocations(const char *text, const game_logic::formula_callable &variables,
+                       game_logic::function_symbol_table *symbols)
 {
 	game_logic::formula f{variant(text), symbols};
 	for(int i = 0; i < 10; ++i) {
@@ -99,7 +99,7 @@ void count_allocations(const char* text, const game_logic::formula_callable& var
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
 	const int iterations = argc > 1 ? std::atoi(argv[1]) : 200;
 	game_logic::map_formula_callable_ptr vars(new game_logic::map_formula_callable);
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
 	time_formula("comprehension over 1,000 ints", "[x*x + 5 | x <- input]", &symbols, *vars, iterations);
 	time_formula("recursive sort of 1,000 ints", "qsort(shuffled)", &symbols, *vars, iterations);
 	std::printf("\n");
-	for(const char* text : {"x + 1", "x * 2 + 3 > 10 and x != 4", "y * y where y = x + 1", "l.size", "l[3]", "inc(x)",
+	for(const char *text : {"x + 1", "x * 2 + 3 > 10 and x != 4", "y * y where y = x + 1", "l.size", "l[3]", "inc(x)",
 	                        "'n=${x}'", "[v | v <- l]"}) {
 		count_allocations(text, *vars, &symbols);
 	}

@@ -34,16 +34,22 @@ namespace
 const int N = 100000;
 
 struct workload {
-	const char* name;
-	const char* description;
-	const char* formula;
+	const char *name;
+	const char *description;
+	const char *formula;
 	// Turns the result into the number the Lua side prints.
-	long long (*checksum)(const variant& result);
+	long long (*checksum)(const variant &result);
 };
 
-long long as_number(const variant& v) { return v.as_int(); }
-long long ends_of_sorted(const variant& v) { return (long long)v[0].as_int() * N + v[v.num_elements() - 1].as_int(); }
-long long total_length(const variant& v)
+long long as_number(const variant &v)
+{
+	return v.as_int();
+}
+long long ends_of_sorted(const variant &v)
+{
+	return (long long)v[0].as_int() * N + v[v.num_elements() - 1].as_int();
+}
+long long total_length(const variant &v)
 {
 	long long length = 0;
 	for(int i = 0; i != v.num_elements(); ++i) {
@@ -54,8 +60,7 @@ long long total_length(const variant& v)
 
 const workload WORKLOADS[] = {
     {"fib", "recursive fib(25)", "fib(n)", as_number},
-    {"map_filter", "map and filter over 100,000 ints", "size(filter(map(ints, value * 3), value % 2 = 0))",
-     as_number},
+    {"map_filter", "map and filter over 100,000 ints", "size(filter(map(ints, value * 3), value % 2 = 0))", as_number},
     {"sort", "sort 100,000 ints with a comparison", "sort(shuffled, a > b)", ends_of_sorted},
     {"map_build_read", "build a 10,000-entry map, read it back",
      "sum(map(range(entries), m[value])) where m = fold([{}] + range(entries), a + {(b): b * 2})", as_number},
@@ -79,7 +84,10 @@ std::vector<variant> ints(bool shuffled)
 	return items;
 }
 
-double cpu_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+double cpu_seconds()
+{
+	return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 struct timing {
 	double seconds = 0;
@@ -91,7 +99,7 @@ const int ROUNDS = 3;
 // A side's best run so far of every workload.
 typedef std::map<std::string, timing> timings;
 
-void keep_best(timings& best, const std::string& name, const timing& t)
+void keep_best(timings &best, const std::string &name, const timing &t)
 {
 	const auto i = best.find(name);
 	if(i == best.end() || t.seconds < i->second.seconds) {
@@ -99,8 +107,8 @@ void keep_best(timings& best, const std::string& name, const timing& t)
 	}
 }
 
-timing time_formula(const workload& w, game_logic::function_symbol_table& symbols,
-                    const game_logic::formula_callable& variables, double budget)
+timing time_formula(const workload &w, game_logic::function_symbol_table &symbols,
+                    const game_logic::formula_callable &variables, double budget)
 {
 	const game_logic::formula f{variant(w.formula), &symbols};
 	timing best;
@@ -119,7 +127,7 @@ timing time_formula(const workload& w, game_logic::function_symbol_table& symbol
 
 // Runs one workload on the Lua side and keeps its "name seconds checksum"
 // line; false when the interpreter is missing or fails.
-bool run_lua(const char* interpreter, const char* name, double budget, timings& best)
+bool run_lua(const char *interpreter, const char *name, double budget, timings &best)
 {
 	int pipe_fds[2];
 	if(pipe(pipe_fds) != 0) {
@@ -132,7 +140,7 @@ bool run_lua(const char* interpreter, const char* name, double budget, timings& 
 		dup2(pipe_fds[1], STDOUT_FILENO);
 		close(pipe_fds[0]);
 		close(pipe_fds[1]);
-		execlp(interpreter, interpreter, script.c_str(), seconds.c_str(), name, static_cast<char*>(nullptr));
+		execlp(interpreter, interpreter, script.c_str(), seconds.c_str(), name, static_cast<char *>(nullptr));
 		_exit(127);
 	}
 	close(pipe_fds[1]);
@@ -157,7 +165,7 @@ bool run_lua(const char* interpreter, const char* name, double budget, timings& 
 	return true;
 }
 
-void print_peer(const timings& peer, const workload& w, const timing& formula)
+void print_peer(const timings &peer, const workload &w, const timing &formula)
 {
 	const auto i = peer.find(w.name);
 	if(i == peer.end()) {
@@ -171,7 +179,7 @@ void print_peer(const timings& peer, const workload& w, const timing& formula)
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
 	const double budget = argc > 1 ? std::atof(argv[1]) : 0.5;
 	const std::string only = argc > 2 ? argv[2] : "";
@@ -187,7 +195,7 @@ int main(int argc, char** argv)
 	game_logic::formula{variant("def fib(n) if(n < 2, n, fib(n-1) + fib(n-2))"), &symbols};
 
 	if(!only.empty()) {
-		for(const workload& w : WORKLOADS) {
+		for(const workload &w : WORKLOADS) {
 			if(only == w.name) {
 				const timing t = time_formula(w, symbols, *variables, budget);
 				std::printf("%s: %.3f ms, checksum %lld\n", w.name, t.seconds * 1000, t.checksum);
@@ -199,7 +207,7 @@ int main(int argc, char** argv)
 	timings formula, lua, luajit;
 	bool have_lua = true, have_luajit = true;
 	for(int round = 0; round != ROUNDS; ++round) {
-		for(const workload& w : WORKLOADS) {
+		for(const workload &w : WORKLOADS) {
 			keep_best(formula, w.name, time_formula(w, symbols, *variables, budget));
 			have_lua = have_lua && run_lua("lua5.4", w.name, budget, lua);
 			have_luajit = have_luajit && run_lua("luajit", w.name, budget, luajit);
@@ -208,8 +216,8 @@ int main(int argc, char** argv)
 
 	std::printf("%-40s %10s %10s %7s %10s %7s\n", "workload (best run, ms)", "formula", "lua5.4", "ratio", "luajit",
 	            "ratio");
-	for(const workload& w : WORKLOADS) {
-		const timing& f = formula[w.name];
+	for(const workload &w : WORKLOADS) {
+		const timing &f = formula[w.name];
 		std::printf("%-40s %10.3f", w.description, f.seconds * 1000);
 		print_peer(lua, w, f);
 		print_peer(luajit, w, f);

@@ -34,8 +34,8 @@ public:
 	unsigned next(unsigned bound) { return (state_ = state_ * 1103515245u + 12345u) / 65536u % bound; }
 	std::string word()
 	{
-		static const char* const WORDS[] = {"frog", "ant", "bat", "door", "key", "lever", "cave", "tree", "stone",
-		                                    "water", "spike", "coin", "heart", "chest", "torch"};
+		static const char *const WORDS[] = {"frog",  "ant",   "bat",   "door", "key",   "lever", "cave", "tree",
+		                                    "stone", "water", "spike", "coin", "heart", "chest", "torch"};
 		return WORDS[next(15)];
 	}
 	std::string number() { return std::to_string(int(next(20000)) - 2000); }
@@ -48,7 +48,7 @@ private:
 	unsigned state_ = 12345;
 };
 
-void append_object(generator& g, std::string& out, int index)
+void append_object(generator &g, std::string &out, int index)
 {
 	out += "\t\t{\"type\": \"" + g.word() + "_" + g.word() + "\", \"x\": " + g.number() + ", \"y\": " + g.number() +
 	       ", \"face_right\": " + (g.next(2) ? "true" : "false") + ", \"label\": \"_" + std::to_string(index) +
@@ -59,7 +59,7 @@ void append_object(generator& g, std::string& out, int index)
 	       "\"]}";
 }
 
-void append_tile_row(generator& g, std::string& out)
+void append_tile_row(generator &g, std::string &out)
 {
 	out += "\t\t{\"x\": " + g.number() + ", \"y\": " + g.number() + ", \"zorder\": " + std::to_string(g.next(10)) +
 	       ", \"tiles\": \"";
@@ -74,8 +74,9 @@ void append_tile_row(generator& g, std::string& out)
 std::string make_document(std::size_t bytes)
 {
 	generator g;
-	std::string doc = "{\n\t\"id\": \"bench.cfg\",\n\t\"dimensions\": [0, 0, 12000, 4000],\n\t\"music\": \"cave.ogg\",\n"
-	                  "\t\"character\": [\n";
+	std::string doc =
+	    "{\n\t\"id\": \"bench.cfg\",\n\t\"dimensions\": [0, 0, 12000, 4000],\n\t\"music\": \"cave.ogg\",\n"
+	    "\t\"character\": [\n";
 	for(int i = 0; doc.size() < bytes * 2 / 3; ++i) {
 		doc += i ? ",\n" : "";
 		append_object(g, doc, i);
@@ -104,9 +105,9 @@ template <typename Parse, typename Check> double time_once(Parse parse, Check ch
 }
 
 struct reader {
-	reader(const char* n, std::function<double()> read) : name(n), read_once(std::move(read)) {}
+	reader(const char *n, std::function<double()> read) : name(n), read_once(std::move(read)) {}
 
-	const char* name;
+	const char *name;
 	std::function<double()> read_once;
 	double best = 1e100;
 	std::vector<double> times;
@@ -114,7 +115,7 @@ struct reader {
 
 // The median over the rounds of a's speed relative to b's in the same
 // round: a machine whose speed drifts from round to round moves both alike.
-double median_ratio(const reader& a, const reader& b)
+double median_ratio(const reader &a, const reader &b)
 {
 	std::vector<double> ratios;
 	for(std::size_t i = 0; i != a.times.size(); ++i) {
@@ -127,13 +128,13 @@ double median_ratio(const reader& a, const reader& b)
 
 // Every reader parses `doc` in turns over the rounds; `only`, when given,
 // keeps the readers whose name starts with it.
-void compare_readers(const char* title, const std::string& doc, int runs, const char* only)
+void compare_readers(const char *title, const std::string &doc, int runs, const char *only)
 {
 	const double mb = double(doc.size()) / 1e6;
 	const auto engine = [&](json::JSON_PARSE_OPTIONS options) {
 		return [&doc, options]() {
 			return time_once([&]() { return std::make_unique<variant>(json::parse(doc, options)); },
-			                 [](const variant& v) { return v.is_map(); });
+			                 [](const variant &v) { return v.is_map(); });
 		};
 	};
 	std::vector<reader> readers = {
@@ -147,32 +148,32 @@ void compare_readers(const char* title, const std::string& doc, int runs, const 
 			         d->Parse(doc.c_str(), doc.size());
 			         return d;
 		         },
-		         [](const rapidjson::Document& d) { return !d.HasParseError() && d.IsObject(); });
+		         [](const rapidjson::Document &d) { return !d.HasParseError() && d.IsObject(); });
 	     }},
 	    {"nlohmann::json",
 	     [&doc]() {
 		     return time_once(
 		         [&]() { return std::make_unique<nlohmann::json>(nlohmann::json::parse(doc.begin(), doc.end())); },
-		         [](const nlohmann::json& j) { return j.is_object(); });
+		         [](const nlohmann::json &j) { return j.is_object(); });
 	     }},
 	};
 	if(only) {
 		const std::string prefix = only;
 		readers.erase(std::remove_if(readers.begin(), readers.end(),
-		                             [&](const reader& r) { return std::string(r.name).rfind(prefix, 0) != 0; }),
+		                             [&](const reader &r) { return std::string(r.name).rfind(prefix, 0) != 0; }),
 		              readers.end());
 	}
 	// The readers take turns, so a slow spell of the machine falls on all of
 	// them alike; each keeps its best time.
 	for(int round = 0; round < runs; ++round) {
-		for(reader& r : readers) {
+		for(reader &r : readers) {
 			r.times.push_back(r.read_once());
 			r.best = std::min(r.best, r.times.back());
 		}
 	}
 
 	std::printf("%s: %.1f MB, %d rounds; best time of each reader\n", title, mb, runs);
-	for(const reader& r : readers) {
+	for(const reader &r : readers) {
 		std::printf("  %-28s %8.1f MB/s\n", r.name, mb / r.best);
 	}
 	if(readers.size() == 4) {
@@ -184,7 +185,7 @@ void compare_readers(const char* title, const std::string& doc, int runs, const 
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
 	const double megabytes = argc > 1 ? std::atof(argv[1]) : 20.0;
 	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
 	if(argc > 3 && std::string(argv[3]) != "-") {
 		sys::write_file(argv[3], doc);
 	}
-	const char* only = argc > 4 ? argv[4] : nullptr;
+	const char *only = argc > 4 ? argv[4] : nullptr;
 	compare_readers("document with members in hand-written order", doc, runs, only);
 	// The same data as the engine writes its levels: keys in order, indented.
 	const std::string written = json::parse(doc, json::JSON_PARSE_PLAIN).write_json(true);

@@ -11,15 +11,15 @@
 #include "formula/formula.hpp"
 #include "values/type_error.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	const std::string text(reinterpret_cast<const char*>(data), size);
+	const std::string text(reinterpret_cast<const char *>(data), size);
 	assert_recover_scope recover;
 	try {
 		const game_logic::formula f{variant(text)};
 		f.execute();
-	} catch(const validation_failure_exception&) {
-	} catch(const type_error&) {
+	} catch(const validation_failure_exception &) {
+	} catch(const type_error &) {
 	}
 	return 0;
 }

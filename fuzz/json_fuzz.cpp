@@ -9,17 +9,17 @@
 #include "core/asserts.hpp"
 #include "values/json_parser.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	const std::string doc(reinterpret_cast<const char*>(data), size);
+	const std::string doc(reinterpret_cast<const char *>(data), size);
 	for(json::JSON_PARSE_OPTIONS options : {json::JSON_PARSE_PLAIN, json::JSON_PARSE_PREPROCESS}) {
 		assert_recover_scope recover;
 		variant v;
 		try {
 			v = json::parse(doc, options);
-		} catch(const json::parse_error&) {
+		} catch(const json::parse_error &) {
 			continue;
-		} catch(const validation_failure_exception&) {
+		} catch(const validation_failure_exception &) {
 			continue;
 		}
 		// What the writer makes of a value must read back; an error escaping

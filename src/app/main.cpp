@@ -25,16 +25,16 @@ void print_help()
 }
 
 // Reports names no registry knows; true when there were none.
-bool check_known(const std::vector<std::string>& unknown, const char* what)
+bool check_known(const std::vector<std::string> &unknown, const char *what)
 {
-	for(const std::string& name : unknown) {
+	for(const std::string &name : unknown) {
 		std::cerr << "Unknown " << what << ": '" << name << "'\n";
 	}
 	return unknown.empty();
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
 	init_i18n();
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 	std::string utility;
 	std::vector<std::string> utility_args;
 	for(std::size_t i = 0; i != args.size(); ++i) {
-		const std::string& arg = args[i];
+		const std::string &arg = args[i];
 		if(arg == "--help") {
 			print_help();
 			return 0;

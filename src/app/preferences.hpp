@@ -9,7 +9,7 @@ class variant;
 namespace preferences
 {
 // The engine's version text.
-const std::string& version();
+const std::string &version();
 
 // The debug setting ("--debug" / "--no-debug"), on by default: developer
 // output such as the scripts' debug(...) messages.
@@ -56,8 +56,8 @@ void set_resizable(bool value);
 
 // Where the autosave goes ("~/.tarnwick/autosave.cfg" until the data paths
 // are expanded or set). Each call writes "GET AUTOSAVE FILE PATH: <path>".
-const std::string& auto_save_file_path();
-void set_auto_save_file_path(const std::string& path);
+const std::string &auto_save_file_path();
+void set_auto_save_file_path(const std::string &path);
 
 // True unless the virtual screen is wider than the window.
 bool double_scale();
@@ -71,18 +71,18 @@ struct url_info {
 	std::string port = "80";
 };
 url_info server_url();
-void set_server_url(const url_info& url);
+void set_server_url(const url_info &url);
 
 // "--user" and "--pass"; empty by default. The password is never logged.
 std::string username();
 std::string password();
-void set_username(const std::string& name);
-void set_password(const std::string& password);
+void set_username(const std::string &name);
+void set_password(const std::string &password);
 
 // The user's preferences folder, ending in "/": "~/.tarnwick/" with "~"
 // replaced by $HOME unless set.
-const std::string& user_data_path();
-void set_user_data_path(const std::string& path);
+const std::string &user_data_path();
+void set_user_data_path(const std::string &path);
 // Replaces a leading "~" by $HOME in the stored paths (preferences folder,
 // autosave file), then writes "EXPAND DATA PATHS".
 void expand_data_paths();
@@ -90,8 +90,8 @@ void expand_data_paths();
 // $HOME. It does not follow a changed preferences folder.
 std::string dlc_path();
 // The engine version as a value of kind decimal, for version comparisons.
-const variant& version_decimal();
+const variant &version_decimal();
 
 // Takes a command-line option the preferences own; false when unknown.
-bool parse_arg(const std::string& arg);
+bool parse_arg(const std::string &arg);
 } // namespace preferences

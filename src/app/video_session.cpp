@@ -9,8 +9,7 @@
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 
-struct video_session::textures
-{
+struct video_session::textures {
 	graphics::texture::manager manager;
 };
 

@@ -6,14 +6,13 @@
 
 #include <memory>
 
-
 class video_session
 {
 public:
 	video_session();
 	~video_session();
-	video_session(const video_session&) = delete;
-	video_session& operator=(const video_session&) = delete;
+	video_session(const video_session &) = delete;
+	video_session &operator=(const video_session &) = delete;
 
 	// False when SDL video or the window could not be started; the reason was
 	// written to standard error.

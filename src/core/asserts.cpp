@@ -12,58 +12,67 @@ namespace
 thread_local int recover_scope_depth = 0;
 } // namespace
 
-validation_failure_exception::validation_failure_exception(const std::string& m) : msg(redact_secrets(m))
+validation_failure_exception::validation_failure_exception(const std::string &m) : msg(redact_secrets(m))
 {
 	std::cerr << "ASSERT FAIL: " << msg << "\n";
 }
 
-assert_recover_scope::assert_recover_scope() { ++recover_scope_depth; }
+assert_recover_scope::assert_recover_scope()
+{
+	++recover_scope_depth;
+}
 
-assert_recover_scope::~assert_recover_scope() { --recover_scope_depth; }
+assert_recover_scope::~assert_recover_scope()
+{
+	--recover_scope_depth;
+}
 
-bool assert_recover_scope_active() { return recover_scope_depth != 0; }
+bool assert_recover_scope_active()
+{
+	return recover_scope_depth != 0;
+}
 
 namespace assert_hooks
 {
-std::function<std::string()>& call_stack_text()
+std::function<std::string()> &call_stack_text()
 {
 	static std::function<std::string()> hook;
 	return hook;
 }
 
-std::function<std::string()>& current_level_id()
+std::function<std::string()> &current_level_id()
 {
 	static std::function<std::string()> hook;
 	return hook;
 }
 
-std::function<void(const std::string&, const std::string&)>& record_crash()
+std::function<void(const std::string &, const std::string &)> &record_crash()
 {
-	static std::function<void(const std::string&, const std::string&)> hook;
+	static std::function<void(const std::string &, const std::string &)> hook;
 	return hook;
 }
 } // namespace assert_hooks
 
 void print_formula_call_stack()
 {
-	const auto& hook = assert_hooks::call_stack_text();
+	const auto &hook = assert_hooks::call_stack_text();
 	std::cerr << (hook ? redact_secrets(hook()) : std::string()) << "\n";
 }
 
-void send_crash_report(const std::string& msg)
+void send_crash_report(const std::string &msg)
 {
-	const auto& level_id = assert_hooks::current_level_id();
+	const auto &level_id = assert_hooks::current_level_id();
 	const std::string id = level_id ? level_id() : std::string();
 	if(id.empty()) {
 		return;
 	}
 	std::cerr << "ATTEMPTING TO SEND CRASH REPORT...\n";
-	if(const auto& record = assert_hooks::record_crash()) {
+	if(const auto &record = assert_hooks::record_crash()) {
 		record(id, msg);
 	}
 }
 
-void assert_fail(const std::string& msg)
+void assert_fail(const std::string &msg)
 {
 	if(assert_recover_scope_active()) {
 		throw validation_failure_exception(msg);
@@ -77,11 +86,11 @@ void assert_fail(const std::string& msg)
 
 namespace assert_detail
 {
-void fail_index(const char* location, const char* ti, long long index, const char* tv, std::size_t size)
+void fail_index(const char *location, const char *ti, long long index, const char *tv, std::size_t size)
 {
 	std::ostringstream s;
-	s << location << " ASSERT INDEX INTO VECTOR FAILED: " << ti << " (" << index << " indexes " << tv << " ("
-	  << size << ")\n";
+	s << location << " ASSERT INDEX INTO VECTOR FAILED: " << ti << " (" << index << " indexes " << tv << " (" << size
+	  << ")\n";
 	assert_fail(s.str());
 }
 } // namespace assert_detail

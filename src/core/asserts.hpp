@@ -23,7 +23,7 @@
 class validation_failure_exception
 {
 public:
-	explicit validation_failure_exception(const std::string& m);
+	explicit validation_failure_exception(const std::string &m);
 	std::string msg;
 };
 
@@ -33,8 +33,8 @@ class assert_recover_scope
 public:
 	assert_recover_scope();
 	~assert_recover_scope();
-	assert_recover_scope(const assert_recover_scope&) = delete;
-	assert_recover_scope& operator=(const assert_recover_scope&) = delete;
+	assert_recover_scope(const assert_recover_scope &) = delete;
+	assert_recover_scope &operator=(const assert_recover_scope &) = delete;
 };
 
 bool assert_recover_scope_active();
@@ -44,41 +44,46 @@ void print_formula_call_stack();
 
 // Queues a crash record under the current level and flushes statistics; does
 // nothing when no level is current.
-void send_crash_report(const std::string& msg);
+void send_crash_report(const std::string &msg);
 
 // Takes the failure road with a complete message (location prefix and
 // trailing newline already included). Never returns.
-[[noreturn]] void assert_fail(const std::string& msg);
+[[noreturn]] void assert_fail(const std::string &msg);
 
 // Seams through which higher subsystems take part in the fatal road. Each is
 // a function-local registry; an empty hook means the service is not there.
 namespace assert_hooks
 {
 // The text of the formula call stack (the formula language fills this in).
-std::function<std::string()>& call_stack_text();
+std::function<std::string()> &call_stack_text();
 // The id of the current level, or empty when no level is current.
-std::function<std::string()>& current_level_id();
+std::function<std::string()> &current_level_id();
 // Queues a crash record {"type": "crash", "msg": msg} under a level id and
 // flushes the statistics service. Must return in bounded time.
-std::function<void(const std::string& level_id, const std::string& msg)>& record_crash();
+std::function<void(const std::string &level_id, const std::string &msg)> &record_crash();
 } // namespace assert_hooks
 
 namespace assert_detail
 {
-template <typename T> void stream_value(std::ostream& s, const T& v) { s << v; }
-inline void stream_value(std::ostream& s, bool v) { s << (v ? 1 : 0); }
+template <typename T> void stream_value(std::ostream &s, const T &v)
+{
+	s << v;
+}
+inline void stream_value(std::ostream &s, bool v)
+{
+	s << (v ? 1 : 0);
+}
 
-inline void stream_parts(std::ostream&) {}
-template <typename T, typename... Rest>
-void stream_parts(std::ostream& s, const T& first, const Rest&... rest)
+inline void stream_parts(std::ostream &) {}
+template <typename T, typename... Rest> void stream_parts(std::ostream &s, const T &first, const Rest &...rest)
 {
 	stream_value(s, first);
 	stream_parts(s, rest...);
 }
 
 template <typename A, typename B>
-[[noreturn]] void fail_binary(const char* location, const char* form, const char* ta,
-                               const char* op, const char* tb, const A& a, const B& b)
+[[noreturn]] void fail_binary(const char *location, const char *form, const char *ta, const char *op, const char *tb,
+                              const A &a, const B &b)
 {
 	std::ostringstream s;
 	s << location << form << ta << op << tb << ": ";
@@ -89,12 +94,10 @@ template <typename A, typename B>
 	assert_fail(s.str());
 }
 
-[[noreturn]] void fail_index(const char* location, const char* ti, long long index,
-                             const char* tv, std::size_t size);
+[[noreturn]] void fail_index(const char *location, const char *ti, long long index, const char *tv, std::size_t size);
 
 template <typename Index, typename Vector>
-void check_index(const char* location, const char* ti, const Index& index, const char* tv,
-                 const Vector& v)
+void check_index(const char *location, const char *ti, const Index &index, const char *tv, const Vector &v)
 {
 	const long long i = static_cast<long long>(index);
 	if(i < 0 || static_cast<unsigned long long>(i) >= static_cast<unsigned long long>(v.size())) {
@@ -108,24 +111,24 @@ void check_index(const char* location, const char* ti, const Index& index, const
 // The build maps __FILE__ to the path relative to the source root.
 #define TARNWICK_LOCATION __FILE__ ":" TARNWICK_STRINGIZE(__LINE__)
 
-#define ASSERT_MSG(cond, ...)                                                                      \
-	do {                                                                                           \
-		if(!(cond)) {                                                                              \
-			std::ostringstream assert_stream_;                                                     \
-			assert_stream_ << TARNWICK_LOCATION " ASSERTION FAILED: ";                             \
-			assert_detail::stream_parts(assert_stream_, __VA_ARGS__);                              \
-			assert_stream_ << "\n";                                                                \
-			assert_fail(assert_stream_.str());                                                     \
-		}                                                                                          \
+#define ASSERT_MSG(cond, ...)                                                                                          \
+	do {                                                                                                               \
+		if(!(cond)) {                                                                                                  \
+			std::ostringstream assert_stream_;                                                                         \
+			assert_stream_ << TARNWICK_LOCATION " ASSERTION FAILED: ";                                                 \
+			assert_detail::stream_parts(assert_stream_, __VA_ARGS__);                                                  \
+			assert_stream_ << "\n";                                                                                    \
+			assert_fail(assert_stream_.str());                                                                         \
+		}                                                                                                              \
 	} while(0)
 
-#define TARNWICK_ASSERT_BINARY(a, b, holds, form, op)                                              \
-	do {                                                                                           \
-		const auto& assert_a_ = (a);                                                               \
-		const auto& assert_b_ = (b);                                                               \
-		if(!(assert_a_ holds assert_b_)) {                                                         \
-			assert_detail::fail_binary(TARNWICK_LOCATION, form, #a, op, #b, assert_a_, assert_b_); \
-		}                                                                                          \
+#define TARNWICK_ASSERT_BINARY(a, b, holds, form, op)                                                                  \
+	do {                                                                                                               \
+		const auto &assert_a_ = (a);                                                                                   \
+		const auto &assert_b_ = (b);                                                                                   \
+		if(!(assert_a_ holds assert_b_)) {                                                                             \
+			assert_detail::fail_binary(TARNWICK_LOCATION, form, #a, op, #b, assert_a_, assert_b_);                     \
+		}                                                                                                              \
 	} while(0)
 
 #define ASSERT_EQ(a, b) TARNWICK_ASSERT_BINARY(a, b, ==, " ASSERT EQ FAILED: ", " != ")

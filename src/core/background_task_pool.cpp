@@ -21,7 +21,7 @@ struct background_task {
 };
 
 // Main thread only.
-std::map<int, background_task>& background_tasks()
+std::map<int, background_task> &background_tasks()
 {
 	static std::map<int, background_task> tasks;
 	return tasks;
@@ -31,7 +31,7 @@ int next_task_id = 0;
 
 // Ids of tasks whose job has returned, in the order they returned; shared
 // with the task threads under task_pool_mutex.
-std::deque<int>& finished_task_ids()
+std::deque<int> &finished_task_ids()
 {
 	static std::deque<int> ids;
 	return ids;
@@ -39,7 +39,7 @@ std::deque<int>& finished_task_ids()
 
 // Made on first use rather than by the manager, so a task submitted without a
 // manager is still guarded.
-threading::mutex& task_pool_mutex()
+threading::mutex &task_pool_mutex()
 {
 	static threading::mutex m;
 	return m;
@@ -51,7 +51,7 @@ void mark_finished(int id)
 	finished_task_ids().push_back(id);
 }
 
-void run_background_task(const std::function<void()>& job, int id)
+void run_background_task(const std::function<void()> &job, int id)
 {
 	try {
 		job();
@@ -64,13 +64,13 @@ void run_background_task(const std::function<void()>& job, int id)
 
 void complete_task(int id)
 {
-	auto& tasks = background_tasks();
+	auto &tasks = background_tasks();
 	const auto it = tasks.find(id);
 	ASSERT_MSG(it != tasks.end(), "finished background task ", id, " is unknown");
 	// Removed whether or not the completion throws: the thread has returned
 	// from the job, so the wait in the removal is short.
 	struct remover {
-		std::map<int, background_task>& tasks;
+		std::map<int, background_task> &tasks;
 		std::map<int, background_task>::iterator it;
 		~remover() { tasks.erase(it); }
 	} remove_after{tasks, it};
@@ -81,7 +81,7 @@ void complete_task(int id)
 void submit_task(std::function<void()> job, std::function<void()> on_complete)
 {
 	const int id = next_task_id;
-	auto& task = background_tasks()[id];
+	auto &task = background_tasks()[id];
 	task.job = job;
 	task.on_complete = std::move(on_complete);
 	// The task's entry exists before its thread can finish, since the pump
@@ -101,7 +101,7 @@ void pump_tasks()
 	static std::deque<int> due;
 	{
 		threading::lock l(task_pool_mutex());
-		auto& finished = finished_task_ids();
+		auto &finished = finished_task_ids();
 		due.insert(due.end(), finished.begin(), finished.end());
 		finished.clear();
 	}

@@ -25,6 +25,6 @@ class task_pool_manager
 public:
 	task_pool_manager();
 	~task_pool_manager();
-	task_pool_manager(const task_pool_manager&) = delete;
-	task_pool_manager& operator=(const task_pool_manager&) = delete;
+	task_pool_manager(const task_pool_manager &) = delete;
+	task_pool_manager &operator=(const task_pool_manager &) = delete;
 };

@@ -23,19 +23,19 @@ std::array<int8_t, 256> make_decoding_table()
 	return table;
 }
 
-const std::array<int8_t, 256>& decoding_table()
+const std::array<int8_t, 256> &decoding_table()
 {
 	static const std::array<int8_t, 256> table = make_decoding_table();
 	return table;
 }
 
-template <typename Bytes> std::vector<char> encode(const Bytes& data, int line_length)
+template <typename Bytes> std::vector<char> encode(const Bytes &data, int line_length)
 {
 	const size_t n = data.size();
 	const size_t characters = 4 * ((n + 2) / 3);
 	const size_t newlines = line_length > 0 ? characters / size_t(line_length) : 0;
 	std::vector<char> out(characters + newlines);
-	char* p = out.data();
+	char *p = out.data();
 	int on_line = 0;
 	for(size_t i = 0; i < n; i += 3) {
 		const size_t real = n - i < 3 ? n - i : 3;
@@ -56,9 +56,9 @@ template <typename Bytes> std::vector<char> encode(const Bytes& data, int line_l
 	return out;
 }
 
-template <typename Bytes> std::vector<char> decode(const Bytes& text)
+template <typename Bytes> std::vector<char> decode(const Bytes &text)
 {
-	const std::array<int8_t, 256>& table = decoding_table();
+	const std::array<int8_t, 256> &table = decoding_table();
 	std::vector<char> out(3 * ((text.size() + 3) / 4));
 	size_t written = 0;
 	size_t length = 0;
@@ -90,17 +90,23 @@ template <typename Bytes> std::vector<char> decode(const Bytes& text)
 }
 } // namespace
 
-std::vector<char> encode_base64(const std::vector<char>& data, int line_length) { return encode(data, line_length); }
+std::vector<char> encode_base64(const std::vector<char> &data, int line_length)
+{
+	return encode(data, line_length);
+}
 
-std::string encode_base64(const std::string& data, int line_length)
+std::string encode_base64(const std::string &data, int line_length)
 {
 	const std::vector<char> out = encode(data, line_length);
 	return std::string(out.begin(), out.end());
 }
 
-std::vector<char> decode_base64(const std::vector<char>& text) { return decode(text); }
+std::vector<char> decode_base64(const std::vector<char> &text)
+{
+	return decode(text);
+}
 
-std::string decode_base64(const std::string& text)
+std::string decode_base64(const std::string &text)
 {
 	const std::vector<char> out = decode(text);
 	return std::string(out.begin(), out.end());
@@ -108,7 +114,10 @@ std::string decode_base64(const std::string& text)
 
 namespace
 {
-UNIT_TEST(base64_encode) { CHECK_EQ(encode_base64(std::string("a"), 64), std::string("YQ==")); }
+UNIT_TEST(base64_encode)
+{
+	CHECK_EQ(encode_base64(std::string("a"), 64), std::string("YQ=="));
+}
 
 UNIT_TEST(base64_encode_bin)
 {

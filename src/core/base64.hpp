@@ -10,8 +10,8 @@
 
 // A newline follows every group that fills a line to `line_length`
 // characters or more; a line length of 0 or less means one unbroken line.
-std::vector<char> encode_base64(const std::vector<char>& data, int line_length);
-std::string encode_base64(const std::string& data, int line_length);
+std::vector<char> encode_base64(const std::vector<char> &data, int line_length);
+std::string encode_base64(const std::string &data, int line_length);
 
-std::vector<char> decode_base64(const std::vector<char>& text);
-std::string decode_base64(const std::string& text);
+std::vector<char> decode_base64(const std::vector<char> &text);
+std::string decode_base64(const std::string &text);

@@ -20,19 +20,19 @@ const char SIGNATURE_FILE[] = "./signature.cfg";
 
 // Filled by the manager before any other thread reads documents; read-only
 // afterwards.
-std::map<std::string, std::string>& digest_table()
+std::map<std::string, std::string> &digest_table()
 {
 	static std::map<std::string, std::string> table;
 	return table;
 }
 
-std::string& data_signature()
+std::string &data_signature()
 {
 	static std::string signature;
 	return signature;
 }
 
-std::atomic<bool>& verified_flag()
+std::atomic<bool> &verified_flag()
 {
 	static std::atomic<bool> verified(false);
 	return verified;
@@ -40,7 +40,7 @@ std::atomic<bool>& verified_flag()
 
 // Loads the table; false when the file is missing, unreadable, malformed or
 // not a map of strings.
-bool load_signature_file(std::map<std::string, std::string>& table)
+bool load_signature_file(std::map<std::string, std::string> &table)
 {
 	// A signature file is a plain map of strings: it is read without the
 	// preprocessor, so that it can neither run formulas nor pull in other
@@ -58,7 +58,7 @@ bool load_signature_file(std::map<std::string, std::string>& table)
 	return true;
 }
 
-std::string collapse_slashes(const std::string& path)
+std::string collapse_slashes(const std::string &path)
 {
 	std::string out;
 	out.reserve(path.size());
@@ -71,7 +71,7 @@ std::string collapse_slashes(const std::string& path)
 }
 
 // Ends the verified session; only the call that ends it reports.
-void mark_unverified(const std::string& report)
+void mark_unverified(const std::string &report)
 {
 	if(verified_flag().exchange(false)) {
 		std::cerr << report;
@@ -89,9 +89,9 @@ checksum_manager::checksum_manager()
 	try {
 		assert_recover_scope recover;
 		loaded = load_signature_file(digest_table());
-	} catch(const json::parse_error&) {
+	} catch(const json::parse_error &) {
 		// The reader and the value layer report their own errors.
-	} catch(const validation_failure_exception&) {
+	} catch(const validation_failure_exception &) {
 	} catch(...) {
 		std::cerr << "signature file not used\n";
 	}
@@ -103,7 +103,7 @@ checksum_manager::~checksum_manager()
 	std::cerr << "EXITING WITH " << (verified_flag() ? "VERIFIED" : "UNVERIFIED") << " SESSION\n";
 }
 
-void verify_data_file(const std::string& path, const std::string& contents)
+void verify_data_file(const std::string &path, const std::string &contents)
 {
 	if(!verified_flag()) {
 		return;
@@ -125,11 +125,17 @@ void verify_data_file(const std::string& path, const std::string& contents)
 	}
 }
 
-bool is_verified_session() { return verified_flag(); }
+bool is_verified_session()
+{
+	return verified_flag();
+}
 
-const std::string& get_data_signature() { return data_signature(); }
+const std::string &get_data_signature()
+{
+	return data_signature();
+}
 
-void sign_directory(const std::string& dir, std::map<std::string, std::string>& digests)
+void sign_directory(const std::string &dir, std::map<std::string, std::string> &digests)
 {
 	std::vector<std::string> files, dirs;
 	module::get_files_in_dir(dir, &files, &dirs, 1);
@@ -138,10 +144,10 @@ void sign_directory(const std::string& dir, std::map<std::string, std::string>& 
 	// from being walked again for every root.
 	files.erase(std::unique(files.begin(), files.end()), files.end());
 	dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
-	for(const std::string& sub : dirs) {
+	for(const std::string &sub : dirs) {
 		sign_directory(dir + "/" + sub, digests);
 	}
-	for(const std::string& file : files) {
+	for(const std::string &file : files) {
 		const std::string path = dir + "/" + file;
 		const std::string contents = sys::read_file(module::map_file(path));
 		ASSERT_MSG(!contents.empty(), "COULD NOT READ " + path);
@@ -156,7 +162,7 @@ UTILITY(sign_game_data)
 	std::map<std::string, std::string> digests;
 	sign_directory("data", digests);
 	variant_map_type doc;
-	for(const auto& entry : digests) {
+	for(const auto &entry : digests) {
 		doc[variant(entry.first)] = variant(entry.second);
 	}
 	ASSERT_MSG(sys::write_file("signature.cfg", variant(std::move(doc)).write_json(true)),

@@ -23,18 +23,18 @@ class checksum_manager
 public:
 	checksum_manager();
 	~checksum_manager();
-	checksum_manager(const checksum_manager&) = delete;
-	checksum_manager& operator=(const checksum_manager&) = delete;
+	checksum_manager(const checksum_manager &) = delete;
+	checksum_manager &operator=(const checksum_manager &) = delete;
 };
 
 // Compares a document about to be parsed with its signed digest. Any thread
 // may call it.
-void verify_data_file(const std::string& path, const std::string& contents);
+void verify_data_file(const std::string &path, const std::string &contents);
 
 bool is_verified_session();
 // The digest of the signature file's text (of the empty text without one).
-const std::string& get_data_signature();
+const std::string &get_data_signature();
 
 // Adds path -> digest for every file under the directory, across every
 // module. Fails an assertion on a file it cannot read.
-void sign_directory(const std::string& dir, std::map<std::string, std::string>& digests);
+void sign_directory(const std::string &dir, std::map<std::string, std::string> &digests);

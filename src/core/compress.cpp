@@ -19,18 +19,20 @@ const size_t MAX_EXPANSION = 1032;
 
 enum class inflate_status { complete, corrupt, truncated, out_of_memory, over_limit };
 
-struct inflate_result
-{
+struct inflate_result {
 	inflate_status status;
 	size_t produced;
 };
 
-uInt chunk(size_t n) { return uInt(std::min<size_t>(n, std::numeric_limits<uInt>::max())); }
+uInt chunk(size_t n)
+{
+	return uInt(std::min<size_t>(n, std::numeric_limits<uInt>::max()));
+}
 
 // Inflates `data` into `out`, which starts at `first_size` bytes and doubles
 // as needed up to `limit`. Output past the limit is not kept; over_limit
 // then says there was more.
-inflate_result inflate_limited(const std::vector<char>& data, std::vector<char>& out, size_t first_size, size_t limit)
+inflate_result inflate_limited(const std::vector<char> &data, std::vector<char> &out, size_t first_size, size_t limit)
 {
 	z_stream stream{};
 	if(inflateInit(&stream) != Z_OK) {
@@ -42,7 +44,7 @@ inflate_result inflate_limited(const std::vector<char>& data, std::vector<char>&
 	for(;;) {
 		if(stream.avail_in == 0) {
 			const size_t consumed = size_t(stream.total_in);
-			stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));
+			stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + consumed));
 			stream.avail_in = chunk(data.size() - consumed);
 		}
 		const size_t produced = size_t(stream.total_out);
@@ -52,7 +54,7 @@ inflate_result inflate_limited(const std::vector<char>& data, std::vector<char>&
 		// A buffer full at the limit inflates into one spare byte, to tell a
 		// stream that ends exactly there from one that goes on.
 		const bool full = produced == out.size();
-		stream.next_out = full ? &spare : reinterpret_cast<Bytef*>(out.data() + produced);
+		stream.next_out = full ? &spare : reinterpret_cast<Bytef *>(out.data() + produced);
 		stream.avail_out = full ? 1 : chunk(out.size() - produced);
 		const int code = inflate(&stream, Z_NO_FLUSH);
 		if(full && size_t(stream.total_out) > produced) {
@@ -84,7 +86,7 @@ inflate_result inflate_limited(const std::vector<char>& data, std::vector<char>&
 
 } // namespace
 
-std::vector<char> zlib_compress(const std::vector<char>& data, int compression_level)
+std::vector<char> zlib_compress(const std::vector<char> &data, int compression_level)
 {
 	ASSERT_MSG(compression_level >= -1 && compression_level <= 9,
 	           "Compression level must be between -1(default) and 9.");
@@ -93,14 +95,14 @@ std::vector<char> zlib_compress(const std::vector<char>& data, int compression_l
 	}
 	uLongf length = compressBound(uLong(data.size()));
 	std::vector<char> out(length, 0);
-	const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &length,
-	                             reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), compression_level);
+	const int result = compress2(reinterpret_cast<Bytef *>(out.data()), &length,
+	                             reinterpret_cast<const Bytef *>(data.data()), uLong(data.size()), compression_level);
 	ASSERT_EQ(result, Z_OK);
 	out.resize(length);
 	return out;
 }
 
-std::vector<char> zlib_decompress_known_size(const std::vector<char>& data, size_t size)
+std::vector<char> zlib_decompress_known_size(const std::vector<char> &data, size_t size)
 {
 	if(data.empty() && size == 0) {
 		// What zlib_compress makes of an empty buffer.
@@ -117,9 +119,12 @@ std::vector<char> zlib_decompress_known_size(const std::vector<char>& data, size
 	return out;
 }
 
-std::vector<char> zlib_decompress(const std::vector<char>& data) { return zlib_decompress(data, DECOMPRESSION_LIMIT); }
+std::vector<char> zlib_decompress(const std::vector<char> &data)
+{
+	return zlib_decompress(data, DECOMPRESSION_LIMIT);
+}
 
-std::vector<char> zlib_decompress(const std::vector<char>& data, size_t limit)
+std::vector<char> zlib_decompress(const std::vector<char> &data, size_t limit)
 {
 	ASSERT_MSG(!data.empty(), "COULD NOT DECOMPRESS ", data.size(), " BYTE BUFFER\n");
 	std::vector<char> out;
@@ -142,7 +147,7 @@ namespace
 UNIT_TEST(compression_test)
 {
 	std::vector<char> data(100000);
-	for(char& c : data) {
+	for(char &c : data) {
 		c = char('A' + std::rand() % 26);
 	}
 	const std::vector<char> restored = zlib_decompress(zlib_compress(data));

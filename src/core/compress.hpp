@@ -12,13 +12,13 @@
 
 // Level -1 (zlib's default) to 9. An empty buffer compresses to an empty
 // buffer, which is not a zlib stream.
-std::vector<char> zlib_compress(const std::vector<char>& data, int compression_level = -1);
+std::vector<char> zlib_compress(const std::vector<char> &data, int compression_level = -1);
 
 // The stream must decompress to exactly `size` bytes.
-std::vector<char> zlib_decompress_known_size(const std::vector<char>& data, size_t size);
+std::vector<char> zlib_decompress_known_size(const std::vector<char> &data, size_t size);
 
 // Output of up to 256 MiB.
-std::vector<char> zlib_decompress(const std::vector<char>& data);
+std::vector<char> zlib_decompress(const std::vector<char> &data);
 // Output of up to `limit` bytes: untrusted data (script values) gets a
 // smaller cap than the engine's own files.
-std::vector<char> zlib_decompress(const std::vector<char>& data, size_t limit);
+std::vector<char> zlib_decompress(const std::vector<char> &data, size_t limit);

@@ -10,12 +10,18 @@ namespace
 {
 // Magnitudes are computed in unsigned arithmetic so that the most negative
 // raw value does not trap.
-uint64_t magnitude(int64_t v) { return v < 0 ? 0ULL - uint64_t(v) : uint64_t(v); }
+uint64_t magnitude(int64_t v)
+{
+	return v < 0 ? 0ULL - uint64_t(v) : uint64_t(v);
+}
 
-int64_t with_sign(uint64_t mag, bool negative) { return int64_t(negative ? 0ULL - mag : mag); }
+int64_t with_sign(uint64_t mag, bool negative)
+{
+	return int64_t(negative ? 0ULL - mag : mag);
+}
 
 // A base-10 integer saturating at INT32_MAX, as integer parts are read.
-const char* read_int_part(const char* p, const char* end, int64_t& out)
+const char *read_int_part(const char *p, const char *end, int64_t &out)
 {
 	int64_t v = 0;
 	for(; p != end && *p >= '0' && *p <= '9'; ++p) {
@@ -31,9 +37,12 @@ const char* read_int_part(const char* p, const char* end, int64_t& out)
 }
 } // namespace
 
-decimal decimal::from_string(const std::string& text) { return from_string(text.data(), text.data() + text.size()); }
+decimal decimal::from_string(const std::string &text)
+{
+	return from_string(text.data(), text.data() + text.size());
+}
 
-decimal decimal::from_string(const char* p, const char* end)
+decimal decimal::from_string(const char *p, const char *end)
 {
 	bool negative = false;
 	if(p != end && *p == '-') {
@@ -61,7 +70,7 @@ decimal decimal::from_string(const char* p, const char* end)
 	return from_raw_value(negative ? -raw : raw);
 }
 
-decimal& decimal::operator*=(decimal o)
+decimal &decimal::operator*=(decimal o)
 {
 	const uint64_t a = magnitude(value_), b = magnitude(o.value_);
 	const uint64_t ai = a / DECIMAL_PRECISION, af = a % DECIMAL_PRECISION;
@@ -71,7 +80,7 @@ decimal& decimal::operator*=(decimal o)
 	return *this;
 }
 
-decimal& decimal::operator/=(decimal o)
+decimal &decimal::operator/=(decimal o)
 {
 	if(value_ == 0) {
 		return *this;
@@ -98,12 +107,12 @@ decimal& decimal::operator/=(decimal o)
 	return *this;
 }
 
-int write_decimal(char* buf, decimal d)
+int write_decimal(char *buf, decimal d)
 {
 	const int64_t raw = d.value();
 	const long long integer = static_cast<long long>(raw / decimal::DECIMAL_PRECISION);
 	const long long fraction = static_cast<long long>(magnitude(raw) % decimal::DECIMAL_PRECISION);
-	const char* sign = (raw < 0 && raw > -decimal::DECIMAL_PRECISION) ? "-" : "";
+	const char *sign = (raw < 0 && raw > -decimal::DECIMAL_PRECISION) ? "-" : "";
 	int len = std::snprintf(buf, 32, "%s%lld.%06lld", sign, integer, fraction);
 	while(len > 0 && buf[len - 1] == '0' && buf[len - 2] != '.') {
 		buf[--len] = '\0';
@@ -111,7 +120,7 @@ int write_decimal(char* buf, decimal d)
 	return len;
 }
 
-std::ostream& operator<<(std::ostream& s, decimal d)
+std::ostream &operator<<(std::ostream &s, decimal d)
 {
 	char buf[32];
 	const int len = write_decimal(buf, d);
@@ -129,7 +138,7 @@ UNIT_TEST(decimal_from_string)
 UNIT_TEST(decimal_output)
 {
 	const double values[] = {5.5, 4.0, -0.5, -2.5};
-	const char* texts[] = {"5.5", "4.0", "-0.5", "-2.5"};
+	const char *texts[] = {"5.5", "4.0", "-0.5", "-2.5"};
 	for(int i = 0; i != 4; ++i) {
 		std::ostringstream s;
 		s << decimal(values[i]);

@@ -52,7 +52,7 @@ struct watcher_state {
 	void stop();
 };
 
-watcher_state& state()
+watcher_state &state()
 {
 	static watcher_state s;
 	return s;
@@ -67,7 +67,7 @@ void wake(int fd)
 // With file_handlers_mutex held. Watches for close-after-write, also when the
 // watch is renewed after a rename over the file: a watch for every write call
 // would run the handlers on a half-written file.
-int add_watch(watcher_state& s, const std::string& path)
+int add_watch(watcher_state &s, const std::string &path)
 {
 	const int wd = inotify_add_watch(s.inotify_fd, path.c_str(), IN_CLOSE_WRITE);
 	if(wd > 0) {
@@ -76,7 +76,7 @@ int add_watch(watcher_state& s, const std::string& path)
 	return wd;
 }
 
-void handle_event(watcher_state& s, const inotify_event& ev)
+void handle_event(watcher_state &s, const inotify_event &ev)
 {
 	std::string path;
 	{
@@ -108,7 +108,7 @@ void handle_event(watcher_state& s, const inotify_event& ev)
 	}
 }
 
-void read_events(watcher_state& s, int inotify_fd)
+void read_events(watcher_state &s, int inotify_fd)
 {
 	alignas(inotify_event) char buf[4096];
 	const ssize_t n = read(inotify_fd, buf, sizeof(buf));
@@ -119,7 +119,7 @@ void read_events(watcher_state& s, int inotify_fd)
 		return;
 	}
 	for(ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-		const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+		const auto *ev = reinterpret_cast<const inotify_event *>(buf + at);
 		handle_event(s, *ev);
 		at += sizeof(inotify_event) + ev->len;
 	}
@@ -129,7 +129,7 @@ void read_events(watcher_state& s, int inotify_fd)
 // the main thread also wakes it through wake_fd when it stops the watcher.
 void file_watch_thread(int inotify_fd, int wake_fd)
 {
-	watcher_state& s = state();
+	watcher_state &s = state();
 	for(;;) {
 		{
 			threading::lock l(s.file_handlers_mutex);
@@ -161,7 +161,7 @@ void watcher_state::stop()
 		wake(wake_fd);
 		watcher_thread.reset();
 	}
-	for(int* fd : {&inotify_fd, &wake_fd}) {
+	for(int *fd : {&inotify_fd, &wake_fd}) {
 		if(*fd >= 0) {
 			close(*fd);
 			*fd = -1;
@@ -178,17 +178,17 @@ void watcher_state::stop()
 }
 } // namespace
 
-void watch_file(const std::string& path, std::function<void()> handler)
+void watch_file(const std::string &path, std::function<void()> handler)
 {
 	ASSERT_MSG(handler, "empty file handler for ", path);
-	watcher_state& s = state();
+	watcher_state &s = state();
 	if(!s.watcher_thread) {
 		s.inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 		s.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 	}
 	{
 		threading::lock l(s.file_handlers_mutex);
-		std::vector<file_handler>& handlers = s.file_handlers[path];
+		std::vector<file_handler> &handlers = s.file_handlers[path];
 		if(handlers.empty() && add_watch(s, path) <= 0) {
 			std::cerr << "COULD NOT LISTEN ON FILE " + path + "\n";
 		}
@@ -203,7 +203,7 @@ void watch_file(const std::string& path, std::function<void()> handler)
 
 void dispatch_file_changes()
 {
-	watcher_state& s = state();
+	watcher_state &s = state();
 	if(!s.watcher_thread) {
 		return;
 	}
@@ -212,7 +212,7 @@ void dispatch_file_changes()
 		threading::lock l(s.pending_file_handlers_mutex);
 		paths.swap(s.changed_paths);
 	}
-	for(const std::string& path : paths) {
+	for(const std::string &path : paths) {
 		threading::lock l(s.file_handlers_mutex);
 		const auto it = s.file_handlers.find(path);
 		if(it != s.file_handlers.end()) {

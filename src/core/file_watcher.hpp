@@ -17,7 +17,7 @@ namespace sys
 // Registers handler for path; the path is watched from the moment this
 // returns. Registering a handler twice makes it run twice per change. A path
 // that cannot be watched is reported once, "COULD NOT LISTEN ON FILE <path>".
-void watch_file(const std::string& path, std::function<void()> handler);
+void watch_file(const std::string &path, std::function<void()> handler);
 
 // Runs the handlers of the files changed since the last dispatch.
 void dispatch_file_changes();
@@ -29,7 +29,7 @@ class filesystem_manager
 public:
 	filesystem_manager();
 	~filesystem_manager();
-	filesystem_manager(const filesystem_manager&) = delete;
-	filesystem_manager& operator=(const filesystem_manager&) = delete;
+	filesystem_manager(const filesystem_manager &) = delete;
+	filesystem_manager &operator=(const filesystem_manager &) = delete;
 };
 } // namespace sys

@@ -34,8 +34,9 @@ public:
 			::close(fd_);
 		}
 	}
-	fd_closer(const fd_closer&) = delete;
-	fd_closer& operator=(const fd_closer&) = delete;
+	fd_closer(const fd_closer &) = delete;
+	fd_closer &operator=(const fd_closer &) = delete;
+
 private:
 	int fd_;
 };
@@ -43,21 +44,21 @@ private:
 class dir_closer
 {
 public:
-	explicit dir_closer(DIR* dir) : dir_(dir) {}
+	explicit dir_closer(DIR *dir) : dir_(dir) {}
 	~dir_closer()
 	{
 		if(dir_) {
 			::closedir(dir_);
 		}
 	}
-	dir_closer(const dir_closer&) = delete;
-	dir_closer& operator=(const dir_closer&) = delete;
+	dir_closer(const dir_closer &) = delete;
+	dir_closer &operator=(const dir_closer &) = delete;
 
 private:
-	DIR* dir_;
+	DIR *dir_;
 };
 
-std::string join_path(const std::string& dir, const std::string& name)
+std::string join_path(const std::string &dir, const std::string &name)
 {
 	if(dir.empty() || dir.back() == '/') {
 		return dir + name;
@@ -65,7 +66,7 @@ std::string join_path(const std::string& dir, const std::string& name)
 	return dir + "/" + name;
 }
 
-bool write_all(int fd, const char* data, std::string::size_type size)
+bool write_all(int fd, const char *data, std::string::size_type size)
 {
 	while(size > 0) {
 		const ssize_t written = ::write(fd, data, size);
@@ -83,7 +84,7 @@ bool write_all(int fd, const char* data, std::string::size_type size)
 
 // Creates the missing directories above `path`, going up until a directory
 // opens or can be made and then back down.
-void create_parent_directories(const std::string& path)
+void create_parent_directories(const std::string &path)
 {
 	const bool absolute = !path.empty() && path[0] == '/';
 	std::vector<std::string> components = split(path, '/', REMOVE_EMPTY | STRIP_SPACES);
@@ -112,11 +113,11 @@ void create_parent_directories(const std::string& path)
 
 // A symbolic link is written through, so that saving never turns a link
 // into a plain file.
-std::string resolve_write_target(const std::string& path)
+std::string resolve_write_target(const std::string &path)
 {
 	struct stat st;
 	if(::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-		char* resolved = ::realpath(path.c_str(), nullptr);
+		char *resolved = ::realpath(path.c_str(), nullptr);
 		if(resolved) {
 			std::string result(resolved);
 			std::free(resolved);
@@ -126,7 +127,7 @@ std::string resolve_write_target(const std::string& path)
 	return path;
 }
 
-std::string temporary_name_for(const std::string& target)
+std::string temporary_name_for(const std::string &target)
 {
 	static std::atomic<unsigned> counter{0};
 	const std::string::size_type slash = target.rfind('/');
@@ -138,7 +139,7 @@ std::string temporary_name_for(const std::string& target)
 
 // Writes data into a fresh file `temp` and moves it over `target`. Any
 // failure removes the temporary file and leaves the target as it was.
-bool replace_file_contents(const std::string& temp, const std::string& target, const std::string& data)
+bool replace_file_contents(const std::string &temp, const std::string &target, const std::string &data)
 {
 	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 	if(fd < 0) {
@@ -159,15 +160,14 @@ bool replace_file_contents(const std::string& temp, const std::string& target, c
 	return ok;
 }
 
-bool list_entries(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs,
-                  int mode)
+bool list_entries(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs, int mode)
 {
-	DIR* handle = ::opendir(dir.c_str());
+	DIR *handle = ::opendir(dir.c_str());
 	if(!handle) {
 		return false;
 	}
 	dir_closer closer(handle);
-	while(const dirent* entry = ::readdir(handle)) {
+	while(const dirent *entry = ::readdir(handle)) {
 		if(entry->d_name[0] == '.') {
 			continue;
 		}
@@ -176,7 +176,7 @@ bool list_entries(const std::string& dir, std::vector<std::string>* files, std::
 		if(::stat(full_path.c_str(), &st) != 0) {
 			continue;
 		}
-		std::vector<std::string>* list = S_ISREG(st.st_mode) ? files : S_ISDIR(st.st_mode) ? dirs : nullptr;
+		std::vector<std::string> *list = S_ISREG(st.st_mode) ? files : S_ISDIR(st.st_mode) ? dirs : nullptr;
 		if(list) {
 			list->push_back(mode ? std::string(entry->d_name) : full_path);
 		}
@@ -187,13 +187,13 @@ bool list_entries(const std::string& dir, std::vector<std::string>* files, std::
 // Removes the directory `name` under the open directory `parent_fd`. The
 // directory is opened without following links, and entries are examined
 // without following them, so a link can never lead the removal elsewhere.
-bool remove_tree_at(int parent_fd, const char* name)
+bool remove_tree_at(int parent_fd, const char *name)
 {
 	const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 	if(fd < 0) {
 		return false;
 	}
-	DIR* handle = ::fdopendir(fd);
+	DIR *handle = ::fdopendir(fd);
 	if(!handle) {
 		::close(fd);
 		return false;
@@ -201,7 +201,7 @@ bool remove_tree_at(int parent_fd, const char* name)
 	{
 		dir_closer closer(handle);
 		std::vector<std::string> files, subdirs;
-		while(const dirent* entry = ::readdir(handle)) {
+		while(const dirent *entry = ::readdir(handle)) {
 			struct stat st;
 			if(entry->d_name[0] == '.' || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
 				continue;
@@ -212,17 +212,17 @@ bool remove_tree_at(int parent_fd, const char* name)
 				files.push_back(entry->d_name);
 			}
 		}
-		for(const std::string& file : files) {
+		for(const std::string &file : files) {
 			::unlinkat(fd, file.c_str(), 0);
 		}
-		for(const std::string& subdir : subdirs) {
+		for(const std::string &subdir : subdirs) {
 			remove_tree_at(fd, subdir.c_str());
 		}
 	}
 	return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0;
 }
 
-bool equal_ignoring_case(const std::string& a, std::string::size_type length, const std::string& b)
+bool equal_ignoring_case(const std::string &a, std::string::size_type length, const std::string &b)
 {
 	for(std::string::size_type i = 0; i != length; ++i) {
 		if(std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
@@ -234,7 +234,7 @@ bool equal_ignoring_case(const std::string& a, std::string::size_type length, co
 
 // The target without its first |prefix| characters when they equal the
 // prefix (ignoring case); the whole target otherwise.
-std::string strip_prefix_ignoring_case(const std::string& target, const std::string& prefix)
+std::string strip_prefix_ignoring_case(const std::string &target, const std::string &prefix)
 {
 	if(target.size() >= prefix.size() && equal_ignoring_case(target, prefix.size(), prefix)) {
 		return target.substr(prefix.size());
@@ -242,22 +242,31 @@ std::string strip_prefix_ignoring_case(const std::string& target, const std::str
 	return target;
 }
 
-const char* error_name(int error)
+const char *error_name(int error)
 {
 	switch(error) {
-	case ENOENT: return "ENOENT";
-	case EBADF: return "EBADF";
-	case EACCES: return "EACCES";
-	case EFAULT: return "EFAULT";
-	case ENOTDIR: return "ENOTDIR";
-	default: return nullptr;
+	case ENOENT:
+		return "ENOENT";
+	case EBADF:
+		return "EBADF";
+	case EACCES:
+		return "EACCES";
+	case EFAULT:
+		return "EFAULT";
+	case ENOTDIR:
+		return "ENOTDIR";
+	default:
+		return nullptr;
 	}
 }
 } // namespace
 
-std::string find_file(const std::string& path) { return path; }
+std::string find_file(const std::string &path)
+{
+	return path;
+}
 
-bool file_exists(const std::string& path)
+bool file_exists(const std::string &path)
 {
 	const int fd = ::open(find_file(path).c_str(), O_RDONLY | O_CLOEXEC);
 	if(fd < 0) {
@@ -267,9 +276,9 @@ bool file_exists(const std::string& path)
 	return true;
 }
 
-bool is_directory(const std::string& path)
+bool is_directory(const std::string &path)
 {
-	DIR* dir = ::opendir(path.c_str());
+	DIR *dir = ::opendir(path.c_str());
 	if(!dir) {
 		return false;
 	}
@@ -277,7 +286,7 @@ bool is_directory(const std::string& path)
 	return true;
 }
 
-std::string get_dir(const std::string& path)
+std::string get_dir(const std::string &path)
 {
 	std::cerr << "get_dir(): " << path << std::endl;
 	if(is_directory(path)) {
@@ -290,7 +299,7 @@ std::string get_dir(const std::string& path)
 	return is_directory(path) ? path : std::string();
 }
 
-int64_t file_mod_time(const std::string& path)
+int64_t file_mod_time(const std::string &path)
 {
 	struct stat st;
 	if(::stat(path.c_str(), &st) == 0) {
@@ -298,7 +307,7 @@ int64_t file_mod_time(const std::string& path)
 	}
 	const int error = errno;
 	std::cerr << "file_mod_time FAILED for '" << path << "': ";
-	if(const char* name = error_name(error)) {
+	if(const char *name = error_name(error)) {
 		std::cerr << name << "\n";
 	} else {
 		std::cerr << "UNKNOWN ERROR " << error << "\n";
@@ -306,7 +315,7 @@ int64_t file_mod_time(const std::string& path)
 	return 0;
 }
 
-bool read_file(const std::string& path, std::string& contents)
+bool read_file(const std::string &path, std::string &contents)
 {
 	contents.clear();
 	const int fd = ::open(find_file(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -335,65 +344,70 @@ bool read_file(const std::string& path, std::string& contents)
 	}
 }
 
-std::string read_file(const std::string& path)
+std::string read_file(const std::string &path)
 {
 	std::string contents;
 	read_file(path, contents);
 	return contents;
 }
 
-bool write_file(const std::string& path, const std::string& data)
+bool write_file(const std::string &path, const std::string &data)
 {
 	create_parent_directories(path);
 	const std::string target = resolve_write_target(path);
 	return replace_file_contents(temporary_name_for(target), target, data);
 }
 
-bool copy_file(const std::string& from, const std::string& to)
+bool copy_file(const std::string &from, const std::string &to)
 {
 	std::string contents;
 	return read_file(from, contents) && write_file(to, contents);
 }
 
-int rename_file(const std::string& old_path, const std::string& new_path)
+int rename_file(const std::string &old_path, const std::string &new_path)
 {
 	return ::rename(old_path.c_str(), new_path.c_str());
 }
 
-int remove_file(const std::string& path) { return ::unlink(path.c_str()); }
+int remove_file(const std::string &path)
+{
+	return ::unlink(path.c_str());
+}
 
-void list_directory(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs,
-                    int mode)
+void list_directory(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs, int mode)
 {
 	if(!list_entries(dir, files, dirs, mode)) {
 		return;
 	}
-	for(std::vector<std::string>* list : {files, dirs}) {
+	for(std::vector<std::string> *list : {files, dirs}) {
 		if(list && !list->empty()) {
 			std::sort(list->begin(), list->end());
 		}
 	}
 }
 
-bool remove_directory_tree(const std::string& dir) { return !dir.empty() && remove_tree_at(AT_FDCWD, dir.c_str()); }
+bool remove_directory_tree(const std::string &dir)
+{
+	return !dir.empty() && remove_tree_at(AT_FDCWD, dir.c_str());
+}
 
-void map_file_names_under_dir(const std::string& dir, std::map<std::string, std::string>& file_map,
-                              const std::string& prefix)
+void map_file_names_under_dir(const std::string &dir, std::map<std::string, std::string> &file_map,
+                              const std::string &prefix)
 {
 	if(dir.empty() || dir.size() > MAX_SCANNED_PATH) {
 		return;
 	}
 	std::vector<std::string> files, dirs;
 	list_directory(dir, &files, &dirs, 1);
-	for(const std::string& file : files) {
+	for(const std::string &file : files) {
 		file_map[prefix + file] = join_path(dir, file);
 	}
-	for(const std::string& subdir : dirs) {
+	for(const std::string &subdir : dirs) {
 		map_file_names_under_dir(join_path(dir, subdir), file_map, prefix);
 	}
 }
 
-bool is_path_absolute(const std::string& path)
+bool is_path_absolute(const std::string &path)
 {
 	const auto separator = [&](std::string::size_type i) {
 		return i < path.size() && (path[i] == '/' || path[i] == '\\');
@@ -404,7 +418,7 @@ bool is_path_absolute(const std::string& path)
 	return path.size() >= 3 && c_isalpha(path[0]) && path[1] == ':' && separator(2);
 }
 
-std::string normalize_path(const std::string& path)
+std::string normalize_path(const std::string &path)
 {
 	if(is_path_absolute(path)) {
 		return path;
@@ -428,7 +442,7 @@ std::string normalize_path(const std::string& path)
 	return result;
 }
 
-std::string compute_relative_path(const std::string& source_dir, const std::string& target)
+std::string compute_relative_path(const std::string &source_dir, const std::string &target)
 {
 	std::string source = normalize_path(source_dir);
 	std::string result;
@@ -458,7 +472,7 @@ std::string compute_relative_path(const std::string& source_dir, const std::stri
 	return result + rest;
 }
 
-std::string clean_path_separators(const std::string& path)
+std::string clean_path_separators(const std::string &path)
 {
 	std::string slashed = path;
 	std::replace(slashed.begin(), slashed.end(), '\\', '/');
@@ -478,10 +492,10 @@ std::string clean_path_separators(const std::string& path)
 
 UNIT_TEST(absolute_path_test1)
 {
-	for(const char* relative : {"images", "images/", "./images"}) {
+	for(const char *relative : {"images", "images/", "./images"}) {
 		CHECK(!is_path_absolute(relative), relative);
 	}
-	for(const char* absolute :
+	for(const char *absolute :
 	    {"/home", "/home/worker", "c:\\home", "c:\\", "\\", "\\home", "\\\\.\\", "\\\\unc\\test", "c:/home", "c:/"}) {
 		CHECK(is_path_absolute(absolute), absolute);
 	}

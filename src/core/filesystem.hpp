@@ -14,46 +14,45 @@
 namespace sys
 {
 // The hook through which every read passes; resolves nothing.
-std::string find_file(const std::string& path);
+std::string find_file(const std::string &path);
 // True when the path can be opened for reading (a directory counts too).
-bool file_exists(const std::string& path);
-bool is_directory(const std::string& path);
+bool file_exists(const std::string &path);
+bool is_directory(const std::string &path);
 // The directory, created (one level, mode 0770) when missing; "" when it
 // can be neither opened nor created.
-std::string get_dir(const std::string& path);
+std::string get_dir(const std::string &path);
 // Seconds since the epoch; 0 (after a message) when the status call fails.
-int64_t file_mod_time(const std::string& path);
+int64_t file_mod_time(const std::string &path);
 
 // The whole file as raw bytes; "" when it cannot be read.
-std::string read_file(const std::string& path);
+std::string read_file(const std::string &path);
 // The same, telling a missing or unreadable file from an empty one.
-bool read_file(const std::string& path, std::string& contents);
+bool read_file(const std::string &path, std::string &contents);
 // Writes the whole file, creating missing directories. The data goes to a
 // temporary file in the same directory which then replaces the target, so
 // the target is either the old or the new content, never a truncated mix.
 // False when anything failed (the target is then untouched).
-bool write_file(const std::string& path, const std::string& data);
+bool write_file(const std::string &path, const std::string &data);
 // Copies a file; a missing or unreadable source leaves the destination
 // untouched and gives false.
-bool copy_file(const std::string& from, const std::string& to);
-int rename_file(const std::string& old_path, const std::string& new_path);
-int remove_file(const std::string& path);
+bool copy_file(const std::string &from, const std::string &to);
+int rename_file(const std::string &old_path, const std::string &new_path);
+int remove_file(const std::string &path);
 
 // Appends the entries of a directory (hidden ones excluded) to the lists
 // given, then sorts each non-empty list. Mode non-zero gives bare names,
 // mode 0 full paths.
-void list_directory(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs,
-                    int mode);
+void list_directory(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs, int mode);
 // Deletes a directory and what list_directory shows in it. Symbolic links
 // inside are removed as links, never followed; a path that is itself a link
 // is left alone. True when the directory is gone.
-bool remove_directory_tree(const std::string& dir);
+bool remove_directory_tree(const std::string &dir);
 // Maps prefix + bare file name to full path for every file under `dir`.
-void map_file_names_under_dir(const std::string& dir, std::map<std::string, std::string>& file_map,
-                              const std::string& prefix);
+void map_file_names_under_dir(const std::string &dir, std::map<std::string, std::string> &file_map,
+                              const std::string &prefix);
 
-bool is_path_absolute(const std::string& path);
-std::string normalize_path(const std::string& path);
-std::string compute_relative_path(const std::string& source_dir, const std::string& target);
-std::string clean_path_separators(const std::string& path);
+bool is_path_absolute(const std::string &path);
+std::string normalize_path(const std::string &path);
+std::string compute_relative_path(const std::string &source_dir, const std::string &target);
+std::string clean_path_separators(const std::string &path);
 } // namespace sys

@@ -14,11 +14,14 @@
 
 namespace
 {
-int clamp_to_int(int64_t v) { return int(std::min<int64_t>(INT_MAX, std::max<int64_t>(INT_MIN, v))); }
+int clamp_to_int(int64_t v)
+{
+	return int(std::min<int64_t>(INT_MAX, std::max<int64_t>(INT_MIN, v)));
+}
 
 // Reads up to `capacity` comma-separated integers without allocating and
 // returns how many were found (possibly more than were stored).
-int read_ints(const char* text, int* out, int capacity)
+int read_ints(const char *text, int *out, int capacity)
 {
 	int found = capacity;
 	split_into_ints(text, out, &found);
@@ -26,7 +29,7 @@ int read_ints(const char* text, int* out, int capacity)
 }
 } // namespace
 
-point::point(const std::string& text) : x(0), y(0)
+point::point(const std::string &text) : x(0), y(0)
 {
 	int values[2];
 	if(read_ints(text.c_str(), values, 2) == 2) {
@@ -35,10 +38,11 @@ point::point(const std::string& text) : x(0), y(0)
 	}
 }
 
-point::point(const std::vector<int>& values) : x(values.empty() ? 0 : values[0]), y(values.size() < 2 ? 0 : values[1])
-{}
+point::point(const std::vector<int> &values) : x(values.empty() ? 0 : values[0]), y(values.size() < 2 ? 0 : values[1])
+{
+}
 
-point::point(const variant& v) : point(v.as_list_int()) {}
+point::point(const variant &v) : point(v.as_list_int()) {}
 
 variant point::write() const
 {
@@ -46,11 +50,23 @@ variant point::write() const
 	return variant(&items);
 }
 
-std::string point::to_string() const { return std::to_string(x) + "," + std::to_string(y); }
+std::string point::to_string() const
+{
+	return std::to_string(x) + "," + std::to_string(y);
+}
 
-bool operator==(const point& a, const point& b) { return a.x == b.x && a.y == b.y; }
-bool operator!=(const point& a, const point& b) { return !(a == b); }
-bool operator<(const point& a, const point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+bool operator==(const point &a, const point &b)
+{
+	return a.x == b.x && a.y == b.y;
+}
+bool operator!=(const point &a, const point &b)
+{
+	return !(a == b);
+}
+bool operator<(const point &a, const point &b)
+{
+	return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
 
 rect::rect(int x, int y, int w, int h)
 {
@@ -76,31 +92,45 @@ rect rect::from_coordinates(int x1, int y1, int x2, int y2)
 	return rect(x1, y1, clamp_to_int(int64_t(x2) - x1 + 1), clamp_to_int(int64_t(y2) - y1 + 1));
 }
 
-rect::rect(const std::string& text) : rect()
+rect::rect(const std::string &text) : rect()
 {
 	if(text.empty()) {
 		return;
 	}
 	int v[4];
 	switch(read_ints(text.c_str(), v, 4)) {
-	case 4: *this = from_coordinates(v[0], v[1], v[2], v[3]); break;
-	case 3: *this = from_coordinates(v[0], v[1], v[2], 1); break;
-	case 2: *this = from_coordinates(v[0], v[1], 1, 1); break;
-	default: break;
+	case 4:
+		*this = from_coordinates(v[0], v[1], v[2], v[3]);
+		break;
+	case 3:
+		*this = from_coordinates(v[0], v[1], v[2], 1);
+		break;
+	case 2:
+		*this = from_coordinates(v[0], v[1], 1, 1);
+		break;
+	default:
+		break;
 	}
 }
 
-rect::rect(const std::vector<int>& v) : rect()
+rect::rect(const std::vector<int> &v) : rect()
 {
 	switch(v.size()) {
-	case 4: *this = from_coordinates(v[0], v[1], v[2], v[3]); break;
-	case 3: *this = from_coordinates(v[0], v[1], v[2], v[1]); break;
-	case 2: *this = from_coordinates(v[0], v[1], v[0], v[1]); break;
-	default: break;
+	case 4:
+		*this = from_coordinates(v[0], v[1], v[2], v[3]);
+		break;
+	case 3:
+		*this = from_coordinates(v[0], v[1], v[2], v[1]);
+		break;
+	case 2:
+		*this = from_coordinates(v[0], v[1], v[0], v[1]);
+		break;
+	default:
+		break;
 	}
 }
 
-rect::rect(const variant& v) : rect(v.as_list_int()) {}
+rect::rect(const variant &v) : rect(v.as_list_int()) {}
 
 variant rect::write() const
 {
@@ -125,31 +155,37 @@ std::string rect::to_string() const
 	       std::to_string(int64_t(y2_) - 1);
 }
 
-bool operator==(const rect& a, const rect& b)
+bool operator==(const rect &a, const rect &b)
 {
 	return a.x() == b.x() && a.y() == b.y() && a.x2() == b.x2() && a.y2() == b.y2();
 }
 
-bool operator!=(const rect& a, const rect& b) { return !(a == b); }
+bool operator!=(const rect &a, const rect &b)
+{
+	return !(a == b);
+}
 
-std::ostream& operator<<(std::ostream& s, const rect& r)
+std::ostream &operator<<(std::ostream &s, const rect &r)
 {
 	return s << "rect(" << r.x() << ", " << r.y() << ", " << r.x2() << ", " << r.y2() << ")";
 }
 
-std::ostream& operator<<(std::ostream& s, const point& p) { return s << "point(" << p.x << ", " << p.y << ")"; }
+std::ostream &operator<<(std::ostream &s, const point &p)
+{
+	return s << "point(" << p.x << ", " << p.y << ")";
+}
 
-bool point_in_rect(const point& p, const rect& r)
+bool point_in_rect(const point &p, const rect &r)
 {
 	return p.x >= r.x() && p.y >= r.y() && p.x < r.x2() && p.y < r.y2();
 }
 
-bool rects_intersect(const rect& a, const rect& b)
+bool rects_intersect(const rect &a, const rect &b)
 {
 	return !a.empty() && !b.empty() && b.x() < a.x2() && a.x() < b.x2() && b.y() < a.y2() && a.y() < b.y2();
 }
 
-rect intersection_rect(const rect& a, const rect& b)
+rect intersection_rect(const rect &a, const rect &b)
 {
 	const int x = std::max(a.x(), b.x());
 	const int y = std::max(a.y(), b.y());
@@ -158,13 +194,13 @@ rect intersection_rect(const rect& a, const rect& b)
 	return rect(x, y, clamp_to_int(w), clamp_to_int(h));
 }
 
-int rect_difference(const rect& a, const rect& b, rect* out)
+int rect_difference(const rect &a, const rect &b, rect *out)
 {
 	if(!rects_intersect(a, b)) {
 		return -1;
 	}
 	// Intersecting, so every size below lies within a's and cannot overflow.
-	rect* next = out;
+	rect *next = out;
 	if(a.x() < b.x()) {
 		*next++ = rect(a.x(), a.y(), b.x() - a.x(), a.h());
 	}
@@ -182,7 +218,7 @@ int rect_difference(const rect& a, const rect& b, rect* out)
 	return int(next - out);
 }
 
-rect rect_union(const rect& a, const rect& b)
+rect rect_union(const rect &a, const rect &b)
 {
 	if(a.empty()) {
 		return b;

@@ -17,15 +17,14 @@
 struct SDL_Rect;
 class variant;
 
-struct point
-{
+struct point {
 	explicit point(int x = 0, int y = 0) : x(x), y(y) {}
 	// "x,y"; any other number of integers gives (0, 0).
-	explicit point(const std::string& text);
+	explicit point(const std::string &text);
 	// [] is (0, 0), [a] is (a, 0), [a, b, ...] is (a, b).
-	explicit point(const std::vector<int>& values);
+	explicit point(const std::vector<int> &values);
 	// A list of integers, by the list rule; any other kind is a type error.
-	explicit point(const variant& v);
+	explicit point(const variant &v);
 
 	// [x, y]
 	variant write() const;
@@ -34,9 +33,9 @@ struct point
 	int x, y;
 };
 
-bool operator==(const point& a, const point& b);
-bool operator!=(const point& a, const point& b);
-bool operator<(const point& a, const point& b);
+bool operator==(const point &a, const point &b);
+bool operator!=(const point &a, const point &b);
+bool operator<(const point &a, const point &b);
 
 class rect
 {
@@ -45,12 +44,12 @@ public:
 	explicit rect(int x = 0, int y = 0, int w = 0, int h = 0);
 	// Two to four comma-separated integers giving inclusive corners; any
 	// other count, or an empty text, gives the empty rect.
-	explicit rect(const std::string& text);
+	explicit rect(const std::string &text);
 	// Two to four integers giving inclusive corners; other lengths give the
 	// empty rect.
-	explicit rect(const std::vector<int>& values);
+	explicit rect(const std::vector<int> &values);
 	// A list of integers, by the list rule; any other kind is a type error.
-	explicit rect(const variant& v);
+	explicit rect(const variant &v);
 
 	// The rect spanning the inclusive corners (x1, y1) and (x2, y2).
 	static rect from_coordinates(int x1, int y1, int x2, int y2);
@@ -74,21 +73,21 @@ private:
 	int x_, y_, x2_, y2_;
 };
 
-bool operator==(const rect& a, const rect& b);
-bool operator!=(const rect& a, const rect& b);
+bool operator==(const rect &a, const rect &b);
+bool operator!=(const rect &a, const rect &b);
 // Prints the stored corners: "rect(x, y, x2, y2)".
-std::ostream& operator<<(std::ostream& s, const rect& r);
-std::ostream& operator<<(std::ostream& s, const point& p);
+std::ostream &operator<<(std::ostream &s, const rect &r);
+std::ostream &operator<<(std::ostream &s, const point &p);
 
-bool point_in_rect(const point& p, const rect& r);
+bool point_in_rect(const point &p, const rect &r);
 // True only for a shared area: rects that merely touch do not intersect.
-bool rects_intersect(const rect& a, const rect& b);
+bool rects_intersect(const rect &a, const rect &b);
 // Disjoint rects give an empty rect at the larger x and y.
-rect intersection_rect(const rect& a, const rect& b);
+rect intersection_rect(const rect &a, const rect &b);
 // Writes the pieces of a not covered by b into out (room for four) and
 // returns their count; returns -1 and writes nothing when a and b do not
 // intersect. The pieces never overlap: left strip, right strip, then the top
 // and bottom strips between them.
-int rect_difference(const rect& a, const rect& b, rect* out);
+int rect_difference(const rect &a, const rect &b, rect *out);
 // The bounding rect of both; an empty rect takes no part.
-rect rect_union(const rect& a, const rect& b);
+rect rect_union(const rect &a, const rect &b);

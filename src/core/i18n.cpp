@@ -14,19 +14,19 @@ namespace
 const uint32_t MO_MAGIC = 0x950412de;
 const std::size_t MO_HEADER_SIZE = 20;
 
-std::string& current_locale()
+std::string &current_locale()
 {
 	static std::string locale;
 	return locale;
 }
 
-std::unordered_map<std::string, std::string>& message_catalogue()
+std::unordered_map<std::string, std::string> &message_catalogue()
 {
 	static std::unordered_map<std::string, std::string> catalogue;
 	return catalogue;
 }
 
-uint32_t read_u32(const std::string& data, uint64_t offset)
+uint32_t read_u32(const std::string &data, uint64_t offset)
 {
 	uint32_t value;
 	std::memcpy(&value, data.data() + offset, sizeof(value));
@@ -34,11 +34,14 @@ uint32_t read_u32(const std::string& data, uint64_t offset)
 }
 
 // Sums are 64-bit, so no offset or length can wrap past the end.
-bool within(const std::string& data, uint64_t offset, uint64_t length) { return offset + length <= data.size(); }
+bool within(const std::string &data, uint64_t offset, uint64_t length)
+{
+	return offset + length <= data.size();
+}
 
 // Stores the entries of an MO file; a malformed file stores nothing, and
 // entries running past the end stop the loading there.
-void load_catalogue(const std::string& data)
+void load_catalogue(const std::string &data)
 {
 	if(data.size() < MO_HEADER_SIZE || read_u32(data, 0) != MO_MAGIC || read_u32(data, 4) != 0) {
 		return;
@@ -65,10 +68,10 @@ void load_catalogue(const std::string& data)
 std::string locale_from_environment()
 {
 	std::string locale;
-	if(const char* lang = std::getenv("LANG")) {
+	if(const char *lang = std::getenv("LANG")) {
 		locale = lang;
 	}
-	const char* all = std::getenv("LC_ALL");
+	const char *all = std::getenv("LC_ALL");
 	if(locale.size() < 2 && all) {
 		locale = all;
 	}
@@ -80,15 +83,18 @@ std::string locale_from_environment()
 	return locale.substr(0, locale.find('.'));
 }
 
-std::string catalogue_path(const std::string& locale)
+std::string catalogue_path(const std::string &locale)
 {
 	return module::map_file("./locale/" + locale + "/LC_MESSAGES/tarnwick.mo");
 }
 
-bool catalogue_exists(const std::string& locale) { return sys::file_exists(catalogue_path(locale)); }
+bool catalogue_exists(const std::string &locale)
+{
+	return sys::file_exists(catalogue_path(locale));
+}
 
 // Cuts the locale before the first `mark` when its own catalogue is missing.
-void fall_back_at(std::string& locale, char mark)
+void fall_back_at(std::string &locale, char mark)
 {
 	const std::string::size_type cut = locale.find(mark);
 	if(cut != std::string::npos && !catalogue_exists(locale)) {
@@ -97,13 +103,13 @@ void fall_back_at(std::string& locale, char mark)
 }
 
 // Texts in documents and values are translated through this catalogue.
-const bool translation_served = (value_hooks::translate() = [](const std::string& text) { return translate(text); },
-                                 true);
+const bool translation_served = (
+    value_hooks::translate() = [](const std::string &text) { return translate(text); }, true);
 } // namespace
 
 void init_i18n()
 {
-	std::string& locale = current_locale();
+	std::string &locale = current_locale();
 	locale = locale_from_environment();
 	if(locale.size() < 2) {
 		return;
@@ -115,7 +121,7 @@ void init_i18n()
 	}
 }
 
-const std::string& translate(const std::string& text)
+const std::string &translate(const std::string &text)
 {
 	if(text.empty()) {
 		return text;
@@ -124,4 +130,7 @@ const std::string& translate(const std::string& text)
 	return found == message_catalogue().end() ? text : found->second;
 }
 
-const std::string& get_locale() { return current_locale(); }
+const std::string &get_locale()
+{
+	return current_locale();
+}

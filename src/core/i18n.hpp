@@ -16,6 +16,6 @@
 // untranslated.
 void init_i18n();
 // The translation; the argument itself when the catalogue lacks it.
-const std::string& translate(const std::string& text);
+const std::string &translate(const std::string &text);
 // The locale last tried by init_i18n; "" before it runs.
-const std::string& get_locale();
+const std::string &get_locale();

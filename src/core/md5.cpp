@@ -6,7 +6,10 @@
 
 namespace
 {
-uint32_t rotate_left(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+uint32_t rotate_left(uint32_t x, int n)
+{
+	return (x << n) | (x >> (32 - n));
+}
 
 // Per-step additive constants: floor(abs(sin(i + 1)) * 2^32).
 const uint32_t SINE[64] = {
@@ -23,12 +26,12 @@ const uint32_t SINE[64] = {
 // Rotation amounts, four per round.
 const int SHIFT[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-uint32_t read_le32(const unsigned char* p)
+uint32_t read_le32(const unsigned char *p)
 {
 	return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-void write_le32(uint32_t v, unsigned char* p)
+void write_le32(uint32_t v, unsigned char *p)
 {
 	for(int i = 0; i != 4; ++i) {
 		p[i] = (unsigned char)(v >> (8 * i));
@@ -81,7 +84,7 @@ const char HEX_DIGITS[] = "0123456789abcdef";
 
 namespace md5
 {
-void init(context& ctx)
+void init(context &ctx)
 {
 	ctx.state[0] = 0x67452301;
 	ctx.state[1] = 0xefcdab89;
@@ -90,7 +93,7 @@ void init(context& ctx)
 	ctx.count[0] = ctx.count[1] = 0;
 }
 
-void update(context& ctx, const unsigned char* bytes, size_t length)
+void update(context &ctx, const unsigned char *bytes, size_t length)
 {
 	size_t pending = (ctx.count[0] >> 3) & 63;
 	const uint32_t low_bits = uint32_t(uint64_t(length) << 3);
@@ -116,7 +119,7 @@ void update(context& ctx, const unsigned char* bytes, size_t length)
 	}
 }
 
-void final(context& ctx, unsigned char digest[16])
+void final(context &ctx, unsigned char digest[16])
 {
 	unsigned char length_bytes[8];
 	write_le32(ctx.count[0], length_bytes);
@@ -132,20 +135,20 @@ void final(context& ctx, unsigned char digest[16])
 	std::memset(&ctx, 0, sizeof(ctx));
 }
 
-std::string calc(const std::string& text)
+std::string calc(const std::string &text)
 {
 	context ctx;
 	init(ctx);
 	if(!text.empty()) {
-		update(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+		update(ctx, reinterpret_cast<const unsigned char *>(text.data()), text.size());
 	}
 	unsigned char digest[16];
 	final(ctx, digest);
-	return std::string(reinterpret_cast<const char*>(digest), 16);
+	return std::string(reinterpret_cast<const char *>(digest), 16);
 }
 } // namespace md5
 
-std::string md5_hex_digest(const std::string& text)
+std::string md5_hex_digest(const std::string &text)
 {
 	const std::string digest = md5::calc(text);
 	std::string hex(32, '0');
@@ -159,17 +162,17 @@ std::string md5_hex_digest(const std::string& text)
 
 namespace
 {
-std::string from_hex(const char* hex)
+std::string from_hex(const char *hex)
 {
 	std::string bytes;
-	for(const char* p = hex; p[0] && p[1]; p += 2) {
+	for(const char *p = hex; p[0] && p[1]; p += 2) {
 		bytes.push_back(char(std::stoi(std::string(p, 2), nullptr, 16)));
 	}
 	return bytes;
 }
 
 // Digest of a text through init, one update over a byte buffer, and final.
-std::string digest_of_buffer(const std::string& text)
+std::string digest_of_buffer(const std::string &text)
 {
 	const std::vector<unsigned char> buffer(text.begin(), text.end());
 	md5::context ctx;
@@ -177,12 +180,18 @@ std::string digest_of_buffer(const std::string& text)
 	md5::update(ctx, buffer.data(), buffer.size());
 	unsigned char digest[16];
 	md5::final(ctx, digest);
-	return std::string(reinterpret_cast<const char*>(digest), 16);
+	return std::string(reinterpret_cast<const char *>(digest), 16);
 }
 
-UNIT_TEST(md5_test1) { CHECK_EQ(digest_of_buffer(""), from_hex("d41d8cd98f00b204e9800998ecf8427e")); }
+UNIT_TEST(md5_test1)
+{
+	CHECK_EQ(digest_of_buffer(""), from_hex("d41d8cd98f00b204e9800998ecf8427e"));
+}
 
-UNIT_TEST(md5_test2) { CHECK_EQ(md5::calc("a"), from_hex("0cc175b9c0f1b6a831c399e269772661")); }
+UNIT_TEST(md5_test2)
+{
+	CHECK_EQ(md5::calc("a"), from_hex("0cc175b9c0f1b6a831c399e269772661"));
+}
 
 UNIT_TEST(md5_test3)
 {
@@ -192,10 +201,13 @@ UNIT_TEST(md5_test3)
 	md5::update(ctx, abc, 3);
 	unsigned char digest[16];
 	md5::final(ctx, digest);
-	CHECK_EQ(std::string(reinterpret_cast<const char*>(digest), 16), from_hex("900150983cd24fb0d6963f7d28e17f72"));
+	CHECK_EQ(std::string(reinterpret_cast<const char *>(digest), 16), from_hex("900150983cd24fb0d6963f7d28e17f72"));
 }
 
-UNIT_TEST(md5_test4) { CHECK_EQ(digest_of_buffer("message digest"), from_hex("f96b697d7cb7938d525a2f31aaf161d0")); }
+UNIT_TEST(md5_test4)
+{
+	CHECK_EQ(digest_of_buffer("message digest"), from_hex("f96b697d7cb7938d525a2f31aaf161d0"));
+}
 
 UNIT_TEST(md5_test5)
 {

@@ -11,21 +11,20 @@
 
 namespace md5
 {
-struct context
-{
+struct context {
 	uint32_t state[4];
 	// Message length in bits, modulo 2^64: low word, then high word.
 	uint32_t count[2];
 	unsigned char block[64];
 };
 
-void init(context& ctx);
-void update(context& ctx, const unsigned char* bytes, size_t length);
-void final(context& ctx, unsigned char digest[16]);
+void init(context &ctx);
+void update(context &ctx, const unsigned char *bytes, size_t length);
+void final(context &ctx, unsigned char digest[16]);
 
 // The 16 raw digest bytes of the text's bytes.
-std::string calc(const std::string& text);
+std::string calc(const std::string &text);
 } // namespace md5
 
 // The digest as 32 lowercase hexadecimal digits.
-std::string md5_hex_digest(const std::string& text);
+std::string md5_hex_digest(const std::string &text);

@@ -18,13 +18,13 @@ constexpr std::size_t SLAB_SIZE = 64 * 1024;
 // Free blocks left by threads that ended, as whole chains per class.
 struct depot {
 	threading::mutex mutex;
-	std::vector<free_block*> chains[CLASSES];
+	std::vector<free_block *> chains[CLASSES];
 };
 
-depot& shared_depot()
+depot &shared_depot()
 {
 	// Never destroyed: threads may end after static destruction began.
-	static depot* d = new depot;
+	static depot *d = new depot;
 	return *d;
 }
 
@@ -32,7 +32,7 @@ depot& shared_depot()
 struct thread_exit_handover {
 	~thread_exit_handover()
 	{
-		depot& d = shared_depot();
+		depot &d = shared_depot();
 		threading::lock lock(d.mutex);
 		for(std::size_t c = 0; c != CLASSES; ++c) {
 			if(lists.heads[c]) {
@@ -43,28 +43,28 @@ struct thread_exit_handover {
 	}
 };
 
-free_block* take_from_depot(std::size_t c)
+free_block *take_from_depot(std::size_t c)
 {
-	depot& d = shared_depot();
+	depot &d = shared_depot();
 	threading::lock lock(d.mutex);
 	if(d.chains[c].empty()) {
 		return nullptr;
 	}
-	free_block* chain = d.chains[c].back();
+	free_block *chain = d.chains[c].back();
 	d.chains[c].pop_back();
 	return chain;
 }
 
-free_block* cut_slab(std::size_t c)
+free_block *cut_slab(std::size_t c)
 {
 	const std::size_t block_size = (c + 1) * GRANULE;
 	const std::size_t count = SLAB_SIZE / block_size;
 	// Cache-line aligned, so blocks of 64 bytes (strings, map nodes) each
 	// take exactly one line.
-	char* slab = static_cast<char*>(::operator new(count * block_size, std::align_val_t(64)));
-	free_block* head = nullptr;
+	char *slab = static_cast<char *>(::operator new(count *block_size, std::align_val_t(64)));
+	free_block *head = nullptr;
 	for(std::size_t i = count; i-- > 0;) {
-		push(head, reinterpret_cast<free_block*>(slab + i * block_size));
+		push(head, reinterpret_cast<free_block *>(slab + i * block_size));
 	}
 	return head;
 }
@@ -76,10 +76,10 @@ void hand_over_at_thread_exit()
 	(void)handover;
 }
 
-void* refill(std::size_t c)
+void *refill(std::size_t c)
 {
 	hand_over_at_thread_exit();
-	free_block* chain = take_from_depot(c);
+	free_block *chain = take_from_depot(c);
 	if(chain == nullptr) {
 		chain = cut_slab(c);
 	}

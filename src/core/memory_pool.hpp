@@ -33,8 +33,14 @@ constexpr std::size_t MAX_BLOCK_SIZE = 256;
 #endif
 
 #ifdef TARNWICK_POOL_BYPASSED
-inline void* allocate(std::size_t size) { return ::operator new(size); }
-inline void deallocate(void* p, std::size_t) { ::operator delete(p); }
+inline void *allocate(std::size_t size)
+{
+	return ::operator new(size);
+}
+inline void deallocate(void *p, std::size_t)
+{
+	::operator delete(p);
+}
 #else
 namespace detail
 {
@@ -47,13 +53,13 @@ constexpr std::size_t CLASSES = MAX_BLOCK_SIZE / GRANULE;
 // memory of freed blocks is cold, and a plain list walk would wait for it
 // on every allocation.
 struct free_block {
-	free_block* next;
-	free_block* second;
-	free_block* third;
+	free_block *next;
+	free_block *second;
+	free_block *third;
 };
 constexpr std::size_t MIN_BLOCK_SIZE = sizeof(free_block);
 
-inline void push(free_block*& head, free_block* block)
+inline void push(free_block *&head, free_block *block)
 {
 	block->next = head;
 	block->second = head ? head->next : nullptr;
@@ -64,26 +70,29 @@ inline void push(free_block*& head, free_block* block)
 // Constant-initialised and trivially destructible, and defined here, so
 // reaching it costs no initialisation check.
 struct thread_lists {
-	free_block* heads[CLASSES];
+	free_block *heads[CLASSES];
 };
 inline thread_local thread_lists lists{};
 
-inline std::size_t size_class(std::size_t size) { return ((size < MIN_BLOCK_SIZE ? MIN_BLOCK_SIZE : size) - 1) / GRANULE; }
+inline std::size_t size_class(std::size_t size)
+{
+	return ((size < MIN_BLOCK_SIZE ? MIN_BLOCK_SIZE : size) - 1) / GRANULE;
+}
 
 // Refills the class's list (from the depot or new memory) and takes a block.
-void* refill(std::size_t size_class);
+void *refill(std::size_t size_class);
 // Makes sure the thread hands its lists over when it ends; called whenever
 // a list starts from empty, so also by threads that only free blocks.
 void hand_over_at_thread_exit();
 } // namespace detail
 
-inline void* allocate(std::size_t size)
+inline void *allocate(std::size_t size)
 {
 	if(size > MAX_BLOCK_SIZE || size == 0) {
 		return ::operator new(size);
 	}
 	const std::size_t c = detail::size_class(size);
-	detail::free_block* block = detail::lists.heads[c];
+	detail::free_block *block = detail::lists.heads[c];
 	if(block == nullptr) {
 		return detail::refill(c);
 	}
@@ -93,17 +102,17 @@ inline void* allocate(std::size_t size)
 }
 
 // `size` must be the size the block was allocated with.
-inline void deallocate(void* p, std::size_t size)
+inline void deallocate(void *p, std::size_t size)
 {
 	if(size > MAX_BLOCK_SIZE || size == 0) {
 		::operator delete(p);
 		return;
 	}
-	detail::free_block*& head = detail::lists.heads[detail::size_class(size)];
+	detail::free_block *&head = detail::lists.heads[detail::size_class(size)];
 	if(head == nullptr) {
 		detail::hand_over_at_thread_exit();
 	}
-	detail::push(head, static_cast<detail::free_block*>(p));
+	detail::push(head, static_cast<detail::free_block *>(p));
 }
 #endif
 
@@ -113,8 +122,8 @@ constexpr std::size_t BLOCK_ALIGNMENT = 8;
 // Gives a record type pooled allocation: derive from this, or declare the
 // same two operators. The type must need no more than BLOCK_ALIGNMENT.
 struct pooled {
-	static void* operator new(std::size_t size) { return allocate(size); }
-	static void operator delete(void* p, std::size_t size) { deallocate(p, size); }
+	static void *operator new(std::size_t size) { return allocate(size); }
+	static void operator delete(void *p, std::size_t size) { deallocate(p, size); }
 };
 
 // An allocator for containers: what fits a pooled block (a node, a short
@@ -124,13 +133,13 @@ template <typename T> struct allocator {
 	typedef T value_type;
 
 	allocator() noexcept = default;
-	template <typename U> allocator(const allocator<U>&) noexcept {}
+	template <typename U> allocator(const allocator<U> &) noexcept {}
 
 	// The pool takes any size and hands larger ones on itself.
-	T* allocate(std::size_t n) { return static_cast<T*>(memory_pool::allocate(n * sizeof(T))); }
-	void deallocate(T* p, std::size_t n) noexcept { memory_pool::deallocate(p, n * sizeof(T)); }
+	T *allocate(std::size_t n) { return static_cast<T *>(memory_pool::allocate(n * sizeof(T))); }
+	void deallocate(T *p, std::size_t n) noexcept { memory_pool::deallocate(p, n * sizeof(T)); }
 
-	template <typename U> bool operator==(const allocator<U>&) const noexcept { return true; }
-	template <typename U> bool operator!=(const allocator<U>&) const noexcept { return false; }
+	template <typename U> bool operator==(const allocator<U> &) const noexcept { return true; }
+	template <typename U> bool operator!=(const allocator<U> &) const noexcept { return false; }
 };
 } // namespace memory_pool

@@ -16,20 +16,20 @@ namespace
 {
 const char MODULE_CONFIG[] = "module.cfg";
 
-void check_module_id(const std::string& id)
+void check_module_id(const std::string &id)
 {
 	ASSERT_MSG(is_valid_module_id(id), "Invalid module id '", id,
 	           "': module ids are made of letters, digits, '_' and '-'");
 }
 
-void check_module_path(const std::string& path)
+void check_module_path(const std::string &path)
 {
 	ASSERT_MSG(is_safe_module_path(path), "Invalid module path '", path,
 	           "': paths inside a module must be relative and must not contain '..'");
 }
 
 // A trailing ".cfg" names the module's description; the module is the rest.
-std::string without_cfg_suffix(const std::string& name)
+std::string without_cfg_suffix(const std::string &name)
 {
 	if(name.size() > 4 && name.compare(name.size() - 4, 4, ".cfg") == 0) {
 		return name.substr(0, name.size() - 4);
@@ -39,33 +39,36 @@ std::string without_cfg_suffix(const std::string& name)
 
 // A module description: read as plain data, since nothing in it may run
 // formulas or pull in other files.
-variant read_module_config(const std::string& path) { return json::parse_from_file(path, json::JSON_PARSE_PLAIN); }
-
-void check_engine_version(const variant& config)
+variant read_module_config(const std::string &path)
 {
-	const variant* min_version = config.get_attr_ptr(variant("min_engine_version"));
+	return json::parse_from_file(path, json::JSON_PARSE_PLAIN);
+}
+
+void check_engine_version(const variant &config)
+{
+	const variant *min_version = config.get_attr_ptr(variant("min_engine_version"));
 	ASSERT_MSG(min_version && !min_version->is_null(),
 	           "A min_engine_version field in the module.cfg file must be specified.");
-	const variant& engine = preferences::version_decimal();
+	const variant &engine = preferences::version_decimal();
 	ASSERT_MSG(*min_version <= engine, "The engine version being used (", engine.write_json(),
 	           ") to run the module is older than required by the module (", min_version->write_json(), ").");
 }
 
-std::string string_attr(const variant& config, const char* key, const std::string& default_value)
+std::string string_attr(const variant &config, const char *key, const std::string &default_value)
 {
-	const variant* value = config.get_attr_ptr(variant(key));
+	const variant *value = config.get_attr_ptr(variant(key));
 	return value && value->is_string() ? value->as_string() : default_value;
 }
 
 // The "dependencies" entry: one id or a list of them.
-std::vector<std::string> dependencies_of(const variant& config)
+std::vector<std::string> dependencies_of(const variant &config)
 {
 	std::vector<std::string> result;
-	const variant* deps = config.get_attr_ptr(variant("dependencies"));
+	const variant *deps = config.get_attr_ptr(variant("dependencies"));
 	if(deps && deps->is_string()) {
 		result.push_back(deps->as_string());
 	} else if(deps && deps->is_list()) {
-		for(const variant* d = deps->element_range().first; d != deps->element_range().second; ++d) {
+		for(const variant *d = deps->element_range().first; d != deps->element_range().second; ++d) {
 			if(d->is_string()) {
 				result.push_back(d->as_string());
 			}
@@ -74,24 +77,24 @@ std::vector<std::string> dependencies_of(const variant& config)
 	return result;
 }
 
-bool is_on_stack(const std::string& name)
+bool is_on_stack(const std::string &name)
 {
-	const std::vector<module_record>& stack = loaded_modules();
-	return std::any_of(stack.begin(), stack.end(), [&](const module_record& m) { return m.name == name; });
+	const std::vector<module_record> &stack = loaded_modules();
+	return std::any_of(stack.begin(), stack.end(), [&](const module_record &m) { return m.name == name; });
 }
 
 // The modules being loaded, outermost first: a name met again is a cycle.
-std::vector<std::string>& loading_chain()
+std::vector<std::string> &loading_chain()
 {
 	static std::vector<std::string> chain;
 	return chain;
 }
 
-void load_module(const std::string& requested, bool as_dependency)
+void load_module(const std::string &requested, bool as_dependency)
 {
 	const std::string name = without_cfg_suffix(requested);
 	check_module_id(name);
-	std::vector<std::string>& chain = loading_chain();
+	std::vector<std::string> &chain = loading_chain();
 	if(std::find(chain.begin(), chain.end(), name) != chain.end()) {
 		const std::string cycle = join(chain, ' ') + " " + name;
 		chain.clear();
@@ -113,7 +116,7 @@ void load_module(const std::string& requested, bool as_dependency)
 		record.abbreviation = string_attr(config, "abbreviation", name);
 		chain.push_back(name);
 		try {
-			for(const std::string& dependency : dependencies_of(config)) {
+			for(const std::string &dependency : dependencies_of(config)) {
 				load_module(dependency, true);
 			}
 		} catch(...) {
@@ -127,7 +130,10 @@ void load_module(const std::string& requested, bool as_dependency)
 	loaded_modules().insert(loaded_modules().begin(), record);
 }
 
-bool is_module_id_char(char c) { return c_isalnum(c) || c == '_' || c == '-'; }
+bool is_module_id_char(char c)
+{
+	return c_isalnum(c) || c == '_' || c == '-';
+}
 
 // Calls fn(record, base path) in lookup order: the stack from the top, and
 // within a record its own directory before its user data. A record whose
@@ -135,7 +141,7 @@ bool is_module_id_char(char c) { return c_isalnum(c) || c == '_' || c == '-'; }
 // are not listed twice. Stops when fn returns true.
 template <typename Fn> void walk_base_paths(Fn fn)
 {
-	for(const module_record& m : loaded_modules()) {
+	for(const module_record &m : loaded_modules()) {
 		if(fn(m, m.base_path[0]) || (m.base_path[1] != m.base_path[0] && fn(m, m.base_path[1]))) {
 			return;
 		}
@@ -143,7 +149,7 @@ template <typename Fn> void walk_base_paths(Fn fn)
 }
 } // namespace
 
-const module_record& core_module()
+const module_record &core_module()
 {
 	static const module_record core = [] {
 		module_record r;
@@ -153,18 +159,18 @@ const module_record& core_module()
 	return core;
 }
 
-std::vector<module_record>& loaded_modules()
+std::vector<module_record> &loaded_modules()
 {
 	static std::vector<module_record> stack(1, core_module());
 	return stack;
 }
 
-bool is_valid_module_id(const std::string& id)
+bool is_valid_module_id(const std::string &id)
 {
 	return !id.empty() && std::all_of(id.begin(), id.end(), is_module_id_char);
 }
 
-bool is_safe_module_path(const std::string& path)
+bool is_safe_module_path(const std::string &path)
 {
 	if(sys::is_path_absolute(path)) {
 		return false;
@@ -182,13 +188,13 @@ bool is_safe_module_path(const std::string& path)
 	}
 }
 
-std::string map_file(const std::string& name)
+std::string map_file(const std::string &name)
 {
 	if(!is_safe_module_path(name)) {
 		return name;
 	}
 	std::string found = name;
-	walk_base_paths([&](const module_record&, const std::string& base) {
+	walk_base_paths([&](const module_record &, const std::string &base) {
 		const std::string path = sys::find_file(base + name);
 		if(sys::file_exists(path)) {
 			found = path;
@@ -199,29 +205,28 @@ std::string map_file(const std::string& name)
 	return found;
 }
 
-void get_files_in_dir(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs,
-                      int mode)
+void get_files_in_dir(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs, int mode)
 {
 	check_module_path(dir);
-	walk_base_paths([&](const module_record&, const std::string& base) {
+	walk_base_paths([&](const module_record &, const std::string &base) {
 		sys::list_directory(base + dir, files, dirs, mode);
 		return false;
 	});
 }
 
-void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string, std::string>& file_map)
+void get_unique_filenames_under_dir(const std::string &dir, std::map<std::string, std::string> &file_map)
 {
 	check_module_path(dir);
-	walk_base_paths([&](const module_record& m, const std::string& base) {
+	walk_base_paths([&](const module_record &m, const std::string &base) {
 		sys::map_file_names_under_dir(base + dir, file_map, m.abbreviation + ":");
 		return false;
 	});
 }
 
-std::map<std::string, std::string>::const_iterator find(const std::map<std::string, std::string>& file_map,
-                                                        const std::string& id)
+std::map<std::string, std::string>::const_iterator find(const std::map<std::string, std::string> &file_map,
+                                                        const std::string &id)
 {
-	for(const module_record& m : loaded_modules()) {
+	for(const module_record &m : loaded_modules()) {
 		auto found = file_map.find(m.abbreviation + ":" + id);
 		if(found == file_map.end()) {
 			found = file_map.find(id);
@@ -233,14 +238,14 @@ std::map<std::string, std::string>::const_iterator find(const std::map<std::stri
 	return file_map.end();
 }
 
-std::string get_module_path(const std::string& name, int index)
+std::string get_module_path(const std::string &name, int index)
 {
 	ASSERT_MSG(index == 0 || index == 1, "Module base path index out of range: ", index);
-	const std::vector<module_record>& stack = loaded_modules();
+	const std::vector<module_record> &stack = loaded_modules();
 	if(stack.empty()) {
 		return std::string();
 	}
-	for(const module_record& m : stack) {
+	for(const module_record &m : stack) {
 		if(!name.empty() && (m.abbreviation == name || m.name == name)) {
 			return m.base_path[index];
 		}
@@ -248,7 +253,7 @@ std::string get_module_path(const std::string& name, int index)
 	return stack.front().base_path[index];
 }
 
-bool write_file(const std::string& path, const std::string& data)
+bool write_file(const std::string &path, const std::string &data)
 {
 	const std::string module_part = get_module_id(path);
 	const std::string rest = get_id(path);
@@ -259,19 +264,19 @@ bool write_file(const std::string& path, const std::string& data)
 	return sys::write_file(target, data);
 }
 
-std::string get_id(const std::string& id)
+std::string get_id(const std::string &id)
 {
 	const std::string::size_type colon = id.find(':');
 	return colon == std::string::npos ? id : id.substr(colon + 1);
 }
 
-std::string get_module_id(const std::string& id)
+std::string get_module_id(const std::string &id)
 {
 	const std::string::size_type colon = id.find(':');
 	return colon == std::string::npos ? std::string() : id.substr(0, colon);
 }
 
-std::string make_module_id(const std::string& path)
+std::string make_module_id(const std::string &path)
 {
 	std::string module_part = loaded_modules().empty() ? std::string() : loaded_modules().front().abbreviation;
 	std::string rest = path;
@@ -290,7 +295,10 @@ std::string make_module_id(const std::string& path)
 	return module_part + ":" + rest;
 }
 
-std::string get_module_name() { return loaded_modules().empty() ? "tarnwick" : loaded_modules().front().name; }
+std::string get_module_name()
+{
+	return loaded_modules().empty() ? "tarnwick" : loaded_modules().front().name;
+}
 
 std::string get_module_pretty_name()
 {
@@ -309,18 +317,21 @@ std::string get_module_version()
 	return result;
 }
 
-std::string get_user_module_data_path(const std::string& name)
+std::string get_user_module_data_path(const std::string &name)
 {
 	preferences::expand_data_paths();
 	return preferences::user_data_path() + "/user_module_data/" + name + "/";
 }
 
-std::vector<std::string> get_module_roots() { return {"modules", preferences::dlc_path()}; }
+std::vector<std::string> get_module_roots()
+{
+	return {"modules", preferences::dlc_path()};
+}
 
-std::string find_module_dir(const std::string& name)
+std::string find_module_dir(const std::string &name)
 {
 	check_module_id(name);
-	for(const std::string& root : get_module_roots()) {
+	for(const std::string &root : get_module_roots()) {
 		const std::string dir = root + "/" + name + "/";
 		if(sys::file_exists(dir + MODULE_CONFIG)) {
 			return dir;
@@ -329,19 +340,19 @@ std::string find_module_dir(const std::string& name)
 	return std::string();
 }
 
-void get_module_list(std::vector<std::string>& dirs)
+void get_module_list(std::vector<std::string> &dirs)
 {
-	for(const std::string& root : get_module_roots()) {
+	for(const std::string &root : get_module_roots()) {
 		sys::list_directory(root + "/", nullptr, &dirs, 1);
 	}
 	std::sort(dirs.begin(), dirs.end());
 }
 
-variant get_module_config(const std::string& requested)
+variant get_module_config(const std::string &requested)
 {
 	const std::string name = without_cfg_suffix(requested);
 	check_module_id(name);
-	for(const std::string& root : get_module_roots()) {
+	for(const std::string &root : get_module_roots()) {
 		const std::string path = root + "/" + name + "/" + MODULE_CONFIG;
 		const bool exists = sys::file_exists(path);
 		std::cerr << "LOOKING IN '" << path << "': " << (exists ? 1 : 0) << "\n";
@@ -354,7 +365,7 @@ variant get_module_config(const std::string& requested)
 	return variant();
 }
 
-void load_module_info(const std::string& name, module_record* record)
+void load_module_info(const std::string &name, module_record *record)
 {
 	check_module_id(name);
 	const variant config = read_module_config("./modules/" + name + "/" + MODULE_CONFIG);
@@ -363,7 +374,7 @@ void load_module_info(const std::string& name, module_record* record)
 		return;
 	}
 	check_engine_version(config);
-	const variant* id = config.get_attr_ptr(variant("id"));
+	const variant *id = config.get_attr_ptr(variant("id"));
 	if(id && !id->is_null()) {
 		record->name = id->as_string();
 	}
@@ -371,27 +382,30 @@ void load_module_info(const std::string& name, module_record* record)
 	record->abbreviation = string_attr(config, "abbreviation", record->abbreviation);
 	const std::vector<std::string> dependencies = dependencies_of(config);
 	record->included_modules.insert(record->included_modules.end(), dependencies.begin(), dependencies.end());
-	const variant* version = config.get_attr_ptr(variant("version"));
+	const variant *version = config.get_attr_ptr(variant("version"));
 	if(version && version->is_list()) {
 		record->version = version->as_list_int();
 	}
 }
 
-void get_files_recursive(const std::string& dir, std::vector<std::string>& files)
+void get_files_recursive(const std::string &dir, std::vector<std::string> &files)
 {
 	std::vector<std::string> own_files, subdirs;
 	sys::list_directory(dir, &own_files, &subdirs, 1);
-	for(const std::string& subdir : subdirs) {
+	for(const std::string &subdir : subdirs) {
 		get_files_recursive(dir + "/" + subdir, files);
 	}
-	for(const std::string& file : own_files) {
+	for(const std::string &file : own_files) {
 		files.push_back(dir + "/" + file);
 	}
 }
 
-void load(const std::string& name) { load_module(name, false); }
+void load(const std::string &name)
+{
+	load_module(name, false);
+}
 
-void reload(const std::string& name)
+void reload(const std::string &name)
 {
 	loaded_modules().clear();
 	loaded_modules().push_back(core_module());

@@ -17,12 +17,12 @@ namespace
 {
 constexpr Uint32 RED_MASK = 0x000000FF, GREEN_MASK = 0x0000FF00, BLUE_MASK = 0x00FF0000, ALPHA_MASK = 0xFF000000;
 
-bool is_rgb_bytes(const SDL_PixelFormat& f)
+bool is_rgb_bytes(const SDL_PixelFormat &f)
 {
 	return f.BytesPerPixel == 3 && f.Amask == 0 && f.Rmask == RED_MASK && f.Gmask == GREEN_MASK && f.Bmask == BLUE_MASK;
 }
 
-bool is_rgba_bytes(const SDL_PixelFormat& f)
+bool is_rgba_bytes(const SDL_PixelFormat &f)
 {
 	return f.BytesPerPixel == 4 && f.Rmask == RED_MASK && f.Gmask == GREEN_MASK && f.Bmask == BLUE_MASK &&
 	       f.Amask == ALPHA_MASK;
@@ -30,24 +30,24 @@ bool is_rgba_bytes(const SDL_PixelFormat& f)
 
 void write_to_stream(png_structp png, png_bytep data, png_size_t length)
 {
-	auto* dst = static_cast<SDL_RWops*>(png_get_io_ptr(png));
+	auto *dst = static_cast<SDL_RWops *>(png_get_io_ptr(png));
 	// A short write (a full disk) fails the image instead of passing as done.
 	if(SDL_RWwrite(dst, data, 1, static_cast<int>(length)) != static_cast<int>(length)) {
 		png_error(png, "short write");
 	}
 }
 
-Uint32 read_pixel(const Uint8* p, int bytes)
+Uint32 read_pixel(const Uint8 *p, int bytes)
 {
 	switch(bytes) {
 	case 1:
 		return *p;
 	case 2:
-		return *reinterpret_cast<const Uint16*>(p);
+		return *reinterpret_cast<const Uint16 *>(p);
 	case 3:
 		return SDL_BYTEORDER == SDL_LIL_ENDIAN ? p[0] | p[1] << 8 | p[2] << 16 : p[2] | p[1] << 8 | p[0] << 16;
 	default:
-		return *reinterpret_cast<const Uint32*>(p);
+		return *reinterpret_cast<const Uint32 *>(p);
 	}
 }
 
@@ -56,9 +56,9 @@ Uint32 read_pixel(const Uint8* p, int bytes)
 // channels to the full byte range; SDL 1.2's blitter leaves their low bits
 // zero, which would turn an opaque 4-bit alpha into 240 and white into grey.
 // Nothing is blended and no colour key applies: the pixels as they are.
-SDL_Surface* convert_to_bytes(SDL_Surface* surface, bool alpha)
+SDL_Surface *convert_to_bytes(SDL_Surface *surface, bool alpha)
 {
-	SDL_Surface* temp = SDL_CreateRGBSurface(SDL_SWSURFACE, surface->w, surface->h, alpha ? 32 : 24, RED_MASK,
+	SDL_Surface *temp = SDL_CreateRGBSurface(SDL_SWSURFACE, surface->w, surface->h, alpha ? 32 : 24, RED_MASK,
 	                                         GREEN_MASK, BLUE_MASK, alpha ? ALPHA_MASK : 0);
 	if(!temp) {
 		SDL_SetError("Couldn't allocate temp surface");
@@ -67,8 +67,8 @@ SDL_Surface* convert_to_bytes(SDL_Surface* surface, bool alpha)
 	surface_lock lock(surface);
 	const int in_bytes = surface->format->BytesPerPixel, out_bytes = alpha ? 4 : 3;
 	for(int y = 0; y != surface->h; ++y) {
-		const auto* in = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-		auto* out = static_cast<Uint8*>(temp->pixels) + y * temp->pitch;
+		const auto *in = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;
+		auto *out = static_cast<Uint8 *>(temp->pixels) + y * temp->pitch;
 		for(int x = 0; x != surface->w; ++x, in += in_bytes, out += out_bytes) {
 			Uint8 a;
 			SDL_GetRGBA(read_pixel(in, in_bytes), surface->format, &out[0], &out[1], &out[2], &a);
@@ -84,7 +84,7 @@ SDL_Surface* convert_to_bytes(SDL_Surface* surface, bool alpha)
 // so that nothing with a destructor starts its life between the jump's
 // setting and its taking.
 struct image_layout {
-	SDL_Surface* rows_from = nullptr;
+	SDL_Surface *rows_from = nullptr;
 	std::vector<png_bytep> rows;
 	std::vector<png_color> palette;
 	std::vector<png_byte> transparency;
@@ -94,7 +94,7 @@ struct image_layout {
 };
 
 // Writes the prepared image; false after a libpng error.
-bool write_image(SDL_RWops* dst, const SDL_Surface* surface, image_layout& image)
+bool write_image(SDL_RWops *dst, const SDL_Surface *surface, image_layout &image)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	if(!png) {
@@ -133,14 +133,14 @@ bool write_image(SDL_RWops* dst, const SDL_Surface* surface, image_layout& image
 }
 
 // Fills the palette, transparency and layout; false with the SDL error set.
-bool prepare_image(SDL_Surface* surface, int compression, image_layout& image, SDL_Surface*& converted)
+bool prepare_image(SDL_Surface *surface, int compression, image_layout &image, SDL_Surface *&converted)
 {
 	image.unfiltered = compression == 0;
 	image.compression = compression > 9 ? 9 : (compression < 0 ? -1 : compression);
-	const SDL_PixelFormat& format = *surface->format;
+	const SDL_PixelFormat &format = *surface->format;
 	if(format.BitsPerPixel == 8 && format.palette) {
 		image.color_type = PNG_COLOR_TYPE_PALETTE;
-		const SDL_Palette& p = *format.palette;
+		const SDL_Palette &p = *format.palette;
 		for(int i = 0; i != p.ncolors; ++i) {
 			image.palette.push_back(png_color{p.colors[i].r, p.colors[i].g, p.colors[i].b});
 		}
@@ -163,36 +163,36 @@ bool prepare_image(SDL_Surface* surface, int compression, image_layout& image, S
 }
 } // namespace
 
-int save_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
+int save_png(SDL_RWops *dst, SDL_Surface *surface, int compression)
 {
 	if(!dst || !surface) {
 		return -1;
 	}
-	SDL_Surface* converted = nullptr;
+	SDL_Surface *converted = nullptr;
 	bool written = false;
 	try {
 		image_layout image;
 		image.rows.resize(surface->h);
 		if(prepare_image(surface, compression, image, converted)) {
 			surface_lock lock(image.rows_from);
-			auto* pixels = static_cast<png_bytep>(image.rows_from->pixels);
+			auto *pixels = static_cast<png_bytep>(image.rows_from->pixels);
 			for(int i = 0; i != surface->h; ++i) {
 				image.rows[i] = pixels + i * image.rows_from->pitch;
 			}
 			written = write_image(dst, surface, image);
 		}
-	} catch(const std::bad_alloc&) {
+	} catch(const std::bad_alloc &) {
 		SDL_SetError("Couldn't allocate memory for rowpointers");
 	}
 	SDL_FreeSurface(converted);
 	return written ? 0 : -1;
 }
 
-int save_png_file(const std::string& path, SDL_Surface* surface, int compression)
+int save_png_file(const std::string &path, SDL_Surface *surface, int compression)
 {
 	// Written beside the target and renamed over it once complete.
 	const std::string temp = path + ".tmp";
-	SDL_RWops* dst = SDL_RWFromFile(temp.c_str(), "wb");
+	SDL_RWops *dst = SDL_RWFromFile(temp.c_str(), "wb");
 	if(!dst) {
 		return -1;
 	}
@@ -210,10 +210,10 @@ int save_png_file(const std::string& path, SDL_Surface* surface, int compression
 	return result;
 }
 
-int save_screenshot(const std::string& path, int compression)
+int save_screenshot(const std::string &path, int compression)
 {
 	const int w = preferences::actual_screen_width(), h = preferences::actual_screen_height();
-	SDL_Surface* shot = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, RED_MASK, GREEN_MASK, BLUE_MASK, 0);
+	SDL_Surface *shot = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, RED_MASK, GREEN_MASK, BLUE_MASK, 0);
 	int result = -1;
 	if(shot) {
 		// The rows GL delivers must match the surface's pitch whatever packing
@@ -228,11 +228,11 @@ int save_screenshot(const std::string& path, int compression)
 		glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
 
 		// GL gives the bottom row first.
-		auto* pixels = static_cast<unsigned char*>(shot->pixels);
+		auto *pixels = static_cast<unsigned char *>(shot->pixels);
 		std::vector<unsigned char> row(3 * w);
 		for(int i = 0; i < h / 2; ++i) {
-			unsigned char* top = pixels + i * shot->pitch;
-			unsigned char* bottom = pixels + (h - 1 - i) * shot->pitch;
+			unsigned char *top = pixels + i * shot->pitch;
+			unsigned char *bottom = pixels + (h - 1 - i) * shot->pitch;
 			std::memcpy(row.data(), top, row.size());
 			std::memcpy(top, bottom, row.size());
 			std::memcpy(bottom, row.data(), row.size());

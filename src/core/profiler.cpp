@@ -30,13 +30,13 @@ constexpr std::size_t CALL_STACK_RESERVE = 1 << 16;
 constexpr int SAMPLE_INTERVAL_US = 10000;
 
 struct event_record {
-	const custom_object_type* type;
+	const custom_object_type *type;
 	int event_id;
 	bool commands;
 };
 
 struct stacked_event {
-	const custom_object_type* type;
+	const custom_object_type *type;
 	int event_id;
 	std::atomic<bool> commands;
 };
@@ -54,17 +54,17 @@ struct sampler_state {
 
 	// A snapshot is pending while its size is non-zero: the handler fills it
 	// only when it is empty, the pump empties it.
-	std::vector<const game_logic::formula_expression*> snapshot;
+	std::vector<const game_logic::formula_expression *> snapshot;
 	std::atomic<int> snapshot_size{0};
 	// Where the formula call stack's storage was at the last pump.
-	std::atomic<const game_logic::formula_expression* const*> call_stack_data{nullptr};
+	std::atomic<const game_logic::formula_expression *const *> call_stack_data{nullptr};
 
 	std::atomic<bool> sampling{false};
 	std::atomic<bool> suspended{false};
 	pthread_t main_thread;
 };
 
-sampler_state& sampler()
+sampler_state &sampler()
 {
 	static sampler_state s;
 	return s;
@@ -75,12 +75,12 @@ struct probe_total {
 	int calls = 0;
 };
 
-typedef std::vector<const game_logic::formula_expression*> call_stack_key;
+typedef std::vector<const game_logic::formula_expression *> call_stack_key;
 
 // Main thread only.
 struct profiler_state {
 	bool enabled = false;
-	std::map<const char*, probe_total> probe_totals;
+	std::map<const char *, probe_total> probe_totals;
 	timeval period_start{};
 	bool first_period = true;
 
@@ -90,13 +90,13 @@ struct profiler_state {
 	int summary_samples = 0, summary_core_samples = 0;
 };
 
-profiler_state& state()
+profiler_state &state()
 {
 	static profiler_state s;
 	return s;
 }
 
-void take_call_stack_snapshot(sampler_state& s)
+void take_call_stack_snapshot(sampler_state &s)
 {
 	if(s.snapshot_size.load() != 0) {
 		return;
@@ -106,8 +106,8 @@ void take_call_stack_snapshot(sampler_state& s)
 	// shows a new address or a size beyond the snapshot, and is skipped
 	// without touching its elements. Between moves the pump notes the new
 	// address.
-	const formula_call_stack_frames& frames = get_call_stack_frames();
-	const auto* data = frames.data();
+	const formula_call_stack_frames &frames = get_call_stack_frames();
+	const auto *data = frames.data();
 	const std::size_t n = frames.size();
 	if(data != s.call_stack_data.load() || n == 0 || n > static_cast<std::size_t>(SNAPSHOT_CAPACITY)) {
 		return;
@@ -116,7 +116,7 @@ void take_call_stack_snapshot(sampler_state& s)
 	s.snapshot_size.store(static_cast<int>(n));
 }
 
-void record_event_sample(sampler_state& s)
+void record_event_sample(sampler_state &s)
 {
 	const int depth = s.event_depth.load();
 	if(depth == 0) {
@@ -127,32 +127,32 @@ void record_event_sample(sampler_state& s)
 	if(count >= MAX_SAMPLES || depth > EVENT_STACK_CAPACITY) {
 		return;
 	}
-	const stacked_event& top = s.events[depth - 1];
+	const stacked_event &top = s.events[depth - 1];
 	s.samples[count] = event_record{top.type, top.event_id, top.commands.load()};
 	s.sample_count.store(count + 1);
 }
 
-std::string type_id(const custom_object_type* type)
+std::string type_id(const custom_object_type *type)
 {
-	const auto& hook = profiler_hooks::object_type_id();
+	const auto &hook = profiler_hooks::object_type_id();
 	return hook && type ? hook(*type) : std::string("(object type)");
 }
 
 std::string event_name(int id)
 {
-	const auto& hook = profiler_hooks::object_event_name();
+	const auto &hook = profiler_hooks::object_event_name();
 	return hook ? hook(id) : std::to_string(id);
 }
 
-bool same_type(const event_record& a, const event_record& b)
+bool same_type(const event_record &a, const event_record &b)
 {
 	return a.type == b.type;
 }
 
-bool sample_order(const event_record& a, const event_record& b)
+bool sample_order(const event_record &a, const event_record &b)
 {
 	if(a.type != b.type) {
-		return std::less<const custom_object_type*>()(a.type, b.type);
+		return std::less<const custom_object_type *>()(a.type, b.type);
 	}
 	if(a.event_id != b.event_id) {
 		return a.event_id < b.event_id;
@@ -171,38 +171,38 @@ void start_timer(int interval_us)
 // (count, text) pairs, largest count first; equal counts: greater text first.
 typedef std::vector<std::pair<int, std::string>> ranked_list;
 
-void rank(ranked_list& list)
+void rank(ranked_list &list)
 {
 	std::sort(list.begin(), list.end(), std::greater<std::pair<int, std::string>>());
 }
 
-void append_ranked(std::ostringstream& out, const ranked_list& list, int denominator)
+void append_ranked(std::ostringstream &out, const ranked_list &list, int denominator)
 {
-	for(const auto& entry : list) {
+	for(const auto &entry : list) {
 		out << (entry.first * 100 / denominator) << "% (" << entry.first << ") " << entry.second << "\n";
 	}
 }
 
-ranked_list object_sample_list(const sampler_state& s)
+ranked_list object_sample_list(const sampler_state &s)
 {
 	std::map<std::string, int> counts;
 	const int n = s.sample_count.load();
 	for(int i = 0; i != n; ++i) {
-		const event_record& r = s.samples[i];
+		const event_record &r = s.samples[i];
 		++counts[type_id(r.type) + ":" + event_name(r.event_id) + ":" + (r.commands ? "CMD" : "KSL")];
 	}
 	ranked_list result;
-	for(const auto& entry : counts) {
+	for(const auto &entry : counts) {
 		result.emplace_back(entry.second, entry.first);
 	}
 	rank(result);
 	return result;
 }
 
-std::string describe_expression(const game_logic::formula_expression* e, int frames)
+std::string describe_expression(const game_logic::formula_expression *e, int frames)
 {
-	const auto& location = value_hooks::expression_location();
-	const auto& evaluations = profiler_hooks::expression_evaluation_count();
+	const auto &location = value_hooks::expression_location();
+	const auto &evaluations = profiler_hooks::expression_evaluation_count();
 	std::ostringstream out;
 	out << (location ? location(*e) : std::string("(UNKNOWN LOCATION)")) << " (called "
 	    << static_cast<long double>(evaluations ? evaluations(*e) : 0) / frames << " times per frame)";
@@ -210,21 +210,21 @@ std::string describe_expression(const game_logic::formula_expression* e, int fra
 }
 
 // Self and cumulative sample counts per expression; returns the sample total.
-int expression_lists(const profiler_state& p, ranked_list& self, ranked_list& cumulative)
+int expression_lists(const profiler_state &p, ranked_list &self, ranked_list &cumulative)
 {
-	std::map<const game_logic::formula_expression*, int> self_counts, cumulative_counts;
+	std::map<const game_logic::formula_expression *, int> self_counts, cumulative_counts;
 	int total = 0;
-	for(const auto& entry : p.stack_table) {
-		for(const game_logic::formula_expression* e : entry.first) {
+	for(const auto &entry : p.stack_table) {
+		for(const game_logic::formula_expression *e : entry.first) {
 			cumulative_counts[e] += entry.second;
 		}
 		self_counts[entry.first.back()] += entry.second;
 		total += entry.second;
 	}
-	for(const auto& entry : self_counts) {
+	for(const auto &entry : self_counts) {
 		self.emplace_back(entry.second, describe_expression(entry.first, p.frame_counter));
 	}
-	for(const auto& entry : cumulative_counts) {
+	for(const auto &entry : cumulative_counts) {
 		cumulative.emplace_back(entry.second, describe_expression(entry.first, p.frame_counter));
 	}
 	rank(self);
@@ -232,7 +232,7 @@ int expression_lists(const profiler_state& p, ranked_list& self, ranked_list& cu
 	return total;
 }
 
-std::string profile_report_text(const sampler_state& s, const profiler_state& p)
+std::string profile_report_text(const sampler_state &s, const profiler_state &p)
 {
 	const ranked_list objects = object_sample_list(s);
 	const int core = s.core_samples.load();
@@ -256,7 +256,7 @@ std::string profile_report_text(const sampler_state& s, const profiler_state& p)
 }
 } // namespace
 
-instrument::instrument(const char* name) : name_(name), timing_(state().enabled), start_sec_(0), start_usec_(0)
+instrument::instrument(const char *name) : name_(name), timing_(state().enabled), start_sec_(0), start_usec_(0)
 {
 	if(timing_) {
 		timeval now;
@@ -268,20 +268,20 @@ instrument::instrument(const char* name) : name_(name), timing_(state().enabled)
 
 instrument::~instrument()
 {
-	profiler_state& p = state();
+	profiler_state &p = state();
 	if(!timing_ || !p.enabled) {
 		return;
 	}
 	timeval now;
 	gettimeofday(&now, nullptr);
-	probe_total& entry = p.probe_totals[name_];
+	probe_total &entry = p.probe_totals[name_];
 	entry.total_us += static_cast<int>((now.tv_sec - start_sec_) * 1000000 + now.tv_usec - start_usec_);
 	entry.calls += 1;
 }
 
 void frame_instrumentation_report()
 {
-	profiler_state& p = state();
+	profiler_state &p = state();
 	timeval now;
 	gettimeofday(&now, nullptr);
 	if(!p.first_period && !p.probe_totals.empty()) {
@@ -291,7 +291,7 @@ void frame_instrumentation_report()
 			char buf[512];
 			std::snprintf(buf, sizeof(buf), "FRAME INSTRUMENTATION TOTAL TIME: %dus. INSTRUMENTS: ", period_us);
 			std::string line = buf;
-			for(const auto& entry : p.probe_totals) {
+			for(const auto &entry : p.probe_totals) {
 				std::snprintf(buf, sizeof(buf), "%s: %dus (%d%%) in %d calls; ", entry.first, entry.second.total_us,
 				              entry.second.total_us * 100 / period_us, entry.second.calls);
 				line += buf;
@@ -304,12 +304,12 @@ void frame_instrumentation_report()
 	p.first_period = false;
 }
 
-profiler_event_scope::profiler_event_scope(const custom_object_type* type, int event_id)
+profiler_event_scope::profiler_event_scope(const custom_object_type *type, int event_id)
 {
-	sampler_state& s = sampler();
+	sampler_state &s = sampler();
 	depth_ = s.event_depth.load();
 	if(depth_ < EVENT_STACK_CAPACITY) {
-		stacked_event& e = s.events[depth_];
+		stacked_event &e = s.events[depth_];
 		e.type = type;
 		e.event_id = event_id;
 		e.commands.store(false);
@@ -330,13 +330,13 @@ void profiler_event_scope::set_executing_commands()
 	}
 }
 
-profiler_manager::profiler_manager(const char* output_file)
+profiler_manager::profiler_manager(const char *output_file)
 {
 	if(output_file == nullptr) {
 		return;
 	}
-	sampler_state& s = sampler();
-	profiler_state& p = state();
+	sampler_state &s = sampler();
+	profiler_state &p = state();
 	s.sampling.store(false);
 	s.snapshot.assign(SNAPSHOT_CAPACITY, nullptr);
 	s.snapshot_size.store(0);
@@ -349,7 +349,7 @@ profiler_manager::profiler_manager(const char* output_file)
 	// Slots above the stack's size hold null until first used, so a slot
 	// read just before its push completes never holds garbage. The capacity
 	// never shrinks again.
-	formula_call_stack_frames& frames = formula_call_stack();
+	formula_call_stack_frames &frames = formula_call_stack();
 	const std::size_t depth = frames.size();
 	frames.reserve(CALL_STACK_RESERVE);
 	frames.resize(frames.capacity(), nullptr);
@@ -378,7 +378,7 @@ profiler_manager::~profiler_manager()
 
 void profiler_signal_handler(int)
 {
-	sampler_state& s = sampler();
+	sampler_state &s = sampler();
 	if(!s.sampling.load() || s.suspended.load() || !pthread_equal(pthread_self(), s.main_thread)) {
 		return;
 	}
@@ -388,11 +388,11 @@ void profiler_signal_handler(int)
 
 void profiler_pump()
 {
-	profiler_state& p = state();
+	profiler_state &p = state();
 	if(++p.frame_counter % 50 == 0) {
 		frame_instrumentation_report();
 	}
-	sampler_state& s = sampler();
+	sampler_state &s = sampler();
 	s.call_stack_data.store(get_call_stack_frames().data());
 	const int n = s.snapshot_size.load();
 	if(n != 0) {
@@ -403,8 +403,8 @@ void profiler_pump()
 
 std::string get_profile_summary()
 {
-	profiler_state& p = state();
-	sampler_state& s = sampler();
+	profiler_state &p = state();
+	sampler_state &s = sampler();
 	if(!p.enabled) {
 		return std::string();
 	}
@@ -416,14 +416,14 @@ std::string get_profile_summary()
 
 	std::vector<std::pair<int, std::string>> runs;
 	for(auto run = begin; run != end;) {
-		const auto run_end = std::find_if_not(run, end, [&](const event_record& r) { return same_type(r, *run); });
+		const auto run_end = std::find_if_not(run, end, [&](const event_record &r) { return same_type(r, *run); });
 		runs.emplace_back(static_cast<int>(run_end - run), type_id(run->type));
 		run = run_end;
 	}
 	rank(runs);
 	std::ostringstream out;
 	out << "PROFILE: " << (core - p.summary_core_samples + n) << " CPU. " << n << " IN KSL ";
-	for(const auto& r : runs) {
+	for(const auto &r : runs) {
 		out << r.second << " " << r.first << " ";
 	}
 	p.summary_samples = count;
@@ -434,8 +434,8 @@ std::string get_profile_summary()
 
 void write_profile_report()
 {
-	profiler_state& p = state();
-	sampler_state& s = sampler();
+	profiler_state &p = state();
+	sampler_state &s = sampler();
 	if(!p.enabled) {
 		return;
 	}
@@ -455,21 +455,21 @@ void write_profile_report()
 
 namespace profiler_hooks
 {
-std::function<std::string(const custom_object_type&)>& object_type_id()
+std::function<std::string(const custom_object_type &)> &object_type_id()
 {
-	static std::function<std::string(const custom_object_type&)> hook;
+	static std::function<std::string(const custom_object_type &)> hook;
 	return hook;
 }
 
-std::function<std::string(int)>& object_event_name()
+std::function<std::string(int)> &object_event_name()
 {
 	static std::function<std::string(int)> hook;
 	return hook;
 }
 
-std::function<int(const game_logic::formula_expression&)>& expression_evaluation_count()
+std::function<int(const game_logic::formula_expression &)> &expression_evaluation_count()
 {
-	static std::function<int(const game_logic::formula_expression&)> hook;
+	static std::function<int(const game_logic::formula_expression &)> hook;
 	return hook;
 }
 } // namespace profiler_hooks

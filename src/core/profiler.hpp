@@ -33,13 +33,13 @@ class formula_expression;
 class instrument
 {
 public:
-	explicit instrument(const char* name);
+	explicit instrument(const char *name);
 	~instrument();
-	instrument(const instrument&) = delete;
-	instrument& operator=(const instrument&) = delete;
+	instrument(const instrument &) = delete;
+	instrument &operator=(const instrument &) = delete;
 
 private:
-	const char* name_;
+	const char *name_;
 	bool timing_;
 	long start_sec_, start_usec_;
 };
@@ -54,10 +54,10 @@ void frame_instrumentation_report();
 class profiler_event_scope
 {
 public:
-	profiler_event_scope(const custom_object_type* type, int event_id);
+	profiler_event_scope(const custom_object_type *type, int event_id);
 	~profiler_event_scope();
-	profiler_event_scope(const profiler_event_scope&) = delete;
-	profiler_event_scope& operator=(const profiler_event_scope&) = delete;
+	profiler_event_scope(const profiler_event_scope &) = delete;
+	profiler_event_scope &operator=(const profiler_event_scope &) = delete;
 
 	void set_executing_commands();
 
@@ -70,10 +70,10 @@ private:
 class profiler_manager
 {
 public:
-	explicit profiler_manager(const char* output_file);
+	explicit profiler_manager(const char *output_file);
 	~profiler_manager();
-	profiler_manager(const profiler_manager&) = delete;
-	profiler_manager& operator=(const profiler_manager&) = delete;
+	profiler_manager(const profiler_manager &) = delete;
+	profiler_manager &operator=(const profiler_manager &) = delete;
 };
 
 // Takes one sample; installed for SIGPROF while profiling.
@@ -94,9 +94,9 @@ void write_profile_report();
 namespace profiler_hooks
 {
 // An object type's id. Empty: "(object type)".
-std::function<std::string(const custom_object_type&)>& object_type_id();
+std::function<std::string(const custom_object_type &)> &object_type_id();
 // The name of an object event id. Empty: the id as a number.
-std::function<std::string(int event_id)>& object_event_name();
+std::function<std::string(int event_id)> &object_event_name();
 // How often an expression has been evaluated. Empty: 0.
-std::function<int(const game_logic::formula_expression&)>& expression_evaluation_count();
+std::function<int(const game_logic::formula_expression &)> &expression_evaluation_count();
 } // namespace profiler_hooks

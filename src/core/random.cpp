@@ -7,7 +7,7 @@ namespace
 {
 constexpr uint32_t UNSEEDED = 11483;
 
-uint32_t& seed()
+uint32_t &seed()
 {
 	static uint32_t value = UNSEEDED;
 	return value;
@@ -16,7 +16,7 @@ uint32_t& seed()
 
 int rng_generate()
 {
-	uint32_t& s = seed();
+	uint32_t &s = seed();
 	if(s == UNSEEDED) {
 		s = static_cast<uint32_t>(std::time(nullptr));
 	}

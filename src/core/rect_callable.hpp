@@ -9,10 +9,10 @@
 class rect_callable : public game_logic::formula_callable
 {
 public:
-	explicit rect_callable(const rect& r) : r_(r) {}
+	explicit rect_callable(const rect &r) : r_(r) {}
 	~rect_callable() override;
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 
 private:
 	rect r_;

@@ -15,8 +15,8 @@ class reference_counted_object
 public:
 	reference_counted_object() : refcount_(0) {}
 	// The count belongs to the object's identity, never to its contents.
-	reference_counted_object(const reference_counted_object&) : refcount_(0) {}
-	reference_counted_object& operator=(const reference_counted_object&) { return *this; }
+	reference_counted_object(const reference_counted_object &) : refcount_(0) {}
+	reference_counted_object &operator=(const reference_counted_object &) { return *this; }
 	virtual ~reference_counted_object() {}
 
 	void add_ref() const { ++refcount_; }
@@ -32,8 +32,14 @@ private:
 	mutable int refcount_;
 };
 
-inline void intrusive_ptr_add_ref(const reference_counted_object* obj) { obj->add_ref(); }
-inline void intrusive_ptr_release(const reference_counted_object* obj) { obj->release(); }
+inline void intrusive_ptr_add_ref(const reference_counted_object *obj)
+{
+	obj->add_ref();
+}
+inline void intrusive_ptr_release(const reference_counted_object *obj)
+{
+	obj->release();
+}
 
 typedef boost::intrusive_ptr<reference_counted_object> object_ptr;
 typedef boost::intrusive_ptr<const reference_counted_object> const_object_ptr;

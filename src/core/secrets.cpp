@@ -6,22 +6,21 @@
 
 namespace
 {
-struct secret_store
-{
+struct secret_store {
 	threading::mutex mutex;
 	std::map<std::string, std::string> texts;
 };
 
-secret_store& store()
+secret_store &store()
 {
 	static secret_store s;
 	return s;
 }
 } // namespace
 
-void set_secret(const std::string& slot, const std::string& text)
+void set_secret(const std::string &slot, const std::string &text)
 {
-	secret_store& s = store();
+	secret_store &s = store();
 	threading::lock lock(s.mutex);
 	if(text.empty()) {
 		s.texts.erase(slot);
@@ -32,11 +31,11 @@ void set_secret(const std::string& slot, const std::string& text)
 
 std::string redact_secrets(std::string text)
 {
-	secret_store& s = store();
+	secret_store &s = store();
 	threading::lock lock(s.mutex);
 	static const std::string hidden = "(password hidden)";
-	for(const auto& entry : s.texts) {
-		const std::string& secret = entry.second;
+	for(const auto &entry : s.texts) {
+		const std::string &secret = entry.second;
 		for(auto pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + hidden.size())) {
 			text.replace(pos, secret.size(), hidden);
 		}

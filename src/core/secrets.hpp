@@ -8,7 +8,7 @@
 
 // Registers a secret; an empty text is ignored. A later registration under
 // the same slot replaces the earlier one.
-void set_secret(const std::string& slot, const std::string& text);
+void set_secret(const std::string &slot, const std::string &text);
 
 // The text with every registered secret replaced.
 std::string redact_secrets(std::string text);

@@ -10,7 +10,10 @@ namespace
 {
 // The C library's classes are indexed by unsigned char; a plain char above
 // 127 would be a negative index.
-int byte(char c) { return static_cast<unsigned char>(c); }
+int byte(char c)
+{
+	return static_cast<unsigned char>(c);
+}
 
 int clamp_to_int(long v)
 {
@@ -24,20 +27,62 @@ int clamp_to_int(long v)
 }
 } // namespace
 
-bool c_isalnum(char c) { return std::isalnum(byte(c)) != 0; }
-bool c_isalpha(char c) { return std::isalpha(byte(c)) != 0; }
-bool c_isascii(char c) { return byte(c) < 128; }
-bool c_isblank(char c) { return c == ' ' || c == '\t'; }
-bool c_iscntrl(char c) { return std::iscntrl(byte(c)) != 0; }
-bool c_isdigit(char c) { return c >= '0' && c <= '9'; }
-bool c_isgraph(char c) { return std::isgraph(byte(c)) != 0; }
-bool c_islower(char c) { return std::islower(byte(c)) != 0; }
-bool c_isprint(char c) { return std::isprint(byte(c)) != 0; }
-bool c_ispunct(char c) { return std::ispunct(byte(c)) != 0; }
-bool c_isspace(char c) { return std::isspace(byte(c)) != 0; }
-bool c_isupper(char c) { return std::isupper(byte(c)) != 0; }
-bool c_isxdigit(char c) { return std::isxdigit(byte(c)) != 0; }
-bool c_isnewline(char c) { return c == '\n' || c == '\r'; }
+bool c_isalnum(char c)
+{
+	return std::isalnum(byte(c)) != 0;
+}
+bool c_isalpha(char c)
+{
+	return std::isalpha(byte(c)) != 0;
+}
+bool c_isascii(char c)
+{
+	return byte(c) < 128;
+}
+bool c_isblank(char c)
+{
+	return c == ' ' || c == '\t';
+}
+bool c_iscntrl(char c)
+{
+	return std::iscntrl(byte(c)) != 0;
+}
+bool c_isdigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+bool c_isgraph(char c)
+{
+	return std::isgraph(byte(c)) != 0;
+}
+bool c_islower(char c)
+{
+	return std::islower(byte(c)) != 0;
+}
+bool c_isprint(char c)
+{
+	return std::isprint(byte(c)) != 0;
+}
+bool c_ispunct(char c)
+{
+	return std::ispunct(byte(c)) != 0;
+}
+bool c_isspace(char c)
+{
+	return std::isspace(byte(c)) != 0;
+}
+bool c_isupper(char c)
+{
+	return std::isupper(byte(c)) != 0;
+}
+bool c_isxdigit(char c)
+{
+	return std::isxdigit(byte(c)) != 0;
+}
+bool c_isnewline(char c)
+{
+	return c == '\n' || c == '\r';
+}
 
 int hex_digit_value(char c)
 {
@@ -47,9 +92,12 @@ int hex_digit_value(char c)
 	const char lower = static_cast<char>(c | 0x20);
 	return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
-bool is_whitespace(char c) { return c_isnewline(c) || c_isspace(c); }
+bool is_whitespace(char c)
+{
+	return c_isnewline(c) || c_isspace(c);
+}
 
-std::string& strip(std::string& s)
+std::string &strip(std::string &s)
 {
 	std::string::size_type first = 0;
 	while(first != s.size() && is_whitespace(s[first])) {
@@ -64,7 +112,7 @@ std::string& strip(std::string& s)
 	return s;
 }
 
-void split(const std::string& s, std::vector<std::string>& res, char delim, int flags)
+void split(const std::string &s, std::vector<std::string> &res, char delim, int flags)
 {
 	const auto add_piece = [&](std::string::size_type begin, std::string::size_type end) {
 		std::string piece = s.substr(begin, end - begin);
@@ -92,14 +140,14 @@ void split(const std::string& s, std::vector<std::string>& res, char delim, int 
 	add_piece(start, s.size());
 }
 
-std::vector<std::string> split(const std::string& s, char delim, int flags)
+std::vector<std::string> split(const std::string &s, char delim, int flags)
 {
 	std::vector<std::string> res;
 	split(s, res, delim, flags);
 	return res;
 }
 
-std::vector<std::string> split(const std::string& s, const std::string& delim)
+std::vector<std::string> split(const std::string &s, const std::string &delim)
 {
 	std::vector<std::string> res;
 	if(delim.empty()) {
@@ -117,12 +165,12 @@ std::vector<std::string> split(const std::string& s, const std::string& delim)
 	return res;
 }
 
-const char* split_into_ints(const char* s, int* output, int* output_size)
+const char *split_into_ints(const char *s, int *output, int *output_size)
 {
 	const int capacity = *output_size;
 	int found = 0;
 	for(;;) {
-		char* end = nullptr;
+		char *end = nullptr;
 		const long value = std::strtol(s, &end, 10);
 		if(end == s) {
 			break;
@@ -141,16 +189,16 @@ const char* split_into_ints(const char* s, int* output, int* output_size)
 	return s;
 }
 
-std::vector<int> split_into_int_vector(const std::string& s)
+std::vector<int> split_into_int_vector(const std::string &s)
 {
 	std::vector<int> result;
-	for(const std::string& piece : split(s, ',', REMOVE_EMPTY | STRIP_SPACES)) {
+	for(const std::string &piece : split(s, ',', REMOVE_EMPTY | STRIP_SPACES)) {
 		result.push_back(clamp_to_int(std::strtol(piece.c_str(), nullptr, 10)));
 	}
 	return result;
 }
 
-std::string join(const std::vector<std::string>& v, char separator)
+std::string join(const std::vector<std::string> &v, char separator)
 {
 	std::string result;
 	for(std::vector<std::string>::size_type i = 0; i != v.size(); ++i) {
@@ -162,7 +210,7 @@ std::string join(const std::vector<std::string>& v, char separator)
 	return result;
 }
 
-std::string join_ints(const int* ints, int size)
+std::string join_ints(const int *ints, int size)
 {
 	std::string result;
 	for(int i = 0; i < size; ++i) {
@@ -174,22 +222,22 @@ std::string join_ints(const int* ints, int size)
 	return result;
 }
 
-bool string_starts_with(const std::string& target, const std::string& prefix)
+bool string_starts_with(const std::string &target, const std::string &prefix)
 {
 	return target.size() >= prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string string_remove_prefix(const std::string& target, const std::string& prefix)
+std::string string_remove_prefix(const std::string &target, const std::string &prefix)
 {
 	return target.size() < prefix.size() ? std::string() : target.substr(prefix.size());
 }
 
 UNIT_TEST(test_split_into_ints)
 {
-	const char* text = "4,18,7,245";
+	const char *text = "4,18,7,245";
 	int values[6];
 	int count = 6;
-	const char* stop = split_into_ints(text, values, &count);
+	const char *stop = split_into_ints(text, values, &count);
 	CHECK_EQ(count, 4);
 	CHECK_EQ(values[0], 4);
 	CHECK_EQ(values[1], 18);

@@ -31,27 +31,27 @@ enum {
 };
 
 // Removes leading and trailing is_whitespace characters in place.
-std::string& strip(std::string& s);
+std::string &strip(std::string &s);
 
 // Appends the pieces of `s` cut at `delim` to `res`.
-void split(const std::string& s, std::vector<std::string>& res, char delim = ',',
+void split(const std::string &s, std::vector<std::string> &res, char delim = ',',
            int flags = REMOVE_EMPTY | STRIP_SPACES);
-std::vector<std::string> split(const std::string& s, char delim = ',', int flags = REMOVE_EMPTY | STRIP_SPACES);
+std::vector<std::string> split(const std::string &s, char delim = ',', int flags = REMOVE_EMPTY | STRIP_SPACES);
 // Cuts at every non-overlapping occurrence of `delim`, keeping empty pieces;
 // an empty delimiter gives one piece per character.
-std::vector<std::string> split(const std::string& s, const std::string& delim);
+std::vector<std::string> split(const std::string &s, const std::string &delim);
 
 // Reads comma-separated integers from `s` into `output`, storing at most
 // *output_size of them. Sets *output_size to the number found (which can
 // exceed the capacity) and returns where reading stopped. Values beyond the
 // int range saturate.
-const char* split_into_ints(const char* s, int* output, int* output_size);
+const char *split_into_ints(const char *s, int *output, int *output_size);
 // The integers of a comma-separated text; a piece without digits reads as 0.
-std::vector<int> split_into_int_vector(const std::string& s);
+std::vector<int> split_into_int_vector(const std::string &s);
 
-std::string join(const std::vector<std::string>& v, char separator = ',');
-std::string join_ints(const int* ints, int size);
+std::string join(const std::vector<std::string> &v, char separator = ',');
+std::string join_ints(const int *ints, int size);
 
-bool string_starts_with(const std::string& target, const std::string& prefix);
+bool string_starts_with(const std::string &target, const std::string &prefix);
 // The text without its first prefix.size() characters (not compared).
-std::string string_remove_prefix(const std::string& target, const std::string& prefix);
+std::string string_remove_prefix(const std::string &target, const std::string &prefix);

@@ -7,16 +7,16 @@
 class surface_lock
 {
 public:
-	explicit surface_lock(SDL_Surface* s) : s_(SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0 ? s : nullptr) {}
+	explicit surface_lock(SDL_Surface *s) : s_(SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0 ? s : nullptr) {}
 	~surface_lock()
 	{
 		if(s_) {
 			SDL_UnlockSurface(s_);
 		}
 	}
-	surface_lock(const surface_lock&) = delete;
-	surface_lock& operator=(const surface_lock&) = delete;
+	surface_lock(const surface_lock &) = delete;
+	surface_lock &operator=(const surface_lock &) = delete;
 
 private:
-	SDL_Surface* s_;
+	SDL_Surface *s_;
 };

@@ -18,24 +18,24 @@ namespace
 {
 // Never guarded: only the main thread detaches. At exit only the list's
 // storage goes; nothing waits for the threads still on it.
-std::vector<SDL_Thread*>& detached_threads()
+std::vector<SDL_Thread *> &detached_threads()
 {
-	static std::vector<SDL_Thread*> threads;
+	static std::vector<SDL_Thread *> threads;
 	return threads;
 }
 
-const char* platform_error()
+const char *platform_error()
 {
-	const char* text = SDL_GetError();
+	const char *text = SDL_GetError();
 	return text ? text : "";
 }
 
 // The platform's entry of every engine thread: owns the heap copy of the
 // work. An exception must not cross SDL's C frames, so one that escapes the
 // work is reported here and ends the thread.
-int SDLCALL thread_entry(void* data)
+int SDLCALL thread_entry(void *data)
 {
-	std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
+	std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()> *>(data));
 	try {
 		(*fn)();
 	} catch(...) {
@@ -49,9 +49,9 @@ std::string current_exception_text()
 {
 	try {
 		throw;
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		return e.msg;
-	} catch(const std::exception& e) {
+	} catch(const std::exception &e) {
 		return e.what();
 	} catch(...) {
 	}
@@ -61,7 +61,7 @@ std::string current_exception_text()
 thread::thread(std::function<void()> fn) : fn_(std::move(fn)), handle_(nullptr)
 {
 	ASSERT_MSG(fn_, "a thread needs a function to run");
-	auto* heap_copy = new std::function<void()>(fn_);
+	auto *heap_copy = new std::function<void()>(fn_);
 	handle_ = SDL_CreateThread(thread_entry, heap_copy);
 	if(!handle_) {
 		// The thread never ran, so the copy is still ours.
@@ -101,9 +101,9 @@ void join_detached_threads()
 {
 	// Waiting frees a handle, so each is waited for once and then forgotten;
 	// a second call must not touch freed handles.
-	std::vector<SDL_Thread*> threads;
+	std::vector<SDL_Thread *> threads;
 	threads.swap(detached_threads());
-	for(SDL_Thread* t : threads) {
+	for(SDL_Thread *t : threads) {
 		if(t) {
 			SDL_WaitThread(t, nullptr);
 		}
@@ -116,14 +116,14 @@ mutex::mutex() : m_(SDL_CreateMutex())
 	ASSERT_MSG(m_, "SDL_CreateMutex: ", platform_error());
 }
 
-mutex::mutex(const mutex&) : mutex() {}
+mutex::mutex(const mutex &) : mutex() {}
 
 mutex::~mutex()
 {
 	SDL_DestroyMutex(m_);
 }
 
-lock::lock(mutex& m) : m_(m)
+lock::lock(mutex &m) : m_(m)
 {
 	SDL_mutexP(m_.m_);
 }
@@ -143,12 +143,12 @@ condition::~condition()
 	SDL_DestroyCond(c_);
 }
 
-bool condition::wait(mutex& m)
+bool condition::wait(mutex &m)
 {
 	return SDL_CondWait(c_, m.m_) == 0;
 }
 
-int condition::wait_timeout(mutex& m, uint32_t timeout_ms)
+int condition::wait_timeout(mutex &m, uint32_t timeout_ms)
 {
 	const int result = SDL_CondWaitTimeout(c_, m.m_, timeout_ms);
 	if(result == 0) {

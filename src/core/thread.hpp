@@ -30,8 +30,8 @@ public:
 	// false, join and the destructor return at once).
 	explicit thread(std::function<void()> fn);
 	~thread();
-	thread(const thread&) = delete;
-	thread& operator=(const thread&) = delete;
+	thread(const thread &) = delete;
+	thread &operator=(const thread &) = delete;
 
 	// Waits until the thread has ended.
 	void join();
@@ -46,7 +46,7 @@ public:
 
 private:
 	std::function<void()> fn_;
-	SDL_Thread* handle_;
+	SDL_Thread *handle_;
 };
 
 // Waits for every thread detached since the last call, in the order of
@@ -65,25 +65,25 @@ public:
 	~mutex();
 	// A copy guards itself: it gets a new, unlocked mutex, and assignment keeps
 	// the target's own. Records that embed a mutex stay copyable that way.
-	mutex(const mutex&);
-	mutex& operator=(const mutex&) { return *this; }
+	mutex(const mutex &);
+	mutex &operator=(const mutex &) { return *this; }
 
 private:
 	friend class lock;
 	friend class condition;
-	SDL_mutex* m_;
+	SDL_mutex *m_;
 };
 
 class lock
 {
 public:
-	explicit lock(mutex& m);
+	explicit lock(mutex &m);
 	~lock();
-	lock(const lock&) = delete;
-	lock& operator=(const lock&) = delete;
+	lock(const lock &) = delete;
+	lock &operator=(const lock &) = delete;
 
 private:
-	mutex& m_;
+	mutex &m_;
 };
 
 // Waits release the mutex, which the caller holds through a lock, while they
@@ -93,19 +93,19 @@ class condition
 public:
 	condition();
 	~condition();
-	condition(const condition&) = delete;
-	condition& operator=(const condition&) = delete;
+	condition(const condition &) = delete;
+	condition &operator=(const condition &) = delete;
 
 	// True when the platform reports success.
-	bool wait(mutex& m);
+	bool wait(mutex &m);
 	// 0 when woken by a signal or broadcast, 1 when the time ran out, 2 on a
 	// platform error (reported on standard error).
-	int wait_timeout(mutex& m, uint32_t timeout_ms);
+	int wait_timeout(mutex &m, uint32_t timeout_ms);
 	// True on success; a failure is reported on standard error.
 	bool notify_one();
 	bool notify_all();
 
 private:
-	SDL_cond* c_;
+	SDL_cond *c_;
 };
 } // namespace threading

@@ -14,7 +14,7 @@ namespace
 {
 // Writes text beside path and renames it over path once complete, creating
 // missing directories first; false, with path untouched, on any failure.
-bool replace_file(const std::string& path, const std::string& text)
+bool replace_file(const std::string &path, const std::string &text)
 {
 	std::error_code ignored;
 	const std::filesystem::path target(path);
@@ -56,10 +56,10 @@ std::string get_http_datetime(std::time_t t)
 
 void write_autosave()
 {
-	const auto& level_document = autosave_hooks::current_level_document();
+	const auto &level_document = autosave_hooks::current_level_document();
 	ASSERT_MSG(level_document, "Tried to query current level when there is none");
 	variant document = level_document();
-	const auto& music_hook = autosave_hooks::current_music();
+	const auto &music_hook = autosave_hooks::current_music();
 	const std::string music = music_hook ? music_hook() : std::string();
 	if(!music.empty()) {
 		document = document.add_attr(variant("music"), variant(music));
@@ -81,13 +81,13 @@ void toggle_fullscreen()
 
 namespace autosave_hooks
 {
-std::function<variant()>& current_level_document()
+std::function<variant()> &current_level_document()
 {
 	static std::function<variant()> hook;
 	return hook;
 }
 
-std::function<std::string()>& current_music()
+std::function<std::string()> &current_music()
 {
 	static std::function<std::string()> hook;
 	return hook;

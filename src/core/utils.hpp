@@ -33,8 +33,8 @@ namespace autosave_hooks
 {
 // The current level as its document value. Empty: no level is current, and
 // write_autosave fails as asking for the current level does.
-std::function<variant()>& current_level_document();
+std::function<variant()> &current_level_document();
 // The name of the music track now playing; empty when none. Empty hook: no
 // music.
-std::function<std::string()>& current_music();
+std::function<std::string()> &current_music();
 } // namespace autosave_hooks

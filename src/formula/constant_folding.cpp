@@ -13,13 +13,13 @@ namespace
 struct non_static_expression_exception {
 };
 
-int& static_evaluation_depth()
+int &static_evaluation_depth()
 {
 	static int depth = 0;
 	return depth;
 }
 
-bool& static_callable_alive()
+bool &static_callable_alive()
 {
 	static bool alive = false;
 	return alive;
@@ -39,7 +39,7 @@ public:
 	}
 	~static_formula_callable() override { static_callable_alive() = false; }
 
-	variant get_value(const std::string&) const override { throw non_static_expression_exception(); }
+	variant get_value(const std::string &) const override { throw non_static_expression_exception(); }
 	variant get_value_by_slot(int) const override { throw non_static_expression_exception(); }
 };
 
@@ -58,7 +58,7 @@ struct parse_depth_scope {
 	bool ok() const { return parse_depth <= MAX_PARSE_DEPTH; }
 };
 
-void try_to_fold(expression_ptr& node)
+void try_to_fold(expression_ptr &node)
 {
 	const uint32_t seed = rng_get_seed();
 	try {
@@ -71,7 +71,7 @@ void try_to_fold(expression_ptr& node)
 		if(rng_get_seed() == seed && callable->refcount() == 1) {
 			node = new variant_expression(value);
 		}
-	} catch(const non_static_expression_exception&) {
+	} catch(const non_static_expression_exception &) {
 	}
 }
 } // namespace
@@ -85,9 +85,9 @@ void fail_if_static_context()
 
 namespace parser
 {
-expression_ptr parse_and_optimize(const parse_context& ctx, const token* i1, const token* i2,
-                                  function_symbol_table* symbols, const formula_callable_definition* def,
-                                  bool* can_optimize)
+expression_ptr parse_and_optimize(const parse_context &ctx, const token *i1, const token *i2,
+                                  function_symbol_table *symbols, const formula_callable_definition *def,
+                                  bool *can_optimize)
 {
 	// Every level splits its whole range again, so the depth is bounded
 	// (a chain of thousands of operators) as well as the native stack.

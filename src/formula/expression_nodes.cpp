@@ -29,13 +29,13 @@ int wrap(int64_t v)
 }
 } // namespace
 
-identifier_expression::identifier_expression(const std::string& id, const formula_callable_definition* def,
-                                             const expression_ptr& fallback)
+identifier_expression::identifier_expression(const std::string &id, const formula_callable_definition *def,
+                                             const expression_ptr &fallback)
     : formula_expression("_id"), id_(id), is_self_(id == "self"), def_(def), fallback_(fallback)
 {
 }
 
-bool identifier_expression::is_identifier(std::string* id) const
+bool identifier_expression::is_identifier(std::string *id) const
 {
 	if(id) {
 		*id = id_;
@@ -56,30 +56,30 @@ expression_ptr identifier_expression::optimize() const
 	return new slot_identifier_expression(slot, id_, def_);
 }
 
-const formula_callable_definition* identifier_expression::get_type_definition() const
+const formula_callable_definition *identifier_expression::get_type_definition() const
 {
 	if(def_ == nullptr) {
 		return nullptr;
 	}
-	const formula_callable_definition::entry* e = def_->get_entry(def_->get_slot(id_));
+	const formula_callable_definition::entry *e = def_->get_entry(def_->get_slot(id_));
 	return e ? e->type_definition : nullptr;
 }
 
 namespace
 {
-variant self_of(const formula_callable& variables)
+variant self_of(const formula_callable &variables)
 {
 	return variables.answers_self() ? variant(&variables) : variables.get_value("self");
 }
 } // namespace
 
-variant identifier_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+variant identifier_expression::evaluate_with_member(const formula_callable &variables, std::string &id) const
 {
 	id = id_;
 	return self_of(variables);
 }
 
-variant identifier_expression::execute(const formula_callable& variables) const
+variant identifier_expression::execute(const formula_callable &variables) const
 {
 	if(is_self_ && variables.answers_self()) {
 		return variant(&variables);
@@ -91,7 +91,7 @@ variant identifier_expression::execute(const formula_callable& variables) const
 	return result;
 }
 
-bool slot_identifier_expression::is_identifier(std::string* id) const
+bool slot_identifier_expression::is_identifier(std::string *id) const
 {
 	if(id) {
 		*id = id_;
@@ -99,13 +99,13 @@ bool slot_identifier_expression::is_identifier(std::string* id) const
 	return true;
 }
 
-const formula_callable_definition* slot_identifier_expression::get_type_definition() const
+const formula_callable_definition *slot_identifier_expression::get_type_definition() const
 {
-	const formula_callable_definition::entry* e = def_->get_entry(slot_);
+	const formula_callable_definition::entry *e = def_->get_entry(slot_);
 	return e ? e->type_definition : nullptr;
 }
 
-variant slot_identifier_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+variant slot_identifier_expression::evaluate_with_member(const formula_callable &variables, std::string &id) const
 {
 	id = id_;
 	return self_of(variables);
@@ -115,9 +115,9 @@ variant slot_identifier_expression::evaluate_with_member(const formula_callable&
 class list_callable : public formula_callable
 {
 public:
-	void set_list(const variant& list) { list_ = list; }
+	void set_list(const variant &list) { list_ = list; }
 
-	variant get_value(const std::string& key) const override
+	variant get_value(const std::string &key) const override
 	{
 		const int n = list_.num_elements();
 		if(key_is(key, "size")) {
@@ -135,9 +135,9 @@ public:
 		return variant();
 	}
 
-	void get_inputs(std::vector<callable_input>* inputs) const override
+	void get_inputs(std::vector<callable_input> *inputs) const override
 	{
-		for(const char* name : {"size", "empty", "first", "last"}) {
+		for(const char *name : {"size", "empty", "first", "last"}) {
 			callable_input input;
 			input.name = name;
 			inputs->push_back(input);
@@ -148,19 +148,19 @@ private:
 	variant list_;
 };
 
-dot_expression::dot_expression(const expression_ptr& left, const expression_ptr& right)
+dot_expression::dot_expression(const expression_ptr &left, const expression_ptr &right)
     : formula_expression("_dot"), left_(left), right_(right), map_key_(right->str())
 {
 }
 
 dot_expression::~dot_expression() {}
 
-const formula_callable_definition* dot_expression::get_type_definition() const
+const formula_callable_definition *dot_expression::get_type_definition() const
 {
 	return right_->get_type_definition();
 }
 
-variant dot_expression::execute(const formula_callable& variables) const
+variant dot_expression::execute(const formula_callable &variables) const
 {
 	const variant left = left_->evaluate(variables);
 	switch(left.type()) {
@@ -188,7 +188,7 @@ variant dot_expression::execute(const formula_callable& variables) const
 	}
 }
 
-variant dot_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+variant dot_expression::evaluate_with_member(const formula_callable &variables, std::string &id) const
 {
 	const variant left = left_->evaluate(variables);
 	if(right_->is_identifier(&id)) {
@@ -201,7 +201,7 @@ variant dot_expression::evaluate_with_member(const formula_callable& variables, 
 	return right_->evaluate_with_member(*left.as_callable(), id);
 }
 
-variant square_bracket_expression::execute(const formula_callable& variables) const
+variant square_bracket_expression::execute(const formula_callable &variables) const
 {
 	const variant left = left_->evaluate(variables);
 	const variant key = key_->evaluate(variables);
@@ -209,7 +209,7 @@ variant square_bracket_expression::execute(const formula_callable& variables) co
 		if(!key.is_string()) {
 			key.throw_type_error(variant::VARIANT_TYPE_STRING);
 		}
-		const formula_callable* obj = left.as_callable();
+		const formula_callable *obj = left.as_callable();
 		if(obj->answers_self() && key.as_string() == "self") {
 			return left;
 		}
@@ -224,7 +224,7 @@ variant square_bracket_expression::execute(const formula_callable& variables) co
 	return variant();
 }
 
-variant square_bracket_expression::evaluate_with_member(const formula_callable& variables, std::string& id) const
+variant square_bracket_expression::evaluate_with_member(const formula_callable &variables, std::string &id) const
 {
 	const variant left = left_->evaluate(variables);
 	const variant key = key_->evaluate(variables);
@@ -232,7 +232,7 @@ variant square_bracket_expression::evaluate_with_member(const formula_callable& 
 	return left;
 }
 
-variant slice_square_bracket_expression::execute(const formula_callable& variables) const
+variant slice_square_bracket_expression::execute(const formula_callable &variables) const
 {
 	const variant left = left_->evaluate(variables);
 	int start = start_ ? start_->evaluate(variables).as_int() : 0;
@@ -252,7 +252,7 @@ variant slice_square_bracket_expression::execute(const formula_callable& variabl
 	return left.get_list_slice(start, end);
 }
 
-variant unary_operator_expression::execute(const formula_callable& variables) const
+variant unary_operator_expression::execute(const formula_callable &variables) const
 {
 	const variant v = operand_->evaluate(variables);
 	return op_ == NOT ? int_value(!v.as_bool()) : -v;
@@ -264,7 +264,7 @@ namespace
 // would stall the game for seconds.
 constexpr int MAX_DICE = 1000000;
 
-variant roll_dice(const variant& left, const variant& right, const formula_expression* where)
+variant roll_dice(const variant &left, const variant &right, const formula_expression *where)
 {
 	const int faces = right.as_int();
 	const int count = left.as_int();
@@ -280,13 +280,13 @@ variant roll_dice(const variant& left, const variant& right, const formula_expre
 	return variant(sum);
 }
 
-variant membership(const variant& item, const variant& list)
+variant membership(const variant &item, const variant &list)
 {
 	if(!list.is_list()) {
 		return variant();
 	}
 	const auto range = list.element_range();
-	for(const variant* e = range.first; e != range.second; ++e) {
+	for(const variant *e = range.first; e != range.second; ++e) {
 		if(*e == item) {
 			return variant(1);
 		}
@@ -297,7 +297,7 @@ variant membership(const variant& item, const variant& list)
 
 // Comparisons of two ints, the commonest operands of conditions and sort
 // criteria, skip the general ordering of values.
-variant apply_operator(int op, const variant& left, const variant& right, const formula_expression* where)
+variant apply_operator(int op, const variant &left, const variant &right, const formula_expression *where)
 {
 	const bool ints = left.is_int() && right.is_int();
 	const int a = left.int_payload(), b = right.int_payload();
@@ -341,7 +341,7 @@ variant apply_operator(int op, const variant& left, const variant& right, const 
 	}
 }
 
-variant operator_expression::execute(const formula_callable& variables) const
+variant operator_expression::execute(const formula_callable &variables) const
 {
 	const variant left = left_->evaluate(variables);
 	const variant right = right_->evaluate(variables);
@@ -352,17 +352,17 @@ namespace
 {
 struct integer_form {
 	int op;
-	const char* name;
+	const char *name;
 };
 
 // The operators that have an integer node with the constant on the right.
-const integer_form* right_constant_form(int op)
+const integer_form *right_constant_form(int op)
 {
 	static const integer_form forms[] = {
 	    {OP_NEQ, "_ne"},  {OP_LTE, "_le"}, {OP_GTE, "_ge"}, {OP_ADD, "_add"}, {OP_SUB, "_sub"},
 	    {OP_DIV, "_div"}, {OP_LT, "_lt"},  {OP_EQ, "_eq"},  {OP_GT, "_gt"},
 	};
-	for(const integer_form& f : forms) {
+	for(const integer_form &f : forms) {
 		if(f.op == op) {
 			return &f;
 		}
@@ -381,7 +381,7 @@ expression_ptr operator_expression::optimize() const
 	}
 	variant c;
 	if(right_->evaluates_to_constant(c) && c.is_int()) {
-		const integer_form* form = right_constant_form(op_);
+		const integer_form *form = right_constant_form(op_);
 		if(form == nullptr || (op_ == OP_DIV && c.as_int() == 0)) {
 			return expression_ptr();
 		}
@@ -399,7 +399,7 @@ expression_ptr operator_expression::optimize() const
 	return expression_ptr();
 }
 
-variant and_operator_expression::execute(const formula_callable& variables) const
+variant and_operator_expression::execute(const formula_callable &variables) const
 {
 	variant left = left_->evaluate(variables);
 	if(!left.as_bool()) {
@@ -408,7 +408,7 @@ variant and_operator_expression::execute(const formula_callable& variables) cons
 	return right_->evaluate(variables);
 }
 
-variant or_operator_expression::execute(const formula_callable& variables) const
+variant or_operator_expression::execute(const formula_callable &variables) const
 {
 	variant left = left_->evaluate(variables);
 	if(left.as_bool()) {
@@ -417,7 +417,7 @@ variant or_operator_expression::execute(const formula_callable& variables) const
 	return right_->evaluate(variables);
 }
 
-variant integer_operator_expression::execute(const formula_callable& variables) const
+variant integer_operator_expression::execute(const formula_callable &variables) const
 {
 	const variant operand = operand_->evaluate(variables);
 	if(operand.is_decimal()) {
@@ -450,17 +450,17 @@ variant integer_operator_expression::execute(const formula_callable& variables) 
 	}
 }
 
-variant list_expression::execute(const formula_callable& variables) const
+variant list_expression::execute(const formula_callable &variables) const
 {
 	std::vector<variant> result;
 	result.reserve(items_.size());
-	for(const expression_ptr& item : items_) {
+	for(const expression_ptr &item : items_) {
 		result.push_back(item->evaluate(variables));
 	}
 	return variant(&result);
 }
 
-variant map_expression::execute(const formula_callable& variables) const
+variant map_expression::execute(const formula_callable &variables) const
 {
 	fail_if_static_context();
 	variant_map_type result;
@@ -471,18 +471,18 @@ variant map_expression::execute(const formula_callable& variables) const
 	return variant(std::move(result));
 }
 
-function_list_expression::function_list_expression(const std::vector<std::string>& user_names)
+function_list_expression::function_list_expression(const std::vector<std::string> &user_names)
     : formula_expression("_function_list"), user_names_(user_names)
 {
 }
 
-variant function_list_expression::execute(const formula_callable&) const
+variant function_list_expression::execute(const formula_callable &) const
 {
 	std::vector<variant> names;
-	for(const std::string& name : builtin_function_names()) {
+	for(const std::string &name : builtin_function_names()) {
 		names.emplace_back(name);
 	}
-	for(const std::string& name : user_names_) {
+	for(const std::string &name : user_names_) {
 		names.emplace_back(name);
 	}
 	return variant(&names);

@@ -27,17 +27,17 @@ public:
 	null_expression() : formula_expression("_null") {}
 
 private:
-	variant execute(const formula_callable&) const override { return variant(); }
+	variant execute(const formula_callable &) const override { return variant(); }
 };
 
 // Literals and named constants: a value fixed at parse time.
 class constant_expression : public formula_expression
 {
 public:
-	constant_expression(const char* name, const variant& v) : formula_expression(name), v_(v) {}
+	constant_expression(const char *name, const variant &v) : formula_expression(name), v_(v) {}
 
 private:
-	variant execute(const formula_callable&) const override { return v_; }
+	variant execute(const formula_callable &) const override { return v_; }
 	variant v_;
 };
 
@@ -49,7 +49,7 @@ inline expression_ptr decimal_expression(decimal d)
 {
 	return new constant_expression("_decimal", variant(d));
 }
-inline expression_ptr const_identifier_expression(const variant& v)
+inline expression_ptr const_identifier_expression(const variant &v)
 {
 	return new constant_expression("_const_id", v);
 }
@@ -59,37 +59,37 @@ class identifier_expression : public formula_expression
 public:
 	// `fallback` (may be null) answers when the name reads as null: the
 	// function value of a user-defined function of the same name.
-	identifier_expression(const std::string& id, const formula_callable_definition* def,
-	                      const expression_ptr& fallback = expression_ptr());
-	bool is_identifier(std::string* id) const override;
+	identifier_expression(const std::string &id, const formula_callable_definition *def,
+	                      const expression_ptr &fallback = expression_ptr());
+	bool is_identifier(std::string *id) const override;
 	expression_ptr optimize() const override;
-	const formula_callable_definition* get_type_definition() const override;
-	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+	const formula_callable_definition *get_type_definition() const override;
+	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	std::string id_;
 	bool is_self_;
-	const formula_callable_definition* def_;
+	const formula_callable_definition *def_;
 	expression_ptr fallback_;
 };
 
 class slot_identifier_expression : public formula_expression
 {
 public:
-	slot_identifier_expression(int slot, const std::string& id, const formula_callable_definition* def)
+	slot_identifier_expression(int slot, const std::string &id, const formula_callable_definition *def)
 	    : formula_expression("_id"), slot_(slot), id_(id), def_(def)
 	{
 	}
-	bool is_identifier(std::string* id) const override;
-	const formula_callable_definition* get_type_definition() const override;
-	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+	bool is_identifier(std::string *id) const override;
+	const formula_callable_definition *get_type_definition() const override;
+	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
 
 private:
-	variant execute(const formula_callable& variables) const override { return variables.get_value_by_slot(slot_); }
+	variant execute(const formula_callable &variables) const override { return variables.get_value_by_slot(slot_); }
 	int slot_;
 	std::string id_;
-	const formula_callable_definition* def_;
+	const formula_callable_definition *def_;
 };
 
 class list_callable;
@@ -97,13 +97,13 @@ class list_callable;
 class dot_expression : public formula_expression
 {
 public:
-	dot_expression(const expression_ptr& left, const expression_ptr& right);
+	dot_expression(const expression_ptr &left, const expression_ptr &right);
 	~dot_expression() override;
-	const formula_callable_definition* get_type_definition() const override;
-	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+	const formula_callable_definition *get_type_definition() const override;
+	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr left_, right_;
 	// The key a map on the left is looked up with: the member as written.
 	variant map_key_;
@@ -114,14 +114,14 @@ private:
 class square_bracket_expression : public formula_expression
 {
 public:
-	square_bracket_expression(const expression_ptr& left, const expression_ptr& key)
+	square_bracket_expression(const expression_ptr &left, const expression_ptr &key)
 	    : formula_expression("_sqbr"), left_(left), key_(key)
 	{
 	}
-	variant evaluate_with_member(const formula_callable& variables, std::string& id) const override;
+	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr left_, key_;
 };
 
@@ -129,13 +129,13 @@ class slice_square_bracket_expression : public formula_expression
 {
 public:
 	// start and end may be null.
-	slice_square_bracket_expression(const expression_ptr& left, const expression_ptr& start, const expression_ptr& end)
+	slice_square_bracket_expression(const expression_ptr &left, const expression_ptr &start, const expression_ptr &end)
 	    : formula_expression("_slice_sqbr"), left_(left), start_(start), end_(end)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr left_, start_, end_;
 };
 
@@ -143,13 +143,13 @@ class unary_operator_expression : public formula_expression
 {
 public:
 	enum { NOT = 0, NEGATE = 1 };
-	unary_operator_expression(int op, const expression_ptr& operand)
+	unary_operator_expression(int op, const expression_ptr &operand)
 	    : formula_expression("_unary"), op_(op), operand_(operand)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	int op_;
 	expression_ptr operand_;
 };
@@ -180,45 +180,45 @@ enum operator_code {
 class operator_expression : public formula_expression
 {
 public:
-	operator_expression(int op, const expression_ptr& left, const expression_ptr& right)
+	operator_expression(int op, const expression_ptr &left, const expression_ptr &right)
 	    : formula_expression("_op"), op_(op), left_(left), right_(right)
 	{
 	}
 	expression_ptr optimize() const override;
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	int op_;
 	expression_ptr left_, right_;
 };
 
 // The value of "op" applied to two values, as the operator node computes it;
 // `where` (may be null) is the node whose location a failure names.
-variant apply_operator(int op, const variant& left, const variant& right, const formula_expression* where = nullptr);
+variant apply_operator(int op, const variant &left, const variant &right, const formula_expression *where = nullptr);
 
 class and_operator_expression : public formula_expression
 {
 public:
-	and_operator_expression(const expression_ptr& left, const expression_ptr& right)
+	and_operator_expression(const expression_ptr &left, const expression_ptr &right)
 	    : formula_expression("_and"), left_(left), right_(right)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr left_, right_;
 };
 
 class or_operator_expression : public formula_expression
 {
 public:
-	or_operator_expression(const expression_ptr& left, const expression_ptr& right)
+	or_operator_expression(const expression_ptr &left, const expression_ptr &right)
 	    : formula_expression("_or"), left_(left), right_(right)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr left_, right_;
 };
 
@@ -227,13 +227,13 @@ private:
 class integer_operator_expression : public formula_expression
 {
 public:
-	integer_operator_expression(const char* name, int op, const expression_ptr& operand, int constant)
+	integer_operator_expression(const char *name, int op, const expression_ptr &operand, int constant)
 	    : formula_expression(name), op_(op), operand_(operand), constant_(constant)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	int op_;
 	expression_ptr operand_;
 	int constant_;
@@ -242,10 +242,10 @@ private:
 class list_expression : public formula_expression
 {
 public:
-	explicit list_expression(const expression_list& items) : formula_expression("_list"), items_(items) {}
+	explicit list_expression(const expression_list &items) : formula_expression("_list"), items_(items) {}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_list items_;
 };
 
@@ -253,10 +253,10 @@ private:
 class map_expression : public formula_expression
 {
 public:
-	explicit map_expression(const expression_list& items) : formula_expression("_map"), items_(items) {}
+	explicit map_expression(const expression_list &items) : formula_expression("_map"), items_(items) {}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_list items_;
 };
 
@@ -266,10 +266,10 @@ private:
 class function_list_expression : public formula_expression
 {
 public:
-	explicit function_list_expression(const std::vector<std::string>& user_names);
+	explicit function_list_expression(const std::vector<std::string> &user_names);
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	std::vector<std::string> user_names_;
 };
 } // namespace nodes

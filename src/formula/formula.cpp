@@ -19,13 +19,13 @@ using namespace formula_tokenizer;
 
 namespace
 {
-const formula*& executing_formula_ref()
+const formula *&executing_formula_ref()
 {
-	static const formula* f = nullptr;
+	static const formula *f = nullptr;
 	return f;
 }
 
-int& formula_execution_depth()
+int &formula_execution_depth()
 {
 	static int depth = 0;
 	return depth;
@@ -38,9 +38,9 @@ bool is_space(char c)
 
 constexpr size_t MAX_NESTING = 1000;
 
-std::vector<token> tokenize(const variant& text)
+std::vector<token> tokenize(const variant &text)
 {
-	const std::string& s = text.as_string();
+	const std::string &s = text.as_string();
 	std::vector<token> tokens;
 	iterator i = s.begin();
 	try {
@@ -50,7 +50,7 @@ std::vector<token> tokenize(const variant& text)
 				tokens.push_back(t);
 			}
 		}
-	} catch(const token_error& e) {
+	} catch(const token_error &e) {
 		ASSERT_MSG(false, "Token error: ", e.msg, ": ",
 		           describe_source_location(text, static_cast<int>(i - s.begin())));
 	}
@@ -58,8 +58,8 @@ std::vector<token> tokenize(const variant& text)
 }
 
 // The line holding the error token, cut to fit, and a caret under the token.
-void fail_bracket_check(const variant& text, const std::vector<token>& tokens, size_t error_index,
-                        const std::string& error)
+void fail_bracket_check(const variant &text, const std::vector<token> &tokens, size_t error_index,
+                        const std::string &error)
 {
 	const iterator first = tokens.front().begin, last = tokens.back().end;
 	const iterator at = tokens[error_index].begin;
@@ -86,14 +86,14 @@ void fail_bracket_check(const variant& text, const std::vector<token>& tokens, s
 		line.resize(78);
 		line.replace(75, 3, "...");
 	}
-	const variant::debug_info* info = text.get_debug_info();
+	const variant::debug_info *info = text.get_debug_info();
 	const std::string location =
 	    info ? " AT " + (info->filename ? *info->filename : std::string()) + " " + std::to_string(info->line) : "";
 	ASSERT_MSG(false, "ERROR WHILE PARSING FORMULA", location, ": ", error, "\n", line, "\n", caret, "^\n");
 }
 } // namespace
 
-void parser::check_brackets(const variant& text, const std::vector<token>& tokens)
+void parser::check_brackets(const variant &text, const std::vector<token> &tokens)
 {
 	std::vector<int> kinds;
 	std::vector<size_t> indexes;
@@ -133,26 +133,26 @@ void parser::check_brackets(const variant& text, const std::vector<token>& token
 
 // Construction steps that need the parser's types.
 struct formula_builder {
-	static void parse_recursive_form(formula& f, const parser::parse_context& ctx, function_symbol_table* symbols,
-	                                 const formula_callable_definition*& def, const token*& start, const token*& end);
+	static void parse_recursive_form(formula &f, const parser::parse_context &ctx, function_symbol_table *symbols,
+	                                 const formula_callable_definition *&def, const token *&start, const token *&end);
 };
 
-void formula_builder::parse_recursive_form(formula& f, const parser::parse_context& ctx, function_symbol_table* symbols,
-                                           const formula_callable_definition*& def, const token*& start,
-                                           const token*& end)
+void formula_builder::parse_recursive_form(formula &f, const parser::parse_context &ctx, function_symbol_table *symbols,
+                                           const formula_callable_definition *&def, const token *&start,
+                                           const token *&end)
 {
-	const token* i = ctx.tokens_begin;
-	const token* const tokens_end = ctx.tokens_end;
-	const token* recursive = i;
+	const token *i = ctx.tokens_begin;
+	const token *const tokens_end = ctx.tokens_end;
+	const token *recursive = i;
 	ASSERT_MSG(token_pattern(TOKEN_KEYWORD).add_text("recursive").find_next(recursive, tokens_end),
 	           "ERROR WHILE PARSING FORMULA: NO RECURSIVE CASE FOUND");
 	end = tokens_end;
-	const token* where = recursive;
+	const token *where = recursive;
 	if(token_pattern(TOKEN_OPERATOR).add_text("where").find_next(where, tokens_end)) {
 		f.where_ = new where_variables_info(def ? def->num_slots() : 0);
 		where_clause_table table;
 		parser::parse_where_clauses(ctx, where + 1, tokens_end, table, symbols, def, nullptr);
-		for(const auto& clause : table) {
+		for(const auto &clause : table) {
 			f.where_->names.push_back(clause.first);
 			f.where_->entries.push_back(clause.second);
 		}
@@ -163,10 +163,10 @@ void formula_builder::parse_recursive_form(formula& f, const parser::parse_conte
 	}
 	while(i != end && i->type == TOKEN_KEYWORD && i->equals("base")) {
 		// The colon must come before the recursive case.
-		const token* colon = i + 1;
+		const token *colon = i + 1;
 		ASSERT_MSG(token_pattern(TOKEN_COLON).find_next(colon, recursive) && colon < recursive,
 		           "ERROR WHILE PARSING FORMULA: ':' EXPECTED AFTER BASE");
-		const token* next = colon;
+		const token *next = colon;
 		ASSERT_MSG(token_pattern(TOKEN_KEYWORD).add_text("base").add_text("recursive").find_next(next, end),
 		           "ERROR WHILE PARSING FORMULA: NO RECURSIVE CASE FOUND");
 		expression_ptr guard = parser::parse_and_optimize(ctx, i + 1, colon, symbols, def, nullptr);
@@ -179,7 +179,7 @@ void formula_builder::parse_recursive_form(formula& f, const parser::parse_conte
 	start = i + 2;
 }
 
-formula::formula(const variant& text, function_symbol_table* symbols, const formula_callable_definition* def)
+formula::formula(const variant &text, function_symbol_table *symbols, const formula_callable_definition *def)
     : str_(text)
 {
 	if(str_.is_bool() || str_.is_int() || str_.is_decimal()) {
@@ -197,15 +197,15 @@ formula::formula(const variant& text, function_symbol_table* symbols, const form
 		return;
 	}
 	const parser::parse_context ctx{str_, tokens.data(), tokens.data() + tokens.size()};
-	const token* start = ctx.tokens_begin;
-	const token* end = ctx.tokens_end;
+	const token *start = ctx.tokens_begin;
+	const token *end = ctx.tokens_end;
 	if(start->type == TOKEN_KEYWORD && start->equals("base")) {
 		formula_builder::parse_recursive_form(*this, ctx, symbols, def, start, end);
 	}
 	expr_ = parser::parse_and_optimize(ctx, start, end, symbols, def, nullptr);
 	if(where_) {
 		expr_ = new nodes::where_expression(expr_, where_);
-		for(base_case& c : base_cases_) {
+		for(base_case &c : base_cases_) {
 			c.guard = new nodes::where_expression(c.guard, where_);
 			c.expression = new nodes::where_expression(c.expression, where_);
 		}
@@ -219,7 +219,7 @@ formula::~formula()
 	}
 }
 
-void formula::keep_definition(const std::shared_ptr<const formula_callable_definition>& def)
+void formula::keep_definition(const std::shared_ptr<const formula_callable_definition> &def)
 {
 	if(def) {
 		definitions_.push_back(def);
@@ -230,7 +230,7 @@ namespace
 {
 // Restores the executing formula when an execution ends, normally or not.
 struct execution_scope {
-	explicit execution_scope(const formula* f)
+	explicit execution_scope(const formula *f)
 	    : previous(formula_execution_depth() != 0 ? executing_formula_ref() : nullptr)
 	{
 		++formula_execution_depth();
@@ -243,18 +243,18 @@ struct execution_scope {
 			executing_formula_ref() = previous;
 		}
 	}
-	const formula* previous;
+	const formula *previous;
 };
 } // namespace
 
-variant formula::execute(const formula_callable& variables) const
+variant formula::execute(const formula_callable &variables) const
 {
 	execution_scope scope(this);
 	try {
 		const int base = find_base_case(variables);
-		const expression_ptr& e = base == -1 ? expr_ : base_cases_[base].expression;
+		const expression_ptr &e = base == -1 ? expr_ : base_cases_[base].expression;
 		return e->evaluate(variables);
-	} catch(const std::string& thrown) {
+	} catch(const std::string &thrown) {
 		// Some built-ins report failure by throwing text.
 		ASSERT_MSG(false, thrown);
 		return variant();
@@ -268,12 +268,12 @@ variant formula::execute() const
 	return execute(*variables);
 }
 
-bool formula::evaluates_to_constant(variant& result) const
+bool formula::evaluates_to_constant(variant &result) const
 {
 	return expr_->evaluates_to_constant(result);
 }
 
-int formula::find_base_case(const formula_callable& variables) const
+int formula::find_base_case(const formula_callable &variables) const
 {
 	for(size_t i = 0; i != base_cases_.size(); ++i) {
 		if(base_cases_[i].guard->evaluate(variables).as_bool()) {
@@ -283,7 +283,7 @@ int formula::find_base_case(const formula_callable& variables) const
 	return -1;
 }
 
-callable_ref formula::wrap_callable_with_global_where(const formula_callable& variables) const
+callable_ref formula::wrap_callable_with_global_where(const formula_callable &variables) const
 {
 	if(where_) {
 		const boost::intrusive_ptr<where_variables> wrapped(new where_variables(variables, where_));
@@ -292,8 +292,8 @@ callable_ref formula::wrap_callable_with_global_where(const formula_callable& va
 	return callable_ref(&variables);
 }
 
-formula_ptr make_optional_formula(const variant& text, function_symbol_table* symbols,
-                                  const formula_callable_definition* def)
+formula_ptr make_optional_formula(const variant &text, function_symbol_table *symbols,
+                                  const formula_callable_definition *def)
 {
 	if(text.is_null() || (text.is_string() && text.as_string().empty())) {
 		return formula_ptr();
@@ -301,20 +301,20 @@ formula_ptr make_optional_formula(const variant& text, function_symbol_table* sy
 	return std::make_shared<formula>(text, symbols, def);
 }
 
-std::string formula_location_message(const variant& formula_text)
+std::string formula_location_message(const variant &formula_text)
 {
-	const variant::debug_info* info = formula_text.get_debug_info();
+	const variant::debug_info *info = formula_text.get_debug_info();
 	const std::string text = formula_text.is_string() ? formula_text.as_string() : formula_text.string_cast();
 	return "FORMULA: " + (info ? info->message() : std::string("(UNKNOWN LOCATION): ")) + text + "\n";
 }
 
 std::string current_formula_message()
 {
-	const formula* f = executing_formula_ref();
+	const formula *f = executing_formula_ref();
 	return f ? formula_location_message(f->str_var()) : std::string();
 }
 
-const formula* executing_formula()
+const formula *executing_formula()
 {
 	return executing_formula_ref();
 }
@@ -324,15 +324,15 @@ namespace
 // The value layer runs formulas (function values, delayed values, "@eval")
 // and describes expression nodes in its error texts through these hooks.
 const bool hooks_installed = [] {
-	value_hooks::compile_formula() = [](const variant& text) { return std::make_shared<formula>(text); };
-	value_hooks::execute_formula() = [](const formula& f, const formula_callable* variables) {
+	value_hooks::compile_formula() = [](const variant &text) { return std::make_shared<formula>(text); };
+	value_hooks::execute_formula() = [](const formula &f, const formula_callable *variables) {
 		return variables ? f.execute(*variables) : f.execute();
 	};
-	value_hooks::formula_text() = [](const formula& f) { return f.str(); };
+	value_hooks::formula_text() = [](const formula &f) { return f.str(); };
 	value_hooks::call_function() = call_function_value;
-	value_hooks::expression_formula_text() = [](const formula_expression& e) { return e.formula_text(); };
-	value_hooks::expression_location() = [](const formula_expression& e) { return e.debug_location(); };
-	value_hooks::expression_source_text() = [](const formula_expression& e) { return e.str(); };
+	value_hooks::expression_formula_text() = [](const formula_expression &e) { return e.formula_text(); };
+	value_hooks::expression_location() = [](const formula_expression &e) { return e.debug_location(); };
+	value_hooks::expression_source_text() = [](const formula_expression &e) { return e.str(); };
 	value_hooks::current_formula_message() = current_formula_message;
 	return true;
 }();

@@ -42,31 +42,31 @@ public:
 	// text). Functions defined with "def" go into `symbols`, which must
 	// outlive the formula; without one they are visible only to the rest
 	// of this formula's text. Identifiers `def` knows become slot reads.
-	explicit formula(const variant& text, function_symbol_table* symbols = nullptr,
-	                 const formula_callable_definition* def = nullptr);
+	explicit formula(const variant &text, function_symbol_table *symbols = nullptr,
+	                 const formula_callable_definition *def = nullptr);
 	~formula();
-	formula(const formula&) = delete;
-	formula& operator=(const formula&) = delete;
+	formula(const formula &) = delete;
+	formula &operator=(const formula &) = delete;
 
-	variant execute(const formula_callable& variables) const;
+	variant execute(const formula_callable &variables) const;
 	// Against a fresh, empty map callable.
 	variant execute() const;
 	// True only when the whole formula folded into one constant.
-	bool evaluates_to_constant(variant& result) const;
+	bool evaluates_to_constant(variant &result) const;
 
 	// The first base case whose guard holds, or -1.
-	int find_base_case(const formula_callable& variables) const;
+	int find_base_case(const formula_callable &variables) const;
 	// The callable seen through the global where clause, or the callable itself.
-	callable_ref wrap_callable_with_global_where(const formula_callable& variables) const;
+	callable_ref wrap_callable_with_global_where(const formula_callable &variables) const;
 
-	const variant& str_var() const { return str_; }
-	const std::string& str() const { return str_.as_string(); }
-	const expression_ptr& expr() const { return expr_; }
-	const std::vector<base_case>& base_cases() const { return base_cases_; }
+	const variant &str_var() const { return str_; }
+	const std::string &str() const { return str_.as_string(); }
+	const expression_ptr &expr() const { return expr_; }
+	const std::vector<base_case> &base_cases() const { return base_cases_; }
 
 	// Keeps a definition the formula was parsed against alive as long as the
 	// formula: its slot nodes point into it. Called before the formula is shared.
-	void keep_definition(const std::shared_ptr<const formula_callable_definition>& def);
+	void keep_definition(const std::shared_ptr<const formula_callable_definition> &def);
 
 private:
 	friend struct formula_builder;
@@ -79,13 +79,13 @@ private:
 };
 
 // Null for a null text or an empty string; otherwise a new formula.
-formula_ptr make_optional_formula(const variant& text, function_symbol_table* symbols = nullptr,
-                                  const formula_callable_definition* def = nullptr);
+formula_ptr make_optional_formula(const variant &text, function_symbol_table *symbols = nullptr,
+                                  const formula_callable_definition *def = nullptr);
 
 // "FORMULA: <position or (UNKNOWN LOCATION): ><text>\n".
-std::string formula_location_message(const variant& formula_text);
+std::string formula_location_message(const variant &formula_text);
 // The message naming the formula now executing; empty when none.
 std::string current_formula_message();
 // The formula executing now (or last, until it is destroyed); may be null.
-const formula* executing_formula();
+const formula *executing_formula();
 } // namespace game_logic

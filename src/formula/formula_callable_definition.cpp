@@ -12,7 +12,7 @@ namespace
 class simple_definition : public formula_callable_definition
 {
 public:
-	simple_definition(const std::string* begin, const std::string* end, const formula_callable_definition* base)
+	simple_definition(const std::string *begin, const std::string *end, const formula_callable_definition *base)
 	    : base_(base)
 	{
 		for(; begin != end; ++begin) {
@@ -20,7 +20,7 @@ public:
 		}
 	}
 
-	int get_slot(const std::string& key) const override
+	int get_slot(const std::string &key) const override
 	{
 		for(size_t i = 0; i != entries_.size(); ++i) {
 			if(entries_[i].id == key) {
@@ -30,7 +30,7 @@ public:
 		return base_ ? base_->get_slot(key) : -1;
 	}
 
-	entry* get_entry(int slot) override
+	entry *get_entry(int slot) override
 	{
 		if(base_ && slot < base_->num_slots()) {
 			// A base given as const stays const: only own entries are writable.
@@ -39,12 +39,12 @@ public:
 		return own_entry(slot);
 	}
 
-	const entry* get_entry(int slot) const override
+	const entry *get_entry(int slot) const override
 	{
 		if(base_ && slot < base_->num_slots()) {
 			return base_->get_entry(slot);
 		}
-		return const_cast<simple_definition*>(this)->own_entry(slot);
+		return const_cast<simple_definition *>(this)->own_entry(slot);
 	}
 
 	int num_slots() const override { return base_slots() + static_cast<int>(entries_.size()); }
@@ -52,7 +52,7 @@ public:
 private:
 	int base_slots() const { return base_ ? base_->num_slots() : 0; }
 
-	entry* own_entry(int slot)
+	entry *own_entry(int slot)
 	{
 		const int index = slot - base_slots();
 		if(index < 0 || index >= static_cast<int>(entries_.size())) {
@@ -61,29 +61,29 @@ private:
 		return &entries_[index];
 	}
 
-	const formula_callable_definition* base_;
+	const formula_callable_definition *base_;
 	std::vector<entry> entries_;
 };
 
-std::map<std::string, const formula_callable_definition*>& registry()
+std::map<std::string, const formula_callable_definition *> &registry()
 {
-	static std::map<std::string, const formula_callable_definition*> r;
+	static std::map<std::string, const formula_callable_definition *> r;
 	return r;
 }
 } // namespace
 
-formula_callable_definition_ptr create_callable_definition(const std::string* begin, const std::string* end,
-                                                           const formula_callable_definition* base)
+formula_callable_definition_ptr create_callable_definition(const std::string *begin, const std::string *end,
+                                                           const formula_callable_definition *base)
 {
 	return std::make_shared<simple_definition>(begin, end, base);
 }
 
-void register_callable_definition(const std::string& id, const formula_callable_definition* def)
+void register_callable_definition(const std::string &id, const formula_callable_definition *def)
 {
 	registry()[id] = def;
 }
 
-const formula_callable_definition* get_callable_definition(const std::string& id)
+const formula_callable_definition *get_callable_definition(const std::string &id)
 {
 	const auto i = registry().find(id);
 	return i == registry().end() ? nullptr : i->second;

@@ -17,10 +17,10 @@ class formula_callable_definition
 {
 public:
 	struct entry {
-		explicit entry(const std::string& id) : id(id), type_definition(nullptr) {}
+		explicit entry(const std::string &id) : id(id), type_definition(nullptr) {}
 		std::string id;
 		// What is known of the value held in the slot; null when nothing.
-		const formula_callable_definition* type_definition;
+		const formula_callable_definition *type_definition;
 		// Keeps type_definition alive when the entry owns it.
 		std::shared_ptr<const formula_callable_definition> owned_definition;
 	};
@@ -28,10 +28,10 @@ public:
 	virtual ~formula_callable_definition() {}
 
 	// The slot of a name, or -1.
-	virtual int get_slot(const std::string& key) const = 0;
+	virtual int get_slot(const std::string &key) const = 0;
 	// The entry of a slot, or null when the slot is out of range.
-	virtual entry* get_entry(int slot) = 0;
-	virtual const entry* get_entry(int slot) const = 0;
+	virtual entry *get_entry(int slot) = 0;
+	virtual const entry *get_entry(int slot) const = 0;
 	virtual int num_slots() const = 0;
 };
 
@@ -40,12 +40,12 @@ typedef std::shared_ptr<const formula_callable_definition> const_formula_callabl
 
 // A definition of the names [begin, end), numbered after the base's slots.
 // The base is not owned: its creator keeps it alive. Duplicates are kept.
-formula_callable_definition_ptr create_callable_definition(const std::string* begin, const std::string* end,
-                                                           const formula_callable_definition* base = nullptr);
+formula_callable_definition_ptr create_callable_definition(const std::string *begin, const std::string *end,
+                                                           const formula_callable_definition *base = nullptr);
 
 // The process-wide registry of named definitions (not owned). A later
 // registration under the same id replaces the earlier one.
-void register_callable_definition(const std::string& id, const formula_callable_definition* def);
+void register_callable_definition(const std::string &id, const formula_callable_definition *def);
 // Null when the id was never registered.
-const formula_callable_definition* get_callable_definition(const std::string& id);
+const formula_callable_definition *get_callable_definition(const std::string &id);
 } // namespace game_logic

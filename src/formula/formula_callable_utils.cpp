@@ -5,27 +5,27 @@
 
 namespace game_logic
 {
-map_formula_callable::map_formula_callable(const formula_callable* fallback) : fallback_(fallback) {}
+map_formula_callable::map_formula_callable(const formula_callable *fallback) : fallback_(fallback) {}
 
-map_formula_callable::map_formula_callable(const std::map<std::string, variant>& values)
+map_formula_callable::map_formula_callable(const std::map<std::string, variant> &values)
     : values_(values), fallback_(nullptr)
 {
 }
 
-map_formula_callable::map_formula_callable(const variant& map_value) : fallback_(nullptr)
+map_formula_callable::map_formula_callable(const variant &map_value) : fallback_(nullptr)
 {
-	for(const auto& entry : map_value.as_map()) {
+	for(const auto &entry : map_value.as_map()) {
 		values_[entry.first.as_string()] = entry.second;
 	}
 }
 
-map_formula_callable& map_formula_callable::add(const std::string& key, const variant& value)
+map_formula_callable &map_formula_callable::add(const std::string &key, const variant &value)
 {
 	values_[key] = value;
 	return *this;
 }
 
-variant& map_formula_callable::value_ref(const std::string& key)
+variant &map_formula_callable::value_ref(const std::string &key)
 {
 	return values_[key];
 }
@@ -33,13 +33,13 @@ variant& map_formula_callable::value_ref(const std::string& key)
 variant map_formula_callable::write() const
 {
 	variant_map_builder out;
-	for(const auto& entry : values_) {
+	for(const auto &entry : values_) {
 		out.add(entry.first, entry.second);
 	}
 	return out.build();
 }
 
-variant map_formula_callable::get_value(const std::string& key) const
+variant map_formula_callable::get_value(const std::string &key) const
 {
 	const auto i = values_.find(key);
 	if(i != values_.end()) {
@@ -61,17 +61,17 @@ variant map_formula_callable::get_value_by_slot(int slot) const
 	return fallback_->get_value_by_slot(slot);
 }
 
-void map_formula_callable::set_value(const std::string& key, const variant& value)
+void map_formula_callable::set_value(const std::string &key, const variant &value)
 {
 	add(key, value);
 }
 
-void map_formula_callable::get_inputs(std::vector<callable_input>* inputs) const
+void map_formula_callable::get_inputs(std::vector<callable_input> *inputs) const
 {
 	if(fallback_) {
 		fallback_->get_inputs(inputs);
 	}
-	for(const auto& entry : values_) {
+	for(const auto &entry : values_) {
 		callable_input input;
 		input.name = entry.first;
 		inputs->push_back(input);
@@ -97,7 +97,7 @@ variant slot_formula_callable::get_value_by_slot(int requested) const
 	return values_[slot];
 }
 
-variant slot_formula_callable::get_value(const std::string& key) const
+variant slot_formula_callable::get_value(const std::string &key) const
 {
 	if(names_) {
 		const size_t n = std::min(names_->size(), values_.size());

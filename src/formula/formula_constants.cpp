@@ -12,25 +12,25 @@ namespace game_logic
 {
 namespace constant_sources
 {
-std::function<int()>& screen_width()
+std::function<int()> &screen_width()
 {
 	static std::function<int()> source = [] { return preferences::virtual_screen_width(); };
 	return source;
 }
 
-std::function<int()>& screen_height()
+std::function<int()> &screen_height()
 {
 	static std::function<int()> source = [] { return preferences::virtual_screen_height(); };
 	return source;
 }
 
-std::function<std::string(int)>& control_key_name()
+std::function<std::string(int)> &control_key_name()
 {
 	static std::function<std::string(int)> source = [](int) { return std::string(); };
 	return source;
 }
 
-std::function<std::string()>& locale()
+std::function<std::string()> &locale()
 {
 	static std::function<std::string()> source = [] { return std::string(); };
 	return source;
@@ -41,13 +41,13 @@ namespace
 {
 typedef std::map<std::string, variant> constants_map;
 
-std::vector<constants_map>& constant_scopes()
+std::vector<constants_map> &constant_scopes()
 {
 	static std::vector<constants_map> stack;
 	return stack;
 }
 
-bool has_lower(const std::string& s)
+bool has_lower(const std::string &s)
 {
 	for(char c : s) {
 		if(c >= 'a' && c <= 'z') {
@@ -65,13 +65,13 @@ variant key_constant(int control)
 variant hex_directions()
 {
 	std::vector<variant> dirs;
-	for(const char* d : {"n", "ne", "se", "s", "sw", "nw"}) {
+	for(const char *d : {"n", "ne", "se", "s", "sw", "nw"}) {
 		dirs.emplace_back(d);
 	}
 	return variant(&dirs);
 }
 
-bool is_number(const variant& v)
+bool is_number(const variant &v)
 {
 	return v.is_null() || v.is_int() || v.is_decimal();
 }
@@ -79,7 +79,7 @@ bool is_number(const variant& v)
 // Value equality that never raises: a decimal compared with a value of
 // another kind is simply different (the value operations would raise a type
 // error, which must not stop an object type from loading).
-bool same_value(const variant& a, const variant& b)
+bool same_value(const variant &a, const variant &b)
 {
 	if(a.type() != b.type()) {
 		return is_number(a) && is_number(b) && (a.is_decimal() || b.is_decimal()) && a == b;
@@ -93,16 +93,16 @@ bool same_value(const variant& a, const variant& b)
 	}
 	if(a.is_map()) {
 		const auto &ma = a.as_map(), &mb = b.as_map();
-		return ma.size() == mb.size() && std::equal(ma.begin(), ma.end(), mb.begin(), [](const auto& x, const auto& y) {
+		return ma.size() == mb.size() && std::equal(ma.begin(), ma.end(), mb.begin(), [](const auto &x, const auto &y) {
 			       return same_value(x.first, y.first) && same_value(x.second, y.second);
 		       });
 	}
 	return a == b;
 }
 
-bool same_constants(const constants_map& a, const constants_map& b)
+bool same_constants(const constants_map &a, const constants_map &b)
 {
-	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto &x, const auto &y) {
 		       return x.first == y.first && same_value(x.second, y.second);
 	       });
 }
@@ -113,7 +113,7 @@ variant flag(bool b)
 }
 
 // The built-in constants, compared in this order; the first match wins.
-variant builtin_constant(const std::string& id, bool& found)
+variant builtin_constant(const std::string &id, bool &found)
 {
 	found = true;
 	if(id == "DOUBLE_SCALE")
@@ -162,47 +162,47 @@ variant builtin_constant(const std::string& id, bool& found)
 }
 } // namespace
 
-variant get_constant(const std::string& id)
+variant get_constant(const std::string &id)
 {
 	bool found = false;
 	variant result = builtin_constant(id, found);
 	if(found || constant_scopes().empty()) {
 		return result;
 	}
-	const constants_map& scope = constant_scopes().back();
+	const constants_map &scope = constant_scopes().back();
 	const auto i = scope.find(id);
 	return i == scope.end() ? variant() : i->second;
 }
 
-constants_scope::constants_scope(const variant& constants) : same_as_enclosing_(false)
+constants_scope::constants_scope(const variant &constants) : same_as_enclosing_(false)
 {
 	constants_map m;
 	if(!constants.is_null()) {
 		if(!constants.is_map()) {
 			constants.throw_type_error(variant::VARIANT_TYPE_MAP);
 		}
-		for(const auto& entry : constants.as_map()) {
-			const std::string& key = entry.first.as_string();
+		for(const auto &entry : constants.as_map()) {
+			const std::string &key = entry.first.as_string();
 			if(!has_lower(key)) {
 				m[key] = entry.second;
 			}
 		}
 	}
-	std::vector<constants_map>& stack = constant_scopes();
+	std::vector<constants_map> &stack = constant_scopes();
 	same_as_enclosing_ = !stack.empty() && same_constants(stack.back(), m);
 	stack.push_back(std::move(m));
 }
 
 constants_scope::~constants_scope()
 {
-	std::vector<constants_map>& constants_stack = constant_scopes();
+	std::vector<constants_map> &constants_stack = constant_scopes();
 	ASSERT_EQ(constants_stack.empty(), false);
 	constants_stack.pop_back();
 }
 
-std::string printable_debug_string(const variant& v)
+std::string printable_debug_string(const variant &v)
 {
-	const std::string& password = preferences::password();
+	const std::string &password = preferences::password();
 	if(v.is_string() && !password.empty() && v.as_string() == password) {
 		return "(password hidden)";
 	}

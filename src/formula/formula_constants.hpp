@@ -14,17 +14,17 @@ namespace game_logic
 {
 // The constant's value, or null when the name is neither built in nor
 // defined by the innermost scope.
-variant get_constant(const std::string& id);
+variant get_constant(const std::string &id);
 
 // Pushes the constants of a map value (keys without lower-case letters;
 // values stored unevaluated) for its lifetime. Scopes nest strictly.
 class constants_scope
 {
 public:
-	explicit constants_scope(const variant& constants);
+	explicit constants_scope(const variant &constants);
 	~constants_scope();
-	constants_scope(const constants_scope&) = delete;
-	constants_scope& operator=(const constants_scope&) = delete;
+	constants_scope(const constants_scope &) = delete;
+	constants_scope &operator=(const constants_scope &) = delete;
 
 	// The new scope holds exactly the constants of the enclosing one.
 	bool same_as_enclosing() const { return same_as_enclosing_; }
@@ -39,16 +39,16 @@ private:
 namespace constant_sources
 {
 // The size of the 2D drawing space (virtual screen times zoom).
-std::function<int()>& screen_width();
-std::function<int()>& screen_height();
+std::function<int()> &screen_width();
+std::function<int()> &screen_height();
 // The caption of the key bound to a control (0 up, 1 down, 2 left,
 // 3 right, 4 attack, 5 jump, 6 grab).
-std::function<std::string(int control)>& control_key_name();
+std::function<std::string(int control)> &control_key_name();
 // The chosen locale.
-std::function<std::string()>& locale();
+std::function<std::string()> &locale();
 } // namespace constant_sources
 
 // The debug text of a value for error reports, with the player's password
 // replaced: errors are logged, and the password must never be.
-std::string printable_debug_string(const variant& v);
+std::string printable_debug_string(const variant &v);
 } // namespace game_logic

@@ -19,7 +19,7 @@ constexpr size_t MIN_STACK_RESERVE = 256 * 1024;
 uintptr_t measure_stack_floor()
 {
 	pthread_attr_t attr;
-	void* low = nullptr;
+	void *low = nullptr;
 	size_t size = 0;
 	if(pthread_getattr_np(pthread_self(), &attr) != 0) {
 		return 0;
@@ -42,7 +42,7 @@ bool stack_nearly_exhausted()
 	return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < stack_floor;
 }
 
-void stack_exhausted(const formula_expression& node)
+void stack_exhausted(const formula_expression &node)
 {
 	ASSERT_MSG(!stack_nearly_exhausted(), "Formula recursion too deep: the native stack is nearly exhausted\n",
 	           node.debug_location());
@@ -50,11 +50,11 @@ void stack_exhausted(const formula_expression& node)
 
 } // namespace formula_detail
 
-formula_expression::formula_expression(const char* name) : name_(name), begin_(0), end_(0), evaluation_count_(0) {}
+formula_expression::formula_expression(const char *name) : name_(name), begin_(0), end_(0), evaluation_count_(0) {}
 
 formula_expression::~formula_expression() {}
 
-bool formula_expression::is_identifier(std::string*) const
+bool formula_expression::is_identifier(std::string *) const
 {
 	return false;
 }
@@ -69,38 +69,38 @@ expression_ptr formula_expression::optimize() const
 	return expression_ptr();
 }
 
-bool formula_expression::evaluates_to_constant(variant&) const
+bool formula_expression::evaluates_to_constant(variant &) const
 {
 	return false;
 }
 
-const formula_callable_definition* formula_expression::get_type_definition() const
+const formula_callable_definition *formula_expression::get_type_definition() const
 {
 	return nullptr;
 }
 
-void formula_expression::set_debug_info(const variant& formula_text, int begin, int end)
+void formula_expression::set_debug_info(const variant &formula_text, int begin, int end)
 {
 	formula_text_ = formula_text;
 	begin_ = begin;
 	end_ = end;
 	str_.clear();
 	if(formula_text.is_string()) {
-		const std::string& text = formula_text.as_string();
+		const std::string &text = formula_text.as_string();
 		const int b = std::clamp(begin, 0, static_cast<int>(text.size()));
 		const int e = std::clamp(end, b, static_cast<int>(text.size()));
 		str_.assign(text, b, e - b);
 	}
 }
 
-variant formula_expression::evaluate_with_member(const formula_callable&, std::string&) const
+variant formula_expression::evaluate_with_member(const formula_callable &, std::string &) const
 {
 	fail_if_static_context();
 	ASSERT_MSG(false, "Trying to set illegal value: ", str_, "\n", debug_location(), "\n");
 	return variant();
 }
 
-void formula_expression::copy_debug_info_from(const formula_expression& other)
+void formula_expression::copy_debug_info_from(const formula_expression &other)
 {
 	set_debug_info(other.formula_text_, other.begin_, other.end_);
 }
@@ -127,7 +127,7 @@ bool is_space(char c)
 
 // The shown line is cut so that the caret stays within 40 columns and the
 // line within 78.
-void fit_line(std::string& line, int& column)
+void fit_line(std::string &line, int &column)
 {
 	if(column > 40) {
 		line.erase(0, std::min(line.size(), static_cast<size_t>(column - 40)));
@@ -141,13 +141,13 @@ void fit_line(std::string& line, int& column)
 }
 } // namespace
 
-std::string describe_source_location(const variant& formula_text, int begin, int end)
+std::string describe_source_location(const variant &formula_text, int begin, int end)
 {
-	const std::string* text = formula_text.is_string() ? &formula_text.as_string() : nullptr;
+	const std::string *text = formula_text.is_string() ? &formula_text.as_string() : nullptr;
 	const int size = text ? static_cast<int>(text->size()) : 0;
 	begin = std::clamp(begin, 0, size);
 	end = std::clamp(end, begin, size);
-	const variant::debug_info* info = text ? formula_text.get_debug_info() : nullptr;
+	const variant::debug_info *info = text ? formula_text.get_debug_info() : nullptr;
 	if(info == nullptr) {
 		return "Unknown location (" + (text ? text->substr(begin, end - begin) : std::string()) + ")\n";
 	}

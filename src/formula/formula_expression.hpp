@@ -35,7 +35,7 @@ namespace formula_detail
 // it directly instead of through a thread-local initialisation wrapper.
 inline thread_local uintptr_t stack_floor = UINTPTR_MAX;
 // Measures the stack on first use; otherwise fails with the node's location.
-void stack_exhausted(const formula_expression& node);
+void stack_exhausted(const formula_expression &node);
 // True when the native stack of this thread is nearly exhausted.
 bool stack_nearly_exhausted();
 } // namespace formula_detail
@@ -44,10 +44,10 @@ class formula_expression : public reference_counted_object
 {
 public:
 	// The debug name is fixed per node kind; it is not copied.
-	explicit formula_expression(const char* name = nullptr);
+	explicit formula_expression(const char *name = nullptr);
 	~formula_expression() override;
 
-	variant evaluate(const formula_callable& variables) const
+	variant evaluate(const formula_callable &variables) const
 	{
 		++evaluation_count_;
 		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
@@ -58,40 +58,40 @@ public:
 	}
 
 	// Identifier nodes write their name (when given somewhere to) and answer true.
-	virtual bool is_identifier(std::string* id) const;
+	virtual bool is_identifier(std::string *id) const;
 	// A literal's value, read by built-ins at parse time; null otherwise.
 	virtual variant static_value() const;
 	// A faster node to put in this one's place, or null.
 	virtual expression_ptr optimize() const;
 	// Only a folded constant answers true, filling in its value.
-	virtual bool evaluates_to_constant(variant& result) const;
+	virtual bool evaluates_to_constant(variant &result) const;
 	// The definition describing the value this node yields, or null.
-	virtual const formula_callable_definition* get_type_definition() const;
+	virtual const formula_callable_definition *get_type_definition() const;
 	// Remembers the whole formula text and the node's range [begin, end) in it.
-	virtual void set_debug_info(const variant& formula_text, int begin, int end);
+	virtual void set_debug_info(const variant &formula_text, int begin, int end);
 	// Resolves an assignment target: the object holding the member, and the
 	// member's name. The default refuses ("Trying to set illegal value: ").
-	virtual variant evaluate_with_member(const formula_callable& variables, std::string& id) const;
+	virtual variant evaluate_with_member(const formula_callable &variables, std::string &id) const;
 
-	void copy_debug_info_from(const formula_expression& other);
+	void copy_debug_info_from(const formula_expression &other);
 	bool has_debug_info() const;
 	// "At FILE LINE:\n<line>\n<caret>\n", or "Unknown Location (<text>)\n".
 	std::string debug_location() const;
 
-	const char* name() const { return name_; }
-	const std::string& str() const { return str_; }
-	const variant& formula_text() const { return formula_text_; }
+	const char *name() const { return name_; }
+	const std::string &str() const { return str_; }
+	const variant &formula_text() const { return formula_text_; }
 	int source_begin() const { return begin_; }
 	int source_end() const { return end_; }
 	int evaluation_count() const { return evaluation_count_; }
 
 protected:
-	virtual variant execute(const formula_callable& variables) const = 0;
+	virtual variant execute(const formula_callable &variables) const = 0;
 	// For nodes whose name is only known after their own members exist.
-	void set_name(const char* name) { name_ = name; }
+	void set_name(const char *name) { name_ = name; }
 
 private:
-	const char* name_;
+	const char *name_;
 	variant formula_text_;
 	int begin_, end_;
 	std::string str_;
@@ -102,24 +102,24 @@ private:
 class variant_expression : public formula_expression
 {
 public:
-	explicit variant_expression(const variant& v) : formula_expression("_var"), v_(v) {}
+	explicit variant_expression(const variant &v) : formula_expression("_var"), v_(v) {}
 	variant static_value() const override { return v_; }
-	bool evaluates_to_constant(variant& result) const override
+	bool evaluates_to_constant(variant &result) const override
 	{
 		result = v_;
 		return true;
 	}
 
 private:
-	variant execute(const formula_callable&) const override { return v_; }
+	variant execute(const formula_callable &) const override { return v_; }
 	variant v_;
 };
 
 // The location text of a range of a formula text: "At FILE LINE:\n", the
 // line (cut to fit 78 columns), a caret line and "\n"; "Unknown location
 // (<fragment>)\n" when the text carries no document position.
-std::string describe_source_location(const variant& formula_text, int begin, int end);
-inline std::string describe_source_location(const variant& formula_text, int pos)
+std::string describe_source_location(const variant &formula_text, int begin, int end);
+inline std::string describe_source_location(const variant &formula_text, int pos)
 {
 	return describe_source_location(formula_text, pos, pos);
 }

@@ -21,11 +21,11 @@ namespace parser
 using namespace formula_tokenizer;
 using namespace nodes;
 
-parse_context::parse_context(const variant& text, const token* begin, const token* end)
+parse_context::parse_context(const variant &text, const token *begin, const token *end)
     : text(text), tokens_begin(begin), tokens_end(end)
 {
 	precedences.reserve(end - begin);
-	for(const token* t = begin; t != end; ++t) {
+	for(const token *t = begin; t != end; ++t) {
 		const bool can_split = t->type == TOKEN_OPERATOR || t->type == TOKEN_LSQUARE || t->type == TOKEN_LPARENS;
 		precedences.push_back(static_cast<signed char>(can_split ? operator_precedence(*t) : -1));
 	}
@@ -36,7 +36,7 @@ int parse_context::offset(iterator i) const
 	return static_cast<int>(i - text.as_string().begin());
 }
 
-std::string parse_context::location(const token* i1, const token* i2) const
+std::string parse_context::location(const token *i1, const token *i2) const
 {
 	if(i1 == i2) {
 		return describe_source_location(text, i1 > tokens_begin ? offset((i1 - 1)->end) : 0);
@@ -44,22 +44,22 @@ std::string parse_context::location(const token* i1, const token* i2) const
 	return describe_source_location(text, offset(i1->begin), offset((i2 - 1)->end));
 }
 
-std::string parse_context::text_of(const token* i1, const token* i2) const
+std::string parse_context::text_of(const token *i1, const token *i2) const
 {
 	return i1 == i2 ? std::string() : std::string(i1->begin, (i2 - 1)->end);
 }
 
-int operator_precedence(const token& t)
+int operator_precedence(const token &t)
 {
 	static const struct {
-		const char* op;
+		const char *op;
 		int precedence;
 	} table[] = {
 	    {"->", 1}, {"not", 2}, {"where", 3}, {"or", 4}, {"and", 5}, {"in", 6}, {"=", 7}, {"!=", 7},
 	    {"<", 7},  {">", 7},   {"<=", 7},    {">=", 7}, {"+", 8},   {"-", 8},  {"*", 9}, {"/", 10},
 	    {"%", 11}, {"^", 12},  {"d", 13},    {"[", 14}, {"(", 14},  {".", 14},
 	};
-	for(const auto& entry : table) {
+	for(const auto &entry : table) {
 		if(t.equals(entry.op)) {
 			return entry.precedence;
 		}
@@ -69,21 +69,21 @@ int operator_precedence(const token& t)
 
 namespace
 {
-bool is_opener(const token* t)
+bool is_opener(const token *t)
 {
 	return t->type == TOKEN_LPARENS || t->type == TOKEN_LSQUARE || t->type == TOKEN_LBRACE;
 }
-bool is_closer(const token* t)
+bool is_closer(const token *t)
 {
 	return t->type == TOKEN_RPARENS || t->type == TOKEN_RSQUARE || t->type == TOKEN_RBRACE;
 }
-bool is_operator(const token* t, const char* text)
+bool is_operator(const token *t, const char *text)
 {
 	return t->type == TOKEN_OPERATOR && t->equals(text);
 }
 
 // The precedence of a token the split walk must compare.
-int precedence_of(const parse_context& ctx, const token* t)
+int precedence_of(const parse_context &ctx, const token *t)
 {
 	const int p = ctx.precedence(t);
 	ASSERT_MSG(p >= 0, "unknown operator '", t->text(), "' in formula\n", ctx.location(t, t + 1));
@@ -91,17 +91,17 @@ int precedence_of(const parse_context& ctx, const token* t)
 }
 
 struct split_choice {
-	const token* op = nullptr;
-	const token* trailing_call = nullptr;
-	const token* split = nullptr;
+	const token *op = nullptr;
+	const token *trailing_call = nullptr;
+	const token *split = nullptr;
 };
 
 // The loosest operator of the range; of equal ones the rightmost.
-split_choice choose_split(const parse_context& ctx, const token* i1, const token* i2)
+split_choice choose_split(const parse_context &ctx, const token *i1, const token *i2)
 {
 	split_choice c;
 	int depth = 0;
-	for(const token* t = i1; t != i2; ++t) {
+	for(const token *t = i1; t != i2; ++t) {
 		if(c.trailing_call && t == i2 - 1 && t->type != TOKEN_RPARENS) {
 			c.trailing_call = nullptr;
 		}
@@ -134,13 +134,13 @@ split_choice choose_split(const parse_context& ctx, const token* i1, const token
 	return c;
 }
 
-int operator_code(const token& op)
+int operator_code(const token &op)
 {
 	static const struct {
-		const char* text;
+		const char *text;
 		int code;
 	} words[] = {{"in", OP_IN}, {"and", OP_AND}, {"or", OP_OR}, {"!=", OP_NEQ}, {"<=", OP_LTE}, {">=", OP_GTE}};
-	for(const auto& w : words) {
+	for(const auto &w : words) {
 		if(op.equals(w.text)) {
 			return w.code;
 		}
@@ -149,19 +149,19 @@ int operator_code(const token& op)
 }
 
 struct parse_args_t {
-	const parse_context& ctx;
-	function_symbol_table* symbols;
-	const formula_callable_definition* def;
-	bool* can_optimize;
+	const parse_context &ctx;
+	function_symbol_table *symbols;
+	const formula_callable_definition *def;
+	bool *can_optimize;
 
-	expression_ptr parse(const token* i1, const token* i2) const
+	expression_ptr parse(const token *i1, const token *i2) const
 	{
 		return parse_and_optimize(ctx, i1, i2, symbols, def, can_optimize);
 	}
 };
 
-expression_ptr parse_trailing_call(const parse_args_t& p, const token* i1, const token* op, const token* i2,
-                                   std::vector<expression_ptr>* parsed_args)
+expression_ptr parse_trailing_call(const parse_args_t &p, const token *i1, const token *op, const token *i2,
+                                   std::vector<expression_ptr> *parsed_args)
 {
 	ASSERT_MSG(op != i2 - 1, "MISSING PARENS IN FORMULA\n", p.ctx.location(op, op + 1));
 	std::vector<expression_ptr> args;
@@ -174,12 +174,12 @@ expression_ptr parse_trailing_call(const parse_args_t& p, const token* i1, const
 	return new function_call_expression(callee, args);
 }
 
-expression_ptr parse_where(const parse_args_t& p, const token* i1, const token* op, const token* i2)
+expression_ptr parse_where(const parse_args_t &p, const token *i1, const token *op, const token *i2)
 {
 	boost::intrusive_ptr<where_variables_info> info(new where_variables_info(p.def ? p.def->num_slots() : 0));
 	where_clause_table table;
 	parse_where_clauses(p.ctx, op + 1, i2, table, p.symbols, p.def, p.can_optimize);
-	for(const auto& clause : table) {
+	for(const auto &clause : table) {
 		info->names.push_back(clause.first);
 		info->entries.push_back(clause.second);
 	}
@@ -188,7 +188,7 @@ expression_ptr parse_where(const parse_args_t& p, const token* i1, const token* 
 	return new where_expression(body, info, where_def);
 }
 
-expression_ptr parse_split(const parse_args_t& p, const token* i1, const token* op, const token* i2)
+expression_ptr parse_split(const parse_args_t &p, const token *i1, const token *op, const token *i2)
 {
 	if(op == i1) {
 		if(op == i2 - 1) {
@@ -220,7 +220,7 @@ expression_ptr parse_split(const parse_args_t& p, const token* i1, const token* 
 }
 
 // «[ result | x <- list, ..., filter, ... ]»
-expression_ptr parse_list_comprehension(const parse_args_t& p, const token* i1, const token* pipe, const token* i2)
+expression_ptr parse_list_comprehension(const parse_args_t &p, const token *i1, const token *pipe, const token *i2)
 {
 	std::map<std::string, expression_ptr> generators;
 	std::vector<std::string> names;
@@ -233,12 +233,12 @@ expression_ptr parse_list_comprehension(const parse_args_t& p, const token* i1, 
 		}
 	};
 
-	const token* const last = i2 - 1;
-	for(const token* part = pipe + 1;;) {
-		const token* part_end = part;
+	const token *const last = i2 - 1;
+	for(const token *part = pipe + 1;;) {
+		const token *part_end = part;
 		token_pattern(TOKEN_COMMA).find_next(part_end, last);
 		std::cerr << "ARGUMENT: (((" << p.ctx.text_of(part, part_end) << ")))\n";
-		const token* arrow = part;
+		const token *arrow = part;
 		if(token_pattern(TOKEN_LEFT_POINTER).find_next(arrow, part_end)) {
 			const std::string where = p.ctx.location(part, arrow + 1);
 			ASSERT_MSG(arrow == part + 1 && part->type == TOKEN_IDENTIFIER,
@@ -264,21 +264,21 @@ expression_ptr parse_list_comprehension(const parse_args_t& p, const token* i1, 
 	                                         generator_def);
 }
 
-expression_ptr parse_subscript(const parse_args_t& p, const token* i1, const token* open, const token* i2)
+expression_ptr parse_subscript(const parse_args_t &p, const token *i1, const token *open, const token *i2)
 {
-	const token* const close = i2 - 1;
+	const token *const close = i2 - 1;
 	if(open + 1 == close) {
 		p.parse(open + 1, close);
 	}
-	const token* colon = nullptr;
+	const token *colon = nullptr;
 	int depth = 0;
-	for(const token* t = close - 1; t > open; --t) {
+	for(const token *t = close - 1; t > open; --t) {
 		if(t->type == TOKEN_RPARENS || t->type == TOKEN_RSQUARE) {
 			++depth;
 		} else if(t->type == TOKEN_LPARENS || t->type == TOKEN_LSQUARE) {
 			--depth;
 		} else if(t->type == TOKEN_COLON) {
-			const char* complaint = depth != 0 ? "mismatching brackets or parentheses inside [ ]: '"
+			const char *complaint = depth != 0 ? "mismatching brackets or parentheses inside [ ]: '"
 			                        : colon    ? "more than one colon inside a slice [:]: '"
 			                                   : nullptr;
 			if(complaint) {
@@ -300,17 +300,17 @@ expression_ptr parse_subscript(const parse_args_t& p, const token* i1, const tok
 }
 
 // «{ key: value, ... }»; a lone identifier as a key is its own name.
-expression_ptr parse_map(const parse_args_t& p, const token* i1, const token* i2)
+expression_ptr parse_map(const parse_args_t &p, const token *i1, const token *i2)
 {
 	std::vector<expression_ptr> items;
-	const token* const close = i2 - 1;
-	const auto piece = [&](const token* b, const token* e) {
+	const token *const close = i2 - 1;
+	const auto piece = [&](const token *b, const token *e) {
 		return parse_and_optimize(p.ctx, b, e, p.symbols, p.def, nullptr);
 	};
-	const token* begin = i1 + 1;
+	const token *begin = i1 + 1;
 	bool key_ended = false;
 	int depth = 0;
-	for(const token* t = i1 + 1; t != close; ++t) {
+	for(const token *t = i1 + 1; t != close; ++t) {
 		if(is_opener(t)) {
 			++depth;
 		} else if(is_closer(t)) {
@@ -338,14 +338,14 @@ expression_ptr parse_map(const parse_args_t& p, const token* i1, const token* i2
 	return new map_expression(items);
 }
 
-int parse_integer(const token& t)
+int parse_integer(const token &t)
 {
 	const std::string text = t.text();
 	const long long v = std::strtoll(text.c_str(), nullptr, 0);
 	return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-expression_ptr parse_single_token(const parse_args_t& p, const token* t)
+expression_ptr parse_single_token(const parse_args_t &p, const token *t)
 {
 	switch(t->type) {
 	case TOKEN_KEYWORD:
@@ -368,7 +368,7 @@ expression_ptr parse_single_token(const parse_args_t& p, const token* t)
 		}
 		const std::string name = t->text();
 		expression_ptr fallback;
-		if(const formula_function* fn = p.symbols ? p.symbols->get_function(name) : nullptr) {
+		if(const formula_function *fn = p.symbols ? p.symbols->get_function(name) : nullptr) {
 			fallback = new lambda_function_expression(fn->args, fn->formula, 0, fn->default_args);
 		}
 		return new identifier_expression(name, p.def, fallback);
@@ -387,10 +387,10 @@ expression_ptr parse_single_token(const parse_args_t& p, const token* t)
 	}
 }
 
-const token* find_matching_square(const token* i1, const token* i2)
+const token *find_matching_square(const token *i1, const token *i2)
 {
 	int depth = 0;
-	for(const token* t = i2 - 2; t >= i1; --t) {
+	for(const token *t = i2 - 2; t >= i1; --t) {
 		if(t->type == TOKEN_RSQUARE) {
 			++depth;
 		} else if(t->type == TOKEN_LSQUARE) {
@@ -406,21 +406,21 @@ const token* find_matching_square(const token* i1, const token* i2)
 	return nullptr;
 }
 
-bool balanced_parens(const token* i1, const token* i2)
+bool balanced_parens(const token *i1, const token *i2)
 {
 	int opened = 0, closed = 0;
-	for(const token* t = i1; t != i2; ++t) {
+	for(const token *t = i1; t != i2; ++t) {
 		opened += t->type == TOKEN_LPARENS;
 		closed += t->type == TOKEN_RPARENS;
 	}
 	return opened == closed;
 }
 
-[[noreturn]] void fail_call_syntax(const parse_args_t& p, const token* i1, const token* i2)
+[[noreturn]] void fail_call_syntax(const parse_args_t &p, const token *i1, const token *i2)
 {
 	int depth = 0;
-	const token* close = nullptr;
-	for(const token* t = i1 + 2; t != i2 && !close; ++t) {
+	const token *close = nullptr;
+	for(const token *t = i1 + 2; t != i2 && !close; ++t) {
 		if(t->type == TOKEN_LPARENS) {
 			++depth;
 		} else if(t->type == TOKEN_RPARENS && depth-- == 0) {
@@ -434,18 +434,18 @@ bool balanced_parens(const token* i1, const token* i2)
 }
 
 // The forms recognised by their first and last tokens.
-expression_ptr parse_unsplit(const parse_args_t& p, const token* i1, const token* i2, const token* trailing_call)
+expression_ptr parse_unsplit(const parse_args_t &p, const token *i1, const token *i2, const token *trailing_call)
 {
-	const token* last = i2 - 1;
+	const token *last = i2 - 1;
 	if(i1->type == TOKEN_LPARENS && last->type == TOKEN_RPARENS) {
 		return p.parse(i1 + 1, last);
 	}
 	if(last->type == TOKEN_RSQUARE) {
-		if(const token* open = find_matching_square(i1, i2)) {
+		if(const token *open = find_matching_square(i1, i2)) {
 			if(open != i1) {
 				return parse_subscript(p, i1, open, i2);
 			}
-			const token* pipe = i1 + 1;
+			const token *pipe = i1 + 1;
 			if(token_pattern(TOKEN_PIPE).find_next(pipe, last)) {
 				return parse_list_comprehension(p, i1, pipe, i2);
 			}
@@ -482,16 +482,16 @@ expression_ptr parse_unsplit(const parse_args_t& p, const token* i1, const token
 }
 } // namespace
 
-expression_ptr parse_expression(const parse_context& ctx, const token* i1, const token* i2,
-                                function_symbol_table* symbols, const formula_callable_definition* def,
-                                bool* can_optimize)
+expression_ptr parse_expression(const parse_context &ctx, const token *i1, const token *i2,
+                                function_symbol_table *symbols, const formula_callable_definition *def,
+                                bool *can_optimize)
 {
 	ASSERT_MSG(i1 != i2, "Empty expression in formula\n", ctx.location(i1, i2));
 	const parse_args_t p{ctx, symbols, def, can_optimize};
 
 	if(symbols && i1->type == TOKEN_KEYWORD && i1->equals("def") && i2 - i1 >= 2 &&
 	   ((i1 + 1)->type == TOKEN_LPARENS || (i1 + 1)->type == TOKEN_IDENTIFIER)) {
-		const token* i = i1;
+		const token *i = i1;
 		if(expression_ptr lambda = parse_function_def(ctx, i, i2, symbols, def)) {
 			return lambda;
 		}
@@ -508,13 +508,13 @@ expression_ptr parse_expression(const parse_context& ctx, const token* i1, const
 	return parse_unsplit(p, i1, i2, choice.trailing_call);
 }
 
-void parse_args(const parse_context& ctx, const token* i1, const token* i2, std::vector<expression_ptr>* res,
-                function_symbol_table* symbols, const formula_callable_definition* def, bool* can_optimize)
+void parse_args(const parse_context &ctx, const token *i1, const token *i2, std::vector<expression_ptr> *res,
+                function_symbol_table *symbols, const formula_callable_definition *def, bool *can_optimize)
 {
 	ASSERT_LE(i1, i2);
 	int depth = 0;
-	const token* begin = i1;
-	for(const token* t = i1; t != i2; ++t) {
+	const token *begin = i1;
+	for(const token *t = i1; t != i2; ++t) {
 		if(is_opener(t)) {
 			++depth;
 		} else if(is_closer(t)) {

@@ -25,43 +25,43 @@ typedef formula_tokenizer::token token;
 
 // The formula being parsed: its text value and its whole token sequence.
 struct parse_context {
-	parse_context(const variant& text, const token* begin, const token* end);
+	parse_context(const variant &text, const token *begin, const token *end);
 
 	variant text;
-	const token* tokens_begin;
-	const token* tokens_end;
+	const token *tokens_begin;
+	const token *tokens_end;
 	// operator_precedence of every token (-1 for none), computed once: the
 	// split walk of every level reads it.
 	std::vector<signed char> precedences;
 
-	int precedence(const token* t) const { return precedences[t - tokens_begin]; }
+	int precedence(const token *t) const { return precedences[t - tokens_begin]; }
 
 	int offset(formula_tokenizer::iterator i) const;
 	// The location text of the tokens [i1, i2); of the position after the
 	// token before i1 for an empty range.
-	std::string location(const token* i1, const token* i2) const;
-	std::string text_of(const token* i1, const token* i2) const;
+	std::string location(const token *i1, const token *i2) const;
+	std::string text_of(const token *i1, const token *i2) const;
 };
 
-int operator_precedence(const token& t);
+int operator_precedence(const token &t);
 
 // Fails with the caret report when a bracket is unexpected or unmatched.
-void check_brackets(const variant& text, const std::vector<token>& tokens);
+void check_brackets(const variant &text, const std::vector<token> &tokens);
 
-expression_ptr parse_and_optimize(const parse_context& ctx, const token* i1, const token* i2,
-                                  function_symbol_table* symbols, const formula_callable_definition* def,
-                                  bool* can_optimize);
-expression_ptr parse_expression(const parse_context& ctx, const token* i1, const token* i2,
-                                function_symbol_table* symbols, const formula_callable_definition* def,
-                                bool* can_optimize);
-void parse_args(const parse_context& ctx, const token* i1, const token* i2, std::vector<expression_ptr>* res,
-                function_symbol_table* symbols, const formula_callable_definition* def, bool* can_optimize);
-void parse_where_clauses(const parse_context& ctx, const token* i1, const token* i2,
-                         std::map<std::string, expression_ptr>& table, function_symbol_table* symbols,
-                         const formula_callable_definition* def, bool* can_optimize);
+expression_ptr parse_and_optimize(const parse_context &ctx, const token *i1, const token *i2,
+                                  function_symbol_table *symbols, const formula_callable_definition *def,
+                                  bool *can_optimize);
+expression_ptr parse_expression(const parse_context &ctx, const token *i1, const token *i2,
+                                function_symbol_table *symbols, const formula_callable_definition *def,
+                                bool *can_optimize);
+void parse_args(const parse_context &ctx, const token *i1, const token *i2, std::vector<expression_ptr> *res,
+                function_symbol_table *symbols, const formula_callable_definition *def, bool *can_optimize);
+void parse_where_clauses(const parse_context &ctx, const token *i1, const token *i2,
+                         std::map<std::string, expression_ptr> &table, function_symbol_table *symbols,
+                         const formula_callable_definition *def, bool *can_optimize);
 // Leaves i1 on the token that ends the definition. Null after storing a
 // named function in symbols; the lambda node for an anonymous one.
-expression_ptr parse_function_def(const parse_context& ctx, const token*& i1, const token* i2,
-                                  function_symbol_table* symbols, const formula_callable_definition* def);
+expression_ptr parse_function_def(const parse_context &ctx, const token *&i1, const token *i2,
+                                  function_symbol_table *symbols, const formula_callable_definition *def);
 } // namespace parser
 } // namespace game_logic

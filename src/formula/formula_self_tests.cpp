@@ -21,13 +21,13 @@ using game_logic::map_formula_callable;
 using game_logic::map_formula_callable_ptr;
 
 // The value of a formula compiled with no symbols and run with no variables.
-variant run(const char* text)
+variant run(const char *text)
 {
 	return formula(variant(text)).execute();
 }
 
 // A benchmark's variables: one callable per benchmark, made on first use.
-map_formula_callable* benchmark_variables(map_formula_callable_ptr& holder)
+map_formula_callable *benchmark_variables(map_formula_callable_ptr &holder)
 {
 	if(!holder) {
 		holder = new map_formula_callable;
@@ -148,7 +148,7 @@ UNIT_TEST(formula_list_comprehension)
 BENCHMARK(formula_list_comprehension_bench)
 {
 	static map_formula_callable_ptr holder;
-	map_formula_callable* callable = benchmark_variables(holder);
+	map_formula_callable *callable = benchmark_variables(holder);
 	callable->add("input", variant(1000));
 	formula f(variant("[x*x + 5 | x <- range(input)]"));
 	while(benchmark_iterations--) {
@@ -159,7 +159,7 @@ BENCHMARK(formula_list_comprehension_bench)
 BENCHMARK(formula_map_bench)
 {
 	static map_formula_callable_ptr holder;
-	map_formula_callable* callable = benchmark_variables(holder);
+	map_formula_callable *callable = benchmark_variables(holder);
 	callable->add("input", variant(1000));
 	formula f(variant("map(range(input), value*value + 5)"));
 	while(benchmark_iterations--) {
@@ -184,7 +184,7 @@ BENCHMARK(formula_recurse_sort)
 {
 	const int SIZE = 100000;
 	static map_formula_callable_ptr holder;
-	map_formula_callable* callable = benchmark_variables(holder);
+	map_formula_callable *callable = benchmark_variables(holder);
 	std::vector<variant> input = shuffled_ints(SIZE);
 	callable->add("input", variant(&input));
 	std::vector<variant> sorted;
@@ -203,7 +203,7 @@ BENCHMARK(formula_recurse_sort)
 BENCHMARK(formula_recursion)
 {
 	static map_formula_callable_ptr holder;
-	map_formula_callable* callable = benchmark_variables(holder);
+	map_formula_callable *callable = benchmark_variables(holder);
 	callable->add("pos", variant(100000));
 	formula f(variant("def my_index(ls, item, n)base ls = []: -1 base ls[0] = item: n recursive: my_index(ls[1:], "
 	                  "item, n+1);my_index(range(1000001), pos, 0)"));
@@ -216,7 +216,7 @@ BENCHMARK(formula_recursion)
 BENCHMARK(formula_if)
 {
 	static map_formula_callable_ptr holder;
-	map_formula_callable* callable = benchmark_variables(holder);
+	map_formula_callable *callable = benchmark_variables(holder);
 	callable->add("x", variant(1));
 	static const formula f(variant("if(x, 1, 0)"));
 	while(benchmark_iterations--) {
@@ -227,7 +227,7 @@ BENCHMARK(formula_if)
 BENCHMARK(formula_add)
 {
 	static map_formula_callable_ptr holder;
-	map_formula_callable* callable = benchmark_variables(holder);
+	map_formula_callable *callable = benchmark_variables(holder);
 	callable->add("x", variant(1));
 	static const formula f(variant("x+1"));
 	while(benchmark_iterations--) {

@@ -55,7 +55,7 @@ class_table make_character_class()
 	    {'*', TOKEN_OPERATOR}, {'/', TOKEN_OPERATOR}, {'=', TOKEN_OPERATOR}, {'%', TOKEN_OPERATOR},
 	    {'^', TOKEN_OPERATOR},
 	};
-	for(const auto& e : entries) {
+	for(const auto &e : entries) {
 		t[static_cast<unsigned char>(e.c)] = static_cast<signed char>(e.kind);
 	}
 	return t;
@@ -63,13 +63,13 @@ class_table make_character_class()
 
 const class_table character_class = make_character_class();
 
-const char* const KEYWORDS[] = {"functions", "def", "null", "true", "false", "base", "recursive"};
-const char* const WORD_OPERATORS[] = {"not", "and", "or", "where", "in"};
+const char *const KEYWORDS[] = {"functions", "def", "null", "true", "false", "base", "recursive"};
+const char *const WORD_OPERATORS[] = {"not", "and", "or", "where", "in"};
 
-template <size_t N> bool in_list(const char* const (&list)[N], iterator b, iterator e)
+template <size_t N> bool in_list(const char *const (&list)[N], iterator b, iterator e)
 {
 	const size_t len = static_cast<size_t>(e - b);
-	for(const char* word : list) {
+	for(const char *word : list) {
 		if(std::strlen(word) == len && std::equal(b, e, word)) {
 			return true;
 		}
@@ -82,7 +82,7 @@ token make(int kind, iterator b, iterator e)
 	return token{kind, b, e};
 }
 
-token block_comment(iterator& i, iterator end)
+token block_comment(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	int depth = 1;
@@ -99,7 +99,7 @@ token block_comment(iterator& i, iterator end)
 	throw token_error("Unterminated comment");
 }
 
-token q_string(iterator& i, iterator end)
+token q_string(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	const char open = i[1];
@@ -129,7 +129,7 @@ token q_string(iterator& i, iterator end)
 	throw token_error("Unterminated q string");
 }
 
-token word(iterator& i, iterator end)
+token word(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	bool lower = false;
@@ -146,7 +146,7 @@ token word(iterator& i, iterator end)
 	return make(lower ? TOKEN_IDENTIFIER : TOKEN_CONST_IDENTIFIER, begin, i);
 }
 
-token number(iterator& i, iterator end)
+token number(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	while(i != end && is_digit(*i)) {
@@ -163,7 +163,7 @@ token number(iterator& i, iterator end)
 }
 
 // The classes of the last step: white space, numbers, words.
-token classified(iterator& i, iterator end)
+token classified(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	if(is_space(*i)) {
@@ -182,18 +182,18 @@ token classified(iterator& i, iterator end)
 }
 } // namespace
 
-bool token::equals(const char* s) const
+bool token::equals(const char *s) const
 {
 	const size_t len = static_cast<size_t>(end - begin);
 	return std::strlen(s) == len && std::equal(begin, end, s);
 }
 
-token_error::token_error(const std::string& m) : msg(m)
+token_error::token_error(const std::string &m) : msg(m)
 {
 	std::cerr << "Tokenizer error: " << msg << "\n";
 }
 
-token get_token(iterator& i, iterator end)
+token get_token(iterator &i, iterator end)
 {
 	const iterator begin = i;
 	const char c = *i;
@@ -277,19 +277,19 @@ token get_token(iterator& i, iterator end)
 	return classified(i, end);
 }
 
-token_pattern& token_pattern::add_kind(int kind)
+token_pattern &token_pattern::add_kind(int kind)
 {
 	kinds_.push_back(kind);
 	return *this;
 }
 
-token_pattern& token_pattern::add_text(const std::string& text)
+token_pattern &token_pattern::add_text(const std::string &text)
 {
 	texts_.push_back(text);
 	return *this;
 }
 
-bool token_pattern::matches(const token& t) const
+bool token_pattern::matches(const token &t) const
 {
 	if(!kinds_.empty()) {
 		bool found = false;
@@ -303,7 +303,7 @@ bool token_pattern::matches(const token& t) const
 	if(texts_.empty()) {
 		return true;
 	}
-	for(const std::string& s : texts_) {
+	for(const std::string &s : texts_) {
 		if(t.equals(s.c_str())) {
 			return true;
 		}
@@ -311,7 +311,7 @@ bool token_pattern::matches(const token& t) const
 	return false;
 }
 
-bool token_pattern::find_next(const token*& i, const token* end) const
+bool token_pattern::find_next(const token *&i, const token *end) const
 {
 	int depth = 0;
 	for(; i != end; ++i) {
@@ -336,13 +336,13 @@ bool token_pattern::find_next(const token*& i, const token* end) const
 	return false;
 }
 
-bool token_pattern::find_next(std::vector<token>::const_iterator& i, std::vector<token>::const_iterator end) const
+bool token_pattern::find_next(std::vector<token>::const_iterator &i, std::vector<token>::const_iterator end) const
 {
 	if(i == end) {
 		return false;
 	}
-	const token* p = &*i;
-	const token* e = p + (end - i);
+	const token *p = &*i;
+	const token *e = p + (end - i);
 	const bool found = find_next(p, e);
 	i += p - &*i;
 	return found;
@@ -357,7 +357,7 @@ UNIT_TEST(tokenizer_test)
 {
 	const std::string text = "q(def)+(abc + 0x4 * (5+3))*2 in [4,5]";
 	const struct {
-		const char* text;
+		const char *text;
 		int kind;
 	} expected[] = {
 	    {"q(def)", TOKEN_STRING_LITERAL},
@@ -389,7 +389,7 @@ UNIT_TEST(tokenizer_test)
 	    {"]", TOKEN_RSQUARE},
 	};
 	iterator i = text.begin();
-	for(const auto& e : expected) {
+	for(const auto &e : expected) {
 		CHECK(i != text.end(), "tokens end early");
 		const token t = get_token(i, text.end());
 		CHECK_EQ(t.text(), std::string(e.text));

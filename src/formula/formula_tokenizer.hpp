@@ -46,17 +46,17 @@ struct token {
 	iterator begin, end;
 
 	std::string text() const { return std::string(begin, end); }
-	bool equals(const char* s) const;
+	bool equals(const char *s) const;
 };
 
 // Writes "Tokenizer error: " and the message to standard error when made.
 struct token_error {
-	explicit token_error(const std::string& m);
+	explicit token_error(const std::string &m);
 	std::string msg;
 };
 
 // The token starting at i (which must be before end); moves i past it.
-token get_token(iterator& i, iterator end);
+token get_token(iterator &i, iterator end);
 
 // Accepts tokens by kind and by text; an empty list accepts everything.
 class token_pattern
@@ -64,16 +64,16 @@ class token_pattern
 public:
 	token_pattern() {}
 	explicit token_pattern(int kind) { kinds_.push_back(kind); }
-	token_pattern& add_kind(int kind);
-	token_pattern& add_text(const std::string& text);
+	token_pattern &add_kind(int kind);
+	token_pattern &add_text(const std::string &text);
 
-	bool matches(const token& t) const;
+	bool matches(const token &t) const;
 
 	// Moves i to the next matching token at bracket depth zero or below,
 	// starting with i itself. True only for a match at depth exactly zero;
 	// false at a match at negative depth and at the end of the sequence.
-	bool find_next(const token*& i, const token* end) const;
-	bool find_next(std::vector<token>::const_iterator& i, std::vector<token>::const_iterator end) const;
+	bool find_next(const token *&i, const token *end) const;
+	bool find_next(std::vector<token>::const_iterator &i, std::vector<token>::const_iterator end) const;
 
 private:
 	std::vector<int> kinds_;

@@ -6,14 +6,14 @@ namespace game_logic
 {
 formula_variable_storage::formula_variable_storage() {}
 
-formula_variable_storage::formula_variable_storage(const std::map<std::string, variant>& m)
+formula_variable_storage::formula_variable_storage(const std::map<std::string, variant> &m)
 {
-	for(const auto& entry : m) {
+	for(const auto &entry : m) {
 		add(entry.first, entry.second);
 	}
 }
 
-void formula_variable_storage::add(const std::string& key, const variant& value)
+void formula_variable_storage::add(const std::string &key, const variant &value)
 {
 	const auto it = slots_.find(key);
 	if(it != slots_.end()) {
@@ -24,14 +24,14 @@ void formula_variable_storage::add(const std::string& key, const variant& value)
 	values_.push_back(value);
 }
 
-void formula_variable_storage::add(const formula_variable_storage& other)
+void formula_variable_storage::add(const formula_variable_storage &other)
 {
-	for(const auto& entry : other.slots_) {
+	for(const auto &entry : other.slots_) {
 		add(entry.first, other.values_[entry.second]);
 	}
 }
 
-void formula_variable_storage::read(const variant& node)
+void formula_variable_storage::read(const variant &node)
 {
 	if(node.is_null()) {
 		return;
@@ -39,7 +39,7 @@ void formula_variable_storage::read(const variant& node)
 	if(!node.is_map()) {
 		node.throw_type_error(variant::VARIANT_TYPE_MAP);
 	}
-	for(const auto& entry : node.as_map()) {
+	for(const auto &entry : node.as_map()) {
 		add(entry.first.as_string(), entry.second);
 	}
 }
@@ -47,7 +47,7 @@ void formula_variable_storage::read(const variant& node)
 variant formula_variable_storage::write() const
 {
 	variant_map_type m;
-	for(const auto& entry : slots_) {
+	for(const auto &entry : slots_) {
 		m.emplace_hint(m.end(), variant(entry.first), values_[entry.second]);
 	}
 	return variant(std::move(m));
@@ -57,19 +57,19 @@ std::vector<std::string> formula_variable_storage::keys() const
 {
 	std::vector<std::string> result;
 	result.reserve(slots_.size());
-	for(const auto& entry : slots_) {
+	for(const auto &entry : slots_) {
 		result.push_back(entry.first);
 	}
 	return result;
 }
 
-bool formula_variable_storage::equal_to(const std::map<std::string, variant>& m) const
+bool formula_variable_storage::equal_to(const std::map<std::string, variant> &m) const
 {
 	if(m.size() != slots_.size()) {
 		return false;
 	}
 	auto mine = slots_.begin();
-	for(const auto& entry : m) {
+	for(const auto &entry : m) {
 		if(entry.first != mine->first || entry.second != values_[mine->second]) {
 			return false;
 		}
@@ -78,7 +78,7 @@ bool formula_variable_storage::equal_to(const std::map<std::string, variant>& m)
 	return true;
 }
 
-variant formula_variable_storage::get_value(const std::string& key) const
+variant formula_variable_storage::get_value(const std::string &key) const
 {
 	const auto it = slots_.find(key);
 	return it == slots_.end() ? variant() : values_[it->second];
@@ -92,20 +92,20 @@ variant formula_variable_storage::get_value_by_slot(int slot) const
 	return values_[slot];
 }
 
-void formula_variable_storage::set_value(const std::string& key, const variant& value)
+void formula_variable_storage::set_value(const std::string &key, const variant &value)
 {
 	add(key, value);
 }
 
-void formula_variable_storage::set_value_by_slot(int slot, const variant& value)
+void formula_variable_storage::set_value_by_slot(int slot, const variant &value)
 {
 	ASSERT_INDEX_INTO_VECTOR(slot, values_);
 	values_[slot] = value;
 }
 
-void formula_variable_storage::get_inputs(std::vector<callable_input>* inputs) const
+void formula_variable_storage::get_inputs(std::vector<callable_input> *inputs) const
 {
-	for(const auto& entry : slots_) {
+	for(const auto &entry : slots_) {
 		inputs->push_back(callable_input{entry.first, 2});
 	}
 }

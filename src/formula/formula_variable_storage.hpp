@@ -23,28 +23,28 @@ class formula_variable_storage : public formula_callable
 public:
 	formula_variable_storage();
 	// Adds the entries in name order, so the first slots follow it.
-	explicit formula_variable_storage(const std::map<std::string, variant>& m);
+	explicit formula_variable_storage(const std::map<std::string, variant> &m);
 
 	// Overwrites an existing variable in place, else appends a new one.
-	void add(const std::string& key, const variant& value);
+	void add(const std::string &key, const variant &value);
 	// Adds every variable of the other storage, in name order.
-	void add(const formula_variable_storage& other);
+	void add(const formula_variable_storage &other);
 
 	// Adds the entries of a map value; null changes nothing. Anything else,
 	// or a key that is not a string, raises a type error.
-	void read(const variant& node);
+	void read(const variant &node);
 	// The variables as a map value, in name order.
 	variant write() const;
 
 	std::vector<std::string> keys() const;
 	// Same names and equal values, whatever the order of insertion.
-	bool equal_to(const std::map<std::string, variant>& m) const;
+	bool equal_to(const std::map<std::string, variant> &m) const;
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 	variant get_value_by_slot(int slot) const override;
-	void set_value(const std::string& key, const variant& value) override;
-	void set_value_by_slot(int slot, const variant& value) override;
-	void get_inputs(std::vector<callable_input>* inputs) const override;
+	void set_value(const std::string &key, const variant &value) override;
+	void set_value_by_slot(int slot, const variant &value) override;
+	void get_inputs(std::vector<callable_input> *inputs) const override;
 
 private:
 	// One value per variable, in the order the variables were first added.

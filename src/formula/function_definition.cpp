@@ -13,14 +13,14 @@ namespace parser
 {
 using namespace formula_tokenizer;
 
-void parse_where_clauses(const parse_context& ctx, const token* i1, const token* i2,
-                         std::map<std::string, expression_ptr>& table, function_symbol_table* symbols,
-                         const formula_callable_definition* def, bool* can_optimize)
+void parse_where_clauses(const parse_context &ctx, const token *i1, const token *i2,
+                         std::map<std::string, expression_ptr> &table, function_symbol_table *symbols,
+                         const formula_callable_definition *def, bool *can_optimize)
 {
 	int depth = 0;
 	std::string name;
-	const token* begin = i1;
-	for(const token* t = i1; t != i2; ++t) {
+	const token *begin = i1;
+	for(const token *t = i1; t != i2; ++t) {
 		if(t->type == TOKEN_LPARENS || t->type == TOKEN_LSQUARE || t->type == TOKEN_LBRACE) {
 			++depth;
 		} else if(t->type == TOKEN_RPARENS || t->type == TOKEN_RSQUARE || t->type == TOKEN_RBRACE) {
@@ -52,10 +52,10 @@ struct parameters {
 };
 
 // Reads «(a, b = 2, list *, point p)», leaving i1 on the ")".
-parameters parse_parameters(const parse_context& ctx, const token*& i1, const token* i2)
+parameters parse_parameters(const parse_context &ctx, const token *&i1, const token *i2)
 {
 	parameters params;
-	const auto invalid = [&](const char* why) { ASSERT_MSG(false, why, ctx.location(i1, i2)); };
+	const auto invalid = [&](const char *why) { ASSERT_MSG(false, why, ctx.location(i1, i2)); };
 	for(;;) {
 		if(i1 == i2) {
 			invalid("Invalid function definition\n");
@@ -70,7 +70,7 @@ parameters parse_parameters(const parse_context& ctx, const token*& i1, const to
 		if(i1->type != TOKEN_IDENTIFIER) {
 			invalid("Invalid function definition\n");
 		}
-		const token* next = i1 + 1 != i2 ? i1 + 1 : nullptr;
+		const token *next = i1 + 1 != i2 ? i1 + 1 : nullptr;
 		if(next && next->type == TOKEN_OPERATOR && next->equals("=")) {
 			params.names.push_back(i1->text());
 			params.types.emplace_back();
@@ -78,7 +78,7 @@ parameters parse_parameters(const parse_context& ctx, const token*& i1, const to
 			if(i1 == i2) {
 				invalid("Invalid function definition\n");
 			}
-			const token* end = i1;
+			const token *end = i1;
 			if(!token_pattern(TOKEN_COMMA).add_kind(TOKEN_RPARENS).find_next(end, i2)) {
 				invalid("Invalid function definition\n");
 			}
@@ -109,13 +109,13 @@ parameters parse_parameters(const parse_context& ctx, const token*& i1, const to
 }
 
 // The body's own text value, positioned where the body starts in the document.
-variant body_text(const parse_context& ctx, const token* begin, const token* end)
+variant body_text(const parse_context &ctx, const token *begin, const token *end)
 {
 	variant text(ctx.text_of(begin, end));
-	const variant::debug_info* info = ctx.text.get_debug_info();
+	const variant::debug_info *info = ctx.text.get_debug_info();
 	if(info && begin != end) {
 		variant::debug_info moved = *info;
-		const std::string& whole = ctx.text.as_string();
+		const std::string &whole = ctx.text.as_string();
 		for(auto c = whole.begin(); c != begin->begin; ++c) {
 			if(*c == '\n') {
 				++moved.line;
@@ -129,8 +129,8 @@ variant body_text(const parse_context& ctx, const token* begin, const token* end
 	return text;
 }
 
-void resolve_parameter_types(const parse_context& ctx, const parameters& params, formula_callable_definition* body_def,
-                             const token* end_token)
+void resolve_parameter_types(const parse_context &ctx, const parameters &params, formula_callable_definition *body_def,
+                             const token *end_token)
 {
 	for(size_t i = 0; i != params.names.size(); ++i) {
 		if(params.types[i].empty()) {
@@ -138,18 +138,18 @@ void resolve_parameter_types(const parse_context& ctx, const parameters& params,
 		}
 		const std::string where =
 		    end_token != ctx.tokens_end ? ctx.location(end_token, end_token + 1) : ctx.location(end_token, end_token);
-		formula_callable_definition::entry* entry =
+		formula_callable_definition::entry *entry =
 		    body_def ? body_def->get_entry(body_def->get_slot(params.names[i])) : nullptr;
 		ASSERT_MSG(entry, "FORMULA FUNCTION TYPE ARGS MIS-MATCH\n", where);
-		const formula_callable_definition* type = get_callable_definition(params.types[i]);
+		const formula_callable_definition *type = get_callable_definition(params.types[i]);
 		ASSERT_MSG(type, "TYPE NOT FOUND: ", params.types[i], "\n", where);
 		entry->type_definition = type;
 	}
 }
 } // namespace
 
-expression_ptr parse_function_def(const parse_context& ctx, const token*& i1, const token* i2,
-                                  function_symbol_table* symbols, const formula_callable_definition* def)
+expression_ptr parse_function_def(const parse_context &ctx, const token *&i1, const token *i2,
+                                  function_symbol_table *symbols, const formula_callable_definition *def)
 {
 	ASSERT_MSG(i1->type == TOKEN_KEYWORD && i1->equals("def"), "function definition expected");
 	++i1;
@@ -163,12 +163,12 @@ expression_ptr parse_function_def(const parse_context& ctx, const token*& i1, co
 	++i1;
 	const parameters params = parse_parameters(ctx, i1, i2);
 
-	const token* const body_begin = i1 + 1;
+	const token *const body_begin = i1 + 1;
 	for(i1 = body_begin; i1 != i2 && i1->type != TOKEN_SEMICOLON; ++i1) {
 	}
 	const variant text = body_text(ctx, body_begin, i1);
 
-	const formula_callable_definition* closure = anonymous ? def : nullptr;
+	const formula_callable_definition *closure = anonymous ? def : nullptr;
 	recursive_function_symbol_table recursive_symbols(anonymous ? "recurse" : name, params.names, params.defaults,
 	                                                  symbols, closure);
 	std::shared_ptr<formula_callable_definition> body_def;
@@ -178,7 +178,7 @@ expression_ptr parse_function_def(const parse_context& ctx, const token*& i1, co
 	if(!anonymous) {
 		resolve_parameter_types(ctx, params, body_def.get(), i1);
 	}
-	const formula_callable_definition* body_definition = body_def ? body_def.get() : closure;
+	const formula_callable_definition *body_definition = body_def ? body_def.get() : closure;
 	auto body = std::make_shared<formula>(text, &recursive_symbols, body_definition);
 	body->keep_definition(body_def);
 	recursive_symbols.resolve_recursive_calls(body);

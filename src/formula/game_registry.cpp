@@ -11,7 +11,7 @@ variant empty_map()
 }
 } // namespace
 
-game_registry& game_registry::instance()
+game_registry &game_registry::instance()
 {
 	static const boost::intrusive_ptr<game_registry> registry(new game_registry);
 	return *registry;
@@ -24,7 +24,7 @@ variant game_registry::write_contents() const
 	return values_;
 }
 
-void game_registry::set_contents(const variant& node)
+void game_registry::set_contents(const variant &node)
 {
 	if(node.is_null()) {
 		values_ = empty_map();
@@ -38,12 +38,12 @@ void game_registry::set_contents(const variant& node)
 	values_ = node;
 }
 
-variant game_registry::get_value(const std::string& key) const
+variant game_registry::get_value(const std::string &key) const
 {
 	return values_[variant(key)];
 }
 
-void game_registry::set_value(const std::string& key, const variant& value)
+void game_registry::set_value(const std::string &key, const variant &value)
 {
 	values_ = values_.add_attr(variant(key), value);
 }

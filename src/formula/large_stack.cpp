@@ -35,8 +35,8 @@ public:
 			pthread_attr_destroy(&saved_);
 		}
 	}
-	default_stack_size_scope(const default_stack_size_scope&) = delete;
-	default_stack_size_scope& operator=(const default_stack_size_scope&) = delete;
+	default_stack_size_scope(const default_stack_size_scope &) = delete;
+	default_stack_size_scope &operator=(const default_stack_size_scope &) = delete;
 
 private:
 	pthread_attr_t saved_;
@@ -44,7 +44,7 @@ private:
 };
 } // namespace
 
-void run_with_large_stack(const std::function<void()>& work, size_t stack_size)
+void run_with_large_stack(const std::function<void()> &work, size_t stack_size)
 {
 	const bool recover = assert_recover_scope_active();
 	std::exception_ptr failure;

@@ -16,5 +16,5 @@ namespace game_logic
 {
 constexpr size_t LARGE_STACK_SIZE = size_t(512) << 20;
 
-void run_with_large_stack(const std::function<void()>& work, size_t stack_size = LARGE_STACK_SIZE);
+void run_with_large_stack(const std::function<void()> &work, size_t stack_size = LARGE_STACK_SIZE);
 } // namespace game_logic

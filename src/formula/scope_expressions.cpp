@@ -11,26 +11,26 @@
 
 namespace game_logic
 {
-where_variables::where_variables(const formula_callable& enclosing,
-                                 const boost::intrusive_ptr<const where_variables_info>& info)
+where_variables::where_variables(const formula_callable &enclosing,
+                                 const boost::intrusive_ptr<const where_variables_info> &info)
     : enclosing_(&enclosing), info_(info)
 {
 }
 
-void where_variables::reset(const formula_callable* enclosing)
+void where_variables::reset(const formula_callable *enclosing)
 {
 	enclosing_ = callable_ref(enclosing);
 	cache_.clear();
 }
 
-variant where_variables::get_value(const std::string& key) const
+variant where_variables::get_value(const std::string &key) const
 {
 	variant result =
 	    enclosing_->answers_self() && key == "self" ? variant(enclosing_.get()) : enclosing_->get_value(key);
 	if(!result.is_null()) {
 		return result;
 	}
-	const std::vector<std::string>& names = info_->names;
+	const std::vector<std::string> &names = info_->names;
 	for(size_t i = 0; i != names.size(); ++i) {
 		if(names[i] == key) {
 			return get_value_by_slot(info_->base_slot + static_cast<int>(i));
@@ -58,12 +58,12 @@ variant where_variables::get_value_by_slot(int slot) const
 	return value;
 }
 
-std::shared_ptr<formula_callable_definition> build_where_definition(const where_clause_table& table,
-                                                                    const formula_callable_definition* def)
+std::shared_ptr<formula_callable_definition> build_where_definition(const where_clause_table &table,
+                                                                    const formula_callable_definition *def)
 {
 	ASSERT_MSG(!table.empty(), "EMPTY WHERE CLAUSE");
 	std::vector<std::string> names;
-	for(const auto& clause : table) {
+	for(const auto &clause : table) {
 		names.push_back(clause.first);
 	}
 	return create_callable_definition(names.data(), names.data() + names.size(), def);
@@ -74,7 +74,7 @@ namespace nodes
 namespace
 {
 // Takes the node's kept scope when nothing else holds it.
-template <typename T> bool take_reusable(boost::intrusive_ptr<T>& kept, boost::intrusive_ptr<T>& out)
+template <typename T> bool take_reusable(boost::intrusive_ptr<T> &kept, boost::intrusive_ptr<T> &out)
 {
 	if(kept && kept->refcount() == 1) {
 		out.swap(kept);
@@ -84,7 +84,7 @@ template <typename T> bool take_reusable(boost::intrusive_ptr<T>& kept, boost::i
 }
 } // namespace
 
-variant where_expression::execute(const formula_callable& variables) const
+variant where_expression::execute(const formula_callable &variables) const
 {
 	boost::intrusive_ptr<where_variables> scope;
 	if(take_reusable(scope_, scope)) {
@@ -102,12 +102,12 @@ variant where_expression::execute(const formula_callable& variables) const
 }
 
 list_comprehension_expression::list_comprehension_expression(
-    const expression_ptr& result, const std::map<std::string, expression_ptr>& generators,
-    const std::vector<expression_ptr>& filters, int base_slot,
-    const std::shared_ptr<const formula_callable_definition>& def)
+    const expression_ptr &result, const std::map<std::string, expression_ptr> &generators,
+    const std::vector<expression_ptr> &filters, int base_slot,
+    const std::shared_ptr<const formula_callable_definition> &def)
     : formula_expression("_list_compr"), result_(result), filters_(filters), base_slot_(base_slot), def_(def)
 {
-	for(const auto& g : generators) {
+	for(const auto &g : generators) {
 		names_.push_back(g.first);
 		generators_.push_back(g.second);
 	}
@@ -116,7 +116,7 @@ list_comprehension_expression::list_comprehension_expression(
 // Beyond this the result grows as it is collected, never by one huge request.
 constexpr size_t RESERVE_LIMIT = size_t(1) << 20;
 
-variant list_comprehension_expression::execute(const formula_callable& variables) const
+variant list_comprehension_expression::execute(const formula_callable &variables) const
 {
 	const size_t n = generators_.size();
 	// Comprehensions rarely have more than a few generators: no allocation.
@@ -155,7 +155,7 @@ variant list_comprehension_expression::execute(const formula_callable& variables
 			scope->values()[i] = lists[i][static_cast<size_t>(positions[i])];
 		}
 		bool accepted = true;
-		for(const expression_ptr& filter : filters_) {
+		for(const expression_ptr &filter : filters_) {
 			if(!filter->evaluate(*scope).as_bool()) {
 				accepted = false;
 				break;
@@ -181,24 +181,24 @@ variant list_comprehension_expression::execute(const formula_callable& variables
 	return variant(&result);
 }
 
-lambda_function_expression::lambda_function_expression(const std::vector<std::string>& args,
-                                                       const const_formula_ptr& body, int base_slot,
-                                                       const std::vector<variant>& default_args)
+lambda_function_expression::lambda_function_expression(const std::vector<std::string> &args,
+                                                       const const_formula_ptr &body, int base_slot,
+                                                       const std::vector<variant> &default_args)
     : formula_expression(nullptr), args_(args), body_(body), base_slot_(base_slot), default_args_(default_args)
 {
 }
 
-variant lambda_function_expression::execute(const formula_callable& variables) const
+variant lambda_function_expression::execute(const formula_callable &variables) const
 {
 	return variant(body_, args_, &variables, base_slot_, default_args_);
 }
 
-variant function_call_expression::execute(const formula_callable& variables) const
+variant function_call_expression::execute(const formula_callable &variables) const
 {
 	const variant callee = callee_->evaluate(variables);
 	std::vector<variant> args;
 	args.reserve(args_.size());
-	for(const expression_ptr& arg : args_) {
+	for(const expression_ptr &arg : args_) {
 		args.push_back(arg->evaluate(variables));
 	}
 	if(callee.is_function()) {
@@ -212,8 +212,8 @@ variant function_call_expression::execute(const formula_callable& variables) con
 }
 } // namespace nodes
 
-variant call_function_value(const formula& body, const formula_callable* closure, int base_slot,
-                            const std::vector<variant>& args)
+variant call_function_value(const formula &body, const formula_callable *closure, int base_slot,
+                            const std::vector<variant> &args)
 {
 	slot_formula_callable_ptr scope(new slot_formula_callable);
 	scope->set_fallback(closure);

@@ -37,15 +37,15 @@ public:
 class where_variables : public formula_callable
 {
 public:
-	where_variables(const formula_callable& enclosing, const boost::intrusive_ptr<const where_variables_info>& info);
+	where_variables(const formula_callable &enclosing, const boost::intrusive_ptr<const where_variables_info> &info);
 	// Points the scope at another evaluation, with an empty cache.
-	void reset(const formula_callable* enclosing);
+	void reset(const formula_callable *enclosing);
 
 	// The enclosing callable first: a name it answers hides the where name.
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 	variant get_value_by_slot(int slot) const override;
 
-	const formula_callable* enclosing() const { return enclosing_.get(); }
+	const formula_callable *enclosing() const { return enclosing_.get(); }
 
 private:
 	callable_ref enclosing_;
@@ -57,8 +57,8 @@ typedef std::map<std::string, expression_ptr> where_clause_table;
 
 // The names of a clause table (ascending) numbered after the definition's
 // slots. An empty table fails with "EMPTY WHERE CLAUSE".
-std::shared_ptr<formula_callable_definition> build_where_definition(const where_clause_table& table,
-                                                                    const formula_callable_definition* def);
+std::shared_ptr<formula_callable_definition> build_where_definition(const where_clause_table &table,
+                                                                    const formula_callable_definition *def);
 
 namespace nodes
 {
@@ -67,14 +67,14 @@ class where_expression : public formula_expression
 public:
 	// `def` is the definition the body was parsed against; kept alive for
 	// the slot nodes that point into it.
-	where_expression(const expression_ptr& body, const boost::intrusive_ptr<where_variables_info>& info,
-	                 const std::shared_ptr<const formula_callable_definition>& def = nullptr)
+	where_expression(const expression_ptr &body, const boost::intrusive_ptr<where_variables_info> &info,
+	                 const std::shared_ptr<const formula_callable_definition> &def = nullptr)
 	    : formula_expression("_where"), body_(body), info_(info), def_(def)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr body_;
 	boost::intrusive_ptr<where_variables_info> info_;
 	std::shared_ptr<const formula_callable_definition> def_;
@@ -84,12 +84,12 @@ private:
 class list_comprehension_expression : public formula_expression
 {
 public:
-	list_comprehension_expression(const expression_ptr& result, const std::map<std::string, expression_ptr>& generators,
-	                              const std::vector<expression_ptr>& filters, int base_slot,
-	                              const std::shared_ptr<const formula_callable_definition>& def);
+	list_comprehension_expression(const expression_ptr &result, const std::map<std::string, expression_ptr> &generators,
+	                              const std::vector<expression_ptr> &filters, int base_slot,
+	                              const std::shared_ptr<const formula_callable_definition> &def);
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr result_;
 	std::vector<std::string> names_;
 	std::vector<expression_ptr> generators_;
@@ -102,11 +102,11 @@ private:
 class lambda_function_expression : public formula_expression
 {
 public:
-	lambda_function_expression(const std::vector<std::string>& args, const const_formula_ptr& body, int base_slot,
-	                           const std::vector<variant>& default_args);
+	lambda_function_expression(const std::vector<std::string> &args, const const_formula_ptr &body, int base_slot,
+	                           const std::vector<variant> &default_args);
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	std::vector<std::string> args_;
 	const_formula_ptr body_;
 	int base_slot_;
@@ -116,13 +116,13 @@ private:
 class function_call_expression : public formula_expression
 {
 public:
-	function_call_expression(const expression_ptr& callee, const std::vector<expression_ptr>& args)
+	function_call_expression(const expression_ptr &callee, const std::vector<expression_ptr> &args)
 	    : formula_expression("_fn"), callee_(callee), args_(args)
 	{
 	}
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	expression_ptr callee_;
 	std::vector<expression_ptr> args_;
 };
@@ -130,6 +130,6 @@ private:
 
 // Runs a function value's body against its arguments (already completed
 // with defaults) over the closure.
-variant call_function_value(const formula& body, const formula_callable* closure, int base_slot,
-                            const std::vector<variant>& args);
+variant call_function_value(const formula &body, const formula_callable *closure, int base_slot,
+                            const std::vector<variant> &args);
 } // namespace game_logic

@@ -8,7 +8,7 @@ namespace game_logic
 {
 namespace
 {
-bool& verbatim_strings()
+bool &verbatim_strings()
 {
 	static bool verbatim = false;
 	return verbatim;
@@ -24,7 +24,7 @@ namespace nodes
 {
 namespace
 {
-void unescape_newlines(std::string& s)
+void unescape_newlines(std::string &s)
 {
 	for(size_t i = s.find("\\n"); i != std::string::npos; i = s.find("\\n", i)) {
 		s.replace(i, 2, "\n");
@@ -32,7 +32,7 @@ void unescape_newlines(std::string& s)
 }
 } // namespace
 
-string_expression::string_expression(const std::string& text, bool translate, function_symbol_table* symbols)
+string_expression::string_expression(const std::string &text, bool translate, function_symbol_table *symbols)
     : formula_expression("_string")
 {
 	if(verbatim_strings()) {
@@ -66,13 +66,13 @@ variant string_expression::static_value() const
 	return subs_.empty() ? str_ : variant();
 }
 
-variant string_expression::execute(const formula_callable& variables) const
+variant string_expression::execute(const formula_callable &variables) const
 {
 	if(subs_.empty()) {
 		return str_;
 	}
 	std::string s = str_.as_string();
-	for(const substitution& sub : subs_) {
+	for(const substitution &sub : subs_) {
 		const variant v = sub.calculation->execute(variables);
 		s.insert(static_cast<size_t>(sub.pos), v.string_cast());
 	}

@@ -23,7 +23,7 @@ class string_expression : public formula_expression
 {
 public:
 	// `text` is the literal without its delimiters; `translate` for "~" strings.
-	string_expression(const std::string& text, bool translate, function_symbol_table* symbols);
+	string_expression(const std::string &text, bool translate, function_symbol_table *symbols);
 	~string_expression() override;
 
 	// The text when nothing is interpolated; null otherwise.
@@ -33,10 +33,10 @@ public:
 		int pos;
 		const_formula_ptr calculation;
 	};
-	const std::vector<substitution>& substitutions() const { return subs_; }
+	const std::vector<substitution> &substitutions() const { return subs_; }
 
 private:
-	variant execute(const formula_callable& variables) const override;
+	variant execute(const formula_callable &variables) const override;
 	variant str_;
 	// In descending position order, so that inserting one keeps the
 	// positions of those still to come.

@@ -5,7 +5,7 @@
 
 namespace game_logic
 {
-function_expression::function_expression(const std::string& name, const args_list& args, int min_args, int max_args)
+function_expression::function_expression(const std::string &name, const args_list &args, int min_args, int max_args)
     : formula_expression(nullptr), name_(name), args_(args), min_args_(min_args), max_args_(max_args)
 {
 	set_name(name_.c_str());
@@ -13,7 +13,7 @@ function_expression::function_expression(const std::string& name, const args_lis
 
 function_expression::~function_expression() {}
 
-void function_expression::set_debug_info(const variant& formula_text, int begin, int end)
+void function_expression::set_debug_info(const variant &formula_text, int begin, int end)
 {
 	formula_expression::set_debug_info(formula_text, begin, end);
 	const int n = static_cast<int>(args_.size());
@@ -24,22 +24,22 @@ void function_expression::set_debug_info(const variant& formula_text, int begin,
 }
 
 // Never destroyed, like the registry by module: creators live until the end.
-std::map<std::string, function_creator*>& builtin_function_map()
+std::map<std::string, function_creator *> &builtin_function_map()
 {
-	static auto* functions = new std::map<std::string, function_creator*>;
+	static auto *functions = new std::map<std::string, function_creator *>;
 	return *functions;
 }
 
 std::vector<std::string> builtin_function_names()
 {
 	std::vector<std::string> names;
-	for(const auto& f : builtin_function_map()) {
+	for(const auto &f : builtin_function_map()) {
 		names.push_back(f.first);
 	}
 	return names;
 }
 
-int register_builtin_function(const std::string& name, function_creator* creator)
+int register_builtin_function(const std::string &name, function_creator *creator)
 {
 	builtin_function_map()[name] = creator;
 	return static_cast<int>(builtin_function_map().size());
@@ -47,23 +47,23 @@ int register_builtin_function(const std::string& name, function_creator* creator
 
 namespace
 {
-std::map<std::string, assignment_function_creator*>& assignment_functions()
+std::map<std::string, assignment_function_creator *> &assignment_functions()
 {
-	static auto* functions = new std::map<std::string, assignment_function_creator*>;
+	static auto *functions = new std::map<std::string, assignment_function_creator *>;
 	return *functions;
 }
 
 const std::string CORE_MODULE = "core";
 } // namespace
 
-int register_assignment_function(const std::string& name, assignment_function_creator* creator)
+int register_assignment_function(const std::string &name, assignment_function_creator *creator)
 {
 	assignment_functions()[name] = creator;
 	return static_cast<int>(assignment_functions().size());
 }
 
-expression_ptr create_function(const std::string& name, const args_list& args, const function_symbol_table* symbols,
-                               const formula_callable_definition* def)
+expression_ptr create_function(const std::string &name, const args_list &args, const function_symbol_table *symbols,
+                               const formula_callable_definition *def)
 {
 	if(name == "set" || name == "add") {
 		const auto i = assignment_functions().find(name);
@@ -76,7 +76,7 @@ expression_ptr create_function(const std::string& name, const args_list& args, c
 			return result;
 		}
 	}
-	const function_creator_map& core = get_function_creators(CORE_MODULE);
+	const function_creator_map &core = get_function_creators(CORE_MODULE);
 	const auto i = core.find(name);
 	if(i != core.end()) {
 		return i->second->create(args);

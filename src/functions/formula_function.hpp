@@ -41,14 +41,14 @@ class function_expression : public formula_expression
 {
 public:
 	// A negative bound means no bound.
-	function_expression(const std::string& name, const args_list& args, int min_args, int max_args);
+	function_expression(const std::string &name, const args_list &args, int min_args, int max_args);
 	~function_expression() override;
 
 	// Also checks the argument count, reporting the call's location.
-	void set_debug_info(const variant& formula_text, int begin, int end) override;
+	void set_debug_info(const variant &formula_text, int begin, int end) override;
 
-	const std::string& function_name() const { return name_; }
-	const args_list& args() const { return args_; }
+	const std::string &function_name() const { return name_; }
+	const args_list &args() const { return args_; }
 	int min_args() const { return min_args_; }
 	int max_args() const { return max_args_; }
 
@@ -62,20 +62,20 @@ class function_creator
 {
 public:
 	virtual ~function_creator() {}
-	virtual function_expression* create(const args_list& args) const = 0;
+	virtual function_expression *create(const args_list &args) const = 0;
 };
 
 template <typename T> class specific_function_creator : public function_creator
 {
 public:
-	function_expression* create(const args_list& args) const override { return new T(args); }
+	function_expression *create(const args_list &args) const override { return new T(args); }
 };
 
 // The core built-in map, by name (byte-wise order).
-std::map<std::string, function_creator*>& builtin_function_map();
+std::map<std::string, function_creator *> &builtin_function_map();
 // Its names in map order.
 std::vector<std::string> builtin_function_names();
-int register_builtin_function(const std::string& name, function_creator* creator);
+int register_builtin_function(const std::string &name, function_creator *creator);
 
 // "set" and "add" are made before any table is asked; their creators also
 // get the callable definition, to resolve an assignment target to a slot.
@@ -83,15 +83,15 @@ class assignment_function_creator
 {
 public:
 	virtual ~assignment_function_creator() {}
-	virtual function_expression* create(const args_list& args, const formula_callable_definition* def) const = 0;
+	virtual function_expression *create(const args_list &args, const formula_callable_definition *def) const = 0;
 };
-int register_assignment_function(const std::string& name, assignment_function_creator* creator);
+int register_assignment_function(const std::string &name, assignment_function_creator *creator);
 
 // The node for a call by name, or null when no source knows the name:
 // "set" and "add", then the symbol table (may be null), then module "core",
 // then the core built-in map.
-expression_ptr create_function(const std::string& name, const args_list& args, const function_symbol_table* symbols,
-                               const formula_callable_definition* def);
+expression_ptr create_function(const std::string &name, const args_list &args, const function_symbol_table *symbols,
+                               const formula_callable_definition *def);
 } // namespace game_logic
 
 #define TARNWICK_CONCAT2(a, b) a##b

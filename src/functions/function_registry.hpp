@@ -20,20 +20,20 @@ namespace game_logic
 {
 class function_creator;
 
-typedef std::map<std::string, function_creator*> function_creator_map;
+typedef std::map<std::string, function_creator *> function_creator_map;
 
-std::map<std::string, function_creator_map>& function_creators_by_module();
-std::map<std::string, std::vector<std::string>>& function_helpstrings_by_module();
+std::map<std::string, function_creator_map> &function_creators_by_module();
+std::map<std::string, std::vector<std::string>> &function_helpstrings_by_module();
 
 // Both return the module's count after the call. A creator registered again
 // under the same name replaces the earlier one (which is not freed); a help
 // text registered twice is kept twice.
-int register_function_creator(const std::string& module, const std::string& id, function_creator* creator);
-int register_function_helpstring(const std::string& module, const std::string& help);
+int register_function_creator(const std::string &module, const std::string &id, function_creator *creator);
+int register_function_helpstring(const std::string &module, const std::string &help);
 
 // A module never registered gets an empty entry, which stays.
-function_creator_map& get_function_creators(const std::string& module);
-const std::vector<std::string>& get_function_helpstrings(const std::string& module);
+function_creator_map &get_function_creators(const std::string &module);
+const std::vector<std::string> &get_function_helpstrings(const std::string &module);
 
 // The text of the "document_ksl_functions" utility: every module with help
 // texts, in module order, its texts sorted, the part before the first colon

@@ -13,15 +13,15 @@ function_symbol_table::function_symbol_table() : backup_(nullptr) {}
 
 function_symbol_table::~function_symbol_table() {}
 
-void function_symbol_table::add_function(const std::string& name, const_formula_ptr formula,
-                                         const_formula_ptr precondition, const std::vector<std::string>& args,
-                                         const std::vector<variant>& default_args)
+void function_symbol_table::add_function(const std::string &name, const_formula_ptr formula,
+                                         const_formula_ptr precondition, const std::vector<std::string> &args,
+                                         const std::vector<variant> &default_args)
 {
 	functions_[name] = formula_function{name, formula, precondition, args, default_args};
 }
 
-expression_ptr function_symbol_table::create_function(const std::string& name, const args_list& args,
-                                                      const formula_callable_definition* def) const
+expression_ptr function_symbol_table::create_function(const std::string &name, const args_list &args,
+                                                      const formula_callable_definition *def) const
 {
 	const auto i = functions_.find(name);
 	if(i != functions_.end()) {
@@ -30,7 +30,7 @@ expression_ptr function_symbol_table::create_function(const std::string& name, c
 	return backup_ ? backup_->create_function(name, args, def) : expression_ptr();
 }
 
-const formula_function* function_symbol_table::get_function(const std::string& name) const
+const formula_function *function_symbol_table::get_function(const std::string &name) const
 {
 	const auto i = functions_.find(name);
 	return i == functions_.end() ? nullptr : &i->second;
@@ -39,17 +39,17 @@ const formula_function* function_symbol_table::get_function(const std::string& n
 std::vector<std::string> function_symbol_table::get_function_names() const
 {
 	std::vector<std::string> names;
-	for(const auto& f : functions_) {
+	for(const auto &f : functions_) {
 		names.push_back(f.first);
 	}
 	return names;
 }
 
-recursive_function_symbol_table::recursive_function_symbol_table(const std::string& name,
-                                                                 const std::vector<std::string>& args,
-                                                                 const std::vector<variant>& default_args,
-                                                                 function_symbol_table* backup,
-                                                                 const formula_callable_definition* closure_definition)
+recursive_function_symbol_table::recursive_function_symbol_table(const std::string &name,
+                                                                 const std::vector<std::string> &args,
+                                                                 const std::vector<variant> &default_args,
+                                                                 function_symbol_table *backup,
+                                                                 const formula_callable_definition *closure_definition)
     : name_(name), stub_{name, nullptr, nullptr, args, default_args}, backup_table_(backup),
       closure_definition_(closure_definition)
 {
@@ -57,12 +57,12 @@ recursive_function_symbol_table::recursive_function_symbol_table(const std::stri
 
 recursive_function_symbol_table::~recursive_function_symbol_table() {}
 
-expression_ptr recursive_function_symbol_table::create_function(const std::string& name, const args_list& args,
-                                                                const formula_callable_definition* def) const
+expression_ptr recursive_function_symbol_table::create_function(const std::string &name, const args_list &args,
+                                                                const formula_callable_definition *def) const
 {
 	if(name == name_) {
 		expression_ptr e = generate_function_expression(stub_, args);
-		boost::intrusive_ptr<formula_function_expression> call(static_cast<formula_function_expression*>(e.get()));
+		boost::intrusive_ptr<formula_function_expression> call(static_cast<formula_function_expression *>(e.get()));
 		if(closure_definition_) {
 			call->set_base_slot(closure_definition_->num_slots());
 		}
@@ -74,12 +74,12 @@ expression_ptr recursive_function_symbol_table::create_function(const std::strin
 
 void recursive_function_symbol_table::resolve_recursive_calls(const_formula_ptr f)
 {
-	for(const auto& call : expr_) {
+	for(const auto &call : expr_) {
 		call->set_recursive_formula(f.get());
 	}
 }
 
-expression_ptr generate_function_expression(const formula_function& fn, const args_list& args_input)
+expression_ptr generate_function_expression(const formula_function &fn, const args_list &args_input)
 {
 	args_list args = args_input;
 	const int a = static_cast<int>(fn.args.size());
@@ -98,13 +98,13 @@ namespace
 {
 // The user-function calls being executed, innermost last, and whether a
 // recursion is being unrolled. Both return to idle on every exit.
-std::vector<const formula_function_expression*>& user_call_stack()
+std::vector<const formula_function_expression *> &user_call_stack()
 {
-	static std::vector<const formula_function_expression*> stack;
+	static std::vector<const formula_function_expression *> stack;
 	return stack;
 }
 
-bool& unrolling_recursion()
+bool &unrolling_recursion()
 {
 	static bool unrolling = false;
 	return unrolling;
@@ -118,7 +118,7 @@ constexpr size_t MAX_SPARE_CALLABLES = 64;
 constexpr size_t MAX_UNROLLED_LEVELS = 250000;
 
 struct user_call_scope {
-	explicit user_call_scope(const formula_function_expression* e) { user_call_stack().push_back(e); }
+	explicit user_call_scope(const formula_function_expression *e) { user_call_stack().push_back(e); }
 	~user_call_scope() { user_call_stack().pop_back(); }
 };
 
@@ -127,7 +127,7 @@ struct unrolling_scope {
 	~unrolling_scope() { unrolling_recursion() = false; }
 };
 
-std::vector<std::string> without_star(std::vector<std::string> names, int& star)
+std::vector<std::string> without_star(std::vector<std::string> names, int &star)
 {
 	star = -1;
 	for(size_t i = 0; i != names.size(); ++i) {
@@ -141,9 +141,9 @@ std::vector<std::string> without_star(std::vector<std::string> names, int& star)
 }
 } // namespace
 
-formula_function_expression::formula_function_expression(const std::string& name, const args_list& args,
+formula_function_expression::formula_function_expression(const std::string &name, const args_list &args,
                                                          const_formula_ptr formula, const_formula_ptr precondition,
-                                                         const std::vector<std::string>& arg_names)
+                                                         const std::vector<std::string> &arg_names)
     : function_expression(name, args, static_cast<int>(arg_names.size()), static_cast<int>(arg_names.size())),
       formula_(formula), body_(formula.get()), precondition_(precondition),
       arg_names_(without_star(arg_names, star_arg_)), fed_for_(nullptr), base_slot_(0)
@@ -152,7 +152,7 @@ formula_function_expression::formula_function_expression(const std::string& name
 
 formula_function_expression::~formula_function_expression() {}
 
-slot_formula_callable_ptr formula_function_expression::calculate_args_callable(const formula_callable& variables) const
+slot_formula_callable_ptr formula_function_expression::calculate_args_callable(const formula_callable &variables) const
 {
 	slot_formula_callable_ptr callable;
 	if(!spare_callables_.empty() && spare_callables_.back()->refcount() == 1) {
@@ -173,7 +173,7 @@ slot_formula_callable_ptr formula_function_expression::calculate_args_callable(c
 	for(size_t i = 0; i != arg_names_.size(); ++i) {
 		callable->add(args()[i]->evaluate(variables));
 		if(static_cast<int>(i) == star_arg_) {
-			const variant& obj = callable->values().back();
+			const variant &obj = callable->values().back();
 			if(!obj.is_callable()) {
 				obj.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
 			}
@@ -183,7 +183,7 @@ slot_formula_callable_ptr formula_function_expression::calculate_args_callable(c
 	return callable;
 }
 
-void formula_function_expression::report_failed_precondition(const formula_callable& variables) const
+void formula_function_expression::report_failed_precondition(const formula_callable &variables) const
 {
 	std::cerr << "FAILED function precondition (" << precondition_->str() << ") for function '" << body_->str()
 	          << "' with arguments: ";
@@ -193,7 +193,7 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 	std::cerr << "\n";
 }
 
-variant formula_function_expression::execute(const formula_callable& variables) const
+variant formula_function_expression::execute(const formula_callable &variables) const
 {
 	if(fed_result_ && is_fed_evaluation(variables)) {
 		variant result = std::move(*fed_result_);
@@ -225,16 +225,16 @@ variant formula_function_expression::execute(const formula_callable& variables) 
 // result of the level below: another call of this node nested in the same
 // expression (a body with two self-calls) runs against other variables and
 // computes its own value.
-bool formula_function_expression::is_fed_evaluation(const formula_callable& variables) const
+bool formula_function_expression::is_fed_evaluation(const formula_callable &variables) const
 {
 	if(&variables == fed_for_) {
 		return true;
 	}
-	const auto* scope = dynamic_cast<const where_variables*>(&variables);
+	const auto *scope = dynamic_cast<const where_variables *>(&variables);
 	return scope && scope->enclosing() == fed_for_;
 }
 
-bool formula_function_expression::unroll_recursion(const slot_formula_callable_ptr& first, variant& result) const
+bool formula_function_expression::unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const
 {
 	unrolling_scope unrolling;
 	std::vector<slot_formula_callable_ptr> invocations{first};
@@ -262,7 +262,7 @@ bool formula_function_expression::unroll_recursion(const slot_formula_callable_p
 	return true;
 }
 
-variant formula_callable_with_backup::get_value(const std::string& key) const
+variant formula_callable_with_backup::get_value(const std::string &key) const
 {
 	variant v = main_->answers_self() && key == "self" ? variant(main_) : main_->get_value(key);
 	if(v.is_null()) {
@@ -276,13 +276,13 @@ variant formula_callable_with_backup::get_value_by_slot(int slot) const
 	return backup_->get_value_by_slot(slot);
 }
 
-void formula_callable_with_backup::get_inputs(std::vector<callable_input>* inputs) const
+void formula_callable_with_backup::get_inputs(std::vector<callable_input> *inputs) const
 {
 	main_->get_inputs(inputs);
 	backup_->get_inputs(inputs);
 }
 
-variant formula_variant_callable_with_backup::get_value(const std::string& key) const
+variant formula_variant_callable_with_backup::get_value(const std::string &key) const
 {
 	variant v = var_.get_member(key);
 	if(v.is_null()) {
@@ -299,7 +299,7 @@ variant formula_variant_callable_with_backup::get_value_by_slot(int slot) const
 	return backup_->get_value_by_slot(slot);
 }
 
-void formula_variant_callable_with_backup::get_inputs(std::vector<callable_input>* inputs) const
+void formula_variant_callable_with_backup::get_inputs(std::vector<callable_input> *inputs) const
 {
 	backup_->get_inputs(inputs);
 }

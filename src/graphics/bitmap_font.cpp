@@ -14,7 +14,7 @@
 
 namespace
 {
-std::map<std::string, graphical_font_ptr>& font_registry()
+std::map<std::string, graphical_font_ptr> &font_registry()
 {
 	static std::map<std::string, graphical_font_ptr> registry;
 	return registry;
@@ -34,7 +34,7 @@ struct glyph_arrays {
 	}
 };
 
-glyph_arrays& scratch()
+glyph_arrays &scratch()
 {
 	static glyph_arrays arrays;
 	return arrays;
@@ -42,7 +42,7 @@ glyph_arrays& scratch()
 
 // A glyph's quad, with a repeated first and last vertex so that every glyph
 // of a text joins one triangle strip.
-void add_glyph_quad(glyph_arrays& out, const graphics::texture& tex, const rect& cell, int x, int y, int size)
+void add_glyph_quad(glyph_arrays &out, const graphics::texture &tex, const rect &cell, int x, int y, int size)
 {
 	const int mask = preferences::xypos_draw_mask();
 	const GLfloat x1 = GLfloat(x & mask), y1 = GLfloat(y & mask);
@@ -62,7 +62,7 @@ void add_glyph_quad(glyph_arrays& out, const graphics::texture& tex, const rect&
 }
 } // namespace
 
-unsigned int read_utf8_code_point(std::string::const_iterator& i, std::string::const_iterator end)
+unsigned int read_utf8_code_point(std::string::const_iterator &i, std::string::const_iterator end)
 {
 	const unsigned char lead = static_cast<unsigned char>(*i);
 	int following = 0;
@@ -96,17 +96,17 @@ unsigned int read_utf8_code_point(std::string::const_iterator& i, std::string::c
 	return value;
 }
 
-graphical_font::graphical_font(const variant& node)
+graphical_font::graphical_font(const variant &node)
     : id_(node["id"].as_string()), texture_(graphics::texture::get(node["texture"].as_string(), 0)),
       kerning_(node["kerning"].as_int(2))
 {
 	int pad = node["pad"].as_int(2);
 	rect cell;
-	for(const variant& strip : node["chars"].as_list()) {
+	for(const variant &strip : node["chars"].as_list()) {
 		if(strip.has_key("pad")) {
 			pad = strip["pad"].as_int(0);
 		}
-		const std::string& text = strip["chars"].as_string();
+		const std::string &text = strip["chars"].as_string();
 		if(strip.has_key("width")) {
 			cell = rect(cell.x(), cell.y(), strip["width"].as_int(0), cell.h());
 		} else {
@@ -123,15 +123,15 @@ graphical_font::graphical_font(const variant& node)
 	}
 }
 
-void graphical_font::init(const variant& document)
+void graphical_font::init(const variant &document)
 {
-	for(const variant& node : document["font"].as_list()) {
+	for(const variant &node : document["font"].as_list()) {
 		const graphical_font_ptr font(new graphical_font(node));
 		font_registry()[font->id()] = font;
 	}
 }
 
-void graphical_font::init_for_locale(const std::string& locale)
+void graphical_font::init_for_locale(const std::string &locale)
 {
 	std::string path = module::map_file("data/fonts." + locale + ".cfg");
 	if(locale.empty() || !sys::file_exists(path)) {
@@ -140,31 +140,34 @@ void graphical_font::init_for_locale(const std::string& locale)
 	init(json::parse_from_file(path));
 }
 
-const_graphical_font_ptr graphical_font::get(const std::string& id)
+const_graphical_font_ptr graphical_font::get(const std::string &id)
 {
 	const auto found = font_registry().find(id);
 	return found == font_registry().end() ? const_graphical_font_ptr() : found->second;
 }
 
-const rect* graphical_font::glyph(unsigned int code_point) const
+const rect *graphical_font::glyph(unsigned int code_point) const
 {
 	const auto found = char_rect_map_.find(code_point);
 	return found == char_rect_map_.end() ? nullptr : &found->second;
 }
 
-rect graphical_font::draw(int x, int y, const std::string& text, int size) const
+rect graphical_font::draw(int x, int y, const std::string &text, int size) const
 {
 	return do_draw(x, y, text, true, size);
 }
 
-rect graphical_font::dimensions(const std::string& text, int size) const { return do_draw(0, 0, text, false, size); }
+rect graphical_font::dimensions(const std::string &text, int size) const
+{
+	return do_draw(0, 0, text, false, size);
+}
 
-rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw_text, int size) const
+rect graphical_font::do_draw(int x, int y, const std::string &text, bool draw_text, int size) const
 {
 	if(text.empty()) {
 		return rect(x, y, 0, 0);
 	}
-	glyph_arrays& arrays = scratch();
+	glyph_arrays &arrays = scratch();
 	if(draw_text) {
 		texture_.set_as_current_texture();
 		arrays.vertices.clear();
@@ -183,7 +186,7 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw_te
 		if(c == 0) {
 			break;
 		}
-		const rect* cell = glyph(c);
+		const rect *cell = glyph(c);
 		if(!cell) {
 			continue;
 		}

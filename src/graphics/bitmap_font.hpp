@@ -29,26 +29,26 @@ public:
 	// Registers every font of the document's "font" list; a later font with
 	// an id already registered replaces it. Malformed fonts raise the
 	// value's type error; an image that cannot load, load_image_error.
-	static void init(const variant& document);
+	static void init(const variant &document);
 	// Reads "data/fonts.<locale>.cfg" when it exists, else "data/fonts.cfg"
 	// (both through the module stack), and registers its fonts.
-	static void init_for_locale(const std::string& locale);
+	static void init_for_locale(const std::string &locale);
 	// The registered font, or null.
-	static const_graphical_font_ptr get(const std::string& id);
+	static const_graphical_font_ptr get(const std::string &id);
 
-	explicit graphical_font(const variant& node);
+	explicit graphical_font(const variant &node);
 
-	const std::string& id() const { return id_; }
+	const std::string &id() const { return id_; }
 	// The cell of a code point on the image; null when it has none.
-	const rect* glyph(unsigned int code_point) const;
+	const rect *glyph(unsigned int code_point) const;
 
 	// Draws the text with its top-left corner at (x, y); the covered rect.
-	rect draw(int x, int y, const std::string& text, int size) const;
+	rect draw(int x, int y, const std::string &text, int size) const;
 	// The covered rect of the same layout at (0, 0), drawing nothing.
-	rect dimensions(const std::string& text, int size) const;
+	rect dimensions(const std::string &text, int size) const;
 	// The layout shared by both: characters without a cell take no space,
 	// a newline starts a line, a zero byte ends the text.
-	rect do_draw(int x, int y, const std::string& text, bool draw_text, int size) const;
+	rect do_draw(int x, int y, const std::string &text, bool draw_text, int size) const;
 
 private:
 	std::string id_;
@@ -61,4 +61,4 @@ private:
 // steps past it). A stray continuation byte, a lead byte above 0xF7 and a
 // sequence cut short by end give 0; a following byte that does not continue
 // the sequence gives 0xFFFD, with i left on that byte.
-unsigned int read_utf8_code_point(std::string::const_iterator& i, std::string::const_iterator end);
+unsigned int read_utf8_code_point(std::string::const_iterator &i, std::string::const_iterator end);

@@ -7,7 +7,7 @@
 #include "core/asserts.hpp"
 
 #define TARNWICK_DEFINE_COLOR_GETTER(name, r, g, b)                                                                    \
-	const SDL_Color& color_##name()                                                                                    \
+	const SDL_Color &color_##name()                                                                                    \
 	{                                                                                                                  \
 		static const SDL_Color color = {r, g, b, 255};                                                                 \
 		return color;                                                                                                  \
@@ -15,7 +15,7 @@
 TARNWICK_COLOR_CHART(TARNWICK_DEFINE_COLOR_GETTER)
 #undef TARNWICK_DEFINE_COLOR_GETTER
 
-std::map<std::string, color_getter>& color_chart()
+std::map<std::string, color_getter> &color_chart()
 {
 	static std::map<std::string, color_getter> chart;
 	return chart;
@@ -23,13 +23,13 @@ std::map<std::string, color_getter>& color_chart()
 
 void init_color_chart()
 {
-	std::map<std::string, color_getter>& chart = color_chart();
+	std::map<std::string, color_getter> &chart = color_chart();
 #define TARNWICK_BIND_COLOR_GETTER(name, r, g, b) chart[#name] = color_##name;
 	TARNWICK_COLOR_CHART(TARNWICK_BIND_COLOR_GETTER)
 #undef TARNWICK_BIND_COLOR_GETTER
 }
 
-const SDL_Color& get_color_from_name(const std::string& name)
+const SDL_Color &get_color_from_name(const std::string &name)
 {
 	// Filled once, even when the first lookups come from several threads.
 	static std::once_flag filled;

@@ -19,20 +19,20 @@ namespace font
 {
 namespace
 {
-const char* const FONT_FILE = "UbuntuMono-R.ttf";
+const char *const FONT_FILE = "UbuntuMono-R.ttf";
 
 bool ttf_initialized = false;
 
 // Open fonts by point size; never closed.
-std::map<int, TTF_Font*>& font_table()
+std::map<int, TTF_Font *> &font_table()
 {
-	static std::map<int, TTF_Font*> fonts;
+	static std::map<int, TTF_Font *> fonts;
 	return fonts;
 }
 
-TTF_Font* get_font(int size)
+TTF_Font *get_font(int size)
 {
-	TTF_Font*& font = font_table()[size];
+	TTF_Font *&font = font_table()[size];
 	if(!font) {
 		font = TTF_OpenFont(FONT_FILE, size);
 		ASSERT_MSG(font, "Failed to open font: ", FONT_FILE);
@@ -43,7 +43,7 @@ TTF_Font* get_font(int size)
 // Text, colour (as 0xRRGGBBff) and size.
 using text_key = std::tuple<std::string, uint32_t, int>;
 
-std::map<text_key, graphics::texture>& text_cache()
+std::map<text_key, graphics::texture> &text_cache()
 {
 	static std::map<text_key, graphics::texture> cache;
 	return cache;
@@ -52,11 +52,11 @@ std::map<text_key, graphics::texture>& text_cache()
 constexpr size_t MAX_CACHED_TEXTS = 512;
 constexpr int MAX_CACHED_PIXELS = 65536;
 
-graphics::texture render_lines(TTF_Font* font, const std::vector<std::string>& lines, const SDL_Color& color)
+graphics::texture render_lines(TTF_Font *font, const std::vector<std::string> &lines, const SDL_Color &color)
 {
 	std::vector<graphics::surface> rendered;
 	int width = 0, height = 0;
-	for(const std::string& line : lines) {
+	for(const std::string &line : lines) {
 		graphics::surface s(TTF_RenderUTF8_Blended(font, line.c_str(), color));
 		if(s.null()) {
 			std::cerr << "FAILED TO RENDER STRING: '" << line << "'\n";
@@ -69,12 +69,12 @@ graphics::texture render_lines(TTF_Font* font, const std::vector<std::string>& l
 	if(rendered.empty()) {
 		return graphics::texture();
 	}
-	const SDL_PixelFormat* f = rendered.front()->format;
+	const SDL_PixelFormat *f = rendered.front()->format;
 	const graphics::surface combined(
 	    SDL_CreateRGBSurface(0, width, height, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask));
 	ASSERT_MSG(combined.get(), "could not create a text surface of ", width, "x", height);
 	int y = 0;
-	for(const graphics::surface& s : rendered) {
+	for(const graphics::surface &s : rendered) {
 		SDL_SetAlpha(s.get(), 0, 255);
 		SDL_Rect at = {0, Sint16(y), 0, 0};
 		SDL_BlitSurface(s.get(), nullptr, combined.get(), &at);
@@ -84,9 +84,9 @@ graphics::texture render_lines(TTF_Font* font, const std::vector<std::string>& l
 }
 
 // A cell measure of a size, rendered once: a stored 0 means not yet measured.
-template <typename Measure> int measured_cell(std::map<int, int>& cache, int size, const char* text, Measure measure)
+template <typename Measure> int measured_cell(std::map<int, int> &cache, int size, const char *text, Measure measure)
 {
-	int& value = cache[size];
+	int &value = cache[size];
 	if(value == 0) {
 		value = measure(render_text(text, SDL_Color{0, 0, 0, 255}, size));
 	}
@@ -104,21 +104,24 @@ manager::manager()
 	std::cerr << "initialized ttf\n";
 }
 
-manager::~manager() { TTF_Quit(); }
-
-graphics::texture render_text_uncached(const std::string& text, const SDL_Color& color, int size)
+manager::~manager()
 {
-	TTF_Font* font = get_font(size);
+	TTF_Quit();
+}
+
+graphics::texture render_text_uncached(const std::string &text, const SDL_Color &color, int size)
+{
+	TTF_Font *font = get_font(size);
 	if(text.find('\n') == std::string::npos) {
 		return graphics::texture(graphics::surface(TTF_RenderUTF8_Blended(font, text.c_str(), color)));
 	}
 	return render_lines(font, split(text, '\n', REMOVE_EMPTY | STRIP_SPACES), color);
 }
 
-graphics::texture render_text(const std::string& text, const SDL_Color& color, int size)
+graphics::texture render_text(const std::string &text, const SDL_Color &color, int size)
 {
 	const text_key key(text, graphics::color(color).rgba(), size);
-	std::map<text_key, graphics::texture>& cache = text_cache();
+	std::map<text_key, graphics::texture> &cache = text_cache();
 	const auto found = cache.find(key);
 	if(found != cache.end()) {
 		return found->second;
@@ -136,14 +139,17 @@ graphics::texture render_text(const std::string& text, const SDL_Color& color, i
 int char_width(int size)
 {
 	static std::map<int, int> widths;
-	return measured_cell(widths, size, "ABCDEFABCDEF", [](const graphics::texture& t) { return t.width() / 12; });
+	return measured_cell(widths, size, "ABCDEFABCDEF", [](const graphics::texture &t) { return t.width() / 12; });
 }
 
 int char_height(int size)
 {
 	static std::map<int, int> heights;
-	return measured_cell(heights, size, "A", [](const graphics::texture& t) { return t.height(); });
+	return measured_cell(heights, size, "A", [](const graphics::texture &t) { return t.height(); });
 }
 
-bool is_initialized() { return ttf_initialized; }
+bool is_initialized()
+{
+	return ttf_initialized;
+}
 } // namespace font

@@ -28,16 +28,16 @@ class manager
 public:
 	manager();
 	~manager();
-	manager(const manager&) = delete;
-	manager& operator=(const manager&) = delete;
+	manager(const manager &) = delete;
+	manager &operator=(const manager &) = delete;
 };
 
 // UTF-8 text in the colour's r, g, b; lines (split at "\n", stripped, blank
 // ones dropped) are stacked left-aligned. The empty text gives an empty
 // texture.
-graphics::texture render_text_uncached(const std::string& text, const SDL_Color& color, int size);
+graphics::texture render_text_uncached(const std::string &text, const SDL_Color &color, int size);
 // The same through the cache; textures of at most 65536 pixels are kept.
-graphics::texture render_text(const std::string& text, const SDL_Color& color, int size);
+graphics::texture render_text(const std::string &text, const SDL_Color &color, int size);
 
 // The monospace cell at a point size.
 int char_width(int size);

@@ -16,13 +16,13 @@ namespace gles2
 namespace
 {
 struct builtin_program {
-	const char* name;
-	const char* vertex_name;
-	const char* vertex_source;
-	const char* fragment_name;
-	const char* fragment_source;
-	const char* attributes;
-	const char* shader;
+	const char *name;
+	const char *vertex_name;
+	const char *vertex_source;
+	const char *fragment_name;
+	const char *fragment_source;
+	const char *attributes;
+	const char *shader;
 };
 
 // In the order they are built; tex_shader's becomes the active one.
@@ -129,14 +129,14 @@ struct layer_state {
 	GLfloat modelview[16], projection[16];
 };
 
-void set_identity(GLfloat* m)
+void set_identity(GLfloat *m)
 {
 	for(int i = 0; i != 16; ++i) {
 		m[i] = i % 5 == 0 ? 1.0f : 0.0f;
 	}
 }
 
-layer_state& state()
+layer_state &state()
 {
 	static layer_state s = [] {
 		layer_state made;
@@ -150,43 +150,45 @@ layer_state& state()
 
 fixed_program::fixed_program() {}
 
-fixed_program::fixed_program(const std::string& name, const shader& vs, const shader& fs) : program(name, vs, fs) {}
+fixed_program::fixed_program(const std::string &name, const shader &vs, const shader &fs) : program(name, vs, fs) {}
 
 fixed_program::~fixed_program() {}
 
 void fixed_program::vertex_array(int count, unsigned int type, unsigned char normalised, int stride,
-                                 const void* pointer)
+                                 const void *pointer)
 {
 	vertex_attrib_array(vtx_coord_, count, type, normalised, stride, pointer);
 }
 
 void fixed_program::texture_array(int count, unsigned int type, unsigned char normalised, int stride,
-                                  const void* pointer)
+                                  const void *pointer)
 {
 	vertex_attrib_array(tex_coord0_, count, type, normalised, stride, pointer);
 }
 
-void fixed_program::color_array(int count, unsigned int type, unsigned char normalised, int stride,
-                                const void* pointer)
+void fixed_program::color_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer)
 {
 	vertex_attrib_array(col_coord_, count, type, normalised, stride, pointer);
 }
 
-void fixed_program::set_fixed_attributes(const variant& mapping)
+void fixed_program::set_fixed_attributes(const variant &mapping)
 {
 	program::set_fixed_attributes(mapping);
 	std::cerr << "shader program: " << name() << "(" << get() << ")";
 	// Later keys of a role win ("colour" over "color", "texcoord0" over "texcoord").
 	const struct {
-		const char* key;
+		const char *key;
 		int fixed_program::*location;
-		const char* label;
+		const char *label;
 	} ROLES[] = {
-	    {"vertex", &fixed_program::vtx_coord_, "vtx_coord"},    {"color", &fixed_program::col_coord_, "col_coord"},
-	    {"colour", &fixed_program::col_coord_, "col_coord"},    {"texcoord", &fixed_program::tex_coord0_, "tex_coord0"},
-	    {"texcoord0", &fixed_program::tex_coord0_, "tex_coord0"}, {"texcoord1", &fixed_program::tex_coord1_, "tex_coord1"},
+	    {"vertex", &fixed_program::vtx_coord_, "vtx_coord"},
+	    {"color", &fixed_program::col_coord_, "col_coord"},
+	    {"colour", &fixed_program::col_coord_, "col_coord"},
+	    {"texcoord", &fixed_program::tex_coord0_, "tex_coord0"},
+	    {"texcoord0", &fixed_program::tex_coord0_, "tex_coord0"},
+	    {"texcoord1", &fixed_program::tex_coord1_, "tex_coord1"},
 	};
-	for(const auto& role : ROLES) {
+	for(const auto &role : ROLES) {
 		if(mapping.has_key(role.key)) {
 			this->*role.location = get_attribute(mapping[role.key].as_string());
 			std::cerr << ", " << role.label << ": " << this->*role.location;
@@ -195,9 +197,9 @@ void fixed_program::set_fixed_attributes(const variant& mapping)
 	std::cerr << std::endl;
 }
 
-void add_fixed_program(const std::string& name, const shader& vs, const shader& fs, const variant& mapping)
+void add_fixed_program(const std::string &name, const shader &vs, const shader &fs, const variant &mapping)
 {
-	program_ptr& entry = program::get_programs()[name];
+	program_ptr &entry = program::get_programs()[name];
 	if(entry) {
 		entry->init(name, vs, fs);
 	} else {
@@ -208,9 +210,9 @@ void add_fixed_program(const std::string& name, const shader& vs, const shader& 
 
 void init_default_shaders()
 {
-	layer_state& s = state();
+	layer_state &s = state();
 	for(int i = 0; i != 4; ++i) {
-		const builtin_program& b = BUILTIN_PROGRAMS[i];
+		const builtin_program &b = BUILTIN_PROGRAMS[i];
 		shader vs, fs;
 		vs.init(GL_VERTEX_SHADER, b.vertex_name, b.vertex_source);
 		fs.init(GL_FRAGMENT_SHADER, b.fragment_name, b.fragment_source);
@@ -230,15 +232,30 @@ void init_default_shaders()
 	s.active = s.builtins[TEX];
 }
 
-shader_program_ptr get_tex_shader() { return state().builtins[TEX]; }
-shader_program_ptr get_texcol_shader() { return state().builtins[TEXCOL]; }
-shader_program_ptr get_simple_shader() { return state().builtins[SIMPLE]; }
-shader_program_ptr get_simple_col_shader() { return state().builtins[SIMPLE_COL]; }
-shader_program_ptr active_shader() { return state().active; }
-
-shader_scope::shader_scope(const shader_program_ptr& shader) : pushed_(false)
+shader_program_ptr get_tex_shader()
 {
-	layer_state& s = state();
+	return state().builtins[TEX];
+}
+shader_program_ptr get_texcol_shader()
+{
+	return state().builtins[TEXCOL];
+}
+shader_program_ptr get_simple_shader()
+{
+	return state().builtins[SIMPLE];
+}
+shader_program_ptr get_simple_col_shader()
+{
+	return state().builtins[SIMPLE_COL];
+}
+shader_program_ptr active_shader()
+{
+	return state().active;
+}
+
+shader_scope::shader_scope(const shader_program_ptr &shader) : pushed_(false)
+{
+	layer_state &s = state();
 	ASSERT_MSG(s.active, "shader_scope before init_default_shaders");
 	glGetError();
 	blend_state blend;
@@ -267,11 +284,14 @@ shader_scope::shader_scope(const shader_program_ptr& shader) : pushed_(false)
 	}
 }
 
-shader_scope::~shader_scope() { leave(); }
+shader_scope::~shader_scope()
+{
+	leave();
+}
 
 void shader_scope::leave()
 {
-	layer_state& s = state();
+	layer_state &s = state();
 	const blend_state blend = s.blends.top();
 	s.blends.pop();
 	blend.enabled ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
@@ -294,18 +314,27 @@ void shader_scope::leave()
 
 void set_color(float r, float g, float b, float a)
 {
-	float* c = state().color;
+	float *c = state().color;
 	c[0] = r;
 	c[1] = g;
 	c[2] = b;
 	c[3] = a;
 }
 
-void set_color(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { set_color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
+void set_color(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+	set_color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+}
 
-const float* get_color() { return state().color; }
+const float *get_color()
+{
+	return state().color;
+}
 
-float get_alpha() { return state().color[3]; }
+float get_alpha()
+{
+	return state().color[3];
+}
 
 float get_point_size()
 {
@@ -314,10 +343,10 @@ float get_point_size()
 	return size;
 }
 
-const float* get_mvp_matrix()
+const float *get_mvp_matrix()
 {
 	static GLfloat result[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-	layer_state& s = state();
+	layer_state &s = state();
 	glGetFloatv(GL_MODELVIEW_MATRIX, s.modelview);
 	glGetFloatv(GL_PROJECTION_MATRIX, s.projection);
 	for(int c = 0; c != 4; ++c) {

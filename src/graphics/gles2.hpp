@@ -19,19 +19,17 @@ class fixed_program : public program
 {
 public:
 	fixed_program();
-	fixed_program(const std::string& name, const shader& vs, const shader& fs);
+	fixed_program(const std::string &name, const shader &vs, const shader &fs);
 	~fixed_program() override;
 
 	// The arrays of the resolved roles; an unresolved role passes -1 to GL.
-	void vertex_array(int count, unsigned int type, unsigned char normalised, int stride,
-	                  const void* pointer) override;
+	void vertex_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer) override;
 	void texture_array(int count, unsigned int type, unsigned char normalised, int stride,
-	                   const void* pointer) override;
-	void color_array(int count, unsigned int type, unsigned char normalised, int stride,
-	                 const void* pointer) override;
+	                   const void *pointer) override;
+	void color_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer) override;
 	// Stores the mapping and resolves the roles it names, reporting them on
 	// standard error ("shader program: <name>(<id>), vtx_coord: <n>...").
-	void set_fixed_attributes(const variant& mapping) override;
+	void set_fixed_attributes(const variant &mapping) override;
 
 	int vtx_coord() const { return vtx_coord_; }
 	int tex_coord0() const { return tex_coord0_; }
@@ -44,7 +42,7 @@ private:
 
 // Relinks a registered program in place (it keeps its class) or registers a
 // new fixed program; then resolves the mapping, whatever it is.
-void add_fixed_program(const std::string& name, const shader& vs, const shader& fs, const variant& mapping);
+void add_fixed_program(const std::string &name, const shader &vs, const shader &fs, const variant &mapping);
 
 // Builds the four built-in programs and their shader programs, loads
 // "data/shaders.cfg" when it exists and makes tex_shader's program active.
@@ -64,10 +62,10 @@ shader_program_ptr active_shader();
 class shader_scope
 {
 public:
-	explicit shader_scope(const shader_program_ptr& shader);
+	explicit shader_scope(const shader_program_ptr &shader);
 	~shader_scope();
-	shader_scope(const shader_scope&) = delete;
-	shader_scope& operator=(const shader_scope&) = delete;
+	shader_scope(const shader_scope &) = delete;
+	shader_scope &operator=(const shader_scope &) = delete;
 
 private:
 	void leave();
@@ -78,11 +76,11 @@ void set_color(float r, float g, float b, float a);
 // Each component divided by 255.
 void set_color(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // The four components of the current colour.
-const float* get_color();
+const float *get_color();
 float get_alpha();
 // GL's current point size.
 float get_point_size();
 // Projection times model-view, from GL's current matrices (16 floats,
 // column-major).
-const float* get_mvp_matrix();
+const float *get_mvp_matrix();
 } // namespace gles2

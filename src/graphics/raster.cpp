@@ -18,7 +18,7 @@ namespace graphics
 {
 namespace
 {
-int& zoom_factor()
+int &zoom_factor()
 {
 	static int zoom = 1;
 	return zoom;
@@ -33,13 +33,13 @@ struct quad_queue {
 	std::vector<GLfloat> coordinates;
 };
 
-quad_queue& shared_queue()
+quad_queue &shared_queue()
 {
 	static quad_queue q;
 	return q;
 }
 
-std::vector<pixel_detection>& pixel_detections()
+std::vector<pixel_detection> &pixel_detections()
 {
 	static std::vector<pixel_detection> detections;
 	return detections;
@@ -60,11 +60,11 @@ public:
 		glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 		glEnable(GL_TEXTURE_2D);
 	}
-	untextured_scope(const untextured_scope&) = delete;
-	untextured_scope& operator=(const untextured_scope&) = delete;
+	untextured_scope(const untextured_scope &) = delete;
+	untextured_scope &operator=(const untextured_scope &) = delete;
 };
 
-void draw_rect_strip(const SDL_Rect& r)
+void draw_rect_strip(const SDL_Rect &r)
 {
 	const GLfloat x = r.x, y = r.y, x2 = x + r.w, y2 = y + r.h;
 	const GLfloat vertices[] = {x, y, x2, y, x, y2, x2, y2};
@@ -76,7 +76,7 @@ void draw_rect_strip(const SDL_Rect& r)
 // further right and down), drawn with the given texture coordinates.
 // A negative width or height mirrors the image: the size becomes positive
 // and the texture coordinates swap instead.
-void unmirror(int& w, int& h, float& x1, float& y1, float& x2, float& y2)
+void unmirror(int &w, int &h, float &x1, float &y1, float &x2, float &y2)
 {
 	if(w < 0) {
 		w = -w;
@@ -91,7 +91,7 @@ void unmirror(int& w, int& h, float& x1, float& y1, float& x2, float& y2)
 void draw_centred_quad(int w, int h, float x1, float y1, float x2, float y2)
 {
 	const int hw = w / 2, hh = h / 2;
-	const GLfloat vertices[] = {GLfloat(-hw),         GLfloat(-hh), GLfloat(-hw),         GLfloat(hh + h % 2),
+	const GLfloat vertices[] = {GLfloat(-hw),        GLfloat(-hh), GLfloat(-hw),        GLfloat(hh + h % 2),
 	                            GLfloat(hw + w % 2), GLfloat(-hh), GLfloat(hw + w % 2), GLfloat(hh + h % 2)};
 	const GLfloat u1 = texture::get_coord_x(x1), u2 = texture::get_coord_x(x2);
 	const GLfloat v1 = texture::get_coord_y(y1), v2 = texture::get_coord_y(y2);
@@ -103,9 +103,12 @@ void draw_centred_quad(int w, int h, float x1, float y1, float x2, float y2)
 
 // The texel a pixel edge samples; one past the last texel (a mirrored blit
 // puts 1.0 at the first column) takes the last one.
-int sampled_texel(float fraction, int size) { return std::min(int(float(size) * fraction), size - 1 + (size == 0)); }
+int sampled_texel(float fraction, int size)
+{
+	return std::min(int(float(size) * fraction), size - 1 + (size == 0));
+}
 
-void mark_pixel(const texture& tex, const pixel_detection& detect, const rect& r, int j, int i, float x1, float y1,
+void mark_pixel(const texture &tex, const pixel_detection &detect, const rect &r, int j, int i, float x1, float y1,
                 float x2, float y2)
 {
 	const float u = (float(r.x2() - j) * x1 + float(j - r.x()) * x2) / float(r.w());
@@ -121,20 +124,20 @@ void mark_pixel(const texture& tex, const pixel_detection& detect, const rect& r
 		return;
 	}
 	const int buf_index = (j - detect.area.x()) + (i - detect.area.y()) * detect.area.w();
-	ASSERT_MSG(buf_index >= 0, j, ", ", i, " -> ", j - detect.area.x(), ", ", i - detect.area.y(), " -> ",
-	           buf_index, " in ", detect.area);
+	ASSERT_MSG(buf_index >= 0, j, ", ", i, " -> ", j - detect.area.x(), ", ", i - detect.area.y(), " -> ", buf_index,
+	           " in ", detect.area);
 	ASSERT_LT(buf_index, detect.area.w() * detect.area.h());
 	detect.buffer[buf_index] = 1;
 }
 
-void detect_blit_pixels(const texture& tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2)
+void detect_blit_pixels(const texture &tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2)
 {
 	// An empty texture has no texels to see.
 	if(pixel_detections().empty() || !tex.valid()) {
 		return;
 	}
 	const rect r(x, y, w, h);
-	for(const pixel_detection& detect : pixel_detections()) {
+	for(const pixel_detection &detect : pixel_detections()) {
 		if(!rects_intersect(r, detect.area)) {
 			continue;
 		}
@@ -148,10 +151,10 @@ void detect_blit_pixels(const texture& tex, int x, int y, int w, int h, float x1
 }
 } // namespace
 
-SDL_Surface* set_video_mode(int w, int h, int bits_per_pixel, int flags)
+SDL_Surface *set_video_mode(int w, int h, int bits_per_pixel, int flags)
 {
 	texture::unbuild_all();
-	SDL_Surface* result = SDL_SetVideoMode(w, h, bits_per_pixel, flags);
+	SDL_Surface *result = SDL_SetVideoMode(w, h, bits_per_pixel, flags);
 	if(result && (flags & SDL_OPENGL)) {
 		// Every new context needs its entry points looked up.
 		glewInit();
@@ -205,17 +208,32 @@ void prepare_raster()
 	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-int screen_width() { return preferences::virtual_screen_width() * zoom_factor(); }
+int screen_width()
+{
+	return preferences::virtual_screen_width() * zoom_factor();
+}
 
-int screen_height() { return preferences::virtual_screen_height() * zoom_factor(); }
+int screen_height()
+{
+	return preferences::virtual_screen_height() * zoom_factor();
+}
 
-int zoom_in() { return zoom_factor() = std::max(1, zoom_factor() - 1); }
+int zoom_in()
+{
+	return zoom_factor() = std::max(1, zoom_factor() - 1);
+}
 
-int zoom_out() { return zoom_factor() = std::min(5, zoom_factor() + 1); }
+int zoom_out()
+{
+	return zoom_factor() = std::min(5, zoom_factor() + 1);
+}
 
-void zoom_none() { zoom_factor() = 1; }
+void zoom_none()
+{
+	zoom_factor() = 1;
+}
 
-void blit_texture(const texture& tex, int x, int y, float rotation)
+void blit_texture(const texture &tex, int x, int y, float rotation)
 {
 	if(!tex.valid()) {
 		return;
@@ -231,7 +249,7 @@ void blit_texture(const texture& tex, int x, int y, float rotation)
 	glPopMatrix();
 }
 
-void blit_texture(const texture& tex, int x, int y, int w, int h, float rotation, float x1, float y1, float x2,
+void blit_texture(const texture &tex, int x, int y, int w, int h, float rotation, float x1, float y1, float x2,
                   float y2)
 {
 	x &= preferences::xypos_draw_mask();
@@ -253,11 +271,11 @@ namespace
 {
 // Appends one quad to the shared queue; returns the index of its first
 // vertex component.
-size_t append_queued_quad(const texture& tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2)
+size_t append_queued_quad(const texture &tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2)
 {
 	x &= preferences::xypos_draw_mask();
 	y &= preferences::xypos_draw_mask();
-	quad_queue& q = shared_queue();
+	quad_queue &q = shared_queue();
 	if(!q.active || !q.queued.same_image(tex)) {
 		flush_blit_texture();
 		q.queued = tex;
@@ -270,30 +288,30 @@ size_t append_queued_quad(const texture& tex, int x, int y, int w, int h, float 
 	unmirror(w, h, x1, y1, x2, y2);
 	q.coordinates.insert(q.coordinates.end(), {x1, y1, x2, y1, x1, y2, x2, y2});
 	const size_t first = q.vertices.size();
-	q.vertices.insert(q.vertices.end(), {GLshort(x), GLshort(y), GLshort(x + w), GLshort(y), GLshort(x),
-	                                     GLshort(y + h), GLshort(x + w), GLshort(y + h)});
+	q.vertices.insert(q.vertices.end(), {GLshort(x), GLshort(y), GLshort(x + w), GLshort(y), GLshort(x), GLshort(y + h),
+	                                     GLshort(x + w), GLshort(y + h)});
 	return first;
 }
 } // namespace
 
-void queue_blit_texture(const texture& tex, int x, int y, int w, int h, float rotation, float x1, float y1,
-                        float x2, float y2)
+void queue_blit_texture(const texture &tex, int x, int y, int w, int h, float rotation, float x1, float y1, float x2,
+                        float y2)
 {
 	const size_t first = append_queued_quad(tex, x, y, w, h, x1, y1, x2, y2);
-	quad_queue& q = shared_queue();
-	const GLshort* corners = &q.vertices[first];
+	quad_queue &q = shared_queue();
+	const GLshort *corners = &q.vertices[first];
 	const int left = corners[0], top = corners[1], width = corners[6] - left, height = corners[7] - top;
 	rotate_rect(GLshort(left + width / 2), GLshort(top + height / 2), rotation, &q.vertices[first]);
 }
 
-void queue_blit_texture(const texture& tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2)
+void queue_blit_texture(const texture &tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2)
 {
 	append_queued_quad(tex, x, y, w, h, x1, y1, x2, y2);
 }
 
 void flush_blit_texture()
 {
-	quad_queue& q = shared_queue();
+	quad_queue &q = shared_queue();
 	if(!q.active) {
 		return;
 	}
@@ -318,7 +336,7 @@ namespace
 {
 // Draws `count` vertices of a queue's strip from component index `begin`,
 // never reading past either array.
-void draw_queue_strip(const blit_queue& q, size_t begin, size_t count)
+void draw_queue_strip(const blit_queue &q, size_t begin, size_t count)
 {
 	const size_t available = std::min(q.vertices.size(), q.texture_coordinates.size());
 	if(begin >= available) {
@@ -335,7 +353,10 @@ void draw_queue_strip(const blit_queue& q, size_t begin, size_t count)
 }
 } // namespace
 
-void blit_queue::do_blit() const { draw_queue_strip(*this, 0, texture_coordinates.size() / 2); }
+void blit_queue::do_blit() const
+{
+	draw_queue_strip(*this, 0, texture_coordinates.size() / 2);
+}
 
 void blit_queue::do_blit_range(short begin, short end) const
 {
@@ -344,7 +365,7 @@ void blit_queue::do_blit_range(short begin, short end) const
 	}
 }
 
-bool blit_queue::merge(const blit_queue& other, short begin, short end)
+bool blit_queue::merge(const blit_queue &other, short begin, short end)
 {
 	const size_t first = std::min<size_t>(size_t(std::max<short>(begin, 0)), other.vertices.size());
 	const size_t last = std::min<size_t>(size_t(std::max<short>(end, 0)), other.vertices.size());
@@ -358,9 +379,8 @@ bool blit_queue::merge(const blit_queue& other, short begin, short end)
 			// Repeat this strip's last vertex and the other's first: the joining
 			// triangles have no area.
 			vertices.insert(vertices.end(), {vertices[vertices.size() - 2], vertices.back()});
-			texture_coordinates.insert(texture_coordinates.end(),
-			                           {texture_coordinates[texture_coordinates.size() - 2],
-			                            texture_coordinates.back()});
+			texture_coordinates.insert(texture_coordinates.end(), {texture_coordinates[texture_coordinates.size() - 2],
+			                                                       texture_coordinates.back()});
 			vertices.insert(vertices.end(), {other.vertices[first], other.vertices[first + 1]});
 			texture_coordinates.insert(texture_coordinates.end(),
 			                           {other.texture_coordinates[first], other.texture_coordinates[first + 1]});
@@ -374,7 +394,7 @@ bool blit_queue::merge(const blit_queue& other, short begin, short end)
 	return true;
 }
 
-void draw_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha)
+void draw_rect(const SDL_Rect &r, const SDL_Color &c, unsigned char alpha)
 {
 	untextured_scope scope;
 	glColor4ub(c.r, c.g, c.b, alpha);
@@ -382,14 +402,14 @@ void draw_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha)
 	glColor4ub(255, 255, 255, 255);
 }
 
-void draw_rect(const rect& r, const color& c)
+void draw_rect(const rect &r, const color &c)
 {
 	const SDL_Rect area = r.sdl_rect();
 	const SDL_Color rgb = {Uint8(c.r()), Uint8(c.g()), Uint8(c.b()), 255};
 	draw_rect(area, rgb, Uint8(c.a()));
 }
 
-void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha)
+void draw_hollow_rect(const SDL_Rect &r, const SDL_Color &c, unsigned char alpha)
 {
 	untextured_scope scope;
 	const GLfloat x = r.x, y = r.y, x2 = x + r.w, y2 = y + r.h;
@@ -417,7 +437,7 @@ void draw_circle(int x, int y, int radius)
 	glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(vertices.size() / 2));
 }
 
-void push_clip(const SDL_Rect& r)
+void push_clip(const SDL_Rect &r)
 {
 	glEnable(GL_STENCIL_TEST);
 	glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -435,27 +455,30 @@ void push_clip(const SDL_Rect& r)
 	glStencilFunc(GL_EQUAL, 1, 1);
 }
 
-void pop_clip() { glDisable(GL_STENCIL_TEST); }
+void pop_clip()
+{
+	glDisable(GL_STENCIL_TEST);
+}
 
-std::vector<float>& global_vertex_array()
+std::vector<float> &global_vertex_array()
 {
 	static std::vector<float> array;
 	return array;
 }
 
-std::vector<float>& global_texcoords_array()
+std::vector<float> &global_texcoords_array()
 {
 	static std::vector<float> array;
 	return array;
 }
 
-std::vector<unsigned char>& global_vertex_color_array()
+std::vector<unsigned char> &global_vertex_color_array()
 {
 	static std::vector<unsigned char> array;
 	return array;
 }
 
-void project_to_screen(float x, float y, float z, float* out_x, float* out_y, float* out_z)
+void project_to_screen(float x, float y, float z, float *out_x, float *out_y, float *out_z)
 {
 	GLfloat model[16], projection[16];
 	GLint viewport[4];
@@ -484,9 +507,9 @@ void project_to_screen(float x, float y, float z, float* out_x, float* out_y, fl
 	*out_z = (clip[2] / clip[3] + 1) / 2;
 }
 
-void add_raster_distortion(raster_distortion*) {}
+void add_raster_distortion(raster_distortion *) {}
 
-void remove_raster_distortion(raster_distortion*) {}
+void remove_raster_distortion(raster_distortion *) {}
 
 void clear_raster_distortions() {}
 
@@ -498,7 +521,13 @@ void distortion_translation::translate(int x, int y)
 	y_ += y;
 }
 
-void add_pixel_detection(const rect& area, unsigned char* buffer) { pixel_detections().push_back({area, buffer}); }
+void add_pixel_detection(const rect &area, unsigned char *buffer)
+{
+	pixel_detections().push_back({area, buffer});
+}
 
-void clear_pixel_detections() { pixel_detections().clear(); }
+void clear_pixel_detections()
+{
+	pixel_detections().clear();
+}
 } // namespace graphics

@@ -26,7 +26,7 @@ class raster_distortion;
 
 // Replaces the window; textures are read back before and uploaded after, also
 // when the mode change fails. Null when SDL gave no surface.
-SDL_Surface* set_video_mode(int w, int h, int bits_per_pixel, int flags);
+SDL_Surface *set_video_mode(int w, int h, int bits_per_pixel, int flags);
 // An OpenGL window with the preferences' full-screen and resizable flags.
 bool set_video_mode(int w, int h);
 void reset_opengl_state();
@@ -43,16 +43,16 @@ void zoom_none();
 
 // The whole texture at its own size, top-left at (x, y), turned by `rotation`
 // degrees about its centre.
-void blit_texture(const texture& tex, int x, int y, float rotation = 0.0f);
+void blit_texture(const texture &tex, int x, int y, float rotation = 0.0f);
 // The texture rectangle (x1, y1)-(x2, y2) drawn into (x, y, w, h); a negative
 // w or h mirrors.
-void blit_texture(const texture& tex, int x, int y, int w, int h, float rotation, float x1 = 0.0f,
-                  float y1 = 0.0f, float x2 = 1.0f, float y2 = 1.0f);
+void blit_texture(const texture &tex, int x, int y, int w, int h, float rotation, float x1 = 0.0f, float y1 = 0.0f,
+                  float x2 = 1.0f, float y2 = 1.0f);
 // The same quad added to the shared queue; a quad of another texture first
 // draws what is queued. The queue holds the texture until it is flushed.
-void queue_blit_texture(const texture& tex, int x, int y, int w, int h, float rotation, float x1, float y1,
-                        float x2, float y2);
-void queue_blit_texture(const texture& tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2);
+void queue_blit_texture(const texture &tex, int x, int y, int w, int h, float rotation, float x1, float y1, float x2,
+                        float y2);
+void queue_blit_texture(const texture &tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2);
 void flush_blit_texture();
 
 // A reusable triangle strip of quads of one texture (backgrounds, GUI),
@@ -69,33 +69,33 @@ struct blit_queue {
 	void do_blit_range(short begin, short end) const;
 	// Appends the other queue's components begin..end, joined by degenerate
 	// triangles; false, changing nothing, when the textures differ.
-	bool merge(const blit_queue& other, short begin, short end);
+	bool merge(const blit_queue &other, short begin, short end);
 };
 
 // Filled rectangles; the GL colour is white afterwards.
-void draw_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha = 255);
-void draw_rect(const rect& r, const color& c);
-void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& c, unsigned char alpha = 255);
+void draw_rect(const SDL_Rect &r, const SDL_Color &c, unsigned char alpha = 255);
+void draw_rect(const rect &r, const color &c);
+void draw_hollow_rect(const SDL_Rect &r, const SDL_Color &c, unsigned char alpha = 255);
 // A filled circle in the current GL colour, which it leaves as it was.
 void draw_circle(int x, int y, int radius);
 
 // Restricts later drawing to the rectangle, replacing any earlier clip (clips
 // do not nest); pop_clip ends clipping.
-void push_clip(const SDL_Rect& r);
+void push_clip(const SDL_Rect &r);
 void pop_clip();
 
 // Scratch arrays for callers that build their own vertex arrays within one
 // drawing call.
-std::vector<float>& global_vertex_array();
-std::vector<float>& global_texcoords_array();
-std::vector<unsigned char>& global_vertex_color_array();
+std::vector<float> &global_vertex_array();
+std::vector<float> &global_texcoords_array();
+std::vector<unsigned char> &global_vertex_color_array();
 
 // Window coordinates of a point under the current matrices and viewport.
-void project_to_screen(float x, float y, float z, float* out_x, float* out_y, float* out_z);
+void project_to_screen(float x, float y, float z, float *out_x, float *out_y, float *out_z);
 
 // Distortions are accepted and ignored: drawing is never distorted.
-void add_raster_distortion(raster_distortion* distortion);
-void remove_raster_distortion(raster_distortion* distortion);
+void add_raster_distortion(raster_distortion *distortion);
+void remove_raster_distortion(raster_distortion *distortion);
 void clear_raster_distortions();
 
 class distortion_translation
@@ -115,8 +115,8 @@ private:
 // alive until clear_pixel_detections().
 struct pixel_detection {
 	rect area;
-	unsigned char* buffer;
+	unsigned char *buffer;
 };
-void add_pixel_detection(const rect& area, unsigned char* buffer);
+void add_pixel_detection(const rect &area, unsigned char *buffer);
 void clear_pixel_detections();
 } // namespace graphics

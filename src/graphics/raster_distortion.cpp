@@ -7,17 +7,23 @@
 
 namespace graphics
 {
-raster_distortion::raster_distortion(const rect& area) : area_(area) {}
+raster_distortion::raster_distortion(const rect &area) : area_(area) {}
 
 raster_distortion::~raster_distortion() {}
 
-variant raster_distortion::get_value(const std::string&) const { return variant(); }
+variant raster_distortion::get_value(const std::string &) const
+{
+	return variant();
+}
 
-water_distortion::water_distortion(int offset, const rect& area) : raster_distortion(area), offset_(offset) {}
+water_distortion::water_distortion(int offset, const rect &area) : raster_distortion(area), offset_(offset) {}
 
-variant water_distortion::get_value(const std::string&) const { return variant(); }
+variant water_distortion::get_value(const std::string &) const
+{
+	return variant();
+}
 
-void water_distortion::distort_point(float* x, float*) const
+void water_distortion::distort_point(float *x, float *) const
 {
 	const double o = offset_;
 	*x = float(*x + 8.0 * std::sin((o + *x) / 20.0) - 5.0 * std::sin((offset_ / 4 + 3.0 * *x) / 20.0));
@@ -29,7 +35,7 @@ radial_distortion::radial_distortion(int x, int y, int radius, int intensity)
 {
 }
 
-void radial_distortion::set_value(const std::string& key, const variant& value)
+void radial_distortion::set_value(const std::string &key, const variant &value)
 {
 	if(key != "radius") {
 		return;
@@ -39,12 +45,12 @@ void radial_distortion::set_value(const std::string& key, const variant& value)
 	set_area(rect(int(x_ - radius_), int(y_ - radius_), int(radius_ * 2), int(radius_ * 2)));
 }
 
-variant radial_distortion::get_value(const std::string& key) const
+variant radial_distortion::get_value(const std::string &key) const
 {
 	return key == "radius" ? variant(decimal(double(radius_) * 1000.0)) : variant();
 }
 
-void radial_distortion::distort_point(float* x, float* y) const
+void radial_distortion::distort_point(float *x, float *y) const
 {
 	if(*x == x_ && *y == y_) {
 		return;

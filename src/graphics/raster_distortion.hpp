@@ -11,19 +11,19 @@ namespace graphics
 class raster_distortion : public game_logic::formula_callable
 {
 public:
-	explicit raster_distortion(const rect& area);
+	explicit raster_distortion(const rect &area);
 	~raster_distortion() override;
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 
 	// Moves one vertex in place.
-	virtual void distort_point(float* x, float* y) const = 0;
+	virtual void distort_point(float *x, float *y) const = 0;
 	// How finely geometry in the area is cut so that the bending looks smooth.
 	virtual int granularity_x() const = 0;
 	virtual int granularity_y() const = 0;
 
-	const rect& area() const { return area_; }
-	void set_area(const rect& area) { area_ = area; }
+	const rect &area() const { return area_; }
+	void set_area(const rect &area) { area_ = area; }
 
 protected:
 	int cycle() const { return cycle_; }
@@ -38,10 +38,10 @@ private:
 class water_distortion : public raster_distortion
 {
 public:
-	water_distortion(int offset, const rect& area);
+	water_distortion(int offset, const rect &area);
 
-	variant get_value(const std::string& key) const override;
-	void distort_point(float* x, float* y) const override;
+	variant get_value(const std::string &key) const override;
+	void distort_point(float *x, float *y) const override;
 	int granularity_x() const override { return 20; }
 	int granularity_y() const override { return 10000; }
 
@@ -56,9 +56,9 @@ class radial_distortion : public raster_distortion
 public:
 	radial_distortion(int x, int y, int radius, int intensity);
 
-	void set_value(const std::string& key, const variant& value) override;
-	variant get_value(const std::string& key) const override;
-	void distort_point(float* x, float* y) const override;
+	void set_value(const std::string &key, const variant &value) override;
+	variant get_value(const std::string &key) const override;
+	void distort_point(float *x, float *y) const override;
 	int granularity_x() const override { return 10; }
 	int granularity_y() const override { return 10; }
 

@@ -13,7 +13,7 @@ point rotate_point(int x, int y, float angle);
 point rotate_point(int x, int y, float angle, int centre_x, int centre_y);
 // The corners top-left, top-right, bottom-right, bottom-left of `r` (right
 // and bottom edges exclusive) turned about its centre into eight shorts.
-void rotate_rect(const rect& r, float angle, short* output);
+void rotate_rect(const rect &r, float angle, short *output);
 // Turns the four x, y pairs of `corners` in place; the angle in degrees.
-void rotate_rect(short centre_x, short centre_y, float angle, short* corners);
+void rotate_rect(short centre_x, short centre_y, float angle, short *corners);
 } // namespace graphics

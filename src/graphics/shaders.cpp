@@ -35,13 +35,13 @@ namespace gles2
 {
 namespace
 {
-std::map<std::string, program_ptr>& program_registry()
+std::map<std::string, program_ptr> &program_registry()
 {
 	static std::map<std::string, program_ptr> registry;
 	return registry;
 }
 
-std::string& shader_error_text()
+std::string &shader_error_text()
 {
 	static std::string text;
 	return text;
@@ -56,7 +56,7 @@ struct attribute_array {
 	variant data;
 };
 
-std::map<int, attribute_array>& enabled_arrays()
+std::map<int, attribute_array> &enabled_arrays()
 {
 	static std::map<int, attribute_array> arrays;
 	return arrays;
@@ -69,9 +69,9 @@ void disable_array(int location)
 }
 
 // Points GL at a typed array's values, which a script write may have moved.
-template <typename Array> bool point_at(int location, const variant& data, GLenum type, int& vertices)
+template <typename Array> bool point_at(int location, const variant &data, GLenum type, int &vertices)
 {
-	const Array* array = dynamic_cast<const Array*>(data.as_callable());
+	const Array *array = dynamic_cast<const Array *>(data.as_callable());
 	if(!array) {
 		return false;
 	}
@@ -82,7 +82,7 @@ template <typename Array> bool point_at(int location, const variant& data, GLenu
 	return true;
 }
 
-bool point_at_typed_array(int location, const variant& data, int& vertices)
+bool point_at_typed_array(int location, const variant &data, int &vertices)
 {
 	return point_at<game_logic::float_array_callable>(location, data, GL_FLOAT, vertices) ||
 	       point_at<game_logic::short_array_callable>(location, data, GL_SHORT, vertices);
@@ -91,7 +91,7 @@ bool point_at_typed_array(int location, const variant& data, int& vertices)
 // A list runs element by element through the target's own operation (so
 // nested lists too); a command runs against the target; anything else is
 // ignored. False when any element gave false.
-bool execute_commands(game_logic::formula_callable& target, const variant& command)
+bool execute_commands(game_logic::formula_callable &target, const variant &command)
 {
 	if(command.is_list()) {
 		bool result = true;
@@ -103,14 +103,14 @@ bool execute_commands(game_logic::formula_callable& target, const variant& comma
 		return result;
 	}
 	if(command.is_callable()) {
-		if(const auto* cmd = dynamic_cast<const game_logic::command_callable*>(command.as_callable())) {
+		if(const auto *cmd = dynamic_cast<const game_logic::command_callable *>(command.as_callable())) {
 			cmd->execute(target);
 		}
 	}
 	return true;
 }
 
-game_logic::formula_ptr shader_formula(const variant& text)
+game_logic::formula_ptr shader_formula(const variant &text)
 {
 	return game_logic::formula_ptr(new game_logic::formula(text, &get_shader_symbol_table()));
 }
@@ -118,7 +118,8 @@ game_logic::formula_ptr shader_formula(const variant& text)
 std::string info_log(GLuint object, bool is_program)
 {
 	GLint length = 0;
-	is_program ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+	is_program ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length)
+	           : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
 	if(length <= 1) {
 		return std::string();
 	}
@@ -129,7 +130,10 @@ std::string info_log(GLuint object, bool is_program)
 }
 } // namespace
 
-void set_shader_error(const std::string& text) { shader_error_text() = text.empty() ? "UNKNOWN SHADER ERROR" : text; }
+void set_shader_error(const std::string &text)
+{
+	shader_error_text() = text.empty() ? "UNKNOWN SHADER ERROR" : text;
+}
 
 std::string get_shader_error()
 {
@@ -141,7 +145,7 @@ std::string get_shader_error()
 int known_vertex_limit()
 {
 	int limit = -1;
-	for(auto& array : enabled_arrays()) {
+	for(auto &array : enabled_arrays()) {
 		if(!array.second.data.is_null()) {
 			point_at_typed_array(array.first, array.second.data, array.second.vertices);
 		}
@@ -152,7 +156,7 @@ int known_vertex_limit()
 	return limit;
 }
 
-void shader::init(unsigned int type, const std::string& name, const std::string& code)
+void shader::init(unsigned int type, const std::string &name, const std::string &code)
 {
 	type_ = type;
 	name_ = name;
@@ -160,7 +164,7 @@ void shader::init(unsigned int type, const std::string& name, const std::string&
 	ASSERT_MSG(compile(code), "Error compiling shader for ", name_);
 }
 
-bool shader::compile(const std::string& code)
+bool shader::compile(const std::string &code)
 {
 	if(id_) {
 		glDeleteShader(id_);
@@ -171,7 +175,7 @@ bool shader::compile(const std::string& code)
 		std::cerr << "Enable to create shader." << std::endl;
 		return false;
 	}
-	const char* source = code.c_str();
+	const char *source = code.c_str();
 	glShaderSource(id_, 1, &source, nullptr);
 	glCompileShader(id_);
 	GLint compiled = 0;
@@ -190,13 +194,16 @@ bool shader::compile(const std::string& code)
 
 program::program() {}
 
-program::program(const std::string& name, const shader& vs, const shader& fs) { init(name, vs, fs); }
+program::program(const std::string &name, const shader &vs, const shader &fs)
+{
+	init(name, vs, fs);
+}
 
 // The GL objects outlive the record: a relinked program's old object is
 // deleted by link, a dropped one's never.
 program::~program() {}
 
-void program::init(const std::string& name, const shader& vs, const shader& fs)
+void program::init(const std::string &name, const shader &vs, const shader &fs)
 {
 	name_ = name;
 	vs_ = vs;
@@ -239,7 +246,7 @@ namespace
 // and this one lacks are gone.
 template <typename Active, typename Location>
 void query_variables(GLuint object, GLenum count_query, GLenum length_query, Active get_active, Location locate,
-                     const char* what, std::map<std::string, active_variable>& table)
+                     const char *what, std::map<std::string, active_variable> &table)
 {
 	table.clear();
 	GLint count = 0, longest = 0;
@@ -254,7 +261,7 @@ void query_variables(GLuint object, GLenum count_query, GLenum length_query, Act
 		const std::string name(buffer.data(), length);
 		const GLint location = locate(object, name.c_str());
 		ASSERT_MSG(location >= 0, "Unable to determine the location of the ", what, ": ", name);
-		active_variable& entry = table[name];
+		active_variable &entry = table[name];
 		entry.name = name;
 		entry.type = type;
 		entry.num_elements = size;
@@ -268,8 +275,10 @@ bool program::query_uniforms()
 {
 	query_variables(
 	    object_, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH,
-	    [](GLuint p, GLuint i, GLsizei n, GLsizei* l, GLint* s, GLenum* t, char* b) { glGetActiveUniform(p, i, n, l, s, t, b); },
-	    [](GLuint p, const char* name) { return glGetUniformLocation(p, name); }, "uniform", uniforms_);
+	    [](GLuint p, GLuint i, GLsizei n, GLsizei *l, GLint *s, GLenum *t, char *b) {
+		    glGetActiveUniform(p, i, n, l, s, t, b);
+	    },
+	    [](GLuint p, const char *name) { return glGetUniformLocation(p, name); }, "uniform", uniforms_);
 	return true;
 }
 
@@ -277,39 +286,41 @@ bool program::query_attributes()
 {
 	query_variables(
 	    object_, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH,
-	    [](GLuint p, GLuint i, GLsizei n, GLsizei* l, GLint* s, GLenum* t, char* b) { glGetActiveAttrib(p, i, n, l, s, t, b); },
-	    [](GLuint p, const char* name) { return glGetAttribLocation(p, name); }, "attribute", attributes_);
+	    [](GLuint p, GLuint i, GLsizei n, GLsizei *l, GLint *s, GLenum *t, char *b) {
+		    glGetActiveAttrib(p, i, n, l, s, t, b);
+	    },
+	    [](GLuint p, const char *name) { return glGetAttribLocation(p, name); }, "attribute", attributes_);
 	return true;
 }
 
-int program::get_attribute(const std::string& name) const
+int program::get_attribute(const std::string &name) const
 {
 	const auto found = attributes_.find(name);
 	ASSERT_MSG(found != attributes_.end(), "Attribute \"", name, "\" not found in list.");
 	return found->second.location;
 }
 
-int program::get_uniform(const std::string& name) const
+int program::get_uniform(const std::string &name) const
 {
 	const auto found = uniforms_.find(name);
 	return found == uniforms_.end() ? -1 : found->second.location;
 }
 
-variant program::get_uniform_value(const std::string& name) const
+variant program::get_uniform_value(const std::string &name) const
 {
 	const auto found = uniforms_.find(name);
 	ASSERT_MSG(found != uniforms_.end(), "No uniform found with name: ", name);
 	return found->second.last_value;
 }
 
-variant program::get_attribute_value(const std::string& name) const
+variant program::get_attribute_value(const std::string &name) const
 {
 	const auto found = attributes_.find(name);
 	ASSERT_MSG(found != attributes_.end(), "No attribute found with name: ", name);
 	return found->second.last_value;
 }
 
-void program::set_uniform(const std::string& name, const variant& value)
+void program::set_uniform(const std::string &name, const variant &value)
 {
 	const auto found = uniforms_.find(name);
 	if(found == uniforms_.end()) {
@@ -328,7 +339,7 @@ void program::set_uniform(const std::string& name, const variant& value)
 
 void program::set_deferred_uniforms()
 {
-	for(const std::string& name : uniforms_to_update_) {
+	for(const std::string &name : uniforms_to_update_) {
 		const auto found = uniforms_.find(name);
 		ASSERT_MSG(found != uniforms_.end(), "No uniform found with name: ", name);
 		apply_uniform(found->second, found->second.last_value);
@@ -343,7 +354,7 @@ namespace
 struct uniform_shape {
 	GLenum type;
 	int components;
-	const char* warning;
+	const char *warning;
 };
 
 const uniform_shape UNIFORM_SHAPES[] = {
@@ -361,9 +372,9 @@ const uniform_shape UNIFORM_SHAPES[] = {
     {GL_FLOAT_MAT4, 16, "Must be sixteen(16) elements in matrix."},
 };
 
-const uniform_shape* shape_of(GLenum type)
+const uniform_shape *shape_of(GLenum type)
 {
-	for(const uniform_shape& shape : UNIFORM_SHAPES) {
+	for(const uniform_shape &shape : UNIFORM_SHAPES) {
 		if(shape.type == type) {
 			return &shape;
 		}
@@ -371,7 +382,7 @@ const uniform_shape* shape_of(GLenum type)
 	return nullptr;
 }
 
-std::vector<GLfloat> floats_of(const variant& value)
+std::vector<GLfloat> floats_of(const variant &value)
 {
 	std::vector<GLfloat> out;
 	for(int i = 0; i != value.num_elements(); ++i) {
@@ -380,7 +391,7 @@ std::vector<GLfloat> floats_of(const variant& value)
 	return out;
 }
 
-std::vector<GLint> ints_of(const variant& value, bool truth)
+std::vector<GLint> ints_of(const variant &value, bool truth)
 {
 	std::vector<GLint> out;
 	for(int i = 0; i != value.num_elements(); ++i) {
@@ -391,7 +402,7 @@ std::vector<GLint> ints_of(const variant& value, bool truth)
 
 // A list uniform: the value must hold whole elements, at least one and at
 // most as many as the uniform declares; GL gets the number supplied.
-void apply_list_uniform(const active_variable& u, const uniform_shape& shape, const variant& value)
+void apply_list_uniform(const active_variable &u, const uniform_shape &shape, const variant &value)
 {
 	const int supplied = value.num_elements();
 	const int elements = supplied / shape.components;
@@ -401,23 +412,47 @@ void apply_list_uniform(const active_variable& u, const uniform_shape& shape, co
 		return;
 	}
 	switch(u.type) {
-	case GL_FLOAT_VEC2: glUniform2fv(u.location, elements, floats_of(value).data()); break;
-	case GL_FLOAT_VEC3: glUniform3fv(u.location, elements, floats_of(value).data()); break;
-	case GL_FLOAT_VEC4: glUniform4fv(u.location, elements, floats_of(value).data()); break;
-	case GL_INT_VEC2: glUniform2iv(u.location, elements, ints_of(value, false).data()); break;
-	case GL_INT_VEC3: glUniform3iv(u.location, elements, ints_of(value, false).data()); break;
-	case GL_INT_VEC4: glUniform4iv(u.location, elements, ints_of(value, false).data()); break;
-	case GL_BOOL_VEC2: glUniform2iv(u.location, elements, ints_of(value, true).data()); break;
-	case GL_BOOL_VEC3: glUniform3iv(u.location, elements, ints_of(value, true).data()); break;
-	case GL_BOOL_VEC4: glUniform4iv(u.location, elements, ints_of(value, true).data()); break;
-	case GL_FLOAT_MAT2: glUniformMatrix2fv(u.location, elements, GL_FALSE, floats_of(value).data()); break;
-	case GL_FLOAT_MAT3: glUniformMatrix3fv(u.location, elements, GL_FALSE, floats_of(value).data()); break;
-	case GL_FLOAT_MAT4: glUniformMatrix4fv(u.location, elements, GL_FALSE, floats_of(value).data()); break;
+	case GL_FLOAT_VEC2:
+		glUniform2fv(u.location, elements, floats_of(value).data());
+		break;
+	case GL_FLOAT_VEC3:
+		glUniform3fv(u.location, elements, floats_of(value).data());
+		break;
+	case GL_FLOAT_VEC4:
+		glUniform4fv(u.location, elements, floats_of(value).data());
+		break;
+	case GL_INT_VEC2:
+		glUniform2iv(u.location, elements, ints_of(value, false).data());
+		break;
+	case GL_INT_VEC3:
+		glUniform3iv(u.location, elements, ints_of(value, false).data());
+		break;
+	case GL_INT_VEC4:
+		glUniform4iv(u.location, elements, ints_of(value, false).data());
+		break;
+	case GL_BOOL_VEC2:
+		glUniform2iv(u.location, elements, ints_of(value, true).data());
+		break;
+	case GL_BOOL_VEC3:
+		glUniform3iv(u.location, elements, ints_of(value, true).data());
+		break;
+	case GL_BOOL_VEC4:
+		glUniform4iv(u.location, elements, ints_of(value, true).data());
+		break;
+	case GL_FLOAT_MAT2:
+		glUniformMatrix2fv(u.location, elements, GL_FALSE, floats_of(value).data());
+		break;
+	case GL_FLOAT_MAT3:
+		glUniformMatrix3fv(u.location, elements, GL_FALSE, floats_of(value).data());
+		break;
+	case GL_FLOAT_MAT4:
+		glUniformMatrix4fv(u.location, elements, GL_FALSE, floats_of(value).data());
+		break;
 	}
 }
 } // namespace
 
-void program::apply_uniform(const active_variable& u, const variant& value)
+void program::apply_uniform(const active_variable &u, const variant &value)
 {
 	switch(u.type) {
 	case GL_INT:
@@ -431,18 +466,18 @@ void program::apply_uniform(const active_variable& u, const variant& value)
 		glUniform1f(u.location, value.as_decimal().as_float());
 		return;
 	}
-	if(const uniform_shape* shape = shape_of(u.type)) {
+	if(const uniform_shape *shape = shape_of(u.type)) {
 		apply_list_uniform(u, *shape, value);
 	} else {
 		SHADER_WARNING("Unhandled uniform type: ", u.type);
 	}
 }
 
-void program::set_attribute(const std::string& name, const variant& value)
+void program::set_attribute(const std::string &name, const variant &value)
 {
 	const auto found = attributes_.find(name);
 	ASSERT_MSG(found != attributes_.end(), "No attribute found with name: ", name, ", prog: ", object_);
-	active_variable& attribute = found->second;
+	active_variable &attribute = found->second;
 	if(attribute.type != GL_FLOAT && attribute.type != GL_FLOAT_VEC2 && attribute.type != GL_FLOAT_VEC3 &&
 	   attribute.type != GL_FLOAT_VEC4) {
 		SHADER_WARNING("Attribute type must be float not: ", attribute.type);
@@ -468,8 +503,12 @@ void program::set_attribute(const std::string& name, const variant& value)
 		ASSERT_MSG(value.is_list(), "Value not list");
 	}
 	switch(n) {
-	case 1: glVertexAttrib1f(attribute.location, value[0].as_decimal().as_float()); break;
-	case 2: glVertexAttrib2f(attribute.location, value[0].as_decimal().as_float(), value[1].as_decimal().as_float()); break;
+	case 1:
+		glVertexAttrib1f(attribute.location, value[0].as_decimal().as_float());
+		break;
+	case 2:
+		glVertexAttrib2f(attribute.location, value[0].as_decimal().as_float(), value[1].as_decimal().as_float());
+		break;
 	case 3:
 		glVertexAttrib3f(attribute.location, value[0].as_decimal().as_float(), value[1].as_decimal().as_float(),
 		                 value[2].as_decimal().as_float());
@@ -487,7 +526,7 @@ void program::set_attribute(const std::string& name, const variant& value)
 }
 
 void program::vertex_attrib_array(int location, int count, unsigned int type, unsigned char normalised, int stride,
-                                  const void* pointer, int vertices)
+                                  const void *pointer, int vertices)
 {
 	glVertexAttribPointer(location, count, type, normalised, stride, pointer);
 	glEnableVertexAttribArray(location);
@@ -503,31 +542,34 @@ void program::disable_vertex_attrib_arrays()
 	enabled_attribs_.clear();
 }
 
-int program::mapped_attribute(const char* role) const
+int program::mapped_attribute(const char *role) const
 {
 	ASSERT_MSG(attributes_mapping_.is_map() && attributes_mapping_.has_key(role), "No attribute mapping found for: '",
 	           role, "', program: ", name_);
-	const variant& attribute = attributes_mapping_[role];
+	const variant &attribute = attributes_mapping_[role];
 	ASSERT_MSG(attribute.is_string(), "Expected ", role, " attribute to be string.");
 	return get_attribute(attribute.as_string());
 }
 
-void program::vertex_array(int count, unsigned int type, unsigned char normalised, int stride, const void* pointer)
+void program::vertex_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer)
 {
 	vertex_attrib_array(mapped_attribute("vertex"), count, type, normalised, stride, pointer);
 }
 
-void program::texture_array(int count, unsigned int type, unsigned char normalised, int stride, const void* pointer)
+void program::texture_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer)
 {
 	vertex_attrib_array(mapped_attribute("texcoord"), count, type, normalised, stride, pointer);
 }
 
-void program::color_array(int count, unsigned int type, unsigned char normalised, int stride, const void* pointer)
+void program::color_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer)
 {
 	vertex_attrib_array(mapped_attribute("color"), count, type, normalised, stride, pointer);
 }
 
-void program::set_fixed_attributes(const variant& mapping) { attributes_mapping_ = mapping; }
+void program::set_fixed_attributes(const variant &mapping)
+{
+	attributes_mapping_ = mapping;
+}
 
 variant program::write() const
 {
@@ -541,26 +583,38 @@ variant program::write() const
 	return out.build();
 }
 
-bool program::execute_command(const variant& command) { return execute_commands(*this, command); }
+bool program::execute_command(const variant &command)
+{
+	return execute_commands(*this, command);
+}
 
-game_logic::formula_ptr program::create_formula(const variant& text) { return shader_formula(text); }
+game_logic::formula_ptr program::create_formula(const variant &text)
+{
+	return shader_formula(text);
+}
 
-void program::set_value(const std::string&, const variant&) {}
+void program::set_value(const std::string &, const variant &) {}
 
-variant program::get_value(const std::string&) const { return variant(); }
+variant program::get_value(const std::string &) const
+{
+	return variant();
+}
 
-program_ptr program::find_program(const std::string& name)
+program_ptr program::find_program(const std::string &name)
 {
 	const auto found = program_registry().find(name);
 	ASSERT_MSG(found != program_registry().end(), "Shader program \"", name, "\" not found.");
 	return found->second;
 }
 
-std::map<std::string, program_ptr>& program::get_programs() { return program_registry(); }
-
-void program::add_program(const std::string& name, const shader& vs, const shader& fs, const variant& mapping)
+std::map<std::string, program_ptr> &program::get_programs()
 {
-	program_ptr& entry = program_registry()[name];
+	return program_registry();
+}
+
+void program::add_program(const std::string &name, const shader &vs, const shader &fs, const variant &mapping)
+{
+	program_ptr &entry = program_registry()[name];
 	if(entry) {
 		entry->init(name, vs, fs);
 	} else {
@@ -571,7 +625,10 @@ void program::add_program(const std::string& name, const shader& vs, const shade
 	}
 }
 
-void program::clear_programs() { program_registry().clear(); }
+void program::clear_programs()
+{
+	program_registry().clear();
+}
 
 namespace
 {
@@ -581,7 +638,7 @@ using game_logic::formula_callable;
 using game_logic::function_expression;
 
 // Draws never read past the attribute arrays whose size is known.
-void check_vertex_range(const char* what, long long last)
+void check_vertex_range(const char *what, long long last)
 {
 	const int limit = known_vertex_limit();
 	ASSERT_MSG(limit < 0 || last <= limit, what, " reads vertex ", last - 1, " but the attribute arrays hold ", limit,
@@ -592,7 +649,7 @@ class draw_arrays_command : public command_callable
 {
 public:
 	draw_arrays_command(GLenum mode, int first, int count) : mode_(mode), first_(first), count_(count) {}
-	void execute(formula_callable&) const override
+	void execute(formula_callable &) const override
 	{
 		check_vertex_range("draw_arrays", (long long)first_ + count_);
 		glDrawArrays(mode_, first_, count_);
@@ -606,8 +663,8 @@ private:
 class draw_elements_command : public command_callable
 {
 public:
-	draw_elements_command(GLenum mode, std::vector<GLushort>&& indices) : mode_(mode), indices_(std::move(indices)) {}
-	void execute(formula_callable&) const override
+	draw_elements_command(GLenum mode, std::vector<GLushort> &&indices) : mode_(mode), indices_(std::move(indices)) {}
+	void execute(formula_callable &) const override
 	{
 		if(!indices_.empty()) {
 			check_vertex_range("draw_elements", (long long)*std::max_element(indices_.begin(), indices_.end()) + 1);
@@ -624,7 +681,7 @@ class bind_texture_command : public command_callable
 {
 public:
 	bind_texture_command(GLuint id, int unit) : id_(id), unit_(unit) {}
-	void execute(formula_callable&) const override
+	void execute(formula_callable &) const override
 	{
 		glActiveTexture(GL_TEXTURE0 + unit_);
 		glBindTexture(GL_TEXTURE_2D, id_);
@@ -639,7 +696,7 @@ class blend_mode_command : public command_callable
 {
 public:
 	blend_mode_command(GLenum source, GLenum destination) : source_(source), destination_(destination) {}
-	void execute(formula_callable&) const override
+	void execute(formula_callable &) const override
 	{
 		glEnable(GL_BLEND);
 		glBlendFunc(source_, destination_);
@@ -653,8 +710,8 @@ private:
 class texture_callable : public formula_callable
 {
 public:
-	explicit texture_callable(const graphics::texture& tex) : texture_(tex) {}
-	variant get_value(const std::string& key) const override
+	explicit texture_callable(const graphics::texture &tex) : texture_(tex) {}
+	variant get_value(const std::string &key) const override
 	{
 		return key == "id" ? variant(int(texture_.get_id())) : variant();
 	}
@@ -663,15 +720,18 @@ private:
 	graphics::texture texture_;
 };
 
-GLenum get_draw_mode(const std::string& name)
+GLenum get_draw_mode(const std::string &name)
 {
-	static const std::pair<const char*, GLenum> MODES[] = {
-	    {"points", GL_POINTS},       {"lines", GL_LINES},
-	    {"line_strips", GL_LINE_STRIP}, {"line_loop", GL_LINE_LOOP},
-	    {"triangles", GL_TRIANGLES}, {"triangle_strip", GL_TRIANGLE_STRIP},
+	static const std::pair<const char *, GLenum> MODES[] = {
+	    {"points", GL_POINTS},
+	    {"lines", GL_LINES},
+	    {"line_strips", GL_LINE_STRIP},
+	    {"line_loop", GL_LINE_LOOP},
+	    {"triangles", GL_TRIANGLES},
+	    {"triangle_strip", GL_TRIANGLE_STRIP},
 	    {"triangle_fan", GL_TRIANGLE_FAN},
 	};
-	for(const auto& mode : MODES) {
+	for(const auto &mode : MODES) {
 		if(name == mode.first) {
 			return mode.second;
 		}
@@ -680,20 +740,16 @@ GLenum get_draw_mode(const std::string& name)
 	return 0;
 }
 
-GLenum get_blend_mode(const variant& value)
+GLenum get_blend_mode(const variant &value)
 {
-	static const std::pair<const char*, GLenum> FACTORS[] = {
-	    {"zero", GL_ZERO},
-	    {"one", GL_ONE},
-	    {"src_color", GL_SRC_COLOR},
-	    {"one_minus_src_color", GL_ONE_MINUS_SRC_COLOR},
-	    {"src_alpha", GL_SRC_ALPHA},
-	    {"one_minus_src_alpha", GL_ONE_MINUS_SRC_ALPHA},
-	    {"dst_alpha", GL_DST_ALPHA},
-	    {"one_minus_dst_alpha", GL_ONE_MINUS_DST_ALPHA},
+	static const std::pair<const char *, GLenum> FACTORS[] = {
+	    {"zero", GL_ZERO},           {"one", GL_ONE},
+	    {"src_color", GL_SRC_COLOR}, {"one_minus_src_color", GL_ONE_MINUS_SRC_COLOR},
+	    {"src_alpha", GL_SRC_ALPHA}, {"one_minus_src_alpha", GL_ONE_MINUS_SRC_ALPHA},
+	    {"dst_alpha", GL_DST_ALPHA}, {"one_minus_dst_alpha", GL_ONE_MINUS_DST_ALPHA},
 	};
 	if(value.is_string()) {
-		for(const auto& factor : FACTORS) {
+		for(const auto &factor : FACTORS) {
 			if(value.as_string() == factor.first) {
 				return factor.second;
 			}
@@ -704,7 +760,7 @@ GLenum get_blend_mode(const variant& value)
 	return GLenum(value.as_int());
 }
 
-GLenum mode_argument(const variant& mode)
+GLenum mode_argument(const variant &mode)
 {
 	if(mode.is_string()) {
 		return get_draw_mode(mode.as_string());
@@ -716,10 +772,10 @@ GLenum mode_argument(const variant& mode)
 class get_mvp_matrix_function : public function_expression
 {
 public:
-	explicit get_mvp_matrix_function(const args_list& args) : function_expression("get_mvp_matrix", args, 0, 0) {}
+	explicit get_mvp_matrix_function(const args_list &args) : function_expression("get_mvp_matrix", args, 0, 0) {}
 
 private:
-	variant execute(const formula_callable&) const override
+	variant execute(const formula_callable &) const override
 	{
 		game_logic::fail_if_static_context();
 		std::vector<variant> empty;
@@ -730,10 +786,10 @@ private:
 class draw_arrays_function : public function_expression
 {
 public:
-	explicit draw_arrays_function(const args_list& args) : function_expression("draw_arrays", args, 3, 3) {}
+	explicit draw_arrays_function(const args_list &args) : function_expression("draw_arrays", args, 3, 3) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		game_logic::fail_if_static_context();
 		const GLenum mode = mode_argument(args()[0]->evaluate(variables));
@@ -746,10 +802,10 @@ private:
 class draw_elements_function : public function_expression
 {
 public:
-	explicit draw_elements_function(const args_list& args) : function_expression("draw_elements", args, 2, 2) {}
+	explicit draw_elements_function(const args_list &args) : function_expression("draw_elements", args, 2, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		game_logic::fail_if_static_context();
 		const GLenum mode = mode_argument(args()[0]->evaluate(variables));
@@ -765,10 +821,10 @@ private:
 class bind_texture_function : public function_expression
 {
 public:
-	explicit bind_texture_function(const args_list& args) : function_expression("bind_texture", args, 1, 2) {}
+	explicit bind_texture_function(const args_list &args) : function_expression("bind_texture", args, 1, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const int unit = args().size() > 1 ? args()[1]->evaluate(variables).as_int() : 0;
 		const int id = args()[0]->evaluate(variables).as_int();
@@ -779,10 +835,10 @@ private:
 class load_texture_function : public function_expression
 {
 public:
-	explicit load_texture_function(const args_list& args) : function_expression("load_texture", args, 1, 1) {}
+	explicit load_texture_function(const args_list &args) : function_expression("load_texture", args, 1, 1) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const std::string name = args()[0]->evaluate(variables).as_string();
 		return variant(new texture_callable(graphics::texture::get(module::map_file(name), 0)));
@@ -792,10 +848,10 @@ private:
 class blend_mode_function : public function_expression
 {
 public:
-	explicit blend_mode_function(const args_list& args) : function_expression("blend_mode", args, 2, 2) {}
+	explicit blend_mode_function(const args_list &args) : function_expression("blend_mode", args, 2, 2) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const GLenum source = get_blend_mode(args()[0]->evaluate(variables));
 		const GLenum destination = get_blend_mode(args()[1]->evaluate(variables));
@@ -806,8 +862,8 @@ private:
 class shader_symbol_table : public game_logic::function_symbol_table
 {
 public:
-	game_logic::expression_ptr create_function(const std::string& name, const args_list& args,
-	                                           const game_logic::formula_callable_definition* def) const override
+	game_logic::expression_ptr create_function(const std::string &name, const args_list &args,
+	                                           const game_logic::formula_callable_definition *def) const override
 	{
 		if(name == "get_mvp_matrix") {
 			return game_logic::expression_ptr(new get_mvp_matrix_function(args));
@@ -827,7 +883,7 @@ public:
 };
 } // namespace
 
-game_logic::function_symbol_table& get_shader_symbol_table()
+game_logic::function_symbol_table &get_shader_symbol_table()
 {
 	static shader_symbol_table table;
 	return table;
@@ -836,18 +892,18 @@ game_logic::function_symbol_table& get_shader_symbol_table()
 namespace
 {
 // GLSL source text, as opposed to the name of a file holding it.
-bool is_shader_source(const std::string& text)
+bool is_shader_source(const std::string &text)
 {
 	static const boost::regex MAIN("void\\s+main");
 	return boost::regex_search(text, MAIN);
 }
 
-std::string shader_code(const std::string& text)
+std::string shader_code(const std::string &text)
 {
 	return is_shader_source(text) ? text : sys::read_file(module::map_file("data/" + text));
 }
 
-const variant& shader_text(const variant& shaders, const char* kind, const std::string& name)
+const variant &shader_text(const variant &shaders, const char *kind, const std::string &name)
 {
 	ASSERT_MSG(shaders.has_key(kind) && shaders[kind].has_key(name), "No key \"", name, "\" found under \"", kind,
 	           "\" attribute.");
@@ -855,7 +911,7 @@ const variant& shader_text(const variant& shaders, const char* kind, const std::
 }
 } // namespace
 
-void program::load_shaders(const std::string& text)
+void program::load_shaders(const std::string &text)
 {
 	const variant node = json::parse(text);
 	ASSERT_MSG(node.is_map() && node.has_key("shaders") && node.has_key("programs"),
@@ -876,7 +932,8 @@ void program::load_shaders(const std::string& text)
 		const std::string name = entry["name"].as_string();
 		add_program(name, vs, fs, entry["attributes"]);
 		const auto found = program_registry().find(name);
-		ASSERT_MSG(found != program_registry().end() && found->second, "Error! Something bad happened adding the shader.");
+		ASSERT_MSG(found != program_registry().end() && found->second,
+		           "Error! Something bad happened adding the shader.");
 		std::cerr << "Loaded shader program: \"" << name << "\"(" << found->second->get() << ") from file. ("
 		          << vertex_name << ", " << fragment_name << ")." << std::endl;
 	}
@@ -884,13 +941,13 @@ void program::load_shaders(const std::string& text)
 
 shader_program::shader_program() : vars_(new game_logic::formula_variable_storage) {}
 
-shader_program::shader_program(const std::string& program_name) : shader_program()
+shader_program::shader_program(const std::string &program_name) : shader_program()
 {
 	name_ = program_name;
 	program_object_ = program::find_program(program_name);
 }
 
-shader_program::shader_program(const variant& node, game_logic::formula_callable* parent) : shader_program()
+shader_program::shader_program(const variant &node, game_logic::formula_callable *parent) : shader_program()
 {
 	parent_ = parent;
 	configure(node, parent);
@@ -898,8 +955,8 @@ shader_program::shader_program(const variant& node, game_logic::formula_callable
 
 shader_program::~shader_program() {}
 
-void shader_program::read_formulas(const variant& node, const char* key, std::vector<std::string>& names,
-                                   std::vector<game_logic::formula_ptr>& formulas)
+void shader_program::read_formulas(const variant &node, const char *key, std::vector<std::string> &names,
+                                   std::vector<game_logic::formula_ptr> &formulas)
 {
 	if(!node.has_key(key)) {
 		return;
@@ -919,7 +976,7 @@ void shader_program::read_formulas(const variant& node, const char* key, std::ve
 	}
 }
 
-void shader_program::configure(const variant& node, game_logic::formula_callable* parent)
+void shader_program::configure(const variant &node, game_logic::formula_callable *parent)
 {
 	ASSERT_MSG(node.is_map(), "shader attribute must be a map.");
 	name_ = node["program"].as_string();
@@ -931,14 +988,14 @@ void shader_program::configure(const variant& node, game_logic::formula_callable
 	init(parent);
 }
 
-void shader_program::run_formulas(const std::vector<game_logic::formula_ptr>& formulas)
+void shader_program::run_formulas(const std::vector<game_logic::formula_ptr> &formulas)
 {
-	for(const game_logic::formula_ptr& f : formulas) {
+	for(const game_logic::formula_ptr &f : formulas) {
 		execute_command(f->execute(*this));
 	}
 }
 
-void shader_program::init(game_logic::formula_callable* parent)
+void shader_program::init(game_logic::formula_callable *parent)
 {
 	ASSERT_MSG(!name_.empty(), "Configure not run, before calling init");
 	parent_ = parent;
@@ -981,8 +1038,8 @@ namespace
 {
 // "draw" or "create" as written: one text alone, or the names with each
 // name's own key holding its text.
-void write_formulas(variant_map_builder& out, const char* key, const std::vector<std::string>& names,
-                    const std::vector<game_logic::formula_ptr>& formulas)
+void write_formulas(variant_map_builder &out, const char *key, const std::vector<std::string> &names,
+                    const std::vector<game_logic::formula_ptr> &formulas)
 {
 	if(names.empty() && formulas.size() == 1) {
 		out.add(key, formulas.front()->str_var());
@@ -1009,13 +1066,22 @@ variant shader_program::write() const
 	return out.build();
 }
 
-bool shader_program::execute_command(const variant& command) { return execute_commands(*this, command); }
+bool shader_program::execute_command(const variant &command)
+{
+	return execute_commands(*this, command);
+}
 
-game_logic::formula_ptr shader_program::create_formula(const variant& text) { return shader_formula(text); }
+game_logic::formula_ptr shader_program::create_formula(const variant &text)
+{
+	return shader_formula(text);
+}
 
-void shader_program::set_value(const std::string& key, const variant& value) { shader()->set_value(key, value); }
+void shader_program::set_value(const std::string &key, const variant &value)
+{
+	shader()->set_value(key, value);
+}
 
-variant shader_program::get_value(const std::string& key) const
+variant shader_program::get_value(const std::string &key) const
 {
 	if(key == "vars") {
 		return variant(vars_.get());

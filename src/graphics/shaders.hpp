@@ -40,13 +40,13 @@ public:
 	shader() = default;
 	// Stores type and name and compiles; a failure is the assertion
 	// "Error compiling shader for <name>" (after GL's log on stderr).
-	void init(unsigned int type, const std::string& name, const std::string& code);
+	void init(unsigned int type, const std::string &name, const std::string &code);
 	// Deletes any earlier object and compiles anew; false on failure.
-	bool compile(const std::string& code);
+	bool compile(const std::string &code);
 
 	unsigned int type() const { return type_; }
 	unsigned int get() const { return id_; }
-	const std::string& name() const { return name_; }
+	const std::string &name() const { return name_; }
 
 private:
 	unsigned int type_ = 0;
@@ -74,78 +74,75 @@ class program : public game_logic::formula_callable
 public:
 	program();
 	// Links at once; see init.
-	program(const std::string& name, const shader& vs, const shader& fs);
+	program(const std::string &name, const shader &vs, const shader &fs);
 	~program() override;
 
 	// Replaces name and shaders and links; a failure is the assertion
 	// "Error linking program: <name>". Every table entry, last value and
 	// queued uniform of an earlier link is dropped.
-	void init(const std::string& name, const shader& vs, const shader& fs);
+	void init(const std::string &name, const shader &vs, const shader &fs);
 	bool link();
 	bool query_uniforms();
 	bool query_attributes();
 
 	// The attribute's location; a name that is not active is an assertion.
-	int get_attribute(const std::string& name) const;
+	int get_attribute(const std::string &name) const;
 	// The uniform's location, or -1.
-	int get_uniform(const std::string& name) const;
-	variant get_uniform_value(const std::string& name) const;
-	variant get_attribute_value(const std::string& name) const;
+	int get_uniform(const std::string &name) const;
+	variant get_uniform_value(const std::string &name) const;
+	variant get_attribute_value(const std::string &name) const;
 
 	// Stores the value; passes it to GL now when this program is current,
 	// else when set_deferred_uniforms runs. An unknown name only warns.
-	void set_uniform(const std::string& name, const variant& value);
+	void set_uniform(const std::string &name, const variant &value);
 	void set_deferred_uniforms();
-	void apply_uniform(const active_variable& uniform, const variant& value);
+	void apply_uniform(const active_variable &uniform, const variant &value);
 	// A float array object (float_array_callable, short_array_callable)
 	// becomes the attribute's array and stays alive while enabled; a list of
 	// two to four numbers sets a constant.
-	void set_attribute(const std::string& name, const variant& value);
+	void set_attribute(const std::string &name, const variant &value);
 
 	// Enables an attribute array. `vertices` is how many vertices the data
 	// holds, when known: draws are refused that would read past it.
 	void vertex_attrib_array(int location, int count, unsigned int type, unsigned char normalised, int stride,
-	                         const void* pointer, int vertices = -1);
+	                         const void *pointer, int vertices = -1);
 	void disable_vertex_attrib_arrays();
 
 	// The arrays named by the attribute mapping ("vertex", "texcoord", "color").
-	virtual void vertex_array(int count, unsigned int type, unsigned char normalised, int stride,
-	                          const void* pointer);
-	virtual void texture_array(int count, unsigned int type, unsigned char normalised, int stride,
-	                           const void* pointer);
-	virtual void color_array(int count, unsigned int type, unsigned char normalised, int stride,
-	                         const void* pointer);
-	virtual void set_fixed_attributes(const variant& mapping);
+	virtual void vertex_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer);
+	virtual void texture_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer);
+	virtual void color_array(int count, unsigned int type, unsigned char normalised, int stride, const void *pointer);
+	virtual void set_fixed_attributes(const variant &mapping);
 	// {"program", "vertex", "fragment"[, "attributes"]}.
 	virtual variant write() const;
 
 	// Script face: no readable or writable values; commands run against this
 	// program; formulas parse with the shader function table.
-	bool execute_command(const variant& command) override;
-	game_logic::formula_ptr create_formula(const variant& text) override;
-	void set_value(const std::string& key, const variant& value) override;
-	variant get_value(const std::string& key) const override;
+	bool execute_command(const variant &command) override;
+	game_logic::formula_ptr create_formula(const variant &text) override;
+	void set_value(const std::string &key, const variant &value) override;
+	variant get_value(const std::string &key) const override;
 
-	const std::string& name() const { return name_; }
+	const std::string &name() const { return name_; }
 	unsigned int get() const { return object_; }
-	const std::map<std::string, active_variable>& uniforms() const { return uniforms_; }
-	const std::map<std::string, active_variable>& attributes() const { return attributes_; }
-	const variant& attribute_mapping() const { return attributes_mapping_; }
-	const std::vector<int>& enabled_attribute_arrays() const { return enabled_attribs_; }
+	const std::map<std::string, active_variable> &uniforms() const { return uniforms_; }
+	const std::map<std::string, active_variable> &attributes() const { return attributes_; }
+	const variant &attribute_mapping() const { return attributes_mapping_; }
+	const std::vector<int> &enabled_attribute_arrays() const { return enabled_attribs_; }
 
 	// The registry of programs by name.
-	static program_ptr find_program(const std::string& name);
-	static std::map<std::string, program_ptr>& get_programs();
+	static program_ptr find_program(const std::string &name);
+	static std::map<std::string, program_ptr> &get_programs();
 	// Relinks a program of that name in place (it keeps its class), or
 	// registers a new plain program; then gives it a non-null mapping.
-	static void add_program(const std::string& name, const shader& vs, const shader& fs, const variant& mapping);
+	static void add_program(const std::string &name, const shader &vs, const shader &fs, const variant &mapping);
 	static void clear_programs();
 	// Reads a shader definition document (the text of "data/shaders.cfg").
-	static void load_shaders(const std::string& text);
+	static void load_shaders(const std::string &text);
 
 protected:
 	// The location named by the mapping's role, for the mapped arrays.
-	int mapped_attribute(const char* role) const;
+	int mapped_attribute(const char *role) const;
 
 private:
 	std::vector<int> enabled_attribs_;
@@ -163,7 +160,7 @@ int known_vertex_limit();
 
 // The function table of shader formulas: draw_arrays, draw_elements,
 // bind_texture, load_texture, blend_mode and get_mvp_matrix.
-game_logic::function_symbol_table& get_shader_symbol_table();
+game_logic::function_symbol_table &get_shader_symbol_table();
 
 class shader_program;
 typedef boost::intrusive_ptr<shader_program> shader_program_ptr;
@@ -176,14 +173,14 @@ class shader_program : public game_logic::formula_callable
 public:
 	shader_program();
 	// Bound to the registered program; no formulas.
-	explicit shader_program(const std::string& program_name);
+	explicit shader_program(const std::string &program_name);
 	// Configured from a shader document and initialised.
-	shader_program(const variant& node, game_logic::formula_callable* parent = nullptr);
+	shader_program(const variant &node, game_logic::formula_callable *parent = nullptr);
 	~shader_program() override;
 
-	void configure(const variant& node, game_logic::formula_callable* parent = nullptr);
+	void configure(const variant &node, game_logic::formula_callable *parent = nullptr);
 	// Stores the parent and runs the create formulas with the program current.
-	void init(game_logic::formula_callable* parent);
+	void init(game_logic::formula_callable *parent);
 	// Makes the program current, applies queued uniforms, runs the draw formulas.
 	void prepare_draw();
 	// The program; null is an assertion.
@@ -191,20 +188,20 @@ public:
 	void clear();
 	variant write() const;
 
-	const std::string& name() const { return name_; }
+	const std::string &name() const { return name_; }
 	int zorder() const { return zorder_; }
-	game_logic::formula_callable* parent() const { return parent_; }
+	game_logic::formula_callable *parent() const { return parent_; }
 
-	bool execute_command(const variant& command) override;
-	game_logic::formula_ptr create_formula(const variant& text) override;
-	void set_value(const std::string& key, const variant& value) override;
-	variant get_value(const std::string& key) const override;
+	bool execute_command(const variant &command) override;
+	game_logic::formula_ptr create_formula(const variant &text) override;
+	void set_value(const std::string &key, const variant &value) override;
+	variant get_value(const std::string &key) const override;
 
 private:
 	// Appends the formulas of "create" or "draw".
-	void read_formulas(const variant& node, const char* key, std::vector<std::string>& names,
-	                   std::vector<game_logic::formula_ptr>& formulas);
-	void run_formulas(const std::vector<game_logic::formula_ptr>& formulas);
+	void read_formulas(const variant &node, const char *key, std::vector<std::string> &names,
+	                   std::vector<game_logic::formula_ptr> &formulas);
+	void run_formulas(const std::vector<game_logic::formula_ptr> &formulas);
 
 	std::string name_;
 	program_ptr program_object_;
@@ -212,11 +209,11 @@ private:
 	std::vector<std::string> create_commands_, draw_commands_;
 	std::vector<game_logic::formula_ptr> create_formulas_, draw_formulas_;
 	int zorder_ = -1;
-	game_logic::formula_callable* parent_ = nullptr;
+	game_logic::formula_callable *parent_ = nullptr;
 };
 
 // The last shader error text; an empty text stores "UNKNOWN SHADER ERROR".
-void set_shader_error(const std::string& text);
+void set_shader_error(const std::string &text);
 // Returns the stored text and empties it.
 std::string get_shader_error();
 } // namespace gles2

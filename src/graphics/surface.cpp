@@ -8,7 +8,7 @@ namespace graphics
 {
 namespace
 {
-void add_reference(SDL_Surface* s)
+void add_reference(SDL_Surface *s)
 {
 	if(s) {
 		__atomic_add_fetch(&s->refcount, 1, __ATOMIC_RELAXED);
@@ -17,7 +17,7 @@ void add_reference(SDL_Surface* s)
 
 // SDL_FreeSurface decrements the count without atomics; the last holder is
 // found atomically here and only it lets SDL do the freeing.
-void release_reference(SDL_Surface* s)
+void release_reference(SDL_Surface *s)
 {
 	if(s && __atomic_sub_fetch(&s->refcount, 1, __ATOMIC_ACQ_REL) == 0) {
 		s->refcount = 1;
@@ -26,9 +26,12 @@ void release_reference(SDL_Surface* s)
 }
 } // namespace
 
-surface::surface(const surface& other) : surface_(other.surface_) { add_reference(surface_); }
+surface::surface(const surface &other) : surface_(other.surface_)
+{
+	add_reference(surface_);
+}
 
-surface& surface::operator=(const surface& other)
+surface &surface::operator=(const surface &other)
 {
 	add_reference(other.surface_);
 	release_reference(surface_);
@@ -36,7 +39,7 @@ surface& surface::operator=(const surface& other)
 	return *this;
 }
 
-surface& surface::operator=(surface&& other) noexcept
+surface &surface::operator=(surface &&other) noexcept
 {
 	if(this != &other) {
 		release_reference(surface_);
@@ -46,21 +49,27 @@ surface& surface::operator=(surface&& other) noexcept
 	return *this;
 }
 
-surface::~surface() { release_reference(surface_); }
+surface::~surface()
+{
+	release_reference(surface_);
+}
 
-int surface::use_count() const { return surface_ ? __atomic_load_n(&surface_->refcount, __ATOMIC_ACQUIRE) : 0; }
+int surface::use_count() const
+{
+	return surface_ ? __atomic_load_n(&surface_->refcount, __ATOMIC_ACQUIRE) : 0;
+}
 
 surface surface::create_rgba(int w, int h)
 {
-	surface result(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, RGBA_RED_MASK, RGBA_GREEN_MASK, RGBA_BLUE_MASK,
-	                                    RGBA_ALPHA_MASK));
+	surface result(
+	    SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, RGBA_RED_MASK, RGBA_GREEN_MASK, RGBA_BLUE_MASK, RGBA_ALPHA_MASK));
 	if(result && result->pixels) {
 		std::memset(result->pixels, 0, size_t(result->pitch) * result->h);
 	}
 	return result;
 }
 
-surface surface::convert_opengl_format(const surface& s)
+surface surface::convert_opengl_format(const surface &s)
 {
 	// Captured once; a function-local static makes the first call safe from
 	// any thread.

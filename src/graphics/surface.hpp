@@ -16,15 +16,15 @@ class surface
 public:
 	surface() = default;
 	// Takes over one reference of `s` (SDL creates surfaces with a count of 1).
-	explicit surface(SDL_Surface* s) : surface_(s) {}
-	surface(const surface& other);
-	surface(surface&& other) noexcept : surface_(other.surface_) { other.surface_ = nullptr; }
-	surface& operator=(const surface& other);
-	surface& operator=(surface&& other) noexcept;
+	explicit surface(SDL_Surface *s) : surface_(s) {}
+	surface(const surface &other);
+	surface(surface &&other) noexcept : surface_(other.surface_) { other.surface_ = nullptr; }
+	surface &operator=(const surface &other);
+	surface &operator=(surface &&other) noexcept;
 	~surface();
 
-	SDL_Surface* get() const { return surface_; }
-	SDL_Surface* operator->() const { return surface_; }
+	SDL_Surface *get() const { return surface_; }
+	SDL_Surface *operator->() const { return surface_; }
 	bool null() const { return surface_ == nullptr; }
 	explicit operator bool() const { return surface_ != nullptr; }
 
@@ -33,13 +33,13 @@ public:
 
 	// A new surface holding the image converted to the RGBA layout (bytes
 	// red, green, blue, alpha in memory order).
-	static surface convert_opengl_format(const surface& s);
+	static surface convert_opengl_format(const surface &s);
 
 	// A new w x h surface in the RGBA layout, every byte 0.
 	static surface create_rgba(int w, int h);
 
 private:
-	SDL_Surface* surface_ = nullptr;
+	SDL_Surface *surface_ = nullptr;
 };
 
 // The masks of the RGBA layout.

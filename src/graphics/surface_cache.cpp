@@ -29,13 +29,13 @@ struct surface_cache {
 	std::map<std::string, cache_entry> entries;
 };
 
-surface_cache& cache()
+surface_cache &cache()
 {
 	static surface_cache c;
 	return c;
 }
 
-cache_entry copy_entry(const std::string& key)
+cache_entry copy_entry(const std::string &key)
 {
 	threading::lock lock(cache().mutex);
 	const auto it = cache().entries.find(key);
@@ -43,20 +43,20 @@ cache_entry copy_entry(const std::string& key)
 }
 
 // A relative path none of whose parts is "..", without NUL bytes.
-bool stays_inside(const std::string& path)
+bool stays_inside(const std::string &path)
 {
 	return !path.empty() && path.find('\0') == std::string::npos && module::is_safe_module_path(path);
 }
 
 // A plain file name: no folder parts.
-bool bare_file_name(const std::string& name)
+bool bare_file_name(const std::string &name)
 {
 	return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
 	       name.find('\0') == std::string::npos;
 }
 
 // The file a key names, or "" when the key reaches outside the image folders.
-std::string file_of_key(const std::string& key)
+std::string file_of_key(const std::string &key)
 {
 	if(key[0] == '#') {
 		const std::string name = key.substr(1);
@@ -72,7 +72,7 @@ std::string file_of_key(const std::string& key)
 }
 } // namespace
 
-surface load_surface_uncached(const std::string& key, std::string* file_path)
+surface load_surface_uncached(const std::string &key, std::string *file_path)
 {
 	const std::string file = key.empty() ? std::string() : file_of_key(key);
 	surface result(file.empty() ? nullptr : IMG_Load(file.c_str()));
@@ -88,7 +88,7 @@ surface load_surface_uncached(const std::string& key, std::string* file_path)
 	return result;
 }
 
-surface get_surface_from_cache(const std::string& key)
+surface get_surface_from_cache(const std::string &key)
 {
 	const surface cached = copy_entry(key).image;
 	if(!cached.null()) {
@@ -114,22 +114,22 @@ void invalidate_surface_cache()
 void clear_unused_surfaces()
 {
 	threading::lock lock(cache().mutex);
-	auto& entries = cache().entries;
+	auto &entries = cache().entries;
 	for(auto it = entries.begin(); it != entries.end();) {
 		it = it->second.image.use_count() == 1 ? entries.erase(it) : std::next(it);
 	}
 }
 
-void invalidate_modified_surfaces(std::vector<std::string>* keys)
+void invalidate_modified_surfaces(std::vector<std::string> *keys)
 {
 	std::vector<std::string> snapshot;
 	{
 		threading::lock lock(cache().mutex);
-		for(const auto& entry : cache().entries) {
+		for(const auto &entry : cache().entries) {
 			snapshot.push_back(entry.first);
 		}
 	}
-	for(const std::string& key : snapshot) {
+	for(const std::string &key : snapshot) {
 		const cache_entry entry = copy_entry(key);
 		if(entry.file_path.empty() || sys::file_mod_time(entry.file_path) == entry.mod_time) {
 			continue;

@@ -21,19 +21,19 @@ namespace graphics
 class load_image_error
 {
 public:
-	explicit load_image_error(const std::string& key) : key(key) {}
+	explicit load_image_error(const std::string &key) : key(key) {}
 	std::string key;
 };
 
 // Loads the image of the key without the cache; the file read goes to
 // *file_path when given. Never returns a null or zero-width surface.
-surface load_surface_uncached(const std::string& key, std::string* file_path = nullptr);
+surface load_surface_uncached(const std::string &key, std::string *file_path = nullptr);
 // The cached surface of the key, loaded on a miss.
-surface get_surface_from_cache(const std::string& key);
+surface get_surface_from_cache(const std::string &key);
 // Empties the cache; surfaces held elsewhere stay valid.
 void invalidate_surface_cache();
 // Removes the entries nobody but the cache holds.
 void clear_unused_surfaces();
 // Removes the entries whose files changed on disk, appending their keys.
-void invalidate_modified_surfaces(std::vector<std::string>* keys = nullptr);
+void invalidate_modified_surfaces(std::vector<std::string> *keys = nullptr);
 } // namespace graphics

@@ -12,8 +12,8 @@
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
-#include "core/surface_lock.hpp"
 #include "core/module.hpp"
+#include "core/surface_lock.hpp"
 #include "core/thread.hpp"
 #include "formula/formula.hpp"
 #include "functions/formula_function.hpp"
@@ -28,18 +28,21 @@ namespace
 {
 // null 0, bool 0 or 1, int itself, decimal truncated; anything else is the
 // type error.
-int to_int(const variant& v) { return v.as_int(); }
+int to_int(const variant &v)
+{
+	return v.as_int();
+}
 
 class rgba_function : public game_logic::function_expression
 {
 public:
-	rgba_function(const game_logic::args_list& args, const surface& s)
+	rgba_function(const game_logic::args_list &args, const surface &s)
 	    : function_expression("rgba", args, 4, -1), surface_(s)
 	{
 	}
 
 private:
-	variant execute(const game_logic::formula_callable& variables) const override
+	variant execute(const game_logic::formula_callable &variables) const override
 	{
 		// Last argument first; arguments past the fourth are never evaluated.
 		const int a = to_int(args()[3]->evaluate(variables));
@@ -55,10 +58,10 @@ private:
 class surface_formula_symbol_table : public game_logic::function_symbol_table
 {
 public:
-	explicit surface_formula_symbol_table(const surface& s) : surface_(s) {}
+	explicit surface_formula_symbol_table(const surface &s) : surface_(s) {}
 
-	game_logic::expression_ptr create_function(const std::string& name, const game_logic::args_list& args,
-	                                           const game_logic::formula_callable_definition* def) const override
+	game_logic::expression_ptr create_function(const std::string &name, const game_logic::args_list &args,
+	                                           const game_logic::formula_callable_definition *def) const override
 	{
 		if(name == "rgba") {
 			return game_logic::expression_ptr(new rgba_function(args, surface_));
@@ -76,7 +79,7 @@ class pixel_callable : public game_logic::formula_callable
 public:
 	uint8_t r = 0, g = 0, b = 0, a = 0;
 
-	variant get_value(const std::string& key) const override
+	variant get_value(const std::string &key) const override
 	{
 		switch(key.empty() ? '\0' : key[0]) {
 		case 'r':
@@ -102,12 +105,12 @@ public:
 	{
 		timeval end;
 		gettimeofday(&end, nullptr);
-		const long elapsed = ((end.tv_sec % 1000) * 1000000 + end.tv_usec) - ((start_.tv_sec % 1000) * 1000000 +
-		                                                                       start_.tv_usec);
+		const long elapsed =
+		    ((end.tv_sec % 1000) * 1000000 + end.tv_usec) - ((start_.tv_sec % 1000) * 1000000 + start_.tv_usec);
 		std::fprintf(stderr, "TIMER: %s: %dus\n", "run_formula", int(elapsed));
 	}
-	pass_timer(const pass_timer&) = delete;
-	pass_timer& operator=(const pass_timer&) = delete;
+	pass_timer(const pass_timer &) = delete;
+	pass_timer &operator=(const pass_timer &) = delete;
 
 private:
 	timeval start_;
@@ -118,10 +121,10 @@ private:
 struct formula_cache_key {
 	surface source;
 	std::string formula;
-	bool operator<(const formula_cache_key& o) const
+	bool operator<(const formula_cache_key &o) const
 	{
 		if(source.get() != o.source.get()) {
-			return std::less<SDL_Surface*>()(source.get(), o.source.get());
+			return std::less<SDL_Surface *>()(source.get(), o.source.get());
 		}
 		return formula < o.formula;
 	}
@@ -132,21 +135,21 @@ struct surface_formula_cache {
 	std::map<formula_cache_key, surface> entries;
 };
 
-surface_formula_cache& formula_cache()
+surface_formula_cache &formula_cache()
 {
 	static surface_formula_cache cache;
 	return cache;
 }
 } // namespace
 
-void run_formula(surface s, const std::string& formula_text)
+void run_formula(surface s, const std::string &formula_text)
 {
 	const pass_timer timer;
 	ASSERT_MSG(s.get() && s->format->BytesPerPixel == 4, "run_formula needs a 32-bit surface: ", formula_text);
 	surface_formula_symbol_table symbols(s);
 	const game_logic::formula f(variant(formula_text), &symbols);
 	const surface_lock lock(s.get());
-	SDL_PixelFormat* const format = s->format;
+	SDL_PixelFormat *const format = s->format;
 	const uint32_t key_word = SDL_MapRGBA(format, 111, 109, 81, 0);
 	// Shared so that a formula that keeps hold of the pixel cannot free it.
 	const boost::intrusive_ptr<pixel_callable> pixel(new pixel_callable);
@@ -154,8 +157,8 @@ void run_formula(surface s, const std::string& formula_text)
 	// Row by row through the pitch: the same words as one packed run, and
 	// never past a row of a surface that pads its rows.
 	for(int y = 0; y != s->h; ++y) {
-		uint32_t* const row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-		for(uint32_t* word = row; word != row + s->w; ++word) {
+		uint32_t *const row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch);
+		for(uint32_t *word = row; word != row + s->w; ++word) {
 			if((*word & ~format->Amask) == key_word) {
 				continue;
 			}
@@ -172,12 +175,12 @@ void run_formula(surface s, const std::string& formula_text)
 	}
 }
 
-surface get_surface_formula(const surface& src, const std::string& formula)
+surface get_surface_formula(const surface &src, const std::string &formula)
 {
 	if(formula.empty()) {
 		return src;
 	}
-	surface_formula_cache& cache = formula_cache();
+	surface_formula_cache &cache = formula_cache();
 	const formula_cache_key key{src, formula};
 	{
 		threading::lock lock(cache.mutex);
@@ -194,10 +197,10 @@ surface get_surface_formula(const surface& src, const std::string& formula)
 	return result;
 }
 
-void forget_surface_formulas(const surface& src)
+void forget_surface_formulas(const surface &src)
 {
 	std::map<formula_cache_key, surface> dropped;
-	surface_formula_cache& cache = formula_cache();
+	surface_formula_cache &cache = formula_cache();
 	threading::lock lock(cache.mutex);
 	for(auto it = cache.entries.begin(); it != cache.entries.end();) {
 		if(it->first.source.get() == src.get()) {
@@ -220,13 +223,13 @@ typedef std::pair<std::string, GLenum> shader_key;
 typedef std::pair<std::vector<std::string>, std::vector<std::string>> program_key;
 
 // Entries are never removed and their GL objects never deleted.
-std::map<shader_key, GLuint>& shader_cache()
+std::map<shader_key, GLuint> &shader_cache()
 {
 	static std::map<shader_key, GLuint> cache;
 	return cache;
 }
 
-std::map<program_key, GLuint>& program_cache()
+std::map<program_key, GLuint> &program_cache()
 {
 	static std::map<program_key, GLuint> cache;
 	return cache;
@@ -235,7 +238,7 @@ std::map<program_key, GLuint>& program_cache()
 constexpr int INFO_LOG_SIZE = 16384;
 } // namespace
 
-void check_shader_compile(const std::string& name, unsigned int shader)
+void check_shader_compile(const std::string &name, unsigned int shader)
 {
 	GLint status = 0;
 	glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
@@ -248,9 +251,9 @@ void check_shader_compile(const std::string& name, unsigned int shader)
 	ASSERT_MSG(false, "COMPILE ERROR IN SHADER ", name, ": ", std::string(log.data(), length));
 }
 
-unsigned int get_shader(const std::string& name, unsigned int type)
+unsigned int get_shader(const std::string &name, unsigned int type)
 {
-	GLuint& entry = shader_cache()[shader_key(name, type)];
+	GLuint &entry = shader_cache()[shader_key(name, type)];
 	if(entry != 0) {
 		return entry;
 	}
@@ -264,15 +267,15 @@ unsigned int get_shader(const std::string& name, unsigned int type)
 	} else {
 		std::fprintf(stderr, "SHADER FILE NAME OUTSIDE data/shaders/: %s\n", name.c_str());
 	}
-	const char* source = text.c_str();
+	const char *source = text.c_str();
 	glShaderSource(shader, 1, &source, nullptr);
 	glCompileShader(shader);
 	check_shader_compile(name, shader);
 	return shader;
 }
 
-unsigned int get_program(const std::vector<std::string>& vertex_shaders,
-                         const std::vector<std::string>& fragment_shaders)
+unsigned int get_program(const std::vector<std::string> &vertex_shaders,
+                         const std::vector<std::string> &fragment_shaders)
 {
 	if(vertex_shaders.empty() && fragment_shaders.empty()) {
 		return 0;
@@ -283,10 +286,10 @@ unsigned int get_program(const std::vector<std::string>& vertex_shaders,
 		return found->second;
 	}
 	std::vector<GLuint> shaders;
-	for(const std::string& name : vertex_shaders) {
+	for(const std::string &name : vertex_shaders) {
 		shaders.push_back(get_shader(name, GL_VERTEX_SHADER));
 	}
-	for(const std::string& name : fragment_shaders) {
+	for(const std::string &name : fragment_shaders) {
 		shaders.push_back(get_shader(name, GL_FRAGMENT_SHADER));
 	}
 	const GLuint program = glCreateProgram();
@@ -333,7 +336,7 @@ BENCHMARK(pixel_table)
 	    {0xff002145, 0x9772ff13}, {0x00ffffff, 0xff002145}, {0x94ff28ff, 0x00ffffff},
 	};
 	while(benchmark_iterations--) {
-		for(uint32_t& word : buffer) {
+		for(uint32_t &word : buffer) {
 			word = table[word];
 		}
 	}

@@ -21,8 +21,7 @@ namespace graphics
 namespace
 {
 // The output block of one source pixel.
-struct block
-{
+struct block {
 	uint32_t top_left, top_right, bottom_left, bottom_right;
 };
 
@@ -31,21 +30,18 @@ struct block
 class source_image
 {
 public:
-	explicit source_image(SDL_Surface* s)
-	    : pixels_(static_cast<const uint8_t*>(s->pixels)), pitch_(s->pitch), w_(s->w), h_(s->h)
+	explicit source_image(SDL_Surface *s)
+	    : pixels_(static_cast<const uint8_t *>(s->pixels)), pitch_(s->pitch), w_(s->w), h_(s->h)
 	{
 	}
 	int w() const { return w_; }
 	int h() const { return h_; }
-	uint32_t at(int x, int y) const { return reinterpret_cast<const uint32_t*>(pixels_ + y * pitch_)[x]; }
+	uint32_t at(int x, int y) const { return reinterpret_cast<const uint32_t *>(pixels_ + y * pitch_)[x]; }
 	// The pixel at (x, y), or 0 outside the image.
-	uint32_t at_or_zero(int x, int y) const
-	{
-		return x < 0 || y < 0 || x >= w_ || y >= h_ ? 0 : at(x, y);
-	}
+	uint32_t at_or_zero(int x, int y) const { return x < 0 || y < 0 || x >= w_ || y >= h_ ? 0 : at(x, y); }
 
 private:
-	const uint8_t* pixels_;
+	const uint8_t *pixels_;
 	int pitch_, w_, h_;
 };
 
@@ -54,18 +50,18 @@ private:
 class neighbourhood
 {
 public:
-	neighbourhood(const source_image& img, int x, int y) : img_(img), x_(x - 1), y_(y - 1) {}
+	neighbourhood(const source_image &img, int x, int y) : img_(img), x_(x - 1), y_(y - 1) {}
 	uint32_t operator()(int r, int c) const { return img_.at(x_ + c, y_ + r); }
 
 private:
-	const source_image& img_;
+	const source_image &img_;
 	int x_, y_;
 };
 
 class scoped_lock_surface
 {
 public:
-	explicit scoped_lock_surface(SDL_Surface* s) : s_(s)
+	explicit scoped_lock_surface(SDL_Surface *s) : s_(s)
 	{
 		if(SDL_MUSTLOCK(s_)) {
 			SDL_LockSurface(s_);
@@ -77,31 +73,30 @@ public:
 			SDL_UnlockSurface(s_);
 		}
 	}
-	scoped_lock_surface(const scoped_lock_surface&) = delete;
-	scoped_lock_surface& operator=(const scoped_lock_surface&) = delete;
+	scoped_lock_surface(const scoped_lock_surface &) = delete;
+	scoped_lock_surface &operator=(const scoped_lock_surface &) = delete;
 
 private:
-	SDL_Surface* s_;
+	SDL_Surface *s_;
 };
 
 // Makes the doubled surface, fills every block with its source pixel and lets
 // `rule` reshape the block of each pixel: rule(image, x, y, block&).
-template <typename Rule> surface scale_with(const surface& src, Rule rule)
+template <typename Rule> surface scale_with(const surface &src, Rule rule)
 {
-	SDL_Surface* s = src.get();
+	SDL_Surface *s = src.get();
 	ASSERT_MSG(s && s->format->BitsPerPixel == 32, "scaling needs a 32-bit surface");
-	const SDL_PixelFormat* f = s->format;
-	surface result(SDL_CreateRGBSurface(SDL_SWSURFACE, s->w * 2, s->h * 2, 32, f->Rmask, f->Gmask, f->Bmask,
-	                                    f->Amask));
+	const SDL_PixelFormat *f = s->format;
+	surface result(SDL_CreateRGBSurface(SDL_SWSURFACE, s->w * 2, s->h * 2, 32, f->Rmask, f->Gmask, f->Bmask, f->Amask));
 	ASSERT_MSG(result.get(), "could not create a surface of ", s->w * 2, "x", s->h * 2);
 	scoped_lock_surface lock_src(s);
 	scoped_lock_surface lock_dst(result.get());
 	const source_image img(s);
-	uint8_t* const out = static_cast<uint8_t*>(result->pixels);
+	uint8_t *const out = static_cast<uint8_t *>(result->pixels);
 	const int out_pitch = result->pitch;
 	for(int y = 0; y != img.h(); ++y) {
-		uint32_t* const top = reinterpret_cast<uint32_t*>(out + 2 * y * out_pitch);
-		uint32_t* const bottom = reinterpret_cast<uint32_t*>(out + (2 * y + 1) * out_pitch);
+		uint32_t *const top = reinterpret_cast<uint32_t *>(out + 2 * y * out_pitch);
+		uint32_t *const bottom = reinterpret_cast<uint32_t *>(out + (2 * y + 1) * out_pitch);
 		for(int x = 0; x != img.w(); ++x) {
 			const uint32_t a = img.at(x, y);
 			block b{a, a, a, a};
@@ -115,16 +110,19 @@ template <typename Rule> surface scale_with(const surface& src, Rule rule)
 	return result;
 }
 
-bool inner_pixel(const source_image& img, int x, int y)
+bool inner_pixel(const source_image &img, int x, int y)
 {
 	return x >= 1 && y >= 1 && x <= img.w() - 3 && y <= img.h() - 3;
 }
 
-uint32_t min3_bytes(uint32_t x, uint32_t y, uint32_t z) { return min_bytes(min_bytes(x, y), z); }
+uint32_t min3_bytes(uint32_t x, uint32_t y, uint32_t z)
+{
+	return min_bytes(min_bytes(x, y), z);
+}
 
 // The two cases of the engine's scaler: A = D with B != C, and A != D with
 // B = C. False when neither holds.
-bool apply_diagonal_cases(const neighbourhood& px, block& out)
+bool apply_diagonal_cases(const neighbourhood &px, block &out)
 {
 	const uint32_t A = px(1, 1), B = px(1, 2), C = px(2, 1), D = px(2, 2), T = px(0, 1), L = px(1, 0);
 	if(A == D && B != C) {
@@ -147,7 +145,7 @@ bool apply_diagonal_cases(const neighbourhood& px, block& out)
 }
 
 // The extended rules of scale_surface_v1 for a pixel where A != D and B != C.
-void apply_v1_plain_case(const neighbourhood& px, block& out)
+void apply_v1_plain_case(const neighbourhood &px, block &out)
 {
 	const uint32_t A = px(1, 1), B = px(1, 2), C = px(2, 1), D = px(2, 2), T = px(0, 1), L = px(1, 0);
 	if(B == px(0, 2) && B == D && !(A == C && A == T)) {
@@ -177,7 +175,7 @@ void apply_v1_plain_case(const neighbourhood& px, block& out)
 
 // Alpha-weighted blend of the pixels at the given offsets from (x, y), the
 // first weighted 2 and the rest 1. False when the total weight is 0.
-bool weighted_blend(const source_image& img, int x, int y, const int (&offsets)[5][2], uint32_t& result)
+bool weighted_blend(const source_image &img, int x, int y, const int (&offsets)[5][2], uint32_t &result)
 {
 	uint64_t total = 0, sums[3] = {0, 0, 0};
 	for(int i = 0; i != 5; ++i) {
@@ -200,8 +198,7 @@ bool weighted_blend(const source_image& img, int x, int y, const int (&offsets)[
 
 // One rule of the weighted scaler: the three pixels that must equal X, the
 // output pixel it sets and its blend offsets.
-struct weighted_rule
-{
+struct weighted_rule {
 	int equal[3][2];
 	uint32_t block::*output;
 	int blend[5][2];
@@ -229,18 +226,18 @@ int neighbour_vote(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 	return (a != c || a != d ? 1 : 0) - (b != c || b != d ? 1 : 0);
 }
 
-surface scale_surface(const surface& src)
+surface scale_surface(const surface &src)
 {
-	return scale_with(src, [](const source_image& img, int x, int y, block& out) {
+	return scale_with(src, [](const source_image &img, int x, int y, block &out) {
 		if(inner_pixel(img, x, y)) {
 			apply_diagonal_cases(neighbourhood(img, x, y), out);
 		}
 	});
 }
 
-surface scale_surface_eagle(const surface& src)
+surface scale_surface_eagle(const surface &src)
 {
-	return scale_with(src, [](const source_image& img, int x, int y, block& out) {
+	return scale_with(src, [](const source_image &img, int x, int y, block &out) {
 		if(x < 1 || y < 1 || x > img.w() - 2 || y > img.h() - 2) {
 			return;
 		}
@@ -261,9 +258,9 @@ surface scale_surface_eagle(const surface& src)
 	});
 }
 
-surface scale_surface_v1(const surface& src)
+surface scale_surface_v1(const surface &src)
 {
-	return scale_with(src, [](const source_image& img, int x, int y, block& out) {
+	return scale_with(src, [](const source_image &img, int x, int y, block &out) {
 		if(!inner_pixel(img, x, y)) {
 			return;
 		}
@@ -283,13 +280,13 @@ surface scale_surface_v1(const surface& src)
 	});
 }
 
-surface scale_surface_weighted(const surface& src)
+surface scale_surface_weighted(const surface &src)
 {
-	return scale_with(src, [](const source_image& img, int x, int y, block& out) {
+	return scale_with(src, [](const source_image &img, int x, int y, block &out) {
 		const uint32_t X = img.at(x, y);
-		for(const weighted_rule& rule : WEIGHTED_RULES) {
+		for(const weighted_rule &rule : WEIGHTED_RULES) {
 			bool equal = true;
-			for(const auto& offset : rule.equal) {
+			for(const auto &offset : rule.equal) {
 				equal = equal && img.at_or_zero(x + offset[0], y + offset[1]) == X;
 			}
 			uint32_t blend;
@@ -314,7 +311,7 @@ struct scaling_pattern {
 };
 
 // The text without white space, checked to have exactly `size` characters.
-std::string checked_cells(const std::string& text, size_t size, const char* what)
+std::string checked_cells(const std::string &text, size_t size, const char *what)
 {
 	std::string result;
 	for(char c : text) {
@@ -329,7 +326,7 @@ std::string checked_cells(const std::string& text, size_t size, const char* what
 }
 
 // Column c becomes 4 - c (left_right) or row r becomes 4 - r.
-std::string mirror_grid(const std::string& cells, bool left_right)
+std::string mirror_grid(const std::string &cells, bool left_right)
 {
 	std::string result = cells;
 	for(int r = 0; r != 5; ++r) {
@@ -340,10 +337,10 @@ std::string mirror_grid(const std::string& cells, bool left_right)
 	return result;
 }
 
-scaling_pattern mirror(const scaling_pattern& p, bool left_right)
+scaling_pattern mirror(const scaling_pattern &p, bool left_right)
 {
 	scaling_pattern result{mirror_grid(p.cells, left_right), {}};
-	for(const scaling_rule& rule : p.rules) {
+	for(const scaling_rule &rule : p.rules) {
 		std::string out = rule.output;
 		if(left_right) {
 			std::swap(out[0], out[1]);
@@ -357,7 +354,7 @@ scaling_pattern mirror(const scaling_pattern& p, bool left_right)
 	return result;
 }
 
-void write_scaling_variant(std::ostream& out, scaling_pattern p)
+void write_scaling_variant(std::ostream &out, scaling_pattern p)
 {
 	out << "if(";
 	for(int i = 0; i < 24; ++i) {
@@ -372,7 +369,7 @@ void write_scaling_variant(std::ostream& out, scaling_pattern p)
 		}
 	}
 	out << "true) {\n";
-	for(const scaling_rule& rule : p.rules) {
+	for(const scaling_rule &rule : p.rules) {
 		out << "\t{\n\tPixelUnion pu;\n\tint red = 0, green = 0, blue = 0, count = 0;\n";
 		for(int k = 0; k != 25; ++k) {
 			if(!c_isdigit(rule.input[k]) || rule.input[k] == '0') {
@@ -404,9 +401,9 @@ VIDEO_UTILITY(generate_scaling_code)
 	(void)args;
 	const variant doc = json::parse_from_file("./surface_scaling.cfg");
 	std::vector<scaling_pattern> variants;
-	for(const variant& p : doc["pattern"].as_list()) {
+	for(const variant &p : doc["pattern"].as_list()) {
 		scaling_pattern pattern{checked_cells(p["pattern"].as_string(), 25, "PATTERN"), {}};
-		for(const variant& rule : p["output"].as_list()) {
+		for(const variant &rule : p["output"].as_list()) {
 			pattern.rules.push_back({checked_cells(rule["input"].as_string(), 25, "INPUT"),
 			                         checked_cells(rule["output"].as_string(), 4, "OUTPUT")});
 		}
@@ -417,7 +414,7 @@ VIDEO_UTILITY(generate_scaling_code)
 		variants.push_back(mirror(pattern, false));
 	}
 	std::ostringstream text;
-	for(const scaling_pattern& v : variants) {
+	for(const scaling_pattern &v : variants) {
 		write_scaling_variant(text, v);
 	}
 	std::cout << text.str();

@@ -24,8 +24,8 @@ namespace graphics
 struct texture::ID {
 	ID();
 	~ID();
-	ID(const ID&) = delete;
-	ID& operator=(const ID&) = delete;
+	ID(const ID &) = delete;
+	ID &operator=(const ID &) = delete;
 
 	// Uploads the held image into the name (main thread).
 	void build_id();
@@ -46,14 +46,14 @@ constexpr int NAME_POOL_SIZE = 128;
 // hooks upload IDs (which lock) while walking the registry (locked).
 struct texture_state {
 	threading::mutex mutex;
-	std::set<const texture*> textures;
-	std::set<texture::ID*> ids;
+	std::set<const texture *> textures;
+	std::set<texture::ID *> ids;
 	std::vector<GLuint> free_names;
 	GLuint pool[NAME_POOL_SIZE] = {};
 	int pool_next = NAME_POOL_SIZE;
 };
 
-texture_state& state()
+texture_state &state()
 {
 	static texture_state s;
 	return s;
@@ -64,7 +64,7 @@ struct worker_queue {
 	std::vector<std::shared_ptr<texture::ID>> ids;
 };
 
-worker_queue& queue()
+worker_queue &queue()
 {
 	static worker_queue q;
 	return q;
@@ -76,12 +76,15 @@ std::atomic<float> current_ratio_w{1.0f}, current_ratio_h{1.0f};
 std::atomic<bool> npot_textures{true};
 std::atomic<GLuint> current_texture{0};
 
-bool on_main_thread() { return std::this_thread::get_id() == main_thread.load(); }
+bool on_main_thread()
+{
+	return std::this_thread::get_id() == main_thread.load();
+}
 
 std::string gl_string(GLenum name)
 {
-	const GLubyte* s = glGetString(name);
-	return s ? reinterpret_cast<const char*>(s) : "";
+	const GLubyte *s = glGetString(name);
+	return s ? reinterpret_cast<const char *>(s) : "";
 }
 
 // What the driver says about textures of any size; asked once per process.
@@ -89,7 +92,7 @@ bool driver_allows_npot()
 {
 	const std::string extensions = gl_string(GL_EXTENSIONS), version = gl_string(GL_VERSION),
 	                  vendor = gl_string(GL_VENDOR);
-	const auto has = [](const std::string& text, const char* part) { return text.find(part) != std::string::npos; };
+	const auto has = [](const std::string &text, const char *part) { return text.find(part) != std::string::npos; };
 	const bool arb_npot = has(extensions, "GL_ARB_texture_non_power_of_two");
 	bool result = (!version.empty() && version[0] > '1') || arb_npot;
 	if(result) {
@@ -129,21 +132,21 @@ int next_power_of_two(int n)
 	return result;
 }
 
-bool has_masks(const SDL_Surface* s, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+bool has_masks(const SDL_Surface *s, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
-	const SDL_PixelFormat* f = s->format;
+	const SDL_PixelFormat *f = s->format;
 	return f->Rmask == r && f->Gmask == g && f->Bmask == b && f->Amask == a;
 }
 
 // 24-bit RGB in memory order: copied row by row, alpha 255.
-void copy_rgb24(SDL_Surface* src, SDL_Surface* dst)
+void copy_rgb24(SDL_Surface *src, SDL_Surface *dst)
 {
 	const int dst_w = dst->w, src_w = src->w, dst_h = dst->h, src_h = src->h;
 	ASSERT_GE(dst_w, src_w);
 	ASSERT_GE(dst_h, src_h);
 	for(int y = 0; y != src_h; ++y) {
-		const uint8_t* in = static_cast<const uint8_t*>(src->pixels) + y * src->pitch;
-		uint8_t* out = static_cast<uint8_t*>(dst->pixels) + y * dst->pitch;
+		const uint8_t *in = static_cast<const uint8_t *>(src->pixels) + y * src->pitch;
+		uint8_t *out = static_cast<uint8_t *>(dst->pixels) + y * dst->pitch;
 		for(int x = 0; x != src_w; ++x, in += 3, out += 4) {
 			out[0] = in[0];
 			out[1] = in[1];
@@ -154,13 +157,19 @@ void copy_rgb24(SDL_Surface* src, SDL_Surface* dst)
 }
 
 // The 4-bit level of a byte: the nearest of 0, 17, ..., 255.
-int quantize4(int v) { return (v + 8) / 17; }
+int quantize4(int v)
+{
+	return (v + 8) / 17;
+}
 
-int representable5(int k) { return (k << 3) | (k >> 2); }
+int representable5(int k)
+{
+	return (k << 3) | (k >> 2);
+}
 
 // Offsets from v to the nearest value a 5-bit channel can show (ties go
 // down) and to the one on its other side; both 0 when v is representable.
-void offsets5(int v, int& near_offset, int& far_offset)
+void offsets5(int v, int &near_offset, int &far_offset)
 {
 	int k = v >> 3;
 	if(representable5(k) > v) {
@@ -181,7 +190,7 @@ void offsets5(int v, int& near_offset, int& far_offset)
 // 5-5-5-1 with the rounding error of green, blue and alpha balanced: the one
 // byte whose rounding the other way best cancels the others' error is
 // rounded that way. Red is cut to its top five bits.
-uint16_t balanced_5551(const uint8_t* p)
+uint16_t balanced_5551(const uint8_t *p)
 {
 	int near_offset[4], far_offset[4];
 	for(int k = 1; k != 4; ++k) {
@@ -203,10 +212,10 @@ uint16_t balanced_5551(const uint8_t* p)
 	return uint16_t((b[0] >> 3) << 11 | (b[1] >> 3) << 6 | (b[2] >> 3) << 1 | (b[3] >> 7));
 }
 
-void upload_16bpp(const surface& img, bool tiles_compiled)
+void upload_16bpp(const surface &img, bool tiles_compiled)
 {
 	const int n = img->w * img->h;
-	const uint8_t* pixels = static_cast<const uint8_t*>(img->pixels);
+	const uint8_t *pixels = static_cast<const uint8_t *>(img->pixels);
 	bool binary_alpha = true;
 	for(int i = 0; i != n && binary_alpha; ++i) {
 		binary_alpha = pixels[i * 4 + 3] == 0 || pixels[i * 4 + 3] == 255;
@@ -214,10 +223,10 @@ void upload_16bpp(const surface& img, bool tiles_compiled)
 	std::vector<uint16_t> buf(n);
 	const bool use_5551 = tiles_compiled || binary_alpha;
 	for(int i = 0; i != n; ++i) {
-		const uint8_t* p = pixels + i * 4;
-		buf[i] = use_5551 ? balanced_5551(p)
-		                  : uint16_t(quantize4(p[0]) << 12 | quantize4(p[1]) << 8 | quantize4(p[2]) << 4 |
-		                             quantize4(p[3]));
+		const uint8_t *p = pixels + i * 4;
+		buf[i] = use_5551
+		             ? balanced_5551(p)
+		             : uint16_t(quantize4(p[0]) << 12 | quantize4(p[1]) << 8 | quantize4(p[2]) << 4 | quantize4(p[3]));
 	}
 	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->w, img->h, 0, GL_RGBA,
 	             use_5551 ? GL_UNSIGNED_SHORT_5_5_5_1 : GL_UNSIGNED_SHORT_4_4_4_4, buf.data());
@@ -289,7 +298,10 @@ texture::manager::manager()
 	main_thread = std::this_thread::get_id();
 }
 
-texture::manager::~manager() { graphics_initialized = false; }
+texture::manager::~manager()
+{
+	graphics_initialized = false;
+}
 
 texture::texture()
 {
@@ -297,19 +309,22 @@ texture::texture()
 	state().textures.insert(this);
 }
 
-texture::texture(const key& k, int options) : texture() { initialize(k, options); }
+texture::texture(const key &k, int options) : texture()
+{
+	initialize(k, options);
+}
 
-texture::texture(const surface& s) : texture(key{s}, 0) {}
+texture::texture(const surface &s) : texture(key{s}, 0) {}
 
-texture::texture(const texture& other)
-    : id_(other.id_), width_(other.width_), height_(other.height_), ratio_w_(other.ratio_w_),
-      ratio_h_(other.ratio_h_), alpha_map_(other.alpha_map_)
+texture::texture(const texture &other)
+    : id_(other.id_), width_(other.width_), height_(other.height_), ratio_w_(other.ratio_w_), ratio_h_(other.ratio_h_),
+      alpha_map_(other.alpha_map_)
 {
 	threading::lock lock(state().mutex);
 	state().textures.insert(this);
 }
 
-texture& texture::operator=(const texture& other)
+texture &texture::operator=(const texture &other)
 {
 	id_ = other.id_;
 	width_ = other.width_;
@@ -326,23 +341,26 @@ texture::~texture()
 	state().textures.erase(this);
 }
 
-texture texture::get_uncached(const key& k) { return texture(k, 0); }
+texture texture::get_uncached(const key &k)
+{
+	return texture(k, 0);
+}
 
-void texture::set_info(const std::string& info)
+void texture::set_info(const std::string &info)
 {
 	if(id_) {
 		id_->info = info;
 	}
 }
 
-void texture::replace_everywhere(const texture& old, const texture& fresh)
+void texture::replace_everywhere(const texture &old, const texture &fresh)
 {
 	if(!old.id_) {
 		return;
 	}
 	const std::shared_ptr<ID> old_id = old.id_;
 	threading::lock lock(state().mutex);
-	for(const texture* t : state().textures) {
+	for(const texture *t : state().textures) {
 		if(t->id_ == old_id) {
 			t->id_ = fresh.id_;
 			t->width_ = fresh.width_;
@@ -362,7 +380,7 @@ bool texture::is_alpha(int x, int y) const
 	return (*alpha_map_)[x + y * width_];
 }
 
-const unsigned char* texture::color_at(int x, int y) const
+const unsigned char *texture::color_at(int x, int y) const
 {
 	if(!id_ || x < 0 || y < 0) {
 		return nullptr;
@@ -375,7 +393,7 @@ const unsigned char* texture::color_at(int x, int y) const
 	if(img.null() || x >= img->w || y >= img->h) {
 		return nullptr;
 	}
-	return static_cast<const unsigned char*>(img->pixels) + y * img->pitch + x * img->format->BytesPerPixel;
+	return static_cast<const unsigned char *>(img->pixels) + y * img->pitch + x * img->format->BytesPerPixel;
 }
 
 unsigned int texture::get_id() const
@@ -392,7 +410,7 @@ unsigned int texture::get_id() const
 		if(id_->id != -1) {
 			return GLuint(id_->id.load());
 		}
-		texture_state& st = state();
+		texture_state &st = state();
 		if(!st.free_names.empty()) {
 			name = st.free_names.back();
 			st.free_names.pop_back();
@@ -437,20 +455,35 @@ void texture::set_current_texture(unsigned int id)
 	current_texture = id;
 }
 
-void texture::forget_current_texture() { current_texture = 0; }
+void texture::forget_current_texture()
+{
+	current_texture = 0;
+}
 
-float texture::translate_coord_x(float x) const { return npot_textures ? x : x * ratio_w_; }
+float texture::translate_coord_x(float x) const
+{
+	return npot_textures ? x : x * ratio_w_;
+}
 
-float texture::translate_coord_y(float y) const { return npot_textures ? y : y * ratio_h_; }
+float texture::translate_coord_y(float y) const
+{
+	return npot_textures ? y : y * ratio_h_;
+}
 
-float texture::get_coord_x(float x) { return npot_textures ? x : x * current_ratio_w; }
+float texture::get_coord_x(float x)
+{
+	return npot_textures ? x : x * current_ratio_w;
+}
 
-float texture::get_coord_y(float y) { return npot_textures ? y : y * current_ratio_h; }
+float texture::get_coord_y(float y)
+{
+	return npot_textures ? y : y * current_ratio_h;
+}
 
-void texture::initialize(const key& k, int options)
+void texture::initialize(const key &k, int options)
 {
 	ASSERT_MSG(graphics_initialized, "graphics_initialized");
-	for(const surface& s : k) {
+	for(const surface &s : k) {
 		if(s.null()) {
 			return;
 		}
@@ -472,9 +505,9 @@ void texture::initialize(const key& k, int options)
 	}
 	const surface img = create_texture_surface(k, w, h);
 	clear_transparent_colors(img, options);
-	std::vector<bool>& alpha = *alpha_map_;
+	std::vector<bool> &alpha = *alpha_map_;
 	for(int y = 0; y != height_; ++y) {
-		const uint8_t* row = static_cast<const uint8_t*>(img->pixels) + y * img->pitch;
+		const uint8_t *row = static_cast<const uint8_t *>(img->pixels) + y * img->pitch;
 		for(int x = 0; x != width_; ++x) {
 			if(row[x * 4 + 3] == 0) {
 				alpha[x + y * width_] = true;
@@ -498,7 +531,7 @@ unsigned int texture::map_color_to_16bpp(unsigned int color)
 void texture::unbuild_all()
 {
 	threading::lock lock(state().mutex);
-	for(ID* id : state().ids) {
+	for(ID *id : state().ids) {
 		id->unbuild_id();
 	}
 }
@@ -506,7 +539,7 @@ void texture::unbuild_all()
 void texture::rebuild_all()
 {
 	threading::lock lock(state().mutex);
-	for(ID* id : state().ids) {
+	for(ID *id : state().ids) {
 		if(!id->image.null() && id->id != -1) {
 			id->build_id();
 		}
@@ -523,7 +556,7 @@ int texture::names_available()
 	return int(state().free_names.size()) + NAME_POOL_SIZE - state().pool_next;
 }
 
-surface create_texture_surface(const texture::key& k, int w, int h)
+surface create_texture_surface(const texture::key &k, int w, int h)
 {
 	surface result = surface::create_rgba(w, h);
 	ASSERT_MSG(result.get(), "could not create a ", w, "x", h, " texture image");
@@ -545,10 +578,10 @@ surface create_texture_surface(const texture::key& k, int w, int h)
 	return result;
 }
 
-void clear_transparent_colors(const surface& s, int options)
+void clear_transparent_colors(const surface &s, int options)
 {
 	for(int y = 0; y != s->h; ++y) {
-		uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+		uint8_t *p = static_cast<uint8_t *>(s->pixels) + y * s->pitch;
 		for(int x = 0; x != s->w; ++x, p += 4) {
 			if((p[0] == 111 && p[1] == 109 && p[2] == 81) ||
 			   (!(options & texture::KEEP_SECOND_COLOR_KEY) && p[0] == 249 && p[1] == 48 && p[2] == 61)) {
@@ -562,7 +595,7 @@ void build_textures_from_worker_threads()
 {
 	ASSERT_MSG(on_main_thread(), "CALLED build_textures_from_worker_threads from thread other than the main one");
 	threading::lock lock(queue().mutex);
-	for(const std::shared_ptr<texture::ID>& id : queue().ids) {
+	for(const std::shared_ptr<texture::ID> &id : queue().ids) {
 		id->build_id();
 	}
 	queue().ids.clear();

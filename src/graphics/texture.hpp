@@ -39,8 +39,8 @@ public:
 	public:
 		manager();
 		~manager();
-		manager(const manager&) = delete;
-		manager& operator=(const manager&) = delete;
+		manager(const manager &) = delete;
+		manager &operator=(const manager &) = delete;
 	};
 
 	// Thrown by get_id() on a worker thread when a new batch of GL names is
@@ -53,23 +53,23 @@ public:
 	static constexpr int KEEP_SECOND_COLOR_KEY = 1;
 
 	texture();
-	explicit texture(const key& k, int options = 0);
-	explicit texture(const surface& s);
-	texture(const texture& other);
-	texture& operator=(const texture& other);
+	explicit texture(const key &k, int options = 0);
+	explicit texture(const surface &s);
+	texture(const texture &other);
+	texture &operator=(const texture &other);
 	~texture();
 
 	// A texture outside every cache; hot reload never replaces it.
-	static texture get_uncached(const key& k);
+	static texture get_uncached(const key &k);
 
 	// Textures by image name, shared with every other request for the same
 	// name (and options or palette); any thread may ask. A missing image
 	// raises load_image_error.
-	static texture get(const std::string& path, int options = 0);
+	static texture get(const std::string &path, int options = 0);
 	// The image rewritten by a per-pixel formula (an empty text is the plain
 	// request); a formula that fails raises its error and caches nothing.
-	static texture get(const std::string& path, const std::string& formula);
-	static texture get_palette_mapped(const std::string& path, int palette);
+	static texture get(const std::string &path, const std::string &formula);
+	static texture get_palette_mapped(const std::string &path, int palette);
 	// Empties the cache of plain requests; textures handed out stay valid.
 	static void clear_cache();
 	static void refresh_cache();
@@ -78,11 +78,11 @@ public:
 	// every copy of their old textures anywhere shows the new ones.
 	static void reload_modified_textures();
 	// Assigns `fresh` to every live texture that shares `old`'s ID.
-	static void replace_everywhere(const texture& old, const texture& fresh);
+	static void replace_everywhere(const texture &old, const texture &fresh);
 
 	bool valid() const { return id_ != nullptr; }
 	// Whether both are copies of one texture (or both empty).
-	bool same_image(const texture& other) const { return id_ == other.id_; }
+	bool same_image(const texture &other) const { return id_ == other.id_; }
 	int width() const { return width_; }
 	int height() const { return height_; }
 
@@ -91,7 +91,7 @@ public:
 	// The bytes of pixel (x, y) while the pixels are still in system memory;
 	// null once uploaded (outside level compiling), for an empty texture, or
 	// outside the image.
-	const unsigned char* color_at(int x, int y) const;
+	const unsigned char *color_at(int x, int y) const;
 
 	// The GL name, allocated (and uploaded, or queued off the main thread) on
 	// first use; 0 for an empty texture.
@@ -108,7 +108,7 @@ public:
 	static float get_coord_x(float x);
 	static float get_coord_y(float y);
 
-	void initialize(const key& k, int options);
+	void initialize(const key &k, int options);
 
 	// The colour a pixel shows in a 4-bit-per-channel texture.
 	static unsigned int map_color_to_16bpp(unsigned int color);
@@ -128,8 +128,8 @@ public:
 private:
 	// The image path of an ID made by the caches (the 16-bit upload looks for
 	// "tiles-compiled" in it).
-	void set_info(const std::string& info);
-	const void* id_address() const { return id_.get(); }
+	void set_info(const std::string &info);
+	const void *id_address() const { return id_.get(); }
 	// Mutable: hot reload re-points every copy, const ones included.
 	mutable std::shared_ptr<ID> id_;
 	mutable int width_ = 0, height_ = 0;
@@ -139,11 +139,11 @@ private:
 
 // The blended RGBA image of a key on a w x h canvas (transparent black where
 // the key does not reach).
-surface create_texture_surface(const texture::key& k, int w, int h);
+surface create_texture_surface(const texture::key &k, int w, int h);
 
 // Makes the colour keys (111, 109, 81) and, unless options bit 0 is set,
 // (249, 48, 61) fully transparent in a 32-bit RGBA surface.
-void clear_transparent_colors(const surface& s, int options);
+void clear_transparent_colors(const surface &s, int options);
 
 // Uploads every texture that worker threads named; main thread only.
 void build_textures_from_worker_threads();

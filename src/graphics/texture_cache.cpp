@@ -40,18 +40,18 @@ struct cache_entry {
 template <typename Key> class texture_cache
 {
 public:
-	cache_entry lookup(const Key& key)
+	cache_entry lookup(const Key &key)
 	{
 		threading::lock lock(mutex_);
 		const auto it = entries_.find(key);
 		return it == entries_.end() ? cache_entry() : it->second;
 	}
-	void store(const Key& key, const cache_entry& entry)
+	void store(const Key &key, const cache_entry &entry)
 	{
 		threading::lock lock(mutex_);
 		entries_[key] = entry;
 	}
-	void erase(const Key& key)
+	void erase(const Key &key)
 	{
 		threading::lock lock(mutex_);
 		entries_.erase(key);
@@ -65,7 +65,7 @@ public:
 	{
 		threading::lock lock(mutex_);
 		std::vector<Key> result;
-		for(const auto& entry : entries_) {
+		for(const auto &entry : entries_) {
 			result.push_back(entry.first);
 		}
 		return result;
@@ -85,25 +85,25 @@ private:
 using palette_key = std::pair<std::string, int>;
 using formula_key = std::pair<std::string, std::string>;
 
-texture_cache<std::string>& path_cache()
+texture_cache<std::string> &path_cache()
 {
 	static texture_cache<std::string> cache;
 	return cache;
 }
 
-texture_cache<formula_key>& formula_cache()
+texture_cache<formula_key> &formula_cache()
 {
 	static texture_cache<formula_key> cache;
 	return cache;
 }
 
-texture_cache<palette_key>& palette_cache()
+texture_cache<palette_key> &palette_cache()
 {
 	static texture_cache<palette_key> cache;
 	return cache;
 }
 
-std::string path_key(const std::string& path, int options)
+std::string path_key(const std::string &path, int options)
 {
 	return options == 0 ? path : path + " ~~ " + std::to_string(options);
 }
@@ -114,15 +114,15 @@ struct reload_state {
 	std::set<std::string> watched_paths, updated_paths;
 };
 
-reload_state& reloads()
+reload_state &reloads()
 {
 	static reload_state state;
 	return state;
 }
 
-void watch(const std::string& path)
+void watch(const std::string &path)
 {
-	reload_state& state = reloads();
+	reload_state &state = reloads();
 	if(state.watched_paths.count(path)) {
 		return;
 	}
@@ -133,18 +133,27 @@ void watch(const std::string& path)
 	state.watched_paths.insert(path);
 }
 
-std::string key_text(const std::string& key) { return key; }
-std::string key_text(const palette_key& key) { return key.first; }
-std::string key_text(const formula_key& key) { return key.first; }
+std::string key_text(const std::string &key)
+{
+	return key;
+}
+std::string key_text(const palette_key &key)
+{
+	return key.first;
+}
+std::string key_text(const formula_key &key)
+{
+	return key.first;
+}
 
 // Watches every entry's file and makes again the entries whose files
 // changed; `remake` is the getter that made an entry.
 template <typename Key, typename Remake>
-void reload_cache(texture_cache<Key>& cache, Remake remake, std::set<std::string>& failed)
+void reload_cache(texture_cache<Key> &cache, Remake remake, std::set<std::string> &failed)
 {
-	for(const Key& key : cache.keys()) {
+	for(const Key &key : cache.keys()) {
 		const cache_entry entry = cache.lookup(key);
-		const std::string& file = entry.file_path;
+		const std::string &file = entry.file_path;
 		watch(file);
 		if(!reloads().updated_paths.count(file)) {
 			continue;
@@ -157,7 +166,7 @@ void reload_cache(texture_cache<Key>& cache, Remake remake, std::set<std::string
 			if(entry.source) {
 				forget_surface_formulas(entry.source);
 			}
-		} catch(const load_image_error&) {
+		} catch(const load_image_error &) {
 			cache.store(key, entry);
 			failed.insert(file);
 		}
@@ -165,7 +174,7 @@ void reload_cache(texture_cache<Key>& cache, Remake remake, std::set<std::string
 }
 } // namespace
 
-texture texture::get(const std::string& path, int options)
+texture texture::get(const std::string &path, int options)
 {
 	ASSERT_MSG(!path.empty(), "Empty string passed to texture::get()");
 	const std::string key = path_key(path, options);
@@ -188,7 +197,7 @@ texture texture::get(const std::string& path, int options)
 	return entry.tex;
 }
 
-texture texture::get(const std::string& path, const std::string& formula)
+texture texture::get(const std::string &path, const std::string &formula)
 {
 	if(formula.empty()) {
 		return get(path, 0);
@@ -206,7 +215,7 @@ texture texture::get(const std::string& path, const std::string& formula)
 	return entry.tex;
 }
 
-texture texture::get_palette_mapped(const std::string& path, int palette)
+texture texture::get_palette_mapped(const std::string &path, int palette)
 {
 	const palette_key key(path, palette);
 	const texture cached = palette_cache().lookup(key).tex;
@@ -221,13 +230,19 @@ texture texture::get_palette_mapped(const std::string& path, int palette)
 	return entry.tex;
 }
 
-void texture::clear_cache() { path_cache().clear(); }
+void texture::clear_cache()
+{
+	path_cache().clear();
+}
 
-void texture::refresh_cache() { path_cache().keys(); }
+void texture::refresh_cache()
+{
+	path_cache().keys();
+}
 
 void texture::reload_modified_textures()
 {
-	reload_state& state = reloads();
+	reload_state &state = reloads();
 	const size_t count = path_cache().size() + formula_cache().size() + palette_cache().size();
 	if(count == state.last_entry_count && state.updated_paths.empty()) {
 		return;
@@ -235,12 +250,12 @@ void texture::reload_modified_textures()
 	state.last_entry_count = count;
 	std::set<std::string> failed;
 	reload_cache(
-	    path_cache(), [](const std::string&, const cache_entry& e) { return get(e.path, e.options); }, failed);
+	    path_cache(), [](const std::string &, const cache_entry &e) { return get(e.path, e.options); }, failed);
 	reload_cache(
-	    formula_cache(), [](const formula_key& k, const cache_entry&) { return get(k.first, k.second); }, failed);
+	    formula_cache(), [](const formula_key &k, const cache_entry &) { return get(k.first, k.second); }, failed);
 	reload_cache(
-	    palette_cache(), [](const palette_key& k, const cache_entry&) { return get_palette_mapped(k.first, k.second); },
-	    failed);
+	    palette_cache(),
+	    [](const palette_key &k, const cache_entry &) { return get_palette_mapped(k.first, k.second); }, failed);
 	std::cerr << "END FILES UPDATED: " << state.updated_paths.size() << "\n";
 	state.updated_paths = failed;
 }

@@ -25,7 +25,7 @@ struct frame_buffer_state {
 	GLint screen_framebuffer = 0;
 };
 
-frame_buffer_state& state()
+frame_buffer_state &state()
 {
 	static frame_buffer_state s;
 	return s;
@@ -48,7 +48,7 @@ void init(int width, int height)
 
 void init_buffer(int width, int height)
 {
-	frame_buffer_state& s = state();
+	frame_buffer_state &s = state();
 	glGetError();
 	s.width = width;
 	s.height = height;
@@ -87,11 +87,14 @@ void init_buffer(int width, int height)
 	ASSERT_EQ(err, GLenum(GL_NO_ERROR));
 }
 
-void switch_texture() { std::swap(state().current, state().other); }
+void switch_texture()
+{
+	std::swap(state().current, state().other);
+}
 
 void rebuild()
 {
-	frame_buffer_state& s = state();
+	frame_buffer_state &s = state();
 	if(!s.created) {
 		return;
 	}
@@ -100,11 +103,20 @@ void rebuild()
 	init(s.width, s.height);
 }
 
-bool unsupported() { return !state().supported; }
+bool unsupported()
+{
+	return !state().supported;
+}
 
-int width() { return state().width; }
+int width()
+{
+	return state().width;
+}
 
-int height() { return state().height; }
+int height()
+{
+	return state().height;
+}
 
 void set_render_to_texture()
 {
@@ -123,13 +135,28 @@ void set_render_to_screen()
 	glViewport(0, 0, preferences::actual_screen_width(), preferences::actual_screen_height());
 }
 
-render_scope::render_scope() { set_render_to_texture(); }
+render_scope::render_scope()
+{
+	set_render_to_texture();
+}
 
-render_scope::~render_scope() { set_render_to_screen(); }
+render_scope::~render_scope()
+{
+	set_render_to_screen();
+}
 
-void set_as_current_texture() { graphics::texture::set_current_texture(state().current.texture); }
+void set_as_current_texture()
+{
+	graphics::texture::set_current_texture(state().current.texture);
+}
 
-unsigned int current_texture_name() { return state().current.texture; }
+unsigned int current_texture_name()
+{
+	return state().current.texture;
+}
 
-unsigned int current_framebuffer_name() { return state().current.framebuffer; }
+unsigned int current_framebuffer_name()
+{
+	return state().current.framebuffer;
+}
 } // namespace texture_frame_buffer

@@ -34,8 +34,8 @@ class render_scope
 public:
 	render_scope();
 	~render_scope();
-	render_scope(const render_scope&) = delete;
-	render_scope& operator=(const render_scope&) = delete;
+	render_scope(const render_scope &) = delete;
+	render_scope &operator=(const render_scope &) = delete;
 };
 
 // Binds the current target's texture for the next textured drawing.

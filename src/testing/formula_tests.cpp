@@ -19,7 +19,7 @@ using game_logic::formula_callable_ptr;
 class mock_char : public game_logic::formula_callable
 {
 public:
-	variant get_value(const std::string& key) const override
+	variant get_value(const std::string &key) const override
 	{
 		if(key == "strength") {
 			return variant(15);
@@ -38,12 +38,12 @@ class mock_party : public game_logic::formula_callable
 public:
 	mock_party() : character_(new mock_char)
 	{
-		for(game_logic::map_formula_callable_ptr& member : members_) {
+		for(game_logic::map_formula_callable_ptr &member : members_) {
 			member = new game_logic::map_formula_callable;
 		}
 	}
 
-	variant get_value(const std::string& key) const override
+	variant get_value(const std::string &key) const override
 	{
 		if(key == "members") {
 			static const int STRENGTHS[3] = {12, 16, 14};
@@ -65,7 +65,7 @@ private:
 	game_logic::map_formula_callable_ptr members_[3];
 };
 
-variant run(const char* text, const game_logic::formula_callable* callable)
+variant run(const char *text, const game_logic::formula_callable *callable)
 {
 	const formula f{variant(text)};
 	return callable ? f.execute(*callable) : f.execute();
@@ -77,10 +77,10 @@ UNIT_TEST(formula)
 {
 	const formula_callable_ptr c(new mock_char), p(new mock_party);
 	const struct {
-		const char* text;
-		const game_logic::formula_callable* callable;
+		const char *text;
+		const game_logic::formula_callable *callable;
 		conversion as;
-		const char* expected;
+		const char *expected;
 	} cases[] = {
 	    {"strength", c.get(), INTEGER, "15"},
 	    {"17", c.get(), INTEGER, "17"},
@@ -118,7 +118,7 @@ UNIT_TEST(formula)
 	    {"'abcd' = 'acd'", p.get(), TRUTH, "0"},
 	    {"~strength, agility: ${strength}, ${agility}~", c.get(), STRING, "strength, agility: 15, 12"},
 	};
-	for(const auto& test_case : cases) {
+	for(const auto &test_case : cases) {
 		const variant result = run(test_case.text, test_case.callable);
 		const std::string value = test_case.as == INTEGER ? std::to_string(result.as_int())
 		                          : test_case.as == TRUTH ? std::to_string(result.as_bool() ? 1 : 0)
@@ -141,7 +141,7 @@ UNIT_TEST(formula)
 
 // Parses once, then evaluates against the party shared by all formula
 // benchmarks, dropping each result at once.
-void run_formula_benchmark(int iterations, const std::string& text)
+void run_formula_benchmark(int iterations, const std::string &text)
 {
 	static const formula_callable_ptr party(new mock_party);
 	const formula f{variant(text)};
@@ -153,8 +153,8 @@ void run_formula_benchmark(int iterations, const std::string& text)
 BENCHMARK(construct_int_variant) {}
 
 const struct {
-	const char* name;
-	const char* text;
+	const char *name;
+	const char *text;
 } FORMULA_BENCHMARKS[] = {
     {"formula integer", "0"},
     {"formula where", "x where x = 5"},
@@ -170,7 +170,7 @@ const struct {
 };
 
 const int FORMULA_BENCHMARKS_REGISTERED = [] {
-	for(const auto& benchmark : FORMULA_BENCHMARKS) {
+	for(const auto &benchmark : FORMULA_BENCHMARKS) {
 		const std::string text = benchmark.text;
 		test::register_benchmark(benchmark.name, [text](int iterations) { run_formula_benchmark(iterations, text); });
 	}

@@ -21,8 +21,7 @@
 
 // A macro: the text of its body, to be read again at every call, and the
 // macros defined before it, which are all the body can call.
-struct json_macro
-{
+struct json_macro {
 	std::string body_text;
 	macro_table visible_macros;
 };
@@ -32,7 +31,7 @@ namespace json
 namespace
 {
 // Guards the two process-wide caches below; held only for map operations.
-threading::mutex& shared_state_mutex()
+threading::mutex &shared_state_mutex()
 {
 	static threading::mutex mutex;
 	return mutex;
@@ -40,14 +39,14 @@ threading::mutex& shared_state_mutex()
 
 // Every document name ever parsed. Positions point at these copies, so the
 // set never shrinks.
-const std::string* intern_document_name(const std::string& name)
+const std::string *intern_document_name(const std::string &name)
 {
 	static std::set<std::string> document_names;
 	threading::lock lock(shared_state_mutex());
 	return &*document_names.insert(name).first;
 }
 
-std::map<std::string, std::string>& file_contents_override()
+std::map<std::string, std::string> &file_contents_override()
 {
 	static std::map<std::string, std::string> overrides;
 	return overrides;
@@ -61,16 +60,14 @@ typedef variant_map_type entry_map;
 // read, and whether this key made it (it may hold a template's value).
 // Moving the stack's entries keeps the nodes, so it stays valid until the
 // value is stored; only the reader erases entries, and only this one.
-struct member_slot
-{
+struct member_slot {
 	entry_map::iterator node;
 	bool made_by_key = false;
 };
 
 // One entry of the reader's stack: the document slot, or an object or array
 // being built.
-struct open_container
-{
+struct open_container {
 	entry_map entries;
 	// An array's elements are the reader's values_[items_begin..]: only the
 	// innermost open array ever receives elements, so those of every open
@@ -94,7 +91,7 @@ struct open_container
 	bool awaiting_colon = false;
 	bool flatten_flag = false;
 	variant::debug_info position;
-	const char* macro_start = nullptr;
+	const char *macro_start = nullptr;
 	bool preprocess = false;
 
 	// An object's member whose key has been read and whose value has not:
@@ -103,11 +100,11 @@ struct open_container
 	bool member_pending = false;
 	member_slot pending;
 	variant::debug_info pending_position;
-	const char* pending_macro_start = nullptr;
+	const char *pending_macro_start = nullptr;
 
 	// Makes the slot for a key, or returns false when the key was read
 	// before (the key is then left as it was).
-	bool place_key(variant&& key, member_slot& out)
+	bool place_key(variant &&key, member_slot &out)
 	{
 		if(!seen_keys.empty() && seen_keys.count(key) != 0) {
 			return false;
@@ -127,7 +124,7 @@ struct open_container
 		return entries.size() != before;
 	}
 	// The key's value went somewhere other than its slot.
-	void drop_slot(const member_slot& slot)
+	void drop_slot(const member_slot &slot)
 	{
 		seen_keys.insert(slot.node->first);
 		if(slot.made_by_key) {
@@ -139,7 +136,7 @@ struct open_container
 	void make_seen_keys_explicit()
 	{
 		if(!seen_keys_explicit) {
-			for(const auto& entry : entries) {
+			for(const auto &entry : entries) {
 				seen_keys.insert(entry.first);
 			}
 			seen_keys_explicit = true;
@@ -147,16 +144,16 @@ struct open_container
 	}
 };
 
-bool is_string_beginning_with_at(const variant& key)
+bool is_string_beginning_with_at(const variant &key)
 {
 	return key.is_string() && !key.as_string().empty() && key.as_string()[0] == '@';
 }
 
 // Members whose keys are not "@" strings are assigned over the object's.
-void merge_into_object(open_container& object, const variant& map)
+void merge_into_object(open_container &object, const variant &map)
 {
 	object.make_seen_keys_explicit();
-	for(const auto& member : map.as_map()) {
+	for(const auto &member : map.as_map()) {
 		if(!is_string_beginning_with_at(member.first)) {
 			object.entries[member.first] = member.second;
 		}
@@ -164,21 +161,21 @@ void merge_into_object(open_container& object, const variant& map)
 }
 
 // A copy of the template with the added map's members assigned over it.
-variant merge_with_template(const variant& base, const variant& added)
+variant merge_with_template(const variant &base, const variant &added)
 {
 	variant_map_type merged = base.as_map();
-	for(const auto& member : added.as_map()) {
+	for(const auto &member : added.as_map()) {
 		merged[member.first] = member.second;
 	}
 	variant result(std::move(merged));
-	if(const variant::debug_info* info = added.get_debug_info()) {
+	if(const variant::debug_info *info = added.get_debug_info()) {
 		result.set_debug_info(*info);
 	}
 	return result;
 }
 
 // The four hexadecimal digits at p (before end), or -1.
-long read_hex4(const char* p, const char* end)
+long read_hex4(const char *p, const char *end)
 {
 	if(end - p < 4) {
 		return -1;
@@ -195,7 +192,7 @@ long read_hex4(const char* p, const char* end)
 }
 
 // Writes the UTF-8 form of a code point at out; returns its length.
-std::size_t write_utf8(char* out, unsigned long code)
+std::size_t write_utf8(char *out, unsigned long code)
 {
 	if(code < 0x80) {
 		out[0] = static_cast<char>(code);
@@ -225,15 +222,15 @@ std::size_t write_utf8(char* out, unsigned long code)
 // itself. A "\u" without four hexadecimal digits is just "u"; a lone
 // surrogate becomes U+FFFD. Decoding never lengthens the text, so it is done
 // in place.
-void decode_escapes(std::string& s)
+void decode_escapes(std::string &s)
 {
 	std::string::size_type out = s.find('\\');
 	if(out == std::string::npos) {
 		return;
 	}
-	char* const text = &s[0];
-	const char* const end = text + s.size();
-	for(const char* in = text + out; in != end;) {
+	char *const text = &s[0];
+	const char *const end = text + s.size();
+	for(const char *in = text + out; in != end;) {
 		if(*in != '\\' || in + 1 == end) {
 			text[out++] = *in++;
 			continue;
@@ -241,11 +238,21 @@ void decode_escapes(std::string& s)
 		const char escaped = in[1];
 		in += 2;
 		switch(escaped) {
-		case 'n': text[out++] = '\n'; break;
-		case 't': text[out++] = '\t'; break;
-		case 'r': text[out++] = '\r'; break;
-		case 'b': text[out++] = '\b'; break;
-		case 'f': text[out++] = '\f'; break;
+		case 'n':
+			text[out++] = '\n';
+			break;
+		case 't':
+			text[out++] = '\t';
+			break;
+		case 'r':
+			text[out++] = '\r';
+			break;
+		case 'b':
+			text[out++] = '\b';
+			break;
+		case 'f':
+			text[out++] = '\f';
+			break;
 		case 'u': {
 			long code = read_hex4(in, end);
 			if(code < 0) {
@@ -266,18 +273,20 @@ void decode_escapes(std::string& s)
 			out += write_utf8(text + out, static_cast<unsigned long>(code));
 			break;
 		}
-		default: text[out++] = escaped; break;
+		default:
+			text[out++] = escaped;
+			break;
 		}
 	}
 	s.resize(out);
 }
 
 // A signed 32-bit integer; out-of-range text saturates, a lone "-" is 0.
-int read_int(const char* first, const char* last)
+int read_int(const char *first, const char *last)
 {
 	const bool negative = first != last && *first == '-';
 	int64_t magnitude = 0;
-	for(const char* p = first + (negative ? 1 : 0); p != last; ++p) {
+	for(const char *p = first + (negative ? 1 : 0); p != last; ++p) {
 		magnitude = magnitude * 10 + (*p - '0');
 		if(magnitude > int64_t(INT_MAX) + 1) {
 			magnitude = int64_t(INT_MAX) + 1;
@@ -291,12 +300,12 @@ int read_int(const char* first, const char* last)
 
 // The length of a JSON exponent ("e" or "E", an optional sign, digits) at
 // p, or 0. The tokenizer ends a number before it.
-std::size_t exponent_length(const char* p, const char* end)
+std::size_t exponent_length(const char *p, const char *end)
 {
 	if(p == end || (*p != 'e' && *p != 'E')) {
 		return 0;
 	}
-	const char* i = p + 1;
+	const char *i = p + 1;
 	if(i != end && (*i == '+' || *i == '-')) {
 		++i;
 	}
@@ -312,12 +321,12 @@ std::size_t exponent_length(const char* p, const char* end)
 // A number with an exponent is a decimal: its digits are written out with
 // the point moved, and read like any decimal (so it is cut to six places
 // and saturates alike).
-decimal read_scientific(const char* first, const char* mantissa_end, const char* last)
+decimal read_scientific(const char *first, const char *mantissa_end, const char *last)
 {
 	const bool negative = *first == '-';
 	std::string digits;
 	long point = -1;
-	for(const char* p = first + (negative ? 1 : 0); p != mantissa_end; ++p) {
+	for(const char *p = first + (negative ? 1 : 0); p != mantissa_end; ++p) {
 		if(*p == '.') {
 			point = static_cast<long>(digits.size());
 		} else {
@@ -327,7 +336,7 @@ decimal read_scientific(const char* first, const char* mantissa_end, const char*
 	if(point < 0) {
 		point = static_cast<long>(digits.size());
 	}
-	const char* e = mantissa_end + 1;
+	const char *e = mantissa_end + 1;
 	const bool negative_exponent = *e == '-';
 	e += *e == '-' || *e == '+' ? 1 : 0;
 	long exponent = 0;
@@ -344,16 +353,17 @@ decimal read_scientific(const char* first, const char* mantissa_end, const char*
 	} else if(point >= size) {
 		text += digits + std::string(static_cast<std::size_t>(point - size), '0');
 	} else {
-		text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+		text +=
+		    digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
 	}
 	return decimal::from_string(text);
 }
 
 // A string value built straight from the token, with its position when one
 // is given: one copy of the text and no temporary.
-variant make_string(const lex_token& t, const variant::debug_info* position)
+variant make_string(const lex_token &t, const variant::debug_info *position)
 {
-	variant_string* record = new variant_string(t.first, t.last);
+	variant_string *record = new variant_string(t.first, t.last);
 	if(t.escaped) {
 		decode_escapes(record->str);
 	}
@@ -367,16 +377,16 @@ variant make_string(const lex_token& t, const variant::debug_info* position)
 // of each token began.
 struct line_tracker {
 	int lines_passed = 0;
-	const char* last_newline = nullptr;
+	const char *last_newline = nullptr;
 	int token_line = 1;
-	const char* token_line_start = nullptr;
+	const char *token_line_start = nullptr;
 
-	void newline(const char* at)
+	void newline(const char *at)
 	{
 		++lines_passed;
 		last_newline = at;
 	}
-	void token_start(const char*)
+	void token_start(const char *)
 	{
 		token_line = 1 + lines_passed;
 		token_line_start = last_newline;
@@ -386,8 +396,8 @@ struct line_tracker {
 class document_reader
 {
 public:
-	document_reader(const std::string& doc, const std::string& name, JSON_PARSE_OPTIONS options,
-	                macro_table* macros, const game_logic::formula_callable* callable)
+	document_reader(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
+	                const game_logic::formula_callable *callable)
 	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(intern_document_name(name)),
 	      preprocess_((options & JSON_PARSE_PREPROCESS) != 0), macros_(macros ? macros : &own_macros_),
 	      callable_(callable)
@@ -400,53 +410,53 @@ public:
 	variant read();
 
 private:
-	[[noreturn]] void fail(const std::string& message, const char* at) const
+	[[noreturn]] void fail(const std::string &message, const char *at) const
 	{
 		const std::size_t offset = static_cast<std::size_t>(at - begin_);
 		throw parse_error(message, *name_, line_of_offset(doc_, offset), column_of_offset(doc_, offset));
 	}
 
-	lex_token next_token(const char*& cursor);
-	void track(const char* at);
+	lex_token next_token(const char *&cursor);
+	void track(const char *at);
 	void push_container();
-	void open(int state, const char* at);
-	void handle(const lex_token& t);
-	void on_string(const lex_token& t);
-	variant directive_string(const lex_token& t, int state, bool& macro_key, bool& flatten_marker);
-	void on_key(variant&& key, bool macro_key, const char* at);
-	void on_element(variant&& value, bool flatten_marker);
-	void on_scalar(variant&& value, const char* at);
-	void on_member_value(variant&& value, const char* at);
-	void on_open(int state, const char* at);
-	void on_close(int state, const char* at);
-	void on_colon(const lex_token& t);
-	void take_colon(open_container& top, const char* after);
-	void take_separator(const char*& cursor);
-	void finish_top(variant&& value);
-	void add_to_object(open_container& object, const member_slot& slot, variant&& value);
-	void add_to_array(open_container& array, variant&& value);
-	variant preprocess_string(const std::string& text, const char* at) const;
+	void open(int state, const char *at);
+	void handle(const lex_token &t);
+	void on_string(const lex_token &t);
+	variant directive_string(const lex_token &t, int state, bool &macro_key, bool &flatten_marker);
+	void on_key(variant &&key, bool macro_key, const char *at);
+	void on_element(variant &&value, bool flatten_marker);
+	void on_scalar(variant &&value, const char *at);
+	void on_member_value(variant &&value, const char *at);
+	void on_open(int state, const char *at);
+	void on_close(int state, const char *at);
+	void on_colon(const lex_token &t);
+	void take_colon(open_container &top, const char *after);
+	void take_separator(const char *&cursor);
+	void finish_top(variant &&value);
+	void add_to_object(open_container &object, const member_slot &slot, variant &&value);
+	void add_to_array(open_container &array, variant &&value);
+	variant preprocess_string(const std::string &text, const char *at) const;
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
 	// take effect.
-	void note_directive_word(const std::string& text);
-	bool complete_object(const variant& value, const char* at);
-	bool complete_macro_body(const variant& value, const char* at);
-	void refuse_scalar_macro_body(const char* macro_start, const char* at) const;
-	variant call_macro(const variant& call, const char* at) const;
-	void prefill_from_template(open_container& object, const open_container& array);
+	void note_directive_word(const std::string &text);
+	bool complete_object(const variant &value, const char *at);
+	bool complete_macro_body(const variant &value, const char *at);
+	void refuse_scalar_macro_body(const char *macro_start, const char *at) const;
+	variant call_macro(const variant &call, const char *at) const;
+	void prefill_from_template(open_container &object, const open_container &array);
 
-	const std::string& doc_;
-	const char* const begin_;
-	const char* const end_;
-	const std::string* const name_;
+	const std::string &doc_;
+	const char *const begin_;
+	const char *const end_;
+	const std::string *const name_;
 	bool preprocess_;
 	// The position of the current token, as documents carry it.
 	variant::debug_info tracker_;
 	line_tracker lines_;
 	macro_table own_macros_;
-	macro_table* macros_;
-	const game_logic::formula_callable* callable_;
+	macro_table *macros_;
+	const game_logic::formula_callable *callable_;
 	std::vector<open_container> stack_;
 	// The elements of the open arrays (see open_container::items_begin).
 	std::vector<variant> values_;
@@ -456,12 +466,12 @@ private:
 };
 
 // The tokenizer's next token, with a JSON exponent taken into the number.
-lex_token document_reader::next_token(const char*& cursor)
+lex_token document_reader::next_token(const char *&cursor)
 {
 	lex_token t;
 	try {
 		t = scan_token(cursor, end_, lines_);
-	} catch(const TokenizerError& e) {
+	} catch(const TokenizerError &e) {
 		fail(e.message, e.location);
 	}
 	// Only a number with a digit takes an exponent: "-e5" stays "-" and a word.
@@ -486,7 +496,7 @@ variant document_reader::read()
 	push_container();
 	stack_.front().state = IN_ARRAY;
 
-	const char* cursor = begin_;
+	const char *cursor = begin_;
 	for(;;) {
 		const lex_token t = next_token(cursor);
 		if(t.kind == lex_token::END_TOKEN) {
@@ -504,15 +514,15 @@ variant document_reader::read()
 // Commas and colons are nearly half the tokens of a document, and where one
 // is awaited it is read here without the general dispatch. Anything else is
 // left for the next token (after the white space, which is never read twice).
-void document_reader::take_separator(const char*& cursor)
+void document_reader::take_separator(const char *&cursor)
 {
-	open_container& top = stack_.back();
+	open_container &top = stack_.back();
 	if(!(top.awaiting_comma || top.awaiting_colon) || stack_.size() == 1) {
 		return;
 	}
 	try {
 		cursor = tokenizer_detail::skip_space(cursor, end_, lines_);
-	} catch(const TokenizerError& e) {
+	} catch(const TokenizerError &e) {
 		fail(e.message, e.location);
 	}
 	if(cursor == end_) {
@@ -529,7 +539,7 @@ void document_reader::take_separator(const char*& cursor)
 
 // Lines count from 1; the column counts from 1 on the first line and from
 // 0 after a newline, as documents have always numbered them.
-void document_reader::track(const char* at)
+void document_reader::track(const char *at)
 {
 	tracker_.line = lines_.token_line;
 	tracker_.column = static_cast<int>(lines_.token_line_start ? at - lines_.token_line_start - 1 : at - begin_ + 1);
@@ -538,27 +548,26 @@ void document_reader::track(const char* at)
 void document_reader::push_container()
 {
 	stack_.emplace_back();
-	open_container& entry = stack_.back();
+	open_container &entry = stack_.back();
 	entry.preprocess = preprocess_;
 	entry.position = tracker_;
 }
 
-void document_reader::open(int state, const char* at)
+void document_reader::open(int state, const char *at)
 {
 	if(++depth_ > MAX_NESTING_DEPTH) {
-		fail("Document nested too deeply: more than " + std::to_string(MAX_NESTING_DEPTH) + " lists and maps",
-		     at);
+		fail("Document nested too deeply: more than " + std::to_string(MAX_NESTING_DEPTH) + " lists and maps", at);
 	}
 	stack_.back().state = state;
 	stack_.back().items_begin = values_.size();
 }
 
-void document_reader::handle(const lex_token& t)
+void document_reader::handle(const lex_token &t)
 {
 	if(stack_.size() == 1) {
 		fail("Unexpected characters at end of input", t.first);
 	}
-	open_container& top = stack_.back();
+	open_container &top = stack_.back();
 	if(top.awaiting_colon && t.kind != lex_token::COLON_TOKEN) {
 		fail("Unexpected characters, when expecting a ':'", t.first);
 	}
@@ -578,16 +587,35 @@ void document_reader::handle(const lex_token& t)
 	}
 	switch(t.kind) {
 	case lex_token::STRING_TOKEN:
-	case lex_token::WORD_TOKEN: on_string(t); break;
-	case lex_token::LEFT_BRACE: on_open(IN_OBJECT, t.first); break;
-	case lex_token::LEFT_BRACKET: on_open(IN_ARRAY, t.first); break;
-	case lex_token::RIGHT_BRACE: on_close(IN_OBJECT, t.first); break;
-	case lex_token::RIGHT_BRACKET: on_close(IN_ARRAY, t.first); break;
-	case lex_token::COLON_TOKEN: on_colon(t); break;
-	case lex_token::COMMA_TOKEN: fail("Unexpected ,", t.first);
-	case lex_token::TRUE_TOKEN: on_scalar(variant::from_bool(true), t.first); break;
-	case lex_token::FALSE_TOKEN: on_scalar(variant::from_bool(false), t.first); break;
-	case lex_token::NULL_TOKEN: on_scalar(variant(), t.first); break;
+	case lex_token::WORD_TOKEN:
+		on_string(t);
+		break;
+	case lex_token::LEFT_BRACE:
+		on_open(IN_OBJECT, t.first);
+		break;
+	case lex_token::LEFT_BRACKET:
+		on_open(IN_ARRAY, t.first);
+		break;
+	case lex_token::RIGHT_BRACE:
+		on_close(IN_OBJECT, t.first);
+		break;
+	case lex_token::RIGHT_BRACKET:
+		on_close(IN_ARRAY, t.first);
+		break;
+	case lex_token::COLON_TOKEN:
+		on_colon(t);
+		break;
+	case lex_token::COMMA_TOKEN:
+		fail("Unexpected ,", t.first);
+	case lex_token::TRUE_TOKEN:
+		on_scalar(variant::from_bool(true), t.first);
+		break;
+	case lex_token::FALSE_TOKEN:
+		on_scalar(variant::from_bool(false), t.first);
+		break;
+	case lex_token::NULL_TOKEN:
+		on_scalar(variant(), t.first);
+		break;
 	case lex_token::NUMBER_TOKEN:
 		if(t.exponent) {
 			on_scalar(variant(read_scientific(t.first, t.exponent, t.last)), t.first);
@@ -597,25 +625,26 @@ void document_reader::handle(const lex_token& t)
 			on_scalar(variant(read_int(t.first, t.last)), t.first);
 		}
 		break;
-	case lex_token::END_TOKEN: break;
+	case lex_token::END_TOKEN:
+		break;
 	}
 }
 
-variant document_reader::preprocess_string(const std::string& text, const char* at) const
+variant document_reader::preprocess_string(const std::string &text, const char *at) const
 {
 	if(text.empty() || text[0] != '@') {
 		return variant(text);
 	}
 	try {
 		return preprocess_document_string(text, callable_, &tracker_);
-	} catch(const preprocessor_error& e) {
+	} catch(const preprocessor_error &e) {
 		fail("Preprocessor error: " + text + (e.reason.empty() ? "" : ": " + e.reason), at);
 	}
 }
 
-void document_reader::on_string(const lex_token& t)
+void document_reader::on_string(const lex_token &t)
 {
-	const open_container& top = stack_.back();
+	const open_container &top = stack_.back();
 	// A member's value is read in the object's entry, as a slot's would be.
 	const int state = top.member_pending ? AWAITING_VALUE : top.state;
 	bool macro_key = false;
@@ -635,8 +664,12 @@ void document_reader::on_string(const lex_token& t)
 	}
 
 	switch(state) {
-	case IN_OBJECT: on_key(std::move(value), macro_key, t.first); break;
-	case IN_ARRAY: on_element(std::move(value), flatten_marker); break;
+	case IN_OBJECT:
+		on_key(std::move(value), macro_key, t.first);
+		break;
+	case IN_ARRAY:
+		on_element(std::move(value), flatten_marker);
+		break;
 	default:
 		value.set_debug_info(tracker_);
 		on_scalar(std::move(value), t.first);
@@ -644,7 +677,7 @@ void document_reader::on_string(const lex_token& t)
 	}
 }
 
-variant document_reader::directive_string(const lex_token& t, int state, bool& macro_key, bool& flatten_marker)
+variant document_reader::directive_string(const lex_token &t, int state, bool &macro_key, bool &flatten_marker)
 {
 	static const std::string MACRO_PREFIX = "@macro ";
 	text_.assign(t.first, t.last);
@@ -664,9 +697,9 @@ variant document_reader::directive_string(const lex_token& t, int state, bool& m
 	return value;
 }
 
-void document_reader::on_key(variant&& key, bool macro_key, const char* at)
+void document_reader::on_key(variant &&key, bool macro_key, const char *at)
 {
-	open_container& object = stack_.back();
+	open_container &object = stack_.back();
 	if(!object.place_key(std::move(key), object.pending)) {
 		fail("Repeated attribute: " + key.write_json(true), at);
 	}
@@ -676,9 +709,9 @@ void document_reader::on_key(variant&& key, bool macro_key, const char* at)
 	object.awaiting_colon = true;
 }
 
-void document_reader::on_element(variant&& value, bool flatten_marker)
+void document_reader::on_element(variant &&value, bool flatten_marker)
 {
-	open_container& array = stack_.back();
+	open_container &array = stack_.back();
 	if(flatten_marker) {
 		array.flatten_flag = true;
 	} else {
@@ -687,15 +720,16 @@ void document_reader::on_element(variant&& value, bool flatten_marker)
 	array.awaiting_comma = true;
 }
 
-void document_reader::on_scalar(variant&& value, const char* at)
+void document_reader::on_scalar(variant &&value, const char *at)
 {
-	open_container& top = stack_.back();
+	open_container &top = stack_.back();
 	if(top.member_pending) {
 		on_member_value(std::move(value), at);
 		return;
 	}
 	switch(top.state) {
-	case IN_OBJECT: fail("Unexpected value in object", at);
+	case IN_OBJECT:
+		fail("Unexpected value in object", at);
 	case IN_ARRAY:
 		add_to_array(top, std::move(value));
 		top.awaiting_comma = true;
@@ -708,9 +742,9 @@ void document_reader::on_scalar(variant&& value, const char* at)
 }
 
 // A scalar value of the pending member goes into its slot.
-void document_reader::on_member_value(variant&& value, const char* at)
+void document_reader::on_member_value(variant &&value, const char *at)
 {
-	open_container& object = stack_.back();
+	open_container &object = stack_.back();
 	refuse_scalar_macro_body(object.pending_macro_start, at);
 	object.member_pending = false;
 	add_to_object(object, object.pending, std::move(value));
@@ -720,19 +754,19 @@ void document_reader::on_member_value(variant&& value, const char* at)
 // An opening bracket fills the top slot or the pending member, or makes a
 // new element when the top is an array; objects opened in an array start
 // from its template.
-void document_reader::on_open(int state, const char* at)
+void document_reader::on_open(int state, const char *at)
 {
-	open_container& top = stack_.back();
+	open_container &top = stack_.back();
 	if(top.member_pending) {
 		top.member_pending = false;
 		const member_slot slot = top.pending;
-		const char* macro_start = top.pending_macro_start;
+		const char *macro_start = top.pending_macro_start;
 		const variant::debug_info key_position = top.pending_position;
 		// A macro body's own entry counts as opened at its key, before the
 		// colon switched preprocessing off.
 		const bool preprocess = preprocess_ || macro_start != nullptr;
 		push_container();
-		open_container& member = stack_.back();
+		open_container &member = stack_.back();
 		member.is_member = true;
 		member.slot = slot;
 		member.macro_start = macro_start;
@@ -751,9 +785,9 @@ void document_reader::on_open(int state, const char* at)
 }
 
 // A closing bracket finishes the top container, which must be of its kind.
-void document_reader::on_close(int state, const char* at)
+void document_reader::on_close(int state, const char *at)
 {
-	open_container& top = stack_.back();
+	open_container &top = stack_.back();
 	if(top.state != state || top.member_pending) {
 		fail(state == IN_OBJECT ? "Unexpected }" : "Unexpected ]", at);
 	}
@@ -763,7 +797,7 @@ void document_reader::on_close(int state, const char* at)
 	if(state == IN_OBJECT) {
 		value = variant(std::move(top.entries));
 	} else {
-		auto* list = new variant_list;
+		auto *list = new variant_list;
 		list->elements.assign(std::make_move_iterator(values_.begin() + top.items_begin),
 		                      std::make_move_iterator(values_.end()));
 		list->view_own_elements();
@@ -778,16 +812,16 @@ void document_reader::on_close(int state, const char* at)
 	}
 }
 
-void document_reader::on_colon(const lex_token& t)
+void document_reader::on_colon(const lex_token &t)
 {
-	open_container& top = stack_.back();
+	open_container &top = stack_.back();
 	if(!top.awaiting_colon) {
 		fail("Unexpected :", t.first);
 	}
 	take_colon(top, t.last);
 }
 
-void document_reader::take_colon(open_container& top, const char* after)
+void document_reader::take_colon(open_container &top, const char *after)
 {
 	top.awaiting_colon = false;
 	if(top.pending_macro_start) {
@@ -798,12 +832,12 @@ void document_reader::take_colon(open_container& top, const char* after)
 	}
 }
 
-void document_reader::finish_top(variant&& value)
+void document_reader::finish_top(variant &&value)
 {
 	const bool is_member = stack_.back().is_member;
 	const member_slot slot = stack_.back().slot;
 	stack_.pop_back();
-	open_container& receiver = stack_.back();
+	open_container &receiver = stack_.back();
 	if(is_member) {
 		add_to_object(receiver, slot, std::move(value));
 	} else {
@@ -815,9 +849,9 @@ void document_reader::finish_top(variant&& value)
 static_assert(std::is_nothrow_move_constructible<open_container>::value,
               "the stack's entries must move, not copy, when it grows: member slots point into them");
 
-void document_reader::add_to_object(open_container& object, const member_slot& slot, variant&& value)
+void document_reader::add_to_object(open_container &object, const member_slot &slot, variant &&value)
 {
-	const variant& key = slot.node->first;
+	const variant &key = slot.node->first;
 	if(object.preprocess && key.is_string() && key.as_string().size() == 5 && key.as_string() == "@base") {
 		object.drop_slot(slot);
 		return;
@@ -835,12 +869,12 @@ void document_reader::add_to_object(open_container& object, const member_slot& s
 }
 
 // Elements of the open arrays, the document's own slot included.
-void document_reader::add_to_array(open_container& array, variant&& value)
+void document_reader::add_to_array(open_container &array, variant &&value)
 {
 	if(array.flatten_flag && value.is_list()) {
 		// Copied first: the elements may be shared with the list being built.
 		const std::vector<variant> elements = value.as_list();
-		for(const variant& element : elements) {
+		for(const variant &element : elements) {
 			add_to_array(array, variant(element));
 		}
 	} else if(!array.base_template.is_null() && value.is_map()) {
@@ -850,7 +884,7 @@ void document_reader::add_to_array(open_container& array, variant&& value)
 	}
 }
 
-void document_reader::prefill_from_template(open_container& object, const open_container& array)
+void document_reader::prefill_from_template(open_container &object, const open_container &array)
 {
 	if(!array.base_template.is_null()) {
 		merge_into_object(object, array.base_template);
@@ -859,9 +893,9 @@ void document_reader::prefill_from_template(open_container& object, const open_c
 
 // A key of the innermost object, as read: "@call", "@base" (an object
 // directly in an array) and "@derive" mark the object.
-void document_reader::note_directive_word(const std::string& text)
+void document_reader::note_directive_word(const std::string &text)
 {
-	open_container& object = stack_.back();
+	open_container &object = stack_.back();
 	if(object.state != IN_OBJECT || object.member_pending) {
 		return;
 	}
@@ -876,12 +910,12 @@ void document_reader::note_directive_word(const std::string& text)
 
 // A finished object: a template of its array, a macro call, a macro body,
 // or (false) an ordinary value.
-bool document_reader::complete_object(const variant& value, const char* at)
+bool document_reader::complete_object(const variant &value, const char *at)
 {
-	open_container& top = stack_.back();
+	open_container &top = stack_.back();
 	if(top.base_flag) {
 		stack_.pop_back();
-		open_container& array = stack_.back();
+		open_container &array = stack_.back();
 		array.base_template = value;
 		array.awaiting_comma = true;
 		return true;
@@ -893,9 +927,9 @@ bool document_reader::complete_object(const variant& value, const char* at)
 	return complete_macro_body(value, at);
 }
 
-bool document_reader::complete_macro_body(const variant&, const char* at)
+bool document_reader::complete_macro_body(const variant &, const char *at)
 {
-	open_container& slot = stack_.back();
+	open_container &slot = stack_.back();
 	if(!slot.macro_start) {
 		return false;
 	}
@@ -903,8 +937,8 @@ bool document_reader::complete_macro_body(const variant&, const char* at)
 	macro->body_text.assign(slot.macro_start, at + 1);
 	macro->visible_macros = *macros_;
 	const member_slot name_slot = slot.slot;
-	const std::string name = name_slot.node->first.is_string() ? name_slot.node->first.as_string()
-	                                                           : name_slot.node->first.string_cast();
+	const std::string name =
+	    name_slot.node->first.is_string() ? name_slot.node->first.as_string() : name_slot.node->first.string_cast();
 	(*macros_)[name] = std::move(macro);
 	preprocess_ = true;
 	stack_.pop_back();
@@ -915,7 +949,7 @@ bool document_reader::complete_macro_body(const variant&, const char* at)
 }
 
 // Only an object or a list can be read again as a macro body.
-void document_reader::refuse_scalar_macro_body(const char* macro_start, const char* at) const
+void document_reader::refuse_scalar_macro_body(const char *macro_start, const char *at) const
 {
 	if(macro_start) {
 		fail("Macro body must be an object or a list", at);
@@ -924,14 +958,14 @@ void document_reader::refuse_scalar_macro_body(const char* macro_start, const ch
 
 // The macro's body read again, with the calling object's members as the
 // variables of its formulas.
-variant document_reader::call_macro(const variant& call, const char* at) const
+variant document_reader::call_macro(const variant &call, const char *at) const
 {
 	static const variant CALL_KEY("@call");
 	const auto member = call.as_map().find(CALL_KEY);
 	if(member == call.as_map().end()) {
 		fail("Could not find macro", at);
 	}
-	const std::string& name = member->second.as_string();
+	const std::string &name = member->second.as_string();
 	std::cerr << "CALLING " << name << "...\n";
 	const auto found = macros_->find(name);
 	if(found == macros_->end()) {
@@ -945,9 +979,9 @@ variant document_reader::call_macro(const variant& call, const char* at) const
 }
 } // namespace
 
-parse_error::parse_error(const std::string& msg) : message(msg), line_number(-1), column_number(-1) {}
+parse_error::parse_error(const std::string &msg) : message(msg), line_number(-1), column_number(-1) {}
 
-parse_error::parse_error(const std::string& msg, const std::string& file, int line, int column)
+parse_error::parse_error(const std::string &msg, const std::string &file, int line, int column)
     : message(msg), file_name(file), line_number(line), column_number(column)
 {
 }
@@ -961,18 +995,18 @@ std::string parse_error::error_message() const
 	       std::to_string(column_number) + ": " + message;
 }
 
-variant parse_internal(const std::string& doc, const std::string& name, JSON_PARSE_OPTIONS options,
-                       macro_table* macros, const game_logic::formula_callable* callable)
+variant parse_internal(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
+                       const game_logic::formula_callable *callable)
 {
 	return document_reader(doc, name, options, macros, callable).read();
 }
 
-variant parse(const std::string& doc, JSON_PARSE_OPTIONS options)
+variant parse(const std::string &doc, JSON_PARSE_OPTIONS options)
 {
 	return parse_internal(doc, "", options, nullptr, nullptr);
 }
 
-variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options)
+variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options)
 {
 	const std::string text = get_file_contents(path);
 	verify_data_file(path, text);
@@ -981,7 +1015,7 @@ variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options)
 			throw parse_error("Could not find file " + path, path, -1, -1);
 		}
 		return parse_internal(text, path, options, nullptr, nullptr);
-	} catch(const parse_error& e) {
+	} catch(const parse_error &e) {
 		std::cerr << e.error_message() << "\n";
 		parse_error relabelled = e;
 		relabelled.file_name = path;
@@ -989,7 +1023,7 @@ variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options)
 	}
 }
 
-std::string get_file_contents(const std::string& path)
+std::string get_file_contents(const std::string &path)
 {
 	{
 		threading::lock lock(shared_state_mutex());
@@ -1001,13 +1035,13 @@ std::string get_file_contents(const std::string& path)
 	return sys::read_file(module::map_file(path));
 }
 
-void set_file_contents(const std::string& path, const std::string& contents)
+void set_file_contents(const std::string &path, const std::string &contents)
 {
 	threading::lock lock(shared_state_mutex());
 	file_contents_override()[path] = contents;
 }
 
-int line_of_offset(const std::string& doc, std::size_t offset)
+int line_of_offset(const std::string &doc, std::size_t offset)
 {
 	offset = std::min(offset, doc.size());
 	int line = 1;
@@ -1017,7 +1051,7 @@ int line_of_offset(const std::string& doc, std::size_t offset)
 	return line;
 }
 
-int column_of_offset(const std::string& doc, std::size_t offset)
+int column_of_offset(const std::string &doc, std::size_t offset)
 {
 	long line_break = -1;
 	for(std::size_t i = std::min(offset + 1, doc.size()); i-- > 0;) {

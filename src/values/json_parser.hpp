@@ -36,8 +36,8 @@ const int MAX_NESTING_DEPTH = 1000;
 class parse_error
 {
 public:
-	explicit parse_error(const std::string& msg);
-	parse_error(const std::string& msg, const std::string& file_name, int line, int column);
+	explicit parse_error(const std::string &msg);
+	parse_error(const std::string &msg, const std::string &file_name, int line, int column);
 
 	// "PARSE ERROR: FILE: line L col C: MESSAGE" (no position: "PARSE ERROR: FILE: MESSAGE").
 	std::string error_message() const;
@@ -48,22 +48,22 @@ public:
 	int column_number;
 };
 
-variant parse(const std::string& doc, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
+variant parse(const std::string &doc, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
 // Reads the file (through the module stack, or its in-memory override).
 // An error is written to standard error and thrown with `path` as its file.
-variant parse_from_file(const std::string& path, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
+variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
 // The worker of both; `macros` and `callable` may be null.
-variant parse_internal(const std::string& doc, const std::string& name, JSON_PARSE_OPTIONS options,
-                       macro_table* macros, const game_logic::formula_callable* callable);
+variant parse_internal(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
+                       const game_logic::formula_callable *callable);
 
 // The override text for exactly this path, else the file's content; "" when
 // there is neither.
-std::string get_file_contents(const std::string& path);
+std::string get_file_contents(const std::string &path);
 // Makes every later read of exactly this path see `contents`.
-void set_file_contents(const std::string& path, const std::string& contents);
+void set_file_contents(const std::string &path, const std::string &contents);
 
 // The positions error texts use: 1 + the newlines before the offset, and
 // the offset + 1 - the offset of the last line break at or before it.
-int line_of_offset(const std::string& doc, std::size_t offset);
-int column_of_offset(const std::string& doc, std::size_t offset);
+int line_of_offset(const std::string &doc, std::size_t offset);
+int column_of_offset(const std::string &doc, std::size_t offset);
 } // namespace json

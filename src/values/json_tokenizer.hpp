@@ -11,8 +11,7 @@
 
 namespace json
 {
-struct lex_token
-{
+struct lex_token {
 	// ORDER: the values are part of the interface.
 	enum TYPE {
 		NUMBER_TOKEN,
@@ -30,8 +29,8 @@ struct lex_token
 		END_TOKEN,
 	};
 	TYPE kind;
-	const char* first; // for strings, just inside the opening quote
-	const char* last;  // one past the token; for strings, at the closing quote
+	const char *first; // for strings, just inside the opening quote
+	const char *last;  // one past the token; for strings, at the closing quote
 	bool translatable; // written between tildes
 	// What the scan already saw, so the reader need not look again: a
 	// backslash in a string, a decimal point in a number.
@@ -39,37 +38,36 @@ struct lex_token
 	bool decimal_point = false;
 	// Set by the document reader when a JSON exponent follows a number:
 	// where the "e" is (the number then ends at `last`).
-	const char* exponent = nullptr;
+	const char *exponent = nullptr;
 };
 
 // Malformed input. `location` points into the caller's text, so it must be
 // turned into a line and column while that text is alive.
-struct TokenizerError
-{
-	const char* message;
-	const char* location;
+struct TokenizerError {
+	const char *message;
+	const char *location;
 };
 
 // Reads the next token and moves `cursor` past it; END_TOKEN (null range)
 // with cursor == end when the text is used up. Throws TokenizerError.
-lex_token get_token(const char*& cursor, const char* end);
+lex_token get_token(const char *&cursor, const char *end);
 // The same, but a string token's range includes its quotes.
-lex_token get_token_full(const char*& cursor, const char* end);
+lex_token get_token_full(const char *&cursor, const char *end);
 
 // The scanner behind get_token, inline for the document reader's loop.
 // `lines.newline(p)` is called for every newline the scan passes, in white
 // space, comments and strings alike, and `lines.token_start(p)` where the
 // token begins (before the newlines inside it), so a caller can know the
 // line of each token without reading the text twice.
-template <typename LineObserver> lex_token scan_token(const char*& cursor, const char* end, LineObserver& lines);
+template <typename LineObserver> lex_token scan_token(const char *&cursor, const char *end, LineObserver &lines);
 
 namespace tokenizer_detail
 {
 enum : unsigned char {
 	SPACE = 1,
-	WORD = 2,         // letters, digits, "_"
-	WORD_START = 4,   // letters, "_"
-	NUMBER = 8,       // digits, ".", "-"
+	WORD = 2,           // letters, digits, "_"
+	WORD_START = 4,     // letters, "_"
+	NUMBER = 8,         // digits, ".", "-"
 	COMMENT_START = 16, // "#", "/"
 };
 
@@ -104,10 +102,10 @@ struct char_table {
 };
 inline constexpr char_table CHARS;
 
-extern const char* const END_OF_FILE_IN_STRING;
-[[noreturn]] void raise(const char* message, const char* location);
+extern const char *const END_OF_FILE_IN_STRING;
+[[noreturn]] void raise(const char *message, const char *location);
 
-inline lex_token make(lex_token::TYPE kind, const char* first, const char* last, bool translatable = false)
+inline lex_token make(lex_token::TYPE kind, const char *first, const char *last, bool translatable = false)
 {
 	lex_token token;
 	token.kind = kind;
@@ -119,10 +117,10 @@ inline lex_token make(lex_token::TYPE kind, const char* first, const char* last,
 
 // `open` is the "/" of the outermost "/*". Adjacent pairs overlap: "/*/"
 // opens and closes.
-template <typename LineObserver> const char* skip_block_comment(const char* open, const char* end, LineObserver& lines)
+template <typename LineObserver> const char *skip_block_comment(const char *open, const char *end, LineObserver &lines)
 {
 	int depth = 1;
-	for(const char* i = open + 2; i + 1 < end; ++i) {
+	for(const char *i = open + 2; i + 1 < end; ++i) {
 		if(i[0] == '\n') {
 			lines.newline(i);
 		} else if(i[0] == '/' && i[1] == '*') {
@@ -136,7 +134,8 @@ template <typename LineObserver> const char* skip_block_comment(const char* open
 	raise(END_OF_FILE_IN_STRING, open);
 }
 
-template <typename LineObserver> const char* skip_space_and_comments(const char* i, const char* end, LineObserver& lines)
+template <typename LineObserver>
+const char *skip_space_and_comments(const char *i, const char *end, LineObserver &lines)
 {
 	for(;;) {
 		for(; i != end && (CHARS[*i] & SPACE); ++i) {
@@ -149,8 +148,8 @@ template <typename LineObserver> const char* skip_space_and_comments(const char*
 		}
 		if(*i == '#' || (*i == '/' && i + 1 != end && i[1] == '/')) {
 			// The newline that ends the comment is then skipped as space.
-			const void* newline = std::memchr(i, '\n', static_cast<std::size_t>(end - i));
-			i = newline ? static_cast<const char*>(newline) : end;
+			const void *newline = std::memchr(i, '\n', static_cast<std::size_t>(end - i));
+			i = newline ? static_cast<const char *>(newline) : end;
 		} else if(*i == '/' && i + 1 != end && i[1] == '*') {
 			i = skip_block_comment(i, end, lines);
 		} else {
@@ -160,7 +159,8 @@ template <typename LineObserver> const char* skip_space_and_comments(const char*
 }
 
 // The common case, inline: a little white space and no comment.
-template <typename LineObserver> [[gnu::always_inline]] inline const char* skip_space(const char* i, const char* end, LineObserver& lines)
+template <typename LineObserver>
+[[gnu::always_inline]] inline const char *skip_space(const char *i, const char *end, LineObserver &lines)
 {
 	for(; i != end; ++i) {
 		const unsigned char f = CHARS[*i];
@@ -177,7 +177,7 @@ template <typename LineObserver> [[gnu::always_inline]] inline const char* skip_
 // The first of the next eight bytes at p that is the quote, a backslash or a
 // newline, or 8 when none is. Eight bytes are tested at once: a byte equal
 // to the pattern becomes zero, and the lowest zero byte is found exactly.
-inline unsigned find_string_stop(const char* p, std::uint64_t quote_pattern)
+inline unsigned find_string_stop(const char *p, std::uint64_t quote_pattern)
 {
 	constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
 	std::uint64_t word;
@@ -188,14 +188,14 @@ inline unsigned find_string_stop(const char* p, std::uint64_t quote_pattern)
 	return found == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(found)) / 8;
 }
 
-template <typename LineObserver> lex_token read_string(const char*& cursor, const char* end, LineObserver& lines)
+template <typename LineObserver> lex_token read_string(const char *&cursor, const char *end, LineObserver &lines)
 {
 	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the string scan reads words low byte first");
 	const char quote = *cursor;
 	const std::uint64_t quote_pattern = 0x0101010101010101ULL * static_cast<unsigned char>(quote);
-	const char* first = cursor + 1;
+	const char *first = cursor + 1;
 	bool escaped = false;
-	for(const char* i = first; i != end; ++i) {
+	for(const char *i = first; i != end; ++i) {
 		if(end - i >= 8) {
 			const unsigned skip = find_string_stop(i, quote_pattern);
 			i += skip;
@@ -226,10 +226,10 @@ template <typename LineObserver> lex_token read_string(const char*& cursor, cons
 	raise(END_OF_FILE_IN_STRING, first);
 }
 
-inline lex_token read_word(const char*& cursor, const char* end)
+inline lex_token read_word(const char *&cursor, const char *end)
 {
-	const char* first = cursor;
-	const char* i = first + 1;
+	const char *first = cursor;
+	const char *i = first + 1;
 	while(i != end && (CHARS[*i] & WORD)) {
 		++i;
 	}
@@ -248,16 +248,17 @@ inline lex_token read_word(const char*& cursor, const char* end)
 			kind = lex_token::FALSE_TOKEN;
 		}
 		break;
-	default: break;
+	default:
+		break;
 	}
 	return make(kind, first, i);
 }
 
-inline lex_token read_number(const char*& cursor, const char* end)
+inline lex_token read_number(const char *&cursor, const char *end)
 {
-	const char* first = cursor;
+	const char *first = cursor;
 	bool seen_point = false;
-	const char* i = first;
+	const char *i = first;
 	for(; i != end && (CHARS[*i] & NUMBER); ++i) {
 		if(*i == '.') {
 			if(seen_point) {
@@ -275,7 +276,7 @@ inline lex_token read_number(const char*& cursor, const char* end)
 }
 } // namespace tokenizer_detail
 
-template <typename LineObserver> lex_token scan_token(const char*& cursor, const char* end, LineObserver& lines)
+template <typename LineObserver> lex_token scan_token(const char *&cursor, const char *end, LineObserver &lines)
 {
 	using namespace tokenizer_detail;
 	cursor = skip_space(cursor, end, lines);
@@ -285,16 +286,30 @@ template <typename LineObserver> lex_token scan_token(const char*& cursor, const
 	}
 	const char c = *cursor;
 	switch(c) {
-	case '{': ++cursor; return make(lex_token::LEFT_BRACE, cursor - 1, cursor);
-	case '}': ++cursor; return make(lex_token::RIGHT_BRACE, cursor - 1, cursor);
-	case '[': ++cursor; return make(lex_token::LEFT_BRACKET, cursor - 1, cursor);
-	case ']': ++cursor; return make(lex_token::RIGHT_BRACKET, cursor - 1, cursor);
-	case ',': ++cursor; return make(lex_token::COMMA_TOKEN, cursor - 1, cursor);
-	case ':': ++cursor; return make(lex_token::COLON_TOKEN, cursor - 1, cursor);
+	case '{':
+		++cursor;
+		return make(lex_token::LEFT_BRACE, cursor - 1, cursor);
+	case '}':
+		++cursor;
+		return make(lex_token::RIGHT_BRACE, cursor - 1, cursor);
+	case '[':
+		++cursor;
+		return make(lex_token::LEFT_BRACKET, cursor - 1, cursor);
+	case ']':
+		++cursor;
+		return make(lex_token::RIGHT_BRACKET, cursor - 1, cursor);
+	case ',':
+		++cursor;
+		return make(lex_token::COMMA_TOKEN, cursor - 1, cursor);
+	case ':':
+		++cursor;
+		return make(lex_token::COLON_TOKEN, cursor - 1, cursor);
 	case '"':
 	case '\'':
-	case '~': return read_string(cursor, end, lines);
-	default: break;
+	case '~':
+		return read_string(cursor, end, lines);
+	default:
+		break;
 	}
 	if(CHARS[c] & WORD_START) {
 		return read_word(cursor, end);

@@ -17,11 +17,11 @@
 class type_error
 {
 public:
-	explicit type_error(const std::string& msg);
+	explicit type_error(const std::string &msg);
 	std::string message;
 };
 
-[[noreturn]] void raise_variant_error(const std::string& msg);
+[[noreturn]] void raise_variant_error(const std::string &msg);
 
 // The last map lookups, kept so that a wrong or missing document attribute
 // can be named. Each value holds a share of its record.
@@ -37,4 +37,4 @@ struct variant_lookup_state {
 	const variant missing_key_value;
 };
 
-variant_lookup_state& variant_lookup_context();
+variant_lookup_state &variant_lookup_context();

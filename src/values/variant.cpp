@@ -15,42 +15,41 @@ namespace
 {
 // The registries and the empty map are never destroyed: values held in
 // other statics may still be released while the process exits.
-std::set<variant*>& loading_variants()
+std::set<variant *> &loading_variants()
 {
-	static auto* values = new std::set<variant*>;
+	static auto *values = new std::set<variant *>;
 	return *values;
 }
 
-std::set<variant*>& delayed_variants()
+std::set<variant *> &delayed_variants()
 {
-	static auto* values = new std::set<variant*>;
+	static auto *values = new std::set<variant *>;
 	return *values;
 }
 
-const variant_map_type& empty_map()
+const variant_map_type &empty_map()
 {
-	static const auto* map = new variant_map_type;
+	static const auto *map = new variant_map_type;
 	return *map;
 }
 
 // The unit's start-up makes the process-wide state before any value exists.
-const bool state_created = (loading_variants(), delayed_variants(), empty_map(), formula_call_stack(),
-                            variant_lookup_context(), true);
+const bool state_created =
+    (loading_variants(), delayed_variants(), empty_map(), formula_call_stack(), variant_lookup_context(), true);
 
-void release_list(variant_list* list)
+void release_list(variant_list *list)
 {
 	while(list != nullptr && --list->refcount == 0) {
 		// Releasing a slice's parent is a loop, so long chains of slices
 		// cannot exhaust the stack.
-		variant_list* parent = list->parent;
+		variant_list *parent = list->parent;
 		delete list;
 		list = parent;
 	}
 }
 } // namespace
 
-template <typename Record>
-variant variant_access::adopt(variant::TYPE type, Record* variant::*payload, Record* r)
+template <typename Record> variant variant_access::adopt(variant::TYPE type, Record *variant::*payload, Record *r)
 {
 	variant v;
 	v.type_ = type;
@@ -62,28 +61,37 @@ variant variant_access::adopt(variant::TYPE type, Record* variant::*payload, Rec
 namespace
 {
 // A string record; a translated one when the text as written is given.
-variant_string* new_string_record(const std::string* untranslated)
+variant_string *new_string_record(const std::string *untranslated)
 {
 	if(untranslated == nullptr) {
 		return new variant_string;
 	}
-	auto* record = new variant_translated_string;
+	auto *record = new variant_translated_string;
 	record->translated = true;
 	record->untranslated_text = *untranslated;
 	return record;
 }
 } // namespace
 
-variant variant_access::adopt(variant_list* r) { return adopt(variant::VARIANT_TYPE_LIST, &variant::list_, r); }
+variant variant_access::adopt(variant_list *r)
+{
+	return adopt(variant::VARIANT_TYPE_LIST, &variant::list_, r);
+}
 
-variant variant_access::adopt(variant_map* r) { return adopt(variant::VARIANT_TYPE_MAP, &variant::map_, r); }
+variant variant_access::adopt(variant_map *r)
+{
+	return adopt(variant::VARIANT_TYPE_MAP, &variant::map_, r);
+}
 
-variant variant_access::adopt(variant_fn* r) { return adopt(variant::VARIANT_TYPE_FUNCTION, &variant::fn_, r); }
+variant variant_access::adopt(variant_fn *r)
+{
+	return adopt(variant::VARIANT_TYPE_FUNCTION, &variant::fn_, r);
+}
 
 std::string variant_type_to_string(variant::TYPE type)
 {
-	static const char* const names[] = {"null", "bool",   "int",    "decimal", "object",  "object_loading",
-	                                    "list", "string", "map",    "function", "delayed"};
+	static const char *const names[] = {"null", "bool",   "int", "decimal",  "object", "object_loading",
+	                                    "list", "string", "map", "function", "delayed"};
 	if(type < variant::VARIANT_TYPE_NULL || type > variant::VARIANT_TYPE_DELAYED) {
 		return "unknown";
 	}
@@ -99,16 +107,16 @@ std::string variant::debug_info::message() const
 
 // ---- construction ----
 
-variant::variant(const game_logic::formula_callable* callable) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const game_logic::formula_callable *callable) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	if(callable != nullptr) {
 		type_ = VARIANT_TYPE_CALLABLE;
-		callable_ = const_cast<game_logic::formula_callable*>(callable);
+		callable_ = const_cast<game_logic::formula_callable *>(callable);
 		callable_->add_ref();
 	}
 }
 
-variant::variant(const std::string& str) : type_(VARIANT_TYPE_STRING)
+variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING)
 {
 	string_ = new variant_string;
 	string_->str = str;
@@ -116,7 +124,7 @@ variant::variant(const std::string& str) : type_(VARIANT_TYPE_STRING)
 	set_string_prefix();
 }
 
-variant::variant(const char* str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	if(str != nullptr) {
 		type_ = VARIANT_TYPE_STRING;
@@ -127,7 +135,7 @@ variant::variant(const char* str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 	}
 }
 
-variant::variant(std::vector<variant>* list) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(std::vector<variant> *list) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	ASSERT_MSG(list != nullptr, "array");
 	type_ = VARIANT_TYPE_LIST;
@@ -142,7 +150,7 @@ namespace
 {
 // Bools cannot be map keys; they sort right after null, so only the first
 // two keys need a look.
-void check_map_keys(const variant_map_type& map)
+void check_map_keys(const variant_map_type &map)
 {
 	for(auto i = map.begin(); i != map.end() && i->first.type() <= variant::VARIANT_TYPE_BOOL; ++i) {
 		if(i->first.is_bool()) {
@@ -153,7 +161,7 @@ void check_map_keys(const variant_map_type& map)
 }
 } // namespace
 
-variant::variant(const variant_map_type* map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const variant_map_type *map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	ASSERT_MSG(map != nullptr, "map");
 	check_map_keys(*map);
@@ -163,7 +171,7 @@ variant::variant(const variant_map_type* map) : type_(VARIANT_TYPE_NULL), decima
 	map_->refcount = 1;
 }
 
-variant::variant(variant_map_type&& map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(variant_map_type &&map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	check_map_keys(map);
 	type_ = VARIANT_TYPE_MAP;
@@ -172,8 +180,8 @@ variant::variant(variant_map_type&& map) : type_(VARIANT_TYPE_NULL), decimal_val
 	map_->refcount = 1;
 }
 
-variant::variant(game_logic::const_formula_ptr body, const std::vector<std::string>& arg_names,
-                 const game_logic::formula_callable* closure, int base_slot, const std::vector<variant>& default_args)
+variant::variant(game_logic::const_formula_ptr body, const std::vector<std::string> &arg_names,
+                 const game_logic::formula_callable *closure, int base_slot, const std::vector<variant> &default_args)
     : type_(VARIANT_TYPE_FUNCTION)
 {
 	fn_ = new variant_fn;
@@ -185,25 +193,25 @@ variant::variant(game_logic::const_formula_ptr body, const std::vector<std::stri
 	fn_->refcount = 1;
 }
 
-variant variant::create_translated_string(const std::string& text)
+variant variant::create_translated_string(const std::string &text)
 {
-	const auto& translate = value_hooks::translate();
+	const auto &translate = value_hooks::translate();
 	return create_translated_string(text, translate ? translate(text) : text);
 }
 
-variant variant::create_translated_string(const std::string& untranslated, const std::string& translated)
+variant variant::create_translated_string(const std::string &untranslated, const std::string &translated)
 {
 	if(untranslated.empty()) {
 		return variant(translated);
 	}
-	variant_string* record = new_string_record(&untranslated);
+	variant_string *record = new_string_record(&untranslated);
 	record->str = translated;
 	return variant_access::adopt(record);
 }
 
-variant variant::create_delayed(game_logic::const_formula_ptr formula, const game_logic::formula_callable* callable)
+variant variant::create_delayed(game_logic::const_formula_ptr formula, const game_logic::formula_callable *callable)
 {
-	auto* record = new variant_delayed;
+	auto *record = new variant_delayed;
 	record->formula = std::move(formula);
 	record->callable = callable;
 	variant result;
@@ -216,7 +224,7 @@ variant variant::create_delayed(game_logic::const_formula_ptr formula, const gam
 variant variant::from_serialized_address(serialized_address address)
 {
 	variant result;
-	const auto& try_load = value_hooks::try_load_object();
+	const auto &try_load = value_hooks::try_load_object();
 	if(try_load && try_load(address, &result)) {
 		return result;
 	}
@@ -229,16 +237,16 @@ variant variant::from_serialized_address(serialized_address address)
 void variant::resolve_delayed()
 {
 	// Assigning below erases entries from the registry, so walk a copy.
-	const std::set<variant*> pending = delayed_variants();
-	for(variant* v : pending) {
+	const std::set<variant *> pending = delayed_variants();
+	for(variant *v : pending) {
 		// A formula run below may have destroyed or overwritten a value that
 		// was pending when the walk began.
 		if(delayed_variants().count(v) == 0) {
 			continue;
 		}
-		variant_delayed* record = v->delayed_;
+		variant_delayed *record = v->delayed_;
 		if(!record->resolved) {
-			const auto& execute = value_hooks::execute_formula();
+			const auto &execute = value_hooks::execute_formula();
 			ASSERT_MSG(execute, "delayed value with no formula language to run it");
 			record->result = execute(*record->formula, record->callable.get());
 			record->resolved = true;
@@ -248,12 +256,15 @@ void variant::resolve_delayed()
 	delayed_variants().clear();
 }
 
-void variant::swap_loading_set(std::set<variant*>& values) { loading_variants().swap(values); }
-
-void assign_formula_value_or_string(variant* out, const std::string& text)
+void variant::swap_loading_set(std::set<variant *> &values)
 {
-	const auto& compile = value_hooks::compile_formula();
-	const auto& execute = value_hooks::execute_formula();
+	loading_variants().swap(values);
+}
+
+void assign_formula_value_or_string(variant *out, const std::string &text)
+{
+	const auto &compile = value_hooks::compile_formula();
+	const auto &execute = value_hooks::execute_formula();
 	if(compile && execute) {
 		// A bad formula fails as an assertion: it must come back here as an
 		// exception, not end the process.
@@ -302,33 +313,33 @@ void variant::add_ref()
 	}
 }
 
-void variant::release_record(TYPE type, void* record)
+void variant::release_record(TYPE type, void *record)
 {
 	switch(type) {
 	case VARIANT_TYPE_CALLABLE:
-		static_cast<game_logic::formula_callable*>(record)->release();
+		static_cast<game_logic::formula_callable *>(record)->release();
 		break;
 	case VARIANT_TYPE_LIST:
-		release_list(static_cast<variant_list*>(record));
+		release_list(static_cast<variant_list *>(record));
 		break;
 	case VARIANT_TYPE_STRING:
-		if(--static_cast<variant_string*>(record)->refcount == 0) {
-			destroy_string_record(static_cast<variant_string*>(record));
+		if(--static_cast<variant_string *>(record)->refcount == 0) {
+			destroy_string_record(static_cast<variant_string *>(record));
 		}
 		break;
 	case VARIANT_TYPE_MAP:
-		if(--static_cast<variant_map*>(record)->refcount == 0) {
-			delete static_cast<variant_map*>(record);
+		if(--static_cast<variant_map *>(record)->refcount == 0) {
+			delete static_cast<variant_map *>(record);
 		}
 		break;
 	case VARIANT_TYPE_FUNCTION:
-		if(--static_cast<variant_fn*>(record)->refcount == 0) {
-			delete static_cast<variant_fn*>(record);
+		if(--static_cast<variant_fn *>(record)->refcount == 0) {
+			delete static_cast<variant_fn *>(record);
 		}
 		break;
 	case VARIANT_TYPE_DELAYED:
-		if(--static_cast<variant_delayed*>(record)->refcount == 0) {
-			delete static_cast<variant_delayed*>(record);
+		if(--static_cast<variant_delayed *>(record)->refcount == 0) {
+			delete static_cast<variant_delayed *>(record);
 		}
 		break;
 	default:
@@ -356,12 +367,12 @@ bool registered_kind(variant::TYPE type)
 }
 } // namespace
 
-void variant::assign_counted(const variant& v)
+void variant::assign_counted(const variant &v)
 {
 	// The new share is taken before the old one is given back: `v` may live
 	// inside the record this value releases.
 	const TYPE old_type = type_;
-	void* const old_record = record_;
+	void *const old_record = record_;
 	if(registered_kind(old_type)) {
 		(old_type == VARIANT_TYPE_DELAYED ? delayed_variants() : loading_variants()).erase(this);
 	}
@@ -376,13 +387,13 @@ void variant::assign_counted(const variant& v)
 	}
 }
 
-void variant::move_counted(variant& v) noexcept
+void variant::move_counted(variant &v) noexcept
 {
 	if(registered_kind(v.type_) || registered_kind(type_)) {
 		assign_counted(v);
 	} else {
 		const TYPE old_type = type_;
-		void* const old_record = record_;
+		void *const old_record = record_;
 		type_ = v.type_;
 		prefix_ = v.prefix_;
 		decimal_value_ = v.decimal_value_;
@@ -444,7 +455,7 @@ decimal variant::as_decimal_other(decimal default_value) const
 	}
 }
 
-const std::string& variant::as_string() const
+const std::string &variant::as_string() const
 {
 	if(type_ != VARIANT_TYPE_STRING) {
 		throw_type_error(VARIANT_TYPE_STRING);
@@ -452,7 +463,7 @@ const std::string& variant::as_string() const
 	return string_->str;
 }
 
-std::string variant::as_string_or_default(const char* default_value) const
+std::string variant::as_string_or_default(const char *default_value) const
 {
 	if(type_ == VARIANT_TYPE_NULL) {
 		return default_value != nullptr ? default_value : "";
@@ -478,7 +489,7 @@ std::vector<std::string> variant::as_list_string() const
 	}
 	std::vector<std::string> result;
 	result.reserve(list_->size());
-	for(const variant* e = list_->begin; e != list_->end; ++e) {
+	for(const variant *e = list_->begin; e != list_->end; ++e) {
 		result.push_back(e->as_string());
 	}
 	return result;
@@ -496,7 +507,7 @@ std::vector<int> variant::as_list_int() const
 	}
 	std::vector<int> result;
 	result.reserve(list_->size());
-	for(const variant* e = list_->begin; e != list_->end; ++e) {
+	for(const variant *e = list_->begin; e != list_->end; ++e) {
 		result.push_back(e->as_int(0));
 	}
 	return result;
@@ -509,20 +520,23 @@ std::vector<decimal> variant::as_list_decimal() const
 	}
 	std::vector<decimal> result;
 	result.reserve(list_->size());
-	for(const variant* e = list_->begin; e != list_->end; ++e) {
+	for(const variant *e = list_->begin; e != list_->end; ++e) {
 		result.push_back(e->as_decimal(decimal()));
 	}
 	return result;
 }
 
-const variant_map_type& variant::as_map() const
+const variant_map_type &variant::as_map() const
 {
 	return type_ == VARIANT_TYPE_MAP ? map_->elements : empty_map();
 }
 
-const game_logic::formula_callable* variant::as_callable() const { return mutable_callable(); }
+const game_logic::formula_callable *variant::as_callable() const
+{
+	return mutable_callable();
+}
 
-game_logic::formula_callable* variant::mutable_callable() const
+game_logic::formula_callable *variant::mutable_callable() const
 {
 	if(type_ == VARIANT_TYPE_CALLABLE) {
 		return callable_;
@@ -549,15 +563,15 @@ int variant::num_elements() const
 	}
 }
 
-std::pair<const variant*, const variant*> variant::element_range() const
+std::pair<const variant *, const variant *> variant::element_range() const
 {
 	if(type_ == VARIANT_TYPE_LIST) {
 		return std::make_pair(list_->begin, list_->end);
 	}
-	return std::pair<const variant*, const variant*>(nullptr, nullptr);
+	return std::pair<const variant *, const variant *>(nullptr, nullptr);
 }
 
-variant* variant::get_list_element_mutable(int index)
+variant *variant::get_list_element_mutable(int index)
 {
 	if(type_ != VARIANT_TYPE_LIST || index < 0 || size_t(index) >= list_->size()) {
 		return nullptr;
@@ -585,7 +599,7 @@ int variant::refcount() const
 
 namespace
 {
-variant::debug_info* record_debug_info(const variant& v)
+variant::debug_info *record_debug_info(const variant &v)
 {
 	switch(v.type()) {
 	case variant::VARIANT_TYPE_LIST:
@@ -600,15 +614,15 @@ variant::debug_info* record_debug_info(const variant& v)
 }
 } // namespace
 
-const variant::debug_info* variant::get_debug_info() const
+const variant::debug_info *variant::get_debug_info() const
 {
-	const debug_info* info = record_debug_info(*this);
+	const debug_info *info = record_debug_info(*this);
 	return info != nullptr && info->filename != nullptr ? info : nullptr;
 }
 
-void variant::set_debug_info(const debug_info& info)
+void variant::set_debug_info(const debug_info &info)
 {
-	if(debug_info* target = record_debug_info(*this)) {
+	if(debug_info *target = record_debug_info(*this)) {
 		*target = info;
 	}
 }
@@ -622,7 +636,7 @@ void variant::make_unique()
 		if(string_->refcount == 1) {
 			return;
 		}
-		variant_string* copy = new_string_record(string_->untranslated());
+		variant_string *copy = new_string_record(string_->untranslated());
 		copy->info = string_->info;
 		copy->str = string_->str;
 		*this = variant_access::adopt(copy);
@@ -632,9 +646,9 @@ void variant::make_unique()
 		if(map_->refcount == 1) {
 			return;
 		}
-		auto* copy = new variant_map;
+		auto *copy = new variant_map;
 		copy->info = map_->info;
-		for(const auto& entry : map_->elements) {
+		for(const auto &entry : map_->elements) {
 			variant key = entry.first, value = entry.second;
 			key.make_unique();
 			value.make_unique();
@@ -649,12 +663,12 @@ void variant::make_unique()
 		if(list_->refcount == 1 && list_->parent == nullptr) {
 			return;
 		}
-		auto* copy = new variant_list;
+		auto *copy = new variant_list;
 		copy->info = list_->info;
 		copy->elements.assign(list_->begin, list_->end);
 		copy->view_own_elements();
 		*this = variant_access::adopt(copy);
-		for(variant* e = list_->begin; e != list_->end; ++e) {
+		for(variant *e = list_->begin; e != list_->end; ++e) {
 			e->make_unique();
 		}
 		break;
@@ -686,7 +700,7 @@ BENCHMARK(variant_assign)
 {
 	std::vector<variant> values(1000);
 	while(benchmark_iterations--) {
-		for(variant& v : values) {
+		for(variant &v : values) {
 			v = variant(4);
 		}
 		test::benchmark_sink(values.back().as_int());

@@ -44,7 +44,7 @@ namespace std
 // The order of map keys. Keys are mostly strings, which compare directly;
 // every other pair goes through variant::operator<, so the order is the same.
 template <> struct less<::variant> {
-	bool operator()(const ::variant& a, const ::variant& b) const;
+	bool operator()(const ::variant &a, const ::variant &b) const;
 };
 } // namespace std
 
@@ -74,7 +74,7 @@ public:
 	// Where a document value came from. Only lists, strings and maps carry it.
 	struct debug_info {
 		// Interned by the document reader; alive for the whole run. Null: no position.
-		const std::string* filename = nullptr;
+		const std::string *filename = nullptr;
 		int line = -1, column = -1;
 		int end_line = -1, end_column = -1;
 
@@ -99,46 +99,46 @@ public:
 	static variant from_bool(bool b) { return variant(b); }
 
 	// An object value sharing the callable; a null pointer gives null.
-	explicit variant(const game_logic::formula_callable* callable);
-	explicit variant(const std::string& str);
+	explicit variant(const game_logic::formula_callable *callable);
+	explicit variant(const std::string &str);
 	// A null pointer gives null, not the empty string.
-	explicit variant(const char* str);
+	explicit variant(const char *str);
 	// Takes the elements out of *list (left empty); nothing is copied.
-	explicit variant(std::vector<variant>* list);
+	explicit variant(std::vector<variant> *list);
 	// Copies the map. Bool keys are refused.
-	explicit variant(const variant_map_type* map);
+	explicit variant(const variant_map_type *map);
 	// The same, taking the entries instead of copying them.
-	explicit variant(variant_map_type&& map);
+	explicit variant(variant_map_type &&map);
 	// A function value: body, argument names, closure (may be null), the slot
 	// of the first argument and the defaults of the trailing arguments.
-	variant(game_logic::const_formula_ptr body, const std::vector<std::string>& arg_names,
-	        const game_logic::formula_callable* closure, int base_slot, const std::vector<variant>& default_args);
+	variant(game_logic::const_formula_ptr body, const std::vector<std::string> &arg_names,
+	        const game_logic::formula_callable *closure, int base_slot, const std::vector<variant> &default_args);
 
-	static variant create_translated_string(const std::string& text);
-	static variant create_translated_string(const std::string& untranslated, const std::string& translated);
+	static variant create_translated_string(const std::string &text);
+	static variant create_translated_string(const std::string &untranslated, const std::string &translated);
 	// A value computed by the formula when loading ends (resolve_delayed).
 	static variant create_delayed(game_logic::const_formula_ptr formula,
-	                              const game_logic::formula_callable* callable = nullptr);
+	                              const game_logic::formula_callable *callable = nullptr);
 	static variant from_serialized_address(serialized_address address);
 
 	// Overwrites every live delayed value with its formula's result.
 	static void resolve_delayed();
 	// Exchanges the set of live object_loading value addresses.
-	static void swap_loading_set(std::set<variant*>& values);
+	static void swap_loading_set(std::set<variant *> &values);
 
-	variant(const variant& v) : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
+	variant(const variant &v) : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
 			add_ref();
 		}
 	}
-	variant(variant&& v) noexcept : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
+	variant(variant &&v) noexcept : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
 			take_from(v);
 		}
 	}
-	variant& operator=(const variant& v)
+	variant &operator=(const variant &v)
 	{
 		if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ <= VARIANT_TYPE_DECIMAL) {
 			type_ = v.type_;
@@ -149,7 +149,7 @@ public:
 		}
 		return *this;
 	}
-	variant& operator=(variant&& v) noexcept
+	variant &operator=(variant &&v) noexcept
 	{
 		if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ <= VARIANT_TYPE_DECIMAL) {
 			type_ = v.type_;
@@ -226,18 +226,18 @@ public:
 		return as_decimal_other(default_value);
 	}
 	// A reference into the record, valid while it lives.
-	const std::string& as_string() const;
-	std::string as_string_or_default(const char* default_value = nullptr) const;
+	const std::string &as_string() const;
+	std::string as_string_or_default(const char *default_value = nullptr) const;
 	std::vector<variant> as_list() const;
 	std::vector<std::string> as_list_string() const;
 	std::vector<std::string> as_list_string_optional() const;
 	std::vector<int> as_list_int() const;
 	std::vector<decimal> as_list_decimal() const;
 	// The entries of a map; one shared empty map for every other kind.
-	const variant_map_type& as_map() const;
+	const variant_map_type &as_map() const;
 	// The callable of an object value; null for null; other kinds are errors.
-	const game_logic::formula_callable* as_callable() const;
-	game_logic::formula_callable* mutable_callable() const;
+	const game_logic::formula_callable *as_callable() const;
+	game_logic::formula_callable *mutable_callable() const;
 
 	// The raw payloads, for code that has already tested the kind.
 	int int_payload() const { return int_value_; }
@@ -246,14 +246,14 @@ public:
 
 	int num_elements() const;
 	// The elements of a list, for iteration; empty for every other kind.
-	std::pair<const variant*, const variant*> element_range() const;
+	std::pair<const variant *, const variant *> element_range() const;
 	// Writes go into the shared storage. Null when out of range or not a list.
-	variant* get_list_element_mutable(int index);
+	variant *get_list_element_mutable(int index);
 	// The share count of an object, list, string or map; -1 otherwise.
 	int refcount() const;
 
-	const debug_info* get_debug_info() const;
-	void set_debug_info(const debug_info& info);
+	const debug_info *get_debug_info() const;
+	void set_debug_info(const debug_info &info);
 
 	// Gives this value records that no other holder shares (copy-on-write).
 	void make_unique();
@@ -262,54 +262,54 @@ public:
 	[[noreturn]] void throw_type_error(TYPE expected) const;
 
 	// Comparison: one total order across kinds.
-	bool operator==(const variant& v) const;
-	bool operator!=(const variant& v) const { return !(*this == v); }
-	bool operator<=(const variant& v) const;
-	bool operator<(const variant& v) const { return !(v <= *this); }
-	bool operator>(const variant& v) const { return !(*this <= v); }
-	bool operator>=(const variant& v) const { return v <= *this; }
+	bool operator==(const variant &v) const;
+	bool operator!=(const variant &v) const { return !(*this == v); }
+	bool operator<=(const variant &v) const;
+	bool operator<(const variant &v) const { return !(v <= *this); }
+	bool operator>(const variant &v) const { return !(*this <= v); }
+	bool operator>=(const variant &v) const { return v <= *this; }
 	// a < b for two strings, without the checks of the general order.
-	static bool string_less(const variant& a, const variant& b);
+	static bool string_less(const variant &a, const variant &b);
 
 	// Arithmetic of the formula language.
-	variant operator+(const variant& v) const;
-	variant operator-(const variant& v) const;
-	variant operator*(const variant& v) const;
-	variant operator/(const variant& v) const;
-	variant operator%(const variant& v) const;
-	variant operator^(const variant& v) const;
+	variant operator+(const variant &v) const;
+	variant operator-(const variant &v) const;
+	variant operator*(const variant &v) const;
+	variant operator/(const variant &v) const;
+	variant operator%(const variant &v) const;
+	variant operator^(const variant &v) const;
 	variant operator-() const;
 
 	// References stay valid while the indexed value's record lives.
-	const variant& operator[](size_t index) const;
-	const variant& operator[](const variant& key) const;
-	const variant& operator[](const std::string& key) const;
-	variant get_member(const std::string& name) const;
+	const variant &operator[](size_t index) const;
+	const variant &operator[](const variant &key) const;
+	const variant &operator[](const std::string &key) const;
+	variant get_member(const std::string &name) const;
 	variant get_list_slice(int begin, int end) const;
 
-	bool has_key(const variant& key) const;
-	bool has_key(const std::string& key) const;
-	const variant* get_attr_ptr(const variant& key) const;
+	bool has_key(const variant &key) const;
+	bool has_key(const std::string &key) const;
+	const variant *get_attr_ptr(const variant &key) const;
 	variant get_keys() const;
 	variant get_values() const;
 	// Copy-on-write edits: this value gets its own record first.
-	variant add_attr(const variant& key, const variant& value);
-	variant remove_attr(const variant& key);
+	variant add_attr(const variant &key, const variant &value);
+	variant remove_attr(const variant &key);
 	// Edits of the shared record, seen by every holder.
-	void add_attr_in_place(const variant& key, const variant& value);
-	void remove_attr_in_place(const variant& key);
+	void add_attr_in_place(const variant &key, const variant &value);
+	void remove_attr_in_place(const variant &key);
 
-	variant operator()(const std::vector<variant>& args) const;
-	variant bind_closure(const game_logic::formula_callable* closure) const;
+	variant operator()(const std::vector<variant> &args) const;
+	variant bind_closure(const game_logic::formula_callable *closure) const;
 
 	// Formula text, appended to `out`.
-	void serialize_to_string(std::string& out) const;
+	void serialize_to_string(std::string &out) const;
 	std::string write_json(bool pretty = true) const;
-	void write_json(std::ostream& s) const;
-	void write_json_pretty(std::ostream& s, const std::string& indent) const;
+	void write_json(std::ostream &s) const;
+	void write_json_pretty(std::ostream &s, const std::string &indent) const;
 	// The plain text: display and string interpolation.
 	std::string string_cast() const;
-	std::string to_debug_string(std::vector<const game_logic::formula_callable*>* seen = nullptr) const;
+	std::string to_debug_string(std::vector<const game_logic::formula_callable *> *seen = nullptr) const;
 
 private:
 	bool as_bool_other() const;
@@ -317,7 +317,7 @@ private:
 	decimal as_decimal_other(decimal default_value) const;
 	// Registered values are known by their address: the new holder
 	// registers itself and the old one stays valid until it is destroyed.
-	void take_from(variant& v) noexcept
+	void take_from(variant &v) noexcept
 	{
 		if(type_ == VARIANT_TYPE_CALLABLE_LOADING || type_ == VARIANT_TYPE_DELAYED) {
 			add_ref();
@@ -327,10 +327,10 @@ private:
 		v.prefix_ = 0;
 		v.decimal_value_ = 0;
 	}
-	void assign_counted(const variant& v);
-	void move_counted(variant& v) noexcept;
+	void assign_counted(const variant &v);
+	void move_counted(variant &v) noexcept;
 	// Drops a share of a counted payload without touching the registries.
-	static void release_record(TYPE type, void* record);
+	static void release_record(TYPE type, void *record);
 
 	// The kind is a 32-bit number of TYPE.
 	TYPE type_;
@@ -343,14 +343,14 @@ private:
 		// Bools are held as the int 0 or 1.
 		int int_value_;
 		int64_t decimal_value_;
-		game_logic::formula_callable* callable_;
+		game_logic::formula_callable *callable_;
 		serialized_address loading_address_;
-		variant_list* list_;
-		variant_string* string_;
-		variant_map* map_;
-		variant_fn* fn_;
-		variant_delayed* delayed_;
-		void* record_;
+		variant_list *list_;
+		variant_string *string_;
+		variant_map *map_;
+		variant_fn *fn_;
+		variant_delayed *delayed_;
+		void *record_;
 	};
 
 	// Sets prefix_ from the string record's text.
@@ -361,9 +361,9 @@ private:
 };
 
 static_assert(sizeof(int) == 4, "the int kind is 32 bits");
-static_assert(sizeof(void*) != 8 || sizeof(variant) <= 16, "a value is a kind and an eight-byte payload");
+static_assert(sizeof(void *) != 8 || sizeof(variant) <= 16, "a value is a kind and an eight-byte payload");
 
-inline bool std::less<::variant>::operator()(const ::variant& a, const ::variant& b) const
+inline bool std::less<::variant>::operator()(const ::variant &a, const ::variant &b) const
 {
 	if(a.type() == ::variant::VARIANT_TYPE_STRING && b.type() == ::variant::VARIANT_TYPE_STRING) {
 		if(a.prefix_ != b.prefix_) {
@@ -381,6 +381,6 @@ std::string variant_type_to_string(variant::TYPE type);
 
 // Parses and runs `text` as a formula with no variables; on any failure *out
 // becomes the text itself.
-void assign_formula_value_or_string(variant* out, const std::string& text);
+void assign_formula_value_or_string(variant *out, const std::string &text);
 
-std::ostream& operator<<(std::ostream& s, const variant& v);
+std::ostream &operator<<(std::ostream &s, const variant &v);

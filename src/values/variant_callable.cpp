@@ -2,9 +2,9 @@
 
 #include <vector>
 
-variant_callable::variant_callable(const variant& v) : value_(v) {}
+variant_callable::variant_callable(const variant &v) : value_(v) {}
 
-variant variant_callable::create(variant* v)
+variant variant_callable::create(variant *v)
 {
 	v->make_unique();
 	return variant(new variant_callable(*v));
@@ -14,7 +14,7 @@ namespace
 {
 // Maps become objects over the same record, so writes through them reach the
 // map inside its parent; lists are converted element by element.
-variant wrap_for_formula(const variant& v)
+variant wrap_for_formula(const variant &v)
 {
 	if(v.is_map()) {
 		return variant(new variant_callable(v));
@@ -31,23 +31,23 @@ variant wrap_for_formula(const variant& v)
 }
 
 // A list that is not empty and begins with an int, a decimal or a string.
-bool is_scalar_list(const variant& v)
+bool is_scalar_list(const variant &v)
 {
 	if(!v.is_list() || v.num_elements() == 0) {
 		return false;
 	}
-	const variant& first = *v.element_range().first;
+	const variant &first = *v.element_range().first;
 	return first.is_int() || first.is_decimal() || first.is_string();
 }
 
-variant one_element_list(const variant& v)
+variant one_element_list(const variant &v)
 {
 	std::vector<variant> items(1, v);
 	return variant(&items);
 }
 } // namespace
 
-variant variant_callable::get_value(const std::string& key) const
+variant variant_callable::get_value(const std::string &key) const
 {
 	if(key == "self" || key == "me") {
 		return variant(this);
@@ -55,7 +55,7 @@ variant variant_callable::get_value(const std::string& key) const
 	return wrap_for_formula(value_[key]);
 }
 
-void variant_callable::set_value(const std::string& key, const variant& value)
+void variant_callable::set_value(const std::string &key, const variant &value)
 {
 	value_.add_attr_in_place(variant(key), value);
 }
@@ -84,11 +84,11 @@ variant append_variants(variant a, variant b)
 	return b;
 }
 
-void append_variant_map(variant* target, const variant& source)
+void append_variant_map(variant *target, const variant &source)
 {
 	const variant keys = source.get_keys();
 	for(auto range = keys.element_range(); range.first != range.second; ++range.first) {
-		const variant& key = *range.first;
+		const variant &key = *range.first;
 		const variant merged = append_variants((*target)[key], source[key]);
 		*target = target->add_attr(key, merged);
 	}

@@ -15,17 +15,17 @@ class variant_callable : public game_logic::formula_callable
 {
 public:
 	// Wraps a copy of the value (one more share of its record).
-	explicit variant_callable(const variant& v);
+	explicit variant_callable(const variant &v);
 
 	// Makes *v unique, then returns an object value over a copy of it: from
 	// then on the caller's value and the callable share one record.
-	static variant create(variant* v);
+	static variant create(variant *v);
 
-	const variant& get_variant() const { return value_; }
+	const variant &get_variant() const { return value_; }
 
-	variant get_value(const std::string& key) const override;
+	variant get_value(const std::string &key) const override;
 	// Writes into the shared map record; does nothing when the value is not a map.
-	void set_value(const std::string& key, const variant& value) override;
+	void set_value(const std::string &key, const variant &value) override;
 
 private:
 	variant value_;
@@ -36,4 +36,4 @@ private:
 variant append_variants(variant a, variant b);
 
 // Merges every entry of the source map into *target with append_variants.
-void append_variant_map(variant* target, const variant& source);
+void append_variant_map(variant *target, const variant &source);

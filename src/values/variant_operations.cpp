@@ -6,16 +6,16 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula_callable.hpp"
-#include "values/type_error.hpp"
-#include "values/variant.hpp"
 #include "testing/unit_test.hpp"
+#include "values/type_error.hpp"
 #include "values/value_hooks.hpp"
+#include "values/variant.hpp"
 #include "values/variant_records.hpp"
 
 namespace
 {
 // The raw decimal value of an operand in decimal context.
-int64_t decimal_operand(const variant& v)
+int64_t decimal_operand(const variant &v)
 {
 	switch(v.type()) {
 	case variant::VARIANT_TYPE_NULL:
@@ -31,13 +31,19 @@ int64_t decimal_operand(const variant& v)
 
 constexpr uint64_t MAX_REPEATED_LIST = 1ULL << 26;
 
-bool decimal_context(const variant& a, const variant& b) { return a.is_decimal() || b.is_decimal(); }
+bool decimal_context(const variant &a, const variant &b)
+{
+	return a.is_decimal() || b.is_decimal();
+}
 
-bool int_like(const variant& v) { return v.type() <= variant::VARIANT_TYPE_INT; }
+bool int_like(const variant &v)
+{
+	return v.type() <= variant::VARIANT_TYPE_INT;
+}
 
 // An int-like operand (null 0, bool 0 or 1, int); other kinds raise the type
 // error, expected int.
-int int_operand(const variant& v)
+int int_operand(const variant &v)
 {
 	if(!int_like(v)) {
 		v.throw_type_error(variant::VARIANT_TYPE_INT);
@@ -47,12 +53,21 @@ int int_operand(const variant& v)
 
 // Int results wrap in 32-bit two's complement; the arithmetic is unsigned so
 // that nothing overflows on the way.
-int wrap(uint32_t v) { return int(v); }
+int wrap(uint32_t v)
+{
+	return int(v);
+}
 
 // A decimal's integer part, truncated toward zero, wrapped to 32 bits.
-int truncated(int64_t raw) { return wrap(uint32_t(uint64_t(raw / decimal::DECIMAL_PRECISION))); }
+int truncated(int64_t raw)
+{
+	return wrap(uint32_t(uint64_t(raw / decimal::DECIMAL_PRECISION)));
+}
 
-[[noreturn]] void divide_by_zero() { raise_variant_error("divide by zero error"); }
+[[noreturn]] void divide_by_zero()
+{
+	raise_variant_error("divide by zero error");
+}
 
 // A floating-point result truncated toward zero into [lo, hi]; not a number
 // gives 0, results beyond the range stop at its ends.
@@ -73,7 +88,7 @@ template <typename T> T saturate(double v)
 
 // ---- comparison ----
 
-bool variant::operator==(const variant& v) const
+bool variant::operator==(const variant &v) const
 {
 	if(type_ != v.type_) {
 		if(type_ == VARIANT_TYPE_DECIMAL || v.type_ == VARIANT_TYPE_DECIMAL) {
@@ -113,7 +128,7 @@ bool variant::operator==(const variant& v) const
 	}
 }
 
-bool variant::operator<=(const variant& v) const
+bool variant::operator<=(const variant &v) const
 {
 	if(type_ != v.type_) {
 		if(type_ == VARIANT_TYPE_DECIMAL || v.type_ == VARIANT_TYPE_DECIMAL) {
@@ -177,13 +192,13 @@ bool variant::operator<=(const variant& v) const
 
 // Map keys are compared on every lookup and insertion; most differ in their
 // first byte, which settles it without a library call.
-bool variant::string_less(const variant& a, const variant& b)
+bool variant::string_less(const variant &a, const variant &b)
 {
-	const std::string& x = a.string_->str;
-	const std::string& y = b.string_->str;
+	const std::string &x = a.string_->str;
+	const std::string &y = b.string_->str;
 	const std::size_t common = x.size() < y.size() ? x.size() : y.size();
-	const auto* p = reinterpret_cast<const unsigned char*>(x.data());
-	const auto* q = reinterpret_cast<const unsigned char*>(y.data());
+	const auto *p = reinterpret_cast<const unsigned char *>(x.data());
+	const auto *q = reinterpret_cast<const unsigned char *>(y.data());
 	if(common != 0 && *p != *q) {
 		return *p < *q;
 	}
@@ -195,10 +210,10 @@ bool variant::string_less(const variant& a, const variant& b)
 
 namespace
 {
-variant concatenate_lists(const variant_list* a, const variant_list* b);
+variant concatenate_lists(const variant_list *a, const variant_list *b);
 }
 
-variant variant::operator+(const variant& v) const
+variant variant::operator+(const variant &v) const
 {
 	if(type_ == VARIANT_TYPE_INT && v.type_ == VARIANT_TYPE_INT) {
 		return variant(wrap(uint32_t(int_value_) + uint32_t(v.int_value_)));
@@ -239,7 +254,7 @@ variant variant::operator+(const variant& v) const
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP) {
 		variant_map_type merged = map_->elements;
-		for(const auto& entry : v.map_->elements) {
+		for(const auto &entry : v.map_->elements) {
 			merged[entry.first] = entry.second;
 		}
 		return variant(std::move(merged));
@@ -253,17 +268,17 @@ namespace
 // small lists is amortised linear: when a owns storage with room for both,
 // the result takes that storage over, a keeps viewing its old range as a
 // slice of the result, and b's elements go behind a's without moving them.
-variant concatenate_lists(const variant_list* a_const, const variant_list* b)
+variant concatenate_lists(const variant_list *a_const, const variant_list *b)
 {
-	auto* a = const_cast<variant_list*>(a_const);
+	auto *a = const_cast<variant_list *>(a_const);
 	const size_t total = a->size() + b->size();
-	auto* result = new variant_list;
+	auto *result = new variant_list;
 	const bool a_owns_its_storage = a->parent == nullptr && !a->elements.empty();
 	if(a_owns_its_storage && a->elements.capacity() >= total) {
 		result->elements.swap(a->elements);
 		a->parent = result;
 		++result->refcount;
-		for(const variant* e = b->begin; e != b->end; ++e) {
+		for(const variant *e = b->begin; e != b->end; ++e) {
 			result->elements.push_back(*e);
 		}
 	} else {
@@ -276,7 +291,7 @@ variant concatenate_lists(const variant_list* a_const, const variant_list* b)
 }
 } // namespace
 
-variant variant::operator-(const variant& v) const
+variant variant::operator-(const variant &v) const
 {
 	if(decimal_context(*this, v)) {
 		return variant(decimal::from_raw_value(decimal_operand(*this)) - decimal::from_raw_value(decimal_operand(v)));
@@ -285,7 +300,7 @@ variant variant::operator-(const variant& v) const
 	return variant(wrap(uint32_t(a) - uint32_t(int_operand(v))));
 }
 
-variant variant::operator*(const variant& v) const
+variant variant::operator*(const variant &v) const
 {
 	if(decimal_context(*this, v)) {
 		return variant(decimal::from_raw_value(decimal_operand(*this)) * decimal::from_raw_value(decimal_operand(v)));
@@ -309,7 +324,7 @@ variant variant::operator*(const variant& v) const
 	return variant(wrap(uint32_t(a) * uint32_t(int_operand(v))));
 }
 
-variant variant::operator/(const variant& v) const
+variant variant::operator/(const variant &v) const
 {
 	if(type_ == VARIANT_TYPE_DECIMAL) {
 		if(v.is_null() || ((v.is_int() || v.is_decimal()) && decimal_operand(v) == 0)) {
@@ -332,7 +347,7 @@ variant variant::operator/(const variant& v) const
 	return variant(b == -1 ? wrap(0u - uint32_t(a)) : a / b);
 }
 
-variant variant::operator%(const variant& v) const
+variant variant::operator%(const variant &v) const
 {
 	int a = 0;
 	if(type_ == VARIANT_TYPE_DECIMAL) {
@@ -364,7 +379,7 @@ variant variant::operator%(const variant& v) const
 	return variant(b == -1 ? 0 : a % b);
 }
 
-variant variant::operator^(const variant& v) const
+variant variant::operator^(const variant &v) const
 {
 	if(decimal_context(*this, v)) {
 		int64_t base = 0, exponent = 0;
@@ -375,7 +390,8 @@ variant variant::operator^(const variant& v) const
 			base = decimal_operand(*this);
 			exponent = decimal_operand(v);
 		}
-		const double p = std::pow(double(base) / decimal::DECIMAL_PRECISION, double(exponent) / decimal::DECIMAL_PRECISION);
+		const double p =
+		    std::pow(double(base) / decimal::DECIMAL_PRECISION, double(exponent) / decimal::DECIMAL_PRECISION);
 		return variant(decimal::from_raw_value(saturate<int64_t>(p * decimal::DECIMAL_PRECISION)));
 	}
 	const int exponent = int_operand(v);
@@ -400,7 +416,7 @@ variant variant::operator-() const
 
 // ---- indexing and members ----
 
-const variant& variant::operator[](size_t index) const
+const variant &variant::operator[](size_t index) const
 {
 	if(type_ == VARIANT_TYPE_CALLABLE && index == 0) {
 		return *this;
@@ -414,11 +430,11 @@ const variant& variant::operator[](size_t index) const
 	return list_->begin[index];
 }
 
-const variant& variant::operator[](const variant& key) const
+const variant &variant::operator[](const variant &key) const
 {
 	switch(type_) {
 	case VARIANT_TYPE_MAP: {
-		variant_lookup_state& context = variant_lookup_context();
+		variant_lookup_state &context = variant_lookup_context();
 		const auto found = map_->elements.find(key);
 		if(found != map_->elements.end()) {
 			context.found_key_map = *this;
@@ -446,9 +462,12 @@ const variant& variant::operator[](const variant& key) const
 	}
 }
 
-const variant& variant::operator[](const std::string& key) const { return (*this)[variant(key)]; }
+const variant &variant::operator[](const std::string &key) const
+{
+	return (*this)[variant(key)];
+}
 
-variant variant::get_member(const std::string& name) const
+variant variant::get_member(const std::string &name) const
 {
 	if(type_ == VARIANT_TYPE_CALLABLE) {
 		if(callable_->answers_self() && name == "self") {
@@ -476,7 +495,7 @@ variant variant::get_list_slice(int begin, int end) const
 		raise_variant_error("ILLEGAL INDEX INTO LIST WHEN SLICING: " + std::to_string(begin) + ", " +
 		                    std::to_string(end) + " / " + std::to_string(size));
 	}
-	auto* slice = new variant_list;
+	auto *slice = new variant_list;
 	slice->begin = list_->begin + begin;
 	slice->end = list_->begin + end;
 	slice->parent = list_;
@@ -486,15 +505,18 @@ variant variant::get_list_slice(int begin, int end) const
 
 // ---- maps ----
 
-bool variant::has_key(const variant& key) const
+bool variant::has_key(const variant &key) const
 {
-	const variant* value = get_attr_ptr(key);
+	const variant *value = get_attr_ptr(key);
 	return value != nullptr && !value->is_null();
 }
 
-bool variant::has_key(const std::string& key) const { return has_key(variant(key)); }
+bool variant::has_key(const std::string &key) const
+{
+	return has_key(variant(key));
+}
 
-const variant* variant::get_attr_ptr(const variant& key) const
+const variant *variant::get_attr_ptr(const variant &key) const
 {
 	if(type_ != VARIANT_TYPE_MAP) {
 		return nullptr;
@@ -506,43 +528,49 @@ const variant* variant::get_attr_ptr(const variant& key) const
 namespace
 {
 // The keys or the values of a map, in key order, as a list.
-variant map_column(const variant& m, bool keys)
+variant map_column(const variant &m, bool keys)
 {
 	if(!m.is_map()) {
 		m.throw_type_error(variant::VARIANT_TYPE_MAP);
 	}
-	const auto& entries = variant_access::map(m)->elements;
+	const auto &entries = variant_access::map(m)->elements;
 	std::vector<variant> column;
 	column.reserve(entries.size());
-	for(const auto& entry : entries) {
+	for(const auto &entry : entries) {
 		column.push_back(keys ? entry.first : entry.second);
 	}
 	return variant(&column);
 }
 } // namespace
 
-variant variant::get_keys() const { return map_column(*this, true); }
+variant variant::get_keys() const
+{
+	return map_column(*this, true);
+}
 
-variant variant::get_values() const { return map_column(*this, false); }
+variant variant::get_values() const
+{
+	return map_column(*this, false);
+}
 
 namespace
 {
 // Gives a map value its own top record (nested records stay shared) before
 // an edit that other holders must not see.
-void own_map_record(variant& v)
+void own_map_record(variant &v)
 {
-	variant_map* shared = variant_access::map(v);
+	variant_map *shared = variant_access::map(v);
 	if(shared->refcount <= 1) {
 		return;
 	}
-	auto* copy = new variant_map;
+	auto *copy = new variant_map;
 	copy->info = shared->info;
 	copy->elements = shared->elements;
 	v = variant_access::adopt(copy);
 }
 } // namespace
 
-variant variant::add_attr(const variant& key, const variant& value)
+variant variant::add_attr(const variant &key, const variant &value)
 {
 	// The arguments may live in a record released below.
 	const variant k = key, val = value;
@@ -555,7 +583,7 @@ variant variant::add_attr(const variant& key, const variant& value)
 	return *this;
 }
 
-variant variant::remove_attr(const variant& key)
+variant variant::remove_attr(const variant &key)
 {
 	const variant k = key;
 	variant_lookup_context().found_key_map = variant();
@@ -567,7 +595,7 @@ variant variant::remove_attr(const variant& key)
 	return *this;
 }
 
-void variant::add_attr_in_place(const variant& key, const variant& value)
+void variant::add_attr_in_place(const variant &key, const variant &value)
 {
 	if(type_ == VARIANT_TYPE_MAP) {
 		const variant val = value;
@@ -575,7 +603,7 @@ void variant::add_attr_in_place(const variant& key, const variant& value)
 	}
 }
 
-void variant::remove_attr_in_place(const variant& key)
+void variant::remove_attr_in_place(const variant &key)
 {
 	if(type_ == VARIANT_TYPE_MAP) {
 		const variant k = key;
@@ -585,7 +613,7 @@ void variant::remove_attr_in_place(const variant& key)
 
 // ---- function values ----
 
-variant variant::operator()(const std::vector<variant>& args) const
+variant variant::operator()(const std::vector<variant> &args) const
 {
 	if(type_ != VARIANT_TYPE_FUNCTION) {
 		throw_type_error(VARIANT_TYPE_FUNCTION);
@@ -600,7 +628,7 @@ variant variant::operator()(const std::vector<variant>& args) const
 	for(size_t p = args.size(); p < max_args; ++p) {
 		values.push_back(fn_->default_args[p - min_args]);
 	}
-	const auto& call = value_hooks::call_function();
+	const auto &call = value_hooks::call_function();
 	ASSERT_MSG(call && fn_->body, "function value with no formula language to run it");
 	// Keep the record alive while its body runs, whatever the body does to
 	// the value that called it.
@@ -608,7 +636,7 @@ variant variant::operator()(const std::vector<variant>& args) const
 	return call(*fn_->body, fn_->closure.get(), fn_->base_slot, values);
 }
 
-variant variant::bind_closure(const game_logic::formula_callable* closure) const
+variant variant::bind_closure(const game_logic::formula_callable *closure) const
 {
 	if(type_ != VARIANT_TYPE_FUNCTION) {
 		return variant();

@@ -18,11 +18,11 @@ struct variant_list : memory_pool::pooled {
 	std::vector<variant, memory_pool::allocator<variant>> elements;
 	// The range this list shows. Every operation reads begin..end, never
 	// `elements` directly, so slices look like ordinary lists.
-	variant* begin = nullptr;
-	variant* end = nullptr;
+	variant *begin = nullptr;
+	variant *end = nullptr;
 	int refcount = 0;
 	// Counted: a slice keeps the list whose storage it views alive.
-	variant_list* parent = nullptr;
+	variant_list *parent = nullptr;
 
 	size_t size() const { return size_t(end - begin); }
 	// Shows the whole of the record's own storage.
@@ -36,7 +36,7 @@ struct variant_list : memory_pool::pooled {
 struct variant_string : memory_pool::pooled {
 	variant_string() = default;
 	// The text is built in place: the reader makes most strings this way.
-	variant_string(const char* first, const char* last) : str(first, last) {}
+	variant_string(const char *first, const char *last) : str(first, last) {}
 
 	variant::debug_info info;
 	std::string str;
@@ -46,23 +46,23 @@ struct variant_string : memory_pool::pooled {
 	bool translated = false;
 
 	// The text as written before translation; null when not translated.
-	const std::string* untranslated() const;
+	const std::string *untranslated() const;
 };
 
 struct variant_translated_string : variant_string {
 	std::string untranslated_text;
 };
 
-inline const std::string* variant_string::untranslated() const
+inline const std::string *variant_string::untranslated() const
 {
-	return translated ? &static_cast<const variant_translated_string*>(this)->untranslated_text : nullptr;
+	return translated ? &static_cast<const variant_translated_string *>(this)->untranslated_text : nullptr;
 }
 
 // Deletes a string record as what it really is.
-inline void destroy_string_record(variant_string* r)
+inline void destroy_string_record(variant_string *r)
 {
 	if(r->translated) {
-		delete static_cast<variant_translated_string*>(r);
+		delete static_cast<variant_translated_string *>(r);
 	} else {
 		delete r;
 	}
@@ -93,28 +93,30 @@ struct variant_delayed : memory_pool::pooled {
 };
 
 static_assert(sizeof(variant_string) <= 64, "a string record fits one cache line");
-static_assert(alignof(variant_list) <= memory_pool::BLOCK_ALIGNMENT && alignof(variant_string) <= memory_pool::BLOCK_ALIGNMENT &&
-                  alignof(variant_map) <= memory_pool::BLOCK_ALIGNMENT && alignof(variant_fn) <= memory_pool::BLOCK_ALIGNMENT &&
+static_assert(alignof(variant_list) <= memory_pool::BLOCK_ALIGNMENT &&
+                  alignof(variant_string) <= memory_pool::BLOCK_ALIGNMENT &&
+                  alignof(variant_map) <= memory_pool::BLOCK_ALIGNMENT &&
+                  alignof(variant_fn) <= memory_pool::BLOCK_ALIGNMENT &&
                   alignof(variant_delayed) <= memory_pool::BLOCK_ALIGNMENT,
               "records come from the value pool");
 
 // Reaches the payload of a value whose kind the caller has checked.
 struct variant_access {
-	static variant_list* list(const variant& v) { return v.list_; }
-	static variant_string* string(const variant& v) { return v.string_; }
-	static variant_map* map(const variant& v) { return v.map_; }
-	static variant_fn* fn(const variant& v) { return v.fn_; }
-	static variant_delayed* delayed(const variant& v) { return v.delayed_; }
-	static game_logic::formula_callable* callable(const variant& v) { return v.callable_; }
+	static variant_list *list(const variant &v) { return v.list_; }
+	static variant_string *string(const variant &v) { return v.string_; }
+	static variant_map *map(const variant &v) { return v.map_; }
+	static variant_fn *fn(const variant &v) { return v.fn_; }
+	static variant_delayed *delayed(const variant &v) { return v.delayed_; }
+	static game_logic::formula_callable *callable(const variant &v) { return v.callable_; }
 
 	// A value taking the first share of a new record.
-	static variant adopt(variant_list* r);
-	static variant adopt(variant_string* r);
-	static variant adopt(variant_map* r);
-	static variant adopt(variant_fn* r);
+	static variant adopt(variant_list *r);
+	static variant adopt(variant_string *r);
+	static variant adopt(variant_map *r);
+	static variant adopt(variant_fn *r);
 
 private:
-	template <typename Record> static variant adopt(variant::TYPE type, Record* variant::*payload, Record* r);
+	template <typename Record> static variant adopt(variant::TYPE type, Record *variant::*payload, Record *r);
 };
 
 // Strings are made by the hundred thousand when documents are read: these
@@ -122,8 +124,8 @@ private:
 inline void variant::set_string_prefix()
 {
 	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the prefix is read as a little-endian word");
-	const std::string& text = string_->str;
-	const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+	const std::string &text = string_->str;
+	const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
 	if(text.size() >= 4) {
 		uint32_t word;
 		std::memcpy(&word, bytes, sizeof word);
@@ -137,7 +139,7 @@ inline void variant::set_string_prefix()
 	prefix_ = prefix;
 }
 
-inline variant variant_access::adopt(variant_string* r)
+inline variant variant_access::adopt(variant_string *r)
 {
 	variant v;
 	v.type_ = variant::VARIANT_TYPE_STRING;
@@ -149,9 +151,9 @@ inline variant variant_access::adopt(variant_string* r)
 
 // Shared pieces of the value layer's error texts.
 // The value as indented JSON, or "(COULD NOT SERIALIZE TYPE)".
-std::string json_for_error(const variant& v);
+std::string json_for_error(const variant &v);
 // " at FILE LINE (column COLUMN)\n" for a positioned string, else empty.
-std::string string_position_suffix(const variant& v);
+std::string string_position_suffix(const variant &v);
 // "type error:  expected a list or a map but found KIND (JSON" + after_json,
 // then the position of a positioned string.
-[[noreturn]] void raise_not_list_or_map_error(const variant& v, const char* after_json);
+[[noreturn]] void raise_not_list_or_map_error(const variant &v, const char *after_json);

@@ -4,7 +4,7 @@
 #include "core/string_utils.hpp"
 #include "formula/formula_callable_utils.hpp"
 
-std::vector<std::string> string_list_from_variant(const variant& v)
+std::vector<std::string> string_list_from_variant(const variant &v)
 {
 	if(v.is_string()) {
 		return split(v.as_string(), ',', REMOVE_EMPTY | STRIP_SPACES);
@@ -16,11 +16,11 @@ std::vector<std::string> string_list_from_variant(const variant& v)
 	return std::vector<std::string>();
 }
 
-variant deep_copy_variant(const variant& v)
+variant deep_copy_variant(const variant &v)
 {
 	if(v.is_map()) {
 		variant_map_type copy;
-		for(const auto& entry : v.as_map()) {
+		for(const auto &entry : v.as_map()) {
 			copy.emplace_hint(copy.end(), entry.first, deep_copy_variant(entry.second));
 		}
 		return variant(std::move(copy));
@@ -28,7 +28,7 @@ variant deep_copy_variant(const variant& v)
 	if(v.is_list()) {
 		std::vector<variant> copy;
 		copy.reserve(static_cast<std::size_t>(v.num_elements()));
-		for(const variant* e = v.element_range().first; e != v.element_range().second; ++e) {
+		for(const variant *e = v.element_range().first; e != v.element_range().second; ++e) {
 			copy.push_back(deep_copy_variant(*e));
 		}
 		return variant(&copy);
@@ -36,7 +36,7 @@ variant deep_copy_variant(const variant& v)
 	return v;
 }
 
-game_logic::formula_callable_ptr callable_from_map(const variant& v)
+game_logic::formula_callable_ptr callable_from_map(const variant &v)
 {
 	if(v.is_callable()) {
 		return game_logic::formula_callable_ptr(v.mutable_callable());
@@ -45,46 +45,46 @@ game_logic::formula_callable_ptr callable_from_map(const variant& v)
 		return game_logic::formula_callable_ptr();
 	}
 	game_logic::map_formula_callable_ptr callable(new game_logic::map_formula_callable);
-	for(const auto& entry : v.as_map()) {
+	for(const auto &entry : v.as_map()) {
 		callable->add(entry.first.as_string(), entry.second);
 	}
 	return callable;
 }
 
-void visit_variants(const variant& v, std::function<void(const variant&)> visitor)
+void visit_variants(const variant &v, std::function<void(const variant &)> visitor)
 {
 	visitor(v);
 	if(v.is_list()) {
-		for(const variant* e = v.element_range().first; e != v.element_range().second; ++e) {
+		for(const variant *e = v.element_range().first; e != v.element_range().second; ++e) {
 			visit_variants(*e, visitor);
 		}
 	} else if(v.is_map()) {
-		for(const auto& entry : v.as_map()) {
+		for(const auto &entry : v.as_map()) {
 			visit_variants(entry.second, visitor);
 		}
 	}
 }
 
-variant_map_builder& variant_map_builder::add(const std::string& name, const variant& value)
+variant_map_builder &variant_map_builder::add(const std::string &name, const variant &value)
 {
 	attr_[variant(name)].push_back(value);
 	return *this;
 }
 
-variant_map_builder& variant_map_builder::set(const std::string& name, const variant& value)
+variant_map_builder &variant_map_builder::set(const std::string &name, const variant &value)
 {
-	std::vector<variant>& values = attr_[variant(name)];
+	std::vector<variant> &values = attr_[variant(name)];
 	values.clear();
 	values.push_back(value);
 	return *this;
 }
 
-void variant_map_builder::merge_object(const variant& map)
+void variant_map_builder::merge_object(const variant &map)
 {
 	if(!map.is_map()) {
 		map.throw_type_error(variant::VARIANT_TYPE_MAP);
 	}
-	for(const auto& entry : map.as_map()) {
+	for(const auto &entry : map.as_map()) {
 		set(entry.first.as_string(), entry.second);
 	}
 }
@@ -92,7 +92,7 @@ void variant_map_builder::merge_object(const variant& map)
 variant variant_map_builder::build()
 {
 	variant_map_type result;
-	for(auto& entry : attr_) {
+	for(auto &entry : attr_) {
 		if(entry.second.size() == 1) {
 			result.emplace_hint(result.end(), entry.first, entry.second.front());
 		} else {

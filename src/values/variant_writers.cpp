@@ -15,30 +15,33 @@
 
 namespace
 {
-void append_decimal(std::string& out, int64_t raw)
+void append_decimal(std::string &out, int64_t raw)
 {
 	char buf[32];
 	out.append(buf, size_t(write_decimal(buf, decimal::from_raw_value(raw))));
 }
 
-std::string formula_source(const game_logic::const_formula_ptr& f)
+std::string formula_source(const game_logic::const_formula_ptr &f)
 {
-	const auto& text_of = value_hooks::formula_text();
+	const auto &text_of = value_hooks::formula_text();
 	return f && text_of ? text_of(*f) : std::string();
 }
 
-const game_logic::pml_serializable_formula_callable* serializable(const game_logic::formula_callable* c)
+const game_logic::pml_serializable_formula_callable *serializable(const game_logic::formula_callable *c)
 {
-	return dynamic_cast<const game_logic::pml_serializable_formula_callable*>(c);
+	return dynamic_cast<const game_logic::pml_serializable_formula_callable *>(c);
 }
 
 // ---- formula text of strings ----
 
-bool has_char(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+bool has_char(const std::string &text, char c)
+{
+	return text.find(c) != std::string::npos;
+}
 
 // True when every ')' (or other closer) closes an earlier opener, as a
 // q-string of that bracket pair needs.
-bool brackets_balance(const std::string& text, char open, char close)
+bool brackets_balance(const std::string &text, char open, char close)
 {
 	int depth = 0;
 	for(char c : text) {
@@ -53,7 +56,7 @@ bool brackets_balance(const std::string& text, char open, char close)
 // Formula string literals have no escapes: the text must go between
 // delimiters it does not hold. Apostrophes first, tildes next (their usual
 // forms), then the other literal forms the tokenizer reads.
-void append_formula_string(std::string& out, const std::string& text)
+void append_formula_string(std::string &out, const std::string &text)
 {
 	if(text.size() >= 1 && text.front() == '~' && text.back() == '~') {
 		// Already a translatable literal, as verbatim formula reading keeps it.
@@ -61,10 +64,10 @@ void append_formula_string(std::string& out, const std::string& text)
 		return;
 	}
 	static const struct {
-		const char* open;
+		const char *open;
 		char close;
 	} forms[] = {{"'", '\''}, {"~", '~'}, {"\"", '"'}, {"q#", '#'}, {"q^", '^'}};
-	for(const auto& form : forms) {
+	for(const auto &form : forms) {
 		if(!has_char(text, form.close)) {
 			out += form.open;
 			out += text;
@@ -73,7 +76,7 @@ void append_formula_string(std::string& out, const std::string& text)
 		}
 	}
 	static const char brackets[][2] = {{'(', ')'}, {'{', '}'}, {'[', ']'}};
-	for(const auto& pair : brackets) {
+	for(const auto &pair : brackets) {
 		if(brackets_balance(text, pair[0], pair[1])) {
 			out += 'q';
 			out += pair[0];
@@ -82,15 +85,14 @@ void append_formula_string(std::string& out, const std::string& text)
 			return;
 		}
 	}
-	raise_variant_error("cannot write this text as a formula string literal (it holds every quote character): " +
-	                    text);
+	raise_variant_error("cannot write this text as a formula string literal (it holds every quote character): " + text);
 }
 
 // ---- JSON strings ----
 
 // The text between two delimiters, with a backslash before every backslash
 // and every delimiter inside. Nothing else is escaped.
-void write_json_string(std::ostream& s, const std::string& text, char delimiter)
+void write_json_string(std::ostream &s, const std::string &text, char delimiter)
 {
 	s << delimiter;
 	if(text.find_first_of(delimiter == '"' ? "\\\"" : "\\~") == std::string::npos) {
@@ -107,14 +109,14 @@ void write_json_string(std::ostream& s, const std::string& text, char delimiter)
 }
 
 // A value the preprocessor computes when the document is read.
-void write_json_eval(std::ostream& s, const std::string& formula_text)
+void write_json_eval(std::ostream &s, const std::string &formula_text)
 {
 	write_json_string(s, "@eval " + formula_text, '"');
 }
 
 // A string key is its text; any other key is its formula text, which the
 // preprocessor reads back as the same key.
-void write_json_key(std::ostream& s, const variant& key)
+void write_json_key(std::ostream &s, const variant &key)
 {
 	if(key.is_string()) {
 		write_json_string(s, key.as_string(), '"');
@@ -125,7 +127,7 @@ void write_json_key(std::ostream& s, const variant& key)
 	}
 }
 
-std::string function_json_text(const variant_fn& fn)
+std::string function_json_text(const variant_fn &fn)
 {
 	const bool rebind = serializable(fn.closure.get()) != nullptr;
 	std::string text = rebind ? "delay_until_end_of_loading(q(bind_closure(" : "";
@@ -153,7 +155,7 @@ std::string function_json_text(const variant_fn& fn)
 
 // ---- formula text ----
 
-void variant::serialize_to_string(std::string& out) const
+void variant::serialize_to_string(std::string &out) const
 {
 	switch(type_) {
 	case VARIANT_TYPE_NULL:
@@ -169,7 +171,7 @@ void variant::serialize_to_string(std::string& out) const
 		append_decimal(out, decimal_value_);
 		break;
 	case VARIANT_TYPE_CALLABLE:
-		if(const auto* obj = serializable(callable_)) {
+		if(const auto *obj = serializable(callable_)) {
 			out += "deserialize('" + game_logic::serialization_identity(obj) + "')";
 		} else {
 			callable_->serialize_to_string(out);
@@ -180,7 +182,7 @@ void variant::serialize_to_string(std::string& out) const
 		break;
 	case VARIANT_TYPE_LIST:
 		out += "[";
-		for(const variant* e = list_->begin; e != list_->end; ++e) {
+		for(const variant *e = list_->begin; e != list_->end; ++e) {
 			if(e != list_->begin) {
 				out += ",";
 			}
@@ -194,7 +196,7 @@ void variant::serialize_to_string(std::string& out) const
 	case VARIANT_TYPE_MAP: {
 		out += "{";
 		bool first = true;
-		for(const auto& entry : map_->elements) {
+		for(const auto &entry : map_->elements) {
 			if(!first) {
 				out += ",";
 			}
@@ -227,7 +229,7 @@ std::string variant::write_json(bool pretty) const
 	return s.str();
 }
 
-void variant::write_json(std::ostream& s) const
+void variant::write_json(std::ostream &s) const
 {
 	switch(type_) {
 	case VARIANT_TYPE_NULL:
@@ -247,7 +249,7 @@ void variant::write_json(std::ostream& s) const
 	}
 	case VARIANT_TYPE_LIST:
 		s << "[";
-		for(const variant* e = list_->begin; e != list_->end; ++e) {
+		for(const variant *e = list_->begin; e != list_->end; ++e) {
 			if(e != list_->begin) {
 				s << ",";
 			}
@@ -256,7 +258,7 @@ void variant::write_json(std::ostream& s) const
 		s << "]";
 		break;
 	case VARIANT_TYPE_STRING:
-		if(const std::string* untranslated = string_->untranslated()) {
+		if(const std::string *untranslated = string_->untranslated()) {
 			write_json_string(s, *untranslated, '~');
 		} else {
 			write_json_string(s, string_->str, '"');
@@ -265,7 +267,7 @@ void variant::write_json(std::ostream& s) const
 	case VARIANT_TYPE_MAP: {
 		s << "{";
 		bool first = true;
-		for(const auto& entry : map_->elements) {
+		for(const auto &entry : map_->elements) {
 			if(!first) {
 				s << ",";
 			}
@@ -285,11 +287,11 @@ void variant::write_json(std::ostream& s) const
 	}
 }
 
-void variant::write_json_pretty(std::ostream& s, const std::string& indent) const
+void variant::write_json_pretty(std::ostream &s, const std::string &indent) const
 {
 	if(type_ == VARIANT_TYPE_LIST) {
 		bool nested = false;
-		for(const variant* e = list_->begin; e != list_->end && !nested; ++e) {
+		for(const variant *e = list_->begin; e != list_->end && !nested; ++e) {
 			nested = e->is_list() || e->is_map();
 		}
 		if(!nested) {
@@ -298,7 +300,7 @@ void variant::write_json_pretty(std::ostream& s, const std::string& indent) cons
 		}
 		const std::string inner = indent + "\t";
 		s << "[";
-		for(const variant* e = list_->begin; e != list_->end; ++e) {
+		for(const variant *e = list_->begin; e != list_->end; ++e) {
 			s << "\n" << inner;
 			e->write_json_pretty(s, inner);
 			if(e + 1 != list_->end) {
@@ -310,7 +312,7 @@ void variant::write_json_pretty(std::ostream& s, const std::string& indent) cons
 		const std::string inner = indent + "\t";
 		s << "{";
 		size_t remaining = map_->elements.size();
-		for(const auto& entry : map_->elements) {
+		for(const auto &entry : map_->elements) {
 			s << "\n" << inner;
 			write_json_key(s, entry.first);
 			s << ": ";
@@ -325,7 +327,10 @@ void variant::write_json_pretty(std::ostream& s, const std::string& indent) cons
 	}
 }
 
-std::ostream& operator<<(std::ostream& s, const variant& v) { return s << v.write_json(true); }
+std::ostream &operator<<(std::ostream &s, const variant &v)
+{
+	return s << v.write_json(true);
+}
 
 // ---- plain text ----
 
@@ -346,7 +351,7 @@ std::string variant::string_cast() const
 		return "(object loading)";
 	case VARIANT_TYPE_LIST: {
 		std::string text;
-		for(const variant* e = list_->begin; e != list_->end; ++e) {
+		for(const variant *e = list_->begin; e != list_->end; ++e) {
 			if(!text.empty()) {
 				text += ", ";
 			}
@@ -358,7 +363,7 @@ std::string variant::string_cast() const
 		return string_->str;
 	case VARIANT_TYPE_MAP: {
 		std::string text;
-		for(const auto& entry : map_->elements) {
+		for(const auto &entry : map_->elements) {
 			if(!text.empty()) {
 				text += ",";
 			}
@@ -377,8 +382,8 @@ std::string variant::string_cast() const
 
 namespace
 {
-std::string callable_debug_string(const game_logic::formula_callable* c,
-                                  std::vector<const game_logic::formula_callable*>& seen)
+std::string callable_debug_string(const game_logic::formula_callable *c,
+                                  std::vector<const game_logic::formula_callable *> &seen)
 {
 	std::string text = "(" + game_logic::serialization_identity(c) + "){";
 	if(std::find(seen.begin(), seen.end(), c) != seen.end()) {
@@ -391,7 +396,7 @@ std::string callable_debug_string(const game_logic::formula_callable* c,
 		if(i != 0) {
 			text += ",\n";
 		}
-		const std::string& name = inputs[i].name;
+		const std::string &name = inputs[i].name;
 		const variant value = c->answers_self() && name == "self" ? variant(c) : c->get_value(name);
 		text += name + ": " + value.to_debug_string(&seen);
 	}
@@ -399,9 +404,9 @@ std::string callable_debug_string(const game_logic::formula_callable* c,
 }
 } // namespace
 
-std::string variant::to_debug_string(std::vector<const game_logic::formula_callable*>* seen) const
+std::string variant::to_debug_string(std::vector<const game_logic::formula_callable *> *seen) const
 {
-	std::vector<const game_logic::formula_callable*> fresh;
+	std::vector<const game_logic::formula_callable *> fresh;
 	if(seen == nullptr) {
 		seen = &fresh;
 	}
@@ -424,7 +429,7 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 	}
 	case VARIANT_TYPE_LIST:
 		text = "[";
-		for(const variant* e = list_->begin; e != list_->end; ++e) {
+		for(const variant *e = list_->begin; e != list_->end; ++e) {
 			if(e != list_->begin) {
 				text += ", ";
 			}
@@ -438,7 +443,7 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 	case VARIANT_TYPE_MAP: {
 		text = "{";
 		bool first = true;
-		for(const auto& entry : map_->elements) {
+		for(const auto &entry : map_->elements) {
 			if(!first) {
 				text += ",";
 			}
@@ -459,7 +464,7 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 		text = "(delayed " + game_logic::serialization_identity(delayed_) + ")";
 		break;
 	}
-	if(const debug_info* info = get_debug_info()) {
+	if(const debug_info *info = get_debug_info()) {
 		text += " (" + info->message() + ")";
 	}
 	return text;

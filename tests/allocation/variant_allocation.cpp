@@ -16,15 +16,15 @@ namespace
 thread_local long allocation_count = 0;
 }
 
-void* operator new(std::size_t size)
+void *operator new(std::size_t size)
 {
 	++allocation_count;
-	if(void* p = std::malloc(size ? size : 1)) {
+	if(void *p = std::malloc(size ? size : 1)) {
 		return p;
 	}
 	throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 {
 	++allocation_count;
 	return std::malloc(size ? size : 1);
@@ -32,9 +32,18 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 // The replacements pair with each other; the compiler cannot see that.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void *p) noexcept
+{
+	std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+	std::free(p);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+	std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace

@@ -12,17 +12,16 @@ using value_test::failure_text;
 namespace
 {
 // The message after its "src/...:LINE" prefix.
-std::string after_location(const std::string& msg)
+std::string after_location(const std::string &msg)
 {
 	const auto space = msg.find(' ');
 	return space == std::string::npos ? msg : msg.substr(space);
 }
 
-struct form_case
-{
-	const char* name;
+struct form_case {
+	const char *name;
 	std::function<void()> check;
-	const char* expected;
+	const char *expected;
 };
 
 TEST(Asserts, FormTexts)
@@ -47,7 +46,7 @@ TEST(Asserts, FormTexts)
 	    {"index size", [&] { ASSERT_INDEX_INTO_VECTOR(v.size(), v); },
 	     " ASSERT INDEX INTO VECTOR FAILED: v.size() (3 indexes v (3)\n"},
 	};
-	for(const form_case& c : cases) {
+	for(const form_case &c : cases) {
 		SCOPED_TRACE(c.name);
 		EXPECT_EQ(after_location(failure_text(c.check)), c.expected);
 	}
@@ -104,7 +103,9 @@ TEST(AssertsDeathTest, FailureOutsideScopeAborts)
 	EXPECT_DEATH(ASSERT_EQ(1, 2), "ASSERT EQ FAILED: 1 != 2: 1 != 2");
 	EXPECT_DEATH(
 	    {
-		    { assert_recover_scope a; }
+		    {
+			    assert_recover_scope a;
+		    }
 		    ASSERT_MSG(false, "after the scope");
 	    },
 	    "ASSERTION FAILED: after the scope");
@@ -118,7 +119,7 @@ TEST(AssertsDeathTest, CrashReportOnlyWithCurrentLevel)
 	EXPECT_DEATH(
 	    {
 		    assert_hooks::current_level_id() = [] { return std::string("titlescreen.cfg"); };
-		    assert_hooks::record_crash() = [](const std::string& id, const std::string& msg) {
+		    assert_hooks::record_crash() = [](const std::string &id, const std::string &msg) {
 			    std::cerr << "RECORDED " << id << " " << msg;
 		    };
 		    ASSERT_MSG(false, "with level");

@@ -8,10 +8,9 @@ namespace
 {
 TEST(Base64, RfcVectors)
 {
-	const struct
-	{
-		const char* plain;
-		const char* encoded;
+	const struct {
+		const char *plain;
+		const char *encoded;
 	} cases[] = {
 	    {"", ""},
 	    {"f", "Zg=="},
@@ -21,7 +20,7 @@ TEST(Base64, RfcVectors)
 	    {"fooba", "Zm9vYmE="},
 	    {"foobar", "Zm9vYmFy"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(encode_base64(std::string(c.plain), 64), c.encoded);
 		EXPECT_EQ(decode_base64(std::string(c.encoded)), c.plain);
 	}
@@ -29,8 +28,7 @@ TEST(Base64, RfcVectors)
 
 TEST(Base64, LineBreaks)
 {
-	const struct
-	{
+	const struct {
 		size_t bytes;
 		int line_length;
 		std::string expected_shape; // 'c' for a character, 'n' for a newline
@@ -43,7 +41,7 @@ TEST(Base64, LineBreaks)
 	    {9, -3, std::string(12, 'c')},
 	    {0, 64, ""},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		const std::vector<char> out = encode_base64(std::vector<char>(c.bytes, 'x'), c.line_length);
 		std::string shape;
 		for(char ch : out) {
@@ -55,15 +53,14 @@ TEST(Base64, LineBreaks)
 
 TEST(Base64, DecodingSkipsAndPads)
 {
-	const struct
-	{
+	const struct {
 		std::string text;
 		std::string expected;
 	} cases[] = {
 	    {"YQ\n==", "a"}, {"Y Q\r\n=\t=", "a"}, {"YQ=", ""},      {"YQ==YQ==", std::string("a\0", 2)}, {"    ", ""},
 	    {"!@#$%", ""},   {"====", ""},         {"YQ======", ""}, {"Zm9vYmFy\xff\x80", "foobar"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(decode_base64(c.text), c.expected) << c.text;
 	}
 }

@@ -36,7 +36,7 @@ protected:
 		EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
 	}
 
-	static void write(const std::string& path, const std::string& contents)
+	static void write(const std::string &path, const std::string &contents)
 	{
 		GTEST_ASSERT_TRUE(sys::write_file(path, contents)) << path;
 	}
@@ -61,14 +61,14 @@ protected:
 	static void sign() { test::run_utility("sign_game_data", {}); }
 
 	// Reads a document as the engine does; returns what was written.
-	static std::string read_document(const std::string& path)
+	static std::string read_document(const std::string &path)
 	{
 		testing::internal::CaptureStderr();
 		json::parse_from_file(path);
 		return testing::internal::GetCapturedStderr();
 	}
 
-	static std::string verify(const std::string& path, const std::string& contents)
+	static std::string verify(const std::string &path, const std::string &contents)
 	{
 		testing::internal::CaptureStderr();
 		verify_data_file(path, contents);
@@ -95,7 +95,7 @@ TEST_F(Signatures, SigningWritesSortedDigestsOfEveryDataFile)
 	const variant doc = json::parse(text, json::JSON_PARSE_PLAIN);
 	GTEST_ASSERT_TRUE(doc.is_map());
 	EXPECT_EQ(doc.num_elements(), 3);
-	for(const char* path : {"data/objects/x.cfg", "data/objects/deep/y.cfg", "data/level.cfg"}) {
+	for(const char *path : {"data/objects/x.cfg", "data/objects/deep/y.cfg", "data/level.cfg"}) {
 		EXPECT_EQ(doc[std::string(path)].as_string(), md5_hex_digest(sys::read_file(path))) << path;
 	}
 	EXPECT_LT(text.find("data/level.cfg"), text.find("data/objects/deep/y.cfg"));
@@ -137,9 +137,8 @@ TEST_F(Signatures, WhichPathsAreCompared)
 {
 	sign();
 	const std::string x = sys::read_file("data/objects/x.cfg");
-	const struct
-	{
-		const char* path;
+	const struct {
+		const char *path;
 		std::string contents;
 		std::string report;
 		bool verified;
@@ -154,7 +153,7 @@ TEST_F(Signatures, WhichPathsAreCompared)
 	    {"data/new.cfg", "x", "UNVERIFIED NEW FILE: data/new.cfg\n", false},
 	    {"data//objects/x.cfg", "changed", "UNVERIFIED FILE: data/objects/x.cfg (((changed)))\n", false},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		start_session();
 		GTEST_ASSERT_TRUE(is_verified_session());
 		EXPECT_EQ(verify(c.path, c.contents), c.report) << c.path;
@@ -164,10 +163,9 @@ TEST_F(Signatures, WhichPathsAreCompared)
 
 TEST_F(Signatures, ABadSignatureFileLeavesTheSessionUnverified)
 {
-	const struct
-	{
-		const char* text;
-		const char* report_contains;
+	const struct {
+		const char *text;
+		const char *report_contains;
 	} cases[] = {
 	    {"[\"data/objects/x.cfg\"]", ""},
 	    {"{\"data/objects/x.cfg\": 5}", "type error"},
@@ -175,7 +173,7 @@ TEST_F(Signatures, ABadSignatureFileLeavesTheSessionUnverified)
 	    {"{\"data/objects/x.cfg\": ", "PARSE ERROR"},
 	    {"\"just text\"", ""},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		write("signature.cfg", c.text);
 		const std::string report = start_session();
 		EXPECT_FALSE(is_verified_session()) << c.text;
@@ -206,7 +204,7 @@ TEST_F(Signatures, SigningStopsAtAnUnreadableFile)
 	try {
 		sign();
 		ADD_FAILURE() << "signing went on";
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		EXPECT_NE(e.msg.find("ASSERTION FAILED: COULD NOT READ data/objects/empty.cfg\n"), std::string::npos) << e.msg;
 	}
 	EXPECT_FALSE(sys::file_exists("signature.cfg"));

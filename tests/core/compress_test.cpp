@@ -13,12 +13,15 @@
 namespace
 {
 // The assertion text after its location and form, or "(no failure)".
-std::string failure(const std::function<void()>& fn)
+std::string failure(const std::function<void()> &fn)
 {
 	return value_test::failure_body(value_test::failure_text(fn));
 }
 
-std::vector<char> bytes(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
+std::vector<char> bytes(const std::string &s)
+{
+	return std::vector<char>(s.begin(), s.end());
+}
 
 std::vector<char> sample()
 {
@@ -57,7 +60,7 @@ TEST(Compression, EmptyBuffers)
 	// A stream of nothing is a real stream, and decompresses to nothing.
 	uLongf length = compressBound(0);
 	std::vector<char> stream(length);
-	compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(""), 0, -1);
+	compress2(reinterpret_cast<Bytef *>(stream.data()), &length, reinterpret_cast<const Bytef *>(""), 0, -1);
 	stream.resize(length);
 	EXPECT_TRUE(zlib_decompress(stream).empty());
 	EXPECT_TRUE(zlib_decompress_known_size(stream, 0).empty());
@@ -131,7 +134,7 @@ TEST(Compression, ReadsStreamsOfOtherWriters)
 	const std::vector<char> data = sample();
 	uLongf length = compressBound(uLong(data.size()));
 	std::vector<char> stream(length);
-	compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+	compress2(reinterpret_cast<Bytef *>(stream.data()), &length, reinterpret_cast<const Bytef *>(data.data()),
 	          uLong(data.size()), 9);
 	stream.resize(length);
 	EXPECT_EQ(zlib_decompress(stream), data);

@@ -13,37 +13,48 @@ std::string text(decimal d)
 	return s.str();
 }
 
-decimal raw(int64_t r) { return decimal::from_raw_value(r); }
+decimal raw(int64_t r)
+{
+	return decimal::from_raw_value(r);
+}
 
 TEST(Decimal, FromString)
 {
-	const struct
-	{
-		const char* text;
+	const struct {
+		const char *text;
 		int64_t raw;
 	} cases[] = {
-	    {"5.5", 5500000},      {"-1.5", -1500000},    {"-.5", -500000},        {"7", 7000000},
-	    {"7.", 7000000},       {"0.1234569", 123456}, {"0.05", 50000},         {"0.04", 40000},
-	    {"", 0},               {"-", 0},              {"3000000000", 2147483647000000},
-	    {"-0.000001", -1},     {"12.000001", 12000001}, {"1x5", 1500000},
+	    {"5.5", 5500000},
+	    {"-1.5", -1500000},
+	    {"-.5", -500000},
+	    {"7", 7000000},
+	    {"7.", 7000000},
+	    {"0.1234569", 123456},
+	    {"0.05", 50000},
+	    {"0.04", 40000},
+	    {"", 0},
+	    {"-", 0},
+	    {"3000000000", 2147483647000000},
+	    {"-0.000001", -1},
+	    {"12.000001", 12000001},
+	    {"1x5", 1500000},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(decimal::from_string(c.text).value(), c.raw) << c.text;
 	}
 }
 
 TEST(Decimal, Output)
 {
-	const struct
-	{
+	const struct {
 		int64_t raw;
-		const char* text;
+		const char *text;
 	} cases[] = {
-	    {0, "0.0"},          {4000000, "4.0"},     {5500000, "5.5"},         {-500000, "-0.5"},
-	    {-2500000, "-2.5"},  {1, "0.000001"},      {-1, "-0.000001"},        {1230000, "1.23"},
-	    {123456789, "123.456789"}, {10000000, "10.0"}, {-10000000, "-10.0"},
+	    {0, "0.0"},           {4000000, "4.0"},  {5500000, "5.5"},  {-500000, "-0.5"},         {-2500000, "-2.5"},
+	    {1, "0.000001"},      {-1, "-0.000001"}, {1230000, "1.23"}, {123456789, "123.456789"}, {10000000, "10.0"},
+	    {-10000000, "-10.0"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(text(raw(c.raw)), c.text) << c.raw;
 	}
 }
@@ -71,15 +82,14 @@ TEST(Decimal, Multiplication)
 
 TEST(Decimal, Division)
 {
-	const struct
-	{
+	const struct {
 		int a, b;
-		const char* text;
+		const char *text;
 	} cases[] = {
-	    {1, 3, "0.333333"}, {2, 3, "0.666666"}, {-1, 3, "-0.333333"}, {1, -3, "-0.333333"},
-	    {-2, -3, "0.666666"}, {100, 7, "14.285714"}, {0, 5, "0.0"}, {0, 0, "0.0"},
+	    {1, 3, "0.333333"},   {2, 3, "0.666666"},    {-1, 3, "-0.333333"}, {1, -3, "-0.333333"},
+	    {-2, -3, "0.666666"}, {100, 7, "14.285714"}, {0, 5, "0.0"},        {0, 0, "0.0"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(text(decimal::from_int(c.a) / decimal::from_int(c.b)), c.text) << c.a << "/" << c.b;
 	}
 	EXPECT_EQ((raw(10934540000) / raw(7649440000)).value(), 1429456);

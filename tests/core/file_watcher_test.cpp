@@ -21,7 +21,7 @@ using test_support::file_contents;
 
 // Writes the pieces with one write call each, pausing between them; a
 // dispatch in the pause must find nothing to run.
-void write_in_pieces(int fd, const std::vector<std::string>& pieces)
+void write_in_pieces(int fd, const std::vector<std::string> &pieces)
 {
 	for(std::size_t i = 0; i != pieces.size(); ++i) {
 		if(i != 0) {
@@ -45,7 +45,7 @@ protected:
 
 	// Dispatches, as the game loop does each cycle, until n handler calls
 	// have been seen, then a little longer to catch any extra call.
-	bool dispatch_until_calls(const int& calls, int n)
+	bool dispatch_until_calls(const int &calls, int n)
 	{
 		const bool reached = thread_test::eventually([&] {
 			sys::dispatch_file_changes();
@@ -58,7 +58,7 @@ protected:
 		return reached;
 	}
 
-	void write_in_place(const std::vector<std::string>& pieces)
+	void write_in_place(const std::vector<std::string> &pieces)
 	{
 		const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC);
 		write_in_pieces(fd, pieces);
@@ -67,7 +67,7 @@ protected:
 
 	// An editor's atomic save: the new text goes to a temporary file, which
 	// then replaces the original by a rename.
-	void save_atomically(const std::vector<std::string>& pieces)
+	void save_atomically(const std::vector<std::string> &pieces)
 	{
 		const std::string temp = dir_ + "/.level.cfg.swp";
 		const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -135,7 +135,7 @@ TEST_F(FileWatcher, ThrowingHandlerLeavesTheOthersForTheNextDispatch)
 	EXPECT_TRUE(thread_test::eventually([&] {
 		try {
 			sys::dispatch_file_changes();
-		} catch(const std::runtime_error&) {
+		} catch(const std::runtime_error &) {
 		}
 		return thrown == 1;
 	}));

@@ -14,9 +14,9 @@ namespace
 class Filesystem : public ::testing::Test
 {
 protected:
-	std::string path(const std::string& name) const { return root_ + "/" + name; }
-	void make_dir(const std::string& name) const { GTEST_ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0); }
-	void make_file(const std::string& name, const std::string& data = "x") const
+	std::string path(const std::string &name) const { return root_ + "/" + name; }
+	void make_dir(const std::string &name) const { GTEST_ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0); }
+	void make_file(const std::string &name, const std::string &data = "x") const
 	{
 		GTEST_ASSERT_TRUE(sys::write_file(path(name), data));
 	}
@@ -27,21 +27,20 @@ protected:
 
 TEST(FilesystemPaths, AbsolutePaths)
 {
-	for(const char* p : {"images", "images/", "./images", "c:home", "", "1:/x", ":/x"}) {
+	for(const char *p : {"images", "images/", "./images", "c:home", "", "1:/x", ":/x"}) {
 		EXPECT_FALSE(sys::is_path_absolute(p)) << p;
 	}
-	for(const char* p : {"/home", "c:\\home", "\\", "\\\\unc\\test", "c:/", "Z:\\"}) {
+	for(const char *p : {"/home", "c:\\home", "\\", "\\\\unc\\test", "c:/", "Z:\\"}) {
 		EXPECT_TRUE(sys::is_path_absolute(p)) << p;
 	}
 }
 
 TEST(FilesystemPaths, RelativePaths)
 {
-	const struct
-	{
-		const char* source;
-		const char* target;
-		const char* result;
+	const struct {
+		const char *source;
+		const char *target;
+		const char *result;
 	} cases[] = {
 	    {"/p/q/r/images", "/p/q/r/data", "../data"},
 	    {"/p/q", "/", "../.."},
@@ -52,23 +51,23 @@ TEST(FilesystemPaths, RelativePaths)
 	    {"C:/p/q/", "C:/p/q/m/v/img", "m/v/img"},
 	    {"C:/a/b/c/d/e", "c:/windows", "../../../../../windows"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(sys::compute_relative_path(c.source, c.target), c.result) << c.source << " -> " << c.target;
 	}
 }
 
 TEST(FilesystemPaths, NormalizeAndCleanSeparators)
 {
-	const std::pair<const char*, const char*> normalized[] = {
+	const std::pair<const char *, const char *> normalized[] = {
 	    {"a/./b", "a/b/"}, {"./x", "x/"}, {"a//b", "a/b/"}, {"a/", "a//"}, {"/abs/./x", "/abs/./x"}, {"c:\\x", "c:\\x"},
 	};
-	for(const auto& c : normalized) {
+	for(const auto &c : normalized) {
 		EXPECT_EQ(sys::normalize_path(c.first), c.second) << c.first;
 	}
-	const std::pair<const char*, const char*> cleaned[] = {
+	const std::pair<const char *, const char *> cleaned[] = {
 	    {"a\\\\b\\", "a/b"}, {"/", ""}, {"a///b", "a//b"}, {"a////b", "a//b"}, {"x/y", "x/y"},
 	};
-	for(const auto& c : cleaned) {
+	for(const auto &c : cleaned) {
 		EXPECT_EQ(sys::clean_path_separators(c.first), c.second) << c.first;
 	}
 }
@@ -242,7 +241,8 @@ TEST_F(Filesystem, ModificationTimeAndItsErrors)
 	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "file_mod_time FAILED for '" + path("missing") + "': ENOENT\n");
 	::testing::internal::CaptureStderr();
 	EXPECT_EQ(sys::file_mod_time(path("t/under")), 0);
-	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "file_mod_time FAILED for '" + path("t/under") + "': ENOTDIR\n");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+	          "file_mod_time FAILED for '" + path("t/under") + "': ENOTDIR\n");
 }
 
 TEST_F(Filesystem, GetDirCreatesOneLevel)

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::string printed(const rect& r)
+std::string printed(const rect &r)
 {
 	std::ostringstream s;
 	s << r;
@@ -57,9 +57,8 @@ TEST(Rect, FromCoordinates)
 
 TEST(Rect, TextForm)
 {
-	const struct
-	{
-		const char* text;
+	const struct {
+		const char *text;
 		rect expected;
 	} cases[] = {
 	    {"", rect()},
@@ -75,15 +74,14 @@ TEST(Rect, TextForm)
 	    {"-3,-4,3,4", rect(-3, -4, 7, 9)},
 	    {"0,0,9,9,", rect(0, 0, 10, 10)},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(rect(std::string(c.text)), c.expected) << '"' << c.text << '"';
 	}
 }
 
 TEST(Rect, ListForm)
 {
-	const struct
-	{
+	const struct {
 		std::vector<int> list;
 		rect expected;
 	} cases[] = {
@@ -94,22 +92,21 @@ TEST(Rect, ListForm)
 	    {{0, 0, 9, 4}, rect(0, 0, 10, 5)},
 	    {{1, 2, 3, 4, 5}, rect()},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(rect(c.list), c.expected) << c.list.size() << " elements";
 	}
 }
 
 TEST(Rect, TextRoundTrip)
 {
-	for(const rect& r : {rect(10, 10, 10, 10), rect(-5, -7, 1, 300), rect(0, 0, 1, 1), rect(3, 3, 0, 5)}) {
+	for(const rect &r : {rect(10, 10, 10, 10), rect(-5, -7, 1, 300), rect(0, 0, 1, 1), rect(3, 3, 0, 5)}) {
 		EXPECT_EQ(rect(r.to_string()), r) << r.to_string();
 	}
 }
 
 TEST(Rect, Intersections)
 {
-	const struct
-	{
+	const struct {
 		rect a, b;
 		bool intersect;
 		rect common;
@@ -121,7 +118,7 @@ TEST(Rect, Intersections)
 	    {rect(0, 0, 802, 610), rect(0, -128, 800, 64), false, rect(0, 0, 800, 0)},
 	    {rect(0, 0, 10, 10), rect(2, 2, 3, 3), true, rect(2, 2, 3, 3)},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(rects_intersect(c.a, c.b), c.intersect) << c.a << " " << c.b;
 		EXPECT_EQ(rects_intersect(c.b, c.a), c.intersect) << c.a << " " << c.b;
 		EXPECT_EQ(intersection_rect(c.a, c.b), c.common) << c.a << " " << c.b;
@@ -132,8 +129,7 @@ TEST(Rect, Intersections)
 TEST(Rect, Difference)
 {
 	const rect r(100, 100, 200, 400);
-	const struct
-	{
+	const struct {
 		rect a, b;
 		int count;
 		std::vector<rect> pieces;
@@ -149,7 +145,7 @@ TEST(Rect, Difference)
 	    {r, rect(), -1, {}},
 	    {r, rect(0, 200, 1000, 50), 2, {rect(100, 100, 200, 100), rect(100, 250, 200, 250)}},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		const rect untouched(1, 2, 3, 4);
 		rect out[4] = {untouched, untouched, untouched, untouched};
 		GTEST_ASSERT_EQ(rect_difference(c.a, c.b, out), c.count) << c.a << " - " << c.b;
@@ -163,7 +159,7 @@ TEST(Rect, DifferencePiecesTileTheRect)
 {
 	// Every unit of a lies in exactly one piece or in the intersection.
 	const rect a(0, 0, 12, 9);
-	for(const rect& b : {rect(3, 2, 4, 4), rect(-1, 4, 20, 2), rect(5, -3, 2, 30), rect(8, 6, 10, 10)}) {
+	for(const rect &b : {rect(3, 2, 4, 4), rect(-1, 4, 20, 2), rect(5, -3, 2, 30), rect(8, 6, 10, 10)}) {
 		rect out[4];
 		const int n = rect_difference(a, b, out);
 		GTEST_ASSERT_GE(n, 0);
@@ -221,7 +217,7 @@ TEST(Point, Forms)
 	EXPECT_NE(point(1, 3), point(3, 1));
 }
 
-variant int_list(const std::vector<int>& ints)
+variant int_list(const std::vector<int> &ints)
 {
 	std::vector<variant> items(ints.begin(), ints.end());
 	return variant(&items);
@@ -248,7 +244,7 @@ TEST(Rect, VariantForms)
 
 TEST(Rect, VariantThatIsNotAListIsATypeError)
 {
-	for(const variant& v : {variant(5), variant("1,2,3,4"), variant()}) {
+	for(const variant &v : {variant(5), variant("1,2,3,4"), variant()}) {
 		const std::string rect_msg = value_test::value_error([&] { rect r(v); });
 		EXPECT_NE(rect_msg.find("type error:  expected list but found"), std::string::npos) << rect_msg;
 		const std::string point_msg = value_test::value_error([&] { point p(v); });

@@ -22,12 +22,12 @@ namespace
 class Translations : public ::testing::Test
 {
 protected:
-	std::string mo_path(const std::string& locale, const std::string& base = "") const
+	std::string mo_path(const std::string &locale, const std::string &base = "") const
 	{
 		return dir_.path() + "/" + base + "locale/" + locale + "/LC_MESSAGES/tarnwick.mo";
 	}
 	// A catalogue made by the system's msgfmt translating Hello to Hello-<locale>.
-	void catalogue(const std::string& locale, const std::string& extra = "", const std::string& base = "")
+	void catalogue(const std::string &locale, const std::string &extra = "", const std::string &base = "")
 	{
 		const std::string po = dir_.path() + "/" + locale + ".po";
 		sys::write_file(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
@@ -41,7 +41,7 @@ protected:
 
 	// In the child: the environment as given, then init_i18n, then a report
 	// "locale=L hello=T" on standard error.
-	static void init_and_report(const char* lang, const char* lc_all, const std::string& dir)
+	static void init_and_report(const char *lang, const char *lc_all, const std::string &dir)
 	{
 		if(::chdir(dir.c_str()) != 0) {
 			std::exit(2);
@@ -58,14 +58,13 @@ protected:
 
 TEST_F(Translations, LocaleChoiceAndFallBacks)
 {
-	for(const char* locale : {"de", "de_AT", "zh_CN", "sr", "fr", "pt", "es_ES"}) {
+	for(const char *locale : {"de", "de_AT", "zh_CN", "sr", "fr", "pt", "es_ES"}) {
 		catalogue(locale);
 	}
-	const struct
-	{
-		const char* lang;
-		const char* lc_all;
-		const char* report;
+	const struct {
+		const char *lang;
+		const char *lc_all;
+		const char *report;
 	} cases[] = {
 	    {nullptr, nullptr, "locale= hello=Hello"},
 	    {"de_DE.UTF-8", nullptr, "locale=de hello=Hello-de"},
@@ -80,7 +79,7 @@ TEST_F(Translations, LocaleChoiceAndFallBacks)
 	    {"it_IT", nullptr, "locale=it hello=Hello"},
 	    {"x", nullptr, "locale=x hello=Hello"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EXIT(init_and_report(c.lang, c.lc_all, dir_.path()), ::testing::ExitedWithCode(0),
 		            "(^|\n)" + std::string(c.report) + "\n$")
 		    << "LANG=" << (c.lang ? c.lang : "(unset)") << " LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)");
@@ -96,7 +95,7 @@ TEST_F(Translations, BigEndianCatalogueLoadsNothing)
 
 // A little-endian MO file by hand: entries (source, translation), then the
 // descriptor of entry `broken` pointed past the end when it is set.
-std::string handmade_mo(const std::vector<std::pair<std::string, std::string>>& entries, int broken = -1)
+std::string handmade_mo(const std::vector<std::pair<std::string, std::string>> &entries, int broken = -1)
 {
 	std::string out;
 	const auto u32 = [&](uint32_t v) {
@@ -116,7 +115,7 @@ std::string handmade_mo(const std::vector<std::pair<std::string, std::string>>& 
 	std::string strings;
 	for(int side = 0; side < 2; ++side) {
 		for(uint32_t i = 0; i < n; ++i) {
-			const std::string& s = side == 0 ? entries[i].first : entries[i].second;
+			const std::string &s = side == 0 ? entries[i].first : entries[i].second;
 			u32(uint32_t(s.size()));
 			u32(int(i) == broken && side == 1 ? 0xfffffff0u : data);
 			strings += s + '\0';
@@ -128,10 +127,9 @@ std::string handmade_mo(const std::vector<std::pair<std::string, std::string>>& 
 
 TEST_F(Translations, HandmadeCatalogues)
 {
-	const struct
-	{
+	const struct {
 		std::string mo;
-		const char* report;
+		const char *report;
 	} cases[] = {
 	    {handmade_mo({{"", "header"}, {"Hello", "first"}, {"Hello", "second"}}), "locale=de hello=second"},
 	    {handmade_mo({{"Hello", "kept"}, {"x", "y"}, {"Hello", "never"}}, 2), "locale=de hello=kept"},
@@ -140,7 +138,7 @@ TEST_F(Translations, HandmadeCatalogues)
 	    {handmade_mo({{"Hello", "cut"}}).substr(0, 19), "locale=de hello=Hello"},
 	    {handmade_mo({{"Hello", "no table"}}).substr(0, 30), "locale=de hello=Hello"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		sys::write_file(mo_path("de"), c.mo);
 		EXPECT_EXIT(init_and_report("de", nullptr, dir_.path()), ::testing::ExitedWithCode(0),
 		            "(^|\n)" + std::string(c.report) + "\n$");

@@ -8,10 +8,9 @@ namespace
 {
 TEST(Md5, RfcSuite)
 {
-	const struct
-	{
-		const char* text;
-		const char* digest;
+	const struct {
+		const char *text;
+		const char *digest;
 	} cases[] = {
 	    {"", "d41d8cd98f00b204e9800998ecf8427e"},
 	    {"a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -22,7 +21,7 @@ TEST(Md5, RfcSuite)
 	    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
 	     "57edf4a22be3c955ac49da2e2107b67a"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(md5_hex_digest(c.text), c.digest) << c.text;
 	}
 }
@@ -46,11 +45,11 @@ TEST(Md5, PiecewiseUpdatesAgree)
 		md5::init(ctx);
 		for(size_t at = 0; at < data.size(); at += piece) {
 			const size_t n = std::min(piece, data.size() - at);
-			md5::update(ctx, reinterpret_cast<const unsigned char*>(data.data() + at), n);
+			md5::update(ctx, reinterpret_cast<const unsigned char *>(data.data() + at), n);
 		}
 		unsigned char digest[16];
 		md5::final(ctx, digest);
-		EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), 16), whole) << "pieces of " << piece;
+		EXPECT_EQ(std::string(reinterpret_cast<char *>(digest), 16), whole) << "pieces of " << piece;
 	}
 }
 

@@ -11,7 +11,7 @@
 namespace
 {
 struct block {
-	void* p;
+	void *p;
 	std::size_t size;
 	unsigned char fill;
 };
@@ -24,7 +24,7 @@ std::vector<block> allocate_filled(int rounds)
 	for(int round = 0; round != rounds; ++round) {
 		for(std::size_t size = 1; size <= memory_pool::MAX_BLOCK_SIZE + 40; size += 7) {
 			const auto fill = static_cast<unsigned char>(blocks.size() * 31 + 1);
-			void* p = memory_pool::allocate(size);
+			void *p = memory_pool::allocate(size);
 			std::memset(p, fill, size);
 			blocks.push_back({p, size, fill});
 		}
@@ -32,9 +32,9 @@ std::vector<block> allocate_filled(int rounds)
 	return blocks;
 }
 
-bool intact(const block& b)
+bool intact(const block &b)
 {
-	const auto* bytes = static_cast<const unsigned char*>(b.p);
+	const auto *bytes = static_cast<const unsigned char *>(b.p);
 	for(std::size_t i = 0; i != b.size; ++i) {
 		if(bytes[i] != b.fill) {
 			return false;
@@ -43,9 +43,9 @@ bool intact(const block& b)
 	return true;
 }
 
-void free_all(const std::vector<block>& blocks)
+void free_all(const std::vector<block> &blocks)
 {
-	for(const block& b : blocks) {
+	for(const block &b : blocks) {
 		memory_pool::deallocate(b.p, b.size);
 	}
 }
@@ -54,9 +54,9 @@ TEST(MemoryPool, BlocksNeverOverlapAndAreReused)
 {
 	for(int pass = 0; pass != 3; ++pass) {
 		const std::vector<block> blocks = allocate_filled(200);
-		for(const block& b : blocks) {
+		for(const block &b : blocks) {
 			ASSERT_TRUE(intact(b)) << "block of " << b.size << " bytes";
-			EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % alignof(void*), 0u);
+			EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % alignof(void *), 0u);
 		}
 		// Freed in an order unlike the one they were made in.
 		std::vector<block> shuffled(blocks.rbegin(), blocks.rend());
@@ -72,7 +72,7 @@ TEST(MemoryPool, BlocksMoveBetweenThreads)
 	std::thread maker([&] { blocks = allocate_filled(100); });
 	maker.join();
 	std::thread freer([&] {
-		for(const block& b : blocks) {
+		for(const block &b : blocks) {
 			EXPECT_TRUE(intact(b));
 		}
 		free_all(blocks);
@@ -80,7 +80,7 @@ TEST(MemoryPool, BlocksMoveBetweenThreads)
 	freer.join();
 	std::thread user([] {
 		const std::vector<block> again = allocate_filled(300);
-		for(const block& b : again) {
+		for(const block &b : again) {
 			EXPECT_TRUE(intact(b));
 		}
 		free_all(again);
@@ -94,24 +94,24 @@ TEST(MemoryPool, AThreadThatOnlyFreesHandsItsBlocksOver)
 	// pool and then ends: they must come back through the depot once this
 	// thread's own list runs dry, not be lost with the thread.
 	constexpr int COUNT = 5000;
-	std::vector<void*> blocks;
+	std::vector<void *> blocks;
 	for(int i = 0; i != COUNT; ++i) {
 		blocks.push_back(memory_pool::allocate(64));
 	}
 	std::thread freer([&] {
-		for(void* p : blocks) {
+		for(void *p : blocks) {
 			memory_pool::deallocate(p, 64);
 		}
 	});
 	freer.join();
-	const std::set<void*> freed(blocks.begin(), blocks.end());
+	const std::set<void *> freed(blocks.begin(), blocks.end());
 	int returned = 0;
-	std::vector<void*> again;
+	std::vector<void *> again;
 	for(int i = 0; i != 4 * COUNT; ++i) {
 		again.push_back(memory_pool::allocate(64));
 		returned += freed.count(again.back()) ? 1 : 0;
 	}
-	for(void* p : again) {
+	for(void *p : again) {
 		memory_pool::deallocate(p, 64);
 	}
 #ifndef TARNWICK_POOL_BYPASSED

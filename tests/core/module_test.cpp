@@ -31,7 +31,7 @@ protected:
 		GTEST_ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
 		old_cwd_ = cwd;
 		old_user_data_ = preferences::user_data_path();
-		const char* home = std::getenv("HOME");
+		const char *home = std::getenv("HOME");
 		old_home_ = home ? home : "";
 		GTEST_ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
 		::setenv("HOME", (dir_.path() + "/home").c_str(), 1);
@@ -46,19 +46,19 @@ protected:
 		GTEST_ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
 	}
 
-	void file(const std::string& path, const std::string& text = "x") { sys::write_file(path, text); }
-	void make_module(const std::string& name, const std::string& extra = "", const std::string& root = "modules")
+	void file(const std::string &path, const std::string &text = "x") { sys::write_file(path, text); }
+	void make_module(const std::string &name, const std::string &extra = "", const std::string &root = "modules")
 	{
 		file(root + "/" + name + "/module.cfg", "{id: '" + name + "', min_engine_version: 1.0" + extra + "}");
 	}
-	std::string user_data(const std::string& name) const
+	std::string user_data(const std::string &name) const
 	{
 		return dir_.path() + "/home/.tarnwick//user_module_data/" + name + "/";
 	}
 	strings stack_names() const
 	{
 		strings names;
-		for(const module::module_record& m : module::loaded_modules()) {
+		for(const module::module_record &m : module::loaded_modules()) {
 			names.push_back(m.name);
 		}
 		return names;
@@ -86,7 +86,7 @@ TEST_F(Modules, LoadPutsDependenciesBelow)
 	make_module("c", "", dir_.path() + "/home/.tarnwick//dlc");
 	module::load("a.cfg");
 	EXPECT_EQ(stack_names(), (strings{"a", "b", "c", "core"}));
-	const module::module_record& a = module::loaded_modules()[0];
+	const module::module_record &a = module::loaded_modules()[0];
 	EXPECT_EQ(a.pretty_name, "Module A");
 	EXPECT_EQ(a.abbreviation, "ma");
 	EXPECT_EQ(a.base_path[0], "modules/a/");
@@ -168,7 +168,7 @@ TEST_F(Modules, EngineVersionIsChecked)
 
 TEST_F(Modules, UnsafeNamesAndPathsAreRefused)
 {
-	for(const char* id : {"", "..", "a/b", "a b", "../x", "c:", "x.y", "\\x"}) {
+	for(const char *id : {"", "..", "a/b", "a b", "../x", "c:", "x.y", "\\x"}) {
 		EXPECT_NE(failure_body(failure_text([&] { module::load(id); })).find("Invalid module id"), std::string::npos)
 		    << id;
 		EXPECT_NE(failure_body(failure_text([&] { module::find_module_dir(id); })).find("Invalid module id"),
@@ -176,19 +176,20 @@ TEST_F(Modules, UnsafeNamesAndPathsAreRefused)
 		    << id;
 	}
 	EXPECT_TRUE(module::is_valid_module_id("My_module-2"));
-	for(const char* path : {"../x", "a/../../x", "/etc/passwd", "c:\\x", "a\\..\\b", ".."}) {
+	for(const char *path : {"../x", "a/../../x", "/etc/passwd", "c:\\x", "a\\..\\b", ".."}) {
 		EXPECT_FALSE(module::is_safe_module_path(path)) << path;
 		EXPECT_NE(failure_body(failure_text([&] { module::write_file(path, "x"); })).find("Invalid module path"),
 		          std::string::npos)
 		    << path;
-		EXPECT_NE(failure_body(failure_text([&] { module::get_files_in_dir(path, nullptr, nullptr, 0); }))
-		              .find("Invalid module path"),
+		EXPECT_NE(failure_body(failure_text([&] {
+			          module::get_files_in_dir(path, nullptr, nullptr, 0);
+		          })).find("Invalid module path"),
 		          std::string::npos)
 		    << path;
 		// Plain paths are not looked up in any module.
 		EXPECT_EQ(module::map_file(path), path);
 	}
-	for(const char* path : {"a/b.cfg", "..a/b", "a..b", "./x", "a/.../b"}) {
+	for(const char *path : {"a/b.cfg", "..a/b", "a..b", "./x", "a/.../b"}) {
 		EXPECT_TRUE(module::is_safe_module_path(path)) << path;
 	}
 	EXPECT_NE(failure_body(failure_text([] { module::write_file("../m:x", "x"); })).find("Invalid module id"),
@@ -217,11 +218,11 @@ TEST_F(Modules, Ids)
 {
 	make_module("m", ", abbreviation: 'xyz'");
 	module::load("m");
-	const std::pair<const char*, const char*> ids[] = {
+	const std::pair<const char *, const char *> ids[] = {
 	    {"levels/a/b.cfg", "xyz:b.cfg"}, {"m:dir\\f.cfg", "m:f.cfg"}, {"m:plain", "m:plain"},
 	    {"a\\b/c.cfg", "xyz:c.cfg"},     {"q:a/b:c", "q:b:c"},
 	};
-	for(const auto& c : ids) {
+	for(const auto &c : ids) {
 		EXPECT_EQ(module::make_module_id(c.first), c.second) << c.first;
 	}
 	EXPECT_EQ(module::get_id("m:n:o"), "n:o");
@@ -263,9 +264,9 @@ TEST_F(Modules, ModuleInfoAndConfig)
 	EXPECT_NE(looked.find("LOOKING IN 'modules/full/module.cfg': 1\n"), std::string::npos);
 	::testing::internal::CaptureStderr();
 	EXPECT_TRUE(module::get_module_config("absent").is_null());
-	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-	          "LOOKING IN 'modules/absent/module.cfg': 0\nLOOKING IN '" + dir_.path() +
-	              "/home/.tarnwick//dlc/absent/module.cfg': 0\n");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "LOOKING IN 'modules/absent/module.cfg': 0\nLOOKING IN '" +
+	                                                        dir_.path() +
+	                                                        "/home/.tarnwick//dlc/absent/module.cfg': 0\n");
 }
 
 TEST_F(Modules, DescriptionsRunNoFormulasAndIncludeNothing)

@@ -20,7 +20,7 @@ namespace
 {
 // What an independent reader finds in the file: "IHDR", "PLTE", "tRNS",
 // "ZLIB", "FILTERS" and "PIXELS" lines of tests/data/png_dump.py.
-std::map<std::string, std::string> describe(const std::string& path)
+std::map<std::string, std::string> describe(const std::string &path)
 {
 	std::istringstream out(
 	    test_support::command_output("/usr/bin/python3 " TARNWICK_TEST_DATA "/png_dump.py " + path + " 2>&1"));
@@ -32,7 +32,7 @@ std::map<std::string, std::string> describe(const std::string& path)
 	return fields;
 }
 
-std::string hex(const std::vector<unsigned char>& bytes)
+std::string hex(const std::vector<unsigned char> &bytes)
 {
 	static const char digits[] = "0123456789abcdef";
 	std::string text;
@@ -52,11 +52,11 @@ surface_ptr make_surface(int w, int h, int depth, Uint32 r, Uint32 g, Uint32 b, 
 
 // Fills every pixel with a different value, so that rows, pitch and channel
 // order all show.
-void fill_pattern(SDL_Surface* s)
+void fill_pattern(SDL_Surface *s)
 {
 	for(int y = 0; y != s->h; ++y) {
 		for(int x = 0; x != s->w; ++x) {
-			auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+			auto *p = static_cast<Uint8 *>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
 			const Uint32 value = 0x9E3779B9u * (y * s->w + x + 1);
 			std::memcpy(p, &value, s->format->BytesPerPixel);
 		}
@@ -64,12 +64,12 @@ void fill_pattern(SDL_Surface* s)
 }
 
 // The R, G, B (, A) bytes SDL itself reads from the surface's pixels.
-std::string expected_bytes(SDL_Surface* s, bool alpha)
+std::string expected_bytes(SDL_Surface *s, bool alpha)
 {
 	std::vector<unsigned char> bytes;
 	for(int y = 0; y != s->h; ++y) {
 		for(int x = 0; x != s->w; ++x) {
-			auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+			auto *p = static_cast<Uint8 *>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
 			Uint32 pixel = 0;
 			std::memcpy(&pixel, p, s->format->BytesPerPixel);
 			Uint8 r, g, b, a;
@@ -96,7 +96,7 @@ protected:
 };
 
 struct layout_case {
-	const char* name;
+	const char *name;
 	int depth;
 	Uint32 r, g, b, a;
 	// IHDR colour type written: 2 RGB, 6 RGB with alpha.
@@ -114,7 +114,7 @@ TEST_F(PngWriter, DirectAndConvertedLayoutsReadBackPixelExact)
 	    {"RGB 565", 16, 0xF800, 0x07E0, 0x001F, 0, 2},
 	    {"ARGB 4444", 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 6},
 	};
-	for(const layout_case& c : cases) {
+	for(const layout_case &c : cases) {
 		SCOPED_TRACE(c.name);
 		// Five pixels wide: three-byte rows are padded, so the pitch shows.
 		auto s = make_surface(5, 3, c.depth, c.r, c.g, c.b, c.a);
@@ -129,12 +129,12 @@ TEST_F(PngWriter, DirectAndConvertedLayoutsReadBackPixelExact)
 
 TEST_F(PngWriter, NarrowChannelsWidenToTheFullByteRange)
 {
-	for(const auto& c : {layout_case{"RGB 565", 16, 0xF800, 0x07E0, 0x001F, 0, 2},
+	for(const auto &c : {layout_case{"RGB 565", 16, 0xF800, 0x07E0, 0x001F, 0, 2},
 	                     layout_case{"ARGB 4444", 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 6}}) {
 		SCOPED_TRACE(c.name);
 		auto s = make_surface(2, 1, c.depth, c.r, c.g, c.b, c.a);
-		static_cast<Uint16*>(s->pixels)[0] = 0xFFFF;
-		static_cast<Uint16*>(s->pixels)[1] = 0;
+		static_cast<Uint16 *>(s->pixels)[0] = 0xFFFF;
+		static_cast<Uint16 *>(s->pixels)[1] = 0;
 		GTEST_ASSERT_EQ(save_png_file(path_, s.get(), 5), 0);
 		EXPECT_EQ(describe(path_).at("PIXELS"), c.a ? "RGBA ffffffff00000000" : "RGB ffffff000000");
 	}
@@ -145,12 +145,12 @@ TEST_F(PngWriter, ConversionKeepsTheSurfacesAlphaSettingsAndKeyedPixels)
 	auto s = make_surface(4, 2, 16, 0x0F00, 0x00F0, 0x000F, 0xF000);
 	fill_pattern(s.get());
 	SDL_SetAlpha(s.get(), SDL_SRCALPHA, 128);
-	SDL_SetColorKey(s.get(), SDL_SRCCOLORKEY, *static_cast<Uint16*>(s->pixels));
+	SDL_SetColorKey(s.get(), SDL_SRCCOLORKEY, *static_cast<Uint16 *>(s->pixels));
 	const Uint32 flags = s->flags;
 	GTEST_ASSERT_EQ(save_png_file(path_, s.get(), -1), 0);
 	EXPECT_EQ(s->flags & (SDL_SRCALPHA | SDL_SRCCOLORKEY), flags & (SDL_SRCALPHA | SDL_SRCCOLORKEY));
 	EXPECT_EQ(s->format->alpha, 128);
-	EXPECT_EQ(s->format->colorkey, *static_cast<Uint16*>(s->pixels));
+	EXPECT_EQ(s->format->colorkey, *static_cast<Uint16 *>(s->pixels));
 	// Neither blended nor dropped by the key: the pixels as they are.
 	EXPECT_EQ(describe(path_).at("PIXELS"), "RGBA " + expected_bytes(s.get(), true));
 }
@@ -163,7 +163,7 @@ TEST_F(PngWriter, PaletteSurfaceWithColourKeyGetsTransparency)
 	s->format->palette->ncolors = 4;
 	const Uint8 indices[2][3] = {{0, 1, 2}, {3, 2, 1}};
 	for(int y = 0; y != 2; ++y) {
-		std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch, indices[y], 3);
+		std::memcpy(static_cast<Uint8 *>(s->pixels) + y * s->pitch, indices[y], 3);
 	}
 	SDL_SetColorKey(s.get(), SDL_SRCCOLORKEY, 3);
 	GTEST_ASSERT_EQ(save_png_file(path_, s.get(), 5), 0);
@@ -184,7 +184,7 @@ TEST_F(PngWriter, CompressionLevels)
 	const level_case cases[] = {{12, "3"}, {9, "3"}, {-5, "2"}, {-1, "2"}, {1, "0"}, {0, "0 0"}};
 	auto s = make_surface(64, 16, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
 	fill_pattern(s.get());
-	for(const level_case& c : cases) {
+	for(const level_case &c : cases) {
 		SCOPED_TRACE(c.level);
 		GTEST_ASSERT_EQ(save_png_file(path_, s.get(), c.level), 0);
 		const auto png = describe(path_);
@@ -206,7 +206,7 @@ TEST_F(PngWriter, FailuresReturnMinusOneAndKeepTheEarlierFile)
 
 	// A stream that fills up mid-image.
 	std::vector<char> small(60);
-	SDL_RWops* full = SDL_RWFromMem(small.data(), static_cast<int>(small.size()));
+	SDL_RWops *full = SDL_RWFromMem(small.data(), static_cast<int>(small.size()));
 	EXPECT_EQ(save_png(full, good.get(), 5), -1);
 	EXPECT_STREQ(SDL_GetError(), "Unknown error writing PNG");
 	SDL_RWclose(full);

@@ -21,11 +21,11 @@ namespace
 // Object types and expressions stand in by address: the profiler only keeps
 // their identity and asks the hooks for their texts.
 char type_storage[2];
-const auto* const ANT = reinterpret_cast<const custom_object_type*>(&type_storage[0]);
-const auto* const BAT = reinterpret_cast<const custom_object_type*>(&type_storage[1]);
+const auto *const ANT = reinterpret_cast<const custom_object_type *>(&type_storage[0]);
+const auto *const BAT = reinterpret_cast<const custom_object_type *>(&type_storage[1]);
 char expression_storage[2];
-const auto* const EXPR_A = reinterpret_cast<const game_logic::formula_expression*>(&expression_storage[0]);
-const auto* const EXPR_B = reinterpret_cast<const game_logic::formula_expression*>(&expression_storage[1]);
+const auto *const EXPR_A = reinterpret_cast<const game_logic::formula_expression *>(&expression_storage[0]);
+const auto *const EXPR_B = reinterpret_cast<const game_logic::formula_expression *>(&expression_storage[1]);
 
 using test_support::file_contents;
 
@@ -49,7 +49,7 @@ void samples(int n)
 
 // The report's " OVER <frames> FRAMES" line depends on every frame the
 // process has pumped; tests compare the rest.
-std::string without_frame_count(const std::string& report)
+std::string without_frame_count(const std::string &report)
 {
 	return std::regex_replace(report, std::regex(" OVER [0-9]+ FRAMES"), " OVER N FRAMES");
 }
@@ -63,10 +63,10 @@ protected:
 		saved_event_name_ = profiler_hooks::object_event_name();
 		saved_evaluations_ = profiler_hooks::expression_evaluation_count();
 		saved_location_ = value_hooks::expression_location();
-		profiler_hooks::object_type_id() = [](const custom_object_type& t) { return &t == ANT ? "ant" : "bat"; };
+		profiler_hooks::object_type_id() = [](const custom_object_type &t) { return &t == ANT ? "ant" : "bat"; };
 		profiler_hooks::object_event_name() = [](int id) { return id == 0 ? "create" : "process"; };
-		profiler_hooks::expression_evaluation_count() = [](const game_logic::formula_expression&) { return 0; };
-		value_hooks::expression_location() = [](const game_logic::formula_expression& e) {
+		profiler_hooks::expression_evaluation_count() = [](const game_logic::formula_expression &) { return 0; };
+		value_hooks::expression_location() = [](const game_logic::formula_expression &e) {
 			return &e == EXPR_A ? std::string("a.cfg 1 (column 2)") : std::string("b.cfg 3 (column 4)");
 		};
 		report_path_ = testing::TempDir() + "tarnwick_profile_" + std::to_string(getpid()) + ".txt";
@@ -83,7 +83,7 @@ protected:
 
 	// Profiling with the timer off, so that only the samples a test takes
 	// itself count.
-	std::unique_ptr<profiler_manager> start_quietly(const char* file)
+	std::unique_ptr<profiler_manager> start_quietly(const char *file)
 	{
 		testing::internal::CaptureStderr();
 		auto manager = std::make_unique<profiler_manager>(file);
@@ -95,10 +95,10 @@ protected:
 	std::string report_path_;
 
 private:
-	std::function<std::string(const custom_object_type&)> saved_type_id_;
+	std::function<std::string(const custom_object_type &)> saved_type_id_;
 	std::function<std::string(int)> saved_event_name_;
-	std::function<int(const game_logic::formula_expression&)> saved_evaluations_;
-	std::function<std::string(const game_logic::formula_expression&)> saved_location_;
+	std::function<int(const game_logic::formula_expression &)> saved_evaluations_;
+	std::function<std::string(const game_logic::formula_expression &)> saved_location_;
 };
 
 TEST_F(Profiler, SummaryCountsSamplesSinceThePreviousSummary)
@@ -233,7 +233,7 @@ TEST(ProfilerDeathTest, WholeRunWithTheRealTimer)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	const auto run = [] {
-		profiler_hooks::expression_evaluation_count() = [](const game_logic::formula_expression&) { return 10; };
+		profiler_hooks::expression_evaluation_count() = [](const game_logic::formula_expression &) { return 10; };
 		// The stand-in node has no location of its own to describe.
 		value_hooks::expression_location() = nullptr;
 		{

@@ -12,9 +12,8 @@ using value_test::failure_text;
 namespace
 {
 // Sets the password for one test and clears it afterwards.
-struct password_scope
-{
-	explicit password_scope(const std::string& p) { preferences::set_password(p); }
+struct password_scope {
+	explicit password_scope(const std::string &p) { preferences::set_password(p); }
 	~password_scope() { preferences::set_password(""); }
 };
 
@@ -30,7 +29,7 @@ TEST(Secrets, RedactedEverywhere)
 	const std::string kind = failure_text([] { variant(std::string("hunter2")).as_callable(); });
 	const std::string typed = type_error("found hunter2").message;
 	const std::string printed = testing::internal::GetCapturedStderr();
-	for(const std::string& text : {assertion, kind, typed, printed}) {
+	for(const std::string &text : {assertion, kind, typed, printed}) {
 		EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
 	}
 	EXPECT_NE(assertion.find("bad login: (password hidden)"), std::string::npos);

@@ -10,9 +10,8 @@ using strings = std::vector<std::string>;
 
 TEST(StringUtils, SplitByCharacter)
 {
-	const struct
-	{
-		const char* text;
+	const struct {
+		const char *text;
 		char delim;
 		int flags;
 		strings pieces;
@@ -27,7 +26,7 @@ TEST(StringUtils, SplitByCharacter)
 	    {"a,\tb", ',', STRIP_SPACES, {"a", "b"}},
 	    {"x", ',', 0, {"x"}},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(split(c.text, c.delim, c.flags), c.pieces) << '"' << c.text << "\" flags " << c.flags;
 	}
 }
@@ -41,27 +40,23 @@ TEST(StringUtils, SplitAppendsToGivenList)
 
 TEST(StringUtils, SplitByString)
 {
-	const struct
-	{
-		const char* text;
-		const char* delim;
+	const struct {
+		const char *text;
+		const char *delim;
 		strings pieces;
 	} cases[] = {
-	    {"abc", "", {"a", "b", "c"}},     {"", "", {}},
-	    {"a-", "-", {"a", ""}},           {"a--b", "--", {"a", "b"}},
-	    {"a---b", "--", {"a", "-b"}},     {"", "-", {""}},
-	    {" x , y ", ",", {" x ", " y "}}, {"--", "-", {"", "", ""}},
+	    {"abc", "", {"a", "b", "c"}}, {"", "", {}},    {"a-", "-", {"a", ""}},           {"a--b", "--", {"a", "b"}},
+	    {"a---b", "--", {"a", "-b"}}, {"", "-", {""}}, {" x , y ", ",", {" x ", " y "}}, {"--", "-", {"", "", ""}},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(split(std::string(c.text), std::string(c.delim)), c.pieces) << c.text << " by " << c.delim;
 	}
 }
 
 TEST(StringUtils, SplitIntoInts)
 {
-	const struct
-	{
-		const char* text;
+	const struct {
+		const char *text;
 		int capacity;
 		int count;
 		std::vector<int> stored;
@@ -75,10 +70,10 @@ TEST(StringUtils, SplitIntoInts)
 	    {"5;6", 4, 1, {5}, 1},
 	    {"99999999999,-99999999999", 2, 2, {INT_MAX, INT_MIN}, 24},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		int values[8] = {};
 		int count = c.capacity;
-		const char* stop = split_into_ints(c.text, values, &count);
+		const char *stop = split_into_ints(c.text, values, &count);
 		EXPECT_EQ(count, c.count) << c.text;
 		EXPECT_EQ(stop - c.text, c.stop) << c.text;
 		EXPECT_EQ(std::vector<int>(values, values + c.stored.size()), c.stored) << c.text;
@@ -118,8 +113,7 @@ TEST(StringUtils, CharacterClassesFollowTheCLocale)
 {
 	for(int b = 128; b < 256; ++b) {
 		const char c = static_cast<char>(b);
-		EXPECT_FALSE(c_isalpha(c) || c_isalnum(c) || c_isspace(c) || c_isprint(c) || c_isdigit(c) || c_isascii(c))
-		    << b;
+		EXPECT_FALSE(c_isalpha(c) || c_isalnum(c) || c_isspace(c) || c_isprint(c) || c_isdigit(c) || c_isascii(c)) << b;
 	}
 	EXPECT_TRUE(c_isascii(127));
 	EXPECT_TRUE(c_isblank('\t') && !c_isblank('\n'));

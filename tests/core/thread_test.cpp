@@ -102,7 +102,7 @@ TEST(Mutex, HolderMayLockAgain)
 class contender
 {
 public:
-	explicit contender(threading::mutex& m)
+	explicit contender(threading::mutex &m)
 	    : t_([this, &m] {
 		      threading::lock l(m);
 		      got_ = true;

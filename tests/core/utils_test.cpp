@@ -19,7 +19,7 @@ namespace
 using test_support::file_contents;
 
 // The pretty JSON of the stand-in level's document, with music when given.
-std::string level_document_text(const char* music = nullptr)
+std::string level_document_text(const char *music = nullptr)
 {
 	variant_map_type level;
 	level[variant("id")] = variant("cave.cfg");
@@ -32,7 +32,7 @@ std::string level_document_text(const char* music = nullptr)
 TEST(Utils, ClampToByte)
 {
 	const std::pair<int, int> cases[] = {{-1, 0}, {0, 0}, {128, 128}, {255, 255}, {256, 255}, {1000, 255}};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(clamp_to_byte(c.first), c.second) << c.first;
 	}
 }
@@ -104,7 +104,7 @@ TEST_F(Autosave, NoCurrentLevelIsAnAssertion)
 	try {
 		write_autosave();
 		ADD_FAILURE() << "no failure";
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		EXPECT_NE(e.msg.find("ASSERTION FAILED: Tried to query current level when there is none"), std::string::npos);
 	}
 	EXPECT_FALSE(std::filesystem::exists(path_));

@@ -8,7 +8,7 @@ namespace
 using namespace formula_test;
 using game_logic::formula;
 
-std::string root_of(const std::string& text, const game_logic::formula_callable_definition* def = nullptr)
+std::string root_of(const std::string &text, const game_logic::formula_callable_definition *def = nullptr)
 {
 	formula f{variant(text), nullptr, def};
 	return f.expr()->name() ? f.expr()->name() : "(none)";
@@ -19,8 +19,8 @@ std::string root_of(const std::string& text, const game_logic::formula_callable_
 TEST(ConstantFolding, RootNodes)
 {
 	const struct {
-		const char* formula;
-		const char* root;
+		const char *formula;
+		const char *root;
 	} cases[] = {
 	    {"1 + 2", "_var"},
 	    {"[1, 2 * 3]", "_var"},
@@ -63,7 +63,7 @@ TEST(ConstantFolding, RootNodes)
 	    {"f(1)", "_fn"},
 	    {"null", "_var"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(root_of(c.formula), c.root) << c.formula;
 	}
 	variant constant;
@@ -89,11 +89,11 @@ TEST(Optimisation, IntegerNodesMatchTheGeneralNodes)
 	                            variant(2147483647),
 	                            variant(decimal::from_string("2.5")),
 	                            variant(decimal::from_string("-3.5"))};
-	const char* const ops[] = {"+", "-", "/", "=", "!=", "<", ">", "<=", ">="};
+	const char *const ops[] = {"+", "-", "/", "=", "!=", "<", ">", "<=", ">="};
 	const int constants[] = {1, -1, 3};
-	for(const variant& operand : operands) {
+	for(const variant &operand : operands) {
 		auto vars = variables({{"x", operand}});
-		for(const char* op : ops) {
+		for(const char *op : ops) {
 			for(int c : constants) {
 				const std::string fast = "x " + std::string(op) + " (" + std::to_string(c) + ")";
 				// The same operation with the constant hidden from the optimiser.

@@ -14,7 +14,7 @@ TEST(CallableDefinition, SlotsAndEntries)
 	EXPECT_EQ(plain->get_slot("y"), 1);
 	EXPECT_EQ(plain->get_slot("z"), -1);
 	EXPECT_EQ(plain->num_slots(), 2);
-	EXPECT_EQ(static_cast<const formula_callable_definition&>(*plain).get_entry(2), nullptr);
+	EXPECT_EQ(static_cast<const formula_callable_definition &>(*plain).get_entry(2), nullptr);
 	EXPECT_EQ(plain->get_entry(-1), nullptr);
 	EXPECT_EQ(plain->get_entry(1)->id, "y");
 
@@ -28,7 +28,7 @@ TEST(CallableDefinition, SlotsAndEntries)
 	// Own names come first.
 	EXPECT_EQ(derived->get_slot("x"), 5);
 	EXPECT_EQ(derived->num_slots(), 6);
-	const formula_callable_definition& read_only = *derived;
+	const formula_callable_definition &read_only = *derived;
 	EXPECT_EQ(read_only.get_entry(1)->id, "q");
 	EXPECT_EQ(derived->get_entry(4)->id, "b");
 

@@ -12,22 +12,22 @@ class reader : public game_logic::formula_callable
 {
 public:
 	explicit reader(bool answers_self = false) : formula_callable(answers_self) {}
-	variant get_value(const std::string& key) const override { return key == "x" ? variant(10) : variant(); }
+	variant get_value(const std::string &key) const override { return key == "x" ? variant(10) : variant(); }
 };
 
 class counting_command : public game_logic::command_callable
 {
 public:
-	explicit counting_command(int* runs, game_logic::formula_callable** target) : runs_(runs), target_(target) {}
-	void execute(game_logic::formula_callable& target) const override
+	explicit counting_command(int *runs, game_logic::formula_callable **target) : runs_(runs), target_(target) {}
+	void execute(game_logic::formula_callable &target) const override
 	{
 		++*runs_;
 		*target_ = &target;
 	}
 
 private:
-	int* runs_;
-	game_logic::formula_callable** target_;
+	int *runs_;
+	game_logic::formula_callable **target_;
 };
 } // namespace
 
@@ -55,8 +55,8 @@ TEST(FormulaCallable, IdentityOrder)
 	const variant va(a.get()), vb(b.get()), copy = va;
 	EXPECT_EQ(va, copy);
 	EXPECT_NE(va, vb);
-	const variant& lower = a.get() < b.get() ? va : vb;
-	const variant& higher = a.get() < b.get() ? vb : va;
+	const variant &lower = a.get() < b.get() ? va : vb;
+	const variant &higher = a.get() < b.get() ? vb : va;
 	EXPECT_TRUE(lower < higher);
 	EXPECT_FALSE(higher < lower);
 	EXPECT_EQ(a->do_compare(b.get()), a.get() < b.get() ? -1 : 1);
@@ -67,7 +67,7 @@ TEST(FormulaCallable, ExecuteCommand)
 {
 	const game_logic::formula_callable_ptr obj(new reader);
 	int runs = 0;
-	game_logic::formula_callable* target = nullptr;
+	game_logic::formula_callable *target = nullptr;
 	EXPECT_TRUE(obj->execute_command(variant()));
 	EXPECT_TRUE(obj->execute_command(variant(3)));
 	EXPECT_TRUE(obj->execute_command(variant(new reader)));
@@ -101,7 +101,7 @@ TEST(FormulaCallable, CreateFormulaGoesToTheFormulaLanguage)
 	auto saved = value_hooks::compile_formula();
 	value_hooks::compile_formula() = nullptr;
 	EXPECT_NE(failure_text([&] { obj->create_formula(str("1+")); }), "(no failure)");
-	value_hooks::compile_formula() = [](const variant& text) -> game_logic::formula_ptr {
+	value_hooks::compile_formula() = [](const variant &text) -> game_logic::formula_ptr {
 		ASSERT_MSG(text.as_string() != "1+", "bad formula");
 		return nullptr;
 	};

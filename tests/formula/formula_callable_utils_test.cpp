@@ -20,20 +20,20 @@ class echo : public game_logic::formula_callable
 {
 public:
 	explicit echo(bool answers_self) : formula_callable(answers_self) {}
-	variant get_value(const std::string& key) const override { return variant(key + "!"); }
+	variant get_value(const std::string &key) const override { return variant(key + "!"); }
 	variant get_value_by_slot(int slot) const override { return variant(100 + slot); }
-	void get_inputs(std::vector<game_logic::callable_input>* inputs) const override
+	void get_inputs(std::vector<game_logic::callable_input> *inputs) const override
 	{
 		inputs->push_back(game_logic::callable_input{"echoed", 2});
 	}
 };
 
-std::vector<std::string> input_names(const game_logic::formula_callable& c)
+std::vector<std::string> input_names(const game_logic::formula_callable &c)
 {
 	std::vector<game_logic::callable_input> inputs;
 	c.get_inputs(&inputs);
 	std::vector<std::string> names;
-	for(const auto& input : inputs) {
+	for(const auto &input : inputs) {
 		names.push_back(input.name + "/" + std::to_string(input.access));
 	}
 	return names;

@@ -44,7 +44,7 @@ public:
 	mutable size_t depth_seen = 0;
 
 private:
-	variant execute(const game_logic::formula_callable&) const override
+	variant execute(const game_logic::formula_callable &) const override
 	{
 		depth_seen = formula_call_stack().size();
 		if(fail) {
@@ -108,7 +108,7 @@ TEST(FormulaExecution, TextsOfOtherKindsAreTheirStringForms)
 	EXPECT_TRUE(game_logic::make_optional_formula(variant("1")));
 }
 
-const char* const RUNAWAY = "def f(n) f(n + 1); f(0)";
+const char *const RUNAWAY = "def f(n) f(n + 1); f(0)";
 
 TEST(FormulaExecution, RunawayRecursionIsAFormulaError)
 {

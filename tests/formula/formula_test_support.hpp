@@ -16,14 +16,14 @@ using value_test::failure_body;
 using value_test::failure_text;
 
 // A formula text with a document position, so that errors show a caret.
-inline variant source(const std::string& text, int line = 1, int column = 1)
+inline variant source(const std::string &text, int line = 1, int column = 1)
 {
 	return value_test::positioned(variant(text), line, column);
 }
 
 // The value of a formula run with no variables, as formula text; a
 // failure gives "FAILED: " and the start of its message.
-inline std::string eval(const std::string& text, const game_logic::formula_callable* variables = nullptr)
+inline std::string eval(const std::string &text, const game_logic::formula_callable *variables = nullptr)
 {
 	std::string out;
 	const std::string failure = failure_text([&] {
@@ -36,7 +36,7 @@ inline std::string eval(const std::string& text, const game_logic::formula_calla
 
 // The message of the assertion a formula text fails with (compiling or
 // running it), without the source location prefix; "(no failure)" otherwise.
-inline std::string error_of(const std::string& text, const game_logic::formula_callable* variables = nullptr)
+inline std::string error_of(const std::string &text, const game_logic::formula_callable *variables = nullptr)
 {
 	return failure_body(failure_text([&] {
 		game_logic::formula f{variant(text)};
@@ -45,7 +45,7 @@ inline std::string error_of(const std::string& text, const game_logic::formula_c
 }
 
 // The same for a positioned text.
-inline std::string error_of_positioned(const std::string& text)
+inline std::string error_of_positioned(const std::string &text)
 {
 	return failure_body(failure_text([&] {
 		game_logic::formula f{source(text)};
@@ -55,14 +55,14 @@ inline std::string error_of_positioned(const std::string& text)
 
 // A formula text and its value (as formula text) or the start of its error.
 struct formula_case {
-	const char* formula;
-	const char* expected;
+	const char *formula;
+	const char *expected;
 };
 
 template <size_t N>
-void expect_values(const formula_case (&cases)[N], const game_logic::formula_callable* vars = nullptr)
+void expect_values(const formula_case (&cases)[N], const game_logic::formula_callable *vars = nullptr)
 {
-	for(const formula_case& c : cases) {
+	for(const formula_case &c : cases) {
 		EXPECT_EQ(eval(c.formula, vars), c.expected) << c.formula;
 	}
 }
@@ -70,7 +70,7 @@ void expect_values(const formula_case (&cases)[N], const game_logic::formula_cal
 // Positioned texts get a document position, so that errors show the caret.
 template <size_t N> void expect_errors(const formula_case (&cases)[N], bool positioned = false)
 {
-	for(const formula_case& c : cases) {
+	for(const formula_case &c : cases) {
 		const std::string error = positioned ? error_of_positioned(c.formula) : error_of(c.formula);
 		EXPECT_EQ(error.substr(0, std::string(c.expected).size()), c.expected) << c.formula << "\n" << error;
 	}
@@ -80,7 +80,7 @@ template <size_t N> void expect_errors(const formula_case (&cases)[N], bool posi
 inline game_logic::map_formula_callable_ptr variables(std::vector<std::pair<std::string, variant>> values)
 {
 	game_logic::map_formula_callable_ptr c(new game_logic::map_formula_callable);
-	for(auto& v : values) {
+	for(auto &v : values) {
 		c->add(v.first, v.second);
 	}
 	return c;

@@ -9,7 +9,7 @@ namespace
 using namespace formula_tokenizer;
 
 // Tokens as "text kind" pairs joined by "|", or "ERROR: message".
-std::string tokens_of(const std::string& text)
+std::string tokens_of(const std::string &text)
 {
 	std::string out;
 	try {
@@ -22,7 +22,7 @@ std::string tokens_of(const std::string& text)
 			out += t.type == TOKEN_WHITESPACE ? std::string("space") : t.text();
 			out += " " + std::to_string(t.type);
 		}
-	} catch(const token_error& e) {
+	} catch(const token_error &e) {
 		out += (out.empty() ? "" : "|") + std::string("ERROR: ") + e.msg;
 	}
 	return out;
@@ -31,8 +31,8 @@ std::string tokens_of(const std::string& text)
 TEST(FormulaTokenizer, Cases)
 {
 	const struct {
-		const char* input;
-		const char* expected;
+		const char *input;
+		const char *expected;
 	} cases[] = {
 	    {"a<-1", "a 3|<- 19|1 4"},
 	    {"a<=1", "a 3|<= 0|1 4"},
@@ -82,7 +82,7 @@ TEST(FormulaTokenizer, Cases)
 	    {"a ? b", "a 3|space 15|ERROR: Unrecognized token: '? b'"},
 	    {"\xc3\xa9", "ERROR: Unrecognized token: '\xc3\xa9'"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(tokens_of(c.input), c.expected) << c.input;
 	}
 }
@@ -100,7 +100,7 @@ TEST(FormulaTokenizer, EmbeddedNulIsNotAQString)
 	EXPECT_EQ(tokens_of(text), "q 3|ERROR: Unrecognized token: '" + std::string("\0'", 2));
 }
 
-std::vector<token> all_tokens(const std::string& text)
+std::vector<token> all_tokens(const std::string &text)
 {
 	std::vector<token> out;
 	for(iterator i = text.begin(); i != text.end();) {

@@ -14,10 +14,10 @@ using game_logic::formula_variable_storage;
 using game_logic::formula_variable_storage_ptr;
 using strings = std::vector<std::string>;
 
-variant map_of(const std::map<std::string, variant>& entries)
+variant map_of(const std::map<std::string, variant> &entries)
 {
 	variant_map_type m;
-	for(const auto& entry : entries) {
+	for(const auto &entry : entries) {
 		m[variant(entry.first)] = entry.second;
 	}
 	return variant(std::move(m));
@@ -72,7 +72,7 @@ TEST(FormulaVariableStorage, ReadOfANonMapIsATypeError)
 	variant_map_type int_keyed;
 	int_keyed[variant(1)] = variant(2);
 	const variant bad_inputs[] = {variant(3), variant(std::move(int_keyed))};
-	for(const variant& bad : bad_inputs) {
+	for(const variant &bad : bad_inputs) {
 		formula_variable_storage s;
 		assert_recover_scope scope;
 		EXPECT_THROW(s.read(bad), validation_failure_exception) << bad.write_json(false);

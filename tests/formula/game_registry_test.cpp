@@ -13,7 +13,7 @@ class GameRegistry : public testing::Test
 {
 protected:
 	void SetUp() override { registry().set_contents(variant()); }
-	static game_registry& registry() { return game_registry::instance(); }
+	static game_registry &registry() { return game_registry::instance(); }
 };
 
 TEST_F(GameRegistry, StartsEmpty)

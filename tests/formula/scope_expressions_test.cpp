@@ -12,7 +12,7 @@ class seven : public game_logic::formula_callable
 {
 public:
 	mutable int asked = 0;
-	variant get_value(const std::string& key) const override
+	variant get_value(const std::string &key) const override
 	{
 		++asked;
 		return key == "x" ? variant(7) : variant();
@@ -153,7 +153,7 @@ TEST(FunctionDefinitions, StoredInTheGivenTable)
 {
 	game_logic::function_symbol_table symbols;
 	game_logic::formula defs{variant("def f(a, b = 2) a + b; def list_of(list *) list"), &symbols};
-	const game_logic::formula_function* f = symbols.get_function("f");
+	const game_logic::formula_function *f = symbols.get_function("f");
 	GTEST_ASSERT_NE(f, nullptr);
 	EXPECT_EQ(f->args, (std::vector<std::string>{"a", "b"}));
 	EXPECT_EQ(f->default_args, (std::vector<variant>{variant(2)}));

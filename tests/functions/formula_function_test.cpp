@@ -15,10 +15,10 @@ using namespace game_logic;
 class pick_function : public function_expression
 {
 public:
-	explicit pick_function(const args_list& args) : function_expression("pick", args, 2, 3) {}
+	explicit pick_function(const args_list &args) : function_expression("pick", args, 2, 3) {}
 
 private:
-	variant execute(const formula_callable& variables) const override
+	variant execute(const formula_callable &variables) const override
 	{
 		const int which = args()[0]->evaluate(variables).as_int();
 		return args()[1 + which]->evaluate(variables);
@@ -28,21 +28,21 @@ private:
 class count_function : public function_expression
 {
 public:
-	explicit count_function(const args_list& args) : function_expression("count", args, -1, -1) {}
+	explicit count_function(const args_list &args) : function_expression("count", args, -1, -1) {}
 
 private:
-	variant execute(const formula_callable&) const override { return variant(static_cast<int>(args().size())); }
+	variant execute(const formula_callable &) const override { return variant(static_cast<int>(args().size())); }
 };
 
 // A built-in that must not be computed at parse time.
 class now_function : public function_expression
 {
 public:
-	explicit now_function(const args_list& args) : function_expression("now", args, 0, 0) {}
+	explicit now_function(const args_list &args) : function_expression("now", args, 0, 0) {}
 	static int calls;
 
 private:
-	variant execute(const formula_callable&) const override
+	variant execute(const formula_callable &) const override
 	{
 		fail_if_static_context();
 		return variant(++calls);
@@ -54,8 +54,8 @@ int now_function::calls = 0;
 class test_symbol_table : public function_symbol_table
 {
 public:
-	expression_ptr create_function(const std::string& name, const args_list& args,
-	                               const formula_callable_definition* def) const override
+	expression_ptr create_function(const std::string &name, const args_list &args,
+	                               const formula_callable_definition *def) const override
 	{
 		if(name == "pick") {
 			return new pick_function(args);
@@ -70,7 +70,7 @@ public:
 	}
 };
 
-std::string eval_with(function_symbol_table& symbols, const std::string& text)
+std::string eval_with(function_symbol_table &symbols, const std::string &text)
 {
 	std::string out;
 	const std::string failure = failure_text([&] {
@@ -114,7 +114,7 @@ TEST(FormulaFunction, NonStaticBuiltInsAreNotFolded)
 }
 
 // Takes a test's creator out of a registry again.
-void unregister(std::map<std::string, function_creator*>& registry, const std::string& name)
+void unregister(std::map<std::string, function_creator *> &registry, const std::string &name)
 {
 	const auto i = registry.find(name);
 	delete i->second;

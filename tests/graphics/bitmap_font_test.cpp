@@ -24,7 +24,7 @@ using value_test::failure_body;
 using value_test::failure_text;
 
 // Code points read from a text until its end, with the bytes each took.
-std::vector<std::pair<unsigned, int>> code_points(const std::string& text)
+std::vector<std::pair<unsigned, int>> code_points(const std::string &text)
 {
 	std::vector<std::pair<unsigned, int>> out;
 	for(auto i = text.cbegin(); i != text.cend(); ++i) {
@@ -39,7 +39,7 @@ TEST(BitmapFont, ReadUtf8CodePoint)
 {
 	typedef std::vector<std::pair<unsigned, int>> points;
 	const struct {
-		const char* text;
+		const char *text;
 		points expected;
 	} cases[] = {
 	    {"A\x7f", {{'A', 1}, {0x7f, 1}}},
@@ -50,9 +50,16 @@ TEST(BitmapFont, ReadUtf8CodePoint)
 	    {"\xbf", {{0, 1}}},
 	    {"\xf8\xff", {{0, 1}, {0, 1}}},
 	    // A byte that does not continue the sequence is swallowed with it.
-	    {"\xc3" "A", {{0xfffd, 2}}},
-	    {"\xe2\x82" "A" "B", {{0xfffd, 3}, {'B', 1}}},
-	    {"\xe2" "AB", {{0xfffd, 2}, {'B', 1}}},
+	    {"\xc3"
+	     "A",
+	     {{0xfffd, 2}}},
+	    {"\xe2\x82"
+	     "A"
+	     "B",
+	     {{0xfffd, 3}, {'B', 1}}},
+	    {"\xe2"
+	     "AB",
+	     {{0xfffd, 2}, {'B', 1}}},
 	    // Cut short by the end.
 	    {"\xe2\x82", {{0, 2}}},
 	    {"\xc3", {{0, 1}}},
@@ -60,13 +67,13 @@ TEST(BitmapFont, ReadUtf8CodePoint)
 	    {"\xc0\x80", {{0, 2}}},
 	    {"\xed\xa0\x80", {{0xd800, 3}}},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(code_points(c.text), c.expected) << c.text;
 	}
 }
 
 // A font over the fixture sheet (tests/data/make_fixture_images.py).
-const char* const SHEET_FONT = R"({font: [{id: "sheet", texture: "font_sheet.png", kerning: 2, pad: 2, chars: [
+const char *const SHEET_FONT = R"({font: [{id: "sheet", texture: "font_sheet.png", kerning: 2, pad: 2, chars: [
 	{chars: "ABC", rect: [0, 0, 7, 9]},
 	{chars: "D", width: 4},
 	{chars: "é�", rect: [0, 12, 5, 23]},
@@ -88,12 +95,12 @@ protected:
 	void TearDown() override { dir_.reset(); }
 
 	// The cells of a font read from one font map.
-	static std::vector<std::string> cells(const std::string& font_map, const std::string& chars)
+	static std::vector<std::string> cells(const std::string &font_map, const std::string &chars)
 	{
 		const graphical_font f(json::parse(font_map));
 		std::vector<std::string> out;
-		for(const auto& c : code_points(chars)) {
-			const rect* r = f.glyph(c.first);
+		for(const auto &c : code_points(chars)) {
+			const rect *r = f.glyph(c.first);
 			out.push_back(r ? std::to_string(r->x()) + "," + std::to_string(r->y()) + "," + std::to_string(r->w()) +
 			                      "," + std::to_string(r->h())
 			                : "none");
@@ -120,7 +127,9 @@ TEST_F(BitmapFontGl, CellsFromStrips)
 	          (cell_list{"0,0,2,2", "4,0,2,2", "0,5,2,2", "2,5,2,2", "4,5,3,2", "7,5,3,2", "10,5,1,2", "11,5,1,2"}));
 	// The later strip wins; a width before any rect starts at (0, 0) with height 0.
 	EXPECT_EQ(cells(R"({id: "f", texture: "font_sheet.png", chars: [
-		{chars: "X", width: 5}, {chars: "AX", rect: [1, 1, 2, 2]}, {chars: "A)" "\x80" R"(B", width: 1.9}]})",
+		{chars: "X", width: 5}, {chars: "AX", rect: [1, 1, 2, 2]}, {chars: "A)"
+	                "\x80"
+	                R"(B", width: 1.9}]})",
 	                "XAB"),
 	          (cell_list{"5,1,2,2", "9,1,1,2", "none"}));
 }
@@ -139,12 +148,16 @@ TEST_F(BitmapFontGl, Layout)
 	    {"AxB", 2, 40, 20},
 	    {"\xc3\xa9", 2, 16, 24},
 	    {std::string("A\0B", 3), 2, 20, 20},
-	    {"A\x80" "B", 2, 20, 20},
+	    {"A\x80"
+	     "B",
+	     2, 20, 20},
 	    // The swallowed 'A' shows as the replacement glyph.
-	    {"\xc3" "AB", 2, 36, 24},
+	    {"\xc3"
+	     "AB",
+	     2, 36, 24},
 	    {"x", 3, 0, 0},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		const rect r = font_->dimensions(c.text, c.size);
 		EXPECT_EQ(r.x(), 0) << c.text;
 		EXPECT_EQ(r.w(), c.w) << c.text << " at " << c.size;
@@ -166,17 +179,21 @@ TEST_F(BitmapFontGl, DocumentsAndRegistry)
 {
 	EXPECT_EQ(graphical_font::get("no such font"), nullptr);
 	const struct {
-		const char* document;
-		const char* message;
+		const char *document;
+		const char *message;
 	} bad[] = {
 	    {R"({font: [{texture: "font_sheet.png"}]})", "did not find attribute \"id\" which was expected to be a string"},
 	    {R"({font: [{id: "x"}]})", "did not find attribute \"texture\""},
-	    {R"({font: [{id: "x", texture: "font_sheet.png", chars: [{rect: [0, 0, 1, 1]}]}]})", "did not find attribute \"chars\""},
-	    {R"({font: [{id: "x", texture: "font_sheet.png", chars: [{chars: "A"}]}]})", "did not find attribute \"rect\" which was expected to be a list"},
-	    {R"({font: [{id: "x", texture: "font_sheet.png", kerning: "wide"}]})", "attribute for \"kerning\" was \"wide\", which is a string, must be a int"},
-	    {R"({font: [{id: "x", texture: "font_sheet.png", chars: [{chars: "A", width: [1]}]}]})", "attribute for \"width\" was [1], which is a list"},
+	    {R"({font: [{id: "x", texture: "font_sheet.png", chars: [{rect: [0, 0, 1, 1]}]}]})",
+	     "did not find attribute \"chars\""},
+	    {R"({font: [{id: "x", texture: "font_sheet.png", chars: [{chars: "A"}]}]})",
+	     "did not find attribute \"rect\" which was expected to be a list"},
+	    {R"({font: [{id: "x", texture: "font_sheet.png", kerning: "wide"}]})",
+	     "attribute for \"kerning\" was \"wide\", which is a string, must be a int"},
+	    {R"({font: [{id: "x", texture: "font_sheet.png", chars: [{chars: "A", width: [1]}]}]})",
+	     "attribute for \"width\" was [1], which is a list"},
 	};
-	for(const auto& c : bad) {
+	for(const auto &c : bad) {
 		const std::string failure = failure_body(failure_text([&] { graphical_font::init(json::parse(c.document)); }));
 		EXPECT_NE(failure.find(c.message), std::string::npos) << c.document << "\n" << failure;
 	}
@@ -225,7 +242,10 @@ TEST_F(BitmapFontGl, ScreenshotOfEachKindOfText)
 	gl_window::clear_frame();
 	const int size = 20, cell_w = font::char_width(size), cell_h = font::char_height(size);
 	graphics::blit_texture(font::render_text("Tarn", white, size), 20, 20);
-	const rect covered = font_->draw(20, 100, "AB\xc3\xa9" "D", 2);
+	const rect covered = font_->draw(20, 100,
+	                                 "AB\xc3\xa9"
+	                                 "D",
+	                                 2);
 	EXPECT_EQ(covered.w(), 68);
 	EXPECT_EQ(covered.h(), 24);
 	const std::vector<uint32_t> screen = gl_window::read_screen();
@@ -246,7 +266,7 @@ TEST_F(BitmapFontGl, ScreenshotOfEachKindOfText)
 				continue;
 			}
 			uint32_t expected = 0xff000000;
-			for(const glyph_box& b : bitmap_boxes) {
+			for(const glyph_box &b : bitmap_boxes) {
 				if(x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) {
 					expected = b.colour;
 				}

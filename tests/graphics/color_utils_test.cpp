@@ -15,10 +15,16 @@ namespace
 using graphics::color;
 using graphics::color_transform;
 
-std::vector<int> parts(const color& c) { return {c.r(), c.g(), c.b(), c.a()}; }
-std::vector<int> parts(const color_transform& c) { return {c.r(), c.g(), c.b(), c.a()}; }
+std::vector<int> parts(const color &c)
+{
+	return {c.r(), c.g(), c.b(), c.a()};
+}
+std::vector<int> parts(const color_transform &c)
+{
+	return {c.r(), c.g(), c.b(), c.a()};
+}
 
-variant list_of(const std::vector<variant>& items)
+variant list_of(const std::vector<variant> &items)
 {
 	std::vector<variant> copy = items;
 	return variant(&copy);
@@ -31,7 +37,7 @@ template <typename Fn> std::string failure(Fn fn)
 	assert_recover_scope scope;
 	try {
 		fn();
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		return e.msg.substr(e.msg.find(' ') + 1);
 	}
 	return "(no failure)";
@@ -52,18 +58,20 @@ TEST(Color, FromNumbers)
 
 TEST(Color, FromText)
 {
-	struct row
-	{
-		const char* text;
+	struct row {
+		const char *text;
 		std::vector<int> rgba;
 	};
 	const row rows[] = {
-	    {"300,-5,128", {44, 251, 128, 255}},    {"255, 128 ,255", {255, 128, 255, 255}},
-	    {"255,,128,255", {255, 128, 255, 255}}, {"1,2,3,4", {1, 2, 3, 4}},
-	    {"x,2,3", {0, 2, 3, 255}},              {"red", {255, 0, 0, 255}},
+	    {"300,-5,128", {44, 251, 128, 255}},
+	    {"255, 128 ,255", {255, 128, 255, 255}},
+	    {"255,,128,255", {255, 128, 255, 255}},
+	    {"1,2,3,4", {1, 2, 3, 4}},
+	    {"x,2,3", {0, 2, 3, 255}},
+	    {"red", {255, 0, 0, 255}},
 	    {"256,0,0,0", {0, 0, 0, 0}},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		EXPECT_EQ(parts(color(std::string(r.text))), r.rgba) << r.text;
 	}
 	EXPECT_EQ(failure([] { color(std::string("1,2")); }), "ASSERTION FAILED: Color \"1,2\" not known!\n");

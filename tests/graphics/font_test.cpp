@@ -130,7 +130,7 @@ TEST_F(FontGl, MissingFontFile)
 		assert_recover_scope scope;
 		try {
 			font::render_text("x", WHITE, 33);
-		} catch(const validation_failure_exception& e) {
+		} catch(const validation_failure_exception &e) {
 			message = e.msg;
 		}
 	}

@@ -49,19 +49,19 @@ protected:
 TEST_F(Gles2Gl, BuiltInPrograms)
 {
 	EXPECT_EQ(gles2::active_shader(), gles2::get_tex_shader());
-	for(const char* name : {"simple_shader", "simple_col_shader", "tex_shader", "texcol_shader"}) {
+	for(const char *name : {"simple_shader", "simple_col_shader", "tex_shader", "texcol_shader"}) {
 		const program_ptr p = program::find_program(name);
-		EXPECT_NE(dynamic_cast<gles2::fixed_program*>(p.get()), nullptr) << name;
+		EXPECT_NE(dynamic_cast<gles2::fixed_program *>(p.get()), nullptr) << name;
 	}
 	EXPECT_EQ(gles2::get_simple_shader()->shader(), program::find_program("simple_shader"));
 	EXPECT_EQ(gles2::get_texcol_shader()->name(), "texcol_shader");
 	EXPECT_EQ(gles2::get_simple_col_shader()->shader()->attribute_mapping(),
 	          json::parse("{vertex: 'a_position', color: 'a_color'}"));
 
-	const auto* tex = static_cast<const gles2::fixed_program*>(program::find_program("tex_shader").get());
-	const std::string tex_line = "shader program: tex_shader(" + std::to_string(tex->get()) + "), vtx_coord: " +
-	                             std::to_string(tex->vtx_coord()) + ", tex_coord0: " + std::to_string(tex->tex_coord0()) +
-	                             "\n";
+	const auto *tex = static_cast<const gles2::fixed_program *>(program::find_program("tex_shader").get());
+	const std::string tex_line = "shader program: tex_shader(" + std::to_string(tex->get()) +
+	                             "), vtx_coord: " + std::to_string(tex->vtx_coord()) +
+	                             ", tex_coord0: " + std::to_string(tex->tex_coord0()) + "\n";
 	EXPECT_NE(init_log_.find(tex_line), std::string::npos) << init_log_;
 	EXPECT_NE(init_log_.find("shader program: simple_col_shader("), std::string::npos);
 	EXPECT_GE(tex->vtx_coord(), 0);
@@ -81,15 +81,17 @@ TEST_F(Gles2Gl, BuiltInPrograms)
 
 TEST_F(Gles2Gl, AttributeRoles)
 {
-	const std::string vertex = "attribute vec4 a_position;\nattribute vec4 a_color;\nattribute vec4 a_other;\n"
-	                           "varying vec4 v;\nvoid main()\n{\n\tv = a_color + a_other;\n\tgl_Position = a_position;\n}\n";
+	const std::string vertex =
+	    "attribute vec4 a_position;\nattribute vec4 a_color;\nattribute vec4 a_other;\n"
+	    "varying vec4 v;\nvoid main()\n{\n\tv = a_color + a_other;\n\tgl_Position = a_position;\n}\n";
 	gles2::shader vs, fs;
 	vs.init(gles2::VERTEX_SHADER, "roles_vs", vertex);
 	fs.init(gles2::FRAGMENT_SHADER, "roles_fs", "varying vec4 v;\nvoid main()\n{\n\tgl_FragColor = v;\n}\n");
 	testing::internal::CaptureStderr();
-	gles2::add_fixed_program("roles", vs, fs, json::parse("{vertex: 'a_position', color: 'a_color', colour: 'a_other'}"));
+	gles2::add_fixed_program("roles", vs, fs,
+	                         json::parse("{vertex: 'a_position', color: 'a_color', colour: 'a_other'}"));
 	const std::string log = testing::internal::GetCapturedStderr();
-	const auto* roles = static_cast<const gles2::fixed_program*>(program::find_program("roles").get());
+	const auto *roles = static_cast<const gles2::fixed_program *>(program::find_program("roles").get());
 	EXPECT_EQ(roles->col_coord(), roles->get_attribute("a_other")) << "colour wins over color";
 	EXPECT_NE(log.find(", col_coord: " + std::to_string(roles->get_attribute("a_color")) +
 	                   ", col_coord: " + std::to_string(roles->get_attribute("a_other"))),
@@ -122,8 +124,7 @@ TEST_F(Gles2Gl, AttributeRoles)
 			          throw;
 		          }
 		          testing::internal::GetCapturedStderr();
-	          }))
-	              .find("Attribute \"a_missing\" not found in list."),
+	          })).find("Attribute \"a_missing\" not found in list."),
 	          std::string::npos);
 }
 
@@ -159,14 +160,14 @@ TEST_F(Gles2Gl, ScopesSwitchAndRestore)
 
 	// The draw formulas run on entering; a GL error they raise is reported
 	// and the scope leaves nothing pushed.
-	const shader_program_ptr counting(new shader_program(
-	    json::parse("{program: 'simple_shader', draw: 'add(vars.draws, 1)', vars: {draws: 0}}")));
+	const shader_program_ptr counting(
+	    new shader_program(json::parse("{program: 'simple_shader', draw: 'add(vars.draws, 1)', vars: {draws: 0}}")));
 	{
 		const gles2::shader_scope scope(counting);
 		EXPECT_EQ(counting->get_value("vars").get_member("draws"), variant(1));
 	}
-	const shader_program_ptr failing(new shader_program(
-	    json::parse("{program: 'simple_shader', draw: 'bind_texture(1, 100000)', zorder: 3}")));
+	const shader_program_ptr failing(
+	    new shader_program(json::parse("{program: 'simple_shader', draw: 'bind_texture(1, 100000)', zorder: 3}")));
 	const std::string failure = failure_body(failure_text([&] { const gles2::shader_scope scope(failing); }));
 	EXPECT_EQ(failure, "Error in shader code: simple_shader : 0x500\n");
 	EXPECT_EQ(gles2::active_shader(), tex);
@@ -177,7 +178,7 @@ TEST_F(Gles2Gl, ScopesSwitchAndRestore)
 TEST_F(Gles2Gl, ColourAndMatrices)
 {
 	gles2::set_color(uint8_t(255), uint8_t(0), uint8_t(128), uint8_t(255));
-	const float* c = gles2::get_color();
+	const float *c = gles2::get_color();
 	EXPECT_EQ(c[0], 1.0f);
 	EXPECT_EQ(c[1], 0.0f);
 	EXPECT_EQ(c[2], 128 / 255.0f);
@@ -230,12 +231,10 @@ TEST_F(Gles2Gl, BuiltInsDrawTheFixtureImage)
 	// Window pixels (top-left origin) to clip space.
 	const variant pixels_to_clip = json::parse("[" + std::to_string(2 / W) + ", 0, 0, 0, 0, " + std::to_string(-2 / H) +
 	                                           ", 0, 0, 0, 0, 1, 0, -1, 1, 0, 1]");
-	auto quad = [](float x, float y) {
-		return std::vector<float>{x, y, x + 16, y, x, y + 8, x + 16, y + 8};
-	};
+	auto quad = [](float x, float y) { return std::vector<float>{x, y, x + 16, y, x, y + 8, x + 16, y + 8}; };
 	static const float UV[8] = {0, 0, 1, 0, 0, 1, 1, 1};
 	static const float GREEN[16] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
-	auto draw = [&](const shader_program_ptr& shader, float x, float y, const std::function<void(program&)>& setup) {
+	auto draw = [&](const shader_program_ptr &shader, float x, float y, const std::function<void(program &)> &setup) {
 		const gles2::shader_scope scope(shader);
 		const program_ptr p = shader->shader();
 		p->set_uniform("mvp_matrix", pixels_to_clip);
@@ -245,17 +244,17 @@ TEST_F(Gles2Gl, BuiltInsDrawTheFixtureImage)
 		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 	};
 	testing::internal::CaptureStderr();
-	draw(gles2::get_simple_shader(), 40, 10, [](program& p) {
+	draw(gles2::get_simple_shader(), 40, 10, [](program &p) {
 		p.set_uniform("u_color", json::parse("[0, 0, 1, 1]"));
 		p.set_uniform("u_point_size", variant(1));
 	});
-	draw(gles2::get_simple_col_shader(), 70, 10, [](program& p) { p.color_array(4, GL_FLOAT, GL_FALSE, 0, GREEN); });
-	draw(gles2::get_tex_shader(), 10, 10, [&](program& p) {
+	draw(gles2::get_simple_col_shader(), 70, 10, [](program &p) { p.color_array(4, GL_FLOAT, GL_FALSE, 0, GREEN); });
+	draw(gles2::get_tex_shader(), 10, 10, [&](program &p) {
 		glBindTexture(GL_TEXTURE_2D, image.get_id());
 		p.set_uniform("u_color", json::parse("[1, 1, 1, 1]"));
 		p.texture_array(2, GL_FLOAT, GL_FALSE, 0, UV);
 	});
-	draw(gles2::get_texcol_shader(), 10, 30, [&](program& p) {
+	draw(gles2::get_texcol_shader(), 10, 30, [&](program &p) {
 		glBindTexture(GL_TEXTURE_2D, image.get_id());
 		p.set_attribute("a_color", json::parse("[1, 0, 0, 1]"));
 		p.texture_array(2, GL_FLOAT, GL_FALSE, 0, UV);

@@ -31,12 +31,12 @@ public:
 		preferences::set_user_data_path(old_user_path_);
 		std::filesystem::remove_all(root_);
 	}
-	scoped_image_dir(const scoped_image_dir&) = delete;
-	scoped_image_dir& operator=(const scoped_image_dir&) = delete;
+	scoped_image_dir(const scoped_image_dir &) = delete;
+	scoped_image_dir &operator=(const scoped_image_dir &) = delete;
 
-	const std::string& root() const { return root_; }
+	const std::string &root() const { return root_; }
 	// Copies a fixture image to a path under the scratch folder.
-	void copy_image(const std::string& fixture, const std::string& to) const
+	void copy_image(const std::string &fixture, const std::string &to) const
 	{
 		std::filesystem::create_directories(std::filesystem::path(root_ + "/" + to).parent_path());
 		std::filesystem::copy_file(root_ + "/images/" + fixture, root_ + "/" + to,

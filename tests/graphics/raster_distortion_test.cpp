@@ -3,8 +3,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "graphics/raster_distortion.hpp"
 #include "core/asserts.hpp"
+#include "graphics/raster_distortion.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -28,8 +28,7 @@ TEST(RasterDistortion, WaterMovesXOnly)
 TEST(RasterDistortion, RadialRipple)
 {
 	const boost::intrusive_ptr<graphics::radial_distortion> d(new graphics::radial_distortion(100, 100, 50, 5));
-	struct row
-	{
+	struct row {
 		float x, y, rx, ry;
 	};
 	const row rows[] = {
@@ -38,7 +37,7 @@ TEST(RasterDistortion, RadialRipple)
 	    {150, 100, 150, 100},
 	    {110, 100, float(110 + 5 * std::sin(10.0) * 40 / 50), 100},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		float x = r.x, y = r.y;
 		d->distort_point(&x, &y);
 		EXPECT_NEAR(x, r.rx, 1e-4) << r.x;

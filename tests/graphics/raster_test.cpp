@@ -19,19 +19,31 @@ namespace
 {
 using graphics::texture;
 
-constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | g << 8 | b << 16 | a << 24; }
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+{
+	return r | g << 8 | b << 16 | a << 24;
+}
 const uint32_t BLACK = rgba(0, 0, 0);
 const uint32_t WHITE = rgba(255, 255, 255);
 
 // Every texel a different opaque colour.
-uint32_t texel(int x, int y) { return rgba(40 + x * 20, 40 + y * 30, 200); }
+uint32_t texel(int x, int y)
+{
+	return rgba(40 + x * 20, 40 + y * 30, 200);
+}
 
-texture make_texture(int w, int h) { return texture(test_surfaces::make(w, h, texel)); }
+texture make_texture(int w, int h)
+{
+	return texture(test_surfaces::make(w, h, texel));
+}
 
-uint32_t at(const std::vector<uint32_t>& screen, int x, int y) { return screen[x + y * gl_window::WIDTH]; }
+uint32_t at(const std::vector<uint32_t> &screen, int x, int y)
+{
+	return screen[x + y * gl_window::WIDTH];
+}
 
 // The pixels of the rectangle (x, y, w, h) that differ from `expected`.
-int count_differing(const std::vector<uint32_t>& screen, int x, int y, int w, int h, uint32_t expected)
+int count_differing(const std::vector<uint32_t> &screen, int x, int y, int w, int h, uint32_t expected)
 {
 	int n = 0;
 	for(int j = y; j != y + h; ++j) {
@@ -42,7 +54,7 @@ int count_differing(const std::vector<uint32_t>& screen, int x, int y, int w, in
 	return n;
 }
 
-int count_of(const std::vector<uint32_t>& screen, uint32_t colour)
+int count_of(const std::vector<uint32_t> &screen, uint32_t colour)
 {
 	int n = 0;
 	for(uint32_t p : screen) {
@@ -312,9 +324,8 @@ TEST(RasterGl, PixelDetection)
 	EXPECT_EQ(buffer, expected);
 
 	// Transparent texels keep the byte's value.
-	const texture holed(test_surfaces::make(8, 8, [](int x, int y) {
-		return x == 0 && y == 0 ? rgba(111, 109, 81) : texel(x, y);
-	}));
+	const texture holed(
+	    test_surfaces::make(8, 8, [](int x, int y) { return x == 0 && y == 0 ? rgba(111, 109, 81) : texel(x, y); }));
 	buffer.assign(16, 7);
 	graphics::blit_texture(holed, 2, 2, 8, 8, 0.0f, 0, 0, 1, 1);
 	EXPECT_EQ(buffer[10], 7);

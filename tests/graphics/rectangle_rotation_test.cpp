@@ -10,8 +10,7 @@ using graphics::rotate_point;
 
 TEST(RectangleRotation, PointsTruncateTowardZero)
 {
-	struct row
-	{
+	struct row {
 		int x, y;
 		float angle;
 		int rx, ry;
@@ -22,7 +21,7 @@ TEST(RectangleRotation, PointsTruncateTowardZero)
 	    {3, 4, 0.5f, 0, 4},
 	    {7, -3, 0.0f, 7, -3},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		const point p = rotate_point(r.x, r.y, r.angle);
 		EXPECT_EQ(p.x, r.rx) << r.x << "," << r.y << " by " << r.angle;
 		EXPECT_EQ(p.y, r.ry) << r.x << "," << r.y << " by " << r.angle;

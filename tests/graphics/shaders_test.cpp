@@ -24,11 +24,11 @@ using gles2::shader_program;
 using value_test::failure_body;
 using value_test::failure_text;
 
-const char* const PLAIN_VERTEX = "attribute vec4 a_position;\nvoid main()\n{\n\tgl_Position = a_position;\n}\n";
-const char* const WHITE_FRAGMENT = "void main()\n{\n\tgl_FragColor = vec4(1.0);\n}\n";
+const char *const PLAIN_VERTEX = "attribute vec4 a_position;\nvoid main()\n{\n\tgl_Position = a_position;\n}\n";
+const char *const WHITE_FRAGMENT = "void main()\n{\n\tgl_FragColor = vec4(1.0);\n}\n";
 
 // Uniforms of many kinds, every one used so that the linker keeps it.
-const char* const UNIFORM_VERTEX = R"(uniform vec3 u_vec3;
+const char *const UNIFORM_VERTEX = R"(uniform vec3 u_vec3;
 uniform int u_int;
 uniform float u_float;
 uniform vec2 u_offsets[3];
@@ -48,16 +48,16 @@ void main()
 	gl_Position = u_mat * a_position;
 }
 )";
-const char* const VARYING_FRAGMENT = "varying vec4 v;\nvoid main()\n{\n\tgl_FragColor = v;\n}\n";
+const char *const VARYING_FRAGMENT = "varying vec4 v;\nvoid main()\n{\n\tgl_FragColor = v;\n}\n";
 
-shader make_shader(unsigned type, const std::string& name, const std::string& code)
+shader make_shader(unsigned type, const std::string &name, const std::string &code)
 {
 	shader s;
 	s.init(type, name, code);
 	return s;
 }
 
-program_ptr make_program(const std::string& name, const std::string& vertex, const std::string& fragment)
+program_ptr make_program(const std::string &name, const std::string &vertex, const std::string &fragment)
 {
 	return program_ptr(new program(name, make_shader(gles2::VERTEX_SHADER, name + "_vs", vertex),
 	                               make_shader(gles2::FRAGMENT_SHADER, name + "_fs", fragment)));
@@ -77,7 +77,7 @@ template <typename Fn> outcome run(Fn fn)
 	return o;
 }
 
-std::vector<float> uniform_floats(const program& p, const std::string& name, int n)
+std::vector<float> uniform_floats(const program &p, const std::string &name, int n)
 {
 	std::vector<float> out(16, -99.0f);
 	glGetUniformfv(p.get(), glGetUniformLocation(p.get(), name.c_str()), out.data());
@@ -85,7 +85,7 @@ std::vector<float> uniform_floats(const program& p, const std::string& name, int
 	return out;
 }
 
-variant numbers(const std::vector<double>& values)
+variant numbers(const std::vector<double> &values)
 {
 	std::vector<variant> list;
 	for(double v : values) {
@@ -149,10 +149,10 @@ TEST_F(ShadersGl, UniformValues)
 	const program_ptr p = make_program("uniforms", UNIFORM_VERTEX, VARYING_FRAGMENT);
 	glUseProgram(p->get());
 	const struct {
-		const char* name;
+		const char *name;
 		variant value;
 		std::vector<float> expected;
-		const char* warning;
+		const char *warning;
 	} cases[] = {
 	    {"u_float", variant(3), {3.0f}, nullptr},
 	    {"u_vec3", numbers({1, 2, 3}), {1, 2, 3}, nullptr},
@@ -162,10 +162,13 @@ TEST_F(ShadersGl, UniformValues)
 	    {"u_offsets[0]", numbers({1, 2}), {1, 2}, nullptr},
 	    {"u_offsets[0]", numbers({1, 2, 3, 4, 5, 6, 7, 8}), {1, 2}, "Must be two(2) elements in vector."},
 	    {"u_offsets[0]", numbers({1, 2, 3}), {1, 2}, "Must be two(2) elements in vector."},
-	    {"u_mat", numbers({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1}), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1}, nullptr},
+	    {"u_mat",
+	     numbers({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1}),
+	     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1},
+	     nullptr},
 	    {"u_mat", numbers({1, 2}), {1, 0}, "Must be sixteen(16) elements in matrix."},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		const outcome o = run([&] { p->set_uniform(c.name, c.value); });
 		EXPECT_EQ(o.failure, "(no failure)") << c.name;
 		if(c.warning) {
@@ -248,7 +251,7 @@ TEST_F(ShadersGl, AttributeValues)
 	p->set_attribute("a_uv", variant(floats.get()));
 	EXPECT_TRUE(enabled(uv));
 	EXPECT_EQ(floats->refcount(), 3) << "held while enabled, and as the last value";
-	GLvoid* pointer = nullptr;
+	GLvoid *pointer = nullptr;
 	glGetVertexAttribPointerv(uv, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
 	EXPECT_EQ(pointer, floats->values().data());
 	EXPECT_EQ(gles2::known_vertex_limit(), 3);
@@ -259,16 +262,20 @@ TEST_F(ShadersGl, AttributeValues)
 
 	EXPECT_EQ(run([&] { p->set_attribute("a_uv", variant(p.get())); }).failure,
 	          "Couldn't convert to float_array or short_array type: a_uv\n");
-	EXPECT_EQ(run([&] { p->set_attribute("a_uv", numbers({1, 2, 3, 4, 5})); }).failure,
+	EXPECT_EQ(run([&] {
+		          p->set_attribute("a_uv", numbers({1, 2, 3, 4, 5}));
+	          }).failure,
 	          "Unrecognised attribute type: 6 : a_uv : 1,5\n");
-	EXPECT_EQ(run([&] { p->set_attribute("a_nothing", variant(1)); }).failure.find("No attribute found with name: "
-	                                                                                 "a_nothing, prog: "),
+	EXPECT_EQ(run([&] { p->set_attribute("a_nothing", variant(1)); })
+	              .failure.find("No attribute found with name: "
+	                            "a_nothing, prog: "),
 	          0u);
 	game_logic::float_array_callable_ptr wide(new game_logic::float_array_callable(std::vector<float>(5, 0.0f), 5));
 	EXPECT_NE(run([&] { p->set_attribute("a_uv", variant(wide.get())); }).failure.find("1 to 4 values per vertex"),
 	          std::string::npos);
 
-	const program_ptr ints = make_program("ints", "#version 130\nin int a_int;\nvoid main()\n{\n\tgl_Position = "
+	const program_ptr ints = make_program("ints",
+	                                      "#version 130\nin int a_int;\nvoid main()\n{\n\tgl_Position = "
 	                                      "vec4(float(a_int));\n}\n",
 	                                      WHITE_FRAGMENT);
 	const outcome refused = run([&] { ints->set_attribute("a_int", numbers({1, 2})); });
@@ -286,8 +293,8 @@ TEST_F(ShadersGl, ScriptFace)
 	EXPECT_EQ(p->write()["vertex"], variant("face_vs"));
 
 	// A list of a command, null and a list of two commands: three commands in order.
-	const game_logic::formula_ptr f = p->create_formula(
-	    variant("[blend_mode('zero', 'one'), null, [blend_mode('one', 'zero'), blend_mode('src_alpha', 'dst_alpha')]]"));
+	const game_logic::formula_ptr f = p->create_formula(variant(
+	    "[blend_mode('zero', 'one'), null, [blend_mode('one', 'zero'), blend_mode('src_alpha', 'dst_alpha')]]"));
 	EXPECT_TRUE(p->execute_command(f->execute(*p)));
 	GLint source = 0, destination = 0;
 	glGetIntegerv(GL_BLEND_SRC, &source);
@@ -299,7 +306,8 @@ TEST_F(ShadersGl, ScriptFace)
 
 	// The registry: re-adding relinks in place; a null mapping keeps the old one.
 	program::add_program("registered", make_shader(gles2::VERTEX_SHADER, "v", PLAIN_VERTEX),
-	                     make_shader(gles2::FRAGMENT_SHADER, "f", WHITE_FRAGMENT), json::parse("{vertex: 'a_position'}"));
+	                     make_shader(gles2::FRAGMENT_SHADER, "f", WHITE_FRAGMENT),
+	                     json::parse("{vertex: 'a_position'}"));
 	const program_ptr registered = program::find_program("registered");
 	const unsigned old_object = registered->get();
 	program::add_program("registered", make_shader(gles2::VERTEX_SHADER, "v2", PLAIN_VERTEX),
@@ -331,7 +339,7 @@ TEST_F(ShadersGl, ScriptFunctions)
 	game_logic::float_array_callable_ptr quad(
 	    new game_logic::float_array_callable(std::vector<float>{-1, -1, 1, -1, 1, 1, -1, 1}, 2));
 	p->set_attribute("a_position", variant(quad.get()));
-	auto draw = [&](const std::string& text) {
+	auto draw = [&](const std::string &text) {
 		glClearColor(0, 0, 0, 1);
 		glClear(GL_COLOR_BUFFER_BIT);
 		const outcome o = run([&] { p->execute_command(p->create_formula(variant(text))->execute(*p)); });
@@ -357,7 +365,7 @@ TEST_F(ShadersGl, ScriptFunctions)
 	EXPECT_EQ(draw("draw_arrays('triangle_fan', 1, 4)"), "white");
 	p->disable_vertex_attrib_arrays();
 
-	auto state = [&](const std::string& text, GLenum query) {
+	auto state = [&](const std::string &text, GLenum query) {
 		p->execute_command(p->create_formula(variant(text))->execute(*p));
 		GLint value = 0;
 		glGetIntegerv(query, &value);
@@ -374,8 +382,9 @@ TEST_F(ShadersGl, ScriptFunctions)
 	          "Expected blend mode to be a string or integer\n");
 	EXPECT_EQ(p->create_formula(variant("get_mvp_matrix()"))->execute(*p), json::parse("[]"));
 	EXPECT_EQ(p->create_formula(variant("map([1, 2], value * 2)"))->execute(*p), json::parse("[2, 4]"));
-	EXPECT_NE(run([&] { p->create_formula(variant("draw_arrays('points', 0)")); }).failure.find(
-	              "incorrect number of arguments to function 'draw_arrays'"),
+	EXPECT_NE(run([&] {
+		          p->create_formula(variant("draw_arrays('points', 0)"));
+	          }).failure.find("incorrect number of arguments to function 'draw_arrays'"),
 	          std::string::npos);
 
 	const scoped_image_dir dir;
@@ -394,9 +403,12 @@ TEST_F(ShadersGl, DefinitionDocuments)
 	const scoped_image_dir dir;
 	std::filesystem::create_directories(dir.root() + "/data/shaders");
 	std::ofstream(dir.root() + "/data/shaders/plain.vert") << PLAIN_VERTEX;
-	const std::string document = std::string(R"({shaders: {vertex: {inline: "attribute vec4 a_position; void  main() { gl_Position = a_position; }",
-		from_file: "shaders/plain.vert"}, fragment: {white: ")") + "void main() { gl_FragColor = vec4(1.0); }" +
-	                             R"("}}, programs: [{name: "one", vertex: "inline", fragment: "white", attributes: {vertex: "a_position"}},
+	const std::string document =
+	    std::string(
+	        R"({shaders: {vertex: {inline: "attribute vec4 a_position; void  main() { gl_Position = a_position; }",
+		from_file: "shaders/plain.vert"}, fragment: {white: ")") +
+	    "void main() { gl_FragColor = vec4(1.0); }" +
+	    R"("}}, programs: [{name: "one", vertex: "inline", fragment: "white", attributes: {vertex: "a_position"}},
 		{name: "two", vertex: "from_file", fragment: "white"}]})";
 	const outcome loaded = run([&] { program::load_shaders(document); });
 	EXPECT_EQ(loaded.failure, "(no failure)");
@@ -410,7 +422,8 @@ TEST_F(ShadersGl, DefinitionDocuments)
 
 	// Loading again relinks in place; no "attributes" leaves the mapping.
 	run([&] {
-		program::load_shaders(R"({shaders: {vertex: {v: "attribute vec4 a_position; void main() { gl_Position = a_position; }"},
+		program::load_shaders(
+		    R"({shaders: {vertex: {v: "attribute vec4 a_position; void main() { gl_Position = a_position; }"},
 			fragment: {f: "void main() { gl_FragColor = vec4(0.5); }"}}, programs: [{name: "one", vertex: "v", fragment: "f"}]})");
 	});
 	EXPECT_EQ(program::find_program("one"), one);
@@ -418,8 +431,8 @@ TEST_F(ShadersGl, DefinitionDocuments)
 	EXPECT_EQ(one->attribute_mapping(), json::parse("{vertex: 'a_position'}"));
 
 	const struct {
-		const char* document;
-		const char* failure;
+		const char *document;
+		const char *failure;
 	} bad[] = {
 	    {"[]", "shaders.cfg must be a map with \"shaders\" and \"programs\" attributes.\n"},
 	    {"{shaders: {}}", "shaders.cfg must be a map with \"shaders\" and \"programs\" attributes.\n"},
@@ -430,7 +443,7 @@ TEST_F(ShadersGl, DefinitionDocuments)
 	    {"{shaders: {vertex: {v: 'void main() {}'}}, programs: [{name: 'x', vertex: 'v', fragment: 'f'}]}",
 	     "No key \"f\" found under \"fragment\" attribute.\n"},
 	};
-	for(const auto& c : bad) {
+	for(const auto &c : bad) {
 		EXPECT_EQ(run([&] { program::load_shaders(c.document); }).failure, c.failure) << c.document;
 	}
 }
@@ -438,7 +451,7 @@ TEST_F(ShadersGl, DefinitionDocuments)
 class parent_callable : public game_logic::formula_callable
 {
 public:
-	variant get_value(const std::string&) const override { return variant(); }
+	variant get_value(const std::string &) const override { return variant(); }
 };
 
 TEST_F(ShadersGl, ShaderPrograms)
@@ -450,7 +463,7 @@ TEST_F(ShadersGl, ShaderPrograms)
 		draw: ["d"], d: "add(vars.draws, 1)", vars: {trace: "", draws: 0}})doc");
 	// Parents are shared objects: reading "parent" takes a share.
 	const boost::intrusive_ptr<parent_callable> parent_ptr(new parent_callable);
-	parent_callable& parent = *parent_ptr;
+	parent_callable &parent = *parent_ptr;
 	GLint before = 0;
 	glGetIntegerv(GL_CURRENT_PROGRAM, &before);
 	const gles2::shader_program_ptr sp(new shader_program(document, &parent));
@@ -500,8 +513,8 @@ TEST_F(ShadersGl, ShaderPrograms)
 	EXPECT_EQ(plain["vars"], json::parse("{}"));
 
 	const struct {
-		const char* document;
-		const char* failure;
+		const char *document;
+		const char *failure;
 	} bad[] = {
 	    {"[]", "shader attribute must be a map.\n"},
 	    {"{program: 'scripted', create: 5}", "create must be string or list\n"},
@@ -509,7 +522,7 @@ TEST_F(ShadersGl, ShaderPrograms)
 	    {"{program: 'scripted', create: ['missing']}", "No attribute found with name: missing\n"},
 	    {"{program: 'unknown'}", "Shader program \"unknown\" not found.\n"},
 	};
-	for(const auto& c : bad) {
+	for(const auto &c : bad) {
 		EXPECT_EQ(run([&] { shader_program sp2(json::parse(c.document)); }).failure, c.failure) << c.document;
 	}
 }

@@ -21,13 +21,13 @@ struct load_failure {
 	std::string key, message;
 };
 
-load_failure fail_to_load(const std::string& key)
+load_failure fail_to_load(const std::string &key)
 {
 	load_failure result{"(loaded)", ""};
 	testing::internal::CaptureStderr();
 	try {
 		graphics::load_surface_uncached(key);
-	} catch(const graphics::load_image_error& e) {
+	} catch(const graphics::load_image_error &e) {
 		result.key = e.key;
 	}
 	result.message = testing::internal::GetCapturedStderr();
@@ -39,18 +39,17 @@ TEST(SurfaceCache, KeysResolveToFiles)
 	const scoped_image_dir dir;
 	dir.copy_image("rgb_3x2.png", "user/tmp_images/shot.png");
 	dir.copy_image("palette_4x2.png", "tiles/cave.png");
-	struct row
-	{
-		const char* key;
-		const char* file;
+	struct row {
+		const char *key;
+		const char *file;
 		int w;
 	};
 	const row rows[] = {
-	    {"rgb_3x2.png", "./images/rgb_3x2.png", 3},      // through the image root
-	    {"tiles/cave.png", "tiles/cave.png", 4},         // the working directory wins
+	    {"rgb_3x2.png", "./images/rgb_3x2.png", 3}, // through the image root
+	    {"tiles/cave.png", "tiles/cave.png", 4},    // the working directory wins
 	    {"images/tiles/cave.png", "images/tiles/cave.png", 2},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		std::string file;
 		const surface s = graphics::load_surface_uncached(r.key, &file);
 		EXPECT_EQ(file, r.file) << r.key;
@@ -65,9 +64,9 @@ TEST(SurfaceCache, KeysResolveToFiles)
 TEST(SurfaceCache, BadImagesAndKeysAreLoadErrors)
 {
 	const scoped_image_dir dir;
-	for(const char* key : {"missing.png", "truncated.png", "not_an_image.png", "tiles", "../images/rgb_3x2.png",
-	                       "tiles/../../images/rgb_3x2.png", "/etc/passwd", "#../images/rgb_3x2.png",
-	                       "#tiles/cave.png", "#", "#.."}) {
+	for(const char *key :
+	    {"missing.png", "truncated.png", "not_an_image.png", "tiles", "../images/rgb_3x2.png",
+	     "tiles/../../images/rgb_3x2.png", "/etc/passwd", "#../images/rgb_3x2.png", "#tiles/cave.png", "#", "#.."}) {
 		const load_failure f = fail_to_load(key);
 		EXPECT_EQ(f.key, key);
 		EXPECT_NE(f.message.find(std::string("failed to load image '") + key + "'\n"), std::string::npos) << key;
@@ -95,7 +94,7 @@ TEST(SurfaceCache, SharedSurfacesAndRemoval)
 	graphics::get_surface_from_cache("rgba_5x3.png");
 	graphics::clear_unused_surfaces();
 	EXPECT_EQ(a.use_count(), 2) << "held by a caller: kept";
-	const SDL_Surface* before = graphics::get_surface_from_cache("rgba_5x3.png").get();
+	const SDL_Surface *before = graphics::get_surface_from_cache("rgba_5x3.png").get();
 	(void)before;
 	graphics::invalidate_surface_cache();
 	EXPECT_EQ(a.use_count(), 1);
@@ -134,10 +133,10 @@ TEST(SurfaceCache, ThreadsShareTheCache)
 			}
 		});
 	}
-	for(std::thread& t : threads) {
+	for(std::thread &t : threads) {
 		t.join();
 	}
-	for(const surface& s : got) {
+	for(const surface &s : got) {
 		EXPECT_EQ(s->w, 3);
 	}
 	graphics::invalidate_surface_cache();
@@ -147,7 +146,7 @@ TEST(SurfaceCache, EveryImageLayoutBecomesRgba)
 {
 	const scoped_image_dir dir;
 	using bytes = std::vector<int>;
-	const auto image_of = [](const char* key) {
+	const auto image_of = [](const char *key) {
 		const surface s = graphics::load_surface_uncached(key);
 		return graphics::create_texture_surface({s}, s->w + 1, s->h);
 	};

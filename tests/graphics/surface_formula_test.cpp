@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../values/value_test_support.hpp"
@@ -29,10 +29,13 @@ using value_test::failure_body;
 using value_test::failure_text;
 
 // RGBA words: red in the lowest byte.
-constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+	return r | g << 8 | b << 16 | a << 24;
+}
 
 // The result word of a formula applied to one pixel.
-uint32_t transform(const std::string& formula, uint32_t word)
+uint32_t transform(const std::string &formula, uint32_t word)
 {
 	const surface src = test_surfaces::make(1, 1, std::vector<uint32_t>{word});
 	testing::internal::CaptureStderr();
@@ -45,7 +48,7 @@ TEST(SurfaceFormula, PixelResults)
 {
 	const uint32_t red = rgba(255, 0, 0, 255), some = rgba(10, 20, 30, 40);
 	const struct {
-		const char* formula;
+		const char *formula;
 		uint32_t in, out;
 	} cases[] = {
 	    {"0", red, 0},
@@ -62,7 +65,7 @@ TEST(SurfaceFormula, PixelResults)
 	    {"rgba(r, g, b, a, 1 / (r - r))", some, some},
 	    {"r + g * 256", some, 10 + 20 * 256},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(transform(c.formula, c.in), c.out) << c.formula;
 	}
 }
@@ -124,15 +127,15 @@ TEST(SurfaceFormula, FailuresCacheNothing)
 	const surface src = test_surfaces::make(2, 1, std::vector<uint32_t>{rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)});
 	const size_t entries = graphics::surface_formula_cache_size();
 	const struct {
-		const char* formula;
-		const char* message;
+		const char *formula;
+		const char *message;
 	} cases[] = {
 	    {"rgba(r, g", "ERROR WHILE PARSING FORMULA"},
 	    {"rgba(r, g, b)", "incorrect number of arguments to function 'rgba'"},
 	    {"'text'", "expected int but found string"},
 	    {"rgba(r, g, b, [a])", "expected int but found list"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		testing::internal::CaptureStderr();
 		const std::string failure = failure_text([&] { graphics::get_surface_formula(src, c.formula); });
 		const std::string log = testing::internal::GetCapturedStderr();
@@ -157,7 +160,7 @@ TEST(SurfaceFormula, BenchmarksRun)
 {
 	const scoped_image_dir dir;
 	dir.copy_image("rgba_5x3.png", "images/characters/tarnwick-spritesheet1.png");
-	for(const char* name : {"surface_formula", "pixel_table"}) {
+	for(const char *name : {"surface_formula", "pixel_table"}) {
 		const auto it = test::get_benchmark_registry().find(name);
 		GTEST_ASSERT_TRUE(it != test::get_benchmark_registry().end()) << name;
 		testing::internal::CaptureStderr();
@@ -214,7 +217,7 @@ TEST(SurfaceFormulaGl, TextureCacheByFormula)
 
 namespace
 {
-void write_shader(const scoped_image_dir& dir, const std::string& name, const std::string& text)
+void write_shader(const scoped_image_dir &dir, const std::string &name, const std::string &text)
 {
 	std::filesystem::create_directories(dir.root() + "/data/shaders");
 	std::ofstream(dir.root() + "/data/shaders/" + name) << text;
@@ -250,7 +253,8 @@ TEST(SurfaceFormulaGl, ProgramAndShaderCaches)
 	// Another order is another key, linked from the shader objects already made.
 	const GLuint fv = graphics::get_program({"plain.vert"}, {"tint.frag", "red.frag"});
 	EXPECT_NE(fv, vf);
-	EXPECT_EQ(graphics::get_shader("red.frag", GL_FRAGMENT_SHADER), graphics::get_shader("red.frag", GL_FRAGMENT_SHADER));
+	EXPECT_EQ(graphics::get_shader("red.frag", GL_FRAGMENT_SHADER),
+	          graphics::get_shader("red.frag", GL_FRAGMENT_SHADER));
 
 	// One file in both lists: one object of each type.
 	EXPECT_NE(graphics::get_program({"plain.vert", "tint.glsl"}, {"red.frag", "tint.glsl"}), 0u);

@@ -14,10 +14,13 @@
 
 namespace
 {
-constexpr uint32_t word(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | g << 8 | b << 16 | a << 24; }
+constexpr uint32_t word(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+{
+	return r | g << 8 | b << 16 | a << 24;
+}
 const uint32_t RED = word(255, 0, 0), GREEN = word(0, 255, 0), BLUE = word(0, 0, 255);
 
-std::vector<uint32_t> mapped_words(const graphics::surface& s)
+std::vector<uint32_t> mapped_words(const graphics::surface &s)
 {
 	std::vector<uint32_t> words;
 	for(int y = 0; y != s->h; ++y) {
@@ -28,7 +31,7 @@ std::vector<uint32_t> mapped_words(const graphics::surface& s)
 	return words;
 }
 
-std::vector<uint32_t> map_words(const std::vector<uint32_t>& words, int palette)
+std::vector<uint32_t> map_words(const std::vector<uint32_t> &words, int palette)
 {
 	const graphics::surface s = test_surfaces::make(int(words.size()), 1, words);
 	return mapped_words(map_palette(s, palette));

@@ -22,13 +22,13 @@ using test_surfaces::word_at;
 const uint32_t X = 0xff0000ff, Y = 0xff00ff00, Z = 0x80102030;
 
 // The block of source pixel (x, y): top-left, top-right, bottom-left, bottom-right.
-std::vector<uint32_t> block_of(const surface& s, int x, int y)
+std::vector<uint32_t> block_of(const surface &s, int x, int y)
 {
 	return {word_at(s, 2 * x, 2 * y), word_at(s, 2 * x + 1, 2 * y), word_at(s, 2 * x, 2 * y + 1),
 	        word_at(s, 2 * x + 1, 2 * y + 1)};
 }
 
-void expect_plain_blocks(const surface& src, const surface& out)
+void expect_plain_blocks(const surface &src, const surface &out)
 {
 	GTEST_ASSERT_EQ(out->w, src->w * 2);
 	GTEST_ASSERT_EQ(out->h, src->h * 2);
@@ -40,7 +40,7 @@ void expect_plain_blocks(const surface& src, const surface& out)
 	}
 }
 
-using scaler = surface (*)(const surface&);
+using scaler = surface (*)(const surface &);
 const scaler ALL_SCALERS[] = {graphics::scale_surface, graphics::scale_surface_eagle, graphics::scale_surface_v1,
                               graphics::scale_surface_weighted};
 
@@ -66,7 +66,7 @@ TEST(SurfaceScaling, SmallSurfacesAreOnlyDoubled)
 	// Below 4 pixels scale_surface has no inner pixel; below 3 neither has Eagle.
 	const auto checker = [](int x, int y) { return (x + y) % 2 ? X : Y; };
 	for(scaler scale : {graphics::scale_surface, graphics::scale_surface_v1}) {
-		for(const auto& size : {std::pair<int, int>{3, 9}, {9, 3}, {1, 1}}) {
+		for(const auto &size : {std::pair<int, int>{3, 9}, {9, 3}, {1, 1}}) {
 			const surface s = test_surfaces::make(size.first, size.second, checker);
 			expect_plain_blocks(s, scale(s));
 		}
@@ -139,13 +139,12 @@ TEST(SurfaceScaling, WeightedBlendsBesideADiagonal)
 
 TEST(SurfaceScaling, NeighbourVote)
 {
-	struct row
-	{
+	struct row {
 		uint32_t a, b, c, d;
 		int vote;
 	};
-	for(const row& r : {row{X, X, X, X, 0}, row{X, Y, X, X, -1}, row{Y, X, X, X, 1}, row{X, Y, Z, Z, 0},
-	                    row{X, X, Y, X, 0}}) {
+	for(const row &r :
+	    {row{X, X, X, X, 0}, row{X, Y, X, X, -1}, row{Y, X, X, X, 1}, row{X, Y, Z, Z, 0}, row{X, X, Y, X, 0}}) {
 		EXPECT_EQ(graphics::neighbour_vote(r.a, r.b, r.c, r.d), r.vote);
 	}
 }
@@ -161,9 +160,9 @@ TEST(SurfaceScaling, RowsAreFoundByPitch)
 			words[y * stride + x] = x == y ? X : Y;
 		}
 	}
-	SDL_Surface* raw = SDL_CreateRGBSurfaceFrom(words.data(), w, h, 32, stride * 4, graphics::RGBA_RED_MASK,
-	                                            graphics::RGBA_GREEN_MASK, graphics::RGBA_BLUE_MASK,
-	                                            graphics::RGBA_ALPHA_MASK);
+	SDL_Surface *raw =
+	    SDL_CreateRGBSurfaceFrom(words.data(), w, h, 32, stride * 4, graphics::RGBA_RED_MASK, graphics::RGBA_GREEN_MASK,
+	                             graphics::RGBA_BLUE_MASK, graphics::RGBA_ALPHA_MASK);
 	const surface padded(raw);
 	const surface packed = test_surfaces::make(w, h, [](int x, int y) { return x == y ? X : Y; });
 	const surface a = graphics::scale_surface(padded), b = graphics::scale_surface(packed);
@@ -176,7 +175,7 @@ TEST(SurfaceScaling, RowsAreFoundByPitch)
 
 TEST(SurfaceScaling, ResultKeepsTheSourceLayout)
 {
-	SDL_Surface* raw = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
+	SDL_Surface *raw = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
 	const surface bgra(raw);
 	const surface out = graphics::scale_surface(bgra);
 	EXPECT_EQ(out->format->Rmask, 0xff0000u);
@@ -189,7 +188,7 @@ namespace
 {
 // Runs generate_scaling_code in a scratch folder holding the given
 // "surface_scaling.cfg"; returns what it printed, or the failure message.
-std::string generate(const std::string& document)
+std::string generate(const std::string &document)
 {
 	char pattern[] = "/tmp/tarnwick-scaling-XXXXXX";
 	const std::string dir = mkdtemp(pattern);
@@ -202,7 +201,7 @@ std::string generate(const std::string& document)
 		assert_recover_scope scope;
 		try {
 			test::get_utility_registry().at("generate_scaling_code")({});
-		} catch(const validation_failure_exception& e) {
+		} catch(const validation_failure_exception &e) {
 			result = "FAILED: " + e.msg.substr(e.msg.find(' ') + 1);
 		}
 	}
@@ -212,7 +211,7 @@ std::string generate(const std::string& document)
 	return result.empty() ? printed : result + printed;
 }
 
-size_t count(const std::string& text, const std::string& part)
+size_t count(const std::string &text, const std::string &part)
 {
 	size_t n = 0;
 	for(size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -221,7 +220,7 @@ size_t count(const std::string& text, const std::string& part)
 	return n;
 }
 
-const char* const STARS = "'* * * * * * * * * * * * * * * * * * * * * * * * *'";
+const char *const STARS = "'* * * * * * * * * * * * * * * * * * * * * * * * *'";
 
 TEST(ScalingCode, EmptyConditionsAndMissingOutputs)
 {
@@ -257,10 +256,9 @@ TEST(ScalingCode, FourVariantsOfTheDiagonalRule)
 
 TEST(ScalingCode, BadDocumentsWriteNothing)
 {
-	struct row
-	{
-		const char* document;
-		const char* message;
+	struct row {
+		const char *document;
+		const char *message;
 	};
 	const row rows[] = {
 	    {"{pattern: [{pattern: '* * * * * * * * * * * * * * * * * * * * * * * *'}]}",
@@ -274,7 +272,7 @@ TEST(ScalingCode, BadDocumentsWriteNothing)
 	     "[{input: '0000000000000000000000000', output: '00000'}]}]}",
 	     "FAILED: ASSERTION FAILED: SURFACE SCALING OUTPUT HAS TOO MANY CHARACTERS: 00000\n"},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		EXPECT_EQ(generate(r.document), r.message);
 	}
 }

@@ -21,7 +21,10 @@ namespace
 {
 using graphics::texture;
 
-std::vector<uint32_t> pixels_of(const texture& t) { return gl_window::read_texture(t.get_id(), t.width(), t.height()); }
+std::vector<uint32_t> pixels_of(const texture &t)
+{
+	return gl_window::read_texture(t.get_id(), t.width(), t.height());
+}
 
 TEST(TextureCacheGl, OneTexturePerRequest)
 {
@@ -116,7 +119,7 @@ TEST(TextureCacheGl, BenchmarksRun)
 {
 	gl_window::ensure();
 	// From the repository root, where the game's images are.
-	for(const char* name : {"texture_copy_ctor", "surface_scaling", "rect_rotation"}) {
+	for(const char *name : {"texture_copy_ctor", "surface_scaling", "rect_rotation"}) {
 		const auto it = test::get_benchmark_registry().find(name);
 		GTEST_ASSERT_TRUE(it != test::get_benchmark_registry().end()) << name;
 		it->second(3);

@@ -15,7 +15,10 @@ namespace
 {
 namespace tfb = texture_frame_buffer;
 
-constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | g << 8 | b << 16 | a << 24; }
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+{
+	return r | g << 8 | b << 16 | a << 24;
+}
 
 TEST(FrameBuffer, DefaultsBeforeInit)
 {
@@ -26,7 +29,7 @@ TEST(FrameBuffer, DefaultsBeforeInit)
 }
 
 // Fills the current target with black and draws a rectangle into it.
-void draw_into_target(const SDL_Rect& r, const SDL_Color& c)
+void draw_into_target(const SDL_Rect &r, const SDL_Color &c)
 {
 	tfb::render_scope scope;
 	glMatrixMode(GL_PROJECTION);
@@ -49,7 +52,7 @@ std::vector<uint32_t> read_target()
 	return words;
 }
 
-int count_of(const std::vector<uint32_t>& words, uint32_t colour)
+int count_of(const std::vector<uint32_t> &words, uint32_t colour)
 {
 	int n = 0;
 	for(uint32_t w : words) {

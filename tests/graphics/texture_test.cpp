@@ -24,17 +24,20 @@ using graphics::texture;
 using test_surfaces::bytes_at;
 
 // An RGBA word from its bytes in memory order.
-constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+	return r | g << 8 | b << 16 | a << 24;
+}
 
 // A surface in any 32-bit or 24-bit layout, each pixel given as r, g, b, a.
 surface make_layout(int w, int h, int bpp, uint32_t rm, uint32_t gm, uint32_t bm, uint32_t am,
-                    const std::vector<std::vector<int>>& pixels)
+                    const std::vector<std::vector<int>> &pixels)
 {
 	surface s(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bpp, rm, gm, bm, am));
 	for(int i = 0; i != w * h; ++i) {
-		const auto& p = pixels[i];
+		const auto &p = pixels[i];
 		const uint32_t v = SDL_MapRGBA(s->format, p[0], p[1], p[2], p[3]);
-		uint8_t* at = static_cast<uint8_t*>(s->pixels) + (i / w) * s->pitch + (i % w) * (bpp / 8);
+		uint8_t *at = static_cast<uint8_t *>(s->pixels) + (i / w) * s->pitch + (i % w) * (bpp / 8);
 		for(int byte = 0; byte != bpp / 8; ++byte) {
 			at[byte] = uint8_t(v >> (8 * byte));
 		}
@@ -50,22 +53,20 @@ TEST(Texture, MapColorTo16bpp)
 
 TEST(Texture, ClearTransparentColors)
 {
-	struct row
-	{
+	struct row {
 		std::vector<int> pixel;
 		int options;
 		int alpha;
 	};
 	const row rows[] = {
-	    {{111, 109, 81, 255}, 0, 0},   {{111, 109, 81, 255}, 1, 0},   {{249, 48, 61, 255}, 0, 0},
-	    {{249, 48, 61, 255}, 1, 255},  {{111, 109, 80, 255}, 0, 255}, {{249, 48, 61, 17}, 1, 17},
+	    {{111, 109, 81, 255}, 0, 0},  {{111, 109, 81, 255}, 1, 0},   {{249, 48, 61, 255}, 0, 0},
+	    {{249, 48, 61, 255}, 1, 255}, {{111, 109, 80, 255}, 0, 255}, {{249, 48, 61, 17}, 1, 17},
 	};
-	for(const row& r : rows) {
+	for(const row &r : rows) {
 		// Three wide, so the last pixel of each row sits past a packed row's end
 		// when the pitch is ignored.
-		const surface s = test_surfaces::make(3, 2, [&](int, int) {
-			return rgba(r.pixel[0], r.pixel[1], r.pixel[2], r.pixel[3]);
-		});
+		const surface s =
+		    test_surfaces::make(3, 2, [&](int, int) { return rgba(r.pixel[0], r.pixel[1], r.pixel[2], r.pixel[3]); });
 		graphics::clear_transparent_colors(s, r.options);
 		EXPECT_EQ(bytes_at(s, 2, 1)[3], r.alpha) << r.pixel[0] << "," << r.pixel[1] << " options " << r.options;
 	}
@@ -75,9 +76,8 @@ TEST(Texture, CreateTextureSurfaceConvertsEveryLayout)
 {
 	const std::vector<std::vector<int>> pixels = {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255},
 	                                              {1, 2, 3, 255},    {4, 5, 6, 255},    {7, 8, 9, 255}};
-	struct layout
-	{
-		const char* name;
+	struct layout {
+		const char *name;
 		int bpp;
 		uint32_t rm, gm, bm, am;
 	};
@@ -90,7 +90,7 @@ TEST(Texture, CreateTextureSurfaceConvertsEveryLayout)
 	    {"rgbx", 32, 0xff, 0xff00, 0xff0000, 0},
 	    {"rgba", 32, 0xff, 0xff00, 0xff0000, 0xff000000},
 	};
-	for(const layout& l : layouts) {
+	for(const layout &l : layouts) {
 		const surface src = make_layout(3, 2, l.bpp, l.rm, l.gm, l.bm, l.am, pixels);
 		const surface img = graphics::create_texture_surface({src}, 4, 4);
 		GTEST_ASSERT_EQ(img->w, 4);
@@ -106,7 +106,8 @@ TEST(Texture, CreateTextureSurfaceConvertsEveryLayout)
 
 TEST(Texture, CreateTextureSurfaceBlendsLaterSurfaces)
 {
-	const surface base = test_surfaces::make(2, 1, [](int x, int) { return x ? rgba(0, 0, 0, 0) : rgba(200, 0, 0, 255); });
+	const surface base =
+	    test_surfaces::make(2, 1, [](int x, int) { return x ? rgba(0, 0, 0, 0) : rgba(200, 0, 0, 255); });
 	const surface over = test_surfaces::make(1, 1, [](int, int) { return rgba(0, 0, 255, 255); });
 	const surface img = graphics::create_texture_surface({base, over}, 2, 1);
 	EXPECT_EQ(bytes_at(img, 0, 0), (std::vector<int>{0, 0, 255, 255}));
@@ -131,7 +132,7 @@ surface pattern(int w, int h)
 	return test_surfaces::make(w, h, [](int x, int y) { return rgba((x * 10) & 0xff, (y * 10) & 0xff, 200, 255); });
 }
 
-std::vector<uint32_t> words_of(const surface& s)
+std::vector<uint32_t> words_of(const surface &s)
 {
 	std::vector<uint32_t> words;
 	for(int y = 0; y != s->h; ++y) {
@@ -153,9 +154,8 @@ int level_width(unsigned int name)
 TEST(TextureGl, UploadsTheImageWithColourKeysCleared)
 {
 	gl_window::ensure();
-	const surface s = test_surfaces::make(3, 2, [](int x, int y) {
-		return x == 1 && y == 1 ? rgba(111, 109, 81, 255) : rgba(x * 50, y * 50, 7, 255);
-	});
+	const surface s = test_surfaces::make(
+	    3, 2, [](int x, int y) { return x == 1 && y == 1 ? rgba(111, 109, 81, 255) : rgba(x * 50, y * 50, 7, 255); });
 	const texture t(s);
 	EXPECT_TRUE(t.is_alpha(1, 1));
 	EXPECT_FALSE(t.is_alpha(0, 0));
@@ -199,7 +199,7 @@ TEST(TextureGl, PowerOfTwoPadding)
 TEST(TextureGl, CopiesShareOneName)
 {
 	gl_window::ensure();
-	texture* a = new texture(pattern(4, 4));
+	texture *a = new texture(pattern(4, 4));
 	const texture b(*a);
 	texture c;
 	c = *a;
@@ -214,8 +214,8 @@ TEST(TextureGl, CopiesShareOneName)
 TEST(TextureGl, FreedNamesComeBackLastInFirstOut)
 {
 	gl_window::ensure();
-	texture* first = new texture(pattern(2, 2));
-	texture* second = new texture(pattern(2, 2));
+	texture *first = new texture(pattern(2, 2));
+	texture *second = new texture(pattern(2, 2));
 	const unsigned int n1 = first->get_id(), n2 = second->get_id();
 	delete first;
 	delete second;
@@ -244,7 +244,7 @@ TEST(TextureGl, NewBatchOfNamesOnlyOnTheMainThread)
 	std::thread worker([&] {
 		try {
 			worker_made.get_id();
-		} catch(const texture::worker_thread_error&) {
+		} catch(const texture::worker_thread_error &) {
 			thrown = true;
 		}
 	});
@@ -252,7 +252,7 @@ TEST(TextureGl, NewBatchOfNamesOnlyOnTheMainThread)
 	EXPECT_TRUE(thrown);
 	// The main thread generates the next batch and names the same texture.
 	std::set<unsigned int> names;
-	for(const texture& t : held) {
+	for(const texture &t : held) {
 		names.insert(t.get_id());
 	}
 	const unsigned int name = worker_made.get_id();
@@ -286,7 +286,7 @@ TEST(TextureGl, WorkerTexturesUploadOnTheMainThread)
 		assert_recover_scope scope;
 		try {
 			graphics::build_textures_from_worker_threads();
-		} catch(const validation_failure_exception& e) {
+		} catch(const validation_failure_exception &e) {
 			message = e.msg;
 		}
 	});
@@ -315,13 +315,11 @@ TEST(TextureGl, SixteenBitFormats)
 	gl_window::ensure();
 	preferences::set_use_16bpp_textures(true);
 	// One half-transparent pixel: 4 bits a channel.
-	const texture soft(test_surfaces::make(2, 1, [](int x, int) {
-		return x ? rgba(100, 200, 30, 128) : rgba(0, 8, 9, 255);
-	}));
+	const texture soft(
+	    test_surfaces::make(2, 1, [](int x, int) { return x ? rgba(100, 200, 30, 128) : rgba(0, 8, 9, 255); }));
 	// Only opaque and clear pixels: 5-5-5-1 with balanced rounding.
-	const texture hard(test_surfaces::make(2, 1, [](int x, int) {
-		return x ? rgba(250, 4, 4, 255) : rgba(0, 0, 0, 0);
-	}));
+	const texture hard(
+	    test_surfaces::make(2, 1, [](int x, int) { return x ? rgba(250, 4, 4, 255) : rgba(0, 0, 0, 0); }));
 	const unsigned int soft_name = soft.get_id(), hard_name = hard.get_id();
 	preferences::set_use_16bpp_textures(false);
 	const std::vector<uint32_t> soft_image = gl_window::read_texture(soft_name, 2, 1);
@@ -396,7 +394,7 @@ TEST(TextureGl, WorkersBuildCopyAndDropTexturesConcurrently)
 		const texture copy = main_texture;
 		copy.get_id();
 	}
-	for(std::thread& t : workers) {
+	for(std::thread &t : workers) {
 		t.join();
 	}
 	graphics::build_textures_from_worker_threads();

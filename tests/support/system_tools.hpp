@@ -17,7 +17,7 @@ namespace test_support
 class temp_file
 {
 public:
-	explicit temp_file(const std::string& contents)
+	explicit temp_file(const std::string &contents)
 	{
 		char name[] = "/tmp/tarnwick_test_XXXXXX";
 		const int fd = mkstemp(name);
@@ -28,9 +28,9 @@ public:
 		std::ofstream(path_, std::ios::binary) << contents;
 	}
 	~temp_file() { std::remove(path_.c_str()); }
-	temp_file(const temp_file&) = delete;
-	temp_file& operator=(const temp_file&) = delete;
-	const std::string& path() const { return path_; }
+	temp_file(const temp_file &) = delete;
+	temp_file &operator=(const temp_file &) = delete;
+	const std::string &path() const { return path_; }
 
 private:
 	std::string path_;
@@ -53,26 +53,26 @@ public:
 			std::filesystem::remove_all(path_, ignored);
 		}
 	}
-	temp_dir(const temp_dir&) = delete;
-	temp_dir& operator=(const temp_dir&) = delete;
-	const std::string& path() const { return path_; }
+	temp_dir(const temp_dir &) = delete;
+	temp_dir &operator=(const temp_dir &) = delete;
+	const std::string &path() const { return path_; }
 
 private:
 	std::string path_;
 };
 
 // A file's whole contents as bytes; empty when it cannot be read.
-inline std::string file_contents(const std::string& path)
+inline std::string file_contents(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The standard output of a shell command; empty when it could not run.
-inline std::string command_output(const std::string& command)
+inline std::string command_output(const std::string &command)
 {
 	std::string out;
-	if(FILE* pipe = popen(command.c_str(), "r")) {
+	if(FILE *pipe = popen(command.c_str(), "r")) {
 		char buf[4096];
 		size_t n;
 		while((n = fread(buf, 1, sizeof(buf), pipe)) > 0) {
@@ -83,17 +83,17 @@ inline std::string command_output(const std::string& command)
 	return out;
 }
 
-inline std::string random_bytes(std::mt19937& rng, size_t n)
+inline std::string random_bytes(std::mt19937 &rng, size_t n)
 {
 	std::string bytes(n, '\0');
-	for(char& c : bytes) {
+	for(char &c : bytes) {
 		c = char(rng() & 0xff);
 	}
 	return bytes;
 }
 
 // Sizes around the block and group edges of the codecs, and a large one.
-inline const std::vector<size_t>& interesting_sizes()
+inline const std::vector<size_t> &interesting_sizes()
 {
 	static const std::vector<size_t> sizes = {0, 1, 2, 3, 4, 47, 48, 49, 55, 56, 63, 64, 65, 119, 120, 1000, 70001};
 	return sizes;

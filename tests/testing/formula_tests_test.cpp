@@ -13,17 +13,43 @@
 namespace
 {
 const std::vector<std::string> FORMULA_TESTS = {
-    "recursive_call_lambda",  "formula_slice",         "formula_in",         "formula_fn",
-    "array_index",            "dot_precedence",        "short_circuit",      "formula_decimal",
-    "formula_quotes",         "map_to_maps_FAILS",     "formula_test_recursion", "formula_test_recurse_sort",
-    "formula_where_map",      "formula_function_default_args", "formula_list_comprehension", "formula",
+    "recursive_call_lambda",
+    "formula_slice",
+    "formula_in",
+    "formula_fn",
+    "array_index",
+    "dot_precedence",
+    "short_circuit",
+    "formula_decimal",
+    "formula_quotes",
+    "map_to_maps_FAILS",
+    "formula_test_recursion",
+    "formula_test_recurse_sort",
+    "formula_where_map",
+    "formula_function_default_args",
+    "formula_list_comprehension",
+    "formula",
 };
 
 const std::vector<std::string> FORMULA_BENCHMARKS = {
-    "formula_list_comprehension_bench", "formula_map_bench", "formula_recurse_sort", "formula_recursion",
-    "formula_if", "formula_add", "construct_int_variant", "formula integer", "formula where", "formula add",
-    "formula arithmetic", "formula read_input", "formula read_input_sub", "formula array", "formula array_str",
-    "formula string", "formula null_function", "formula if_function",
+    "formula_list_comprehension_bench",
+    "formula_map_bench",
+    "formula_recurse_sort",
+    "formula_recursion",
+    "formula_if",
+    "formula_add",
+    "construct_int_variant",
+    "formula integer",
+    "formula where",
+    "formula add",
+    "formula arithmetic",
+    "formula read_input",
+    "formula read_input_sub",
+    "formula array",
+    "formula array_str",
+    "formula string",
+    "formula null_function",
+    "formula if_function",
 };
 
 TEST(FormulaTests, RegisteredUnderTheirNames)
@@ -46,7 +72,7 @@ TEST(FormulaTests, EveryBenchmarkBodyRunsOnce)
 {
 	const assert_recover_scope recover;
 	testing::internal::CaptureStderr();
-	for(const std::string& name : FORMULA_BENCHMARKS) {
+	for(const std::string &name : FORMULA_BENCHMARKS) {
 		EXPECT_NO_THROW(test::get_benchmark_registry().at(name)(1)) << name;
 	}
 	const std::string out = testing::internal::GetCapturedStderr();

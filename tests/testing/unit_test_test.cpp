@@ -7,14 +7,14 @@ namespace
 {
 TEST(Registries, OrderedByteWise)
 {
-	std::map<std::string, int> order{{"formula_decimal", 0}, {"formula", 0}, {"Zeta", 0}, {"base64_encode", 0},
-	                                  {"base64_decode", 0}};
+	std::map<std::string, int> order{
+	    {"formula_decimal", 0}, {"formula", 0}, {"Zeta", 0}, {"base64_encode", 0}, {"base64_decode", 0}};
 	std::vector<std::string> names;
-	for(const auto& e : order) {
+	for(const auto &e : order) {
 		names.push_back(e.first);
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{"Zeta", "base64_decode", "base64_encode", "formula",
-	                                           "formula_decimal"}));
+	EXPECT_EQ(names,
+	          (std::vector<std::string>{"Zeta", "base64_decode", "base64_encode", "formula", "formula_decimal"}));
 }
 
 TEST(Registries, RunTestsCountsAndSkipsFailing)
@@ -52,8 +52,7 @@ TEST(Registries, CheckMessage)
 {
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(CHECK(1 > 2, "one is " << 1), test::failure_exception);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find(": TEST CHECK FAILED: 1 > 2: one is 1\n"),
-	          std::string::npos);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find(": TEST CHECK FAILED: 1 > 2: one is 1\n"), std::string::npos);
 }
 
 TEST(Registries, BenchmarkReport)
@@ -70,7 +69,7 @@ TEST(Registries, BenchmarkReport)
 TEST(Registries, CommandLineBenchmarkGetsItsArgument)
 {
 	std::string seen;
-	test::register_command_line_benchmark("zz_cl", [&](int, const std::string& arg) { seen = arg; });
+	test::register_command_line_benchmark("zz_cl", [&](int, const std::string &arg) { seen = arg; });
 	testing::internal::CaptureStderr();
 	const std::vector<std::string> entries = {"zz_cl:a:b"};
 	test::run_benchmarks(&entries);
@@ -83,8 +82,10 @@ TEST(Registries, CommandLineBenchmarkGetsItsArgument)
 
 TEST(Registries, UnknownUtilityListsKnownOnes)
 {
-	test::register_utility("zz_tool", [](const std::vector<std::string>&) {}, false);
-	test::register_utility("zz_video_tool", [](const std::vector<std::string>&) {}, true);
+	test::register_utility(
+	    "zz_tool", [](const std::vector<std::string> &) {}, false);
+	test::register_utility(
+	    "zz_video_tool", [](const std::vector<std::string> &) {}, true);
 	EXPECT_FALSE(test::utility_needs_video("zz_tool"));
 	EXPECT_TRUE(test::utility_needs_video("zz_video_tool"));
 	EXPECT_TRUE(test::utility_needs_video("not registered at all"));
@@ -94,7 +95,7 @@ TEST(Registries, UnknownUtilityListsKnownOnes)
 	try {
 		test::run_utility("no_such_tool", {});
 		ADD_FAILURE() << "no failure";
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		EXPECT_NE(e.msg.find("Unknown utility: 'no_such_tool'; known utilities: "), std::string::npos);
 		EXPECT_NE(e.msg.find("zz_video_tool \n"), std::string::npos) << e.msg;
 	}

@@ -12,7 +12,7 @@
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
 	if(argc != 2) {
 		std::cerr << "usage: formula_eval FORMULA\n";
@@ -35,8 +35,8 @@ int main(int argc, char** argv)
 		f.execute().serialize_to_string(out);
 		std::cout << out << "\n";
 		return 0;
-	} catch(const validation_failure_exception&) {
-	} catch(const type_error&) {
+	} catch(const validation_failure_exception &) {
+	} catch(const type_error &) {
 	}
 	return 1;
 }

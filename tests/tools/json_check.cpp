@@ -7,7 +7,7 @@
 
 #include "values/json_parser.hpp"
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
 	json::JSON_PARSE_OPTIONS options = json::JSON_PARSE_PREPROCESS;
 	int arg = 1;
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
 	}
 	try {
 		std::cout << json::parse_from_file(argv[arg], options).write_json(true) << "\n";
-	} catch(const json::parse_error& e) {
+	} catch(const json::parse_error &e) {
 		std::cout << e.error_message() << "\n";
 		return 1;
 	}

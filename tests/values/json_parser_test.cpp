@@ -17,27 +17,32 @@ using json::JSON_PARSE_PLAIN;
 using json::JSON_PARSE_PREPROCESS;
 
 // Members and elements without the value operations.
-const variant& member(const variant& map, const std::string& key) { return map.as_map().at(variant(key)); }
-const variant& element(const variant& list, int index) { return list.element_range().first[index]; }
+const variant &member(const variant &map, const std::string &key)
+{
+	return map.as_map().at(variant(key));
+}
+const variant &element(const variant &list, int index)
+{
+	return list.element_range().first[index];
+}
 
-std::string read(const std::string& text, json::JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS)
+std::string read(const std::string &text, json::JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS)
 {
 	return json::parse(text, options).write_json(false);
 }
 
-std::string error_of(const std::string& text, json::JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS)
+std::string error_of(const std::string &text, json::JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS)
 {
 	try {
 		return "no error: " + read(text, options);
-	} catch(const json::parse_error& e) {
+	} catch(const json::parse_error &e) {
 		return e.error_message();
 	}
 }
 
 TEST(JsonParser, Values)
 {
-	const struct
-	{
+	const struct {
 		std::string text;
 		std::string json;
 	} cases[] = {
@@ -62,7 +67,7 @@ TEST(JsonParser, Values)
 	    {std::string("'a\0b'", 5), std::string("\"a\0b\"", 5)},
 	    {"\xef\xbb\xbf", "error"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		if(c.json == "error") {
 			EXPECT_THROW(json::parse(c.text), json::parse_error) << c.text;
 		} else {
@@ -74,12 +79,12 @@ TEST(JsonParser, Values)
 TEST(JsonParser, PlainJsonReadsAsJson)
 {
 	// Documents in the common subset of JSON and the engine's notation.
-	const char* const docs[] = {
+	const char *const docs[] = {
 	    "{\"id\": \"level\", \"dims\": [0, 0, 800, 600], \"objs\": [{\"type\": \"frog\", \"x\": -12, \"ok\": true}]}",
 	    "[null, true, false, 0, -1, 1.5, \"\", \"x y\", [], {}, [[]], {\"a\": {}}]",
 	    "  {\"a\\\"b\": \"c\\\\d\", \"e\": \"\\/\"}  ",
 	};
-	const char* const expected[] = {
+	const char *const expected[] = {
 	    "{\"dims\":[0,0,800,600],\"id\":\"level\",\"objs\":[{\"ok\":true,\"type\":\"frog\",\"x\":-12}]}",
 	    "[null,true,false,0,-1,1.5,\"\",\"x y\",[],{},[[]],{\"a\":{}}]",
 	    "{\"a\\\"b\":\"c\\\\d\",\"e\":\"/\"}",
@@ -96,8 +101,7 @@ TEST(JsonParser, PlainJsonReadsAsJson)
 // six decimal places.
 TEST(JsonParser, StandardEscapesAndExponents)
 {
-	const struct
-	{
+	const struct {
 		std::string text;
 		std::string value;
 	} strings[] = {
@@ -111,14 +115,13 @@ TEST(JsonParser, StandardEscapesAndExponents)
 	    {R"("\uZZZZ")", "uZZZZ"},
 	    {R"("\q\'")", "q'"},
 	};
-	for(const auto& c : strings) {
+	for(const auto &c : strings) {
 		for(const auto options : {JSON_PARSE_PLAIN, JSON_PARSE_PREPROCESS}) {
 			EXPECT_EQ(json::parse(c.text, options).as_string(), c.value) << c.text;
 		}
 	}
 
-	const struct
-	{
+	const struct {
 		std::string text;
 		std::string json;
 	} numbers[] = {
@@ -126,15 +129,14 @@ TEST(JsonParser, StandardEscapesAndExponents)
 	    {"[1e-7, 1e400, -1e400, 5e-400]", "[0.0,2147483647.0,-2147483647.0,0.0]"},
 	    {"{\"a\": 2e0}", "{\"a\":2.0}"},
 	};
-	for(const auto& c : numbers) {
+	for(const auto &c : numbers) {
 		EXPECT_EQ(read(c.text, JSON_PARSE_PLAIN), c.json) << c.text;
 	}
 }
 
 TEST(JsonParser, SyntaxErrors)
 {
-	const struct
-	{
+	const struct {
 		std::string text;
 		std::string error;
 	} cases[] = {
@@ -169,7 +171,7 @@ TEST(JsonParser, SyntaxErrors)
 	    {"[\r\n1 1]", "PARSE ERROR: : line 2 col 4: Unexpected characters, when expecting a ','"},
 	    {"['\\'']x", "PARSE ERROR: : line 1 col 8: Unexpected characters at end of input"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(error_of(c.text), c.error) << c.text;
 	}
 }
@@ -179,7 +181,7 @@ TEST(JsonParser, ErrorFields)
 	try {
 		json::parse_internal("[1 2]", "doc.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
 		FAIL() << "no error";
-	} catch(const json::parse_error& e) {
+	} catch(const json::parse_error &e) {
 		EXPECT_EQ(e.message, "Unexpected characters, when expecting a ','");
 		EXPECT_EQ(e.file_name, "doc.cfg");
 		EXPECT_EQ(e.line_number, 1);
@@ -206,9 +208,8 @@ TEST(JsonParser, NestingDepthIsLimited)
 	const int limit = json::MAX_NESTING_DEPTH;
 	const std::string ok = std::string(limit, '[') + std::string(limit, ']');
 	EXPECT_EQ(json::parse(ok).num_elements(), 1);
-	EXPECT_EQ(error_of(std::string(limit + 1, '[')),
-	          "PARSE ERROR: : line 1 col " + std::to_string(limit + 2) +
-	              ": Document nested too deeply: more than 1000 lists and maps");
+	EXPECT_EQ(error_of(std::string(limit + 1, '[')), "PARSE ERROR: : line 1 col " + std::to_string(limit + 2) +
+	                                                     ": Document nested too deeply: more than 1000 lists and maps");
 	std::string objects;
 	for(int i = 0; i <= limit; ++i) {
 		objects += "{a:";
@@ -219,10 +220,10 @@ TEST(JsonParser, NestingDepthIsLimited)
 
 TEST(JsonParser, Positions)
 {
-	const variant doc = json::parse_internal("{\n  a: 'hi',\n  l: [x, {}],\n}", "pos.cfg", JSON_PARSE_PLAIN,
-	                                         nullptr, nullptr);
-	const auto position = [](const variant& v) {
-		const variant::debug_info* info = v.get_debug_info();
+	const variant doc =
+	    json::parse_internal("{\n  a: 'hi',\n  l: [x, {}],\n}", "pos.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
+	const auto position = [](const variant &v) {
+		const variant::debug_info *info = v.get_debug_info();
 		if(!info) {
 			return std::string("none");
 		}
@@ -271,7 +272,7 @@ TEST(JsonParser, TranslatableStringsRememberTheirText)
 class JsonFiles : public ::testing::Test
 {
 protected:
-	std::string write(const std::string& name, const std::string& text)
+	std::string write(const std::string &name, const std::string &text)
 	{
 		const std::string path = root_ + "/" + name;
 		sys::write_file(path, text);
@@ -283,12 +284,12 @@ protected:
 
 TEST_F(JsonFiles, MissingOrEmptyFile)
 {
-	for(const std::string& path : {root_ + "/missing.cfg", write("empty.cfg", "")}) {
+	for(const std::string &path : {root_ + "/missing.cfg", write("empty.cfg", "")}) {
 		::testing::internal::CaptureStderr();
 		try {
 			json::parse_from_file(path);
 			FAIL() << "no error for " << path;
-		} catch(const json::parse_error& e) {
+		} catch(const json::parse_error &e) {
 			EXPECT_EQ(e.file_name, path);
 			EXPECT_EQ(e.line_number, -1);
 			EXPECT_EQ(e.error_message(), "PARSE ERROR: " + path + ": Could not find file " + path);
@@ -305,7 +306,7 @@ TEST_F(JsonFiles, ErrorsNameTheFile)
 	try {
 		json::parse_from_file(path);
 		FAIL() << "no error";
-	} catch(const json::parse_error& e) {
+	} catch(const json::parse_error &e) {
 		EXPECT_EQ(e.error_message(),
 		          "PARSE ERROR: " + path + ": line 3 col 4: Unexpected characters, when expecting a ','");
 	}
@@ -335,9 +336,10 @@ TEST(JsonParser, PlainParsesRunOnManyThreads)
 		threads.emplace_back([t, &failures]() {
 			for(int i = 0; i != 200; ++i) {
 				const std::string name = "thread" + std::to_string(t) + "_" + std::to_string(i % 10);
-				const variant v = json::parse_internal("{a: [1, 'x'], b: {c: 2.5}}", name, JSON_PARSE_PLAIN, nullptr,
-				                                       nullptr);
-				if(*member(v, "a").get_debug_info()->filename != name || member(member(v, "b"), "c").as_decimal().value() != 2500000) {
+				const variant v =
+				    json::parse_internal("{a: [1, 'x'], b: {c: 2.5}}", name, JSON_PARSE_PLAIN, nullptr, nullptr);
+				if(*member(v, "a").get_debug_info()->filename != name ||
+				   member(member(v, "b"), "c").as_decimal().value() != 2500000) {
 					++failures;
 				}
 				json::get_file_contents("/nonexistent/" + name);
@@ -347,7 +349,7 @@ TEST(JsonParser, PlainParsesRunOnManyThreads)
 	for(int i = 0; i != 100; ++i) {
 		json::set_file_contents("/threads/" + std::to_string(i), "[]");
 	}
-	for(std::thread& t : threads) {
+	for(std::thread &t : threads) {
 		t.join();
 	}
 	EXPECT_EQ(failures.load(), 0);

@@ -11,11 +11,11 @@ using json::lex_token;
 
 // "kind:text" per token, e.g. "1:ab" for the string ab; "~" marks a
 // translatable string.
-std::vector<std::string> tokens(const std::string& text)
+std::vector<std::string> tokens(const std::string &text)
 {
 	std::vector<std::string> result;
-	const char* cursor = text.data();
-	const char* end = text.data() + text.size();
+	const char *cursor = text.data();
+	const char *end = text.data() + text.size();
 	for(;;) {
 		const lex_token t = json::get_token(cursor, end);
 		if(t.kind == lex_token::END_TOKEN) {
@@ -28,11 +28,11 @@ std::vector<std::string> tokens(const std::string& text)
 }
 
 // The message and offset of the error the text raises.
-std::pair<std::string, long> error_of(const std::string& text)
+std::pair<std::string, long> error_of(const std::string &text)
 {
 	try {
 		tokens(text);
-	} catch(const json::TokenizerError& e) {
+	} catch(const json::TokenizerError &e) {
 		return {e.message, e.location - text.data()};
 	}
 	return {"no error", -1};
@@ -42,8 +42,7 @@ using list = std::vector<std::string>;
 
 TEST(JsonTokenizer, Tokens)
 {
-	const struct
-	{
+	const struct {
 		std::string text;
 		list result;
 	} cases[] = {
@@ -67,18 +66,17 @@ TEST(JsonTokenizer, Tokens)
 	    {"x-y", {"11:x", "0:-", "11:y"}},
 	    {"{a:1,}", {"2:{", "11:a", "7::", "0:1", "6:,", "3:}"}},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(tokens(c.text), c.result) << c.text;
 	}
 }
 
 TEST(JsonTokenizer, Errors)
 {
-	const char* eof = "Unexpected end of file while parsing string";
-	const char* bad = "Unexpected character found";
-	const char* minus = "- found in illegal position in number";
-	const struct
-	{
+	const char *eof = "Unexpected end of file while parsing string";
+	const char *bad = "Unexpected character found";
+	const char *minus = "- found in illegal position in number";
+	const struct {
 		std::string text;
 		std::string message;
 		long offset;
@@ -102,7 +100,7 @@ TEST(JsonTokenizer, Errors)
 	    {std::string("1 \0", 3), bad, 2},
 	    {"\xc3\xa9", bad, 0},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(error_of(c.text), std::make_pair(c.message, c.offset)) << c.text;
 	}
 }
@@ -110,8 +108,8 @@ TEST(JsonTokenizer, Errors)
 TEST(JsonTokenizer, FullTokenIncludesQuotes)
 {
 	const std::string text = "\"ab\" ab";
-	const char* cursor = text.data();
-	const char* end = text.data() + text.size();
+	const char *cursor = text.data();
+	const char *end = text.data() + text.size();
 	lex_token t = json::get_token_full(cursor, end);
 	EXPECT_EQ(t.first, text.data());
 	EXPECT_EQ(t.last, text.data() + 4);
@@ -125,7 +123,7 @@ TEST(JsonTokenizer, NeverReadsPastEnd)
 {
 	// The range ends before the text does; what follows must not be seen.
 	const std::string text = "abc\"def\"";
-	const char* cursor = text.data();
+	const char *cursor = text.data();
 	lex_token t = json::get_token(cursor, text.data() + 2);
 	EXPECT_EQ(std::string(t.first, t.last), "ab");
 	cursor = text.data() + 3;
@@ -141,7 +139,8 @@ TEST(JsonTokenizer, LongStringsAtEveryOffset)
 		const std::string body = std::string(before, 'a') + "\\\"'~" + std::string(19 - before, 'b');
 		const std::string text = "\"" + body + "\" 1";
 		EXPECT_EQ(tokens(text), (list{"1:" + body, "0:1"})) << before;
-		EXPECT_EQ(error_of("'" + std::string(before, 'x')), std::make_pair(std::string("Unexpected end of file while parsing string"), 1L));
+		EXPECT_EQ(error_of("'" + std::string(before, 'x')),
+		          std::make_pair(std::string("Unexpected end of file while parsing string"), 1L));
 		EXPECT_EQ(error_of("'" + std::string(before, 'x') + "\\"),
 		          std::make_pair(std::string("Unexpected end of file while parsing string"), 1L));
 	}

@@ -19,25 +19,28 @@ struct fake_node {
 	std::string source;
 };
 
-const game_logic::formula_expression* node_ptr(const fake_node& n)
+const game_logic::formula_expression *node_ptr(const fake_node &n)
 {
-	return reinterpret_cast<const game_logic::formula_expression*>(&n);
+	return reinterpret_cast<const game_logic::formula_expression *>(&n);
 }
 
-const fake_node& node_of(const game_logic::formula_expression& e) { return reinterpret_cast<const fake_node&>(e); }
+const fake_node &node_of(const game_logic::formula_expression &e)
+{
+	return reinterpret_cast<const fake_node &>(e);
+}
 
 class fake_nodes
 {
 public:
 	fake_nodes()
 	{
-		value_hooks::expression_formula_text() = [](const game_logic::formula_expression& e) {
+		value_hooks::expression_formula_text() = [](const game_logic::formula_expression &e) {
 			return node_of(e).formula_text;
 		};
-		value_hooks::expression_location() = [](const game_logic::formula_expression& e) {
+		value_hooks::expression_location() = [](const game_logic::formula_expression &e) {
 			return node_of(e).location;
 		};
-		value_hooks::expression_source_text() = [](const game_logic::formula_expression& e) {
+		value_hooks::expression_source_text() = [](const game_logic::formula_expression &e) {
 			return node_of(e).source;
 		};
 	}
@@ -54,7 +57,7 @@ public:
 struct clean_context {
 	~clean_context()
 	{
-		variant_lookup_state& c = variant_lookup_context();
+		variant_lookup_state &c = variant_lookup_context();
 		c.missing_key_map = c.missing_key = c.found_key_map = variant();
 	}
 };
@@ -72,7 +75,9 @@ TEST(TypeError, GeneralForm)
 {
 	EXPECT_EQ(value_error([] { positioned(str("abc"), 7, 3).as_int(); }),
 	          "type error:  expected int but found string \"abc\" at data/test.cfg 7 (column 3)\n");
-	EXPECT_EQ(value_error([] { list_of({variant(1), list_of({})}).as_string(); }),
+	EXPECT_EQ(value_error([] {
+		          list_of({variant(1), list_of({})}).as_string();
+	          }),
 	          "type error:  expected string but found list [\n\t1,\n\t[]\n]");
 	// A value whose JSON cannot be written still gives its error.
 	EXPECT_EQ(value_error([] { variant::from_serialized_address(0x10).as_int(); }),
@@ -82,7 +87,7 @@ TEST(TypeError, GeneralForm)
 TEST(TypeError, MissingAttributeForm)
 {
 	clean_context clean;
-	variant_lookup_state& c = variant_lookup_context();
+	variant_lookup_state &c = variant_lookup_context();
 	c.missing_key_map = positioned(map_of({}), 4, 1);
 	c.missing_key = str("speed");
 	EXPECT_EQ(value_error([&] { c.missing_key_value.as_string(); }),
@@ -98,11 +103,11 @@ TEST(TypeError, MissingAttributeForm)
 TEST(TypeError, AttributeOfTheWrongKindForm)
 {
 	clean_context clean;
-	variant_lookup_state& c = variant_lookup_context();
+	variant_lookup_state &c = variant_lookup_context();
 	const variant doc = positioned(map_of({{positioned(str("a"), 2, 5), str("fast")}, {str("b"), str("x")}}), 1, 0);
 	c.found_key_map = doc;
-	const variant& a = doc.as_map().at(str("a"));
-	const variant& b = doc.as_map().at(str("b"));
+	const variant &a = doc.as_map().at(str("a"));
+	const variant &b = doc.as_map().at(str("b"));
 	EXPECT_EQ(value_error([&] { a.as_int(); }),
 	          "In object at data/test.cfg 2 (column 5) attribute for \"a\" was \"fast\", which is a string, must be a "
 	          "int");
@@ -137,7 +142,7 @@ TEST(CallStack, OneLinePerFormulaInnermostFirst)
 	const variant inner_text = str("unpositioned");
 	fake_node a{outer_text, "At outer", "f(x) + g"}, b{outer_text, "At outer", "f(x)"}, c{outer_text, "At outer", "x"};
 	fake_node d{inner_text, "At inner", "y"};
-	for(const fake_node* n : {&a, &b, &c, &d}) {
+	for(const fake_node *n : {&a, &b, &c, &d}) {
 		push_call_stack(node_ptr(*n));
 	}
 	EXPECT_EQ(get_call_stack(), "(UNKNOWN LOCATION)\nAt outer\n");

@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
-#include <memory>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,10 @@
 
 // GoogleTest shows values in failure messages through this, never through
 // the JSON writer, which refuses some kinds.
-inline void PrintTo(const variant& v, std::ostream* os) { *os << v.to_debug_string(); }
+inline void PrintTo(const variant &v, std::ostream *os)
+{
+	*os << v.to_debug_string();
+}
 
 namespace value_test
 {
@@ -31,14 +34,14 @@ template <typename Fn> std::string failure_text(Fn fn)
 	assert_recover_scope scope;
 	try {
 		fn();
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		return e.msg;
 	}
 	return "(no failure)";
 }
 
 // The part of an assertion text after "src/...:LINE ASSERTION FAILED: ".
-inline std::string failure_body(const std::string& msg)
+inline std::string failure_body(const std::string &msg)
 {
 	static const std::string marker = " ASSERTION FAILED: ";
 	const auto at = msg.find(marker);
@@ -61,23 +64,23 @@ template <typename Fn> std::string value_error(Fn fn)
 // A compiled formula as the tests see it: a source text and a body.
 struct fake_formula {
 	std::string text;
-	std::function<variant(const game_logic::formula_callable*)> body;
+	std::function<variant(const game_logic::formula_callable *)> body;
 	int runs = 0;
 };
 
-inline game_logic::const_formula_ptr make_formula(const std::string& text,
-                                                  std::function<variant(const game_logic::formula_callable*)> body = {})
+inline game_logic::const_formula_ptr
+make_formula(const std::string &text, std::function<variant(const game_logic::formula_callable *)> body = {})
 {
 	auto f = std::make_shared<fake_formula>();
 	f->text = text;
 	f->body = std::move(body);
 	// The value layer only holds the pointer and hands it back to the hooks.
-	return game_logic::const_formula_ptr(f, reinterpret_cast<const game_logic::formula*>(f.get()));
+	return game_logic::const_formula_ptr(f, reinterpret_cast<const game_logic::formula *>(f.get()));
 }
 
-inline fake_formula& fake(const game_logic::formula& f)
+inline fake_formula &fake(const game_logic::formula &f)
 {
-	return *const_cast<fake_formula*>(reinterpret_cast<const fake_formula*>(&f));
+	return *const_cast<fake_formula *>(reinterpret_cast<const fake_formula *>(&f));
 }
 
 // Installs the fake formula language for the lifetime of the object.
@@ -88,12 +91,12 @@ public:
 	    : saved_execute_(value_hooks::execute_formula()), saved_text_(value_hooks::formula_text()),
 	      saved_call_(value_hooks::call_function())
 	{
-		value_hooks::execute_formula() = [](const game_logic::formula& f, const game_logic::formula_callable* c) {
-			fake_formula& ff = fake(f);
+		value_hooks::execute_formula() = [](const game_logic::formula &f, const game_logic::formula_callable *c) {
+			fake_formula &ff = fake(f);
 			++ff.runs;
 			return ff.body ? ff.body(c) : variant();
 		};
-		value_hooks::formula_text() = [](const game_logic::formula& f) { return fake(f).text; };
+		value_hooks::formula_text() = [](const game_logic::formula &f) { return fake(f).text; };
 	}
 	~fake_formula_language()
 	{
@@ -121,30 +124,39 @@ inline variant positioned(variant v, int line, int column)
 	return v;
 }
 
-inline variant list_of(std::vector<variant> items) { return variant(&items); }
+inline variant list_of(std::vector<variant> items)
+{
+	return variant(&items);
+}
 inline variant map_of(std::vector<std::pair<variant, variant>> entries)
 {
 	variant_map_type m;
-	for(auto& e : entries) {
+	for(auto &e : entries) {
 		m[e.first] = e.second;
 	}
 	return variant(std::move(m));
 }
-inline variant str(const char* s) { return variant(s); }
-inline variant dec(const char* s) { return variant(decimal::from_string(s)); }
+inline variant str(const char *s)
+{
+	return variant(s);
+}
+inline variant dec(const char *s)
+{
+	return variant(decimal::from_string(s));
+}
 // What reading a document gives: its compact JSON, or the text of its parse
 // error or validation failure. What the reader writes to the error stream
 // on its way goes to *err, or is dropped.
-template <typename Fn> std::string document_or_error(Fn read, std::string* err = nullptr)
+template <typename Fn> std::string document_or_error(Fn read, std::string *err = nullptr)
 {
 	assert_recover_scope scope;
 	testing::internal::CaptureStderr();
 	std::string result;
 	try {
 		result = read().write_json(false);
-	} catch(const json::parse_error& e) {
+	} catch(const json::parse_error &e) {
 		result = e.error_message();
-	} catch(const validation_failure_exception& e) {
+	} catch(const validation_failure_exception &e) {
 		result = e.msg;
 	}
 	const std::string written = testing::internal::GetCapturedStderr();

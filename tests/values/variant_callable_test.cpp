@@ -13,9 +13,12 @@ variant ints(std::vector<int> v)
 	return variant(&items);
 }
 
-variant member(const variant& obj, const char* name) { return obj.as_callable()->get_value(name); }
+variant member(const variant &obj, const char *name)
+{
+	return obj.as_callable()->get_value(name);
+}
 
-void set_member(const variant& obj, const char* name, const variant& value)
+void set_member(const variant &obj, const char *name, const variant &value)
 {
 	obj.mutable_callable()->set_value(name, value);
 }
@@ -90,7 +93,7 @@ TEST(VariantCallable, AppendVariants)
 	    {variant(5), ints({1}), ints({5, 1})},
 	    {a1, b2, list_of({a1, b2})},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(append_variants(c.base, c.overlay), c.expected)
 		    << c.base.to_debug_string() << " + " << c.overlay.to_debug_string();
 	}
@@ -101,9 +104,8 @@ TEST(VariantCallable, AppendVariantMap)
 	const variant x1 = map_of({{str("x"), variant(1)}}), y2 = map_of({{str("y"), variant(2)}});
 	variant target = map_of({{str("a"), list_of({x1})}, {str("b"), variant(1)}});
 	const variant before = target;
-	append_variant_map(&target,
-	                   positioned(map_of({{str("a"), list_of({y2})}, {str("b"), variant(2)}, {str("c"), variant(3)}}),
-	                              4, 0));
+	append_variant_map(
+	    &target, positioned(map_of({{str("a"), list_of({y2})}, {str("b"), variant(2)}, {str("c"), variant(3)}}), 4, 0));
 	EXPECT_EQ(target, map_of({{str("a"), list_of({x1, y2})}, {str("b"), variant(2)}, {str("c"), variant(3)}}));
 	EXPECT_EQ(before["b"], variant(1)); // copy-on-write
 	GTEST_ASSERT_NE(target.get_debug_info(), nullptr);

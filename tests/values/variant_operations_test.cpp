@@ -14,10 +14,10 @@ class reader : public game_logic::formula_callable
 {
 public:
 	explicit reader(bool answers_self = false) : formula_callable(answers_self) {}
-	variant get_value(const std::string& key) const override { return key == "self" ? variant(-1) : str(key.c_str()); }
+	variant get_value(const std::string &key) const override { return key == "self" ? variant(-1) : str(key.c_str()); }
 };
 
-variant apply(const variant& a, char op, const variant& b)
+variant apply(const variant &a, char op, const variant &b)
 {
 	switch(op) {
 	case '+':
@@ -52,12 +52,12 @@ struct op_case {
 	variant b;
 	variant expected;
 	// The value error's text when the operation must fail, else null.
-	const char* error;
+	const char *error;
 };
 
-void check_cases(const std::vector<op_case>& cases)
+void check_cases(const std::vector<op_case> &cases)
 {
-	for(const op_case& c : cases) {
+	for(const op_case &c : cases) {
 		const std::string what = c.a.to_debug_string() + " " + c.op + " " + c.b.to_debug_string();
 		if(c.error != nullptr) {
 			EXPECT_EQ(value_error([&] { apply(c.a, c.op, c.b); }), c.error) << what;
@@ -70,7 +70,7 @@ void check_cases(const std::vector<op_case>& cases)
 }
 
 const variant T(true), F(false), N;
-const char* const DIV0 = "divide by zero error";
+const char *const DIV0 = "divide by zero error";
 
 variant ints(std::vector<int> v)
 {
@@ -264,7 +264,7 @@ TEST(VariantOperations, Indexing)
 
 	const struct {
 		std::function<void()> fn;
-		const char* error;
+		const char *error;
 	} errors[] = {
 	    {[&] { list[2]; }, "invalid index of 2 into [10,20]"},
 	    {[&] { list[variant(-1)]; }, "invalid index of 4294967295 into [10,20]"},
@@ -275,16 +275,15 @@ TEST(VariantOperations, Indexing)
 	     "type error:  expected a list or a map but found string (\"abc\")  at data/test.cfg 2 (column 3)\n"},
 	    {[] { variant(5)[0]; }, "type error:  expected list but found int 5"},
 	};
-	for(const auto& e : errors) {
+	for(const auto &e : errors) {
 		EXPECT_EQ(value_error(e.fn), e.error);
 	}
 }
 
 TEST(VariantOperations, MapLookupsNameDocumentAttributes)
 {
-	variant_lookup_state& context = variant_lookup_context();
-	const variant doc =
-	    positioned(map_of({{positioned(str("a"), 3, 2), str("fast")}, {str("n"), variant(4)}}), 1, 0);
+	variant_lookup_state &context = variant_lookup_context();
+	const variant doc = positioned(map_of({{positioned(str("a"), 3, 2), str("fast")}, {str("n"), variant(4)}}), 1, 0);
 	EXPECT_EQ(doc["n"], variant(4));
 	EXPECT_EQ(context.found_key_map.refcount(), doc.refcount());
 	EXPECT_EQ(&doc["zzz"], &context.missing_key_value);
@@ -299,7 +298,7 @@ TEST(VariantOperations, MapLookupsNameDocumentAttributes)
 
 	// Edits may move entries: an earlier lookup's value is then reported
 	// in the general form.
-	const variant& a = doc["a"];
+	const variant &a = doc["a"];
 	variant other = map_of({});
 	other.add_attr(str("x"), variant(1));
 	EXPECT_EQ(value_error([&] { a.as_int(); }), "type error:  expected int but found string \"fast\"");
@@ -311,7 +310,7 @@ TEST(VariantOperations, Members)
 	const variant m = map_of({{str("a"), variant(1)}});
 	EXPECT_EQ(m.get_member("a"), variant(1));
 	EXPECT_TRUE(m.get_member("b").is_null());
-	auto* plain = new reader, *self_aware = new reader(true);
+	auto *plain = new reader, *self_aware = new reader(true);
 	const variant p(plain), s(self_aware);
 	EXPECT_EQ(p.get_member("self"), variant(-1));
 	EXPECT_EQ(s.get_member("self"), s);
@@ -412,10 +411,10 @@ TEST(VariantOperations, MapEdits)
 TEST(VariantOperations, CallingFunctionValues)
 {
 	fake_formula_language language;
-	const game_logic::formula_callable* seen_closure = nullptr;
+	const game_logic::formula_callable *seen_closure = nullptr;
 	int seen_slot = -1;
-	value_hooks::call_function() = [&](const game_logic::formula& body, const game_logic::formula_callable* closure,
-	                                   int base_slot, const std::vector<variant>& args) {
+	value_hooks::call_function() = [&](const game_logic::formula &body, const game_logic::formula_callable *closure,
+	                                   int base_slot, const std::vector<variant> &args) {
 		seen_closure = closure;
 		seen_slot = base_slot;
 		std::vector<variant> result = args;
@@ -428,7 +427,9 @@ TEST(VariantOperations, CallingFunctionValues)
 	EXPECT_EQ(seen_closure, closure.as_callable());
 	EXPECT_EQ(seen_slot, 3);
 	EXPECT_EQ(f({variant(1), variant(5)}), list_of({variant(1), variant(5), str("a + b")}));
-	EXPECT_EQ(value_error([&] { f({variant(1), variant(2), variant(3)}); }),
+	EXPECT_EQ(value_error([&] {
+		          f({variant(1), variant(2), variant(3)});
+	          }),
 	          "Function passed 3 arguments, between 1 and 2 expected");
 	EXPECT_EQ(value_error([&] { f({}); }), "Function passed 0 arguments, between 1 and 2 expected");
 	EXPECT_EQ(value_error([] { variant(1)({}); }), "type error:  expected function but found int 1");

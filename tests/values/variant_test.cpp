@@ -10,30 +10,29 @@
 
 using namespace value_test;
 
-
 namespace
 {
 class probe_callable : public game_logic::formula_callable
 {
 public:
-	explicit probe_callable(bool* destroyed = nullptr) : destroyed_(destroyed) {}
+	explicit probe_callable(bool *destroyed = nullptr) : destroyed_(destroyed) {}
 	~probe_callable() override
 	{
 		if(destroyed_) {
 			*destroyed_ = true;
 		}
 	}
-	variant get_value(const std::string&) const override { return variant(); }
+	variant get_value(const std::string &) const override { return variant(); }
 
 private:
-	bool* destroyed_;
+	bool *destroyed_;
 };
 
-std::set<variant*> registered_loading()
+std::set<variant *> registered_loading()
 {
-	std::set<variant*> taken;
+	std::set<variant *> taken;
 	variant::swap_loading_set(taken);
-	std::set<variant*> copy = taken;
+	std::set<variant *> copy = taken;
 	variant::swap_loading_set(taken);
 	return copy;
 }
@@ -42,12 +41,12 @@ std::set<variant*> registered_loading()
 TEST(Variant, KindsAndTheirShares)
 {
 	bool destroyed = false;
-	auto* obj = new probe_callable(&destroyed);
+	auto *obj = new probe_callable(&destroyed);
 	std::vector<std::string> names = {"a"};
 	const struct {
 		variant value;
 		variant::TYPE type;
-		const char* name;
+		const char *name;
 		int refcount;
 	} cases[] = {
 	    {variant(), variant::VARIANT_TYPE_NULL, "null", -1},
@@ -61,7 +60,7 @@ TEST(Variant, KindsAndTheirShares)
 	    // Function records are counted but report -1.
 	    {variant(make_formula("a"), names, nullptr, 0, {}), variant::VARIANT_TYPE_FUNCTION, "function", -1},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		EXPECT_EQ(c.value.type(), c.type);
 		EXPECT_EQ(variant_type_to_string(c.type), c.name);
@@ -111,9 +110,9 @@ TEST(Variant, AssignmentFromInsideItsOwnRecord)
 
 TEST(Variant, Construction)
 {
-	const char* none = nullptr;
+	const char *none = nullptr;
 	EXPECT_TRUE(variant(none).is_null());
-	EXPECT_TRUE(variant(static_cast<const game_logic::formula_callable*>(nullptr)).is_null());
+	EXPECT_TRUE(variant(static_cast<const game_logic::formula_callable *>(nullptr)).is_null());
 	EXPECT_EQ(variant("").type(), variant::VARIANT_TYPE_STRING);
 
 	std::vector<variant> source = {variant(1), variant(2)};
@@ -127,8 +126,9 @@ TEST(Variant, Construction)
 	EXPECT_EQ(m.size(), 1u);
 	EXPECT_EQ(copied.num_elements(), 1);
 
-	EXPECT_NE(failure_text([] { variant(static_cast<std::vector<variant>*>(nullptr)); }).find(" ASSERTION FAILED: array"),
-	          std::string::npos);
+	EXPECT_NE(
+	    failure_text([] { variant(static_cast<std::vector<variant> *>(nullptr)); }).find(" ASSERTION FAILED: array"),
+	    std::string::npos);
 	variant_map_type bool_key = {{variant(true), variant(1)}};
 	EXPECT_NE(failure_text([&] { variant v(&bool_key); }), "(no failure)");
 }
@@ -144,7 +144,7 @@ TEST(Variant, TranslatedStrings)
 	EXPECT_EQ(two.write_json(false), "~Hello~");
 
 	auto saved = value_hooks::translate();
-	value_hooks::translate() = [](const std::string& s) { return s == "Yes" ? std::string("Oui") : s; };
+	value_hooks::translate() = [](const std::string &s) { return s == "Yes" ? std::string("Oui") : s; };
 	EXPECT_EQ(variant::create_translated_string("Yes").as_string(), "Oui");
 	value_hooks::translate() = saved;
 }
@@ -166,13 +166,20 @@ TEST(Variant, Accessors)
 		variant v;
 		bool truth;
 	} truths[] = {
-	    {variant(), false},          {variant(false), false},     {variant(0), false},
-	    {dec("0.000001"), true},     {dec("0.0"), false},         {str(""), false},
-	    {str("a"), true},            {list_of({}), false},        {list_of({variant()}), true},
-	    {map_of({}), false},         {map_of({{variant(1), variant()}}), true},
+	    {variant(), false},
+	    {variant(false), false},
+	    {variant(0), false},
+	    {dec("0.000001"), true},
+	    {dec("0.0"), false},
+	    {str(""), false},
+	    {str("a"), true},
+	    {list_of({}), false},
+	    {list_of({variant()}), true},
+	    {map_of({}), false},
+	    {map_of({{variant(1), variant()}}), true},
 	    {variant(new probe_callable), true},
 	};
-	for(const auto& t : truths) {
+	for(const auto &t : truths) {
 		EXPECT_EQ(t.v.as_bool(), t.truth) << t.v.to_debug_string();
 	}
 
@@ -198,16 +205,18 @@ TEST(Variant, Accessors)
 TEST(Variant, AccessorErrors)
 {
 	const struct {
-		const char* name;
+		const char *name;
 		std::function<void()> fn;
-		const char* expected;
+		const char *expected;
 	} cases[] = {
 	    {"int of string", [] { str("abc").as_int(); }, "type error:  expected int but found string \"abc\""},
 	    {"decimal of bool", [] { variant(true).as_decimal(); }, "type error:  expected decimal but found bool true"},
 	    {"string of int", [] { variant(4).as_string(); }, "type error:  expected string but found int 4"},
-	    {"list_string of map", [] { map_of({}).as_list_string(); },
-	     "type error:  expected list but found map {\n}"},
-	    {"list_string element", [] { list_of({str("a"), variant(2)}).as_list_string(); },
+	    {"list_string of map", [] { map_of({}).as_list_string(); }, "type error:  expected list but found map {\n}"},
+	    {"list_string element",
+	     [] {
+		     list_of({str("a"), variant(2)}).as_list_string();
+	     },
 	     "type error:  expected string but found int 2"},
 	    {"list_int element", [] { list_of({str("a")}).as_list_int(); },
 	     "type error:  expected int but found string \"a\""},
@@ -219,7 +228,7 @@ TEST(Variant, AccessorErrors)
 	    {"num_elements positioned string", [] { positioned(str("abc"), 3, 4).num_elements(); },
 	     "type error:  expected a list or a map but found string (\"abc\") at data/test.cfg 3 (column 4)\n"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(value_error(c.fn), c.expected) << c.name;
 	}
 	EXPECT_EQ(variant(new probe_callable).num_elements(), 1);
@@ -241,7 +250,7 @@ TEST(Variant, ListElements)
 TEST(Variant, Positions)
 {
 	variant s = positioned(str("x"), 5, 2);
-	const variant::debug_info* info = s.get_debug_info();
+	const variant::debug_info *info = s.get_debug_info();
 	GTEST_ASSERT_NE(info, nullptr);
 	EXPECT_EQ(info->message(), "data/test.cfg 5 (column 2)");
 	variant copy = s;
@@ -263,7 +272,7 @@ TEST(Variant, MakeUniqueCopiesSharedTreesOnly)
 	top.make_unique();
 	EXPECT_EQ(top.refcount(), 1);
 	EXPECT_EQ(other.refcount(), 1);
-	variant* in_top = const_cast<variant&>(top.as_map().at(str("l"))).get_list_element_mutable(0);
+	variant *in_top = const_cast<variant &>(top.as_map().at(str("l"))).get_list_element_mutable(0);
 	*in_top = variant(5);
 	EXPECT_EQ(nested.as_list_int(), std::vector<int>{1});
 	EXPECT_EQ(other.as_map().at(str("l")).as_list_int(), std::vector<int>{1});
@@ -274,7 +283,7 @@ TEST(Variant, MakeUniqueCopiesSharedTreesOnly)
 	variant a = map_of({{str("l"), shared_list}});
 	variant b = map_of({{str("l"), shared_list}});
 	a.make_unique();
-	*const_cast<variant&>(a.as_map().at(str("l"))).get_list_element_mutable(0) = variant(2);
+	*const_cast<variant &>(a.as_map().at(str("l"))).get_list_element_mutable(0) = variant(2);
 	EXPECT_EQ(b.as_map().at(str("l")).as_list_int(), std::vector<int>{2});
 
 	variant s = str("text"), t = s;
@@ -287,7 +296,7 @@ TEST(Variant, MakeUniqueCopiesSharedTreesOnly)
 TEST(Variant, DelayedValuesResolveOnce)
 {
 	fake_formula_language language;
-	auto f = make_formula("1+2", [](const game_logic::formula_callable*) { return variant(3); });
+	auto f = make_formula("1+2", [](const game_logic::formula_callable *) { return variant(3); });
 	variant a = variant::create_delayed(f);
 	variant b = a;
 	std::vector<variant> more(3, a);
@@ -302,15 +311,15 @@ TEST(Variant, DelayedValuesResolveOnce)
 
 TEST(Variant, LoadingValuesStayRegistered)
 {
-	const std::set<variant*> before = registered_loading();
+	const std::set<variant *> before = registered_loading();
 	{
 		std::vector<variant> values;
 		for(int i = 0; i != 50; ++i) {
 			values.push_back(variant::from_serialized_address(0x1000 + i));
 		}
-		const std::set<variant*> now = registered_loading();
+		const std::set<variant *> now = registered_loading();
 		EXPECT_EQ(now.size(), before.size() + values.size());
-		for(variant& v : values) {
+		for(variant &v : values) {
 			EXPECT_EQ(now.count(&v), 1u);
 		}
 		values[3] = variant(1);
@@ -326,9 +335,9 @@ TEST(Variant, LoadingValuesStayRegistered)
 TEST(Variant, KnownAddressesLoadAtOnce)
 {
 	auto saved = value_hooks::try_load_object();
-	probe_callable* obj = new probe_callable;
+	probe_callable *obj = new probe_callable;
 	const variant held(obj);
-	value_hooks::try_load_object() = [&](uintptr_t address, variant* out) {
+	value_hooks::try_load_object() = [&](uintptr_t address, variant *out) {
 		if(address != 0x42) {
 			return false;
 		}
@@ -353,12 +362,15 @@ TEST(Variant, FormulaValueOrString)
 TEST(Variant, StringKeysOrderAsTheirText)
 {
 	const std::string pairs[][2] = {
-	    {"", "a"},        {"a", std::string("a\0", 2)}, {"abc", "abd"},   {"abcd", "abce"},
-	    {"abcdX", "abcdY"}, {"a", "\xff"},              {"ab", "abc"},    {std::string("a\0b", 3), std::string("a\0c", 3)},
-	    {"\x7f", "\x80"}, {"time", "type"},            {"zz", "zza"},
+	    {"", "a"},          {"a", std::string("a\0", 2)},
+	    {"abc", "abd"},     {"abcd", "abce"},
+	    {"abcdX", "abcdY"}, {"a", "\xff"},
+	    {"ab", "abc"},      {std::string("a\0b", 3), std::string("a\0c", 3)},
+	    {"\x7f", "\x80"},   {"time", "type"},
+	    {"zz", "zza"},
 	};
 	const std::less<variant> less;
-	for(const auto& p : pairs) {
+	for(const auto &p : pairs) {
 		const variant a(p[0]), b(p[1]);
 		EXPECT_TRUE(less(a, b)) << p[0] << " < " << p[1];
 		EXPECT_FALSE(less(b, a)) << p[1] << " < " << p[0];
@@ -380,7 +392,7 @@ TEST(Variant, StringKeysOrderAsTheirText)
 		texts.push_back(text);
 	}
 	variant_map_type map;
-	for(const std::string& text : texts) {
+	for(const std::string &text : texts) {
 		variant key(text);
 		variant copy = key;
 		map[std::move(copy)] = variant(1);
@@ -388,10 +400,10 @@ TEST(Variant, StringKeysOrderAsTheirText)
 	const std::set<std::string> expected(texts.begin(), texts.end());
 	ASSERT_EQ(map.size(), expected.size());
 	auto e = expected.begin();
-	for(const auto& entry : map) {
+	for(const auto &entry : map) {
 		EXPECT_EQ(entry.first.as_string(), *e++);
 	}
-	for(const std::string& text : texts) {
+	for(const std::string &text : texts) {
 		EXPECT_EQ(map.count(variant(text)), 1u) << text;
 	}
 }

@@ -16,7 +16,10 @@ using strings = std::vector<std::string>;
 using value_test::failure_body;
 using value_test::failure_text;
 
-variant doc(const std::string& text) { return json::parse(text, json::JSON_PARSE_PLAIN); }
+variant doc(const std::string &text)
+{
+	return json::parse(text, json::JSON_PARSE_PLAIN);
+}
 
 TEST(VariantUtils, StringListFromVariant)
 {
@@ -88,17 +91,16 @@ TEST(VariantUtils, CallableFromMap)
 TEST(VariantUtils, VisitVariantsDepthFirst)
 {
 	strings seen;
-	visit_variants(doc("[1, {a: 2, b: [3]}]"), [&seen](const variant& v) { seen.push_back(v.write_json(false)); });
+	visit_variants(doc("[1, {a: 2, b: [3]}]"), [&seen](const variant &v) { seen.push_back(v.write_json(false)); });
 	EXPECT_EQ(seen, (strings{"[1,{\"a\":2,\"b\":[3]}]", "1", "{\"a\":2,\"b\":[3]}", "2", "[3]", "3"}));
 
 	// Each nested walk gets its own copy of the visitor: a count kept inside
 	// it grows along one path (3 deep here), never over all five calls.
 	int highest = 0;
-	visit_variants(doc("[[1], [2]]"), [count = 0, &highest](const variant&) mutable {
-		highest = std::max(highest, ++count);
-	});
+	visit_variants(doc("[[1], [2]]"),
+	               [count = 0, &highest](const variant &) mutable { highest = std::max(highest, ++count); });
 	EXPECT_EQ(highest, 3);
 
-	EXPECT_THROW(visit_variants(variant(1), std::function<void(const variant&)>()), std::bad_function_call);
+	EXPECT_THROW(visit_variants(variant(1), std::function<void(const variant &)>()), std::bad_function_call);
 }
 } // namespace

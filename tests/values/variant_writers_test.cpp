@@ -11,21 +11,27 @@ using namespace value_test;
 
 namespace
 {
-std::string formula_text(const variant& v)
+std::string formula_text(const variant &v)
 {
 	std::string out;
 	v.serialize_to_string(out);
 	return out;
 }
 
-std::string compact(const variant& v) { return v.write_json(false); }
-std::string pretty(const variant& v) { return v.write_json(true); }
+std::string compact(const variant &v)
+{
+	return v.write_json(false);
+}
+std::string pretty(const variant &v)
+{
+	return v.write_json(true);
+}
 
 class plain_callable : public game_logic::formula_callable
 {
 public:
-	variant get_value(const std::string& key) const override { return key == "n" ? variant(4) : variant(); }
-	void get_inputs(std::vector<game_logic::callable_input>* inputs) const override
+	variant get_value(const std::string &key) const override { return key == "n" ? variant(4) : variant(); }
+	void get_inputs(std::vector<game_logic::callable_input> *inputs) const override
 	{
 		inputs->push_back({"n"});
 		inputs->push_back({"me"});
@@ -36,17 +42,17 @@ public:
 class self_holding : public plain_callable
 {
 public:
-	variant get_value(const std::string& key) const override { return key == "me" ? me : variant(4); }
+	variant get_value(const std::string &key) const override { return key == "me" ? me : variant(4); }
 };
 
 class saved_object : public game_logic::pml_serializable_formula_callable
 {
 public:
-	variant get_value(const std::string&) const override { return variant(); }
+	variant get_value(const std::string &) const override { return variant(); }
 	variant serialize_to_pml() const override { return variant(); }
 };
 
-std::string address(const void* p)
+std::string address(const void *p)
 {
 	std::ostringstream s;
 	s << p;
@@ -58,13 +64,17 @@ TEST(VariantWriters, Numbers)
 {
 	const struct {
 		variant v;
-		const char* text;
+		const char *text;
 	} cases[] = {
-	    {variant(-2147483647 - 1), "-2147483648"}, {dec("3"), "3.0"},         {dec("9.876"), "9.876"},
-	    {dec("-0.5"), "-0.5"},                     {dec("0.000001"), "0.000001"}, {variant(true), "true"},
+	    {variant(-2147483647 - 1), "-2147483648"},
+	    {dec("3"), "3.0"},
+	    {dec("9.876"), "9.876"},
+	    {dec("-0.5"), "-0.5"},
+	    {dec("0.000001"), "0.000001"},
+	    {variant(true), "true"},
 	    {variant(), "null"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(formula_text(c.v), c.text);
 		EXPECT_EQ(compact(c.v), c.text);
 		EXPECT_EQ(pretty(c.v), c.text);
@@ -77,7 +87,7 @@ TEST(VariantWriters, FormulaText)
 {
 	const struct {
 		variant v;
-		const char* text;
+		const char *text;
 	} cases[] = {
 	    // An empty string is written as '' so that it is not lost.
 	    {list_of({str("a"), str("it's"), str("~hi~"), str("")}), "['a',~it's~,~hi~,'']"},
@@ -91,7 +101,7 @@ TEST(VariantWriters, FormulaText)
 	    {str("'~\"#^ (ok)"), "q('~\"#^ (ok))"},
 	    {str("'~\"#^ )("), "q{'~\"#^ )(}"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(formula_text(c.v), c.text);
 	}
 	EXPECT_NE(value_error([] { formula_text(str("'~\"#^)(}{][")); }).find("cannot write this text"), std::string::npos);
@@ -103,7 +113,7 @@ TEST(VariantWriters, CompactJson)
 {
 	const struct {
 		variant v;
-		const char* json;
+		const char *json;
 	} cases[] = {
 	    {map_of({{str("a"), variant(1)}, {variant(2), str("x")}}), "{\"@eval 2\":\"x\",\"a\":1}"},
 	    {variant::create_translated_string("Hello", "Bonjour"), "~Hello~"},
@@ -120,7 +130,7 @@ TEST(VariantWriters, CompactJson)
 	    {map_of({{list_of({str("a\"b")}), variant(1)}}), "{\"@eval ['a\\\"b']\":1}"},
 	    {map_of({{variant(), dec("1.5")}}), "{\"@eval null\":1.5}"},
 	};
-	for(const auto& c : cases) {
+	for(const auto &c : cases) {
 		EXPECT_EQ(compact(c.v), c.json);
 	}
 	EXPECT_EQ(value_error([] { compact(list_of({variant::from_serialized_address(0xab)})); }),
@@ -152,7 +162,7 @@ TEST(VariantWriters, DebugString)
 	EXPECT_EQ(positioned(str("x"), 2, 7).to_debug_string(), "'x' (data/test.cfg 2 (column 7))");
 	EXPECT_EQ(map_of({{str("k"), list_of({variant(1), str("v")})}}).to_debug_string(), "{'k': [1, 'v']}");
 
-	auto* obj = new self_holding;
+	auto *obj = new self_holding;
 	const variant holder(obj);
 	obj->me = holder;
 	const std::string a = address(obj);
@@ -166,7 +176,7 @@ TEST(VariantWriters, DebugString)
 
 TEST(VariantWriters, Objects)
 {
-	auto* saved = new saved_object;
+	auto *saved = new saved_object;
 	const variant obj(saved);
 	const std::string ref = "deserialize('" + address(saved) + "')";
 	EXPECT_EQ(formula_text(obj), ref);
@@ -180,7 +190,7 @@ TEST(VariantWriters, Objects)
 	try {
 		formula_text(plain);
 		ADD_FAILURE() << "no type_error";
-	} catch(const type_error& e) {
+	} catch(const type_error &e) {
 		EXPECT_EQ(e.message, "Tried to serialize type which cannot be serialized");
 	}
 	testing::internal::GetCapturedStderr();
@@ -192,7 +202,7 @@ TEST(VariantWriters, Functions)
 	const variant fn(make_formula("a + b"), {"a", "b"}, nullptr, 0, {variant(2)});
 	EXPECT_EQ(compact(fn), "\"@eval def(a,b=2) a + b\"");
 
-	auto* closure = new saved_object;
+	auto *closure = new saved_object;
 	const variant bound(make_formula("a + \"q\""), {"a"}, closure, 0, {});
 	EXPECT_EQ(compact(bound), "\"@eval delay_until_end_of_loading(q(bind_closure(def(a) a + \\\"q\\\",deserialize('" +
 	                              address(closure) + "'))))\"");
