@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
-#include "formula/formula_fwd.hpp"
 #include "graphics/shader.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 namespace gles2

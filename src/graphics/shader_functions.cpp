@@ -8,8 +8,8 @@
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "formula/formula.hpp"
-#include "functions/formula_function.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "formula/formula_function.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "graphics/shader_commands.hpp"
 #include "graphics/texture.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The functions of shader formulas and their symbol table.
 
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
-#include "formula/formula_fwd.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/program.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 namespace gles2

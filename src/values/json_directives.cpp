@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 #include "values/variant_utils.hpp"
 
 namespace json
