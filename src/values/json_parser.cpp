@@ -38,7 +38,7 @@ enum class expecting : std::uint8_t {
 	entry,        // a key, an element, a value or a closing bracket
 	colon,        // after a key
 	member_value, // after the key's colon
-	comma,        // after a member or element, or a closing bracket
+	comma,        // after a member or an element
 };
 
 // What an object becomes when it closes, by the directives among its keys.
