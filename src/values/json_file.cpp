@@ -3,10 +3,10 @@
 #include <iostream>
 #include <map>
 
-#include "core/checksum.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/thread.hpp"
+#include "values/checksum.hpp"
 
 namespace json
 {
