@@ -13,6 +13,7 @@
 #include "core/decimal.hpp"
 #include "core/file_watcher.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
@@ -120,13 +121,6 @@ int to_window(int units, int window, int space)
 	return space <= 0 ? units : int(std::lround(double(units) * window / space));
 }
 
-void window_size(int *w, int *h)
-{
-	const SDL_Surface *screen = SDL_GetVideoSurface();
-	*w = screen ? screen->w : graphics::screen_width();
-	*h = screen ? screen->h : graphics::screen_height();
-}
-
 void clear_with(const SDL_Color &c)
 {
 	glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
@@ -137,8 +131,7 @@ void clear_with(const SDL_Color &c)
 // from the view's bottom edge.
 void clear_box(int x, int y, int w, int h, const SDL_Color &c)
 {
-	int ww, wh;
-	window_size(&ww, &wh);
+	const int ww = preferences::actual_screen_width(), wh = preferences::actual_screen_height();
 	const int sw = graphics::screen_width(), sh = graphics::screen_height();
 	const int x0 = to_window(x, ww, sw), x1 = to_window(x + w, ww, sw);
 	const int y0 = to_window(y, wh, sh), y1 = to_window(y + h, wh, sh);

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
 #include "core/png_writer.hpp"
+#include "core/preferences.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "graphics/raster.hpp"
