@@ -481,8 +481,11 @@ void background::draw_layer(int x, int y, const rect &area, int /*rotation*/, la
 	if(!load_texture(bg, palette_)) {
 		return;
 	}
-	int top = short(y + 2 * (bg.yoffset + offset_.y) - (bg.yscale * y) / 100);
-	int bottom = short(top + 2 * (bg.y2_drawn - bg.y1));
+	// Document values may be anything an int holds: the sums are taken wide
+	// and cut to the 16-bit vertex positions.
+	typedef long long wide;
+	int top = short(wide(y) + 2 * (wide(bg.yoffset) + offset_.y) - (wide(bg.yscale) * y) / 100);
+	int bottom = short(top + 2 * (wide(bg.y2_drawn) - bg.y1));
 
 	if(!bg.tile_downwards && (bottom <= y || bottom <= area.y())) {
 		return;
@@ -495,7 +498,7 @@ void background::draw_layer(int x, int y, const rect &area, int /*rotation*/, la
 	const int W = bg.texture.width(), H = bg.texture.height();
 	// An empty strip, or repeats that do not move forward, draw nothing
 	// (and would divide by zero or never end below).
-	if(bottom <= top || W + bg.xpad <= 0) {
+	if(bottom <= top || wide(W) + bg.xpad <= 0) {
 		return;
 	}
 
@@ -540,23 +543,23 @@ void background::draw_layer(int x, int y, const rect &area, int /*rotation*/, la
 	}
 
 	// The position in the image, in image widths, at the area's left edge.
-	const int base = int(double(x + bg.xoffset) * (bg.xscale / 100.0));
-	const float period = float(2 * (W + bg.xpad));
+	const wide base = wide((double(x) + bg.xoffset) * (bg.xscale / 100.0));
+	const float period = float(2 * (wide(W) + bg.xpad));
 	float phase = float((base - double(bg.xspeed) * cycle / 1000.0) / period);
 	phase = float(phase + double(area.x() - x) / period);
 	phase = phase - std::floor(phase);
 	if(bg.xpad > 0) {
 		// From here on a phase of 1 or more lies in the gap after the image.
-		phase = float(double(phase) * (W + bg.xpad) / W);
+		phase = float(double(phase) * (wide(W) + bg.xpad) / W);
 	}
 
 	if(area.w() <= 0) {
 		return;
 	}
 	graphics::blit_queue &queue = shared_queue();
-	int cx = area.x(), remaining = area.w();
+	wide cx = area.x(), remaining = area.w();
 	for(;;) {
-		int pw = int(2 * W * (1.0 - phase));
+		wide pw = wide(2.0 * W * (1.0 - phase));
 		if(pw > remaining) {
 			pw = remaining;
 		}
@@ -570,8 +573,13 @@ void background::draw_layer(int x, int y, const rect &area, int /*rotation*/, la
 			queue.add(short(cx), short(bottom), s_left, t_bottom);
 			queue.add(short(cx + pw), short(bottom), s_right, t_bottom);
 		}
-		cx += pw + 2 * bg.xpad;
-		remaining -= pw + 2 * bg.xpad;
+		// A piece that reaches the area's right edge is the last one; without
+		// this a negative xpad would step back onto the same piece forever.
+		if(pw >= remaining) {
+			break;
+		}
+		cx += pw + 2 * wide(bg.xpad);
+		remaining -= pw + 2 * wide(bg.xpad);
 		if(remaining <= 0) {
 			break;
 		}

@@ -443,6 +443,8 @@ TEST(BackgroundGl, ParallaxAndTiling)
 	const std::vector<tiling_case> cases = {
 	    {"", {{0, 0}, {511, 255}, {512, 0}, {998, 243}, {999, 243}}},
 	    {", xpad: 64", {{0, 0}, {511, 255}, {512, -1}, {639, -1}, {640, 0}, {999, 179}}},
+	    // Repeats that overlap: each one drawn over the one before.
+	    {", xpad: -64", {{0, 0}, {383, 191}, {384, 0}, {767, 191}, {768, 0}, {999, 115}}},
 	};
 	for(const tiling_case &c : cases) {
 		const background bg = parse(one_layer("cols256.png", c.keys));
@@ -462,6 +464,18 @@ TEST(BackgroundGl, ParallaxAndTiling)
 		for(const auto &e : c.expected) {
 			EXPECT_EQ(columns[e.first], e.second) << c.keys << " at " << e.first;
 		}
+	}
+
+	// Values at the edges of what a document can hold draw something or
+	// nothing, but never hang: repeats that overlap or never advance, huge
+	// offsets and scales.
+	for(const char *keys : {", xpad: -255", ", xpad: -256", ", xpad: -100000", ", xpad: 2147483647",
+	                        ", xoffset: 2147483647, xscale: 2147483647", ", xoffset: -2147483648, xspeed: -2147483648",
+	                        ", yoffset: 2147483647", ", yoffset: -2147483648, y1: -2147483648, y2: 2147483647",
+	                        ", y1: 300, y2: 300", ", y1: 200, y2: 100, tile_upwards: true, tile_downwards: true"}) {
+		const background bg = parse(one_layer("cols256.png", keys));
+		draw_frame(bg, 1000, -1000, 2147483647);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << keys;
 	}
 }
 
