@@ -8,13 +8,13 @@
 
 #include <SDL.h>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_palette.hpp"
-#include "testing/unit_test.hpp"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/geometry.hpp"
-#include "formula/formula_callable.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/texture.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 class level_object;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "graphics/surface_palette.hpp"
