@@ -1,6 +1,7 @@
 #include "tiles/tile_map.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/asserts.hpp"

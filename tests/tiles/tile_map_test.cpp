@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/thread.hpp"
 #include "tile_pattern_fixture.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
@@ -273,5 +275,36 @@ TEST_F(TileMapGl, NewTextsRefreshTheActivePatterns)
 	m.build_tiles(&tiles);
 	GTEST_ASSERT_EQ(tiles.size(), 3u);
 	EXPECT_EQ(tiles[0].object->id(), "left_edge");
+}
+} // namespace
+
+namespace
+{
+TEST_F(TileMapGl, WorkerBuildsWhileTheMainThreadReloads)
+{
+	const tile_map layer(json::parse(GRID));
+	std::atomic<bool> done{false};
+	std::atomic<int> builds{0}, wrong{0};
+	// The background rebuild's way: a private copy built on a worker thread.
+	threading::thread worker([&] {
+		while(!done) {
+			const tile_map copy(layer);
+			std::vector<level_tile> tiles;
+			copy.build_tiles(&tiles);
+			// Either no patterns (between init and load) or the whole set.
+			if(!tiles.empty() && tiles.size() != 17) {
+				++wrong;
+			}
+			++builds;
+		}
+	});
+	for(int i = 0; i != 20 || builds < 20; ++i) {
+		tile_map::init(json::parse("{g: 'match.cfg'}"));
+		load_tile_pattern_file("match.cfg", "g");
+		regex_matches_cell("w", get_cached_regex("w" + std::to_string(i % 5)));
+	}
+	done = true;
+	worker.join();
+	EXPECT_EQ(wrong, 0);
 }
 } // namespace
