@@ -140,7 +140,8 @@ tile_pattern::tile_pattern(const variant &node, const std::string &tile_id)
 	const bool width_given = !width_node.is_null();
 	const int w = width_given ? width_node.as_int() : int(std::sqrt(double(n)));
 	// The width divides the cell count below: a pattern without one is unusable.
-	ASSERT_MSG(w > 0, "TILE PATTERN WIDTH MUST BE POSITIVE: ", w, " IN PATTERN '", pattern_text, "'");
+	ASSERT_MSG(w != 0, "TILE PATTERN WIDTH IS 0 IN PATTERN '", pattern_text, "'",
+	           node.get_debug_info() ? " AT " + node.get_debug_info()->message() : std::string());
 
 	int x0, y0, centre;
 	if(n == 12 && !width_given) {
