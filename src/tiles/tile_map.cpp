@@ -110,8 +110,12 @@ tile_map::tile_map(const tile_map &other)
     : game_logic::formula_callable(other), x_(other.x_), y_(other.y_), x_speed_(other.x_speed_),
       y_speed_(other.y_speed_), zorder_(other.zorder_), grid_(other.grid_), cell_texts_(other.cell_texts_),
       active_patterns_(other.active_patterns_), patterns_generation_(other.patterns_generation_),
-      variations_(other.variations_), saved_node_(other.saved_node_)
+      variations_(other.variations_)
 {
+	// The saved node stays behind: values count their references without
+	// atomics, and copies are built and dropped on worker threads while the
+	// main thread reads documents. A reload writes every layer's node afresh
+	// before it reads them back, so a copy never needs the old one.
 	register_self();
 }
 
@@ -120,7 +124,6 @@ tile_map::tile_map(const variant &node)
       y_speed_(node["y_speed"].as_int(100)), zorder_(node["zorder"].as_int(0)), patterns_generation_(-1),
       saved_node_(node)
 {
-	register_self();
 	for(const std::string &type : split(node["unique_tiles"].as_string_or_default(""))) {
 		load_tile_type(type);
 	}
@@ -158,6 +161,8 @@ tile_map::tile_map(const variant &node)
 		}
 	}
 	refresh_active_patterns();
+	// Last: a node that fails to read leaves no dead layer in the registry.
+	register_self();
 }
 
 tile_map &tile_map::operator=(const tile_map &other)

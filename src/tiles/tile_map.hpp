@@ -53,6 +53,7 @@ public:
 	static void rebuild_all();
 
 	tile_map();
+	// Everything but the saved node, which may be shared with another thread.
 	tile_map(const tile_map &other);
 	explicit tile_map(const variant &node);
 	// Copies the contents; the identity (registration, references) stays.

@@ -74,7 +74,10 @@ TEST(TileMap, ReadAndWrite)
 	for(const char *bad : {"{}", "{tiles: 3}", "{tiles: 'abcd'}", "{tiles: 'a', x: 'x'}",
 	                       "{tiles: 'a', "
 	                       "unique_tiles: 3}"}) {
+		const size_t live = live_tile_maps().size();
 		EXPECT_THROW(tile_map(json::parse(bad)), validation_failure_exception) << bad;
+		// A layer that failed to read is not left registered.
+		EXPECT_EQ(live_tile_maps().size(), live) << bad;
 	}
 }
 
