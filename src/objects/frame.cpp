@@ -16,6 +16,7 @@
 #include "graphics/surface_palette.hpp"
 #include "objects/object_events.hpp"
 #include "objects/sound_services.hpp"
+#include "tiles/solid_map.hpp"
 #include "values/variant_utils.hpp"
 
 namespace
@@ -104,6 +105,8 @@ frame::frame(const variant &node)
 	// Everything later indexes record 0 or shows frame n - 1.
 	ASSERT_MSG(nframes_ >= 1, "animation '", id_, "' of '", image_, "': \"frames\" is ", nframes_,
 	           ", it must be at least 1");
+
+	solid_ = solid_info::create(node);
 
 	sounds_ = split(node["sound"].as_string_or_default(""));
 
@@ -409,6 +412,11 @@ void frame::set_palette(unsigned int palettes)
 		texture_ = graphics::texture::get(image_, 0);
 		current_palette_ = -1;
 	}
+}
+
+void frame::set_image_as_solid()
+{
+	solid_ = solid_info::create_from_texture(texture_, img_rect_);
 }
 
 int frame::duration() const

@@ -22,11 +22,10 @@
 
 #include "core/geometry.hpp"
 #include "graphics/texture.hpp"
+#include "tiles/solid_map.hpp"
 #include "values/variant.hpp"
 
 class entity;
-class solid_info;
-typedef std::shared_ptr<const solid_info> const_solid_info_ptr;
 
 namespace graphics
 {
@@ -36,8 +35,8 @@ struct blit_queue;
 class frame
 {
 public:
-	// Thrown (after a message on standard error) when a cell lies outside the
-	// image, or when the node asks for fewer than one frame.
+	// Thrown, after a message on standard error, when a cell lies outside the
+	// image.
 	struct error {
 	};
 

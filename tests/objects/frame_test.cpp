@@ -412,4 +412,20 @@ TEST_F(FrameGl, PaletteSwitchAndBack)
 	EXPECT_EQ(later->current_palette(), -1);
 	EXPECT_TRUE(later->img().same_image(graphics::texture::get(image, 0)));
 }
+TEST_F(FrameGl, SolidShapes)
+{
+	// The shape keys give the frame its shape; the image can replace it.
+	const auto f = make_frame("{id: 's', image: 'frames/sheet.png', rect: [0, 0, 15, 15], solid_area: [2, 2, 5, 5]}");
+	ASSERT_TRUE(f->solid());
+	EXPECT_TRUE(f->solid()->solid_at(6, 6));
+	EXPECT_FALSE(f->solid()->solid_at(2, 2));
+	EXPECT_TRUE(f->collision_areas().empty());
+
+	const auto image = make_frame("{id: 's', image: 'frames/trim.png', rect: [0, 0, 9, 7]}");
+	EXPECT_FALSE(image->solid());
+	image->set_image_as_solid();
+	ASSERT_TRUE(image->solid());
+	EXPECT_EQ(image->solid()->area(), rect(6, 10, 2, 2));
+	EXPECT_TRUE(image->solid()->solid_at(6, 10));
+}
 } // namespace
