@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_palette.hpp"
