@@ -34,7 +34,7 @@ public:
 	}
 	void set_solid_dims(unsigned int strong, unsigned int weak = 0) { set_solid_dimensions(strong, weak); }
 
-	bool destroyed_ = false, allow_level_collisions_ = false, solid_platform_ = false;
+	bool destroyed_ = false, allow_level_collisions_ = false, solid_platform_ = false, reverse_zorder_ = false;
 	int zorder_ = 0, zsub_order_ = 0, time_ = 0;
 
 	variant get_value(const std::string &) const override { return variant(); }
@@ -45,6 +45,7 @@ public:
 	int zorder() const override { return zorder_; }
 	int zsub_order() const override { return zsub_order_; }
 	bool destroyed() const override { return destroyed_; }
+	bool reverse_global_vertical_zordering() const override { return reverse_zorder_; }
 	bool point_collides(int x, int y) const override { return point_in_rect(point(x, y), solid_rect()); }
 	bool rect_collides(const rect &r) const override { return rects_intersect(r, solid_rect()); }
 	bool solid_platform() const override { return solid_platform_; }
