@@ -12,7 +12,9 @@
 #include "objects/bitmap_level.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
+#include "objects/object_commands.hpp"
 #include "support/test_entity.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 
 // The frame is one opaque 16 x 16 cell at scale 2 (32 x 32 drawn) with a
@@ -269,5 +271,29 @@ TEST_F(EntityGl, LabelsAndAttachedObjects)
 	e->read_controls(3);
 	EXPECT_TRUE(e->control_status(entity::CONTROL_JUMP));
 	EXPECT_EQ(e->is_human(), nullptr);
+}
+class move_command : public entity_command_callable
+{
+public:
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &target) const override { target.shift_position(lvl.cycle() + 1, 0); }
+};
+
+TEST_F(EntityGl, CommandsRunAgainstTheCurrentLevel)
+{
+	bitmap_level lvl{rect(0, 0, 640, 480)};
+	lvl.advance_cycle();
+	const test_entity_ptr e = make(10, 10, true);
+	const boost::intrusive_ptr<move_command> command(new move_command);
+	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
+	static_cast<const game_logic::command_callable &>(*command).execute(*e);
+	EXPECT_EQ(e->x(), 12);
+
+	assert_recover_scope scope;
+	game_logic::map_formula_callable not_an_object;
+	EXPECT_THROW(static_cast<const game_logic::command_callable &>(*command).execute(not_an_object),
+	             validation_failure_exception);
+	current_level_hook() = nullptr;
+	EXPECT_THROW(static_cast<const game_logic::command_callable &>(*command).execute(*e), validation_failure_exception);
 }
 } // namespace
