@@ -17,6 +17,7 @@
 #include "objects/object_events.hpp"
 #include "objects/sound_services.hpp"
 #include "tiles/solid_map.hpp"
+#include "values/geometry_values.hpp"
 #include "values/variant_utils.hpp"
 
 namespace
@@ -42,7 +43,7 @@ rect read_rect(const variant &node, const char *key, const char *x, const char *
 {
 	const variant &v = node[key];
 	if(!v.is_null()) {
-		return rect(v);
+		return rect_from_variant(v);
 	}
 	return rect(node[x].as_int(), node[y].as_int(), w ? node[w].as_int() : 0, h ? node[h].as_int() : 1);
 }

@@ -4,6 +4,7 @@
 
 #include "core/asserts.hpp"
 #include "graphics/texture.hpp"
+#include "values/geometry_values.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -97,7 +98,7 @@ std::shared_ptr<solid_map> solid_map::make_from_texture(const graphics::texture 
 
 const_solid_map_ptr solid_map::create_from_node(const variant &node)
 {
-	const rect area(node["area"]);
+	const rect area = rect_from_variant(node["area"]);
 	const graphics::texture t = graphics::texture::get(node["image"].as_string(), 0);
 	const std::string &id = node["id"].as_string();
 	std::shared_ptr<solid_map> made = make_from_texture(t, area);
@@ -133,7 +134,7 @@ void solid_map::create_object_solid_maps(const variant &node, std::vector<const_
 	if(area_node.is_null()) {
 		return;
 	}
-	const rect image_area(area_node);
+	const rect image_area = rect_from_variant(area_node);
 	rect a(image_area.x() * 2, image_area.y() * 2, image_area.w() * 2, image_area.h() * 2);
 	const int W = a.w();
 	int H = a.h();
@@ -297,7 +298,7 @@ const_solid_info_ptr solid_info::create_platform(const variant &node)
 	if(area.is_null()) {
 		return const_solid_info_ptr();
 	}
-	return create_platform(rect(area));
+	return create_platform(rect_from_variant(area));
 }
 
 const_solid_info_ptr solid_info::create_platform(const rect &area)
