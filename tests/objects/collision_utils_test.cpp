@@ -238,28 +238,38 @@ TEST_F(CollisionGl, PlacingBuriedObjects)
 
 TEST_F(CollisionGl, PlacingNearby)
 {
-	// Solid everywhere but a pocket that fits the solid area of the object at
-	// one position; the object starts at (200, 200).
+	// Solid everywhere but pockets that fit the solid area of the object at
+	// one position each; the object starts at (200, 200). Candidates come
+	// left, right, up, down at 4, 8, ..., 128 pixels: 24 of them.
 	const struct {
 		const char *what;
-		int pocket_x, pocket_y;
+		std::vector<point> pockets;
 		bool placed;
+		point at;
 	} cases[] = {
-	    {"4 to the left", 196, 200, true}, {"32 down", 200, 232, true},        {"128 to the right", 328, 200, true},
-	    {"128 up", 200, 72, true},         {"64 diagonally", 264, 264, false}, {"256 to the right", 456, 200, false},
+	    {"4 to the left", {point(196, 200)}, true, point(196, 200)},
+	    {"32 down", {point(200, 232)}, true, point(200, 232)},
+	    {"128 to the right", {point(328, 200)}, true, point(328, 200)},
+	    {"128 up", {point(200, 72)}, true, point(200, 72)},
+	    {"right before up", {point(200, 136), point(264, 200)}, true, point(264, 200)},
+	    {"nearer first", {point(200, 328), point(200, 264)}, true, point(200, 264)},
+	    {"64 diagonally", {point(264, 264)}, false, point()},
+	    {"256 to the right", {point(456, 200)}, false, point()},
 	};
 	for(const auto &c : cases) {
 		bitmap_level solid_level{rect(0, 0, 640, 480)};
 		solid_level.set_solid(rect(0, 0, 640, 480), test_support::WALL_SURFACE);
-		solid_level.clear(rect(c.pocket_x, c.pocket_y + 8, 16, 24));
+		for(const point &p : c.pockets) {
+			solid_level.clear(rect(p.x, p.y + 8, 16, 24));
+		}
 		const auto e = make(200, 200, true, BODY_SHAPE, false);
 		solid_level.add_character(e);
 		e->set_centi_pos(20010, 20020);
 		EXPECT_EQ(place_entity_in_level_nearby(solid_level, *e), c.placed) << c.what;
 		if(c.placed) {
-			EXPECT_EQ(e->x(), c.pocket_x) << c.what;
-			EXPECT_EQ(e->y(), c.pocket_y) << c.what;
+			EXPECT_EQ(point(e->x(), e->y()), c.at) << c.what;
 		} else {
+			// Given up: back where it started.
 			EXPECT_EQ(e->centi_x(), 20010) << c.what;
 			EXPECT_EQ(e->centi_y(), 20020) << c.what;
 		}
