@@ -10,8 +10,8 @@
 // Units: geometry members (rectangles, feet, cells) are in image pixels;
 // times and the drawn rectangles given to others are in cycles and drawn
 // pixels, image pixels times scale_. Geometry relative to the frame is kept
-// unmirrored: facing left, image column c of a W-wide cell lies at
-// W * scale - c - 1 of the drawn frame.
+// unmirrored: facing left, drawn column c of a frame W drawn pixels wide
+// shows at W - c - 1.
 //
 // Game thread only. Frames are shared by the object types and every object
 // that shows them.
