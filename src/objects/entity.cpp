@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
+#include "graphics/color_utils.hpp"
+#include "graphics/raster.hpp"
 #include "objects/frame.hpp"
 
 namespace
@@ -303,4 +306,19 @@ void entity::set_face_right(bool face_right)
 	x_ = narrow(int64_t(x_) - int64_t(feet_x() - start_x) * 100);
 	ASSERT_EQ(feet_x(), start_x);
 	recalculate_rects();
+}
+
+void entity::draw_debug_rects() const
+{
+	if(!preferences::show_debug_hitboxes()) {
+		return;
+	}
+	if(!solid_rect_.empty()) {
+		graphics::draw_rect(solid_rect_, graphics::color(0, 0, 0, 170));
+	}
+	const rect attack = attack_rect();
+	if(!attack.empty()) {
+		graphics::draw_rect(attack, graphics::color(255, 0, 0, 170));
+	}
+	graphics::draw_rect(rect(feet_x() - 1, feet_y() - 1, 3, 3), graphics::color(255, 255, 255, 255));
 }

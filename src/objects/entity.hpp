@@ -261,6 +261,10 @@ public:
 protected:
 	entity(const entity &other) = default;
 
+	// While hit boxes are shown: the body in black and the attack area in
+	// red, both at alpha 170, and the feet as a white 3 x 3 square.
+	void draw_debug_rects() const;
+
 	std::string label_;
 	int x_, y_;
 	int prev_feet_x_ = INT_MIN, prev_feet_y_ = INT_MIN;

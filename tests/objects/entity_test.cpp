@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "objects/bitmap_level.hpp"
@@ -295,5 +296,32 @@ TEST_F(EntityGl, CommandsRunAgainstTheCurrentLevel)
 	             validation_failure_exception);
 	current_level_hook() = nullptr;
 	EXPECT_THROW(static_cast<const game_logic::command_callable &>(*command).execute(*e), validation_failure_exception);
+}
+TEST_F(EntityGl, HitBoxesWhenShown)
+{
+	// Solid area at (100, 58, 16, 24), attack area at (100, 50, 8, 8), feet at
+	// (108, 82): drawn over white.
+	const test_entity_ptr e = make(100, 50, true, SHAPE);
+	const auto drawn = [&](bool shown) {
+		preferences::set_show_debug_hitboxes(shown);
+		gl_window::clear_frame();
+		glClearColor(1, 1, 1, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		e->draw(0, 0);
+		preferences::set_show_debug_hitboxes(false);
+		return gl_window::read_screen();
+	};
+	const auto at = [](const std::vector<uint32_t> &s, int x, int y) { return s[x + y * gl_window::WIDTH]; };
+	const auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16 | 255u << 24; };
+	const std::vector<uint32_t> hidden = drawn(false), shown = drawn(true);
+	EXPECT_EQ(hidden, std::vector<uint32_t>(hidden.size(), rgb(255, 255, 255)));
+	const uint32_t grey = at(shown, 110, 70), pink = at(shown, 102, 52);
+	EXPECT_NEAR(int(grey & 0xff), 85, 2);
+	EXPECT_EQ(grey & 0xff, (grey >> 8) & 0xff);
+	EXPECT_EQ(pink & 0xff, 255u);
+	EXPECT_NEAR(int((pink >> 8) & 0xff), 85, 2);
+	EXPECT_EQ(at(shown, 108, 81), rgb(255, 255, 255)); // the feet square, inside the body
+	EXPECT_EQ(at(shown, 106, 81), grey);
+	EXPECT_EQ(at(shown, 120, 70), rgb(255, 255, 255));
 }
 } // namespace

@@ -39,7 +39,7 @@ public:
 
 	variant get_value(const std::string &) const override { return variant(); }
 	variant write() const override { return variant(); }
-	void draw(int, int) const override {}
+	void draw(int, int) const override { draw_debug_rects(); }
 	void draw_group() const override {}
 	void set_zsub_order(int value) override { zsub_order_ = value; }
 	int zorder() const override { return zorder_; }
