@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +108,31 @@ TEST_F(FrameDrawingGl, PlainMirroredAndUpsideDown)
 	    differences(drawn([&] { trimmed_->draw(40, 40, true, true, 0, 0.0f); }),
 	                expected(0, 3, 2, 11, 15, [](int cx, int cy) { return point(40 + 2 * cx, 40 + 2 * (16 - cy)); })),
 	    0);
+}
+
+TEST_F(FrameDrawingGl, Rotated)
+{
+	// Half a turn about the trimmed quad's centre (54, 57): the quad keeps its
+	// place (to a pixel: the corners are turned in floating point) and its
+	// top-left shows the cell's bottom-right.
+	const screen s = drawn([&] { trimmed_->draw(40, 40, true, false, 0, 180.0f); });
+	int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+	for(int y = 0; y != gl_window::HEIGHT; ++y) {
+		for(int x = 0; x != gl_window::WIDTH; ++x) {
+			if(s[x + y * gl_window::WIDTH] != BLACK) {
+				left = std::min(left, x);
+				right = std::max(right, x);
+				top = std::min(top, y);
+				bottom = std::max(bottom, y);
+			}
+		}
+	}
+	EXPECT_NEAR(left, 46, 1);
+	EXPECT_NEAR(top, 44, 1);
+	EXPECT_NEAR(right, 61, 1);
+	EXPECT_NEAR(bottom, 69, 1);
+	EXPECT_EQ(s[(left + 1) + (top + 1) * gl_window::WIDTH], cell_colour(0, 10, 14));
+	EXPECT_EQ(s[(right - 1) + (bottom - 1) * gl_window::WIDTH], cell_colour(0, 3, 2));
 }
 
 TEST_F(FrameDrawingGl, Scaled)
