@@ -11,6 +11,7 @@ namespace
 {
 struct settings {
 	bool debug = true;
+	bool show_debug_hitboxes = false;
 	bool run_failing_unit_tests = false;
 	bool serialize_bad_objects = false;
 	bool power_of_two_textures_only = false;
@@ -43,6 +44,16 @@ bool debug()
 void set_debug(bool value)
 {
 	current().debug = value;
+}
+
+bool show_debug_hitboxes()
+{
+	return current().show_debug_hitboxes;
+}
+
+void set_show_debug_hitboxes(bool value)
+{
+	current().show_debug_hitboxes = value;
 }
 
 bool run_failing_unit_tests()

@@ -12,6 +12,10 @@ namespace preferences
 bool debug();
 void set_debug(bool value);
 
+// Hit boxes drawn over objects: a debug switch the game shell sets.
+bool show_debug_hitboxes();
+void set_show_debug_hitboxes(bool value);
+
 // "--failing-tests": also run self-tests whose names end in "FAILS".
 bool run_failing_unit_tests();
 void set_run_failing_unit_tests(bool value);
