@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/preferences.hpp"
+#include "core/i18n.hpp"
 #include "formula/formula_constants.hpp"
 #include "formula_test_support.hpp"
 
@@ -100,5 +101,12 @@ TEST(FormulaConstants, UserNameAndPassword)
 	EXPECT_NE(error.find("(password hidden)"), std::string::npos) << error;
 	preferences::set_username("");
 	preferences::set_password("");
+}
+TEST(FormulaConstants, LocaleIsTheChosenOne)
+{
+	setenv("LANG", "de_DE.UTF-8", 1);
+	init_i18n();
+	GTEST_ASSERT_FALSE(get_locale().empty());
+	EXPECT_EQ(get_constant("LOCALE"), variant(get_locale()));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/profiler.hpp"
 #include "core/thread.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/large_stack.hpp"
@@ -135,5 +136,16 @@ TEST(FormulaExecution, RecursionLimitFollowsTheThreadsStack)
 	int depth = 0;
 	game_logic::run_with_large_stack([&] { depth = 5; }, 1 << 20);
 	EXPECT_EQ(depth, 5);
+}
+TEST(FormulaExpression, TheProfilerCountsEvaluations)
+{
+	game_logic::formula f{variant("1 + 2")};
+	for(int i = 0; i != 3; ++i) {
+		f.execute();
+	}
+	const auto &count = profiler_hooks::expression_evaluation_count();
+	GTEST_ASSERT_TRUE(bool(count));
+	EXPECT_EQ(count(*f.expr()), f.expr()->evaluation_count());
+	EXPECT_GE(count(*f.expr()), 3);
 }
 } // namespace
