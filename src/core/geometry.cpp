@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "core/string_utils.hpp"
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 #include "values/variant.hpp"
 
 namespace

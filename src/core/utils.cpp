@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "values/variant.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/string_functions.hpp"
 #include "gui/dialog.hpp"
 #include "values/json_parser.hpp"

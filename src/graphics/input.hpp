@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 union SDL_Event;
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "formula/formula_callable.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace gui

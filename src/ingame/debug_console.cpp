@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 
 namespace debug_console
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 
 class variant;
 

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
-#include "formula/formula_callable.hpp"
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 #include "values/formula_call_stack.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/value_hooks.hpp"
 #include "values/variant_records.hpp"

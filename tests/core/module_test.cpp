@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "app/preferences.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 #include "values/value_test_support.hpp"

@@ -7,8 +7,8 @@
 #include <regex>
 #include <string>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/utils.hpp"
 #include "graphics/gl_window.hpp"
 #include "support/system_tools.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/preferences.hpp"
 #include "core/i18n.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula_constants.hpp"
 #include "formula_test_support.hpp"
 

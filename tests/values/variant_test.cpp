@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/value_test_support.hpp"
 #include "values/variant.hpp"
 
