@@ -3,11 +3,11 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/debug_console.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
-#include "ingame/debug_console.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"

@@ -17,9 +17,6 @@ class variant;
 
 namespace value_hooks
 {
-// The catalogue's translation of a text. Empty: texts stay untranslated.
-std::function<std::string(const std::string &)> &translate();
-
 // Compiles formula text (a string value) with no symbol table and no callable
 // definition; fails as the formula constructor does. Empty: compiling fails
 // an assertion.

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/module_loader.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/profiler.hpp"
 #include "core/thread.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/large_stack.hpp"
+#include "formula/profiler.hpp"
 #include "formula_test_support.hpp"
 #include "values/formula_call_stack.hpp"
 

@@ -97,6 +97,7 @@ namespace profiler_hooks
 std::function<std::string(const custom_object_type &)> &object_type_id();
 // The name of an object event id. Empty: the id as a number.
 std::function<std::string(int event_id)> &object_event_name();
-// How often an expression has been evaluated. Empty: 0.
+// How often an expression has been evaluated: its own count unless
+// replaced. Empty: 0.
 std::function<int(const game_logic::formula_expression &)> &expression_evaluation_count();
 } // namespace profiler_hooks

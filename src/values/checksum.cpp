@@ -1,4 +1,4 @@
-#include "core/checksum.hpp"
+#include "values/checksum.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "ingame/debug_console.hpp"
+#include "core/debug_console.hpp"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "core/profiler.hpp"
+#include "formula/profiler.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/formula_expression.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/value_hooks.hpp"
 
@@ -469,7 +470,9 @@ std::function<std::string(int)> &object_event_name()
 
 std::function<int(const game_logic::formula_expression &)> &expression_evaluation_count()
 {
-	static std::function<int(const game_logic::formula_expression &)> hook;
+	// The count lives in the expression itself; tests put fixed counts here.
+	static std::function<int(const game_logic::formula_expression &)> hook =
+	    [](const game_logic::formula_expression &e) { return e.evaluation_count(); };
 	return hook;
 }
 } // namespace profiler_hooks
