@@ -43,4 +43,8 @@ cd "$root" || fail "no repository root"
 grep -q 'ASSERTION FAILED: Unrecognised difficulty value: "impossible", please see the file data/difficulty.cfg for a list' \
   "$out/unknown" || fail "unknown difficulty message"
 "$bin" --difficulty=hard --help >/dev/null 2>&1 || fail "a known difficulty name refused"
+"$bin" --set-fps=0 --help >/dev/null 2>"$out/fps"; status=$?
+[ "$status" = 255 ] || fail "--set-fps=0 exited $status"
+grep -q "ASSERTION FAILED: --set-fps needs a positive whole number of frames per second, not '0'" "$out/fps" \
+  || fail "--set-fps=0 message"
 echo "command line: ok"
