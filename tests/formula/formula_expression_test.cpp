@@ -3,7 +3,6 @@
 #include "core/thread.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/large_stack.hpp"
-#include "formula/profiler.hpp"
 #include "formula_test_support.hpp"
 #include "values/formula_call_stack.hpp"
 
@@ -139,13 +138,13 @@ TEST(FormulaExecution, RecursionLimitFollowsTheThreadsStack)
 }
 TEST(FormulaExpression, TheProfilerCountsEvaluations)
 {
+	// The profiler's report reads the count through the call stack frame.
 	game_logic::formula f{variant("1 + 2")};
 	for(int i = 0; i != 3; ++i) {
 		f.execute();
 	}
-	const auto &count = profiler_hooks::expression_evaluation_count();
-	GTEST_ASSERT_TRUE(bool(count));
-	EXPECT_EQ(count(*f.expr()), f.expr()->evaluation_count());
-	EXPECT_GE(count(*f.expr()), 3);
+	const call_stack_frame &frame = *f.expr();
+	EXPECT_EQ(frame.frame_evaluation_count(), f.expr()->evaluation_count());
+	EXPECT_GE(frame.frame_evaluation_count(), 3);
 }
 } // namespace
