@@ -4,12 +4,6 @@
 
 namespace preferences
 {
-const std::string &version()
-{
-	static const std::string text = "1.2";
-	return text;
-}
-
 const variant &version_decimal()
 {
 	static const variant version_value(decimal::from_string(version()));

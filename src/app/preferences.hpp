@@ -1,5 +1,5 @@
 #pragma once
-// The game shell's preferences: the engine version and the command-line
+// The game shell's preferences: the version as a value and the command-line
 // switches that set the settings in core/preferences. Grows with the game
 // shell (the preferences file, player options).
 
@@ -11,8 +11,6 @@ class variant;
 
 namespace preferences
 {
-// The engine's version text.
-const std::string &version();
 // The engine version as a value of kind decimal, for version comparisons.
 const variant &version_decimal();
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <random>
 
 #include "core/secrets.hpp"
 
@@ -26,6 +27,12 @@ struct settings {
 	std::string username, password;
 
 	std::string user_data_path;
+
+	bool send_stats = true;
+	std::string stats_upload_host, stats_upload_port = "5000";
+	std::string stats_download_host, stats_download_port = "80", stats_download_prefix = "/stats/";
+	bool has_user_id = false;
+	int user_id = 0;
 };
 
 settings &current()
@@ -243,4 +250,86 @@ std::string dlc_path()
 	return with_home_expanded("~/.tarnwick//dlc");
 }
 
+const std::string &version()
+{
+	static const std::string text = "1.2";
+	return text;
+}
+
+bool send_stats()
+{
+	return current().send_stats;
+}
+
+void set_send_stats(bool value)
+{
+	current().send_stats = value;
+}
+
+const std::string &stats_upload_host()
+{
+	return current().stats_upload_host;
+}
+
+void set_stats_upload_host(const std::string &host)
+{
+	current().stats_upload_host = host;
+}
+
+const std::string &stats_upload_port()
+{
+	return current().stats_upload_port;
+}
+
+void set_stats_upload_port(const std::string &port)
+{
+	current().stats_upload_port = port;
+}
+
+const std::string &stats_download_host()
+{
+	return current().stats_download_host;
+}
+
+void set_stats_download_host(const std::string &host)
+{
+	current().stats_download_host = host;
+}
+
+const std::string &stats_download_port()
+{
+	return current().stats_download_port;
+}
+
+void set_stats_download_port(const std::string &port)
+{
+	current().stats_download_port = port;
+}
+
+const std::string &stats_download_prefix()
+{
+	return current().stats_download_prefix;
+}
+
+void set_stats_download_prefix(const std::string &prefix)
+{
+	current().stats_download_prefix = prefix;
+}
+
+int get_unique_user_id()
+{
+	settings &s = current();
+	if(!s.has_user_id) {
+		std::random_device device;
+		s.user_id = static_cast<int>(device() & 0x7fffffff);
+		s.has_user_id = true;
+	}
+	return s.user_id;
+}
+
+void set_unique_user_id(int id)
+{
+	current().user_id = id;
+	current().has_user_id = true;
+}
 } // namespace preferences

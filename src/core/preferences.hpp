@@ -7,6 +7,9 @@
 
 namespace preferences
 {
+// The engine's version text.
+const std::string &version();
+
 // The debug setting ("--debug" / "--no-debug"), on by default: developer
 // output such as the scripts' debug(...) messages.
 bool debug();
@@ -85,4 +88,28 @@ void expand_data_paths();
 // Where downloaded modules live: "~/.tarnwick//dlc" with "~" replaced by
 // $HOME. It does not follow a changed preferences folder.
 std::string dlc_path();
+
+// Statistics of play. Sending is on by default, but nothing leaves the
+// process while the host it would go to is empty, and both hosts are empty
+// until configured.
+bool send_stats();
+void set_send_stats(bool value);
+const std::string &stats_upload_host();
+void set_stats_upload_host(const std::string &host);
+// "5000" by default.
+const std::string &stats_upload_port();
+void set_stats_upload_port(const std::string &port);
+const std::string &stats_download_host();
+void set_stats_download_host(const std::string &host);
+// "80" by default.
+const std::string &stats_download_port();
+void set_stats_download_port(const std::string &port);
+// The path under which published statistics lie, beginning and ending with
+// "/"; the level id is appended. "/stats/" by default.
+const std::string &stats_download_prefix();
+void set_stats_download_prefix(const std::string &prefix);
+// This player's number in statistics uploads: chosen at random on first use
+// unless set.
+int get_unique_user_id();
+void set_unique_user_id(int id);
 } // namespace preferences
