@@ -316,3 +316,20 @@ TEST(Stats, DownloadWritesThePlainFileName)
 	preferences::set_stats_download_port("80");
 	preferences::set_user_data_path(saved_path);
 }
+
+// The whole fatal road: a failed check outside any recovery scope, with a
+// level current and the upload thread running, sends the crash record
+// before the process aborts.
+TEST(StatsDeathTest, FatalCheckUploadsTheCrashRecord)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+	    {
+		    const auto server = upload_listener({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstored"}}});
+		    upload_settings settings("127.0.0.1", server->port_text());
+		    current_level level("fatal.cfg");
+		    stats_manager manager;
+		    ASSERT_MSG(false, "fatal check");
+	    },
+	    "ASSERTION FAILED: fatal check.*ATTEMPTING TO SEND CRASH REPORT.*UPLOAD COMPLETE: stored");
+}
