@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -79,6 +80,27 @@ std::unique_ptr<fake_http_server> upload_listener(std::vector<fake_reply> replie
 	}
 	return server;
 }
+// The documents the upload thread sends while `work` runs, through a
+// listener that answers `count` uploads. Independent of what earlier tests
+// left behind: every run starts its own thread.
+std::vector<variant> uploaded_documents(int count, const std::function<void()> &work)
+{
+	std::vector<fake_reply> replies(count, fake_reply{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+	fake_http_server server(replies);
+	upload_settings settings("127.0.0.1", server.port_text());
+	testing::internal::CaptureStderr();
+	{
+		stats_manager manager;
+		work();
+	}
+	testing::internal::GetCapturedStderr();
+	server.stop();
+	std::vector<variant> documents;
+	for(const std::string &request : server.requests()) {
+		documents.push_back(json::parse(fake_http_server::body_of(request)));
+	}
+	return documents;
+}
 } // namespace
 
 TEST(Stats, SettingsDefaultToNothingSent)
@@ -92,20 +114,16 @@ TEST(Stats, SettingsDefaultToNothingSent)
 
 TEST(Stats, UploadDocumentListsLevelsInIdOrder)
 {
-	take_stats_uploads();
-	{
+	const std::vector<variant> documents = uploaded_documents(2, [] {
 		stats_entry("load", "zz_second.cfg").set("time", variant(12));
-	}
-	{
 		stats_entry("die", "aa_first.cfg").set("x", variant(1));
-	}
-	{
 		stats_entry("quit", "aa_first.cfg");
-	}
-	prepare_stats_upload();
-	std::vector<std::string> documents = take_stats_uploads();
-	GTEST_ASSERT_EQ(1u, documents.size());
-	const variant doc = json::parse(documents[0]);
+		flush_stats();
+		// The second document holds only what is new, but lists every level.
+		stats_entry("die", "zz_second.cfg");
+	});
+	GTEST_ASSERT_EQ(2u, documents.size());
+	const variant &doc = documents[0];
 	EXPECT_EQ("stats", doc["type"].as_string());
 	EXPECT_EQ(preferences::version(), doc["version"].as_string());
 	EXPECT_EQ(preferences::get_unique_user_id(), doc["user_id"].as_int());
@@ -120,22 +138,13 @@ TEST(Stats, UploadDocumentListsLevelsInIdOrder)
 	EXPECT_EQ("quit", first[1]["type"].as_string());
 	EXPECT_EQ(12, level_records(doc, "zz_second.cfg")[0]["time"].as_int());
 
-	// A second flush sends only what is new, but lists every level.
-	{
-		stats_entry("die", "zz_second.cfg");
-	}
-	prepare_stats_upload();
-	documents = take_stats_uploads();
-	GTEST_ASSERT_EQ(1u, documents.size());
-	const variant again = json::parse(documents[0]);
-	EXPECT_EQ(0, level_records(again, "aa_first.cfg").num_elements());
-	EXPECT_EQ(1, level_records(again, "zz_second.cfg").num_elements());
+	EXPECT_EQ(0, level_records(documents[1], "aa_first.cfg").num_elements());
+	EXPECT_EQ(1, level_records(documents[1], "zz_second.cfg").num_elements());
 }
 
 TEST(Stats, EntriesForTheCurrentLevel)
 {
-	take_stats_uploads();
-	{
+	const std::vector<variant> documents = uploaded_documents(1, [] {
 		current_level level("current.cfg");
 		stats_entry("die").add_player_pos();
 		stats_entry("achievement").set("type", variant("retyped"));
@@ -147,11 +156,9 @@ TEST(Stats, EntriesForTheCurrentLevel)
 		stats_entry("quit").add_player_pos();
 		stats_hooks::player_midpoint() = nullptr;
 		record_stats(variant("raw report"));
-	}
-	prepare_stats_upload();
-	const std::vector<std::string> documents = take_stats_uploads();
+	});
 	GTEST_ASSERT_EQ(1u, documents.size());
-	const variant records = level_records(json::parse(documents[0]), "current.cfg");
+	const variant records = level_records(documents[0], "current.cfg");
 	GTEST_ASSERT_EQ(4, records.num_elements());
 	EXPECT_FALSE(records[0].has_key("x"));
 	EXPECT_EQ("retyped", records[1]["type"].as_string());
