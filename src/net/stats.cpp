@@ -24,8 +24,10 @@ const uint32_t CRASH_UPLOAD_WAIT_MS = 5000;
 const uint32_t UPLOAD_IDLE_WAIT_MS = 600000;
 
 enum class sending_state {
-	// No upload thread has decided yet: documents wait for one.
+	// No upload thread has run yet: documents wait for one.
 	UNDECIDED,
+	// A thread has been started and has not yet read the settings.
+	STARTING,
 	SENDING,
 	// Sending is off or the thread has ended: documents are dropped.
 	OFF,
@@ -175,7 +177,8 @@ void record_crash(const std::string &level_id, const std::string &msg)
 		threading::lock l(s.stats_mutex);
 		// Nothing to wait for without a sending thread, and the upload thread
 		// cannot wait for itself.
-		wait = s.sending == sending_state::SENDING && s.upload_thread_id != std::this_thread::get_id();
+		wait = (s.sending == sending_state::STARTING || s.sending == sending_state::SENDING) &&
+		       s.upload_thread_id != std::this_thread::get_id();
 		s.upload_quit_requested = true;
 	}
 	flush_stats();
@@ -326,7 +329,7 @@ stats_manager::stats_manager()
 		threading::lock l(s.stats_mutex);
 		s.upload_quit_requested = false;
 		s.upload_thread_ended = false;
-		s.sending = sending_state::UNDECIDED;
+		s.sending = sending_state::STARTING;
 		s.upload_thread_id = std::thread::id();
 	}
 	s.upload_thread.reset(new threading::thread(upload_stats_thread));
