@@ -126,6 +126,16 @@ TEST_F(SoundTest, FirstPlaysQueueUntilTheSoundArrivesThenPlayAtTheirVolume)
 	EXPECT_GE(sound::play_sound_internal("beep.wav", 0, &owner_, 1.0f), 0);
 }
 
+TEST_F(SoundTest, MoreSoundsThanLoadersAllArrive)
+{
+	for(int i = 0; i != 7; ++i) {
+		const std::string name = "s" + std::to_string(i) + ".wav";
+		write_wav(dir_.path() + "/sounds/" + name, 1000);
+		sound::play_sound(name);
+	}
+	EXPECT_TRUE(flush_until([] { return Mix_Playing(-1) == 7; }));
+}
+
 TEST_F(SoundTest, StoppedOrDroppedRequestsNeverStart)
 {
 	sound::play_sound("long.wav", &owner_);
