@@ -41,8 +41,9 @@ int read_int_key(const variant &doc, const std::string &path, const char *key, i
 	if(value.is_bool() || value.is_int() || value.is_decimal()) {
 		return value.as_int();
 	}
-	std::cerr << path << ": \"" << key << "\" must be a number, not " << value.write_json(false)
-	          << "; using its default\n";
+	const variant::debug_info *info = value.get_debug_info();
+	std::cerr << (info && info->filename ? info->message() : path) << ": \"" << key << "\" must be a number, not "
+	          << value.write_json(false) << "; using its default\n";
 	return default_value;
 }
 

@@ -137,7 +137,9 @@ TEST_F(PreferencesFileTest, KeysOfTheWrongKindTakeTheirDefaults)
 	testing::internal::CaptureStderr();
 	preferences::load_preferences();
 	const std::string errors = testing::internal::GetCapturedStderr();
-	EXPECT_NE(errors.find(path_ + ": \"music_volume\" must be a number, not \"loud\""), std::string::npos) << errors;
+	// Each names where the value stands.
+	EXPECT_NE(errors.find(path_ + " 1 (column 19): \"music_volume\" must be a number, not \"loud\""), std::string::npos)
+	    << errors;
 	EXPECT_NE(errors.find("\"key_left\" must be a number"), std::string::npos) << errors;
 	EXPECT_FLOAT_EQ(sound::get_music_volume(), 1.0f);
 	EXPECT_FLOAT_EQ(sound::get_sound_volume(), 0.001f);
