@@ -251,8 +251,8 @@ void widget::draw() const
 	if(!visible_) {
 		return;
 	}
-	GLint src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
 	const bool dimmed = disabled_;
+	GLint src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
 	if(dimmed) {
 		glGetIntegerv(GL_BLEND_SRC, &src);
 		glGetIntegerv(GL_BLEND_DST, &dst);
@@ -260,7 +260,7 @@ void widget::draw() const
 		glColor4ub(255, 255, 255, disabled_opacity_);
 	}
 	handle_draw();
-	if(disabled_) {
+	if(dimmed) {
 		glBlendFunc(src, dst);
 		glColor4ub(255, 255, 255, 255);
 	}
