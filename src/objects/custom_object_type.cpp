@@ -4,6 +4,9 @@
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
+#include "core/string_utils.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/sound_services.hpp"
 #include "values/json_file.hpp"
 #include "values/variant_callable.hpp"
 
@@ -224,4 +227,179 @@ variant custom_object_type::merge_prototype(variant node, std::vector<std::strin
 {
 	std::vector<std::string> merging;
 	return merge_prototypes(node, proto_paths, merging);
+}
+
+namespace
+{
+const unsigned int ALL_DIMENSIONS = 0xFFFFFFFFu;
+
+unsigned int dimension_bit(const std::string &name)
+{
+	return 1u << (get_solid_dimension_id(name) % 32);
+}
+
+// A dimension list: plain names into `strong`, "~" names into `weak`; a
+// strong dimension is also weak.
+void read_dimensions(const variant &names, unsigned int &strong, unsigned int &weak)
+{
+	strong = weak = 0;
+	for(const std::string &name : names.as_list_string()) {
+		if(!name.empty() && name[0] == '~') {
+			weak |= dimension_bit(name.substr(1));
+		} else {
+			strong |= dimension_bit(name);
+		}
+	}
+	weak |= strong;
+}
+} // namespace
+
+custom_object_type::custom_object_type(variant node, const custom_object_type *base_type,
+                                       const custom_object_type *old_type)
+    : custom_object_type(node, base_type, old_type, "")
+{
+}
+
+custom_object_type::custom_object_type(variant node, const custom_object_type *base_type,
+                                       const custom_object_type *old_type, const std::string &id_prefix)
+    : id_(id_prefix.empty() ? node["id"].as_string() : id_prefix + "." + node["id"].as_string()),
+      hitpoints_(node["hitpoints"].as_int(1)), timer_frequency_(node["timer_frequency"].as_int(-1)),
+      zorder_(node["zorder"].as_int(0)), zsub_order_(node["zsub_order"].as_int(0)),
+      is_human_(node["is_human"].as_bool(false)),
+      goes_inactive_only_when_standing_(node["goes_inactive_only_when_standing"].as_bool(false)),
+      dies_on_inactive_(node["dies_on_inactive"].as_bool(false)), always_active_(node["always_active"].as_bool(false)),
+      body_harmful_(node["body_harmful"].as_bool(true)), body_passthrough_(node["body_passthrough"].as_bool(false)),
+      ignore_collide_(node["ignore_collide"].as_bool(false)),
+      object_level_collisions_(node["object_level_collisions"].as_bool(false)),
+      surface_friction_(node["surface_friction"].as_int(100)), surface_traction_(node["surface_traction"].as_int(100)),
+      friction_(node["friction"].as_int(0)), traction_(node["traction"].as_int(1000)),
+      traction_in_air_(node["traction_in_air"].as_int(0)), traction_in_water_(node["traction_in_water"].as_int(0)),
+      mass_(0), respawns_(node["respawns"].as_bool(true)),
+      affected_by_currents_(node["affected_by_currents"].as_bool(false)), is_vehicle_(node["vehicle"].as_bool(false)),
+      passenger_x_(node["passenger_x"].as_int(0)), passenger_y_(node["passenger_y"].as_int(0)),
+      feet_width_(node["feet_width"].as_int(0)),
+      use_image_for_collisions_(node["use_image_for_collisions"].as_bool(false)),
+      static_object_(node["static_object"].as_bool(use_image_for_collisions_)),
+      collides_with_level_(node["collides_with_level"].as_bool(true)),
+      has_feet_(node["has_feet"].as_bool(true) && !static_object_),
+      use_absolute_screen_coordinates_(node["use_absolute_screen_coordinates"].as_bool(false)),
+      adjust_feet_on_animation_change_(node["adjust_feet_on_animation_change"].as_bool(true)),
+      teleport_offset_x_(node["teleport_offset_x"].as_int(0)), teleport_offset_y_(node["teleport_offset_y"].as_int(0)),
+      no_move_to_standing_(node["no_move_to_standing"].as_bool()),
+      reverse_global_vertical_zordering_(node["reverse_global_vertical_zordering"].as_bool(false)),
+      serializable_(node["serializable"].as_bool(true)), solid_(solid_info::create(node)),
+      platform_(solid_info::create_platform(node)), solid_platform_(node["solid_platform"].as_bool(false)),
+      has_solid_(false), solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0),
+      weak_collide_dimensions_(ALL_DIMENSIONS), activation_border_(0), editor_force_standing_(false),
+      hidden_in_game_(false)
+{
+	if(solid_ || use_image_for_collisions_) {
+		has_solid_ = true;
+		solid_dimensions_ = collide_dimensions_ = weak_solid_dimensions_ = ALL_DIMENSIONS;
+	} else if(platform_) {
+		solid_dimensions_ = collide_dimensions_ = weak_solid_dimensions_ = ALL_DIMENSIONS;
+	} else {
+		collide_dimensions_ = ALL_DIMENSIONS;
+		weak_solid_dimensions_ = node["has_platform"].as_bool(false) ? ALL_DIMENSIONS : 0;
+	}
+
+	activation_border_ = node["activation_border"].as_int(100);
+	editor_force_standing_ = node["editor_force_standing"].as_bool(false);
+	hidden_in_game_ = node["hidden_in_game"].as_bool(false);
+	if(!node["platform_offsets"].is_null()) {
+		platform_offsets_ = node["platform_offsets"].as_list_int();
+	}
+
+	if(!node["editor_info"].is_null()) {
+		editor_info_ = node["editor_info"];
+	}
+	if(!node["preload_sounds"].is_null()) {
+		for(const std::string &sound : split(node["preload_sounds"].as_string())) {
+			preload_sound(sound);
+		}
+	}
+
+	if(!node["solid_dimensions"].is_null()) {
+		read_dimensions(node["solid_dimensions"], solid_dimensions_, weak_solid_dimensions_);
+	}
+	if(!node["collide_dimensions"].is_null()) {
+		read_dimensions(node["collide_dimensions"], collide_dimensions_, weak_collide_dimensions_);
+	}
+
+	for(const variant &anim : node["animation"].as_list()) {
+		frame_ptr f;
+		try {
+			f = std::make_shared<frame>(anim);
+		} catch(const frame::error &) {
+			ASSERT_MSG(false, "ERROR LOADING FRAME IN OBJECT '", id_, "'");
+		}
+		if(use_image_for_collisions_) {
+			f->set_image_as_solid();
+		}
+		if(f->solid()) {
+			has_solid_ = true;
+		}
+		std::vector<frame_ptr> &list = frames_[anim["id"].as_string()];
+		list.push_back(f);
+		for(int n = anim["duplicates"].as_int(0); n > 1; --n) {
+			list.push_back(f);
+		}
+		if(!default_frame_) {
+			default_frame_ = f;
+		}
+	}
+	ASSERT_MSG(default_frame_, "OBJECT ", id_, " NO ANIMATIONS FOR OBJECT: ", node.write_json(true), "'");
+
+	std::vector<variant> ids;
+	for(const auto &p : frames_) {
+		ids.push_back(variant(p.first));
+	}
+	available_frames_ = variant(&ids);
+	if(!node["mass"].is_null()) {
+		mass_ = node["mass"].as_int();
+	} else {
+		mass_ = default_frame_->collide_w() * default_frame_->collide_h();
+	}
+
+	for(const variant &child : node["child"].as_list()) {
+		children_[child["child_id"].as_string()] = child;
+	}
+	for(const variant &ps : node["particle_system"].as_list()) {
+		particle_factories_[ps["id"].as_string()] = ps;
+	}
+
+	if(base_type == nullptr) {
+		for(const variant &entry : node["object_type"].as_list()) {
+			const variant merged = merge_prototype(entry);
+			const std::string &own_id = entry["id"].as_string();
+			const_custom_object_type_ptr sub;
+			if(old_type != nullptr) {
+				const auto old = old_type->sub_objects_.find(own_id);
+				if(old != old_type->sub_objects_.end() && old->second->node_ == merged) {
+					sub = old->second;
+				}
+			}
+			if(!sub) {
+				const custom_object_type_ptr fresh(new custom_object_type(merged, nullptr, nullptr, id_));
+				// Kept so that the next reload can tell whether it changed.
+				if(old_type != nullptr && fresh->node_.is_null()) {
+					fresh->node_ = merged;
+				}
+				sub = fresh;
+			}
+			sub_objects_[own_id] = sub;
+		}
+	}
+
+	const variant &px = node["parallax_scale_x"];
+	const variant &py = node["parallax_scale_y"];
+	if(!px.is_null() || !py.is_null()) {
+		parallax_scale_millis_ = std::make_shared<const std::pair<int, int>>(px.as_int(1000), py.as_int(1000));
+	}
+}
+
+const frame *custom_object_type::get_frame(const std::string &animation) const
+{
+	const auto i = frames_.find(animation);
+	return i == frames_.end() || i->second.empty() ? nullptr : i->second.front().get();
 }

@@ -127,6 +127,10 @@ public:
 	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
 
 private:
+	// `id_prefix` is the id of the type that nests this one, "" for none.
+	custom_object_type(variant node, const custom_object_type *base_type, const custom_object_type *old_type,
+	                   const std::string &id_prefix);
+
 	custom_object_callable callable_definition_;
 	std::string id_;
 	int hitpoints_;

@@ -1,3 +1,4 @@
 #include "objects/sound_services.hpp"
 
 void play_sound(const std::string &, const void *, float) {}
+void preload_sound(const std::string &) {}

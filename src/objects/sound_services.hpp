@@ -7,3 +7,7 @@
 // Plays a sound file once for an object (the emitter identifies its sounds
 // for later volume changes and stops), unless sound is off or muted.
 void play_sound(const std::string &file, const void *object, float volume = 1.0f);
+
+// Loads a sound file ahead of its first use, so playing it later does not
+// stall a cycle.
+void preload_sound(const std::string &file);
