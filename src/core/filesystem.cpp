@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/string_utils.hpp"
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace sys
 {

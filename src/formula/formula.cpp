@@ -5,11 +5,11 @@
 #include "core/asserts.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
-#include "formula/formula_callable_utils.hpp"
 #include "formula/formula_parser.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
 #include "formula/string_expression.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/value_hooks.hpp"
 
 namespace game_logic

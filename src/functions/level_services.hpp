@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/geometry.hpp"
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 namespace pathfinding
 {

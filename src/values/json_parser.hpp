@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 struct json_macro;

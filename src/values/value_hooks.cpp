@@ -11,7 +11,6 @@ namespace value_hooks
 		return hook;                                                                                                   \
 	}
 
-TARNWICK_VALUE_HOOK(translate, std::function<std::string(const std::string &)>)
 TARNWICK_VALUE_HOOK(compile_formula, std::function<game_logic::formula_ptr(const variant &)>)
 TARNWICK_VALUE_HOOK(execute_formula,
                     std::function<variant(const game_logic::formula &, const game_logic::formula_callable *)>)

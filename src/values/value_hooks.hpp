@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 
 class variant;
 
 namespace value_hooks
 {
-// The catalogue's translation of a text. Empty: texts stay untranslated.
-std::function<std::string(const std::string &)> &translate();
-
 // Compiles formula text (a string value) with no symbol table and no callable
 // definition; fails as the formula constructor does. Empty: compiling fails
 // an assertion.

@@ -4,9 +4,10 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
-#include "formula/formula_callable.hpp"
-#include "testing/unit_test.hpp"
+#include "core/i18n.hpp"
+#include "core/test_registry.hpp"
 #include "values/formula_call_stack.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/value_hooks.hpp"
 #include "values/variant_records.hpp"
@@ -195,8 +196,7 @@ variant::variant(game_logic::const_formula_ptr body, const std::vector<std::stri
 
 variant variant::create_translated_string(const std::string &text)
 {
-	const auto &translate = value_hooks::translate();
-	return create_translated_string(text, translate ? translate(text) : text);
+	return create_translated_string(text, translate(text));
 }
 
 variant variant::create_translated_string(const std::string &untranslated, const std::string &translated)

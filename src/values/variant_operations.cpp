@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "core/asserts.hpp"
-#include "formula/formula_callable.hpp"
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/value_hooks.hpp"
 #include "values/variant.hpp"

@@ -8,11 +8,13 @@
 
 #include <unistd.h>
 
+#include "app/module_loader.hpp"
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
 #include "core/module.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -84,6 +86,24 @@ TEST_F(Translations, LocaleChoiceAndFallBacks)
 		            "(^|\n)" + std::string(c.report) + "\n$")
 		    << "LANG=" << (c.lang ? c.lang : "(unset)") << " LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)");
 	}
+}
+
+// Translated string values take their text from the catalogue.
+TEST_F(Translations, TranslatedStringValuesUseTheCatalogue)
+{
+	catalogue("fr");
+	EXPECT_EXIT(
+	    {
+		    if(::chdir(dir_.path().c_str()) != 0) {
+			    std::exit(2);
+		    }
+		    ::setenv("LANG", "fr", 1);
+		    ::unsetenv("LC_ALL");
+		    init_i18n();
+		    std::cerr << "value=" << variant::create_translated_string("Hello").as_string() << "\n";
+		    std::exit(0);
+	    },
+	    ::testing::ExitedWithCode(0), "(^|\n)value=Hello-fr\n$");
 }
 
 TEST_F(Translations, BigEndianCatalogueLoadsNothing)

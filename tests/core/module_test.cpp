@@ -6,9 +6,10 @@
 
 #include <unistd.h>
 
-#include "app/preferences.hpp"
+#include "app/module_loader.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 #include "values/value_test_support.hpp"

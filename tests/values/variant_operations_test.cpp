@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/value_test_support.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/value_test_support.hpp"
 #include "values/variant.hpp"
 
@@ -142,11 +142,7 @@ TEST(Variant, TranslatedStrings)
 	const variant two = variant::create_translated_string("Hello", "Bonjour");
 	EXPECT_EQ(two.as_string(), "Bonjour");
 	EXPECT_EQ(two.write_json(false), "~Hello~");
-
-	auto saved = value_hooks::translate();
-	value_hooks::translate() = [](const std::string &s) { return s == "Yes" ? std::string("Oui") : s; };
-	EXPECT_EQ(variant::create_translated_string("Yes").as_string(), "Oui");
-	value_hooks::translate() = saved;
+	// Translation through the catalogue: Translations.TranslatedStringValuesUseTheCatalogue.
 }
 
 TEST(Variant, Accessors)

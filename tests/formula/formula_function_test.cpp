@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "../formula/formula_test_support.hpp"
-#include "functions/formula_function.hpp"
-#include "functions/function_registry.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "formula/formula_function.hpp"
+#include "formula/function_registry.hpp"
+#include "formula/function_symbol_table.hpp"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "core/checksum.hpp"
+#include "values/checksum.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include "core/md5.hpp"
 #include "core/module.hpp"
 #include "core/string_utils.hpp"
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/rect_callable.hpp"
+#include "values/rect_callable.hpp"
 #include "values/variant.hpp"
 
 namespace

@@ -1,4 +1,4 @@
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable_utils.hpp"
 
 #include "core/asserts.hpp"
 #include "values/variant_utils.hpp"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "formula/formula_expression.hpp"
-#include "functions/function_registry.hpp"
+#include "formula/function_registry.hpp"
 
 namespace game_logic
 {

@@ -4,7 +4,7 @@
 // changes of the rect it was made from do not reach it. Nothing is settable.
 
 #include "core/geometry.hpp"
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 class rect_callable : public game_logic::formula_callable
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "core/profiler.hpp"
+#include "formula/profiler.hpp"
 #include "support/system_tools.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/value_hooks.hpp"

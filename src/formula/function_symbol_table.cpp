@@ -1,4 +1,4 @@
-#include "functions/function_symbol_table.hpp"
+#include "formula/function_symbol_table.hpp"
 
 #include <iostream>
 

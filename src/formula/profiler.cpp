@@ -1,4 +1,4 @@
-#include "core/profiler.hpp"
+#include "formula/profiler.hpp"
 
 #include <pthread.h>
 #include <signal.h>

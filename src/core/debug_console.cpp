@@ -1,8 +1,8 @@
-#include "ingame/debug_console.hpp"
+#include "core/debug_console.hpp"
 
 #include <SDL.h>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 
 namespace debug_console
 {

@@ -1,9 +1,9 @@
-#include "functions/function_registry.hpp"
+#include "formula/function_registry.hpp"
 
 #include <algorithm>
 #include <iostream>
 
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace game_logic
 {

@@ -1,9 +1,9 @@
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 #include <iostream>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "values/type_error.hpp"
 #include "values/value_hooks.hpp"
 #include "values/variant.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/reference_counted_object.hpp"
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 
 class variant;
 

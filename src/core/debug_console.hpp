@@ -1,6 +1,7 @@
 #pragma once
 // Developer messages on screen. This holds the message list only; drawing it
-// and the interactive console belong to the in-game interface.
+// and the interactive console belong to the in-game interface, which reads
+// the list.
 
 #include <deque>
 #include <string>

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "core/asserts.hpp"
-#include "core/checksum.hpp"
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
 #include "core/module.hpp"
 #include "support/system_tools.hpp"
 #include "testing/unit_test.hpp"
+#include "values/checksum.hpp"
 #include "values/json_parser.hpp"
 
 namespace

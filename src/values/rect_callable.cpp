@@ -1,4 +1,4 @@
-#include "core/rect_callable.hpp"
+#include "values/rect_callable.hpp"
 
 #include "values/variant.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/value_test_support.hpp"
 #include "values/variant.hpp"
 

@@ -1,7 +1,7 @@
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 
 #include "core/asserts.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "formula/function_symbol_table.hpp"
 
 namespace game_logic
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../formula/formula_test_support.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "values/formula_call_stack.hpp"
 
 namespace
