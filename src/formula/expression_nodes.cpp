@@ -354,6 +354,9 @@ variant operator_expression::execute(const formula_callable &variables) const
 		if(op_ == OP_SUB) {
 			return variant(int(a - b));
 		}
+		if(op_ == OP_MUL) {
+			return variant(int(a * b));
+		}
 	}
 	return apply_operator(op_, left, right, this);
 }

@@ -47,7 +47,9 @@ public:
 	explicit formula_expression(const char *name = nullptr);
 	~formula_expression() override;
 
-	variant evaluate(const formula_callable &variables) const
+	// Inlined into every caller: a call of its own per node costs the
+	// evaluator a fifth of its time.
+	__attribute__((always_inline)) variant evaluate(const formula_callable &variables) const
 	{
 		++evaluation_count_;
 		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {

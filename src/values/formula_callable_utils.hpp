@@ -113,7 +113,12 @@ public:
 	std::vector<variant> &values() { return values_; }
 	const std::vector<variant> &values() const { return values_; }
 	// Drops the values, names and fallback, keeping the storage for reuse.
-	void clear();
+	void clear()
+	{
+		values_.clear();
+		names_ = nullptr;
+		fallback_.reset();
+	}
 
 	const formula_callable *fallback() const { return fallback_.get(); }
 	int base_slot() const { return base_slot_; }
