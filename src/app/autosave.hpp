@@ -12,15 +12,15 @@ class variant;
 // marker is written only after it has been.
 void write_autosave();
 
-// What the autosave needs of the level and the music player: the level
-// runner fills the level hook while a level runs, the music player its hook
-// at start.
+// What the autosave needs of the level and the music player, which the game
+// shell's autosave cannot name before they exist.
 namespace autosave_hooks
 {
 // The current level as its document value. Empty: no level is current, and
-// write_autosave fails as asking for the current level does.
+// write_autosave fails as asking for the current level does. Filled by the
+// level runner when it starts.
 std::function<variant()> &current_level_document();
 // The name of the music track now playing; empty when none. Empty hook: no
-// music.
+// music. Filled by the music player when it starts.
 std::function<std::string()> &current_music();
 } // namespace autosave_hooks

@@ -3,8 +3,14 @@
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 
-void toggle_fullscreen()
+bool toggle_fullscreen()
 {
 	preferences::set_fullscreen(!preferences::fullscreen());
-	graphics::set_video_mode(graphics::screen_width(), graphics::screen_height());
+	if(graphics::set_video_mode(graphics::screen_width(), graphics::screen_height())) {
+		return true;
+	}
+	preferences::set_fullscreen(!preferences::fullscreen());
+	// The toggle has failed whether or not the earlier mode comes back.
+	static_cast<void>(graphics::set_video_mode(graphics::screen_width(), graphics::screen_height()));
+	return false;
 }

@@ -347,8 +347,9 @@ bool read_file(const std::string &path, std::string &contents)
 std::string read_file(const std::string &path)
 {
 	std::string contents;
-	read_file(path, contents);
-	return contents;
+	// A file that cannot be read reads as "": the two-argument form has
+	// already emptied the text then.
+	return read_file(path, contents) ? contents : std::string();
 }
 
 bool write_file(const std::string &path, const std::string &data)

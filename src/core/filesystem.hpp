@@ -27,12 +27,12 @@ int64_t file_mod_time(const std::string &path);
 // The whole file as raw bytes; "" when it cannot be read.
 std::string read_file(const std::string &path);
 // The same, telling a missing or unreadable file from an empty one.
-bool read_file(const std::string &path, std::string &contents);
+[[nodiscard]] bool read_file(const std::string &path, std::string &contents);
 // Writes the whole file, creating missing directories. The data goes to a
 // temporary file in the same directory which then replaces the target, so
 // the target is either the old or the new content, never a truncated mix.
 // False when anything failed (the target is then untouched).
-bool write_file(const std::string &path, const std::string &data);
+[[nodiscard]] bool write_file(const std::string &path, const std::string &data);
 // Copies a file; a missing or unreadable source leaves the destination
 // untouched and gives false.
 bool copy_file(const std::string &from, const std::string &to);

@@ -60,7 +60,7 @@ std::map<std::string, std::string>::const_iterator find(const std::map<std::stri
 std::string get_module_path(const std::string &name = "", int index = 0);
 // Writes "module:relative/path" (or a plain relative path, into the top
 // module) through sys::write_file. False when nothing was written.
-bool write_file(const std::string &path, const std::string &data);
+[[nodiscard]] bool write_file(const std::string &path, const std::string &data);
 
 // The part after the first ':' (all of it when none).
 std::string get_id(const std::string &id);

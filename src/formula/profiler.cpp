@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "values/formula_call_stack.hpp"
-#include "values/value_hooks.hpp"
 
 namespace
 {
@@ -30,13 +29,13 @@ constexpr std::size_t CALL_STACK_RESERVE = 1 << 16;
 constexpr int SAMPLE_INTERVAL_US = 10000;
 
 struct event_record {
-	const custom_object_type *type;
+	const void *type;
 	int event_id;
 	bool commands;
 };
 
 struct stacked_event {
-	const custom_object_type *type;
+	const void *type;
 	int event_id;
 	std::atomic<bool> commands;
 };
@@ -54,10 +53,10 @@ struct sampler_state {
 
 	// A snapshot is pending while its size is non-zero: the handler fills it
 	// only when it is empty, the pump empties it.
-	std::vector<const game_logic::formula_expression *> snapshot;
+	std::vector<const call_stack_frame *> snapshot;
 	std::atomic<int> snapshot_size{0};
 	// Where the formula call stack's storage was at the last pump.
-	std::atomic<const game_logic::formula_expression *const *> call_stack_data{nullptr};
+	std::atomic<const call_stack_frame *const *> call_stack_data{nullptr};
 
 	std::atomic<bool> sampling{false};
 	std::atomic<bool> suspended{false};
@@ -75,7 +74,7 @@ struct probe_total {
 	int calls = 0;
 };
 
-typedef std::vector<const game_logic::formula_expression *> call_stack_key;
+typedef std::vector<const call_stack_frame *> call_stack_key;
 
 // Main thread only.
 struct profiler_state {
@@ -132,16 +131,22 @@ void record_event_sample(sampler_state &s)
 	s.sample_count.store(count + 1);
 }
 
-std::string type_id(const custom_object_type *type)
+const profiler_annotator *&annotator()
 {
-	const auto &hook = profiler_hooks::object_type_id();
-	return hook && type ? hook(*type) : std::string("(object type)");
+	static const profiler_annotator *registered = nullptr;
+	return registered;
+}
+
+std::string type_id(const void *type)
+{
+	const profiler_annotator *a = annotator();
+	return a && type ? a->object_type_id(type) : std::string("(object type)");
 }
 
 std::string event_name(int id)
 {
-	const auto &hook = profiler_hooks::object_event_name();
-	return hook ? hook(id) : std::to_string(id);
+	const profiler_annotator *a = annotator();
+	return a ? a->object_event_name(id) : std::to_string(id);
 }
 
 bool same_type(const event_record &a, const event_record &b)
@@ -152,7 +157,7 @@ bool same_type(const event_record &a, const event_record &b)
 bool sample_order(const event_record &a, const event_record &b)
 {
 	if(a.type != b.type) {
-		return std::less<const custom_object_type *>()(a.type, b.type);
+		return std::less<const void *>()(a.type, b.type);
 	}
 	if(a.event_id != b.event_id) {
 		return a.event_id < b.event_id;
@@ -199,23 +204,21 @@ ranked_list object_sample_list(const sampler_state &s)
 	return result;
 }
 
-std::string describe_expression(const game_logic::formula_expression *e, int frames)
+std::string describe_expression(const call_stack_frame *e, int frames)
 {
-	const auto &location = value_hooks::expression_location();
-	const auto &evaluations = profiler_hooks::expression_evaluation_count();
 	std::ostringstream out;
-	out << (location ? location(*e) : std::string("(UNKNOWN LOCATION)")) << " (called "
-	    << static_cast<long double>(evaluations ? evaluations(*e) : 0) / frames << " times per frame)";
+	out << e->frame_location() << " (called " << static_cast<long double>(e->frame_evaluation_count()) / frames
+	    << " times per frame)";
 	return out.str();
 }
 
 // Self and cumulative sample counts per expression; returns the sample total.
 int expression_lists(const profiler_state &p, ranked_list &self, ranked_list &cumulative)
 {
-	std::map<const game_logic::formula_expression *, int> self_counts, cumulative_counts;
+	std::map<const call_stack_frame *, int> self_counts, cumulative_counts;
 	int total = 0;
 	for(const auto &entry : p.stack_table) {
-		for(const game_logic::formula_expression *e : entry.first) {
+		for(const call_stack_frame *e : entry.first) {
 			cumulative_counts[e] += entry.second;
 		}
 		self_counts[entry.first.back()] += entry.second;
@@ -304,7 +307,7 @@ void frame_instrumentation_report()
 	p.first_period = false;
 }
 
-profiler_event_scope::profiler_event_scope(const custom_object_type *type, int event_id)
+profiler_event_scope::profiler_event_scope(const void *type, int event_id)
 {
 	sampler_state &s = sampler();
 	depth_ = s.event_depth.load();
@@ -453,23 +456,11 @@ void write_profile_report()
 	p.enabled = false;
 }
 
-namespace profiler_hooks
-{
-std::function<std::string(const custom_object_type &)> &object_type_id()
-{
-	static std::function<std::string(const custom_object_type &)> hook;
-	return hook;
-}
+profiler_annotator::~profiler_annotator() {}
 
-std::function<std::string(int)> &object_event_name()
+const profiler_annotator *set_profiler_annotator(const profiler_annotator *replacement)
 {
-	static std::function<std::string(int)> hook;
-	return hook;
+	const profiler_annotator *previous = annotator();
+	annotator() = replacement;
+	return previous;
 }
-
-std::function<int(const game_logic::formula_expression &)> &expression_evaluation_count()
-{
-	static std::function<int(const game_logic::formula_expression &)> hook;
-	return hook;
-}
-} // namespace profiler_hooks

@@ -19,14 +19,7 @@
 // and the formula call stack within the capacity reserved when profiling
 // started.
 
-#include <functional>
 #include <string>
-
-class custom_object_type;
-namespace game_logic
-{
-class formula_expression;
-}
 
 // Times the enclosing scope while profiling. `name` must be static text:
 // probes are told apart by the identity of the text, not its characters.
@@ -54,7 +47,8 @@ void frame_instrumentation_report();
 class profiler_event_scope
 {
 public:
-	profiler_event_scope(const custom_object_type *type, int event_id);
+	// `type` is the object type's identity, named by the annotator.
+	profiler_event_scope(const void *type, int event_id);
 	~profiler_event_scope();
 	profiler_event_scope(const profiler_event_scope &) = delete;
 	profiler_event_scope &operator=(const profiler_event_scope &) = delete;
@@ -89,14 +83,18 @@ std::string get_profile_summary();
 // Stops sampling and writes the report; nothing when profiling is off.
 void write_profile_report();
 
-// What the profiler asks of the game objects and the formula language, which
-// sit above it. An empty hook gives a plain stand-in text (noted per hook).
-namespace profiler_hooks
+// Names what the sampler recorded of the game objects, which sit above the
+// profiler: the object layer registers its one annotator at start. Without
+// one, every type reads "(object type)" and every event its number.
+class profiler_annotator
 {
-// An object type's id. Empty: "(object type)".
-std::function<std::string(const custom_object_type &)> &object_type_id();
-// The name of an object event id. Empty: the id as a number.
-std::function<std::string(int event_id)> &object_event_name();
-// How often an expression has been evaluated. Empty: 0.
-std::function<int(const game_logic::formula_expression &)> &expression_evaluation_count();
-} // namespace profiler_hooks
+public:
+	virtual ~profiler_annotator();
+	// The id of an object type given to a profiler_event_scope.
+	virtual std::string object_type_id(const void *type) const = 0;
+	virtual std::string object_event_name(int event_id) const = 0;
+};
+
+// Registers the annotator and returns the one it replaces (null for none).
+// Called by the object layer when it starts.
+const profiler_annotator *set_profiler_annotator(const profiler_annotator *annotator);

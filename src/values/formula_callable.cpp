@@ -4,8 +4,8 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "values/formula_runtime.hpp"
 #include "values/type_error.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic
@@ -31,9 +31,9 @@ bool formula_callable::execute_command(const variant &command)
 
 formula_ptr formula_callable::create_formula(const variant &text)
 {
-	const auto &compile = value_hooks::compile_formula();
-	ASSERT_MSG(compile, "no formula language to compile formula text: ", text.string_cast());
-	return compile(text);
+	const formula_runtime *runtime = get_formula_runtime();
+	ASSERT_MSG(runtime, "no formula language to compile formula text: ", text.string_cast());
+	return runtime->compile(text);
 }
 
 void formula_callable::set_value(const std::string &key, const variant &)

@@ -13,11 +13,11 @@ TEST(ToggleFullscreenGl, TwoTogglesRestoreThePreference)
 {
 	gl_window::ensure();
 	const bool before = preferences::fullscreen();
-	toggle_fullscreen();
+	GTEST_ASSERT_TRUE(toggle_fullscreen());
 	EXPECT_NE(preferences::fullscreen(), before);
 	GTEST_ASSERT_TRUE(SDL_GetVideoSurface() != nullptr);
 	EXPECT_EQ((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0, !before);
-	toggle_fullscreen();
+	GTEST_ASSERT_TRUE(toggle_fullscreen());
 	EXPECT_EQ(preferences::fullscreen(), before);
 	EXPECT_EQ((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0, before);
 }

@@ -32,11 +32,11 @@ protected:
 	void catalogue(const std::string &locale, const std::string &extra = "", const std::string &base = "")
 	{
 		const std::string po = dir_.path() + "/" + locale + ".po";
-		sys::write_file(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-		                    "msgid \"Hello\"\nmsgstr \"Hello-" +
-		                        locale + "\"\n");
+		GTEST_ASSERT_TRUE(sys::write_file(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+		                                      "msgid \"Hello\"\nmsgstr \"Hello-" +
+		                                          locale + "\"\n"));
 		sys::get_dir(dir_.path() + "/" + base + "locale");
-		sys::write_file(mo_path(locale, base), "");
+		GTEST_ASSERT_TRUE(sys::write_file(mo_path(locale, base), ""));
 		const std::string command = "msgfmt " + extra + " -o '" + mo_path(locale, base) + "' '" + po + "'";
 		GTEST_ASSERT_EQ(std::system(command.c_str()), 0) << command;
 	}
@@ -159,7 +159,7 @@ TEST_F(Translations, HandmadeCatalogues)
 	    {handmade_mo({{"Hello", "no table"}}).substr(0, 30), "locale=de hello=Hello"},
 	};
 	for(const auto &c : cases) {
-		sys::write_file(mo_path("de"), c.mo);
+		GTEST_ASSERT_TRUE(sys::write_file(mo_path("de"), c.mo));
 		EXPECT_EXIT(init_and_report("de", nullptr, dir_.path()), ::testing::ExitedWithCode(0),
 		            "(^|\n)" + std::string(c.report) + "\n$");
 	}
@@ -169,9 +169,9 @@ TEST_F(Translations, ModuleCatalogueWinsAndDocumentsAreTranslated)
 {
 	catalogue("de");
 	catalogue("de", "", "modules/m/");
-	sys::write_file(dir_.path() + "/modules/m/module.cfg", "{min_engine_version: 1.0}");
+	GTEST_ASSERT_TRUE(sys::write_file(dir_.path() + "/modules/m/module.cfg", "{min_engine_version: 1.0}"));
 	// The module's catalogue says Hello-de as well: rewrite it to tell them apart.
-	sys::write_file(mo_path("de", "modules/m/"), handmade_mo({{"Hello", "Hallo"}}));
+	GTEST_ASSERT_TRUE(sys::write_file(mo_path("de", "modules/m/"), handmade_mo({{"Hello", "Hallo"}})));
 	const std::string dir = dir_.path();
 	EXPECT_EXIT(
 	    {

@@ -10,22 +10,44 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "formula/profiler.hpp"
 #include "support/system_tools.hpp"
 #include "values/formula_call_stack.hpp"
-#include "values/value_hooks.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
-// Object types and expressions stand in by address: the profiler only keeps
-// their identity and asks the hooks for their texts.
+// Object types stand in by address: the profiler only keeps their identity
+// and asks the annotator for their texts. Expressions are call stack frames
+// with a fixed location and evaluation count.
 char type_storage[2];
-const auto *const ANT = reinterpret_cast<const custom_object_type *>(&type_storage[0]);
-const auto *const BAT = reinterpret_cast<const custom_object_type *>(&type_storage[1]);
-char expression_storage[2];
-const auto *const EXPR_A = reinterpret_cast<const game_logic::formula_expression *>(&expression_storage[0]);
-const auto *const EXPR_B = reinterpret_cast<const game_logic::formula_expression *>(&expression_storage[1]);
+const void *const ANT = &type_storage[0];
+const void *const BAT = &type_storage[1];
+
+struct fake_frame : call_stack_frame {
+	explicit fake_frame(std::string where) : location(std::move(where)) {}
+	const variant &frame_formula_text() const override { return text; }
+	std::string frame_location() const override { return location; }
+	const std::string &frame_source() const override { return location; }
+	int frame_evaluation_count() const override { return evaluations; }
+
+	variant text;
+	std::string location;
+	int evaluations = 0;
+};
+fake_frame frame_a("a.cfg 1 (column 2)"), frame_b("b.cfg 3 (column 4)");
+const call_stack_frame *const EXPR_A = &frame_a;
+const call_stack_frame *const EXPR_B = &frame_b;
+
+// Names the two stand-in types and events 0 and 1.
+class fake_annotator : public profiler_annotator
+{
+public:
+	std::string object_type_id(const void *type) const override { return type == ANT ? "ant" : "bat"; }
+	std::string object_event_name(int id) const override { return id == 0 ? "create" : "process"; }
+};
 
 using test_support::file_contents;
 
@@ -59,25 +81,13 @@ class Profiler : public testing::Test
 protected:
 	void SetUp() override
 	{
-		saved_type_id_ = profiler_hooks::object_type_id();
-		saved_event_name_ = profiler_hooks::object_event_name();
-		saved_evaluations_ = profiler_hooks::expression_evaluation_count();
-		saved_location_ = value_hooks::expression_location();
-		profiler_hooks::object_type_id() = [](const custom_object_type &t) { return &t == ANT ? "ant" : "bat"; };
-		profiler_hooks::object_event_name() = [](int id) { return id == 0 ? "create" : "process"; };
-		profiler_hooks::expression_evaluation_count() = [](const game_logic::formula_expression &) { return 0; };
-		value_hooks::expression_location() = [](const game_logic::formula_expression &e) {
-			return &e == EXPR_A ? std::string("a.cfg 1 (column 2)") : std::string("b.cfg 3 (column 4)");
-		};
+		saved_annotator_ = set_profiler_annotator(&annotator_);
 		report_path_ = testing::TempDir() + "tarnwick_profile_" + std::to_string(getpid()) + ".txt";
 		std::remove(report_path_.c_str());
 	}
 	void TearDown() override
 	{
-		profiler_hooks::object_type_id() = saved_type_id_;
-		profiler_hooks::object_event_name() = saved_event_name_;
-		profiler_hooks::expression_evaluation_count() = saved_evaluations_;
-		value_hooks::expression_location() = saved_location_;
+		set_profiler_annotator(saved_annotator_);
 		std::remove(report_path_.c_str());
 	}
 
@@ -95,10 +105,8 @@ protected:
 	std::string report_path_;
 
 private:
-	std::function<std::string(const custom_object_type &)> saved_type_id_;
-	std::function<std::string(int)> saved_event_name_;
-	std::function<int(const game_logic::formula_expression &)> saved_evaluations_;
-	std::function<std::string(const game_logic::formula_expression &)> saved_location_;
+	fake_annotator annotator_;
+	const profiler_annotator *saved_annotator_ = nullptr;
 };
 
 TEST_F(Profiler, SummaryCountsSamplesSinceThePreviousSummary)
@@ -233,9 +241,8 @@ TEST(ProfilerDeathTest, WholeRunWithTheRealTimer)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	const auto run = [] {
-		profiler_hooks::expression_evaluation_count() = [](const game_logic::formula_expression &) { return 10; };
-		// The stand-in node has no location of its own to describe.
-		value_hooks::expression_location() = nullptr;
+		static fake_frame unknown("(UNKNOWN LOCATION)");
+		unknown.evaluations = 10;
 		{
 			profiler_manager manager("");
 			for(int frame = 1; frame <= 100; ++frame) {
@@ -248,7 +255,7 @@ TEST(ProfilerDeathTest, WholeRunWithTheRealTimer)
 				}
 			}
 			profiler_event_scope busy(ANT, 0);
-			push_call_stack(EXPR_A);
+			push_call_stack(&unknown);
 			const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
 			for(volatile unsigned spin = 0; std::chrono::steady_clock::now() < until; spin = spin + 1) {
 			}

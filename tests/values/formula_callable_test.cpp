@@ -98,13 +98,13 @@ TEST(FormulaCallable, CountsBelongToTheObject)
 TEST(FormulaCallable, CreateFormulaGoesToTheFormulaLanguage)
 {
 	const game_logic::formula_callable_ptr obj(new reader);
-	auto saved = value_hooks::compile_formula();
-	value_hooks::compile_formula() = nullptr;
+	const game_logic::formula_runtime *saved = game_logic::set_formula_runtime(nullptr);
 	EXPECT_NE(failure_text([&] { obj->create_formula(str("1+")); }), "(no failure)");
-	value_hooks::compile_formula() = [](const variant &text) -> game_logic::formula_ptr {
+	game_logic::set_formula_runtime(saved);
+	value_test::fake_formula_language language;
+	language.compile_fn = [](const variant &text) -> game_logic::formula_ptr {
 		ASSERT_MSG(text.as_string() != "1+", "bad formula");
 		return nullptr;
 	};
 	EXPECT_NE(failure_text([&] { obj->create_formula(str("1+")); }).find("bad formula"), std::string::npos);
-	value_hooks::compile_formula() = saved;
 }

@@ -518,8 +518,8 @@ TEST(VariantOperations, CallingFunctionValues)
 	fake_formula_language language;
 	const game_logic::formula_callable *seen_closure = nullptr;
 	int seen_slot = -1;
-	value_hooks::call_function() = [&](const game_logic::formula &body, const game_logic::formula_callable *closure,
-	                                   int base_slot, const std::vector<variant> &args) {
+	language.call = [&](const game_logic::formula &body, const game_logic::formula_callable *closure, int base_slot,
+	                    const std::vector<variant> &args) {
 		seen_closure = closure;
 		seen_slot = base_slot;
 		std::vector<variant> result = args;

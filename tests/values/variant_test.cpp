@@ -328,21 +328,13 @@ TEST(Variant, LoadingValuesStayRegistered)
 	EXPECT_EQ(registered_loading(), before);
 }
 
-TEST(Variant, KnownAddressesLoadAtOnce)
+// Addresses the object-graph reader already knows load at once
+// (ReadScope.PendingKnownAndUnresolvedReferences); outside a read scope
+// none is known.
+TEST(Variant, UnknownAddressesStayPending)
 {
-	auto saved = value_hooks::try_load_object();
-	probe_callable *obj = new probe_callable;
-	const variant held(obj);
-	value_hooks::try_load_object() = [&](uintptr_t address, variant *out) {
-		if(address != 0x42) {
-			return false;
-		}
-		*out = held;
-		return true;
-	};
-	EXPECT_TRUE(variant::from_serialized_address(0x42).is_callable());
-	EXPECT_TRUE(variant::from_serialized_address(0x43).is_callable_loading());
-	value_hooks::try_load_object() = saved;
+	const variant pending = variant::from_serialized_address(0x43);
+	EXPECT_TRUE(pending.is_callable_loading());
 }
 
 TEST(Variant, FormulaValueOrString)
