@@ -461,8 +461,7 @@ integer_operator_expression::integer_operator_expression(const char *name, int o
 
 variant integer_operator_expression::execute(const formula_callable &variables) const
 {
-	const variant operand =
-	    operand_slot_ >= 0 ? variables.get_value_by_slot(operand_slot_) : operand_->evaluate(variables);
+	const variant operand = operand_slot_ >= 0 ? read_slot(variables, operand_slot_) : operand_->evaluate(variables);
 	if(operand.is_decimal()) {
 		return apply_operator(op_, operand, variant(constant_));
 	}

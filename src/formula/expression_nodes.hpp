@@ -12,6 +12,7 @@
 
 #include "formula/formula_expression.hpp"
 #include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace game_logic
 {
@@ -87,7 +88,7 @@ public:
 	int slot() const { return slot_; }
 
 private:
-	variant execute(const formula_callable &variables) const override { return variables.get_value_by_slot(slot_); }
+	variant execute(const formula_callable &variables) const override { return read_slot(variables, slot_); }
 	int slot_;
 	std::string id_;
 	const formula_callable_definition *def_;
