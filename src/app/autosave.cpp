@@ -13,7 +13,7 @@ namespace
 {
 // Writes text beside path and renames it over path once complete, creating
 // missing directories first; false, with path untouched, on any failure.
-bool replace_file(const std::string &path, const std::string &text)
+[[nodiscard]] bool replace_file(const std::string &path, const std::string &text)
 {
 	std::error_code ignored;
 	const std::filesystem::path target(path);
@@ -50,7 +50,10 @@ void write_autosave()
 		return;
 	}
 	// The marker says a complete autosave is there, so it follows the save.
-	replace_file(preferences::auto_save_file_path() + ".stat", "1");
+	const std::string marker = preferences::auto_save_file_path() + ".stat";
+	if(!replace_file(marker, "1")) {
+		std::cerr << "FAILED TO WRITE AUTOSAVE " << marker << "\n";
+	}
 }
 
 namespace autosave_hooks
