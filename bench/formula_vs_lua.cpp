@@ -1,4 +1,4 @@
-// Times five workloads written in the formula language against the same
+// Times seven workloads written in the formula language against the same
 // workloads in Lua 5.4 (and LuaJIT, as an upper bound), in one run, and
 // prints the ratio for each: formula time / Lua time, so 2.0 means the
 // formula language takes twice as long.
@@ -7,7 +7,10 @@
 //
 // Both sides time only the work, in CPU time: formulas are compiled and
 // inputs built before the clock starts, and the Lua script
-// (formula_vs_lua.lua) builds its tables first. The sides take turns, one
+// (formula_vs_lua.lua) builds its tables first. Neither side frees its
+// result inside the timed section: the formula's result is released after
+// the clock stops, and Lua's collector is stopped while the clock runs and
+// collects between runs. The sides take turns, one
 // workload at a time, for three rounds, so that a change in the machine's
 // load touches both alike. Within a round each side runs the workload at
 // least three times (unless one run outlasts the budget) and until its
@@ -49,6 +52,10 @@ long long ends_of_sorted(const variant &v)
 {
 	return (long long)v[0].as_int() * N + v[v.num_elements() - 1].as_int();
 }
+long long string_length(const variant &v)
+{
+	return (long long)v.as_string().size();
+}
 long long total_length(const variant &v)
 {
 	long long length = 0;
@@ -65,6 +72,8 @@ const workload WORKLOADS[] = {
     {"map_build_read", "build a 10,000-entry map, read it back",
      "sum(map(range(entries), m[value])) where m = fold([{}] + range(entries), a + {(b): b * 2})", as_number},
     {"interpolation", "interpolate 100,000 strings", "map(ints, 'item ${value}: ${value * 2}')", total_length},
+    {"string_build", "build a string of 100,000 pieces in a fold", "fold(ints, a + str(b))", string_length},
+    {"sum_strings", "sum of 100,000 strings", "sum(strings, '')", string_length},
 };
 
 // The same generator and shuffle as the Lua side.
@@ -188,6 +197,11 @@ int main(int argc, char **argv)
 	std::vector<variant> in_order = ints(false), shuffled = ints(true);
 	variables->add("ints", variant(&in_order));
 	variables->add("shuffled", variant(&shuffled));
+	std::vector<variant> strings;
+	for(int i = 0; i != N; ++i) {
+		strings.emplace_back(std::to_string(i));
+	}
+	variables->add("strings", variant(&strings));
 	// Read from variables, so that nothing folds into a constant at parse time.
 	variables->add("n", variant(25));
 	variables->add("entries", variant(10000));

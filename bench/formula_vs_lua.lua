@@ -1,4 +1,4 @@
--- The Lua side of formula_vs_lua: the same five workloads as the formula
+-- The Lua side of formula_vs_lua: the same seven workloads as the formula
 -- texts in formula_vs_lua.cpp, on the same inputs, each written as a Lua
 -- programmer would. Prints one line per workload:
 --   <name> <best seconds per run> <result checksum>
@@ -21,6 +21,8 @@ for i = N, 2, -1 do
 	local j = seed % i + 1
 	shuffled[i], shuffled[j] = shuffled[j], shuffled[i]
 end
+local strings = {}
+for i = 1, N do strings[i] = tostring(i - 1) end
 
 local function map(list, f)
 	local out = {}
@@ -42,13 +44,19 @@ local function fib(n)
 	return fib(n - 1) + fib(n - 2)
 end
 
--- At least three runs, unless one run alone outlasts the budget.
+-- At least three runs, unless one run alone outlasts the budget. The
+-- collector stays out of the timed section, as the C++ side releases its
+-- result only after its clock stops: it collects before each run and is
+-- stopped while the run is timed.
 local function measure(name, run)
 	local best, spent, runs, result = math.huge, 0, 0, nil
 	while (runs < 3 and spent < 3 * budget) or spent < budget do
+		collectgarbage("collect")
+		collectgarbage("stop")
 		local start = os.clock()
 		result = run()
 		local t = os.clock() - start
+		collectgarbage("restart")
 		spent, runs = spent + t, runs + 1
 		if t < best then best = t end
 	end
@@ -83,6 +91,14 @@ local workloads = {
 		local length = 0
 		for i = 1, N do length = length + #out[i] end
 		return length
+	end},
+	{"string_build", function()
+		local parts = {}
+		for i = 1, N do parts[i] = tostring(ints[i]) end
+		return #table.concat(parts)
+	end},
+	{"sum_strings", function()
+		return #table.concat(strings)
 	end},
 }
 

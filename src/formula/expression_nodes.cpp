@@ -345,7 +345,40 @@ variant operator_expression::execute(const formula_callable &variables) const
 {
 	const variant left = left_->evaluate(variables);
 	const variant right = right_->evaluate(variables);
+	// The commonest arithmetic, inline: «fib(n-1) + fib(n-2)».
+	if(left.is_int() && right.is_int()) {
+		const uint32_t a = uint32_t(left.int_payload()), b = uint32_t(right.int_payload());
+		if(op_ == OP_ADD) {
+			return variant(int(a + b));
+		}
+		if(op_ == OP_SUB) {
+			return variant(int(a - b));
+		}
+		if(op_ == OP_MUL) {
+			return variant(int(a * b));
+		}
+	}
 	return apply_operator(op_, left, right, this);
+}
+
+bool operator_expression::adds_to(const std::string &name) const
+{
+	const auto *left = dynamic_cast<const identifier_expression *>(left_.get());
+	std::string id;
+	return op_ == OP_ADD && left && left->is_identifier(&id) && id == name;
+}
+
+void operator_expression::execute_into(const formula_callable &variables, variant &acc) const
+{
+	// The name reads as acc itself, except for null (which may fall back
+	// to a function of the same name): only the counted kinds go in place.
+	if(acc.type() < variant::VARIANT_TYPE_LIST) {
+		acc = execute(variables);
+		return;
+	}
+	// The operand still sees acc under its name, and any share it keeps
+	// stops acc's record from being changed in place.
+	acc += right_->evaluate(variables);
 }
 
 namespace
@@ -417,9 +450,18 @@ variant or_operator_expression::execute(const formula_callable &variables) const
 	return right_->evaluate(variables);
 }
 
+integer_operator_expression::integer_operator_expression(const char *name, int op, const expression_ptr &operand,
+                                                         int constant)
+    : formula_expression(name), op_(op), operand_(operand), constant_(constant), operand_slot_(-1)
+{
+	if(const auto *slot_read = dynamic_cast<const slot_identifier_expression *>(operand.get())) {
+		operand_slot_ = slot_read->slot();
+	}
+}
+
 variant integer_operator_expression::execute(const formula_callable &variables) const
 {
-	const variant operand = operand_->evaluate(variables);
+	const variant operand = operand_slot_ >= 0 ? read_slot(variables, operand_slot_) : operand_->evaluate(variables);
 	if(operand.is_decimal()) {
 		return apply_operator(op_, operand, variant(constant_));
 	}

@@ -12,6 +12,7 @@
 
 #include "formula/formula_expression.hpp"
 #include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace game_logic
 {
@@ -84,9 +85,10 @@ public:
 	bool is_identifier(std::string *id) const override;
 	const formula_callable_definition *get_type_definition() const override;
 	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
+	int slot() const { return slot_; }
 
 private:
-	variant execute(const formula_callable &variables) const override { return variables.get_value_by_slot(slot_); }
+	variant execute(const formula_callable &variables) const override { return read_slot(variables, slot_); }
 	int slot_;
 	std::string id_;
 	const formula_callable_definition *def_;
@@ -185,9 +187,12 @@ public:
 	{
 	}
 	expression_ptr optimize() const override;
+	bool adds_to(const std::string &name) const override;
 
 private:
 	variant execute(const formula_callable &variables) const override;
+	// Only called where adds_to holds for the name acc is read by.
+	void execute_into(const formula_callable &variables, variant &acc) const override;
 	int op_;
 	expression_ptr left_, right_;
 };
@@ -227,16 +232,16 @@ private:
 class integer_operator_expression : public formula_expression
 {
 public:
-	integer_operator_expression(const char *name, int op, const expression_ptr &operand, int constant)
-	    : formula_expression(name), op_(op), operand_(operand), constant_(constant)
-	{
-	}
+	integer_operator_expression(const char *name, int op, const expression_ptr &operand, int constant);
 
 private:
 	variant execute(const formula_callable &variables) const override;
 	int op_;
 	expression_ptr operand_;
 	int constant_;
+	// The slot when the operand is a slot read («n - 1» in a function
+	// body), read here directly; -1 otherwise.
+	int operand_slot_;
 };
 
 class list_expression : public formula_expression

@@ -173,7 +173,7 @@ variant formula::execute(const formula_callable &variables) const
 {
 	execution_scope scope(this);
 	try {
-		const int base = find_base_case(variables);
+		const int base = base_cases_.empty() ? -1 : find_base_case(variables);
 		const expression_ptr &e = base == -1 ? expr_ : base_cases_[base].expression;
 		return e->evaluate(variables);
 	} catch(const std::string &thrown) {

@@ -59,6 +59,16 @@ bool formula_expression::is_identifier(std::string *) const
 	return false;
 }
 
+bool formula_expression::adds_to(const std::string &) const
+{
+	return false;
+}
+
+void formula_expression::execute_into(const formula_callable &variables, variant &acc) const
+{
+	acc = execute(variables);
+}
+
 variant formula_expression::static_value() const
 {
 	return variant();

@@ -47,7 +47,9 @@ public:
 	explicit formula_expression(const char *name = nullptr);
 	~formula_expression() override;
 
-	variant evaluate(const formula_callable &variables) const
+	// Inlined into every caller: a call of its own per node costs the
+	// evaluator a fifth of its time.
+	__attribute__((always_inline)) variant evaluate(const formula_callable &variables) const
 	{
 		++evaluation_count_;
 		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
@@ -56,6 +58,23 @@ public:
 		call_stack_scope scope(this);
 		return execute(variables);
 	}
+
+	// `acc = <this node>`, for a loop that keeps its running value in `acc`
+	// and lets the node's formula read it under a name. A node that adds to
+	// that name («NAME + operand», see adds_to) extends acc in place while
+	// acc holds the only share, so that the loop stays linear.
+	void evaluate_into(const formula_callable &variables, variant &acc) const
+	{
+		++evaluation_count_;
+		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+			formula_detail::stack_exhausted(*this);
+		}
+		call_stack_scope scope(this);
+		execute_into(variables, acc);
+	}
+	// Whether the node is «NAME + operand» with NAME read by name, so that
+	// evaluate_into may add to the value NAME reads as in place.
+	virtual bool adds_to(const std::string &name) const;
 
 	// Identifier nodes write their name (when given somewhere to) and answer true.
 	virtual bool is_identifier(std::string *id) const;
@@ -93,6 +112,8 @@ public:
 
 protected:
 	virtual variant execute(const formula_callable &variables) const = 0;
+	// The default assigns execute's result.
+	virtual void execute_into(const formula_callable &variables, variant &acc) const;
 	// For nodes whose name is only known after their own members exist.
 	void set_name(const char *name) { name_ = name; }
 

@@ -98,7 +98,8 @@ namespace
 {
 // The user-function calls being executed, innermost last, and whether a
 // recursion is being unrolled. Both return to idle on every exit.
-std::vector<const formula_function_expression *> &user_call_stack()
+// Read on every call of a user function: inlined.
+__attribute__((always_inline)) inline std::vector<const formula_function_expression *> &user_call_stack()
 {
 	static std::vector<const formula_function_expression *> stack;
 	return stack;
@@ -206,7 +207,7 @@ variant formula_function_expression::execute(const formula_callable &variables) 
 		report_failed_precondition(variables);
 	}
 	variant result;
-	if(!unrolling_recursion() && !body_->base_cases().empty() && !user_call_stack().empty() &&
+	if(!body_->base_cases().empty() && !unrolling_recursion() && !user_call_stack().empty() &&
 	   user_call_stack().back() == this && unroll_recursion(callable, result)) {
 		return result;
 	}

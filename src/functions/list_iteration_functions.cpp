@@ -287,9 +287,18 @@ private:
 		variant &a = scope->value_ref("a");
 		variant &b = scope->value_ref("b");
 		a = list[0];
-		for(int i = 1; i != n; ++i) {
-			b = list[i];
-			a = args()[1]->evaluate(*scope);
+		const expression_ptr &step = args()[1];
+		// The scope holds the running value; «a + x» extends it in place.
+		if(step->adds_to("a")) {
+			for(int i = 1; i != n; ++i) {
+				b = list[i];
+				step->evaluate_into(*scope, a);
+			}
+		} else {
+			for(int i = 1; i != n; ++i) {
+				b = list[i];
+				a = step->evaluate(*scope);
+			}
 		}
 		return a;
 	}
@@ -308,7 +317,7 @@ private:
 		variant sum = args().size() == 2 ? args()[1]->evaluate(variables) : variant(0);
 		const int n = list.num_elements();
 		for(int i = 0; i != n; ++i) {
-			sum = sum + list[i];
+			sum += list[i];
 		}
 		return sum;
 	}

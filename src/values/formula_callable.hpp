@@ -39,7 +39,13 @@ class formula_callable : public reference_counted_object
 {
 public:
 	explicit formula_callable(bool answers_self = false) : answers_self_(answers_self) {}
+	// A copy's slots are its own: the direct view is never copied.
 	formula_callable(const formula_callable &o) : reference_counted_object(o), answers_self_(o.answers_self_) {}
+	formula_callable &operator=(const formula_callable &o)
+	{
+		answers_self_ = o.answers_self_;
+		return *this;
+	}
 	virtual ~formula_callable();
 
 	// When set, "self" asked of this object yields the object itself.
@@ -64,8 +70,16 @@ public:
 	// The default fails an assertion: this callable has no slots.
 	virtual variant get_value_by_slot(int slot) const;
 
+	// Null, or the values that get_value_by_slot(i) answers for every i
+	// below their count (read_slot reads them without a virtual call).
+	const std::vector<variant> *direct_slots() const { return direct_slots_; }
+
+protected:
+	void set_direct_slots(const std::vector<variant> *slots) { direct_slots_ = slots; }
+
 private:
 	bool answers_self_;
+	const std::vector<variant> *direct_slots_ = nullptr;
 };
 
 typedef boost::intrusive_ptr<formula_callable> formula_callable_ptr;

@@ -78,13 +78,6 @@ void map_formula_callable::get_inputs(std::vector<callable_input> *inputs) const
 	}
 }
 
-void slot_formula_callable::clear()
-{
-	values_.clear();
-	names_ = nullptr;
-	fallback_.reset();
-}
-
 variant slot_formula_callable::get_value_by_slot(int requested) const
 {
 	if(requested < base_slot_) {

@@ -98,22 +98,40 @@ private:
 typedef boost::intrusive_ptr<map_formula_callable> map_formula_callable_ptr;
 typedef boost::intrusive_ptr<const map_formula_callable> const_map_formula_callable_ptr;
 
-class slot_formula_callable : public formula_callable
+// Slot reads of function arguments are the commonest reads of all: from
+// slot 0 they come straight out of the values (direct_slots). Final, so
+// that no override of get_value_by_slot can be bypassed.
+class slot_formula_callable final : public formula_callable
 {
 public:
-	slot_formula_callable() : names_(nullptr), base_slot_(0) {}
+	slot_formula_callable() : names_(nullptr), base_slot_(0) { set_direct_slots(&values_); }
+	slot_formula_callable(const slot_formula_callable &o)
+	    : formula_callable(o), names_(o.names_), values_(o.values_), fallback_(o.fallback_), base_slot_(o.base_slot_)
+	{
+		set_base_slot(base_slot_);
+	}
+	slot_formula_callable &operator=(const slot_formula_callable &) = delete;
 
 	// Names are owned elsewhere (usually by the node that made the callable).
 	void set_names(const std::vector<std::string> *names) { names_ = names; }
 	void set_fallback(const formula_callable *fallback) { fallback_ = callable_ref(fallback); }
-	void set_base_slot(int base) { base_slot_ = base; }
+	void set_base_slot(int base)
+	{
+		base_slot_ = base;
+		set_direct_slots(base == 0 ? &values_ : nullptr);
+	}
 	void reserve(size_t n) { values_.reserve(n); }
 	void add(const variant &value) { values_.push_back(value); }
 	// Written in place between evaluations; keeps the storage.
 	std::vector<variant> &values() { return values_; }
 	const std::vector<variant> &values() const { return values_; }
 	// Drops the values, names and fallback, keeping the storage for reuse.
-	void clear();
+	void clear()
+	{
+		values_.clear();
+		names_ = nullptr;
+		fallback_.reset();
+	}
 
 	const formula_callable *fallback() const { return fallback_.get(); }
 	int base_slot() const { return base_slot_; }
@@ -129,4 +147,15 @@ private:
 };
 
 typedef boost::intrusive_ptr<slot_formula_callable> slot_formula_callable_ptr;
+
+// variables.get_value_by_slot(slot), without the virtual call where the
+// callable shows its slots directly.
+inline variant read_slot(const formula_callable &variables, int slot)
+{
+	const std::vector<variant> *direct = variables.direct_slots();
+	if(direct != nullptr && static_cast<unsigned>(slot) < direct->size()) {
+		return (*direct)[slot];
+	}
+	return variables.get_value_by_slot(slot);
+}
 } // namespace game_logic

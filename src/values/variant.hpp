@@ -279,6 +279,11 @@ public:
 	variant operator%(const variant &v) const;
 	variant operator^(const variant &v) const;
 	variant operator-() const;
+	// The same value as *this + v, stored in *this. A string or map record
+	// that *this alone holds is extended where it stands instead of being
+	// copied, so that building one step by step is linear; a record with
+	// another holder is never changed. *this must not live inside v.
+	variant &operator+=(variant v);
 
 	// References stay valid while the indexed value's record lives.
 	const variant &operator[](size_t index) const;
@@ -365,6 +370,10 @@ static_assert(sizeof(void *) != 8 || sizeof(variant) <= 16, "a value is a kind a
 
 inline bool std::less<::variant>::operator()(const ::variant &a, const ::variant &b) const
 {
+	// Int keys, the other common kind, compare as numbers in every order.
+	if(a.type() == ::variant::VARIANT_TYPE_INT && b.type() == ::variant::VARIANT_TYPE_INT) {
+		return a.int_value_ < b.int_value_;
+	}
 	if(a.type() == ::variant::VARIANT_TYPE_STRING && b.type() == ::variant::VARIANT_TYPE_STRING) {
 		if(a.prefix_ != b.prefix_) {
 			return a.prefix_ < b.prefix_;

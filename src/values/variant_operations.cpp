@@ -262,6 +262,48 @@ variant variant::operator+(const variant &v) const
 	throw_type_error(VARIANT_TYPE_INT);
 }
 
+variant &variant::operator+=(variant v)
+{
+	// v holds its own share, so a record both operands show has two holders
+	// and takes the copying path below.
+	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated && v.type_ != VARIANT_TYPE_MAP) {
+		if(v.type_ == VARIANT_TYPE_STRING) {
+			string_->str += v.string_->str;
+		} else {
+			// Formed apart first: a failure leaves *this as it was.
+			std::string text;
+			v.serialize_to_string(text);
+			string_->str += text;
+		}
+		string_->info = debug_info();
+		set_string_prefix();
+		return *this;
+	}
+	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
+		variant_map_type &into = map_->elements;
+		if(v.map_->refcount == 1) {
+			// Nobody else sees v's entries: its nodes move over.
+			variant_map_type &from = v.map_->elements;
+			// Keys mostly come in ascending order: the end is tried first.
+			while(!from.empty()) {
+				auto node = from.extract(from.begin());
+				const auto placed = into.insert(into.end(), std::move(node));
+				if(!node.empty()) {
+					placed->second = std::move(node.mapped());
+				}
+			}
+		} else {
+			for(const auto &entry : v.map_->elements) {
+				into.insert_or_assign(into.end(), entry.first, entry.second);
+			}
+		}
+		map_->info = debug_info();
+		return *this;
+	}
+	*this = *this + v;
+	return *this;
+}
+
 namespace
 {
 // Shares storage where it can, so that extending a list again and again by

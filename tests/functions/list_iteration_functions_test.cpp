@@ -97,6 +97,48 @@ TEST(ListIterationFunctions, TransformFoldSum)
 	});
 }
 
+// fold and sum extend their running value in place while nothing else holds
+// it; every value another holder sees stays as it was.
+TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
+{
+	const map_formula_callable_ptr vars = variables({{"m", eval_value("{}")},
+	                                                 {"s", variant("p")},
+	                                                 {"maps", eval_value("[{}, {'x': 1}, {'y': 2}]")},
+	                                                 {"strs", eval_value("['x', 'y']")}});
+	expect_values(
+	    {
+	        {"fold([{}] + range(4), a + {(b): b * 2})", "{0: 0, 1: 2, 2: 4, 3: 6}"},
+	        {"fold(range(5), a + str(b))", "'01234'"},
+	        {"fold([{}, 1, 1], a + {(b): b, (b + 1): 0})", "{1: 1, 2: 0}"},
+	        // The first value belongs to the list or a variable.
+	        {"[fold([m, 1, 2], a + {(b): b}), m]", "[{1: 1, 2: 2}, {}]"},
+	        {"[fold([s, 'x', 'y'], a + b), s]", "['pxy', 'p']"},
+	        {"[fold(maps, a + b), maps]", "[{'x': 1, 'y': 2}, [{}, {'x': 1}, {'y': 2}]]"},
+	        // The operand reads the running value, or keeps a share of it.
+	        {"fold(['a', 'b', 'c'], a + a)", "'aaaa'"},
+	        {"fold([{}, 1, 2], a + {(b): a})", "{1: {}, 2: {1: {}}}"},
+	        {"fold([[0], 1, 2], a + [size(a)])", "[0, 1, 2]"},
+	        // Other shapes of step run as before.
+	        {"fold([{}, 1, 2], {(b): 0} + a)", "{1: 0, 2: 0}"},
+	        {"fold(['a', 'b'], (a + b) + a)", "'aba'"},
+	        {"fold([1, 2, 3], a + b)", "6"},
+	        {"fold([null, 'x'], a + b)", "'nullx'"},
+	        {"def f(a) fold([{}, 1], a + {(b): b}); f({'y': 0})", "{'y': 0, 1: 1}"},
+	        // sum starts from its counter, which other holders keep.
+	        {"[sum(strs, s), s]", "['pxy', 'p']"},
+	        {"[sum(maps, m), m]", "[{'x': 1, 'y': 2}, {}]"},
+	        {"sum([{'a': 1}, {'b': 2}, {'a': 3}], {})", "{'a': 3, 'b': 2}"},
+	        {"sum(['a', 1, [2]], '')", "'a1[2]'"},
+	    },
+	    vars.get());
+	// Constants of a formula are shared by its runs.
+	for(const char *text : {"fold(['', 'a', 'b'], a + b)", "sum(['a', 'b'], '')"}) {
+		const game_logic::formula f{variant(text)};
+		EXPECT_EQ(f.execute(*vars), variant("ab")) << text;
+		EXPECT_EQ(f.execute(*vars), variant("ab")) << text;
+	}
+}
+
 TEST(ListIterationFunctions, VisitObjects)
 {
 	expect_values({

@@ -140,9 +140,9 @@ TEST(VariantOperations, Order)
 	}
 }
 
-TEST(VariantOperations, Addition)
+std::vector<op_case> addition_cases()
 {
-	check_cases({
+	return {
 	    {variant(INT_MAX), '+', variant(1), variant(INT_MIN), nullptr},
 	    {T, '+', T, variant(2), nullptr},
 	    {variant(1), '+', N, variant(1), nullptr},
@@ -164,7 +164,112 @@ TEST(VariantOperations, Addition)
 	    {map_of({{str("a"), variant(1)}, {str("b"), variant(2)}}), '+', map_of({{str("b"), variant(3)}}),
 	     map_of({{str("a"), variant(1)}, {str("b"), variant(3)}}), nullptr},
 	    {map_of({}), '+', ints({}), N, "type error:  expected int but found map {\n}"},
-	});
+	};
+}
+
+TEST(VariantOperations, Addition)
+{
+	check_cases(addition_cases());
+}
+
+// a += b gives a + b whether or not a's record has another holder, and a
+// holder other than a never sees a change; a failure leaves a as it was.
+TEST(VariantOperations, AddingInPlaceGivesTheSumAndSparesOtherHolders)
+{
+	for(const op_case &c : addition_cases()) {
+		for(bool shared : {false, true}) {
+			const std::string what =
+			    c.a.to_debug_string() + " += " + c.b.to_debug_string() + (shared ? " (shared)" : "");
+			const variant original = c.a;
+			variant acc = c.a;
+			if(!shared) {
+				acc.make_unique();
+			}
+			const variant other_holder = shared ? c.a : variant();
+			if(c.error != nullptr) {
+				EXPECT_EQ(value_error([&] { acc += c.b; }), c.error) << what;
+				EXPECT_EQ(acc, original) << what;
+				continue;
+			}
+			acc += c.b;
+			EXPECT_EQ(acc.type(), c.expected.type()) << what;
+			EXPECT_EQ(acc, c.expected) << what << " gave " << acc.to_debug_string();
+			EXPECT_EQ(c.a, original) << what;
+			if(shared) {
+				EXPECT_EQ(other_holder, original) << what;
+			}
+		}
+	}
+}
+
+TEST(VariantOperations, AddingInPlaceReusesOnlyAnUnsharedRecord)
+{
+	const auto key = [](int i) { return variant(i); };
+	// Alone: the record stays, and the operand's holders keep their value.
+	variant m = map_of({{key(1), variant(10)}});
+	m.make_unique();
+	const variant_map_type *record = &m.as_map();
+	const variant right = map_of({{key(1), variant(11)}, {key(2), variant(20)}});
+	m += right;
+	EXPECT_EQ(&m.as_map(), record);
+	EXPECT_EQ(m, map_of({{key(1), variant(11)}, {key(2), variant(20)}}));
+	EXPECT_EQ(right, map_of({{key(1), variant(11)}, {key(2), variant(20)}}));
+	// A temporary operand gives its entries up; the result is the same.
+	m += map_of({{key(0), variant(0)}, {key(3), variant(30)}});
+	EXPECT_EQ(&m.as_map(), record);
+	EXPECT_EQ(m.num_elements(), 4);
+	EXPECT_EQ(m[key(0)], variant(0));
+
+	// Shared: a copy is made and the other holder is untouched.
+	const variant before = m;
+	m += map_of({{key(9), variant(90)}});
+	EXPECT_NE(&m.as_map(), record);
+	EXPECT_EQ(before.num_elements(), 4);
+	EXPECT_EQ(m.num_elements(), 5);
+
+	// Adding a value to itself, or a value that holds it.
+	variant self = str("ab");
+	self.make_unique();
+	self += self;
+	EXPECT_EQ(self, str("abab"));
+	variant inner = map_of({{str("x"), variant(1)}});
+	inner.make_unique();
+	const variant outer = map_of({{str("y"), inner}});
+	inner += outer;
+	EXPECT_EQ(inner, map_of({{str("x"), variant(1)}, {str("y"), map_of({{str("x"), variant(1)}})}}));
+	EXPECT_EQ(outer, map_of({{str("y"), map_of({{str("x"), variant(1)}})}}));
+
+	// Strings: the text grows in place, and key order follows the new text.
+	variant s = str("ab");
+	s.make_unique();
+	for(const char *piece : {"c", "de", "f"}) {
+		s += str(piece);
+	}
+	s += variant(7);
+	EXPECT_EQ(s, str("abcdef7"));
+	EXPECT_FALSE(std::less<variant>()(s, str("abcdef7")) || std::less<variant>()(str("abcdef7"), s));
+	EXPECT_TRUE(std::less<variant>()(str("abcd"), s));
+}
+
+TEST(VariantOperations, AddingInPlaceDropsPositionAndTranslation)
+{
+	variant positioned = str("ab");
+	positioned.make_unique();
+	static const std::string file = "a.cfg";
+	variant::debug_info info;
+	info.filename = &file;
+	info.line = 3;
+	positioned.set_debug_info(info);
+	positioned += str("c");
+	EXPECT_EQ(positioned.get_debug_info(), nullptr);
+	EXPECT_EQ(positioned, str("abc"));
+
+	variant translated = variant::create_translated_string("Hello", "Bonjour");
+	translated += str("!");
+	EXPECT_EQ(translated, str("Bonjour!"));
+	EXPECT_EQ(translated.as_string(), "Bonjour!");
+	const variant sum = variant::create_translated_string("Hello", "Bonjour") + str("!");
+	EXPECT_EQ(translated.to_debug_string(), sum.to_debug_string());
 }
 
 TEST(VariantOperations, SubtractionAndMultiplication)
