@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/resource_limits.hpp"
 #include "core/secrets.hpp"
 #include "values/variant.hpp"
 
@@ -258,6 +259,9 @@ const variant &version_decimal()
 
 bool parse_arg(const std::string &arg)
 {
+	if(parse_resource_limit_arg(arg)) {
+		return true;
+	}
 	if(arg == "--debug" || arg == "--no-debug") {
 		set_debug(arg == "--debug");
 		return true;

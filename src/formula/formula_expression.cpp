@@ -3,8 +3,10 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/asserts.hpp"
+#include "core/resource_limits.hpp"
 
 namespace game_logic
 {
@@ -46,6 +48,42 @@ void stack_exhausted(const formula_expression &node)
 {
 	ASSERT_MSG(!stack_nearly_exhausted(), "Formula recursion too deep: the native stack is nearly exhausted\n",
 	           node.debug_location());
+}
+
+namespace
+{
+thread_local int budget_scope_depth = 0;
+// Zero while no top-level evaluation with a limit runs on this thread.
+thread_local std::chrono::steady_clock::time_point budget_deadline{};
+} // namespace
+
+evaluation_budget_scope::evaluation_budget_scope()
+{
+	if(budget_scope_depth++ == 0) {
+		const int64_t limit = preferences::evaluation_time_limit_ms();
+		budget_deadline = limit > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(limit)
+		                            : std::chrono::steady_clock::time_point{};
+		steps_until_clock_check = BUDGET_CHECK_INTERVAL;
+	}
+}
+
+evaluation_budget_scope::~evaluation_budget_scope()
+{
+	if(--budget_scope_depth == 0) {
+		budget_deadline = std::chrono::steady_clock::time_point{};
+	}
+}
+
+void check_evaluation_budget(const formula_expression &node)
+{
+	steps_until_clock_check = BUDGET_CHECK_INTERVAL;
+	if(budget_deadline == std::chrono::steady_clock::time_point{} ||
+	   std::chrono::steady_clock::now() < budget_deadline) {
+		return;
+	}
+	const int64_t limit = preferences::evaluation_time_limit_ms();
+	ASSERT_MSG(false, "Formula evaluation took longer than ", limit / 1000.0,
+	           " s (the evaluation time limit; --evaluation-time-limit=SECONDS)\n", node.debug_location());
 }
 
 } // namespace formula_detail
