@@ -196,11 +196,18 @@ std::string map_file(const std::string &name)
 	std::string found = name;
 	walk_base_paths([&](const module_record &, const std::string &base) {
 		const std::string path = sys::find_file(base + name);
-		if(sys::file_exists(path)) {
-			found = path;
-			return true;
+		if(!sys::file_exists(path)) {
+			return false;
 		}
-		return false;
+		// A link out of the module tree is refused as ".." is: the name
+		// then maps to nothing that can be read.
+		if(!sys::path_resolves_inside(path, base)) {
+			std::cerr << "refusing '" << path << "': it resolves to a file outside the module directory\n";
+			found.clear();
+		} else {
+			found = path;
+		}
+		return true;
 	});
 	return found;
 }

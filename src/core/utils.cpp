@@ -1,39 +1,12 @@
 #include "core/utils.hpp"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/filesystem.hpp"
 #include "graphics/raster.hpp"
 #include "values/variant.hpp"
-
-namespace
-{
-// Writes text beside path and renames it over path once complete, creating
-// missing directories first; false, with path untouched, on any failure.
-bool replace_file(const std::string &path, const std::string &text)
-{
-	std::error_code ignored;
-	const std::filesystem::path target(path);
-	if(target.has_parent_path()) {
-		std::filesystem::create_directories(target.parent_path(), ignored);
-	}
-	const std::string temp = path + ".tmp";
-	bool written;
-	{
-		std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-		written = out && (out << text) && out.flush();
-	}
-	if(written && std::rename(temp.c_str(), path.c_str()) == 0) {
-		return true;
-	}
-	std::remove(temp.c_str());
-	return false;
-}
-} // namespace
 
 int clamp_to_byte(int v)
 {
@@ -65,12 +38,13 @@ void write_autosave()
 		document = document.add_attr(variant("music"), variant(music));
 	}
 	const std::string path = preferences::auto_save_file_path();
-	if(!replace_file(path, document.write_json(true))) {
+	const std::string marker = preferences::auto_save_file_path() + ".stat";
+	if(!sys::write_file(path, document.write_json(true))) {
 		std::cerr << "FAILED TO WRITE AUTOSAVE " << path << "\n";
 		return;
 	}
 	// The marker says a complete autosave is there, so it follows the save.
-	replace_file(preferences::auto_save_file_path() + ".stat", "1");
+	sys::write_file(marker, "1");
 }
 
 void toggle_fullscreen()
