@@ -11,6 +11,7 @@
 #include "core/background_task_pool.hpp"
 #include "core/thread.hpp"
 #include "thread_test_support.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -137,3 +138,36 @@ TEST(TaskPoolDeathTest, TaskWhoseThreadCannotStartStillCompletes)
 	EXPECT_EXIT(submit_without_room(), testing::ExitedWithCode(0), "SDL_CreateThread: ");
 }
 } // namespace
+
+// Values count their holders without atomics: a job's captures must be gone
+// from the worker before the completion, on the main thread, copies and
+// drops the same values. ThreadSanitizer (scripts/tsan.sh) reports any
+// overlap.
+TEST(TaskPool, JobCapturesDieOnTheWorkerBeforeTheCompletionRuns)
+{
+	task_pool_manager manager;
+	std::vector<variant> elements;
+	for(int i = 0; i != 8; ++i) {
+		elements.emplace_back("element " + std::to_string(i));
+	}
+	const variant shared(&elements);
+	const int TASKS = 16;
+	int completed = 0;
+	std::atomic<int> sum{0};
+	for(int i = 0; i != TASKS; ++i) {
+		submit_task(
+		    [shared, &sum] {
+			    variant copy = shared;
+			    for(const variant &e : copy.as_list()) {
+				    sum += int(e.as_string().size());
+			    }
+		    },
+		    [shared, &completed] {
+			    std::vector<variant> copies(50, shared);
+			    copies.clear();
+			    ++completed;
+		    });
+	}
+	EXPECT_TRUE(pump_until([&] { return completed == TASKS; }));
+	EXPECT_EQ(sum, TASKS * 8 * 9);
+}
