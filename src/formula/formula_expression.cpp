@@ -52,37 +52,23 @@ void stack_exhausted(const formula_expression &node)
 
 namespace
 {
-thread_local int budget_scope_depth = 0;
-// Zero while no top-level evaluation with a limit runs on this thread.
 thread_local std::chrono::steady_clock::time_point budget_deadline{};
 } // namespace
-
-evaluation_budget_scope::evaluation_budget_scope()
-{
-	if(budget_scope_depth++ == 0) {
-		const int64_t limit = preferences::evaluation_time_limit_ms();
-		budget_deadline = limit > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(limit)
-		                            : std::chrono::steady_clock::time_point{};
-		steps_until_clock_check = BUDGET_CHECK_INTERVAL;
-	}
-}
-
-evaluation_budget_scope::~evaluation_budget_scope()
-{
-	if(--budget_scope_depth == 0) {
-		budget_deadline = std::chrono::steady_clock::time_point{};
-	}
-}
 
 void check_evaluation_budget(const formula_expression &node)
 {
 	steps_until_clock_check = BUDGET_CHECK_INTERVAL;
-	if(budget_deadline == std::chrono::steady_clock::time_point{} ||
-	   std::chrono::steady_clock::now() < budget_deadline) {
+	const int64_t limit = preferences::evaluation_time_limit_ms();
+	if(budget_scope_depth == 0 || limit <= 0) {
 		return;
 	}
-	const int64_t limit = preferences::evaluation_time_limit_ms();
-	ASSERT_MSG(false, "Formula evaluation took longer than ", limit / 1000.0,
+	const auto now = std::chrono::steady_clock::now();
+	if(!budget_started) {
+		budget_started = true;
+		budget_deadline = now + std::chrono::milliseconds(limit);
+		return;
+	}
+	ASSERT_MSG(now < budget_deadline, "Formula evaluation took longer than ", limit / 1000.0,
 	           " s (the evaluation time limit; --evaluation-time-limit=SECONDS)\n", node.debug_location());
 }
 

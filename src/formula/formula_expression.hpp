@@ -47,17 +47,30 @@ inline thread_local int steps_until_clock_check = BUDGET_CHECK_INTERVAL;
 // top-level evaluation is past its time limit.
 void check_evaluation_budget(const formula_expression &node);
 
-// Opened around each top-level formula evaluation on a thread: starts its
-// time budget (the evaluation time limit setting). Nested scopes keep the
-// outer budget.
+// The top-level evaluations running on this thread (0 or 1; nested ones
+// share the outer budget), and whether the clock was read for the running
+// one: it is first read by the first check, not at the start, so that short
+// evaluations never read it. A budget thus starts at most one check interval
+// late.
+inline thread_local int budget_scope_depth = 0;
+inline thread_local bool budget_started = false;
+
+// Opened around each top-level formula evaluation on a thread: gives it a
+// fresh time budget (the evaluation time limit setting).
 class evaluation_budget_scope
 {
 public:
-	evaluation_budget_scope();
-	~evaluation_budget_scope();
+	evaluation_budget_scope()
+	{
+		if(budget_scope_depth++ == 0) {
+			budget_started = false;
+		}
+	}
+	~evaluation_budget_scope() { --budget_scope_depth; }
 	evaluation_budget_scope(const evaluation_budget_scope &) = delete;
 	evaluation_budget_scope &operator=(const evaluation_budget_scope &) = delete;
 };
+
 // True when the native stack of this thread is nearly exhausted.
 bool stack_nearly_exhausted();
 } // namespace formula_detail
