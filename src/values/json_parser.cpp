@@ -701,7 +701,7 @@ void document_reader::on_key(variant &&key, bool macro_key, const char *at)
 {
 	open_container &object = stack_.back();
 	if(!object.place_key(std::move(key), object.pending)) {
-		fail("Repeated attribute: " + key.write_json(true), at);
+		fail("Repeated attribute: " + key.write_json_for_message(), at);
 	}
 	object.member_pending = true;
 	object.pending_position = tracker_;

@@ -85,7 +85,8 @@ void append_formula_string(std::string &out, const std::string &text)
 			return;
 		}
 	}
-	raise_variant_error("cannot write this text as a formula string literal (it holds every quote character): " + text);
+	raise_variant_error("cannot write this text as a formula string literal (it holds every quote character): " +
+	                    variant(text).to_debug_string());
 }
 
 // ---- JSON strings ----

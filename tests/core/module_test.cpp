@@ -320,6 +320,9 @@ TEST_F(Modules, ContentReadsRefuseHostileFiles)
 	GTEST_ASSERT_EQ(::mkfifo("modules/a/fifo.cfg", 0600), 0);
 	GTEST_ASSERT_EQ(::symlink("/etc/passwd", "modules/a/passwd.cfg"), 0);
 	GTEST_ASSERT_EQ(::symlink("real.cfg", "modules/a/inner.cfg"), 0);
+	// Into another module: still under the module root.
+	file("modules/b/shared.cfg", "{b: 1}");
+	GTEST_ASSERT_EQ(::symlink("../b/shared.cfg", "modules/a/sibling.cfg"), 0);
 	GTEST_ASSERT_EQ(::mkdir("modules/a/dir.cfg", 0700), 0);
 	const uint64_t saved_limit = preferences::max_content_file_size();
 	preferences::set_max_content_file_size(2000);
@@ -328,8 +331,8 @@ TEST_F(Modules, ContentReadsRefuseHostileFiles)
 		const char *name;
 		const char *contents;
 	} cases[] = {
-	    {"real.cfg", "{ok: 1}"}, {"inner.cfg", "{ok: 1}"}, {"zero.cfg", ""}, {"fifo.cfg", ""},
-	    {"passwd.cfg", ""},      {"big.cfg", ""},          {"dir.cfg", ""},
+	    {"real.cfg", "{ok: 1}"}, {"inner.cfg", "{ok: 1}"}, {"sibling.cfg", "{b: 1}"}, {"zero.cfg", ""},
+	    {"fifo.cfg", ""},        {"passwd.cfg", ""},       {"big.cfg", ""},           {"dir.cfg", ""},
 	};
 	testing::internal::CaptureStderr();
 	const auto start = std::chrono::steady_clock::now();
