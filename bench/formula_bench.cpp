@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "formula/function_symbol_table.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -191,7 +192,10 @@ int main(int argc, char **argv)
 	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 	const std::string doc = make_document(static_cast<std::size_t>(megabytes * 1000000));
 	if(argc > 3 && std::string(argv[3]) != "-") {
-		sys::write_file(argv[3], doc);
+		if(!sys::write_file(argv[3], doc)) {
+			std::cerr << "could not write " << argv[3] << "\n";
+			return 1;
+		}
 	}
 	const char *only = argc > 4 ? argv[4] : nullptr;
 	compare_readers("document with members in hand-written order", doc, runs, only);

@@ -13,10 +13,10 @@
 
 #include "core/geometry.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
 #include "functions/level_services.hpp"
 #include "functions/pathfinding.hpp"
 #include "functions/pathfinding_functions.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace
 {

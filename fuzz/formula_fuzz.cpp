@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/asserts.hpp"
-#include "core/resource_limits.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "values/type_error.hpp"
 

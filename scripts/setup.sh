@@ -11,7 +11,7 @@ packages=(
   libpng-dev zlib1g-dev
   libboost-dev libboost-regex-dev libboost-system-dev
   libx11-dev xvfb xauth xdotool fonts-dejavu-core
-  libgtest-dev gettext python3 python3-pil
+  libgtest-dev gettext python3 python3-pil clang-format-14
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
   rapidjson-dev nlohmann-json3-dev lua5.4 luajit

@@ -8,10 +8,10 @@
 #include "app/preferences.hpp"
 #include "app/video_session.hpp"
 #include "core/asserts.hpp"
-#include "core/checksum.hpp"
 #include "core/i18n.hpp"
 #include "core/string_utils.hpp"
 #include "testing/unit_test.hpp"
+#include "values/checksum.hpp"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/asserts.hpp"
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace
 {

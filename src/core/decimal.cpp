@@ -4,7 +4,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace
 {

@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/resource_limits.hpp"
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace sys
 {
@@ -479,8 +479,9 @@ bool read_file(const std::string &path, std::string &contents)
 std::string read_file(const std::string &path)
 {
 	std::string contents;
-	read_file(path, contents);
-	return contents;
+	// A file that cannot be read reads as "": the two-argument form has
+	// already emptied the text then.
+	return read_file(path, contents) ? contents : std::string();
 }
 
 bool write_file(const std::string &path, const std::string &data)

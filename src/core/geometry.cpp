@@ -9,8 +9,7 @@
 #include <ostream>
 
 #include "core/string_utils.hpp"
-#include "testing/unit_test.hpp"
-#include "values/variant.hpp"
+#include "core/test_registry.hpp"
 
 namespace
 {
@@ -40,14 +39,6 @@ point::point(const std::string &text) : x(0), y(0)
 
 point::point(const std::vector<int> &values) : x(values.empty() ? 0 : values[0]), y(values.size() < 2 ? 0 : values[1])
 {
-}
-
-point::point(const variant &v) : point(v.as_list_int()) {}
-
-variant point::write() const
-{
-	std::vector<variant> items = {variant(x), variant(y)};
-	return variant(&items);
 }
 
 std::string point::to_string() const
@@ -128,15 +119,6 @@ rect::rect(const std::vector<int> &v) : rect()
 	default:
 		break;
 	}
-}
-
-rect::rect(const variant &v) : rect(v.as_list_int()) {}
-
-variant rect::write() const
-{
-	std::vector<variant> items = {variant(x_), variant(y_), variant(int(int64_t(x2_) - 1)),
-	                              variant(int(int64_t(y2_) - 1))};
-	return variant(&items);
 }
 
 SDL_Rect rect::sdl_rect() const

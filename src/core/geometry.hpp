@@ -15,7 +15,6 @@
 #include <vector>
 
 struct SDL_Rect;
-class variant;
 
 struct point {
 	explicit point(int x = 0, int y = 0) : x(x), y(y) {}
@@ -23,11 +22,7 @@ struct point {
 	explicit point(const std::string &text);
 	// [] is (0, 0), [a] is (a, 0), [a, b, ...] is (a, b).
 	explicit point(const std::vector<int> &values);
-	// A list of integers, by the list rule; any other kind is a type error.
-	explicit point(const variant &v);
 
-	// [x, y]
-	variant write() const;
 	std::string to_string() const;
 
 	int x, y;
@@ -48,8 +43,6 @@ public:
 	// Two to four integers giving inclusive corners; other lengths give the
 	// empty rect.
 	explicit rect(const std::vector<int> &values);
-	// A list of integers, by the list rule; any other kind is a type error.
-	explicit rect(const variant &v);
 
 	// The rect spanning the inclusive corners (x1, y1) and (x2, y2).
 	static rect from_coordinates(int x1, int y1, int x2, int y2);
@@ -64,8 +57,6 @@ public:
 
 	// Position and size cut to SDL's 16-bit fields.
 	SDL_Rect sdl_rect() const;
-	// The inclusive corners [x, y, x2-1, y2-1].
-	variant write() const;
 	// The inclusive corners "x,y,x2-1,y2-1"; reads back as the same rect.
 	std::string to_string() const;
 

@@ -7,7 +7,6 @@
 
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
-#include "values/value_hooks.hpp"
 
 namespace
 {
@@ -101,10 +100,6 @@ void fall_back_at(std::string &locale, char mark)
 		locale.erase(cut);
 	}
 }
-
-// Texts in documents and values are translated through this catalogue.
-const bool translation_served = (
-    value_hooks::translate() = [](const std::string &text) { return translate(text); }, true);
 } // namespace
 
 void init_i18n()

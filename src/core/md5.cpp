@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace
 {

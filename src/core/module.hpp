@@ -4,8 +4,8 @@
 // The module the player runs sits on top (index 0), the modules it depends
 // on below it and the built-in module "core" (whose files lie relative to
 // the working directory) at the bottom. The stack is never empty; it changes
-// only through load and reload, on the main thread, and every lookup reads
-// it afresh.
+// only through the module loader (app/module_loader), on the main thread,
+// and every lookup reads it afresh.
 //
 // Module ids are plain names (letters, digits, '_' and '-'), and paths
 // inside a module are relative and free of "..": a module can never name a
@@ -14,8 +14,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-class variant;
 
 namespace module
 {
@@ -38,6 +36,8 @@ std::vector<module_record> &loaded_modules();
 
 // True for a plain module id: letters, digits, '_' and '-', not empty.
 bool is_valid_module_id(const std::string &id);
+// Fails an assertion on an invalid id.
+void check_module_id(const std::string &id);
 // True for a relative path without "..", usable inside a module.
 bool is_safe_module_path(const std::string &path);
 
@@ -62,7 +62,7 @@ std::map<std::string, std::string>::const_iterator find(const std::map<std::stri
 std::string get_module_path(const std::string &name = "", int index = 0);
 // Writes "module:relative/path" (or a plain relative path, into the top
 // module) through sys::write_file. False when nothing was written.
-bool write_file(const std::string &path, const std::string &data);
+[[nodiscard]] bool write_file(const std::string &path, const std::string &data);
 
 // The part after the first ':' (all of it when none).
 std::string get_id(const std::string &id);
@@ -85,18 +85,7 @@ std::vector<std::string> get_module_roots();
 std::string find_module_dir(const std::string &name);
 // Every module directory under every root, sorted together.
 void get_module_list(std::vector<std::string> &dirs);
-// The module's module.cfg with "id" set to its path; null when no root has
-// it. A trailing ".cfg" of the name is dropped.
-variant get_module_config(const std::string &name);
-// Fills a record from "./modules/<name>/module.cfg".
-void load_module_info(const std::string &name, module_record *record);
 // Every file below the directory, subdirectories first, each level sorted.
 void get_files_recursive(const std::string &dir, std::vector<std::string> &files);
 
-// Loads a module and, first, its dependencies onto the top of the stack.
-// A dependency already on the stack is not loaded again; a dependency cycle
-// fails an assertion.
-void load(const std::string &name);
-// Empties the stack down to core, then loads the module.
-void reload(const std::string &name);
 } // namespace module

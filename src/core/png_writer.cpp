@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 #include "core/surface_lock.hpp"
 
 namespace

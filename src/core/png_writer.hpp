@@ -17,11 +17,11 @@
 struct SDL_RWops;
 struct SDL_Surface;
 
-int save_png(SDL_RWops *dst, SDL_Surface *surface, int compression);
-int save_png_file(const std::string &path, SDL_Surface *surface, int compression);
+[[nodiscard]] int save_png(SDL_RWops *dst, SDL_Surface *surface, int compression);
+[[nodiscard]] int save_png_file(const std::string &path, SDL_Surface *surface, int compression);
 
 // Reads the window's frame buffer (preferences::actual_screen_width x
 // actual_screen_height) before the buffers are swapped, and writes it upright
 // to path. Reports "SAVED SCREENSHOT TO <path>." or "FAILED TO SAVE
 // SCREENSHOT" on standard error.
-int save_screenshot(const std::string &path, int compression);
+[[nodiscard]] int save_screenshot(const std::string &path, int compression);

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // random number and let nothing keep the callable becomes its value.
 #include "core/asserts.hpp"
 #include "core/random.hpp"
-#include "formula/formula_callable.hpp"
 #include "formula/formula_parser.hpp"
+#include "values/formula_callable.hpp"
 
 namespace game_logic
 {

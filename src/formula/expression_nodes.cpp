@@ -5,11 +5,11 @@
 #include "core/asserts.hpp"
 #include "core/random.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_constants.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "values/formula_call_stack.hpp"
+#include "values/formula_callable.hpp"
 
 namespace game_logic
 {

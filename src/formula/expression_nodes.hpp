@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
 #include "formula/formula_expression.hpp"
+#include "values/formula_callable.hpp"
 
 namespace game_logic
 {

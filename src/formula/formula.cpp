@@ -6,12 +6,12 @@
 #include "core/asserts.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
-#include "formula/formula_callable_utils.hpp"
 #include "formula/formula_parser.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
 #include "formula/string_expression.hpp"
-#include "functions/function_symbol_table.hpp"
-#include "values/value_hooks.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/formula_runtime.hpp"
 
 namespace game_logic
 {
@@ -329,18 +329,27 @@ const formula *executing_formula()
 namespace
 {
 // The value layer runs formulas (function values, delayed values, "@eval")
-// and describes expression nodes in its error texts through these hooks.
-const bool hooks_installed = [] {
-	value_hooks::compile_formula() = [](const variant &text) { return std::make_shared<formula>(text); };
-	value_hooks::execute_formula() = [](const formula &f, const formula_callable *variables) {
+// and names the running formula in its error texts through this runtime.
+class language_runtime : public formula_runtime
+{
+public:
+	formula_ptr compile(const variant &text) const override { return std::make_shared<formula>(text); }
+	variant execute(const formula &f, const formula_callable *variables) const override
+	{
 		return variables ? f.execute(*variables) : f.execute();
-	};
-	value_hooks::formula_text() = [](const formula &f) { return f.str(); };
-	value_hooks::call_function() = call_function_value;
-	value_hooks::expression_formula_text() = [](const formula_expression &e) { return e.formula_text(); };
-	value_hooks::expression_location() = [](const formula_expression &e) { return e.debug_location(); };
-	value_hooks::expression_source_text() = [](const formula_expression &e) { return e.str(); };
-	value_hooks::current_formula_message() = current_formula_message;
+	}
+	variant call_function(const formula &body, const formula_callable *closure, int base_slot,
+	                      const std::vector<variant> &args) const override
+	{
+		return call_function_value(body, closure, base_slot, args);
+	}
+	std::string formula_text(const formula &f) const override { return f.str(); }
+	std::string current_formula_message() const override { return game_logic::current_formula_message(); }
+};
+
+const bool runtime_registered = [] {
+	static const language_runtime runtime;
+	set_formula_runtime(&runtime);
 	return true;
 }();
 } // namespace

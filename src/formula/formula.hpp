@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
-#include "formula/formula_callable_utils.hpp"
 #include "formula/formula_expression.hpp"
-#include "formula/formula_fwd.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
 
 namespace game_logic
 {

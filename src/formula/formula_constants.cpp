@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 
 namespace game_logic
 {

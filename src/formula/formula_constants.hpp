@@ -38,13 +38,15 @@ private:
 // default virtual screen and keys have no names.
 namespace constant_sources
 {
-// The size of the 2D drawing space (virtual screen times zoom).
+// The size of the 2D drawing space (virtual screen times zoom). Filled by
+// graphics/screen_constants at static initialisation.
 std::function<int()> &screen_width();
 std::function<int()> &screen_height();
 // The caption of the key bound to a control (0 up, 1 down, 2 left,
-// 3 right, 4 attack, 5 jump, 6 grab).
+// 3 right, 4 attack, 5 jump, 6 grab). Filled by the input subsystem when it
+// starts.
 std::function<std::string(int control)> &control_key_name();
-// The chosen locale.
+// The chosen locale. Filled by the game shell's preferences when it starts.
 std::function<std::string()> &locale();
 } // namespace constant_sources
 

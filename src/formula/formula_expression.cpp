@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "core/asserts.hpp"
-#include "core/resource_limits.hpp"
+#include "core/preferences.hpp"
 
 namespace game_logic
 {

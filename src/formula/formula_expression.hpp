@@ -75,7 +75,7 @@ public:
 bool stack_nearly_exhausted();
 } // namespace formula_detail
 
-class formula_expression : public reference_counted_object
+class formula_expression : public reference_counted_object, public call_stack_frame
 {
 public:
 	// The debug name is fixed per node kind; it is not copied.
@@ -122,6 +122,12 @@ public:
 	int source_begin() const { return begin_; }
 	int source_end() const { return end_; }
 	int evaluation_count() const { return evaluation_count_; }
+
+	// As the call stack describes the node.
+	const variant &frame_formula_text() const override { return formula_text_; }
+	std::string frame_location() const override { return debug_location(); }
+	const std::string &frame_source() const override { return str_; }
+	int frame_evaluation_count() const override { return evaluation_count_; }
 
 protected:
 	virtual variant execute(const formula_callable &variables) const = 0;

@@ -9,10 +9,10 @@
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_constants.hpp"
+#include "formula/formula_function.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
 #include "formula/string_expression.hpp"
-#include "functions/formula_function.hpp"
-#include "functions/function_symbol_table.hpp"
 
 namespace game_logic
 {

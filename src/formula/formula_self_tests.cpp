@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
-#include "functions/function_symbol_table.hpp"
-#include "testing/unit_test.hpp"
+#include "formula/function_symbol_table.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "testing/unit_test.hpp"
+#include "core/test_registry.hpp"
 
 namespace formula_tokenizer
 {

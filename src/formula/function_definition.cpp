@@ -2,10 +2,10 @@
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
-#include "formula/formula_callable_utils.hpp"
 #include "formula/formula_parser.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace game_logic
 {

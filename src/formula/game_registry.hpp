@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 class game_registry : public game_logic::formula_callable

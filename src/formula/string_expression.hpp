@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formula/formula_expression.hpp"
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 
 namespace game_logic
 {

@@ -1,7 +1,7 @@
 #include "functions/array_callable.hpp"
 
 #include "core/asserts.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

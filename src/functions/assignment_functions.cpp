@@ -1,7 +1,7 @@
 #include "functions/assignment_functions.hpp"
 
 #include "formula/formula_callable_definition.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 
 namespace game_logic
 {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

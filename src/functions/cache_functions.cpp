@@ -1,7 +1,7 @@
 #include "functions/cache_functions.hpp"
 
 #include "core/asserts.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 
 namespace game_logic
 {

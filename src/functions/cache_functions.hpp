@@ -12,7 +12,7 @@
 
 #include <map>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

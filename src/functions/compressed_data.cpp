@@ -3,7 +3,7 @@
 #include "core/asserts.hpp"
 #include "core/base64.hpp"
 #include "core/compress.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "values/variant.hpp"
 
 namespace zip

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 namespace zip
 {

@@ -5,9 +5,9 @@
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
+#include "functions/dialog_services.hpp"
 #include "functions/string_functions.hpp"
-#include "gui/dialog.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
@@ -142,6 +142,13 @@ bool ends_with_cfg(const std::string &name)
 	return name.size() > 4 && name.compare(name.size() - 4, 4, ".cfg") == 0;
 }
 
+const dialog_services::dialog_factory &dialogs()
+{
+	const dialog_services::dialog_factory *factory = dialog_services::factory();
+	ASSERT_MSG(factory != nullptr, "dialog: no dialogs are built in");
+	return *factory;
+}
+
 class dialog_function : public function_expression
 {
 public:
@@ -156,14 +163,14 @@ private:
 		variant document = args()[1]->evaluate(variables);
 		if(document.is_string()) {
 			const std::string &name = document.as_string();
-			const std::string path = gui::dialog::get_dialog_file(ends_with_cfg(name) ? name : name + ".cfg");
+			const std::string path = dialogs().dialog_file(ends_with_cfg(name) ? name : name + ".cfg");
 			try {
 				document = json::parse_from_file(path);
 			} catch(const json::parse_error &e) {
 				ASSERT_MSG(false, "dialog: ", e.error_message(), "\n", debug_location());
 			}
 		}
-		return variant(new gui::dialog(document, object.is_callable() ? object.mutable_callable() : nullptr));
+		return variant(dialogs().create(document, object.is_callable() ? object.mutable_callable() : nullptr));
 	}
 };
 
@@ -178,7 +185,8 @@ private:
 		fail_if_static_context();
 		// The value keeps the dialog alive through its modal loop.
 		const variant value = args()[0]->evaluate(variables);
-		gui::dialog *d = value.is_callable() ? dynamic_cast<gui::dialog *>(value.mutable_callable()) : nullptr;
+		auto *d =
+		    value.is_callable() ? dynamic_cast<dialog_services::modal_dialog *>(value.mutable_callable()) : nullptr;
 		ASSERT_MSG(d != nullptr, "Dialog given is not of the correct type.");
 		d->show_modal();
 		return variant(!d->cancelled());

@@ -2,13 +2,13 @@
 
 #include <iostream>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/debug_console.hpp"
+#include "core/preferences.hpp"
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
-#include "functions/formula_function.hpp"
-#include "ingame/debug_console.hpp"
-#include "testing/unit_test.hpp"
+#include "formula/formula_function.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 

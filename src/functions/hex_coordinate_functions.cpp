@@ -6,7 +6,7 @@
 #include <boost/regex.hpp>
 
 #include "core/asserts.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/hex_services.hpp"
 
 namespace game_logic

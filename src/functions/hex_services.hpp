@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 namespace hex
 {

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/geometry.hpp"
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 namespace pathfinding
 {
@@ -28,7 +28,8 @@ public:
 // The level of a script value, or null when the value holds none.
 const level_view *as_level(const variant &value);
 
-// Answers the running level, or null between levels.
+// Answers the running level, or null between levels. Filled by the level
+// runner while a level runs.
 std::function<const level_view *()> &current_level_hook();
 
 // The running level; fails "Tried to query current level when there is none".

@@ -12,12 +12,12 @@
 
 #include "core/asserts.hpp"
 #include "core/random.hpp"
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/array_callable.hpp"
-#include "functions/formula_function.hpp"
 #include "functions/list_iteration_functions.hpp"
-#include "testing/unit_test.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace game_logic
 {

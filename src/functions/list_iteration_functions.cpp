@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "functions/formula_function.hpp"
-#include "testing/unit_test.hpp"
+#include "formula/formula_function.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
-#include "formula/formula_callable_utils.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "formula/function_symbol_table.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/sort_function.hpp"
-#include "testing/unit_test.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 

@@ -26,7 +26,7 @@
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 namespace pathfinding

@@ -1,11 +1,11 @@
 #include "functions/pathfinding_functions.hpp"
 
 #include "core/asserts.hpp"
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/level_services.hpp"
-#include "testing/unit_test.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace pathfinding
 {

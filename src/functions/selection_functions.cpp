@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/list_iteration_functions.hpp"
 
 namespace game_logic

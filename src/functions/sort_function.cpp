@@ -1,6 +1,6 @@
 #include "functions/sort_function.hpp"
 
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/list_iteration_functions.hpp"
 
 namespace game_logic

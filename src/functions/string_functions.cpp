@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "functions/formula_function.hpp"
-#include "testing/unit_test.hpp"
+#include "formula/formula_function.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 

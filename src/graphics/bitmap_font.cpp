@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "app/preferences.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

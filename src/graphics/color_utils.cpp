@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
 #include "graphics/color_chart.hpp"
-#include "testing/unit_test.hpp"
 #include "values/variant.hpp"
 
 namespace graphics

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 class variant;
 struct SDL_Color;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/rectangle_rotation.hpp"
 #include "graphics/texture.hpp"

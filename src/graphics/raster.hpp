@@ -28,7 +28,7 @@ class raster_distortion;
 // when the mode change fails. Null when SDL gave no surface.
 SDL_Surface *set_video_mode(int w, int h, int bits_per_pixel, int flags);
 // An OpenGL window with the preferences' full-screen and resizable flags.
-bool set_video_mode(int w, int h);
+[[nodiscard]] bool set_video_mode(int w, int h);
 void reset_opengl_state();
 // Viewport over the window and a projection over the drawing space; once a
 // frame.

@@ -4,7 +4,7 @@
 // accepts them but draws undistorted.
 
 #include "core/geometry.hpp"
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 
 namespace graphics
 {

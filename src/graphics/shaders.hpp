@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
-#include "formula/formula_fwd.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

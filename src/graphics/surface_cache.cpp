@@ -7,9 +7,9 @@
 #include <iostream>
 #include <map>
 
-#include "app/preferences.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
 #include "core/thread.hpp"
 
 namespace graphics

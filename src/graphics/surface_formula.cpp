@@ -14,12 +14,12 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/surface_lock.hpp"
+#include "core/test_registry.hpp"
 #include "core/thread.hpp"
 #include "formula/formula.hpp"
-#include "functions/formula_function.hpp"
-#include "functions/function_symbol_table.hpp"
+#include "formula/formula_function.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "graphics/surface_cache.hpp"
-#include "testing/unit_test.hpp"
 #include "values/variant.hpp"
 
 namespace graphics

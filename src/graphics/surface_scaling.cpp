@@ -10,9 +10,9 @@
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
-#include "testing/unit_test.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

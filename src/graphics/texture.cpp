@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/thread.hpp"
 #include "graphics/surface_scaling.hpp"
 

@@ -13,12 +13,12 @@
 
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
+#include "core/test_registry.hpp"
 #include "core/thread.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_formula.hpp"
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
-#include "testing/unit_test.hpp"
 
 namespace graphics
 {

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <utility>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "graphics/texture.hpp"
 
 namespace texture_frame_buffer

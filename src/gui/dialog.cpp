@@ -62,4 +62,24 @@ variant dialog::get_value(const std::string &) const
 {
 	return variant();
 }
+
+namespace
+{
+// The dialogs the script functions build and show.
+class gui_dialog_factory : public dialog_services::dialog_factory
+{
+public:
+	std::string dialog_file(const std::string &name) const override { return dialog::get_dialog_file(name); }
+	dialog_services::modal_dialog *create(const variant &document, game_logic::formula_callable *context) const override
+	{
+		return new dialog(document, context);
+	}
+};
+
+const bool factory_installed = [] {
+	static const gui_dialog_factory factory;
+	dialog_services::factory() = &factory;
+	return true;
+}();
+} // namespace
 } // namespace gui

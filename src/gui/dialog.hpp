@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "formula/formula_callable.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "functions/dialog_services.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace gui
 {
-class dialog : public game_logic::formula_callable
+class dialog : public dialog_services::modal_dialog
 {
 public:
 	// The context (may be null) is shared while the dialog lives.
@@ -28,8 +28,8 @@ public:
 
 	// Runs until the dialog is closed or cancelled. Without video nothing
 	// can be shown: the dialog reports that and counts as cancelled.
-	virtual void show_modal();
-	bool cancelled() const { return cancelled_; }
+	void show_modal() override;
+	bool cancelled() const override { return cancelled_; }
 
 	const variant &document() const { return document_; }
 	const game_logic::formula_callable *context() const { return context_.get(); }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "formula/formula.hpp"
-#include "formula/formula_callable.hpp"
-#include "formula/formula_callable_utils.hpp"
 #include "testing/unit_test.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -20,25 +19,20 @@ const formula_call_stack_frames &get_call_stack_frames()
 
 std::string get_call_stack()
 {
-	const auto &text_of = value_hooks::expression_formula_text();
-	const auto &location_of = value_hooks::expression_location();
-	if(!text_of) {
-		return std::string();
-	}
 	formula_call_stack_frames frames = formula_call_stack();
 	std::reverse(frames.begin(), frames.end());
 
 	std::string result;
 	variant last_text;
-	for(const game_logic::formula_expression *frame : frames) {
+	for(const call_stack_frame *frame : frames) {
 		if(frame == nullptr) {
 			continue;
 		}
-		const variant text = text_of(*frame);
+		const variant &text = frame->frame_formula_text();
 		if(text != last_text) {
 			last_text = text;
-			if(text.get_debug_info() != nullptr && location_of) {
-				result += location_of(*frame) + "\n";
+			if(text.get_debug_info() != nullptr) {
+				result += frame->frame_location() + "\n";
 			} else {
 				result += "(UNKNOWN LOCATION)\n";
 			}
@@ -49,13 +43,11 @@ std::string get_call_stack()
 
 std::string get_call_stack_dump()
 {
-	const auto &source_of = value_hooks::expression_source_text();
 	std::string result;
 	const formula_call_stack_frames &frames = formula_call_stack();
 	for(size_t i = 0; i != frames.size(); ++i) {
 		if(frames[i] != nullptr) {
-			result +=
-			    "  FRAME " + std::to_string(i) + ": " + (source_of ? source_of(*frames[i]) : std::string()) + "\n";
+			result += "  FRAME " + std::to_string(i) + ": " + frames[i]->frame_source() + "\n";
 		}
 	}
 	return result;

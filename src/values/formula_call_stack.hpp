@@ -10,12 +10,28 @@
 #include <string>
 #include <vector>
 
-namespace game_logic
-{
-class formula_expression;
-}
+class variant;
 
-typedef std::vector<const game_logic::formula_expression *> formula_call_stack_frames;
+// A running expression node as the stack describes it. The formula
+// language's expression nodes implement it; the stack never owns a frame.
+class call_stack_frame
+{
+public:
+	// The whole formula text the node belongs to (a string value, positioned
+	// when it was read from a document).
+	virtual const variant &frame_formula_text() const = 0;
+	// "At FILE LINE:\n<line>\n<caret>\n", or "Unknown Location (<text>)\n".
+	virtual std::string frame_location() const = 0;
+	// The node's own source characters.
+	virtual const std::string &frame_source() const = 0;
+	// How often the node has been evaluated.
+	virtual int frame_evaluation_count() const = 0;
+
+protected:
+	~call_stack_frame() = default;
+};
+
+typedef std::vector<const call_stack_frame *> formula_call_stack_frames;
 
 // The stack itself. Never destroyed, so that errors raised while the process
 // exits can still read it.
@@ -25,7 +41,7 @@ inline formula_call_stack_frames &formula_call_stack()
 	return *frames;
 }
 
-inline void push_call_stack(const game_logic::formula_expression *expression)
+inline void push_call_stack(const call_stack_frame *expression)
 {
 	formula_call_stack().push_back(expression);
 }
@@ -39,7 +55,7 @@ inline void pop_call_stack()
 class call_stack_scope
 {
 public:
-	explicit call_stack_scope(const game_logic::formula_expression *expression) { push_call_stack(expression); }
+	explicit call_stack_scope(const call_stack_frame *expression) { push_call_stack(expression); }
 	~call_stack_scope() { pop_call_stack(); }
 	call_stack_scope(const call_stack_scope &) = delete;
 	call_stack_scope &operator=(const call_stack_scope &) = delete;

@@ -8,12 +8,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/checksum.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
 #include "core/thread.hpp"
-#include "testing/unit_test.hpp"
+#include "values/checksum.hpp"
 #include "values/json_tokenizer.hpp"
 #include "values/preprocessor.hpp"
 #include "values/variant_records.hpp"

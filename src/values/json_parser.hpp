@@ -14,11 +14,12 @@
 // and belong to the main thread.
 
 #include <cstddef>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 struct json_macro;
@@ -33,7 +34,7 @@ enum JSON_PARSE_OPTIONS { JSON_PARSE_PLAIN = 0, JSON_PARSE_PREPROCESS = 1 };
 // Containers may nest this deep; deeper documents are refused.
 const int MAX_NESTING_DEPTH = 1000;
 
-class parse_error
+class parse_error : public std::exception
 {
 public:
 	explicit parse_error(const std::string &msg);
@@ -41,11 +42,25 @@ public:
 
 	// "PARSE ERROR: FILE: line L col C: MESSAGE" (no position: "PARSE ERROR: FILE: MESSAGE").
 	std::string error_message() const;
+	// The error_message() text, as it reads now (the fields may be relabelled
+	// after construction); the plain message when that text cannot be made.
+	const char *what() const noexcept override
+	{
+		try {
+			what_ = error_message();
+			return what_.c_str();
+		} catch(...) {
+			return message.c_str();
+		}
+	}
 
 	std::string message;
 	std::string file_name;
 	int line_number;
 	int column_number;
+
+private:
+	mutable std::string what_;
 };
 
 variant parse(const std::string &doc, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);

@@ -8,7 +8,6 @@
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant_utils.hpp"
 
 namespace game_logic
@@ -38,13 +37,6 @@ int &read_scope_depth()
 	static int depth = 0;
 	return depth;
 }
-
-// Values of the value model's kind "object_loading" are resolved through
-// the registry as soon as their object is known.
-const bool load_hook_installed = (
-    value_hooks::try_load_object() =
-        [](uintptr_t address, variant *out) { return pml_formula_callable_read_scope::try_load_object(address, out); },
-    true);
 
 // What a walk over a value tree has seen: the identities of the object
 // documents it holds and the serialisable objects it refers to.

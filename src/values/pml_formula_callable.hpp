@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

@@ -8,8 +8,8 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/string_utils.hpp"
+#include "values/formula_runtime.hpp"
 #include "values/json_parser.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
@@ -77,15 +77,14 @@ variant include_document(const std::string &name)
 variant run_formula(const std::string &text, const game_logic::formula_callable *callable,
                     const variant::debug_info *position)
 {
-	const auto &compile = value_hooks::compile_formula();
-	const auto &execute = value_hooks::execute_formula();
-	ASSERT_MSG(compile && execute, "document formula with no formula language to run it: ", text);
+	const game_logic::formula_runtime *runtime = game_logic::get_formula_runtime();
+	ASSERT_MSG(runtime, "document formula with no formula language to run it: ", text);
 	variant source(text);
 	if(position) {
 		source.set_debug_info(*position);
 	}
-	const game_logic::formula_ptr f = compile(source);
-	return execute(*f, callable);
+	const game_logic::formula_ptr f = runtime->compile(source);
+	return runtime->execute(*f, callable);
 }
 
 // "NAME:EXPR": the formula runs with the members of NAME's document as its

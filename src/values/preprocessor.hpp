@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 // Refusal of a directive; the reader reports "Preprocessor error: " and the

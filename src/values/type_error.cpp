@@ -6,7 +6,7 @@
 #include "core/asserts.hpp"
 #include "core/secrets.hpp"
 #include "values/formula_call_stack.hpp"
-#include "values/value_hooks.hpp"
+#include "values/formula_runtime.hpp"
 #include "values/variant_records.hpp"
 
 namespace
@@ -15,17 +15,16 @@ namespace
 std::string innermost_location()
 {
 	const formula_call_stack_frames &frames = formula_call_stack();
-	const auto &location_of = value_hooks::expression_location();
-	if(frames.empty() || frames.back() == nullptr || !location_of) {
+	if(frames.empty() || frames.back() == nullptr) {
 		return std::string();
 	}
-	return "\n" + location_of(*frames.back());
+	return "\n" + frames.back()->frame_location();
 }
 
 std::string current_formula_message()
 {
-	const auto &hook = value_hooks::current_formula_message();
-	return hook ? hook() : std::string();
+	const game_logic::formula_runtime *runtime = game_logic::get_formula_runtime();
+	return runtime ? runtime->current_formula_message() : std::string();
 }
 } // namespace
 

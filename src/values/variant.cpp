@@ -4,11 +4,13 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
-#include "formula/formula_callable.hpp"
-#include "testing/unit_test.hpp"
+#include "core/i18n.hpp"
+#include "core/test_registry.hpp"
 #include "values/formula_call_stack.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_runtime.hpp"
+#include "values/pml_formula_callable.hpp"
 #include "values/type_error.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant_records.hpp"
 
 namespace
@@ -195,8 +197,7 @@ variant::variant(game_logic::const_formula_ptr body, const std::vector<std::stri
 
 variant variant::create_translated_string(const std::string &text)
 {
-	const auto &translate = value_hooks::translate();
-	return create_translated_string(text, translate ? translate(text) : text);
+	return create_translated_string(text, translate(text));
 }
 
 variant variant::create_translated_string(const std::string &untranslated, const std::string &translated)
@@ -224,8 +225,7 @@ variant variant::create_delayed(game_logic::const_formula_ptr formula, const gam
 variant variant::from_serialized_address(serialized_address address)
 {
 	variant result;
-	const auto &try_load = value_hooks::try_load_object();
-	if(try_load && try_load(address, &result)) {
+	if(game_logic::pml_formula_callable_read_scope::try_load_object(address, &result)) {
 		return result;
 	}
 	result.type_ = VARIANT_TYPE_CALLABLE_LOADING;
@@ -246,9 +246,9 @@ void variant::resolve_delayed()
 		}
 		variant_delayed *record = v->delayed_;
 		if(!record->resolved) {
-			const auto &execute = value_hooks::execute_formula();
-			ASSERT_MSG(execute, "delayed value with no formula language to run it");
-			record->result = execute(*record->formula, record->callable.get());
+			const game_logic::formula_runtime *runtime = game_logic::get_formula_runtime();
+			ASSERT_MSG(runtime, "delayed value with no formula language to run it");
+			record->result = runtime->execute(*record->formula, record->callable.get());
 			record->resolved = true;
 		}
 		*v = record->result;
@@ -263,16 +263,14 @@ void variant::swap_loading_set(std::set<variant *> &values)
 
 void assign_formula_value_or_string(variant *out, const std::string &text)
 {
-	const auto &compile = value_hooks::compile_formula();
-	const auto &execute = value_hooks::execute_formula();
-	if(compile && execute) {
+	if(const game_logic::formula_runtime *runtime = game_logic::get_formula_runtime()) {
 		// A bad formula fails as an assertion: it must come back here as an
 		// exception, not end the process.
 		const assert_recover_scope recover;
 		try {
-			const game_logic::formula_ptr f = compile(variant(text));
+			const game_logic::formula_ptr f = runtime->compile(variant(text));
 			if(f) {
-				*out = execute(*f, nullptr);
+				*out = runtime->execute(*f, nullptr);
 				return;
 			}
 		} catch(...) {

@@ -30,7 +30,7 @@
 
 #include "core/decimal.hpp"
 #include "core/memory_pool.hpp"
-#include "formula/formula_fwd.hpp"
+#include "values/formula_fwd.hpp"
 
 struct variant_list;
 struct variant_string;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 class variant_callable : public game_logic::formula_callable

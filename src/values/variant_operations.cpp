@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "core/asserts.hpp"
-#include "core/resource_limits.hpp"
-#include "formula/formula_callable.hpp"
-#include "testing/unit_test.hpp"
+#include "core/preferences.hpp"
+#include "core/test_registry.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_runtime.hpp"
 #include "values/type_error.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant.hpp"
 #include "values/variant_records.hpp"
 
@@ -643,12 +643,12 @@ variant variant::operator()(const std::vector<variant> &args) const
 	for(size_t p = args.size(); p < max_args; ++p) {
 		values.push_back(fn_->default_args[p - min_args]);
 	}
-	const auto &call = value_hooks::call_function();
-	ASSERT_MSG(call && fn_->body, "function value with no formula language to run it");
+	const game_logic::formula_runtime *runtime = game_logic::get_formula_runtime();
+	ASSERT_MSG(runtime && fn_->body, "function value with no formula language to run it");
 	// Keep the record alive while its body runs, whatever the body does to
 	// the value that called it.
 	const variant keep = *this;
-	return call(*fn_->body, fn_->closure.get(), fn_->base_slot, values);
+	return runtime->call_function(*fn_->body, fn_->closure.get(), fn_->base_slot, values);
 }
 
 variant variant::bind_closure(const game_logic::formula_callable *closure) const

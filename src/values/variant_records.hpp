@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 struct variant_list : memory_pool::pooled {

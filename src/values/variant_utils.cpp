@@ -2,7 +2,7 @@
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable_utils.hpp"
 
 std::vector<std::string> string_list_from_variant(const variant &v)
 {

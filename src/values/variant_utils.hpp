@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 // A comma-separated string (pieces trimmed, empty ones dropped), a list of

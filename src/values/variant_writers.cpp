@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "core/asserts.hpp"
+#include "values/formula_runtime.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/type_error.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant.hpp"
 #include "values/variant_records.hpp"
 
@@ -23,8 +23,8 @@ void append_decimal(std::string &out, int64_t raw)
 
 std::string formula_source(const game_logic::const_formula_ptr &f)
 {
-	const auto &text_of = value_hooks::formula_text();
-	return f && text_of ? text_of(*f) : std::string();
+	const game_logic::formula_runtime *runtime = game_logic::get_formula_runtime();
+	return f && runtime ? runtime->formula_text(*f) : std::string();
 }
 
 const game_logic::pml_serializable_formula_callable *serializable(const game_logic::formula_callable *c)

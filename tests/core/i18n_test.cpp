@@ -8,11 +8,13 @@
 
 #include <unistd.h>
 
+#include "app/module_loader.hpp"
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
 #include "core/module.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -30,11 +32,11 @@ protected:
 	void catalogue(const std::string &locale, const std::string &extra = "", const std::string &base = "")
 	{
 		const std::string po = dir_.path() + "/" + locale + ".po";
-		sys::write_file(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-		                    "msgid \"Hello\"\nmsgstr \"Hello-" +
-		                        locale + "\"\n");
+		GTEST_ASSERT_TRUE(sys::write_file(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+		                                      "msgid \"Hello\"\nmsgstr \"Hello-" +
+		                                          locale + "\"\n"));
 		sys::get_dir(dir_.path() + "/" + base + "locale");
-		sys::write_file(mo_path(locale, base), "");
+		GTEST_ASSERT_TRUE(sys::write_file(mo_path(locale, base), ""));
 		const std::string command = "msgfmt " + extra + " -o '" + mo_path(locale, base) + "' '" + po + "'";
 		GTEST_ASSERT_EQ(std::system(command.c_str()), 0) << command;
 	}
@@ -84,6 +86,24 @@ TEST_F(Translations, LocaleChoiceAndFallBacks)
 		            "(^|\n)" + std::string(c.report) + "\n$")
 		    << "LANG=" << (c.lang ? c.lang : "(unset)") << " LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)");
 	}
+}
+
+// Translated string values take their text from the catalogue.
+TEST_F(Translations, TranslatedStringValuesUseTheCatalogue)
+{
+	catalogue("fr");
+	EXPECT_EXIT(
+	    {
+		    if(::chdir(dir_.path().c_str()) != 0) {
+			    std::exit(2);
+		    }
+		    ::setenv("LANG", "fr", 1);
+		    ::unsetenv("LC_ALL");
+		    init_i18n();
+		    std::cerr << "value=" << variant::create_translated_string("Hello").as_string() << "\n";
+		    std::exit(0);
+	    },
+	    ::testing::ExitedWithCode(0), "(^|\n)value=Hello-fr\n$");
 }
 
 TEST_F(Translations, BigEndianCatalogueLoadsNothing)
@@ -139,7 +159,7 @@ TEST_F(Translations, HandmadeCatalogues)
 	    {handmade_mo({{"Hello", "no table"}}).substr(0, 30), "locale=de hello=Hello"},
 	};
 	for(const auto &c : cases) {
-		sys::write_file(mo_path("de"), c.mo);
+		GTEST_ASSERT_TRUE(sys::write_file(mo_path("de"), c.mo));
 		EXPECT_EXIT(init_and_report("de", nullptr, dir_.path()), ::testing::ExitedWithCode(0),
 		            "(^|\n)" + std::string(c.report) + "\n$");
 	}
@@ -149,9 +169,9 @@ TEST_F(Translations, ModuleCatalogueWinsAndDocumentsAreTranslated)
 {
 	catalogue("de");
 	catalogue("de", "", "modules/m/");
-	sys::write_file(dir_.path() + "/modules/m/module.cfg", "{min_engine_version: 1.0}");
+	GTEST_ASSERT_TRUE(sys::write_file(dir_.path() + "/modules/m/module.cfg", "{min_engine_version: 1.0}"));
 	// The module's catalogue says Hello-de as well: rewrite it to tell them apart.
-	sys::write_file(mo_path("de", "modules/m/"), handmade_mo({{"Hello", "Hallo"}}));
+	GTEST_ASSERT_TRUE(sys::write_file(mo_path("de", "modules/m/"), handmade_mo({{"Hello", "Hallo"}})));
 	const std::string dir = dir_.path();
 	EXPECT_EXIT(
 	    {

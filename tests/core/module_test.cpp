@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/preferences.hpp"
+#include "app/module_loader.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
-#include "core/resource_limits.hpp"
+#include "core/preferences.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 #include "values/value_test_support.hpp"
@@ -50,7 +50,10 @@ protected:
 		GTEST_ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
 	}
 
-	void file(const std::string &path, const std::string &text = "x") { sys::write_file(path, text); }
+	void file(const std::string &path, const std::string &text = "x")
+	{
+		EXPECT_TRUE(sys::write_file(path, text)) << path;
+	}
 	void make_module(const std::string &name, const std::string &extra = "", const std::string &root = "modules")
 	{
 		file(root + "/" + name + "/module.cfg", "{id: '" + name + "', min_engine_version: 1.0" + extra + "}");
@@ -182,7 +185,9 @@ TEST_F(Modules, UnsafeNamesAndPathsAreRefused)
 	EXPECT_TRUE(module::is_valid_module_id("My_module-2"));
 	for(const char *path : {"../x", "a/../../x", "/etc/passwd", "c:\\x", "a\\..\\b", ".."}) {
 		EXPECT_FALSE(module::is_safe_module_path(path)) << path;
-		EXPECT_NE(failure_body(failure_text([&] { module::write_file(path, "x"); })).find("Invalid module path"),
+		EXPECT_NE(failure_body(failure_text([&] {
+			          EXPECT_FALSE(module::write_file(path, "x"));
+		          })).find("Invalid module path"),
 		          std::string::npos)
 		    << path;
 		EXPECT_NE(failure_body(failure_text([&] {
@@ -196,8 +201,9 @@ TEST_F(Modules, UnsafeNamesAndPathsAreRefused)
 	for(const char *path : {"a/b.cfg", "..a/b", "a..b", "./x", "a/.../b"}) {
 		EXPECT_TRUE(module::is_safe_module_path(path)) << path;
 	}
-	EXPECT_NE(failure_body(failure_text([] { module::write_file("../m:x", "x"); })).find("Invalid module id"),
-	          std::string::npos);
+	EXPECT_NE(
+	    failure_body(failure_text([] { EXPECT_FALSE(module::write_file("../m:x", "x")); })).find("Invalid module id"),
+	    std::string::npos);
 	EXPECT_EQ(test_support::command_output("ls -A"), "");
 }
 

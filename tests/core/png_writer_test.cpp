@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/preferences.hpp"
 #include "core/png_writer.hpp"
+#include "core/preferences.hpp"
 #include "support/system_tools.hpp"
 
 namespace

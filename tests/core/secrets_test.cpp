@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/secrets.hpp"
 #include "values/type_error.hpp"
 #include "values/value_test_support.hpp"

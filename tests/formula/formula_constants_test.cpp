@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula_constants.hpp"
 #include "formula_test_support.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "../values/value_test_support.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace formula_test
 {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/resource_limits.hpp"
+#include "core/preferences.hpp"
 #include "formula_test_support.hpp"
 
 namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "formula/function_symbol_table.hpp"
 #include "formula_test_support.hpp"
-#include "functions/function_symbol_table.hpp"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/formula_test_support.hpp"
-#include "functions/formula_function.hpp"
 
 using formula_test::error_of;
 using formula_test::eval;

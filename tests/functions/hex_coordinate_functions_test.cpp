@@ -6,7 +6,7 @@
 #include <set>
 
 #include "formula/formula.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "functions/hex_services.hpp"
 #include "support/formula_script.hpp"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "core/random.hpp"
+#include "formula/formula_function.hpp"
+#include "formula/function_registry.hpp"
 #include "function_test_support.hpp"
-#include "functions/formula_function.hpp"
-#include "functions/function_registry.hpp"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formula/formula_callable_utils.hpp"
-#include "functions/formula_function.hpp"
+#include "formula/formula_function.hpp"
 #include "support/formula_script.hpp"
 #include "support/grid_level.hpp"
+#include "values/formula_callable_utils.hpp"
 
 using game_logic::map_formula_callable;
 using test_support::contains;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 
 class scoped_image_dir
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 #include "gl_window.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/raster.hpp"

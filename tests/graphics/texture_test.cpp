@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "gl_window.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/texture.hpp"

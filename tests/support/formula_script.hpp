@@ -10,7 +10,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace test_support
 {

@@ -194,6 +194,21 @@ TEST(JsonParser, ErrorFields)
 	EXPECT_EQ(json::column_of_offset("a\n", 1), 1);
 }
 
+// Code that only knows std::exception reads the whole error text, as the
+// fields say it when asked.
+TEST(JsonParser, ErrorIsAStandardException)
+{
+	try {
+		json::parse_internal("[1 2]", "doc.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
+		FAIL() << "no error";
+	} catch(const std::exception &e) {
+		EXPECT_STREQ(e.what(), "PARSE ERROR: doc.cfg: line 1 col 5: Unexpected characters, when expecting a ','");
+	}
+	json::parse_error relabelled("m");
+	relabelled.file_name = "other.cfg";
+	EXPECT_STREQ(relabelled.what(), "PARSE ERROR: other.cfg: m");
+}
+
 TEST(JsonParser, EveryTruncationFailsCleanly)
 {
 	const std::string doc = "{a: [1, 2.5, 'x\\'y', ~t~], /* c */ b: {c: null, d: true}, # x\n e: -3}";
@@ -275,7 +290,7 @@ protected:
 	std::string write(const std::string &name, const std::string &text)
 	{
 		const std::string path = root_ + "/" + name;
-		sys::write_file(path, text);
+		EXPECT_TRUE(sys::write_file(path, text)) << path;
 		return path;
 	}
 	test_support::temp_dir dir_;

@@ -5,7 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/pml_formula_callable.hpp"
 
 using game_logic::parse_serialization_identity;

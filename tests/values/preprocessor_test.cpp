@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/asserts.hpp"
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 #include "values/preprocessor.hpp"
 #include "values/value_test_support.hpp"

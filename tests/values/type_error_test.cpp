@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "values/formula_call_stack.hpp"
@@ -11,46 +13,33 @@ using namespace value_test;
 
 namespace
 {
-// Expression nodes as the call stack sees them: addresses that the hooks
-// map to a formula text, a location and a source text.
-struct fake_node {
+// Expression nodes as the call stack sees them: a formula text, a location
+// and a source text.
+struct fake_node : call_stack_frame {
+	fake_node(variant text, std::string where, std::string own_source)
+	    : formula_text(std::move(text)), location(std::move(where)), source(std::move(own_source))
+	{
+	}
+	const variant &frame_formula_text() const override { return formula_text; }
+	std::string frame_location() const override { return location; }
+	const std::string &frame_source() const override { return source; }
+	int frame_evaluation_count() const override { return 0; }
+
 	variant formula_text;
 	std::string location;
 	std::string source;
 };
 
-const game_logic::formula_expression *node_ptr(const fake_node &n)
+const call_stack_frame *node_ptr(const fake_node &n)
 {
-	return reinterpret_cast<const game_logic::formula_expression *>(&n);
+	return &n;
 }
 
-const fake_node &node_of(const game_logic::formula_expression &e)
-{
-	return reinterpret_cast<const fake_node &>(e);
-}
-
+// Leaves the call stack empty.
 class fake_nodes
 {
 public:
-	fake_nodes()
-	{
-		value_hooks::expression_formula_text() = [](const game_logic::formula_expression &e) {
-			return node_of(e).formula_text;
-		};
-		value_hooks::expression_location() = [](const game_logic::formula_expression &e) {
-			return node_of(e).location;
-		};
-		value_hooks::expression_source_text() = [](const game_logic::formula_expression &e) {
-			return node_of(e).source;
-		};
-	}
-	~fake_nodes()
-	{
-		value_hooks::expression_formula_text() = nullptr;
-		value_hooks::expression_location() = nullptr;
-		value_hooks::expression_source_text() = nullptr;
-		formula_call_stack().clear();
-	}
+	~fake_nodes() { formula_call_stack().clear(); }
 };
 
 // The lookup context is process-wide; each test leaves it empty.

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the value tests: capturing failures, and stand-ins for
 // the formula language, which sits above the value layer and reaches it only
-// through value_hooks.
+// through its formula_runtime.
 
 #include <functional>
 #include <map>
@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "core/asserts.hpp"
+#include "values/formula_runtime.hpp"
 #include "values/json_parser.hpp"
-#include "values/value_hooks.hpp"
 #include "values/variant.hpp"
 
 // GoogleTest shows values in failure messages through this, never through
@@ -83,33 +83,54 @@ inline fake_formula &fake(const game_logic::formula &f)
 	return *const_cast<fake_formula *>(reinterpret_cast<const fake_formula *>(&f));
 }
 
-// Installs the fake formula language for the lifetime of the object.
-class fake_formula_language
+// Installs the fake formula language for the lifetime of the object: fake
+// formulas run their bodies and give their texts; compiling, and calling
+// function values unless `call` is set, go to the runtime it replaces.
+class fake_formula_language : public game_logic::formula_runtime
 {
 public:
-	fake_formula_language()
-	    : saved_execute_(value_hooks::execute_formula()), saved_text_(value_hooks::formula_text()),
-	      saved_call_(value_hooks::call_function())
+	using call_function_type = std::function<variant(const game_logic::formula &, const game_logic::formula_callable *,
+	                                                 int, const std::vector<variant> &)>;
+
+	fake_formula_language() : previous_(game_logic::set_formula_runtime(this)) {}
+	~fake_formula_language() override { game_logic::set_formula_runtime(previous_); }
+	fake_formula_language(const fake_formula_language &) = delete;
+	fake_formula_language &operator=(const fake_formula_language &) = delete;
+
+	game_logic::formula_ptr compile(const variant &text) const override
 	{
-		value_hooks::execute_formula() = [](const game_logic::formula &f, const game_logic::formula_callable *c) {
-			fake_formula &ff = fake(f);
-			++ff.runs;
-			return ff.body ? ff.body(c) : variant();
-		};
-		value_hooks::formula_text() = [](const game_logic::formula &f) { return fake(f).text; };
+		if(compile_fn) {
+			return compile_fn(text);
+		}
+		EXPECT_TRUE(previous_ != nullptr);
+		return previous_ ? previous_->compile(text) : nullptr;
 	}
-	~fake_formula_language()
+	variant execute(const game_logic::formula &f, const game_logic::formula_callable *c) const override
 	{
-		value_hooks::execute_formula() = saved_execute_;
-		value_hooks::formula_text() = saved_text_;
-		value_hooks::call_function() = saved_call_;
+		fake_formula &ff = fake(f);
+		++ff.runs;
+		return ff.body ? ff.body(c) : variant();
+	}
+	variant call_function(const game_logic::formula &body, const game_logic::formula_callable *closure, int base_slot,
+	                      const std::vector<variant> &args) const override
+	{
+		if(call) {
+			return call(body, closure, base_slot, args);
+		}
+		EXPECT_TRUE(previous_ != nullptr);
+		return previous_ ? previous_->call_function(body, closure, base_slot, args) : variant();
+	}
+	std::string formula_text(const game_logic::formula &f) const override { return fake(f).text; }
+	std::string current_formula_message() const override
+	{
+		return previous_ ? previous_->current_formula_message() : std::string();
 	}
 
+	std::function<game_logic::formula_ptr(const variant &)> compile_fn;
+	call_function_type call;
+
 private:
-	template <typename T> using stored = typename std::remove_reference<T>::type;
-	stored<decltype(value_hooks::execute_formula())> saved_execute_;
-	stored<decltype(value_hooks::formula_text())> saved_text_;
-	stored<decltype(value_hooks::call_function())> saved_call_;
+	const game_logic::formula_runtime *previous_;
 };
 
 // A string value positioned in a document.

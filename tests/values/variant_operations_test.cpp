@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/value_test_support.hpp"
 
@@ -413,8 +413,8 @@ TEST(VariantOperations, CallingFunctionValues)
 	fake_formula_language language;
 	const game_logic::formula_callable *seen_closure = nullptr;
 	int seen_slot = -1;
-	value_hooks::call_function() = [&](const game_logic::formula &body, const game_logic::formula_callable *closure,
-	                                   int base_slot, const std::vector<variant> &args) {
+	language.call = [&](const game_logic::formula &body, const game_logic::formula_callable *closure, int base_slot,
+	                    const std::vector<variant> &args) {
 		seen_closure = closure;
 		seen_slot = base_slot;
 		std::vector<variant> result = args;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable.hpp"
+#include "values/formula_callable.hpp"
 #include "values/value_test_support.hpp"
 #include "values/variant.hpp"
 
@@ -142,11 +142,7 @@ TEST(Variant, TranslatedStrings)
 	const variant two = variant::create_translated_string("Hello", "Bonjour");
 	EXPECT_EQ(two.as_string(), "Bonjour");
 	EXPECT_EQ(two.write_json(false), "~Hello~");
-
-	auto saved = value_hooks::translate();
-	value_hooks::translate() = [](const std::string &s) { return s == "Yes" ? std::string("Oui") : s; };
-	EXPECT_EQ(variant::create_translated_string("Yes").as_string(), "Oui");
-	value_hooks::translate() = saved;
+	// Translation through the catalogue: Translations.TranslatedStringValuesUseTheCatalogue.
 }
 
 TEST(Variant, Accessors)
@@ -332,21 +328,13 @@ TEST(Variant, LoadingValuesStayRegistered)
 	EXPECT_EQ(registered_loading(), before);
 }
 
-TEST(Variant, KnownAddressesLoadAtOnce)
+// Addresses the object-graph reader already knows load at once
+// (ReadScope.PendingKnownAndUnresolvedReferences); outside a read scope
+// none is known.
+TEST(Variant, UnknownAddressesStayPending)
 {
-	auto saved = value_hooks::try_load_object();
-	probe_callable *obj = new probe_callable;
-	const variant held(obj);
-	value_hooks::try_load_object() = [&](uintptr_t address, variant *out) {
-		if(address != 0x42) {
-			return false;
-		}
-		*out = held;
-		return true;
-	};
-	EXPECT_TRUE(variant::from_serialized_address(0x42).is_callable());
-	EXPECT_TRUE(variant::from_serialized_address(0x43).is_callable_loading());
-	value_hooks::try_load_object() = saved;
+	const variant pending = variant::from_serialized_address(0x43);
+	EXPECT_TRUE(pending.is_callable_loading());
 }
 
 TEST(Variant, FormulaValueOrString)

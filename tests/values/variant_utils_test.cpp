@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_callable_utils.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 #include "values/value_test_support.hpp"
 #include "values/variant_utils.hpp"

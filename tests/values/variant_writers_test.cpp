@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/preferences.hpp"
+#include "core/preferences.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/value_test_support.hpp"

@@ -1,0 +1,110 @@
+#pragma once
+// Built-in functions: how a call written as a name and arguments becomes a
+// node when a formula is parsed.
+//
+// Writing a built-in:
+//
+//   class abs_function : public game_logic::function_expression {
+//   public:
+//       explicit abs_function(const args_list& args) : function_expression("abs", args, 1, 1) {}
+//   private:
+//       variant execute(const game_logic::formula_callable& variables) const override
+//       {
+//           const variant v = args()[0]->evaluate(variables);
+//           ...
+//       }
+//   };
+//   FUNCTION_REGISTRATION("core", abs, "abs(value) -> value: ...");   // module registry
+//   BUILTIN_FUNCTION(size);                                            // core built-in map
+//
+// The contract: execute evaluates its arguments itself, only those it needs;
+// wrong kinds raise the value's type error, other failures are assertions
+// with the function's own text; effects on the world are returned as
+// command objects, not done during evaluation; a result that must not be
+// computed once at parse time calls fail_if_static_context() first.
+// Argument counts are checked once, at parse time.
+
+#include <string>
+#include <vector>
+
+#include "formula/formula_expression.hpp"
+#include "formula/function_registry.hpp"
+
+namespace game_logic
+{
+class formula_callable_definition;
+class function_symbol_table;
+
+typedef std::vector<expression_ptr> args_list;
+
+class function_expression : public formula_expression
+{
+public:
+	// A negative bound means no bound.
+	function_expression(const std::string &name, const args_list &args, int min_args, int max_args);
+	~function_expression() override;
+
+	// Also checks the argument count, reporting the call's location.
+	void set_debug_info(const variant &formula_text, int begin, int end) override;
+
+	const std::string &function_name() const { return name_; }
+	const args_list &args() const { return args_; }
+	int min_args() const { return min_args_; }
+	int max_args() const { return max_args_; }
+
+private:
+	std::string name_;
+	args_list args_;
+	int min_args_, max_args_;
+};
+
+class function_creator
+{
+public:
+	virtual ~function_creator() {}
+	virtual function_expression *create(const args_list &args) const = 0;
+};
+
+template <typename T> class specific_function_creator : public function_creator
+{
+public:
+	function_expression *create(const args_list &args) const override { return new T(args); }
+};
+
+// The core built-in map, by name (byte-wise order).
+std::map<std::string, function_creator *> &builtin_function_map();
+// Its names in map order.
+std::vector<std::string> builtin_function_names();
+int register_builtin_function(const std::string &name, function_creator *creator);
+
+// "set" and "add" are made before any table is asked; their creators also
+// get the callable definition, to resolve an assignment target to a slot.
+class assignment_function_creator
+{
+public:
+	virtual ~assignment_function_creator() {}
+	virtual function_expression *create(const args_list &args, const formula_callable_definition *def) const = 0;
+};
+int register_assignment_function(const std::string &name, assignment_function_creator *creator);
+
+// The node for a call by name, or null when no source knows the name:
+// "set" and "add", then the symbol table (may be null), then module "core",
+// then the core built-in map.
+expression_ptr create_function(const std::string &name, const args_list &args, const function_symbol_table *symbols,
+                               const formula_callable_definition *def);
+} // namespace game_logic
+
+#define TARNWICK_CONCAT2(a, b) a##b
+#define TARNWICK_CONCAT(a, b) TARNWICK_CONCAT2(a, b)
+
+// Registers <name>_function under its name in a module, with its help text.
+#define FUNCTION_REGISTRATION(module, name, help)                                                                      \
+	static const int TARNWICK_CONCAT(name##_function_help_, __LINE__) =                                                \
+	    game_logic::register_function_helpstring(module, help);                                                        \
+	static const int TARNWICK_CONCAT(name##_function_creator_, __LINE__) = game_logic::register_function_creator(      \
+	    module, #name, new game_logic::specific_function_creator<name##_function>())
+
+// Registers <name>_function in the core built-in map.
+#define BUILTIN_FUNCTION(name)                                                                                         \
+	static const int TARNWICK_CONCAT(name##_builtin_, __LINE__) =                                                      \
+	    game_logic::register_builtin_function(#name, new game_logic::specific_function_creator<name##_function>())

@@ -1,0 +1,306 @@
+#include "formula/function_symbol_table.hpp"
+
+#include <iostream>
+
+#include "core/asserts.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
+#include "formula/scope_expressions.hpp"
+
+namespace game_logic
+{
+function_symbol_table::function_symbol_table() : backup_(nullptr) {}
+
+function_symbol_table::~function_symbol_table() {}
+
+void function_symbol_table::add_function(const std::string &name, const_formula_ptr formula,
+                                         const_formula_ptr precondition, const std::vector<std::string> &args,
+                                         const std::vector<variant> &default_args)
+{
+	functions_[name] = formula_function{name, formula, precondition, args, default_args};
+}
+
+expression_ptr function_symbol_table::create_function(const std::string &name, const args_list &args,
+                                                      const formula_callable_definition *def) const
+{
+	const auto i = functions_.find(name);
+	if(i != functions_.end()) {
+		return generate_function_expression(i->second, args);
+	}
+	return backup_ ? backup_->create_function(name, args, def) : expression_ptr();
+}
+
+const formula_function *function_symbol_table::get_function(const std::string &name) const
+{
+	const auto i = functions_.find(name);
+	return i == functions_.end() ? nullptr : &i->second;
+}
+
+std::vector<std::string> function_symbol_table::get_function_names() const
+{
+	std::vector<std::string> names;
+	for(const auto &f : functions_) {
+		names.push_back(f.first);
+	}
+	return names;
+}
+
+recursive_function_symbol_table::recursive_function_symbol_table(const std::string &name,
+                                                                 const std::vector<std::string> &args,
+                                                                 const std::vector<variant> &default_args,
+                                                                 function_symbol_table *backup,
+                                                                 const formula_callable_definition *closure_definition)
+    : name_(name), stub_{name, nullptr, nullptr, args, default_args}, backup_table_(backup),
+      closure_definition_(closure_definition)
+{
+}
+
+recursive_function_symbol_table::~recursive_function_symbol_table() {}
+
+expression_ptr recursive_function_symbol_table::create_function(const std::string &name, const args_list &args,
+                                                                const formula_callable_definition *def) const
+{
+	if(name == name_) {
+		expression_ptr e = generate_function_expression(stub_, args);
+		boost::intrusive_ptr<formula_function_expression> call(static_cast<formula_function_expression *>(e.get()));
+		if(closure_definition_) {
+			call->set_base_slot(closure_definition_->num_slots());
+		}
+		expr_.push_back(call);
+		return e;
+	}
+	return backup_table_ ? backup_table_->create_function(name, args, def) : expression_ptr();
+}
+
+void recursive_function_symbol_table::resolve_recursive_calls(const_formula_ptr f)
+{
+	for(const auto &call : expr_) {
+		call->set_recursive_formula(f.get());
+	}
+}
+
+expression_ptr generate_function_expression(const formula_function &fn, const args_list &args_input)
+{
+	args_list args = args_input;
+	const int a = static_cast<int>(fn.args.size());
+	const int d = static_cast<int>(fn.default_args.size());
+	if(static_cast<int>(args.size()) + d >= a) {
+		while(static_cast<int>(args.size()) < a) {
+			const int index = static_cast<int>(args.size()) - (a - d);
+			ASSERT_MSG(index >= 0 && index < d, "INVALID INDEX INTO DEFAULT ARGS: ", index, " / ", d);
+			args.push_back(new variant_expression(fn.default_args[index]));
+		}
+	}
+	return new formula_function_expression(fn.name, args, fn.formula, fn.precondition, fn.args);
+}
+
+namespace
+{
+// The user-function calls being executed, innermost last, and whether a
+// recursion is being unrolled. Both return to idle on every exit.
+std::vector<const formula_function_expression *> &user_call_stack()
+{
+	static std::vector<const formula_function_expression *> stack;
+	return stack;
+}
+
+bool &unrolling_recursion()
+{
+	static bool unrolling = false;
+	return unrolling;
+}
+
+// Two and a half times the deepest recursion the formula benchmarks need.
+// Argument callables kept for reuse per call node: one per level of a
+// recursion as deep as this runs without allocating.
+constexpr size_t MAX_SPARE_CALLABLES = 64;
+
+constexpr size_t MAX_UNROLLED_LEVELS = 250000;
+
+struct user_call_scope {
+	explicit user_call_scope(const formula_function_expression *e) { user_call_stack().push_back(e); }
+	~user_call_scope() { user_call_stack().pop_back(); }
+};
+
+struct unrolling_scope {
+	unrolling_scope() { unrolling_recursion() = true; }
+	~unrolling_scope() { unrolling_recursion() = false; }
+};
+
+std::vector<std::string> without_star(std::vector<std::string> names, int &star)
+{
+	star = -1;
+	for(size_t i = 0; i != names.size(); ++i) {
+		if(!names[i].empty() && names[i].back() == '*') {
+			names[i].pop_back();
+			star = static_cast<int>(i);
+			break;
+		}
+	}
+	return names;
+}
+} // namespace
+
+formula_function_expression::formula_function_expression(const std::string &name, const args_list &args,
+                                                         const_formula_ptr formula, const_formula_ptr precondition,
+                                                         const std::vector<std::string> &arg_names)
+    : function_expression(name, args, static_cast<int>(arg_names.size()), static_cast<int>(arg_names.size())),
+      formula_(formula), body_(formula.get()), precondition_(precondition),
+      arg_names_(without_star(arg_names, star_arg_)), fed_for_(nullptr), base_slot_(0)
+{
+}
+
+formula_function_expression::~formula_function_expression() {}
+
+slot_formula_callable_ptr formula_function_expression::calculate_args_callable(const formula_callable &variables) const
+{
+	slot_formula_callable_ptr callable;
+	if(!spare_callables_.empty() && spare_callables_.back()->refcount() == 1) {
+		callable.swap(spare_callables_.back());
+		spare_callables_.pop_back();
+	} else {
+		callable = new slot_formula_callable;
+		callable->reserve(arg_names_.size());
+	}
+	callable->set_base_slot(base_slot_);
+	callable->set_names(&arg_names_);
+	// The body of an anonymous function reads its closure's names by the
+	// slots below its own: they are answered through the caller, which runs
+	// inside that closure.
+	if(base_slot_ > 0) {
+		callable->set_fallback(&variables);
+	}
+	for(size_t i = 0; i != arg_names_.size(); ++i) {
+		callable->add(args()[i]->evaluate(variables));
+		if(static_cast<int>(i) == star_arg_) {
+			const variant &obj = callable->values().back();
+			if(!obj.is_callable()) {
+				obj.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
+			}
+			callable->set_fallback(obj.as_callable());
+		}
+	}
+	return callable;
+}
+
+void formula_function_expression::report_failed_precondition(const formula_callable &variables) const
+{
+	std::cerr << "FAILED function precondition (" << precondition_->str() << ") for function '" << body_->str()
+	          << "' with arguments: ";
+	for(size_t i = 0; i != arg_names_.size(); ++i) {
+		std::cerr << "  arg " << (i + 1) << ": " << args()[i]->evaluate(variables).to_debug_string();
+	}
+	std::cerr << "\n";
+}
+
+variant formula_function_expression::execute(const formula_callable &variables) const
+{
+	if(fed_result_ && is_fed_evaluation(variables)) {
+		variant result = std::move(*fed_result_);
+		fed_result_.reset();
+		return result;
+	}
+	ASSERT_MSG(body_, "recursive call of function '", function_name(), "' before its definition is complete");
+	slot_formula_callable_ptr callable = calculate_args_callable(variables);
+	if(precondition_ && !precondition_->execute(*callable).as_bool()) {
+		report_failed_precondition(variables);
+	}
+	variant result;
+	if(!unrolling_recursion() && !body_->base_cases().empty() && !user_call_stack().empty() &&
+	   user_call_stack().back() == this && unroll_recursion(callable, result)) {
+		return result;
+	}
+	{
+		user_call_scope scope(this);
+		result = body_->execute(*callable);
+	}
+	if(callable->refcount() == 1 && spare_callables_.size() < MAX_SPARE_CALLABLES) {
+		callable->clear();
+		spare_callables_.push_back(std::move(callable));
+	}
+	return result;
+}
+
+// Only the call that the main expression of the level makes itself takes the
+// result of the level below: another call of this node nested in the same
+// expression (a body with two self-calls) runs against other variables and
+// computes its own value.
+bool formula_function_expression::is_fed_evaluation(const formula_callable &variables) const
+{
+	if(&variables == fed_for_) {
+		return true;
+	}
+	const auto *scope = dynamic_cast<const where_variables *>(&variables);
+	return scope && scope->enclosing() == fed_for_;
+}
+
+bool formula_function_expression::unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const
+{
+	unrolling_scope unrolling;
+	std::vector<slot_formula_callable_ptr> invocations{first};
+	while(body_->find_base_case(*invocations.back()) == -1) {
+		// Without a stack to run out of, a recursion that never reaches its
+		// base case would loop until memory runs out.
+		ASSERT_MSG(invocations.size() < MAX_UNROLLED_LEVELS, "Formula recursion too deep: function '", function_name(),
+		           "' did not reach a base case within ", MAX_UNROLLED_LEVELS, " levels\n", debug_location());
+		const callable_ref wrapped = body_->wrap_callable_with_global_where(*invocations.back());
+		invocations.push_back(calculate_args_callable(*wrapped));
+	}
+	invocations.pop_back();
+	if(invocations.size() <= 2) {
+		return false;
+	}
+	// From the deepest level up: each evaluation of the main expression
+	// meets this node once, which hands it the result of the level below.
+	for(; !invocations.empty(); invocations.pop_back()) {
+		fed_for_ = invocations.back().get();
+		fed_result_.reset(new variant(body_->expr()->evaluate(*invocations.back())));
+	}
+	fed_for_ = nullptr;
+	result = std::move(*fed_result_);
+	fed_result_.reset();
+	return true;
+}
+
+variant formula_callable_with_backup::get_value(const std::string &key) const
+{
+	variant v = main_->answers_self() && key == "self" ? variant(main_) : main_->get_value(key);
+	if(v.is_null()) {
+		v = backup_->answers_self() && key == "self" ? variant(backup_) : backup_->get_value(key);
+	}
+	return v;
+}
+
+variant formula_callable_with_backup::get_value_by_slot(int slot) const
+{
+	return backup_->get_value_by_slot(slot);
+}
+
+void formula_callable_with_backup::get_inputs(std::vector<callable_input> *inputs) const
+{
+	main_->get_inputs(inputs);
+	backup_->get_inputs(inputs);
+}
+
+variant formula_variant_callable_with_backup::get_value(const std::string &key) const
+{
+	variant v = var_.get_member(key);
+	if(v.is_null()) {
+		if(key == "self" && backup_->answers_self()) {
+			return variant(backup_);
+		}
+		v = backup_->get_value(key);
+	}
+	return v;
+}
+
+variant formula_variant_callable_with_backup::get_value_by_slot(int slot) const
+{
+	return backup_->get_value_by_slot(slot);
+}
+
+void formula_variant_callable_with_backup::get_inputs(std::vector<callable_input> *inputs) const
+{
+	backup_->get_inputs(inputs);
+}
+} // namespace game_logic

@@ -1,0 +1,165 @@
+#pragma once
+// User-defined functions: the tables they live in and the node that calls
+// one.
+//
+// A function_symbol_table holds the functions a formula's "def"s define
+// (and those of object types); every scripted subsystem derives its own
+// table from it, building its own functions in create_function before
+// calling the base. A recursive_function_symbol_table is what a function's
+// own body is parsed with, so that the body can call the function before
+// it exists.
+//
+// formula_function_expression keeps its argument callables for the next
+// calls and unrolls recursion whose self-call sits in the body's main
+// expression: the levels' arguments are computed first, then the levels are
+// evaluated from the deepest up, so deep recursion needs little native stack.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formula/formula_function.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
+
+namespace game_logic
+{
+struct formula_function {
+	std::string name;
+	const_formula_ptr formula;
+	// Null when none.
+	const_formula_ptr precondition;
+	// A name ending in '*' marks the star argument.
+	std::vector<std::string> args;
+	// Defaults of the last arguments, evaluated when the function was defined.
+	std::vector<variant> default_args;
+};
+
+class function_symbol_table
+{
+public:
+	function_symbol_table();
+	virtual ~function_symbol_table();
+	function_symbol_table(const function_symbol_table &) = delete;
+	function_symbol_table &operator=(const function_symbol_table &) = delete;
+
+	// Replaces an earlier function of the same name.
+	virtual void add_function(const std::string &name, const_formula_ptr formula, const_formula_ptr precondition,
+	                          const std::vector<std::string> &args, const std::vector<variant> &default_args);
+	// A call node of a function of this table, else the backup's answer.
+	virtual expression_ptr create_function(const std::string &name, const args_list &args,
+	                                       const formula_callable_definition *def) const;
+
+	// This table's own record (not the backup's), or null.
+	const formula_function *get_function(const std::string &name) const;
+	std::vector<std::string> get_function_names() const;
+	// Not owned.
+	void set_backup(const function_symbol_table *backup) { backup_ = backup; }
+	const function_symbol_table *backup() const { return backup_; }
+
+private:
+	std::map<std::string, formula_function> functions_;
+	const function_symbol_table *backup_;
+};
+
+class formula_function_expression;
+
+class recursive_function_symbol_table : public function_symbol_table
+{
+public:
+	// `closure_definition` (may be null) is the definition in force where an
+	// anonymous function stands: its slots come before the arguments.
+	recursive_function_symbol_table(const std::string &name, const std::vector<std::string> &args,
+	                                const std::vector<variant> &default_args, function_symbol_table *backup,
+	                                const formula_callable_definition *closure_definition);
+	~recursive_function_symbol_table() override;
+
+	expression_ptr create_function(const std::string &name, const args_list &args,
+	                               const formula_callable_definition *def) const override;
+	// Gives every self-call made while the body was parsed the finished body.
+	void resolve_recursive_calls(const_formula_ptr f);
+
+private:
+	std::string name_;
+	formula_function stub_;
+	function_symbol_table *backup_table_;
+	mutable std::vector<boost::intrusive_ptr<formula_function_expression>> expr_;
+	const formula_callable_definition *closure_definition_;
+};
+
+// The call node of a user-defined function, completing the arguments with
+// its defaults. A call that cannot be completed fails its argument count.
+expression_ptr generate_function_expression(const formula_function &fn, const args_list &args);
+
+class formula_function_expression : public function_expression
+{
+public:
+	formula_function_expression(const std::string &name, const args_list &args, const_formula_ptr formula,
+	                            const_formula_ptr precondition, const std::vector<std::string> &arg_names);
+	~formula_function_expression() override;
+
+	// A self-call sits inside the body it calls: it points at the body
+	// without owning it, or the two would keep each other alive.
+	void set_recursive_formula(const formula *f) { body_ = f; }
+	void set_base_slot(int base) { base_slot_ = base; }
+
+	// The callable binding the arguments, evaluated against the caller's variables.
+	slot_formula_callable_ptr calculate_args_callable(const formula_callable &variables) const;
+
+private:
+	variant execute(const formula_callable &variables) const override;
+	// False when the recursion is too shallow to be worth unrolling.
+	bool unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const;
+	bool is_fed_evaluation(const formula_callable &variables) const;
+	void report_failed_precondition(const formula_callable &variables) const;
+
+	const_formula_ptr formula_;
+	const formula *body_;
+	const_formula_ptr precondition_;
+	std::vector<std::string> arg_names_;
+	int star_arg_;
+	// Argument callables of finished calls, cleared, for the next calls; a
+	// recursive call of this node takes one per level.
+	mutable std::vector<slot_formula_callable_ptr> spare_callables_;
+	mutable std::unique_ptr<variant> fed_result_;
+	// The invocation whose main expression the fed result is meant for.
+	mutable const formula_callable *fed_for_;
+	int base_slot_;
+};
+
+// Answers from main first, then (also for names main answers with null)
+// from backup. Both are plain pointers their creator keeps alive.
+class formula_callable_with_backup : public formula_callable
+{
+public:
+	formula_callable_with_backup(const formula_callable &main, const formula_callable &backup)
+	    : main_(&main), backup_(&backup)
+	{
+	}
+	variant get_value(const std::string &key) const override;
+	variant get_value_by_slot(int slot) const override;
+	void get_inputs(std::vector<callable_input> *inputs) const override;
+
+private:
+	const formula_callable *main_;
+	const formula_callable *backup_;
+};
+
+// Answers a value's members (usually a map's entries) first, then backup.
+class formula_variant_callable_with_backup : public formula_callable
+{
+public:
+	formula_variant_callable_with_backup(const variant &v, const formula_callable &backup) : var_(v), backup_(&backup)
+	{
+	}
+	variant get_value(const std::string &key) const override;
+	variant get_value_by_slot(int slot) const override;
+	void get_inputs(std::vector<callable_input> *inputs) const override;
+
+private:
+	variant var_;
+	const formula_callable *backup_;
+};
+} // namespace game_logic

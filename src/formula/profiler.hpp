@@ -1,0 +1,100 @@
+#pragma once
+// The built-in profiler, switched on by "--profile".
+//
+// Instrumentation: `instrument` probes time the large steps of a frame
+// ("LEVEL_PROCESS", "DRAW", "KSL", "COMMANDS"); every 50 frames the pump
+// prints what share of the elapsed time each probe took.
+//
+// Sampling: while a profiler_manager with an output name lives, a CPU-time
+// timer interrupts the process every 10 ms. An interrupt on the main thread
+// records which object type was handling which event (evaluating its formula
+// or executing the commands it returned), or that the core engine was
+// running, and a snapshot of the formula call stack. The final report splits
+// the samples between the core engine and the object types, and the formula
+// time by expression.
+//
+// Everything here runs on the main thread, except profiler_signal_handler,
+// which interrupts it. The handler allocates nothing and reads only memory
+// that cannot move under it: fixed arrays published through atomic counts,
+// and the formula call stack within the capacity reserved when profiling
+// started.
+
+#include <string>
+
+// Times the enclosing scope while profiling. `name` must be static text:
+// probes are told apart by the identity of the text, not its characters.
+class instrument
+{
+public:
+	explicit instrument(const char *name);
+	~instrument();
+	instrument(const instrument &) = delete;
+	instrument &operator=(const instrument &) = delete;
+
+private:
+	const char *name_;
+	bool timing_;
+	long start_sec_, start_usec_;
+};
+
+// Prints the probe totals of the period since the previous call and starts a
+// new period. The first call only starts a period.
+void frame_instrumentation_report();
+
+// The object event handler's record of what it is doing, for the sampler:
+// made before an event's formula is evaluated, told when the commands the
+// formula returned start to run, and gone when the event is handled.
+class profiler_event_scope
+{
+public:
+	// `type` is the object type's identity, named by the annotator.
+	profiler_event_scope(const void *type, int event_id);
+	~profiler_event_scope();
+	profiler_event_scope(const profiler_event_scope &) = delete;
+	profiler_event_scope &operator=(const profiler_event_scope &) = delete;
+
+	void set_executing_commands();
+
+private:
+	int depth_;
+};
+
+// Null: profiling stays off. Otherwise profiling runs until destruction and
+// the report goes to the named file, or to standard error for "".
+class profiler_manager
+{
+public:
+	explicit profiler_manager(const char *output_file);
+	~profiler_manager();
+	profiler_manager(const profiler_manager &) = delete;
+	profiler_manager &operator=(const profiler_manager &) = delete;
+};
+
+// Takes one sample; installed for SIGPROF while profiling.
+void profiler_signal_handler(int sig);
+
+// Once per frame, also while profiling is off.
+void profiler_pump();
+
+// "PROFILE: <n> CPU. <m> IN KSL <type> <count> ..." over the samples since
+// the previous call; empty while profiling is off.
+std::string get_profile_summary();
+
+// Stops sampling and writes the report; nothing when profiling is off.
+void write_profile_report();
+
+// Names what the sampler recorded of the game objects, which sit above the
+// profiler: the object layer registers its one annotator at start. Without
+// one, every type reads "(object type)" and every event its number.
+class profiler_annotator
+{
+public:
+	virtual ~profiler_annotator();
+	// The id of an object type given to a profiler_event_scope.
+	virtual std::string object_type_id(const void *type) const = 0;
+	virtual std::string object_event_name(int event_id) const = 0;
+};
+
+// Registers the annotator and returns the one it replaces (null for none).
+// Called by the object layer when it starts.
+const profiler_annotator *set_profiler_annotator(const profiler_annotator *annotator);
