@@ -447,7 +447,8 @@ void write_profile_report()
 	const std::string text = profile_report_text(s, p);
 	if(!text.empty()) {
 		if(!p.output_file.empty()) {
-			sys::write_file(p.output_file, text);
+			// A failure is reported by the write itself, with its reason.
+			static_cast<void>(sys::write_file(p.output_file, text));
 		} else {
 			std::cerr << "===\n=== PROFILE REPORT ===\n" << text << "=== END PROFILE REPORT ===\n";
 		}
