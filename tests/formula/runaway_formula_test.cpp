@@ -75,5 +75,11 @@ TEST_F(RunawayFormula, MessagesCutTheValuesTheyShow)
 	EXPECT_EQ(big.to_debug_string().size(), variant::MESSAGE_TEXT_LIMIT + 3);
 	EXPECT_EQ(big.write_json_for_message().size(), variant::MESSAGE_TEXT_LIMIT + 3);
 	EXPECT_EQ(variant(std::string("short")).write_json_for_message(), "\"short\"");
+	// Assertions that show a value cut it the same way.
+	std::vector<variant> many(100000, big);
+	const variant huge(&many);
+	const std::string asserted = value_test::failure_text([&] { ASSERT_MSG(false, "value: ", huge); });
+	EXPECT_LT(asserted.size(), 2000u);
+	EXPECT_NE(asserted.find("value: [\"xxx"), std::string::npos) << asserted.substr(0, 200);
 }
 } // namespace
