@@ -142,28 +142,30 @@ TEST(TaskPoolDeathTest, TaskWhoseThreadCannotStartStillCompletes)
 // Values count their holders without atomics: a job's captures must be gone
 // from the worker before the completion, on the main thread, copies and
 // drops the same values. ThreadSanitizer (scripts/tsan.sh) reports any
-// overlap.
+// overlap. Each job has values of its own, and the submitter hands over
+// (moves) every holder it had, as callers of the pool must.
 TEST(TaskPool, JobCapturesDieOnTheWorkerBeforeTheCompletionRuns)
 {
 	task_pool_manager manager;
-	std::vector<variant> elements;
-	for(int i = 0; i != 8; ++i) {
-		elements.emplace_back("element " + std::to_string(i));
-	}
-	const variant shared(&elements);
 	const int TASKS = 16;
 	int completed = 0;
 	std::atomic<int> sum{0};
 	for(int i = 0; i != TASKS; ++i) {
+		std::vector<variant> elements;
+		for(int j = 0; j != 8; ++j) {
+			elements.emplace_back("element " + std::to_string(j));
+		}
+		variant for_job(&elements);
+		variant for_completion = for_job;
 		submit_task(
-		    [shared, &sum] {
-			    variant copy = shared;
+		    [values = std::move(for_job), &sum] {
+			    const variant copy = values;
 			    for(const variant &e : copy.as_list()) {
 				    sum += int(e.as_string().size());
 			    }
 		    },
-		    [shared, &completed] {
-			    std::vector<variant> copies(50, shared);
+		    [values = std::move(for_completion), &completed] {
+			    std::vector<variant> copies(50, values);
 			    copies.clear();
 			    ++completed;
 		    });
