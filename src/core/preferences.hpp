@@ -99,8 +99,8 @@ std::string dlc_path();
 size_t max_value_size();
 void set_max_value_size(size_t value);
 
-// How long one top-level formula evaluation may run, in milliseconds: 30 s
-// by default; 0 means no limit.
+// How much processor time one top-level formula evaluation may use, in
+// milliseconds: 30 s by default; 0 means no limit.
 int64_t evaluation_time_limit_ms();
 void set_evaluation_time_limit_ms(int64_t value);
 

@@ -3,7 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -52,7 +52,19 @@ void stack_exhausted(const formula_expression &node)
 
 namespace
 {
-thread_local std::chrono::steady_clock::time_point budget_deadline{};
+// Nanoseconds of processor time this thread has used: the budget measures
+// the evaluation's own work, so a loaded machine (or a slow build) does not
+// make a sound evaluation fail.
+int64_t thread_cpu_nanoseconds()
+{
+	timespec t;
+	if(::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) {
+		return 0;
+	}
+	return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+thread_local int64_t budget_deadline = 0;
 } // namespace
 
 void check_evaluation_budget(const formula_expression &node)
@@ -62,14 +74,15 @@ void check_evaluation_budget(const formula_expression &node)
 	if(budget_scope_depth == 0 || limit <= 0) {
 		return;
 	}
-	const auto now = std::chrono::steady_clock::now();
+	const int64_t now = thread_cpu_nanoseconds();
 	if(!budget_started) {
 		budget_started = true;
-		budget_deadline = now + std::chrono::milliseconds(limit);
+		budget_deadline = now + limit * 1000000;
 		return;
 	}
 	ASSERT_MSG(now < budget_deadline, "Formula evaluation took longer than ", limit / 1000.0,
-	           " s (the evaluation time limit; --evaluation-time-limit=SECONDS)\n", node.debug_location());
+	           " s of processor time (the evaluation time limit; --evaluation-time-limit=SECONDS)\n",
+	           node.debug_location());
 }
 
 } // namespace formula_detail
