@@ -25,7 +25,7 @@ void write_autosave()
 	}
 	// The marker says a complete autosave is there, so it follows the save.
 	if(!sys::write_file(marker, "1")) {
-		std::cerr << "FAILED TO WRITE AUTOSAVE MARKER " << marker << "\n";
+		std::cerr << "FAILED TO WRITE AUTOSAVE " << marker << "\n";
 	}
 }
 

@@ -9,7 +9,8 @@ class variant;
 // Writes the current level's document, with the music now playing, to the
 // autosave file, and then "1" to the autosave path + ".stat". The document
 // replaces the earlier autosave only once it is complete, and the ".stat"
-// marker is written only after it has been.
+// marker is written only after it has been. A file that cannot be written is
+// reported as "FAILED TO WRITE AUTOSAVE <path>" on standard error.
 void write_autosave();
 
 // What the autosave needs of the level and the music player, which the game

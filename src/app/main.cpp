@@ -12,6 +12,8 @@
 #include "core/string_utils.hpp"
 #include "testing/unit_test.hpp"
 #include "values/checksum.hpp"
+#include "values/difficulty.hpp"
+#include "values/json_parser.hpp"
 
 namespace
 {
@@ -55,6 +57,21 @@ int report_unknown_utility(const std::string &name)
 	return 1;
 }
 
+// Options and documents name difficulties, so the table is read before
+// anything else, "--help" included. False when the file is missing or
+// broken; the failure has been reported in one line.
+bool load_difficulty_table()
+{
+	try {
+		const assert_recover_scope recover;
+		const difficulty_manager difficulties;
+		return true;
+	} catch(const json::parse_error &) {
+	} catch(const validation_failure_exception &) {
+	}
+	return false;
+}
+
 // Reports names no registry knows; true when there were none.
 bool check_known(const std::vector<std::string> &unknown, const char *what)
 {
@@ -69,6 +86,9 @@ int main(int argc, char **argv)
 {
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
 	init_i18n();
+	if(!load_difficulty_table()) {
+		return -1;
+	}
 
 	std::vector<std::string> args(argv + 1, argv + argc);
 	bool tests = false, benchmarks = false;
@@ -93,12 +113,27 @@ int main(int argc, char **argv)
 			utility_given = true;
 			utility_args.assign(args.begin() + i + 1, args.end());
 			break;
-		} else if(!preferences::parse_arg(arg)) {
-			std::cerr << "unrecognized option: '" << arg << "'\n";
-			print_help();
-			return 1;
+		} else {
+			bool taken = false;
+			try {
+				// A bad option value ends the run with its message, not a
+				// crash report.
+				const assert_recover_scope recover;
+				taken = preferences::parse_arg(arg);
+			} catch(const validation_failure_exception &) {
+				return -1;
+			}
+			if(!taken) {
+				std::cerr << "unrecognized option: '" << arg << "'\n";
+				print_help();
+				return 1;
+			}
 		}
 	}
+
+	// Paths given with "~" (the defaults among them) name the home directory
+	// from here on.
+	preferences::expand_data_paths();
 
 	// Reports the session's verdict on every orderly exit from here on.
 	const checksum_manager checksums;

@@ -1,21 +1,31 @@
 #pragma once
-// The game shell's preferences: the engine version and the command-line
-// switches that set the settings in core/preferences. Grows with the game
-// shell (the preferences file, player options).
+// The game shell's preferences: the command-line options that set the
+// settings of core/preferences, and the settings that are values of the
+// formula layer (the version as a decimal, the registry, the code editor's
+// settings). Grows with the game shell (the preferences file).
 
 #include <string>
 
 #include "core/preferences.hpp"
 
 class variant;
+class game_registry;
 
 namespace preferences
 {
-// The engine's version text.
-const std::string &version();
 // The engine version as a value of kind decimal, for version comparisons.
 const variant &version_decimal();
 
-// Takes a command-line option the preferences own; false when unknown.
+// The registry of persistent script values (key "registry").
+game_registry &registry();
+// The code editor's settings (key "code_editor"); null at start.
+variant code_editor_settings();
+void set_code_editor_settings(const variant &settings);
+
+// Takes one command-line option the preferences own: whole-word switches
+// ("--fps") and "--key=value" options, split at the first "=". False when
+// it is not one of them; nothing is reported then. A bad value ("--set-fps"
+// that is not a positive whole number, an unknown "--difficulty" name) fails
+// an assertion naming the option.
 bool parse_arg(const std::string &arg);
 } // namespace preferences

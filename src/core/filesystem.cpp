@@ -69,7 +69,7 @@ std::string join_path(const std::string &dir, const std::string &name)
 	return dir + "/" + name;
 }
 
-bool write_all(int fd, const char *data, std::string::size_type size)
+[[nodiscard]] bool write_all(int fd, const char *data, std::string::size_type size)
 {
 	while(size > 0) {
 		const ssize_t written = ::write(fd, data, size);

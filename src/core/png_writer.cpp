@@ -96,7 +96,7 @@ struct image_layout {
 };
 
 // Writes the prepared image; false after a libpng error.
-bool write_image(SDL_RWops *dst, const SDL_Surface *surface, image_layout &image)
+[[nodiscard]] bool write_image(SDL_RWops *dst, const SDL_Surface *surface, image_layout &image)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	if(!png) {

@@ -45,7 +45,8 @@ int register_utility(const std::string &name, utility_function fn, bool needs_vi
 
 bool utility_needs_video(const std::string &name);
 
-// Times one benchmark; prints and returns its "BENCH ..." report.
+// Times one benchmark; prints and returns its "BENCH ..." report. The
+// "benchmark" script function times formulas with it too.
 std::string run_benchmark(const std::string &name, benchmark_function fn);
 
 // Keeps a benchmark's result alive so the optimiser cannot drop the work.

@@ -7,6 +7,7 @@
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_parser.hpp"
+#include "formula/function_definition.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
 #include "formula/string_expression.hpp"
@@ -32,13 +33,6 @@ int &formula_execution_depth()
 	return depth;
 }
 
-bool is_space(char c)
-{
-	return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-constexpr size_t MAX_NESTING = 1000;
-
 std::vector<token> tokenize(const variant &text)
 {
 	const std::string &s = text.as_string();
@@ -57,80 +51,7 @@ std::vector<token> tokenize(const variant &text)
 	}
 	return tokens;
 }
-
-// The line holding the error token, cut to fit, and a caret under the token.
-void fail_bracket_check(const variant &text, const std::vector<token> &tokens, size_t error_index,
-                        const std::string &error)
-{
-	const iterator first = tokens.front().begin, last = tokens.back().end;
-	const iterator at = tokens[error_index].begin;
-	iterator line_start = first;
-	for(iterator i = first; i != at; ++i) {
-		if(*i == '\n') {
-			line_start = i + 1;
-		}
-	}
-	iterator line_end = std::find(line_start, last, '\n');
-	while(line_start != at && is_space(*line_start)) {
-		++line_start;
-	}
-	std::string line(line_start, line_end);
-	std::string caret(at - line_start, ' ');
-	if(caret.size() > 40) {
-		const size_t cut = caret.size() - 40;
-		ASSERT_MSG(line.size() >= cut, "ERROR WHILE PARSING ERROR MESSAGE");
-		caret.erase(0, cut);
-		line.erase(0, cut);
-		line.replace(0, std::min<size_t>(3, line.size()), "...");
-	}
-	if(line.size() > 78) {
-		line.resize(78);
-		line.replace(75, 3, "...");
-	}
-	const variant::debug_info *info = text.get_debug_info();
-	const std::string location =
-	    info ? " AT " + (info->filename ? *info->filename : std::string()) + " " + std::to_string(info->line) : "";
-	ASSERT_MSG(false, "ERROR WHILE PARSING FORMULA", location, ": ", error, "\n", line, "\n", caret, "^\n");
-}
 } // namespace
-
-void parser::check_brackets(const variant &text, const std::vector<token> &tokens)
-{
-	std::vector<int> kinds;
-	std::vector<size_t> indexes;
-	std::string error;
-	size_t error_index = 0;
-	for(size_t i = 0; i != tokens.size(); ++i) {
-		const int kind = tokens[i].type;
-		if(kind == TOKEN_LPARENS || kind == TOKEN_LSQUARE || kind == TOKEN_LBRACE) {
-			kinds.push_back(kind);
-			indexes.push_back(i);
-			// Parsing splits every level again: deeper nesting than any script
-			// uses would take time quadratic in its depth.
-			ASSERT_MSG(kinds.size() <= MAX_NESTING, "Formula nested too deeply: more than ", MAX_NESTING,
-			           " brackets open\n",
-			           describe_source_location(text, static_cast<int>(tokens[i].begin - text.as_string().begin())));
-		} else if(kind == TOKEN_RPARENS || kind == TOKEN_RSQUARE || kind == TOKEN_RBRACE) {
-			if(kinds.empty()) {
-				error = "UNEXPECTED TOKEN: " + tokens[i].text();
-				error_index = i;
-			} else if(kind == kinds.back() + 1) {
-				kinds.pop_back();
-				indexes.pop_back();
-			} else {
-				error = "UNMATCHED BRACKET: " + tokens[indexes.back()].text();
-				error_index = indexes.back();
-			}
-		}
-	}
-	if(!kinds.empty()) {
-		error = "UNMATCHED BRACKET: " + tokens[indexes.back()].text();
-		error_index = indexes.back();
-	}
-	if(!error.empty()) {
-		fail_bracket_check(text, tokens, error_index, error);
-	}
-}
 
 // Construction steps that need the parser's types.
 struct formula_builder {
@@ -152,7 +73,7 @@ void formula_builder::parse_recursive_form(formula &f, const parser::parse_conte
 	if(token_pattern(TOKEN_OPERATOR).add_text("where").find_next(where, tokens_end)) {
 		f.where_ = new where_variables_info(def ? def->num_slots() : 0);
 		where_clause_table table;
-		parser::parse_where_clauses(ctx, where + 1, tokens_end, table, symbols, def, nullptr);
+		parser::parse_where_clauses(parser::parser_state{ctx, symbols, def, nullptr}, where + 1, tokens_end, table);
 		for(const auto &clause : table) {
 			f.where_->names.push_back(clause.first);
 			f.where_->entries.push_back(clause.second);
@@ -170,8 +91,9 @@ void formula_builder::parse_recursive_form(formula &f, const parser::parse_conte
 		const token *next = colon;
 		ASSERT_MSG(token_pattern(TOKEN_KEYWORD).add_text("base").add_text("recursive").find_next(next, end),
 		           "ERROR WHILE PARSING FORMULA: NO RECURSIVE CASE FOUND");
-		expression_ptr guard = parser::parse_and_optimize(ctx, i + 1, colon, symbols, def, nullptr);
-		expression_ptr expr = parser::parse_and_optimize(ctx, colon + 1, next, symbols, def, nullptr);
+		const parser::parser_state state{ctx, symbols, def, nullptr};
+		expression_ptr guard = parser::parse_and_optimize(state, i + 1, colon);
+		expression_ptr expr = parser::parse_and_optimize(state, colon + 1, next);
 		f.base_cases_.push_back(formula::base_case{guard, guard, expr});
 		i = next;
 	}
@@ -203,7 +125,7 @@ formula::formula(const variant &text, function_symbol_table *symbols, const form
 	if(start->type == TOKEN_KEYWORD && start->equals("base")) {
 		formula_builder::parse_recursive_form(*this, ctx, symbols, def, start, end);
 	}
-	expr_ = parser::parse_and_optimize(ctx, start, end, symbols, def, nullptr);
+	expr_ = parser::parse_and_optimize(parser::parser_state{ctx, symbols, def, nullptr}, start, end);
 	if(where_) {
 		expr_ = new nodes::where_expression(expr_, where_);
 		for(base_case &c : base_cases_) {

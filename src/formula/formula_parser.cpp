@@ -6,10 +6,12 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "formula/constant_folding.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_constants.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_definition.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
 #include "formula/string_expression.hpp"
@@ -49,6 +51,95 @@ std::string parse_context::text_of(const token *i1, const token *i2) const
 	return i1 == i2 ? std::string() : std::string(i1->begin, (i2 - 1)->end);
 }
 
+void parse_context::syntax_error(const std::string &message, const token *i1, const token *i2) const
+{
+	ASSERT_MSG(false, message, location(i1, i2));
+	std::abort();
+}
+
+namespace
+{
+bool is_space(char c)
+{
+	return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+constexpr size_t MAX_NESTING = 1000;
+
+// The line holding the error token, cut to fit, and a caret under the token.
+void fail_bracket_check(const variant &text, const std::vector<token> &tokens, size_t error_index,
+                        const std::string &error)
+{
+	const iterator first = tokens.front().begin, last = tokens.back().end;
+	const iterator at = tokens[error_index].begin;
+	iterator line_start = first;
+	for(iterator i = first; i != at; ++i) {
+		if(*i == '\n') {
+			line_start = i + 1;
+		}
+	}
+	iterator line_end = std::find(line_start, last, '\n');
+	while(line_start != at && is_space(*line_start)) {
+		++line_start;
+	}
+	std::string line(line_start, line_end);
+	std::string caret(at - line_start, ' ');
+	if(caret.size() > 40) {
+		const size_t cut = caret.size() - 40;
+		ASSERT_MSG(line.size() >= cut, "ERROR WHILE PARSING ERROR MESSAGE");
+		caret.erase(0, cut);
+		line.erase(0, cut);
+		line.replace(0, std::min<size_t>(3, line.size()), "...");
+	}
+	if(line.size() > 78) {
+		line.resize(78);
+		line.replace(75, 3, "...");
+	}
+	const variant::debug_info *info = text.get_debug_info();
+	const std::string location =
+	    info ? " AT " + (info->filename ? *info->filename : std::string()) + " " + std::to_string(info->line) : "";
+	ASSERT_MSG(false, "ERROR WHILE PARSING FORMULA", location, ": ", error, "\n", line, "\n", caret, "^\n");
+}
+} // namespace
+
+void check_brackets(const variant &text, const std::vector<token> &tokens)
+{
+	std::vector<int> kinds;
+	std::vector<size_t> indexes;
+	std::string error;
+	size_t error_index = 0;
+	for(size_t i = 0; i != tokens.size(); ++i) {
+		const int kind = tokens[i].type;
+		if(kind == TOKEN_LPARENS || kind == TOKEN_LSQUARE || kind == TOKEN_LBRACE) {
+			kinds.push_back(kind);
+			indexes.push_back(i);
+			// Parsing splits every level again: deeper nesting than any script
+			// uses would take time quadratic in its depth.
+			ASSERT_MSG(kinds.size() <= MAX_NESTING, "Formula nested too deeply: more than ", MAX_NESTING,
+			           " brackets open\n",
+			           describe_source_location(text, static_cast<int>(tokens[i].begin - text.as_string().begin())));
+		} else if(kind == TOKEN_RPARENS || kind == TOKEN_RSQUARE || kind == TOKEN_RBRACE) {
+			if(kinds.empty()) {
+				error = "UNEXPECTED TOKEN: " + tokens[i].text();
+				error_index = i;
+			} else if(kind == kinds.back() + 1) {
+				kinds.pop_back();
+				indexes.pop_back();
+			} else {
+				error = "UNMATCHED BRACKET: " + tokens[indexes.back()].text();
+				error_index = indexes.back();
+			}
+		}
+	}
+	if(!kinds.empty()) {
+		error = "UNMATCHED BRACKET: " + tokens[indexes.back()].text();
+		error_index = indexes.back();
+	}
+	if(!error.empty()) {
+		fail_bracket_check(text, tokens, error_index, error);
+	}
+}
+
 int operator_precedence(const token &t)
 {
 	static const struct {
@@ -86,7 +177,9 @@ bool is_operator(const token *t, const char *text)
 int precedence_of(const parse_context &ctx, const token *t)
 {
 	const int p = ctx.precedence(t);
-	ASSERT_MSG(p >= 0, "unknown operator '", t->text(), "' in formula\n", ctx.location(t, t + 1));
+	if(p < 0) {
+		ctx.syntax_error("unknown operator '" + t->text() + "' in formula\n", t, t + 1);
+	}
 	return p;
 }
 
@@ -148,79 +241,69 @@ int operator_code(const token &op)
 	return static_cast<unsigned char>(*op.begin);
 }
 
-struct parse_args_t {
-	const parse_context &ctx;
-	function_symbol_table *symbols;
-	const formula_callable_definition *def;
-	bool *can_optimize;
-
-	expression_ptr parse(const token *i1, const token *i2) const
-	{
-		return parse_and_optimize(ctx, i1, i2, symbols, def, can_optimize);
-	}
-};
-
-expression_ptr parse_trailing_call(const parse_args_t &p, const token *i1, const token *op, const token *i2,
+expression_ptr parse_trailing_call(const parser_state &p, const token *i1, const token *op, const token *i2,
                                    std::vector<expression_ptr> *parsed_args)
 {
-	ASSERT_MSG(op != i2 - 1, "MISSING PARENS IN FORMULA\n", p.ctx.location(op, op + 1));
+	if(op == i2 - 1) {
+		p.syntax_error("MISSING PARENS IN FORMULA\n", op, op + 1);
+	}
 	std::vector<expression_ptr> args;
 	if(parsed_args) {
 		args.swap(*parsed_args);
 	} else {
-		parse_args(p.ctx, op + 1, i2 - 1, &args, p.symbols, p.def, p.can_optimize);
+		parse_args(p, op + 1, i2 - 1, &args);
 	}
-	expression_ptr callee = p.parse(i1, op);
+	expression_ptr callee = parse_and_optimize(p, i1, op);
 	return new function_call_expression(callee, args);
 }
 
-expression_ptr parse_where(const parse_args_t &p, const token *i1, const token *op, const token *i2)
+expression_ptr parse_where(const parser_state &p, const token *i1, const token *op, const token *i2)
 {
 	boost::intrusive_ptr<where_variables_info> info(new where_variables_info(p.def ? p.def->num_slots() : 0));
 	where_clause_table table;
-	parse_where_clauses(p.ctx, op + 1, i2, table, p.symbols, p.def, p.can_optimize);
+	parse_where_clauses(p, op + 1, i2, table);
 	for(const auto &clause : table) {
 		info->names.push_back(clause.first);
 		info->entries.push_back(clause.second);
 	}
 	const std::shared_ptr<formula_callable_definition> where_def = build_where_definition(table, p.def);
-	expression_ptr body = parse_and_optimize(p.ctx, i1, op, p.symbols, where_def.get(), p.can_optimize);
+	expression_ptr body = parse_and_optimize(p.with_definition(where_def.get()), i1, op);
 	return new where_expression(body, info, where_def);
 }
 
-expression_ptr parse_split(const parse_args_t &p, const token *i1, const token *op, const token *i2)
+expression_ptr parse_split(const parser_state &p, const token *i1, const token *op, const token *i2)
 {
 	if(op == i1) {
 		if(op == i2 - 1) {
 			std::cerr << "No expression for operator '" << op->text() << "' to operate on\n";
 		}
-		expression_ptr operand = p.parse(i1 + 1, i2);
+		expression_ptr operand = parse_and_optimize(p, i1 + 1, i2);
 		if(op->equals("not") || op->equals("-")) {
 			return new unary_operator_expression(
 			    op->equals("not") ? unary_operator_expression::NOT : unary_operator_expression::NEGATE, operand);
 		}
-		ASSERT_MSG(false, "illegal unary operator: '", op->text(), "'\n", p.ctx.location(op, i2));
-		return expression_ptr();
+		p.syntax_error("illegal unary operator: '" + op->text() + "'\n", op, i2);
 	}
 	if(op->type == TOKEN_LPARENS) {
 		return parse_trailing_call(p, i1, op, i2, nullptr);
 	}
 	if(is_operator(op, ".")) {
-		expression_ptr left = p.parse(i1, op);
-		expression_ptr right =
-		    parse_and_optimize(p.ctx, op + 1, i2, nullptr, left->get_type_definition(), p.can_optimize);
+		expression_ptr left = parse_and_optimize(p, i1, op);
+		// The right side names members of the left's type, not functions.
+		const parser_state member{p.ctx, nullptr, left->get_type_definition(), p.can_optimize};
+		expression_ptr right = parse_and_optimize(member, op + 1, i2);
 		return new dot_expression(left, right);
 	}
 	if(is_operator(op, "where")) {
 		return parse_where(p, i1, op, i2);
 	}
-	expression_ptr left = p.parse(i1, op);
-	expression_ptr right = p.parse(op + 1, i2);
+	expression_ptr left = parse_and_optimize(p, i1, op);
+	expression_ptr right = parse_and_optimize(p, op + 1, i2);
 	return new operator_expression(operator_code(*op), left, right);
 }
 
 // «[ result | x <- list, ..., filter, ... ]»
-expression_ptr parse_list_comprehension(const parse_args_t &p, const token *i1, const token *pipe, const token *i2)
+expression_ptr parse_list_comprehension(const parser_state &p, const token *i1, const token *pipe, const token *i2)
 {
 	std::map<std::string, expression_ptr> generators;
 	std::vector<std::string> names;
@@ -240,18 +323,21 @@ expression_ptr parse_list_comprehension(const parse_args_t &p, const token *i1, 
 		std::cerr << "ARGUMENT: (((" << p.ctx.text_of(part, part_end) << ")))\n";
 		const token *arrow = part;
 		if(token_pattern(TOKEN_LEFT_POINTER).find_next(arrow, part_end)) {
-			const std::string where = p.ctx.location(part, arrow + 1);
-			ASSERT_MSG(arrow == part + 1 && part->type == TOKEN_IDENTIFIER,
-			           "expected identifier to the left of <- in list comprehension\n", where);
-			ASSERT_MSG(filters.empty(), "found <- after finding a filter in list comprehension\n", where);
+			if(arrow != part + 1 || part->type != TOKEN_IDENTIFIER) {
+				p.syntax_error("expected identifier to the left of <- in list comprehension\n", part, arrow + 1);
+			}
+			if(!filters.empty()) {
+				p.syntax_error("found <- after finding a filter in list comprehension\n", part, arrow + 1);
+			}
 			const std::string name = part->text();
-			ASSERT_MSG(generators.count(name) == 0, "repeated identifier in list generator: ", name, "\n", where);
-			generators[name] = p.parse(arrow + 1, part_end);
+			if(generators.count(name) != 0) {
+				p.syntax_error("repeated identifier in list generator: " + name + "\n", part, arrow + 1);
+			}
+			generators[name] = parse_and_optimize(p, arrow + 1, part_end);
 			names.push_back(name);
 		} else {
 			make_definition();
-			filters.push_back(
-			    parse_and_optimize(p.ctx, part, part_end, p.symbols, generator_def.get(), p.can_optimize));
+			filters.push_back(parse_and_optimize(p.with_definition(generator_def.get()), part, part_end));
 		}
 		if(part_end == last) {
 			break;
@@ -259,16 +345,16 @@ expression_ptr parse_list_comprehension(const parse_args_t &p, const token *i1, 
 		part = part_end + 1;
 	}
 	make_definition();
-	expression_ptr result = parse_and_optimize(p.ctx, i1 + 1, pipe, p.symbols, generator_def.get(), p.can_optimize);
+	expression_ptr result = parse_and_optimize(p.with_definition(generator_def.get()), i1 + 1, pipe);
 	return new list_comprehension_expression(result, generators, filters, p.def ? p.def->num_slots() : 0,
 	                                         generator_def);
 }
 
-expression_ptr parse_subscript(const parse_args_t &p, const token *i1, const token *open, const token *i2)
+expression_ptr parse_subscript(const parser_state &p, const token *i1, const token *open, const token *i2)
 {
 	const token *const close = i2 - 1;
 	if(open + 1 == close) {
-		p.parse(open + 1, close);
+		parse_and_optimize(p, open + 1, close);
 	}
 	const token *colon = nullptr;
 	int depth = 0;
@@ -289,24 +375,23 @@ expression_ptr parse_subscript(const parse_args_t &p, const token *i1, const tok
 		}
 	}
 	if(colon) {
-		expression_ptr start = open + 1 < colon ? p.parse(open + 1, colon) : expression_ptr();
-		expression_ptr end = colon + 1 < close ? p.parse(colon + 1, close) : expression_ptr();
-		expression_ptr value = p.parse(i1, open);
+		expression_ptr start = open + 1 < colon ? parse_and_optimize(p, open + 1, colon) : expression_ptr();
+		expression_ptr end = colon + 1 < close ? parse_and_optimize(p, colon + 1, close) : expression_ptr();
+		expression_ptr value = parse_and_optimize(p, i1, open);
 		return new slice_square_bracket_expression(value, start, end);
 	}
-	expression_ptr value = p.parse(i1, open);
-	expression_ptr key = p.parse(open + 1, close);
+	expression_ptr value = parse_and_optimize(p, i1, open);
+	expression_ptr key = parse_and_optimize(p, open + 1, close);
 	return new square_bracket_expression(value, key);
 }
 
 // «{ key: value, ... }»; a lone identifier as a key is its own name.
-expression_ptr parse_map(const parse_args_t &p, const token *i1, const token *i2)
+expression_ptr parse_map(const parser_state &p, const token *i1, const token *i2)
 {
 	std::vector<expression_ptr> items;
 	const token *const close = i2 - 1;
-	const auto piece = [&](const token *b, const token *e) {
-		return parse_and_optimize(p.ctx, b, e, p.symbols, p.def, nullptr);
-	};
+	const parser_state items_state = p.without_optimize_flag();
+	const auto piece = [&](const token *b, const token *e) { return parse_and_optimize(items_state, b, e); };
 	const token *begin = i1 + 1;
 	bool key_ended = false;
 	int depth = 0;
@@ -316,7 +401,9 @@ expression_ptr parse_map(const parse_args_t &p, const token *i1, const token *i2
 		} else if(is_closer(t)) {
 			--depth;
 		} else if(depth == 0 && (t->type == TOKEN_COLON || t->type == TOKEN_POINTER)) {
-			ASSERT_MSG(!key_ended, "Too many ':' operators.\n", p.ctx.location(t, close));
+			if(key_ended) {
+				p.syntax_error("Too many ':' operators.\n", t, close);
+			}
 			if(t == begin + 1 && begin->type == TOKEN_IDENTIFIER) {
 				expression_ptr key = new string_expression(begin->text(), false, p.symbols);
 				key->set_debug_info(p.ctx.text, p.ctx.offset(begin->begin), p.ctx.offset(begin->end));
@@ -345,7 +432,7 @@ int parse_integer(const token &t)
 	return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-expression_ptr parse_single_token(const parse_args_t &p, const token *t)
+expression_ptr parse_single_token(const parser_state &p, const token *t)
 {
 	switch(t->type) {
 	case TOKEN_KEYWORD:
@@ -416,7 +503,7 @@ bool balanced_parens(const token *i1, const token *i2)
 	return opened == closed;
 }
 
-[[noreturn]] void fail_call_syntax(const parse_args_t &p, const token *i1, const token *i2)
+[[noreturn]] void fail_call_syntax(const parser_state &p, const token *i1, const token *i2)
 {
 	int depth = 0;
 	const token *close = nullptr;
@@ -427,18 +514,21 @@ bool balanced_parens(const token *i1, const token *i2)
 			close = t;
 		}
 	}
-	ASSERT_MSG(close, "no closing parenthesis to function call\n", p.ctx.location(i1, i2));
-	ASSERT_MSG(close == i2 - 1, "unexpected tokens after function call\n", p.ctx.location(i1, i2));
-	ASSERT_MSG(false, "could not parse expression\n", p.ctx.location(i1, i2));
-	std::abort();
+	if(!close) {
+		p.syntax_error("no closing parenthesis to function call\n", i1, i2);
+	}
+	if(close != i2 - 1) {
+		p.syntax_error("unexpected tokens after function call\n", i1, i2);
+	}
+	p.syntax_error("could not parse expression\n", i1, i2);
 }
 
 // The forms recognised by their first and last tokens.
-expression_ptr parse_unsplit(const parse_args_t &p, const token *i1, const token *i2, const token *trailing_call)
+expression_ptr parse_unsplit(const parser_state &p, const token *i1, const token *i2, const token *trailing_call)
 {
 	const token *last = i2 - 1;
 	if(i1->type == TOKEN_LPARENS && last->type == TOKEN_RPARENS) {
-		return p.parse(i1 + 1, last);
+		return parse_and_optimize(p, i1 + 1, last);
 	}
 	if(last->type == TOKEN_RSQUARE) {
 		if(const token *open = find_matching_square(i1, i2)) {
@@ -450,7 +540,7 @@ expression_ptr parse_unsplit(const parse_args_t &p, const token *i1, const token
 				return parse_list_comprehension(p, i1, pipe, i2);
 			}
 			std::vector<expression_ptr> items;
-			parse_args(p.ctx, i1 + 1, last, &items, p.symbols, p.def, p.can_optimize);
+			parse_args(p, i1 + 1, last, &items);
 			return new list_expression(items);
 		}
 	} else if(i1->type == TOKEN_LBRACE && last->type == TOKEN_RBRACE) {
@@ -465,7 +555,7 @@ expression_ptr parse_unsplit(const parse_args_t &p, const token *i1, const token
 	bool args_parsed = false;
 	if(i2 - i1 >= 3 && i1->type == TOKEN_IDENTIFIER && (i1 + 1)->type == TOKEN_LPARENS && last->type == TOKEN_RPARENS &&
 	   balanced_parens(i1, i2)) {
-		parse_args(p.ctx, i1 + 2, last, &args, p.symbols, p.def, p.can_optimize);
+		parse_args(p, i1 + 2, last, &args);
 		args_parsed = true;
 		if(expression_ptr fn = create_function(i1->text(), args, p.symbols, p.def)) {
 			return fn;
@@ -477,39 +567,74 @@ expression_ptr parse_unsplit(const parse_args_t &p, const token *i1, const token
 	if(i2 - i1 >= 2 && i1->type == TOKEN_IDENTIFIER && (i1 + 1)->type == TOKEN_LPARENS) {
 		fail_call_syntax(p, i1, i2);
 	}
-	ASSERT_MSG(false, "could not parse expression\n", p.ctx.location(i1, i2));
-	return expression_ptr();
+	p.syntax_error("could not parse expression\n", i1, i2);
 }
+
+constexpr int MAX_PARSE_DEPTH = 5000;
+
+thread_local int parse_depth = 0;
+
+struct parse_depth_scope {
+	parse_depth_scope() { ++parse_depth; }
+	~parse_depth_scope() { --parse_depth; }
+	bool ok() const { return parse_depth <= MAX_PARSE_DEPTH; }
+};
 } // namespace
 
-expression_ptr parse_expression(const parse_context &ctx, const token *i1, const token *i2,
-                                function_symbol_table *symbols, const formula_callable_definition *def,
-                                bool *can_optimize)
+expression_ptr parse_and_optimize(const parser_state &state, const token *i1, const token *i2)
 {
-	ASSERT_MSG(i1 != i2, "Empty expression in formula\n", ctx.location(i1, i2));
-	const parse_args_t p{ctx, symbols, def, can_optimize};
+	const parse_context &ctx = state.ctx;
+	// Every level splits its whole range again, so the depth is bounded
+	// (a chain of thousands of operators) as well as the native stack.
+	const parse_depth_scope depth;
+	if(!depth.ok() || formula_detail::stack_nearly_exhausted()) {
+		ctx.syntax_error("Formula nested too deeply\n", i1, i2);
+	}
+	bool optimizable = true;
+	expression_ptr node = parse_expression(parser_state{ctx, state.symbols, state.def, &optimizable}, i1, i2);
+	node->set_debug_info(ctx.text, ctx.offset(i1->begin), ctx.offset((i2 - 1)->end));
+	const expression_ptr parsed = node;
+	if(optimizable) {
+		fold_if_constant(node);
+	}
+	if(expression_ptr replacement = node->optimize()) {
+		node = replacement;
+	}
+	if(node != parsed) {
+		node->copy_debug_info_from(*parsed);
+	}
+	if(state.can_optimize && !optimizable) {
+		*state.can_optimize = false;
+	}
+	return node;
+}
 
-	if(symbols && i1->type == TOKEN_KEYWORD && i1->equals("def") && i2 - i1 >= 2 &&
+expression_ptr parse_expression(const parser_state &p, const token *i1, const token *i2)
+{
+	if(i1 == i2) {
+		p.syntax_error("Empty expression in formula\n", i1, i2);
+	}
+
+	if(p.symbols && i1->type == TOKEN_KEYWORD && i1->equals("def") && i2 - i1 >= 2 &&
 	   ((i1 + 1)->type == TOKEN_LPARENS || (i1 + 1)->type == TOKEN_IDENTIFIER)) {
 		const token *i = i1;
-		if(expression_ptr lambda = parse_function_def(ctx, i, i2, symbols, def)) {
+		if(expression_ptr lambda = parse_function_def(p, i, i2)) {
 			return lambda;
 		}
 		if(i == i2 || i == i2 - 1) {
-			return new function_list_expression(symbols->get_function_names());
+			return new function_list_expression(p.symbols->get_function_names());
 		}
-		return p.parse(i + 1, i2);
+		return parse_and_optimize(p, i + 1, i2);
 	}
 
-	const split_choice choice = choose_split(ctx, i1, i2);
+	const split_choice choice = choose_split(p.ctx, i1, i2);
 	if(choice.split) {
 		return parse_split(p, i1, choice.split, i2);
 	}
 	return parse_unsplit(p, i1, i2, choice.trailing_call);
 }
 
-void parse_args(const parse_context &ctx, const token *i1, const token *i2, std::vector<expression_ptr> *res,
-                function_symbol_table *symbols, const formula_callable_definition *def, bool *can_optimize)
+void parse_args(const parser_state &state, const token *i1, const token *i2, std::vector<expression_ptr> *res)
 {
 	ASSERT_LE(i1, i2);
 	int depth = 0;
@@ -520,12 +645,12 @@ void parse_args(const parse_context &ctx, const token *i1, const token *i2, std:
 		} else if(is_closer(t)) {
 			--depth;
 		} else if(t->type == TOKEN_COMMA && depth == 0) {
-			res->push_back(parse_and_optimize(ctx, begin, t, symbols, def, can_optimize));
+			res->push_back(parse_and_optimize(state, begin, t));
 			begin = t + 1;
 		}
 	}
 	if(begin != i2) {
-		res->push_back(parse_and_optimize(ctx, begin, i2, symbols, def, can_optimize));
+		res->push_back(parse_and_optimize(state, begin, i2));
 	}
 }
 } // namespace parser

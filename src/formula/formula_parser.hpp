@@ -7,7 +7,6 @@
 // source range, folds constant sub-trees and runs the node's own rewriting.
 // All syntax errors are assertion failures with the location text.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,35 @@ struct parse_context {
 	// token before i1 for an empty range.
 	std::string location(const token *i1, const token *i2) const;
 	std::string text_of(const token *i1, const token *i2) const;
+
+	// Every syntax error of the parser: the message (which ends in a
+	// newline), then the location of the tokens [i1, i2).
+	[[noreturn]] void syntax_error(const std::string &message, const token *i1, const token *i2) const;
+};
+
+// What every level of the parse carries besides its token range.
+struct parser_state {
+	const parse_context &ctx;
+	// Where function names are looked up and "def" stores its functions;
+	// null where no function can be called (after ".", in defaults).
+	function_symbol_table *symbols;
+	// The variables in scope, or null.
+	const formula_callable_definition *def;
+	// Cleared when the range reads a variable, so that the enclosing range
+	// is not folded to a constant; null when nobody asks.
+	bool *can_optimize;
+
+	parser_state with_symbols(function_symbol_table *s) const { return parser_state{ctx, s, def, can_optimize}; }
+	parser_state with_definition(const formula_callable_definition *d) const
+	{
+		return parser_state{ctx, symbols, d, can_optimize};
+	}
+	parser_state without_optimize_flag() const { return parser_state{ctx, symbols, def, nullptr}; }
+
+	[[noreturn]] void syntax_error(const std::string &message, const token *i1, const token *i2) const
+	{
+		ctx.syntax_error(message, i1, i2);
+	}
 };
 
 int operator_precedence(const token &t);
@@ -48,20 +76,9 @@ int operator_precedence(const token &t);
 // Fails with the caret report when a bracket is unexpected or unmatched.
 void check_brackets(const variant &text, const std::vector<token> &tokens);
 
-expression_ptr parse_and_optimize(const parse_context &ctx, const token *i1, const token *i2,
-                                  function_symbol_table *symbols, const formula_callable_definition *def,
-                                  bool *can_optimize);
-expression_ptr parse_expression(const parse_context &ctx, const token *i1, const token *i2,
-                                function_symbol_table *symbols, const formula_callable_definition *def,
-                                bool *can_optimize);
-void parse_args(const parse_context &ctx, const token *i1, const token *i2, std::vector<expression_ptr> *res,
-                function_symbol_table *symbols, const formula_callable_definition *def, bool *can_optimize);
-void parse_where_clauses(const parse_context &ctx, const token *i1, const token *i2,
-                         std::map<std::string, expression_ptr> &table, function_symbol_table *symbols,
-                         const formula_callable_definition *def, bool *can_optimize);
-// Leaves i1 on the token that ends the definition. Null after storing a
-// named function in symbols; the lambda node for an anonymous one.
-expression_ptr parse_function_def(const parse_context &ctx, const token *&i1, const token *i2,
-                                  function_symbol_table *symbols, const formula_callable_definition *def);
+expression_ptr parse_and_optimize(const parser_state &state, const token *i1, const token *i2);
+expression_ptr parse_expression(const parser_state &state, const token *i1, const token *i2);
+// The comma-separated expressions of the range.
+void parse_args(const parser_state &state, const token *i1, const token *i2, std::vector<expression_ptr> *res);
 } // namespace parser
 } // namespace game_logic

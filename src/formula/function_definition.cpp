@@ -1,8 +1,8 @@
-// The parser of where clauses and "def" function definitions.
+#include "formula/function_definition.hpp"
+
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
-#include "formula/formula_parser.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -13,9 +13,8 @@ namespace parser
 {
 using namespace formula_tokenizer;
 
-void parse_where_clauses(const parse_context &ctx, const token *i1, const token *i2,
-                         std::map<std::string, expression_ptr> &table, function_symbol_table *symbols,
-                         const formula_callable_definition *def, bool *can_optimize)
+void parse_where_clauses(const parser_state &state, const token *i1, const token *i2,
+                         std::map<std::string, expression_ptr> &table)
 {
 	int depth = 0;
 	std::string name;
@@ -26,21 +25,25 @@ void parse_where_clauses(const parse_context &ctx, const token *i1, const token 
 		} else if(t->type == TOKEN_RPARENS || t->type == TOKEN_RSQUARE || t->type == TOKEN_RBRACE) {
 			--depth;
 		} else if(depth == 0 && t->type == TOKEN_COMMA) {
-			ASSERT_MSG(!name.empty(), "There is 'where <expression>,; ", "'where name=<expression>,' was needed.\n",
-			           ctx.location(t, t + 1));
-			table[name] = parse_and_optimize(ctx, begin, t, symbols, def, can_optimize);
+			if(name.empty()) {
+				state.syntax_error("There is 'where <expression>,; 'where name=<expression>,' was needed.\n", t, t + 1);
+			}
+			table[name] = parse_and_optimize(state, begin, t);
 			name.clear();
 			begin = t + 1;
 		} else if(depth == 0 && t->type == TOKEN_OPERATOR && t->equals("=")) {
-			ASSERT_MSG(t == begin + 1 && begin->type == TOKEN_IDENTIFIER && name.empty(),
-			           "Unexpected tokens after where\n", ctx.location(t, t + 1));
+			if(t != begin + 1 || begin->type != TOKEN_IDENTIFIER || !name.empty()) {
+				state.syntax_error("Unexpected tokens after where\n", t, t + 1);
+			}
 			name = begin->text();
 			begin = t + 1;
 		}
 	}
 	if(begin != i2) {
-		ASSERT_MSG(!name.empty(), "Unexpected tokens after where\n", ctx.location(begin, begin + 1));
-		table[name] = parse_and_optimize(ctx, begin, i2, symbols, def, can_optimize);
+		if(name.empty()) {
+			state.syntax_error("Unexpected tokens after where\n", begin, begin + 1);
+		}
+		table[name] = parse_and_optimize(state, begin, i2);
 	}
 }
 
@@ -55,7 +58,7 @@ struct parameters {
 parameters parse_parameters(const parse_context &ctx, const token *&i1, const token *i2)
 {
 	parameters params;
-	const auto invalid = [&](const char *why) { ASSERT_MSG(false, why, ctx.location(i1, i2)); };
+	const auto invalid = [&](const char *why) { ctx.syntax_error(why, i1, i2); };
 	for(;;) {
 		if(i1 == i2) {
 			invalid("Invalid function definition\n");
@@ -83,7 +86,7 @@ parameters parse_parameters(const parse_context &ctx, const token *&i1, const to
 				invalid("Invalid function definition\n");
 			}
 			// Defaults are computed once, now, against no variables at all.
-			expression_ptr e = parse_and_optimize(ctx, i1, end, nullptr, nullptr, nullptr);
+			expression_ptr e = parse_and_optimize(parser_state{ctx, nullptr, nullptr, nullptr}, i1, end);
 			map_formula_callable_ptr nothing(new map_formula_callable);
 			params.defaults.push_back(e->evaluate(*nothing));
 			i1 = end;
@@ -136,21 +139,27 @@ void resolve_parameter_types(const parse_context &ctx, const parameters &params,
 		if(params.types[i].empty()) {
 			continue;
 		}
-		const std::string where =
-		    end_token != ctx.tokens_end ? ctx.location(end_token, end_token + 1) : ctx.location(end_token, end_token);
+		// The token that ends the definition, or the end of the formula.
+		const token *const where_end = end_token != ctx.tokens_end ? end_token + 1 : end_token;
 		formula_callable_definition::entry *entry =
 		    body_def ? body_def->get_entry(body_def->get_slot(params.names[i])) : nullptr;
-		ASSERT_MSG(entry, "FORMULA FUNCTION TYPE ARGS MIS-MATCH\n", where);
+		if(!entry) {
+			ctx.syntax_error("FORMULA FUNCTION TYPE ARGS MIS-MATCH\n", end_token, where_end);
+		}
 		const formula_callable_definition *type = get_callable_definition(params.types[i]);
-		ASSERT_MSG(type, "TYPE NOT FOUND: ", params.types[i], "\n", where);
+		if(!type) {
+			ctx.syntax_error("TYPE NOT FOUND: " + params.types[i] + "\n", end_token, where_end);
+		}
 		entry->type_definition = type;
 	}
 }
 } // namespace
 
-expression_ptr parse_function_def(const parse_context &ctx, const token *&i1, const token *i2,
-                                  function_symbol_table *symbols, const formula_callable_definition *def)
+expression_ptr parse_function_def(const parser_state &state, const token *&i1, const token *i2)
 {
+	const parse_context &ctx = state.ctx;
+	function_symbol_table *const symbols = state.symbols;
+	const formula_callable_definition *const def = state.def;
 	ASSERT_MSG(i1->type == TOKEN_KEYWORD && i1->equals("def"), "function definition expected");
 	++i1;
 	std::string name;
@@ -159,7 +168,9 @@ expression_ptr parse_function_def(const parse_context &ctx, const token *&i1, co
 		++i1;
 	}
 	const bool anonymous = name.empty();
-	ASSERT_MSG(i1 != i2 && i1->type == TOKEN_LPARENS, "Invalid function definition\n", ctx.location(i1, i2));
+	if(i1 == i2 || i1->type != TOKEN_LPARENS) {
+		ctx.syntax_error("Invalid function definition\n", i1, i2);
+	}
 	++i1;
 	const parameters params = parse_parameters(ctx, i1, i2);
 

@@ -14,7 +14,7 @@ class variant;
 
 namespace dialog_services
 {
-class modal_dialog : public game_logic::formula_callable
+class modal_dialog : public virtual game_logic::formula_callable
 {
 public:
 	// Runs until the dialog is closed or cancelled.

@@ -18,6 +18,14 @@ namespace graphics
 {
 namespace
 {
+unsigned long draw_calls = 0;
+
+void draw_arrays(GLenum mode, GLint first, GLsizei count)
+{
+	++draw_calls;
+	glDrawArrays(mode, first, count);
+}
+
 int &zoom_factor()
 {
 	static int zoom = 1;
@@ -69,7 +77,7 @@ void draw_rect_strip(const SDL_Rect &r)
 	const GLfloat x = r.x, y = r.y, x2 = x + r.w, y2 = y + r.h;
 	const GLfloat vertices[] = {x, y, x2, y, x, y2, x2, y2};
 	glVertexPointer(2, GL_FLOAT, 0, vertices);
-	glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+	draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 // A quad of w x h centred on the current origin (odd sizes reach one pixel
@@ -98,7 +106,7 @@ void draw_centred_quad(int w, int h, float x1, float y1, float x2, float y2)
 	const GLfloat coordinates[] = {u1, v1, u1, v2, u2, v1, u2, v2};
 	glVertexPointer(2, GL_FLOAT, 0, vertices);
 	glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
-	glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+	draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 // The texel a pixel edge samples; one past the last texel (a mirrored blit
@@ -318,11 +326,34 @@ void flush_blit_texture()
 	q.queued.set_as_current_texture();
 	glVertexPointer(2, GL_SHORT, 0, q.vertices.data());
 	glTexCoordPointer(2, GL_FLOAT, 0, q.coordinates.data());
-	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(q.coordinates.size() / 2));
+	draw_arrays(GL_TRIANGLE_STRIP, 0, GLsizei(q.coordinates.size() / 2));
 	q.queued = texture();
 	q.active = false;
 	q.vertices.clear();
 	q.coordinates.clear();
+}
+
+unsigned long draw_call_count()
+{
+	return draw_calls;
+}
+
+void blit_queue::add(short x, short y, float u, float v)
+{
+	vertices.push_back(short(x & preferences::xypos_draw_mask()));
+	vertices.push_back(short(y & preferences::xypos_draw_mask()));
+	texture_coordinates.push_back(u);
+	texture_coordinates.push_back(v);
+}
+
+void blit_queue::repeat_last()
+{
+	if(vertices.size() >= 2 && texture_coordinates.size() >= 2) {
+		vertices.push_back(vertices[vertices.size() - 2]);
+		vertices.push_back(vertices[vertices.size() - 2]);
+		texture_coordinates.push_back(texture_coordinates[texture_coordinates.size() - 2]);
+		texture_coordinates.push_back(texture_coordinates[texture_coordinates.size() - 2]);
+	}
 }
 
 void blit_queue::clear()
@@ -349,7 +380,7 @@ void draw_queue_strip(const blit_queue &q, size_t begin, size_t count)
 	texture::set_current_texture(q.texture);
 	glVertexPointer(2, GL_SHORT, 0, &q.vertices[begin]);
 	glTexCoordPointer(2, GL_FLOAT, 0, &q.texture_coordinates[begin]);
-	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(count));
+	draw_arrays(GL_TRIANGLE_STRIP, 0, GLsizei(count));
 }
 } // namespace
 
@@ -416,7 +447,7 @@ void draw_hollow_rect(const SDL_Rect &r, const SDL_Color &c, unsigned char alpha
 	const GLfloat vertices[] = {x, y, x2, y, x2, y2, x, y2};
 	glColor4ub(c.r, c.g, c.b, alpha);
 	glVertexPointer(2, GL_FLOAT, 0, vertices);
-	glDrawArrays(GL_LINE_LOOP, 0, 4);
+	draw_arrays(GL_LINE_LOOP, 0, 4);
 	glColor4ub(255, 255, 255, 255);
 }
 
@@ -434,7 +465,7 @@ void draw_circle(int x, int y, int radius)
 	vertices.push_back(vertices[3]);
 	untextured_scope scope;
 	glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-	glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(vertices.size() / 2));
+	draw_arrays(GL_TRIANGLE_FAN, 0, GLsizei(vertices.size() / 2));
 }
 
 void push_clip(const SDL_Rect &r)

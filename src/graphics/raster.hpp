@@ -63,6 +63,11 @@ struct blit_queue {
 	std::vector<short> vertices;
 	std::vector<float> texture_coordinates;
 
+	// One vertex, its position ANDed with preferences::xypos_draw_mask.
+	void add(short x, short y, float u, float v);
+	// A copy of the last vertex (nothing when empty): two of them join the
+	// quads of the strip by triangles without area.
+	void repeat_last();
 	void clear();
 	void do_blit() const;
 	// Vertices from component index begin to end (both even).
@@ -71,6 +76,10 @@ struct blit_queue {
 	// triangles; false, changing nothing, when the textures differ.
 	bool merge(const blit_queue &other, short begin, short end);
 };
+
+// The GL draw calls this layer has made since start-up, for tests that
+// check batching.
+unsigned long draw_call_count();
 
 // Filled rectangles; the GL colour is white afterwards.
 void draw_rect(const SDL_Rect &r, const SDL_Color &c, unsigned char alpha = 255);

@@ -53,9 +53,11 @@ struct texture_state {
 	int pool_next = NAME_POOL_SIZE;
 };
 
+// Never destroyed: textures live in caches of every layer, and those caches
+// are destroyed at exit in no order this file controls.
 texture_state &state()
 {
-	static texture_state s;
+	static texture_state &s = *new texture_state;
 	return s;
 }
 

@@ -40,7 +40,7 @@ std::atomic<bool> &verified_flag()
 
 // Loads the table; false when the file is missing, unreadable, malformed or
 // not a map of strings.
-bool load_signature_file(std::map<std::string, std::string> &table)
+[[nodiscard]] bool load_signature_file(std::map<std::string, std::string> &table)
 {
 	// A signature file is a plain map of strings: it is read without the
 	// preprocessor, so that it can neither run formulas nor pull in other

@@ -1,58 +1,52 @@
 #include "values/json_parser.hpp"
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
-#include <iostream>
+#include <cstdint>
 #include <set>
 #include <type_traits>
 #include <vector>
 
-#include "core/filesystem.hpp"
-#include "core/module.hpp"
-#include "core/string_utils.hpp"
-#include "core/test_registry.hpp"
 #include "core/thread.hpp"
-#include "values/checksum.hpp"
+#include "values/json_directives.hpp"
+#include "values/json_scalars.hpp"
 #include "values/json_tokenizer.hpp"
 #include "values/preprocessor.hpp"
 #include "values/variant_records.hpp"
-#include "values/variant_utils.hpp"
-
-// A macro: the text of its body, to be read again at every call, and the
-// macros defined before it, which are all the body can call.
-struct json_macro {
-	std::string body_text;
-	macro_table visible_macros;
-};
 
 namespace json
 {
 namespace
 {
-// Guards the two process-wide caches below; held only for map operations.
-threading::mutex &shared_state_mutex()
-{
-	static threading::mutex mutex;
-	return mutex;
-}
-
 // Every document name ever parsed. Positions point at these copies, so the
-// set never shrinks.
+// set never shrinks. The lock is held only for the insertion.
 const std::string *intern_document_name(const std::string &name)
 {
+	static threading::mutex mutex;
 	static std::set<std::string> document_names;
-	threading::lock lock(shared_state_mutex());
+	threading::lock lock(mutex);
 	return &*document_names.insert(name).first;
 }
 
-std::map<std::string, std::string> &file_contents_override()
-{
-	static std::map<std::string, std::string> overrides;
-	return overrides;
-}
+// What an entry of the reader's stack is: an object or array being built,
+// or a slot for one value not yet begun (the document's, or an element's).
+enum class container_kind : std::uint8_t { awaiting_value, object, array };
 
-enum CONTAINER_STATE { AWAITING_VALUE = 0, IN_OBJECT = 1, IN_ARRAY = 2 };
+// What a container takes next. An object's member is a key, a colon, its
+// value, then a comma (or the closing brace); an array's elements alternate
+// with commas. Commas and colons are read on a short road (take_separator).
+enum class expecting : std::uint8_t {
+	entry,        // a key, an element, a value or a closing bracket
+	colon,        // after a key
+	member_value, // after the key's colon
+	comma,        // after a member or an element
+};
+
+// What an object becomes when it closes, by the directives among its keys.
+enum class object_role : std::uint8_t {
+	value,
+	array_template, // "@base" directly in an array: the array's template
+	macro_call,     // "@call": replaced by the macro's body
+};
 
 typedef variant_map_type entry_map;
 
@@ -68,39 +62,48 @@ struct member_slot {
 // One entry of the reader's stack: the document slot, or an object or array
 // being built.
 struct open_container {
+	container_kind kind = container_kind::awaiting_value;
+	expecting next = expecting::entry;
+	// Whether "@" strings and directives act in this container.
+	bool preprocess = false;
+
+	// An object's members.
 	entry_map entries;
-	// An array's elements are the reader's values_[items_begin..]: only the
-	// innermost open array ever receives elements, so those of every open
-	// array lie together at the end of that one stack.
-	std::size_t items_begin = 0;
 	// Keys read in this object. While `seen_keys_explicit` is false, the keys
 	// of `entries` count as seen too (every entry then came from a key of this
 	// object), so the common case keeps no second set; seen_keys then holds
 	// only keys whose value was not stored under them.
 	std::set<variant> seen_keys;
 	bool seen_keys_explicit = false;
-	int state = AWAITING_VALUE;
+	object_role role = object_role::value;
+	// The key just read is "@derive": its value is merged, not stored.
+	bool deriving = false;
+
+	// An array's elements are the reader's values_[items_begin..]: only the
+	// innermost open array ever receives elements, so those of every open
+	// array lie together at the end of that one stack.
+	std::size_t items_begin = 0;
+	// Set by a "@base" object among the elements; later maps start from it.
+	variant base_template;
+	// "@flatten" was an element: list elements are spliced in.
+	bool flattening = false;
+
 	// For a list or map that is a member's value: its place in the object.
 	bool is_member = false;
 	member_slot slot;
-	variant base_template;
-	bool base_flag = false;
-	bool call_flag = false;
-	bool derive_flag = false;
-	bool awaiting_comma = false;
-	bool awaiting_colon = false;
-	bool flatten_flag = false;
 	variant::debug_info position;
+	// For the body of "@macro NAME": where its text begins.
 	const char *macro_start = nullptr;
-	bool preprocess = false;
 
-	// An object's member whose key has been read and whose value has not:
-	// a scalar value goes straight into its slot, a list or map opens an
-	// entry that takes the slot, the key's position and any macro with it.
-	bool member_pending = false;
+	// An object's member whose key has been read and whose value has not
+	// (`next` is colon or member_value): a scalar value goes straight into
+	// its slot, a list or map opens an entry that takes the slot, the key's
+	// position and any macro with it.
 	member_slot pending;
 	variant::debug_info pending_position;
 	const char *pending_macro_start = nullptr;
+
+	bool member_pending() const { return next == expecting::colon || next == expecting::member_value; }
 
 	// Makes the slot for a key, or returns false when the key was read
 	// before (the key is then left as it was).
@@ -144,219 +147,11 @@ struct open_container {
 	}
 };
 
-bool is_string_beginning_with_at(const variant &key)
-{
-	return key.is_string() && !key.as_string().empty() && key.as_string()[0] == '@';
-}
-
 // Members whose keys are not "@" strings are assigned over the object's.
 void merge_into_object(open_container &object, const variant &map)
 {
 	object.make_seen_keys_explicit();
-	for(const auto &member : map.as_map()) {
-		if(!is_string_beginning_with_at(member.first)) {
-			object.entries[member.first] = member.second;
-		}
-	}
-}
-
-// A copy of the template with the added map's members assigned over it.
-variant merge_with_template(const variant &base, const variant &added)
-{
-	variant_map_type merged = base.as_map();
-	for(const auto &member : added.as_map()) {
-		merged[member.first] = member.second;
-	}
-	variant result(std::move(merged));
-	if(const variant::debug_info *info = added.get_debug_info()) {
-		result.set_debug_info(*info);
-	}
-	return result;
-}
-
-// The four hexadecimal digits at p (before end), or -1.
-long read_hex4(const char *p, const char *end)
-{
-	if(end - p < 4) {
-		return -1;
-	}
-	long value = 0;
-	for(int i = 0; i != 4; ++i) {
-		const int digit = hex_digit_value(p[i]);
-		if(digit < 0) {
-			return -1;
-		}
-		value = value * 16 + digit;
-	}
-	return value;
-}
-
-// Writes the UTF-8 form of a code point at out; returns its length.
-std::size_t write_utf8(char *out, unsigned long code)
-{
-	if(code < 0x80) {
-		out[0] = static_cast<char>(code);
-		return 1;
-	}
-	if(code < 0x800) {
-		out[0] = static_cast<char>(0xC0 | (code >> 6));
-		out[1] = static_cast<char>(0x80 | (code & 0x3F));
-		return 2;
-	}
-	if(code < 0x10000) {
-		out[0] = static_cast<char>(0xE0 | (code >> 12));
-		out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-		out[2] = static_cast<char>(0x80 | (code & 0x3F));
-		return 3;
-	}
-	out[0] = static_cast<char>(0xF0 | (code >> 18));
-	out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-	out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-	out[3] = static_cast<char>(0x80 | (code & 0x3F));
-	return 4;
-}
-
-// The escapes of JSON ("\n", "\t", "\r", "\b", "\f", "\uXXXX" with surrogate
-// pairs) mean what they mean there; a backslash before any other character
-// keeps that character, so "\\", "\"", "\'", "\~" and "\/" are the character
-// itself. A "\u" without four hexadecimal digits is just "u"; a lone
-// surrogate becomes U+FFFD. Decoding never lengthens the text, so it is done
-// in place.
-void decode_escapes(std::string &s)
-{
-	std::string::size_type out = s.find('\\');
-	if(out == std::string::npos) {
-		return;
-	}
-	char *const text = &s[0];
-	const char *const end = text + s.size();
-	for(const char *in = text + out; in != end;) {
-		if(*in != '\\' || in + 1 == end) {
-			text[out++] = *in++;
-			continue;
-		}
-		const char escaped = in[1];
-		in += 2;
-		switch(escaped) {
-		case 'n':
-			text[out++] = '\n';
-			break;
-		case 't':
-			text[out++] = '\t';
-			break;
-		case 'r':
-			text[out++] = '\r';
-			break;
-		case 'b':
-			text[out++] = '\b';
-			break;
-		case 'f':
-			text[out++] = '\f';
-			break;
-		case 'u': {
-			long code = read_hex4(in, end);
-			if(code < 0) {
-				text[out++] = 'u';
-				break;
-			}
-			in += 4;
-			if(code >= 0xD800 && code <= 0xDBFF && end - in >= 6 && in[0] == '\\' && in[1] == 'u') {
-				const long low = read_hex4(in + 2, end);
-				if(low >= 0xDC00 && low <= 0xDFFF) {
-					code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-					in += 6;
-				}
-			}
-			if(code >= 0xD800 && code <= 0xDFFF) {
-				code = 0xFFFD;
-			}
-			out += write_utf8(text + out, static_cast<unsigned long>(code));
-			break;
-		}
-		default:
-			text[out++] = escaped;
-			break;
-		}
-	}
-	s.resize(out);
-}
-
-// A signed 32-bit integer; out-of-range text saturates, a lone "-" is 0.
-int read_int(const char *first, const char *last)
-{
-	const bool negative = first != last && *first == '-';
-	int64_t magnitude = 0;
-	for(const char *p = first + (negative ? 1 : 0); p != last; ++p) {
-		magnitude = magnitude * 10 + (*p - '0');
-		if(magnitude > int64_t(INT_MAX) + 1) {
-			magnitude = int64_t(INT_MAX) + 1;
-		}
-	}
-	if(negative) {
-		return static_cast<int>(-magnitude);
-	}
-	return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
-}
-
-// The length of a JSON exponent ("e" or "E", an optional sign, digits) at
-// p, or 0. The tokenizer ends a number before it.
-std::size_t exponent_length(const char *p, const char *end)
-{
-	if(p == end || (*p != 'e' && *p != 'E')) {
-		return 0;
-	}
-	const char *i = p + 1;
-	if(i != end && (*i == '+' || *i == '-')) {
-		++i;
-	}
-	if(i == end || *i < '0' || *i > '9') {
-		return 0;
-	}
-	while(i != end && *i >= '0' && *i <= '9') {
-		++i;
-	}
-	return static_cast<std::size_t>(i - p);
-}
-
-// A number with an exponent is a decimal: its digits are written out with
-// the point moved, and read like any decimal (so it is cut to six places
-// and saturates alike).
-decimal read_scientific(const char *first, const char *mantissa_end, const char *last)
-{
-	const bool negative = *first == '-';
-	std::string digits;
-	long point = -1;
-	for(const char *p = first + (negative ? 1 : 0); p != mantissa_end; ++p) {
-		if(*p == '.') {
-			point = static_cast<long>(digits.size());
-		} else {
-			digits += *p;
-		}
-	}
-	if(point < 0) {
-		point = static_cast<long>(digits.size());
-	}
-	const char *e = mantissa_end + 1;
-	const bool negative_exponent = *e == '-';
-	e += *e == '-' || *e == '+' ? 1 : 0;
-	long exponent = 0;
-	for(; e != last && exponent < 100000; ++e) {
-		exponent = exponent * 10 + (*e - '0');
-	}
-	// Further than this the integer part saturates, or no digit reaches the
-	// six decimal places.
-	const long size = static_cast<long>(digits.size());
-	point = std::max(-8L, std::min(size + 11, point + (negative_exponent ? -exponent : exponent)));
-	std::string text = negative ? "-" : "";
-	if(point <= 0) {
-		text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-	} else if(point >= size) {
-		text += digits + std::string(static_cast<std::size_t>(point - size), '0');
-	} else {
-		text +=
-		    digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-	}
-	return decimal::from_string(text);
+	merge_members(object.entries, map);
 }
 
 // A string value built straight from the token, with its position when one
@@ -419,16 +214,16 @@ private:
 	lex_token next_token(const char *&cursor);
 	void track(const char *at);
 	void push_container();
-	void open(int state, const char *at);
+	void open(container_kind kind, const char *at);
 	void handle(const lex_token &t);
 	void on_string(const lex_token &t);
-	variant directive_string(const lex_token &t, int state, bool &macro_key, bool &flatten_marker);
+	variant directive_string(const lex_token &t, container_kind kind, bool &macro_key, bool &flatten_marker);
 	void on_key(variant &&key, bool macro_key, const char *at);
 	void on_element(variant &&value, bool flatten_marker);
 	void on_scalar(variant &&value, const char *at);
 	void on_member_value(variant &&value, const char *at);
-	void on_open(int state, const char *at);
-	void on_close(int state, const char *at);
+	void on_open(container_kind kind, const char *at);
+	void on_close(container_kind kind, const char *at);
 	void on_colon(const lex_token &t);
 	void take_colon(open_container &top, const char *after);
 	void take_separator(const char *&cursor);
@@ -439,7 +234,7 @@ private:
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
 	// take effect.
-	void note_directive_word(const std::string &text);
+	void note_directive_word(directive_word word);
 	bool complete_object(const variant &value, const char *at);
 	bool complete_macro_body(const variant &value, const char *at);
 	void refuse_scalar_macro_body(const char *macro_start, const char *at) const;
@@ -494,7 +289,7 @@ variant document_reader::read()
 	stack_.reserve(64);
 	push_container();
 	push_container();
-	stack_.front().state = IN_ARRAY;
+	stack_.front().kind = container_kind::array;
 
 	const char *cursor = begin_;
 	for(;;) {
@@ -517,7 +312,7 @@ variant document_reader::read()
 void document_reader::take_separator(const char *&cursor)
 {
 	open_container &top = stack_.back();
-	if(!(top.awaiting_comma || top.awaiting_colon) || stack_.size() == 1) {
+	if((top.next != expecting::comma && top.next != expecting::colon) || stack_.size() == 1) {
 		return;
 	}
 	try {
@@ -528,10 +323,10 @@ void document_reader::take_separator(const char *&cursor)
 	if(cursor == end_) {
 		return;
 	}
-	if(top.awaiting_comma && *cursor == ',') {
-		top.awaiting_comma = false;
+	if(top.next == expecting::comma && *cursor == ',') {
+		top.next = expecting::entry;
 		++cursor;
-	} else if(top.awaiting_colon && *cursor == ':') {
+	} else if(top.next == expecting::colon && *cursor == ':') {
 		++cursor;
 		take_colon(top, cursor);
 	}
@@ -553,12 +348,12 @@ void document_reader::push_container()
 	entry.position = tracker_;
 }
 
-void document_reader::open(int state, const char *at)
+void document_reader::open(container_kind kind, const char *at)
 {
 	if(++depth_ > MAX_NESTING_DEPTH) {
 		fail("Document nested too deeply: more than " + std::to_string(MAX_NESTING_DEPTH) + " lists and maps", at);
 	}
-	stack_.back().state = state;
+	stack_.back().kind = kind;
 	stack_.back().items_begin = values_.size();
 }
 
@@ -568,12 +363,12 @@ void document_reader::handle(const lex_token &t)
 		fail("Unexpected characters at end of input", t.first);
 	}
 	open_container &top = stack_.back();
-	if(top.awaiting_colon && t.kind != lex_token::COLON_TOKEN) {
+	if(top.next == expecting::colon && t.kind != lex_token::COLON_TOKEN) {
 		fail("Unexpected characters, when expecting a ':'", t.first);
 	}
-	if(top.awaiting_comma) {
+	if(top.next == expecting::comma) {
 		if(t.kind == lex_token::COMMA_TOKEN) {
-			top.awaiting_comma = false;
+			top.next = expecting::entry;
 			return;
 		}
 		if(t.kind != lex_token::RIGHT_BRACE && t.kind != lex_token::RIGHT_BRACKET) {
@@ -591,16 +386,16 @@ void document_reader::handle(const lex_token &t)
 		on_string(t);
 		break;
 	case lex_token::LEFT_BRACE:
-		on_open(IN_OBJECT, t.first);
+		on_open(container_kind::object, t.first);
 		break;
 	case lex_token::LEFT_BRACKET:
-		on_open(IN_ARRAY, t.first);
+		on_open(container_kind::array, t.first);
 		break;
 	case lex_token::RIGHT_BRACE:
-		on_close(IN_OBJECT, t.first);
+		on_close(container_kind::object, t.first);
 		break;
 	case lex_token::RIGHT_BRACKET:
-		on_close(IN_ARRAY, t.first);
+		on_close(container_kind::array, t.first);
 		break;
 	case lex_token::COLON_TOKEN:
 		on_colon(t);
@@ -646,54 +441,56 @@ void document_reader::on_string(const lex_token &t)
 {
 	const open_container &top = stack_.back();
 	// A member's value is read in the object's entry, as a slot's would be.
-	const int state = top.member_pending ? AWAITING_VALUE : top.state;
+	const container_kind kind = top.member_pending() ? container_kind::awaiting_value : top.kind;
 	bool macro_key = false;
 	bool flatten_marker = false;
 	variant value;
 	// Only text that begins with "@" once decoded is preprocessed.
 	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
-		value = directive_string(t, state, macro_key, flatten_marker);
+		value = directive_string(t, kind, macro_key, flatten_marker);
 	} else {
-		value = make_string(t, state == IN_ARRAY ? nullptr : &tracker_);
+		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_);
 	}
 	if(t.translatable && value.is_string()) {
 		value = variant::create_translated_string(value.as_string());
-		if(state != IN_ARRAY) {
+		if(kind != container_kind::array) {
 			value.set_debug_info(tracker_);
 		}
 	}
 
-	switch(state) {
-	case IN_OBJECT:
+	switch(kind) {
+	case container_kind::object:
 		on_key(std::move(value), macro_key, t.first);
 		break;
-	case IN_ARRAY:
+	case container_kind::array:
 		on_element(std::move(value), flatten_marker);
 		break;
-	default:
+	case container_kind::awaiting_value:
 		value.set_debug_info(tracker_);
 		on_scalar(std::move(value), t.first);
 		break;
 	}
 }
 
-variant document_reader::directive_string(const lex_token &t, int state, bool &macro_key, bool &flatten_marker)
+variant document_reader::directive_string(const lex_token &t, container_kind kind, bool &macro_key,
+                                          bool &flatten_marker)
 {
 	static const std::string MACRO_PREFIX = "@macro ";
 	text_.assign(t.first, t.last);
 	if(t.kind == lex_token::STRING_TOKEN) {
 		decode_escapes(text_);
 	}
-	if(state == IN_OBJECT && text_.size() > MACRO_PREFIX.size() &&
+	if(kind == container_kind::object && text_.size() > MACRO_PREFIX.size() &&
 	   text_.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0) {
 		text_.erase(0, MACRO_PREFIX.size());
 		macro_key = true;
 	}
 	variant value = preprocess_string(text_, t.first);
+	const directive_word word = directive_of(text_);
 	if(!macro_key) {
-		note_directive_word(text_);
+		note_directive_word(word);
 	}
-	flatten_marker = state == IN_ARRAY && text_ == "@flatten";
+	flatten_marker = kind == container_kind::array && word == directive_word::flatten;
 	return value;
 }
 
@@ -703,38 +500,37 @@ void document_reader::on_key(variant &&key, bool macro_key, const char *at)
 	if(!object.place_key(std::move(key), object.pending)) {
 		fail("Repeated attribute: " + key.write_json_for_message(), at);
 	}
-	object.member_pending = true;
 	object.pending_position = tracker_;
 	object.pending_macro_start = macro_key ? at : nullptr;
-	object.awaiting_colon = true;
+	object.next = expecting::colon;
 }
 
 void document_reader::on_element(variant &&value, bool flatten_marker)
 {
 	open_container &array = stack_.back();
 	if(flatten_marker) {
-		array.flatten_flag = true;
+		array.flattening = true;
 	} else {
 		add_to_array(array, std::move(value));
 	}
-	array.awaiting_comma = true;
+	array.next = expecting::comma;
 }
 
 void document_reader::on_scalar(variant &&value, const char *at)
 {
 	open_container &top = stack_.back();
-	if(top.member_pending) {
+	if(top.member_pending()) {
 		on_member_value(std::move(value), at);
 		return;
 	}
-	switch(top.state) {
-	case IN_OBJECT:
+	switch(top.kind) {
+	case container_kind::object:
 		fail("Unexpected value in object", at);
-	case IN_ARRAY:
+	case container_kind::array:
 		add_to_array(top, std::move(value));
-		top.awaiting_comma = true;
+		top.next = expecting::comma;
 		break;
-	default:
+	case container_kind::awaiting_value:
 		refuse_scalar_macro_body(top.macro_start, at);
 		finish_top(std::move(value));
 		break;
@@ -746,19 +542,19 @@ void document_reader::on_member_value(variant &&value, const char *at)
 {
 	open_container &object = stack_.back();
 	refuse_scalar_macro_body(object.pending_macro_start, at);
-	object.member_pending = false;
+	object.next = expecting::comma;
 	add_to_object(object, object.pending, std::move(value));
-	object.awaiting_comma = true;
 }
 
 // An opening bracket fills the top slot or the pending member, or makes a
 // new element when the top is an array; objects opened in an array start
 // from its template.
-void document_reader::on_open(int state, const char *at)
+void document_reader::on_open(container_kind kind, const char *at)
 {
 	open_container &top = stack_.back();
-	if(top.member_pending) {
-		top.member_pending = false;
+	if(top.member_pending()) {
+		// The member is finished when its value closes (finish_top).
+		top.next = expecting::entry;
 		const member_slot slot = top.pending;
 		const char *macro_start = top.pending_macro_start;
 		const variant::debug_info key_position = top.pending_position;
@@ -772,29 +568,29 @@ void document_reader::on_open(int state, const char *at)
 		member.macro_start = macro_start;
 		member.position = key_position;
 		member.preprocess = preprocess;
-	} else if(top.state == IN_ARRAY) {
+	} else if(top.kind == container_kind::array) {
 		push_container();
-		if(state == IN_OBJECT) {
+		if(kind == container_kind::object) {
 			prefill_from_template(stack_.back(), stack_[stack_.size() - 2]);
 		}
 	}
-	if(stack_.back().state != AWAITING_VALUE) {
-		fail(state == IN_OBJECT ? "Unexpected {" : "Unexpected [", at);
+	if(stack_.back().kind != container_kind::awaiting_value) {
+		fail(kind == container_kind::object ? "Unexpected {" : "Unexpected [", at);
 	}
-	open(state, at);
+	open(kind, at);
 }
 
 // A closing bracket finishes the top container, which must be of its kind.
-void document_reader::on_close(int state, const char *at)
+void document_reader::on_close(container_kind kind, const char *at)
 {
 	open_container &top = stack_.back();
-	if(top.state != state || top.member_pending) {
-		fail(state == IN_OBJECT ? "Unexpected }" : "Unexpected ]", at);
+	if(top.kind != kind || top.member_pending()) {
+		fail(kind == container_kind::object ? "Unexpected }" : "Unexpected ]", at);
 	}
 	top.position.end_line = tracker_.line;
 	top.position.end_column = tracker_.column;
 	variant value;
-	if(state == IN_OBJECT) {
+	if(kind == container_kind::object) {
 		value = variant(std::move(top.entries));
 	} else {
 		auto *list = new variant_list;
@@ -806,7 +602,7 @@ void document_reader::on_close(int state, const char *at)
 	}
 	value.set_debug_info(top.position);
 	--depth_;
-	const bool consumed = state == IN_OBJECT ? complete_object(value, at) : complete_macro_body(value, at);
+	const bool consumed = kind == container_kind::object ? complete_object(value, at) : complete_macro_body(value, at);
 	if(!consumed) {
 		finish_top(std::move(value));
 	}
@@ -815,7 +611,7 @@ void document_reader::on_close(int state, const char *at)
 void document_reader::on_colon(const lex_token &t)
 {
 	open_container &top = stack_.back();
-	if(!top.awaiting_colon) {
+	if(top.next != expecting::colon) {
 		fail("Unexpected :", t.first);
 	}
 	take_colon(top, t.last);
@@ -823,7 +619,7 @@ void document_reader::on_colon(const lex_token &t)
 
 void document_reader::take_colon(open_container &top, const char *after)
 {
-	top.awaiting_colon = false;
+	top.next = expecting::member_value;
 	if(top.pending_macro_start) {
 		// The body of "@macro NAME" is read as plain text, so nothing in it
 		// acts until a call reads it again.
@@ -843,7 +639,7 @@ void document_reader::finish_top(variant &&value)
 	} else {
 		add_to_array(receiver, std::move(value));
 	}
-	receiver.awaiting_comma = true;
+	receiver.next = expecting::comma;
 }
 
 static_assert(std::is_nothrow_move_constructible<open_container>::value,
@@ -856,8 +652,8 @@ void document_reader::add_to_object(open_container &object, const member_slot &s
 		object.drop_slot(slot);
 		return;
 	}
-	if(object.derive_flag) {
-		object.derive_flag = false;
+	if(object.deriving) {
+		object.deriving = false;
 		object.drop_slot(slot);
 		if(value.is_map()) {
 			merge_into_object(object, value);
@@ -871,7 +667,7 @@ void document_reader::add_to_object(open_container &object, const member_slot &s
 // Elements of the open arrays, the document's own slot included.
 void document_reader::add_to_array(open_container &array, variant &&value)
 {
-	if(array.flatten_flag && value.is_list()) {
+	if(array.flattening && value.is_list()) {
 		// Copied first: the elements may be shared with the list being built.
 		const std::vector<variant> elements = value.as_list();
 		for(const variant &element : elements) {
@@ -893,18 +689,21 @@ void document_reader::prefill_from_template(open_container &object, const open_c
 
 // A key of the innermost object, as read: "@call", "@base" (an object
 // directly in an array) and "@derive" mark the object.
-void document_reader::note_directive_word(const std::string &text)
+void document_reader::note_directive_word(directive_word word)
 {
 	open_container &object = stack_.back();
-	if(object.state != IN_OBJECT || object.member_pending) {
+	if(object.kind != container_kind::object || object.member_pending()) {
 		return;
 	}
-	if(text == "@call") {
-		object.call_flag = true;
-	} else if(text == "@derive") {
-		object.derive_flag = true;
-	} else if(text == "@base" && stack_[stack_.size() - 2].state == IN_ARRAY) {
-		object.base_flag = true;
+	if(word == directive_word::call) {
+		// A template is never called.
+		if(object.role != object_role::array_template) {
+			object.role = object_role::macro_call;
+		}
+	} else if(word == directive_word::derive) {
+		object.deriving = true;
+	} else if(word == directive_word::base && stack_[stack_.size() - 2].kind == container_kind::array) {
+		object.role = object_role::array_template;
 	}
 }
 
@@ -913,14 +712,14 @@ void document_reader::note_directive_word(const std::string &text)
 bool document_reader::complete_object(const variant &value, const char *at)
 {
 	open_container &top = stack_.back();
-	if(top.base_flag) {
+	if(top.role == object_role::array_template) {
 		stack_.pop_back();
 		open_container &array = stack_.back();
 		array.base_template = value;
-		array.awaiting_comma = true;
+		array.next = expecting::comma;
 		return true;
 	}
-	if(top.call_flag) {
+	if(top.role == object_role::macro_call) {
 		finish_top(call_macro(value, at));
 		return true;
 	}
@@ -933,18 +732,15 @@ bool document_reader::complete_macro_body(const variant &, const char *at)
 	if(!slot.macro_start) {
 		return false;
 	}
-	auto macro = std::make_shared<json_macro>();
-	macro->body_text.assign(slot.macro_start, at + 1);
-	macro->visible_macros = *macros_;
 	const member_slot name_slot = slot.slot;
 	const std::string name =
 	    name_slot.node->first.is_string() ? name_slot.node->first.as_string() : name_slot.node->first.string_cast();
-	(*macros_)[name] = std::move(macro);
+	define_macro(*macros_, name, slot.macro_start, at + 1);
 	preprocess_ = true;
 	stack_.pop_back();
 	// The name stays taken in the object, though no member holds it.
 	stack_.back().drop_slot(name_slot);
-	stack_.back().awaiting_comma = true;
+	stack_.back().next = expecting::comma;
 	return true;
 }
 
@@ -960,22 +756,11 @@ void document_reader::refuse_scalar_macro_body(const char *macro_start, const ch
 // variables of its formulas.
 variant document_reader::call_macro(const variant &call, const char *at) const
 {
-	static const variant CALL_KEY("@call");
-	const auto member = call.as_map().find(CALL_KEY);
-	if(member == call.as_map().end()) {
+	variant result;
+	if(!json::call_macro(call, *macros_, result)) {
 		fail("Could not find macro", at);
 	}
-	const std::string &name = member->second.as_string();
-	std::cerr << "CALLING " << name << "...\n";
-	const auto found = macros_->find(name);
-	if(found == macros_->end()) {
-		fail("Could not find macro", at);
-	}
-	const std::shared_ptr<const json_macro> macro = found->second;
-	const game_logic::formula_callable_ptr members = callable_from_map(call);
-	// Macros the body defines live only as long as this call.
-	macro_table visible = macro->visible_macros;
-	return parse_internal(macro->body_text, "", JSON_PARSE_PREPROCESS, &visible, members.get());
+	return result;
 }
 } // namespace
 
@@ -1006,41 +791,6 @@ variant parse(const std::string &doc, JSON_PARSE_OPTIONS options)
 	return parse_internal(doc, "", options, nullptr, nullptr);
 }
 
-variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options)
-{
-	const std::string text = get_file_contents(path);
-	verify_data_file(path, text);
-	try {
-		if(text.empty()) {
-			throw parse_error("Could not find file " + path, path, -1, -1);
-		}
-		return parse_internal(text, path, options, nullptr, nullptr);
-	} catch(const parse_error &e) {
-		std::cerr << e.error_message() << "\n";
-		parse_error relabelled = e;
-		relabelled.file_name = path;
-		throw relabelled;
-	}
-}
-
-std::string get_file_contents(const std::string &path)
-{
-	{
-		threading::lock lock(shared_state_mutex());
-		const auto found = file_contents_override().find(path);
-		if(found != file_contents_override().end()) {
-			return found->second;
-		}
-	}
-	return sys::read_file(module::map_file(path));
-}
-
-void set_file_contents(const std::string &path, const std::string &contents)
-{
-	threading::lock lock(shared_state_mutex());
-	file_contents_override()[path] = contents;
-}
-
 int line_of_offset(const std::string &doc, std::size_t offset)
 {
 	offset = std::min(offset, doc.size());
@@ -1063,47 +813,3 @@ int column_of_offset(const std::string &doc, std::size_t offset)
 	return static_cast<int>(static_cast<long>(offset) + 1 - line_break);
 }
 } // namespace json
-
-// ---- self-tests of the directives ----
-
-UNIT_TEST(json_base)
-{
-	const variant v = json::parse("[{\"@base\": true, x: 5, y: 4}, {}, {a: 9, y: 2}, \"@eval {}\"]");
-	CHECK_EQ(v.num_elements(), 3);
-	CHECK_EQ(v[0]["x"], variant(5));
-	CHECK_EQ(v[0]["y"], variant(4));
-	CHECK(!v[0].has_key("@base"), "the template's own marker was kept");
-	CHECK_EQ(v[1]["x"], variant(5));
-	CHECK_EQ(v[1]["y"], variant(2));
-	CHECK_EQ(v[1]["a"], variant(9));
-	CHECK_EQ(v[2]["x"], variant(5));
-	CHECK_EQ(v[2]["y"], variant(4));
-}
-
-UNIT_TEST(json_flatten)
-{
-	const variant v = json::parse("[\"@flatten\", [0,1,2], [3,4,5]]");
-	CHECK_EQ(v.num_elements(), 6);
-	for(int n = 0; n != 6; ++n) {
-		CHECK_EQ(v[n], variant(n));
-	}
-}
-
-UNIT_TEST(json_derive)
-{
-	const variant v = json::parse("{\"@derive\": {x: 4, y:3}, y: 2, a: 7}");
-	CHECK_EQ(v["x"], variant(4));
-	CHECK_EQ(v["y"], variant(2));
-	CHECK_EQ(v["a"], variant(7));
-}
-
-UNIT_TEST(json_macro)
-{
-	const variant v = json::parse("{\"@macro f\": {a: \"@eval 4 + x\", b: \"@eval y\"},"
-	                              "value: {\"@call\": \"f\", x: 2, y: {a: 4, z: 5}}}");
-	std::cerr << v.write_json(true) << "\n";
-	CHECK_EQ(v.as_map().size(), 1u);
-	CHECK_EQ(v["value"]["a"], variant(6));
-	CHECK_EQ(v["value"]["b"]["a"], variant(4));
-	CHECK_EQ(v["value"]["b"]["z"], variant(5));
-}

@@ -10,7 +10,7 @@
 // with the document name, line and column; no partial value is returned.
 //
 // Plain parses may run on any thread: the shared state (interned document
-// names, in-memory overrides) is guarded. Preprocessed parses run formulas
+// names, in-memory overrides of files) is guarded. Preprocessed parses run formulas
 // and belong to the main thread.
 
 #include <cstddef>
@@ -64,21 +64,16 @@ private:
 };
 
 variant parse(const std::string &doc, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
-// Reads the file (through the module stack, or its in-memory override).
-// An error is written to standard error and thrown with `path` as its file.
-variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
-// The worker of both; `macros` and `callable` may be null.
+// The worker of parse and parse_from_file; `macros` and `callable` may be null.
 variant parse_internal(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
                        const game_logic::formula_callable *callable);
-
-// The override text for exactly this path, else the file's content; "" when
-// there is neither.
-std::string get_file_contents(const std::string &path);
-// Makes every later read of exactly this path see `contents`.
-void set_file_contents(const std::string &path, const std::string &contents);
 
 // The positions error texts use: 1 + the newlines before the offset, and
 // the offset + 1 - the offset of the last line break at or before it.
 int line_of_offset(const std::string &doc, std::size_t offset);
 int column_of_offset(const std::string &doc, std::size_t offset);
 } // namespace json
+
+// Reading documents from files comes with the reader: its callers mostly
+// have files. (json_file.hpp includes this header first.)
+#include "values/json_file.hpp"

@@ -78,6 +78,17 @@ TEST_F(Autosave, FailedSaveKeepsTheEarlierOneAndWritesNoMarker)
 	EXPECT_FALSE(std::filesystem::exists(path_ + ".stat"));
 }
 
+TEST_F(Autosave, FailedMarkerIsReported)
+{
+	// The marker cannot replace a directory of its name.
+	std::filesystem::create_directories(path_ + ".stat");
+	write_autosave();
+	EXPECT_EQ(file_contents(path_), level_document_text());
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("FAILED TO WRITE AUTOSAVE " + path_ + ".stat\n"), std::string::npos) << err;
+	testing::internal::CaptureStderr();
+}
+
 TEST_F(Autosave, NoCurrentLevelIsAnAssertion)
 {
 	autosave_hooks::current_level_document() = nullptr;

@@ -92,6 +92,13 @@ def main():
     write(os.path.join(images, "font_sheet.png"),
           png(48, 24, 6, [b"".join(bytes(font_pixel(x, y)) for x in range(48)) for y in range(24)]))
 
+    # The GUI image of the frame and section tests: 8 x 8 cells, red from the
+    # column and green from the row of the cell.
+    def gui_pixel(x, y):
+        return (30 * (x // 8), 30 * (y // 8), 255)
+    write(os.path.join(images, "gui_64x64.png"),
+          png(64, 64, 2, [b"".join(bytes(gui_pixel(x, y)) for x in range(64)) for y in range(64)]))
+
     # The benchmark's sprite sheet: 256 x 128 of pixel-art blobs on the
     # transparent key colour.
     w, h = 256, 128

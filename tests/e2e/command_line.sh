@@ -36,4 +36,28 @@ EOF_CASES
 
 "$bin" --help >"$out/help" || fail "--help"
 grep -q -- "--utility=NAME" "$out/help" || fail "help text"
+# The difficulty table is read first, even for --help: without it the run
+# ends at once, with one line and status -1.
+root=$PWD
+mkdir -p "$out/empty/data" && cd "$out/empty" || fail "no empty directory"
+"$bin" --help >/dev/null 2>"$out/nodiff"; status=$?
+[ "$status" = 255 ] || fail "missing data/difficulty.cfg exited $status"
+grep -qx "PARSE ERROR: data/difficulty.cfg: Could not find file data/difficulty.cfg" "$out/nodiff" \
+  || fail "missing data/difficulty.cfg not named"
+printf '{"difficulties": [' >data/difficulty.cfg
+"$bin" --help >/dev/null 2>"$out/baddiff"; status=$?
+[ "$status" = 255 ] || fail "broken data/difficulty.cfg exited $status"
+grep -q "^PARSE ERROR: data/difficulty.cfg: line 1 col" "$out/baddiff" || fail "broken data/difficulty.cfg not named"
+cd "$root" || fail "no repository root"
+
+# An unknown difficulty name ends the run with its message, no crash report.
+"$bin" --difficulty=impossible --help >/dev/null 2>"$out/unknown"; status=$?
+[ "$status" = 255 ] || fail "unknown difficulty exited $status"
+grep -q 'ASSERTION FAILED: Unrecognised difficulty value: "impossible", please see the file data/difficulty.cfg for a list' \
+  "$out/unknown" || fail "unknown difficulty message"
+"$bin" --difficulty=hard --help >/dev/null 2>&1 || fail "a known difficulty name refused"
+"$bin" --set-fps=0 --help >/dev/null 2>"$out/fps"; status=$?
+[ "$status" = 255 ] || fail "--set-fps=0 exited $status"
+grep -q "ASSERTION FAILED: --set-fps needs a positive whole number of frames per second, not '0'" "$out/fps" \
+  || fail "--set-fps=0 message"
 echo "command line: ok"

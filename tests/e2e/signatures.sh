@@ -4,6 +4,7 @@
 # never stops the program.
 set -u
 bin=$1
+difficulties=$PWD/data/difficulty.cfg
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -13,15 +14,17 @@ mkdir -p data/objects/deep
 printf '{a: 1}' >data/objects/x.cfg
 printf '{b: [1, 2]}\n' >data/objects/deep/y.cfg
 printf '{title: "start"}' >data/level.cfg
+# Start-up reads it, so it is signed and checked like any data file.
+cp "$difficulties" data/difficulty.cfg
 
 "$bin" --utility=sign_game_data 2>err || fail "signing exited non-zero"
 grep -qx "EXITING WITH UNVERIFIED SESSION" err || fail "no unverified verdict without a signature file"
 [ -f signature.cfg ] || fail "no signature.cfg written"
-for f in data/level.cfg data/objects/deep/y.cfg data/objects/x.cfg; do
+for f in data/difficulty.cfg data/level.cfg data/objects/deep/y.cfg data/objects/x.cfg; do
   digest=$(md5sum "$f" | cut -c1-32)
   grep -qF "\"$f\": \"$digest\"" signature.cfg || fail "$f not signed with $digest"
 done
-[ "$(grep -c '"data/' signature.cfg)" = 3 ] || fail "signature.cfg lists other files"
+[ "$(grep -c '"data/' signature.cfg)" = 4 ] || fail "signature.cfg lists other files"
 
 "$bin" --tests 2>err || fail "tests with a signature file exited non-zero"
 grep -qx "EXITING WITH VERIFIED SESSION" err || fail "no verified verdict with a good signature file"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/i18n.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_constants.hpp"
 #include "formula_test_support.hpp"
@@ -24,15 +25,18 @@ TEST(FormulaConstants, BuiltIns)
 	EXPECT_EQ(get_constant("LOW_END_SYSTEM"), variant(0));
 	EXPECT_TRUE(get_constant("DOUBLE_SCALE").is_int());
 	EXPECT_EQ(get_constant("SCREEN_WIDTH"), variant(800));
-	EXPECT_EQ(get_constant("TBS_SERVER_PORT"), variant(80));
+	// The default server: the local machine, port 23456.
+	EXPECT_EQ(get_constant("TBS_SERVER_ADDRESS"), str("localhost"));
+	EXPECT_EQ(get_constant("TBS_SERVER_PORT"), variant(23456));
 
+	const preferences::url_info saved = preferences::server_url();
 	preferences::url_info url;
 	url.host = "example";
 	url.port = " 99x";
 	preferences::set_server_url(url);
 	EXPECT_EQ(get_constant("TBS_SERVER_ADDRESS"), str("example"));
 	EXPECT_EQ(get_constant("TBS_SERVER_PORT"), variant(99));
-	preferences::set_server_url(preferences::url_info());
+	preferences::set_server_url(saved);
 
 	game_logic::constant_sources::control_key_name() = [](int control) { return "KEY" + std::to_string(control); };
 	EXPECT_EQ(get_constant("ATTACK_KEY"), str("KEY4"));
@@ -100,5 +104,12 @@ TEST(FormulaConstants, UserNameAndPassword)
 	EXPECT_NE(error.find("(password hidden)"), std::string::npos) << error;
 	preferences::set_username("");
 	preferences::set_password("");
+}
+TEST(FormulaConstants, LocaleIsTheChosenOne)
+{
+	setenv("LANG", "de_DE.UTF-8", 1);
+	init_i18n();
+	GTEST_ASSERT_FALSE(get_locale().empty());
+	EXPECT_EQ(get_constant("LOCALE"), variant(get_locale()));
 }
 } // namespace

@@ -136,4 +136,15 @@ TEST(FormulaExecution, RecursionLimitFollowsTheThreadsStack)
 	game_logic::run_with_large_stack([&] { depth = 5; }, 1 << 20);
 	EXPECT_EQ(depth, 5);
 }
+TEST(FormulaExpression, TheProfilerCountsEvaluations)
+{
+	// The profiler's report reads the count through the call stack frame.
+	game_logic::formula f{variant("1 + 2")};
+	for(int i = 0; i != 3; ++i) {
+		f.execute();
+	}
+	const call_stack_frame &frame = *f.expr();
+	EXPECT_EQ(frame.frame_evaluation_count(), f.expr()->evaluation_count());
+	EXPECT_GE(frame.frame_evaluation_count(), 3);
+}
 } // namespace

@@ -1,0 +1,324 @@
+#include "objects/entity.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/asserts.hpp"
+#include "core/preferences.hpp"
+#include "graphics/color_utils.hpp"
+#include "graphics/raster.hpp"
+#include "objects/frame.hpp"
+
+namespace
+{
+// Positions are 32-bit; sums are formed wide and narrowed, so that a
+// position never overflows a signed int on the way.
+int narrow(int64_t v)
+{
+	return static_cast<int>(static_cast<uint32_t>(v));
+}
+
+// A bool, or an int compared with 0; anything else gives the default.
+bool read_flag(const variant &v, bool default_value)
+{
+	return v.as_bool(default_value);
+}
+} // namespace
+
+entity::entity(int x, int y, bool face_right)
+    : x_(narrow(int64_t(x) * 100)), y_(narrow(int64_t(y) * 100)), face_right_(face_right), upside_down_(false),
+      group_(-1), respawn_(true), platform_motion_x_(0)
+{
+}
+
+entity::entity(const variant &node)
+    : x_(narrow(int64_t(node["x"].as_int()) * 100)), y_(narrow(int64_t(node["y"].as_int()) * 100)),
+      face_right_(node["face_right"].as_bool()), upside_down_(read_flag(node["upside_down"], false)),
+      group_(node["group"].as_int(-1)), respawn_(read_flag(node["respawn"], true)),
+      platform_motion_x_(node["platform_motion_x"].as_int())
+{
+}
+
+entity::~entity() {}
+
+void entity::set_random_label()
+{
+	char buf[32];
+	std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(rand()));
+	label_ = buf;
+}
+
+void entity::set_centi_x(int x)
+{
+	x_ = x;
+	recalculate_rects();
+}
+
+void entity::set_centi_y(int y)
+{
+	y_ = y;
+	recalculate_rects();
+}
+
+void entity::set_centi_pos(int x, int y)
+{
+	x_ = x;
+	y_ = y;
+	recalculate_rects();
+}
+
+void entity::set_pos(int x, int y)
+{
+	x_ = narrow(int64_t(x) * 100);
+	y_ = narrow(int64_t(y) * 100);
+	recalculate_rects();
+}
+
+int entity::feet_x() const
+{
+	const int px = x();
+	if(solid_) {
+		const rect &a = solid_->area();
+		const int middle = a.x() + a.w() / 2;
+		return face_right_ ? px + middle : px + current_frame().width() - middle;
+	}
+	const frame &f = current_frame();
+	return face_right_ ? px + f.feet_x() : px + f.width() - f.feet_x();
+}
+
+int entity::feet_y() const
+{
+	if(solid_) {
+		return y() + solid_->area().y2();
+	}
+	return y() + current_frame().feet_y();
+}
+
+point entity::midpoint() const
+{
+	if(solid_) {
+		return point(solid_rect_.x() + solid_rect_.w() / 2, solid_rect_.y() + solid_rect_.h() / 2);
+	}
+	const frame &f = current_frame();
+	return point(x() + f.width() / 2, y() + f.height() / 2);
+}
+
+rect entity::body_rect() const
+{
+	const frame &f = current_frame();
+	const int s = f.scale();
+	const rect &c = f.collide_rect();
+	const int w = c.w() * s, h = c.h() * s;
+	const int top = upside_down_ ? y() + f.height() - c.y() * s - h : y() + c.y() * s;
+	const int left = face_right_ ? x() + c.x() * s : x() + f.width() - c.x() * s - w;
+	return rect(left, top, w, h);
+}
+
+rect entity::attack_rect() const
+{
+	const frame &f = current_frame();
+	for(const frame::collision_area &a : f.collision_areas()) {
+		if(a.name == "attack") {
+			const rect &r = a.area;
+			const int left = face_right_ ? x() + r.x() : x() + f.width() - r.x() - r.w();
+			return rect(left, y() + r.y(), r.w(), r.h());
+		}
+	}
+	return rect();
+}
+
+bool entity::is_alpha(int xpos, int ypos) const
+{
+	return current_frame().is_alpha(xpos - x(), ypos - y(), time_in_frame(), face_right_);
+}
+
+point entity::pivot(const std::string &name, bool reverse_facing) const
+{
+	if(name.empty()) {
+		return midpoint();
+	}
+	const frame &f = current_frame();
+	const point p = f.pivot(name, time_in_frame());
+	const int px = face_right_ != reverse_facing ? x() + p.x : x() + f.width() - p.x;
+	return point(px, y() + p.y);
+}
+
+void entity::recalculate_rects()
+{
+	const frame &f = current_frame();
+	const int px = x(), py = y();
+	frame_rect_ = rect(px, py, f.width(), f.height());
+
+	solid_ = solid();
+	if(solid_) {
+		const rect &a = solid_->area();
+		const int left = face_right_ ? px + a.x() : px + f.width() - a.x() - a.w();
+		solid_rect_ = rect(left, py + a.y(), a.w(), a.h());
+	} else {
+		solid_rect_ = rect();
+	}
+
+	platform_ = platform();
+	if(platform_ && !platform_->area().empty()) {
+		const rect &p = platform_->area();
+		// A platform that rose last cycle reaches down to where it was, so that
+		// nothing standing on it falls through.
+		const int extra = last_move_y_ < 0 ? -last_move_y_ : 0;
+		platform_rect_ = rect(px + p.x(), py + p.y(), p.w(), p.h() + extra);
+	} else {
+		platform_rect_ = rect();
+	}
+	if(position_listener_.lvl) {
+		position_listener_.lvl->solid_char_moved(*this);
+	}
+}
+
+int entity::map_platform_pos(int xpos) const
+{
+	const rect &p = platform_rect_, &q = prev_platform_rect_;
+	if(p.empty() || xpos < q.x() || xpos >= q.x() + q.w()) {
+		return 0;
+	}
+	const int64_t t = (int64_t(xpos - q.x()) * 1024) * p.w() / q.w();
+	const int64_t n = p.x() + t / 1024 + (t % 1024 >= 512 ? 1 : 0);
+	return narrow(int64_t(prev_feet_x_) + n - feet_x() - xpos);
+}
+
+bool entity::move_centipixels(int dx, int dy)
+{
+	const int old_x = x(), old_y = y();
+	x_ = narrow(int64_t(x_) + dx);
+	y_ = narrow(int64_t(y_) + dy);
+	if(x() == old_x && y() == old_y) {
+		return false;
+	}
+	recalculate_rects();
+	return true;
+}
+
+void entity::set_solid_dimensions(unsigned int strong, unsigned int weak)
+{
+	solid_dimensions_ = strong;
+	weak_solid_dimensions_ = weak | strong;
+}
+
+void entity::set_collide_dimensions(unsigned int strong, unsigned int weak)
+{
+	collide_dimensions_ = strong;
+	weak_collide_dimensions_ = weak | strong;
+}
+
+void entity::read_controls(int)
+{
+	// Player information arrives with the player objects; until then no
+	// object has any to copy from.
+}
+
+void entity::add_scheduled_command(int cycles, const variant &command)
+{
+	scheduled_commands_.emplace_back(cycles, command);
+}
+
+std::vector<variant> entity::pop_scheduled_commands()
+{
+	std::vector<variant> due;
+	size_t kept = 0;
+	for(size_t i = 0; i != scheduled_commands_.size(); ++i) {
+		std::pair<int, variant> &entry = scheduled_commands_[i];
+		if(--entry.first <= 0) {
+			due.push_back(entry.second);
+		} else {
+			if(kept != i) {
+				scheduled_commands_[kept] = std::move(entry);
+			}
+			++kept;
+		}
+	}
+	scheduled_commands_.resize(kept);
+	return due;
+}
+
+void entity::set_attached_objects(const std::vector<entity_ptr> &v)
+{
+	if(v != attached_objects_) {
+		attached_objects_ = v;
+	}
+}
+
+bool entity::zorder_compare(const entity_ptr &a, const entity_ptr &b)
+{
+	bool reversed = false;
+	if(const level_view *lvl = current_level()) {
+		const entity_ptr player = lvl->player();
+		reversed = player && player->reverse_global_vertical_zordering();
+	}
+	if(a->zorder() != b->zorder()) {
+		return a->zorder() < b->zorder();
+	}
+	if(a->zsub_order() != b->zsub_order()) {
+		return a->zsub_order() < b->zsub_order();
+	}
+	const int ay = a->midpoint().y, by = b->midpoint().y;
+	if(ay != by) {
+		return reversed ? ay < by : ay > by;
+	}
+	return reversed ? a.get() < b.get() : a.get() > b.get();
+}
+
+void entity::reset_transient_state()
+{
+	last_move_x_ = last_move_y_ = 0;
+	prev_feet_x_ = prev_feet_y_ = INT_MIN;
+	prev_platform_rect_ = rect();
+	recalculate_rects();
+}
+
+void entity::process(level_view &)
+{
+	if(prev_feet_x_ != INT_MIN) {
+		last_move_x_ = feet_x() - prev_feet_x_;
+		last_move_y_ = feet_y() - prev_feet_y_;
+	}
+	prev_feet_x_ = feet_x();
+	prev_feet_y_ = feet_y();
+	prev_platform_rect_ = platform_rect_;
+}
+
+void entity::shift_position(int dx, int dy)
+{
+	x_ = narrow(int64_t(x_) + int64_t(dx) * 100);
+	y_ = narrow(int64_t(y_) + int64_t(dy) * 100);
+	if(prev_feet_x_ != INT_MIN) {
+		prev_feet_x_ += dx;
+		prev_feet_y_ += dy;
+	}
+	recalculate_rects();
+}
+
+void entity::set_face_right(bool face_right)
+{
+	if(face_right == face_right_) {
+		return;
+	}
+	const int start_x = feet_x();
+	face_right_ = face_right;
+	x_ = narrow(int64_t(x_) - int64_t(feet_x() - start_x) * 100);
+	ASSERT_EQ(feet_x(), start_x);
+	recalculate_rects();
+}
+
+void entity::draw_debug_rects() const
+{
+	if(!preferences::show_debug_hitboxes()) {
+		return;
+	}
+	if(!solid_rect_.empty()) {
+		graphics::draw_rect(solid_rect_, graphics::color(0, 0, 0, 170));
+	}
+	const rect attack = attack_rect();
+	if(!attack.empty()) {
+		graphics::draw_rect(attack, graphics::color(255, 0, 0, 170));
+	}
+	graphics::draw_rect(rect(feet_x() - 1, feet_y() - 1, 3, 3), graphics::color(255, 255, 255, 255));
+}

@@ -1,0 +1,299 @@
+#pragma once
+// entity: the base of every object that lives in a level.
+//
+// It owns what levels, collision tests, the camera and the editor need of
+// any object: its position in hundredths of a pixel (a pixel is the floor of
+// a position divided by 100, so -1 is pixel -1), facing, flags, cached
+// rectangles, controls, delayed commands and attached objects. The virtual
+// operations are the interface through which the rest of the engine drives
+// an object; custom_object fills them in.
+//
+// Rectangles are recomputed only by recalculate_rects(); collision and
+// drawing code reads the cached ones. Game thread only.
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "objects/level_view.hpp"
+#include "tiles/solid_map.hpp"
+#include "values/pml_formula_callable.hpp"
+#include "values/variant.hpp"
+
+class frame;
+class player_info;
+
+namespace game_logic
+{
+class formula_variable_storage;
+}
+
+class entity : public game_logic::pml_serializable_formula_callable
+{
+public:
+	enum CONTROL_ITEM {
+		CONTROL_UP,
+		CONTROL_DOWN,
+		CONTROL_LEFT,
+		CONTROL_RIGHT,
+		CONTROL_ATTACK,
+		CONTROL_JUMP,
+		CONTROL_GRAB,
+		NUM_CONTROLS
+	};
+
+	// At pixel (x, y).
+	entity(int x, int y, bool face_right);
+	// From a saved object node: "x", "y" (pixels), "face_right", "upside_down",
+	// "group", "respawn", "platform_motion_x".
+	explicit entity(const variant &node);
+	~entity() override;
+
+	variant serialize_to_pml() const override { return write(); }
+
+	// The pixel of a position in hundredths: floor division by 100.
+	static int pixel(int centipixels)
+	{
+		const int q = centipixels / 100;
+		return centipixels % 100 < 0 ? q - 1 : q;
+	}
+
+	const std::string &label() const { return label_; }
+	void set_label(const std::string &label) { label_ = label; }
+	// "_" and a random lower-case hexadecimal number.
+	void set_random_label();
+
+	int x() const { return pixel(x_); }
+	int y() const { return pixel(y_); }
+	int centi_x() const { return x_; }
+	int centi_y() const { return y_; }
+	// Positions in hundredths; the rectangles follow.
+	void set_centi_x(int x);
+	void set_centi_y(int y);
+	void set_centi_pos(int x, int y);
+	// At pixel (x, y).
+	void set_pos(int x, int y);
+
+	int group() const { return group_; }
+	void set_group(int group) { group_ = group; }
+	int get_id() const { return id_; }
+	void set_id(int id) { id_ = id; }
+	bool respawn() const { return respawn_; }
+	bool face_right() const { return face_right_; }
+	bool upside_down() const { return upside_down_; }
+	int face_dir() const { return face_right_ ? 1 : -1; }
+
+	int feet_x() const;
+	int feet_y() const;
+	point midpoint() const;
+	rect body_rect() const;
+	rect attack_rect() const;
+	// Level pixel (x, y) shows a transparent pixel of the current frame.
+	bool is_alpha(int x, int y) const;
+	// "" is the midpoint; else the named pivot of the frame at the current time.
+	point pivot(const std::string &name, bool reverse_facing = false) const;
+
+	// The body and platform shapes found by the last recalculate_rects().
+	const const_solid_info_ptr &solid_shape() const { return solid_; }
+	const const_solid_info_ptr &platform_shape() const { return platform_; }
+	const rect &solid_rect() const { return solid_rect_; }
+	const rect &frame_rect() const { return frame_rect_; }
+	const rect &platform_rect() const { return platform_rect_; }
+	const rect &prev_platform_rect() const { return prev_platform_rect_; }
+	void recalculate_rects();
+	// The extra shift the platform under column x gives its stander.
+	int map_platform_pos(int x) const;
+	// True when the whole-pixel position changed.
+	bool move_centipixels(int dx, int dy);
+
+	int last_move_x() const { return last_move_x_; }
+	int last_move_y() const { return last_move_y_; }
+	int platform_motion_x() const { return platform_motion_x_; }
+	void set_platform_motion_x(int value) { platform_motion_x_ = value; }
+	const std::string &spawned_by() const { return spawned_by_; }
+	void set_spawned_by(const std::string &label) { spawned_by_ = label; }
+
+	unsigned int solid_dimensions() const { return solid_dimensions_; }
+	unsigned int collide_dimensions() const { return collide_dimensions_; }
+	unsigned int weak_solid_dimensions() const { return weak_solid_dimensions_; }
+	unsigned int weak_collide_dimensions() const { return weak_collide_dimensions_; }
+	// The weak masks always hold the strong ones.
+	void set_solid_dimensions(unsigned int strong, unsigned int weak);
+	void set_collide_dimensions(unsigned int strong, unsigned int weak);
+
+	bool control_status(CONTROL_ITEM c) const { return controls_[c]; }
+	void set_control_status(CONTROL_ITEM c, bool on) { controls_[c] = on; }
+	// Copies the player's controls of the cycle; nothing for objects without
+	// player information.
+	void read_controls(int cycle);
+
+	void add_scheduled_command(int cycles, const variant &command);
+	// Counts every waiting command down by one and hands over, in schedule
+	// order, those that are due.
+	std::vector<variant> pop_scheduled_commands();
+
+	const std::vector<entity_ptr> &attached_objects() const { return attached_objects_; }
+	void set_attached_objects(const std::vector<entity_ptr> &v);
+
+	// The drawing order of the level: zorder, then zsub_order, then lower on
+	// screen first (reversed when the level's player asks for it), then by
+	// address, so that any two objects are ordered.
+	static bool zorder_compare(const entity_ptr &a, const entity_ptr &b);
+
+	// The level told after every recalculate_rects(); copies start without.
+	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
+
+	// The mouse handling of the game loop keeps these.
+	bool mouse_over_ = false;
+	unsigned char mouse_buttons_ = 0;
+	bool being_dragged_ = false;
+
+	// --- The virtual interface. ---
+	// Forget the motion of the previous level.
+	virtual void reset_transient_state();
+	virtual void finish_loading() {}
+	virtual variant write() const = 0;
+	virtual void setup_drawing() const {}
+	virtual void draw(int x, int y) const = 0;
+	virtual void draw_group() const = 0;
+
+	// The player information of a player object; null for other objects.
+	virtual const player_info *is_human() const { return nullptr; }
+	virtual player_info *is_human() { return nullptr; }
+
+	virtual void process(level_view &lvl);
+	virtual void shift_position(int dx, int dy);
+
+	virtual void set_zsub_order(int value) = 0;
+	virtual int parallax_scale_millis_x() const { return 1000; }
+	virtual int parallax_scale_millis_y() const { return 1000; }
+	virtual int zorder() const { return 0; }
+	virtual int zsub_order() const { return 0; }
+	virtual int velocity_x() const { return 0; }
+	virtual int velocity_y() const { return 0; }
+
+	virtual bool is_standable(int /*x*/, int /*y*/, int * /*friction*/ = nullptr, int * /*traction*/ = nullptr,
+	                          int * /*adjust_y*/ = nullptr) const
+	{
+		return false;
+	}
+	virtual bool destroyed() const = 0;
+	virtual int surface_friction() const { return 0; }
+	virtual int surface_traction() const { return 0; }
+	virtual bool point_collides(int x, int y) const = 0;
+	virtual bool rect_collides(const rect &r) const = 0;
+	virtual rect platform_rect_at(int /*x*/) const { return platform_rect_; }
+	virtual int platform_slope_at(int /*x*/) const { return 0; }
+	virtual bool solid_platform() const { return false; }
+
+	virtual const frame &default_frame() const = 0;
+	virtual const frame &current_frame() const = 0;
+	virtual rect draw_rect() const = 0;
+	virtual bool has_feet() const { return solid_ != nullptr; }
+	virtual void set_face_right(bool face_right);
+	virtual void set_upside_down(bool upside_down) { upside_down_ = upside_down; }
+	virtual bool body_harmful() const { return true; }
+	virtual int time_in_frame() const = 0;
+	virtual int teleport_offset_x() const { return 0; }
+	virtual int teleport_offset_y() const { return 0; }
+	virtual bool no_move_to_standing() const { return false; }
+	virtual bool reverse_global_vertical_zordering() const { return false; }
+	virtual entity_ptr standing_on() const = 0;
+	virtual void die_silently() = 0;
+	virtual bool is_active(const rect &screen_area) const = 0;
+	virtual bool dies_on_inactive() const { return false; }
+	virtual bool always_active() const { return false; }
+	virtual game_logic::formula_variable_storage *vars() { return nullptr; }
+	virtual const game_logic::formula_variable_storage *vars() const { return nullptr; }
+	virtual bool body_passthrough() const { return false; }
+	virtual int vertical_look() const { return 0; }
+	virtual bool is_vacant_vehicle() const { return false; }
+	virtual void board_vehicle(level_view & /*lvl*/, entity_ptr /*player*/) {}
+	virtual void unboard_vehicle(level_view & /*lvl*/) {}
+	virtual void boarded_vehicle() {}
+	virtual void unboarded_vehicle() {}
+	virtual void set_sound_volume(int volume) = 0;
+	virtual int mass() const = 0;
+	virtual entity_ptr clone() const { return entity_ptr(); }
+	virtual entity_ptr backup() const = 0;
+
+	virtual bool handle_event(const std::string & /*event*/, const game_logic::formula_callable * /*context*/ = nullptr)
+	{
+		return false;
+	}
+	virtual bool handle_event(int /*event*/, const game_logic::formula_callable * /*context*/ = nullptr)
+	{
+		return false;
+	}
+	virtual bool handle_event_delay(int /*event*/, const game_logic::formula_callable * /*context*/ = nullptr)
+	{
+		return false;
+	}
+	virtual void resolve_delayed_events() = 0;
+	virtual bool can_interact_with() const { return false; }
+	virtual bool serializable() const { return true; }
+	virtual std::string debug_description() const = 0;
+	virtual void cleanup_references() {}
+	virtual void save_checkpoint() {}
+	virtual bool move_to_standing(level_view & /*lvl*/, int /*max_displace*/ = 10000) { return false; }
+	virtual int hitpoints() const { return 1; }
+	virtual bool requests_portal_entry() const { return false; }
+	virtual void level_transition(bool /*starting*/) {}
+	virtual void player_game_ending() {}
+	virtual entity_ptr saved_checkpoint() const { return entity_ptr(); }
+	virtual void player_dead() {}
+	virtual int animation_change_count() const { return 0; }
+	// The object may overlap the level's solid ground.
+	virtual bool allow_level_collisions() const { return false; }
+	virtual bool exists_at_difficulty(int difficulty) const = 0;
+	virtual int parent_depth(bool * /*top_is_human*/ = nullptr, int /*depth*/ = 0) const { return 0; }
+	virtual bool editor_force_standing() const = 0;
+	virtual bool mouse_event_swallowed() const { return false; }
+	virtual bool get_clip_area(rect *clip_area) const = 0;
+	virtual bool create_object() = 0;
+	virtual bool use_absolute_screen_coordinates() const = 0;
+	// The current body and platform shapes.
+	virtual const_solid_info_ptr solid() const = 0;
+	virtual const_solid_info_ptr platform() const = 0;
+
+protected:
+	entity(const entity &other) = default;
+
+	// While hit boxes are shown: the body in black and the attack area in
+	// red, both at alpha 170, and the feet as a white 3 x 3 square.
+	void draw_debug_rects() const;
+
+	std::string label_;
+	int x_, y_;
+	int prev_feet_x_ = INT_MIN, prev_feet_y_ = INT_MIN;
+	int last_move_x_ = 0, last_move_y_ = 0;
+	bool face_right_;
+	bool upside_down_;
+	int group_;
+	int id_ = -1;
+	bool respawn_;
+	unsigned int solid_dimensions_ = 0, collide_dimensions_ = 0;
+	unsigned int weak_solid_dimensions_ = 0, weak_collide_dimensions_ = 0;
+	std::vector<std::pair<int, variant>> scheduled_commands_;
+	bool controls_[NUM_CONTROLS] = {};
+	std::vector<entity_ptr> attached_objects_;
+	rect solid_rect_, frame_rect_, platform_rect_, prev_platform_rect_;
+	const_solid_info_ptr solid_, platform_;
+	int platform_motion_x_;
+	std::string spawned_by_;
+
+private:
+	struct listener {
+		listener() = default;
+		listener(const listener &) {}
+		listener &operator=(const listener &) { return *this; }
+		level_view *lvl = nullptr;
+	};
+	listener position_listener_;
+};
+
+struct entity_zorder_compare {
+	bool operator()(const entity_ptr &a, const entity_ptr &b) const { return entity::zorder_compare(a, b); }
+};

@@ -1,0 +1,62 @@
+#pragma once
+// What game objects ask of the level they live in.
+//
+// The level is a higher subsystem, so objects see it through this view,
+// which the level fills: its solid ground (solid and standable pixels with
+// their surfaces), its playable area, its cycle counter, its players and
+// the objects that have a solid or platform area. Nothing here owns a level.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
+
+class entity;
+typedef boost::intrusive_ptr<entity> entity_ptr;
+
+// The surface of a piece of solid ground.
+struct surface_info {
+	int friction = 0, traction = 0, damage = 0;
+	// Null when the ground carries no text.
+	const std::string *info = nullptr;
+};
+
+class level_view
+{
+public:
+	virtual ~level_view();
+
+	// Whether level pixel (x, y) is solid; *info receives its surface.
+	virtual bool solid(int x, int y, const surface_info **info = nullptr) const = 0;
+	// Solid, or a platform one can stand on.
+	virtual bool standable(int x, int y, const surface_info **info = nullptr) const = 0;
+	// False means no pixel of the rectangle is solid; true means some may be.
+	virtual bool may_be_solid_in_rect(const rect &r) const = 0;
+
+	// Whether any of the points, given in e's frame (mirrored by its
+	// facing), is solid at e's position.
+	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const;
+
+	// The objects with a solid or a platform area, in the level's order.
+	virtual const std::vector<entity_ptr> &get_solid_chars() const = 0;
+	// The solid chars whose cached solid or platform rectangles may touch r,
+	// in the order of get_solid_chars(); the default gives them all.
+	virtual void solid_chars_near(const rect &r, std::vector<entity *> &out) const;
+
+	// Called by a solid object of this level whose rectangles were just
+	// recomputed, so that an index of positions can follow it.
+	virtual void solid_char_moved(const entity &) {}
+
+	virtual const rect &boundaries() const = 0;
+	virtual int cycle() const = 0;
+	virtual const std::vector<entity_ptr> &players() const = 0;
+	// The level's "player": the first player, or null.
+	virtual entity_ptr player() const;
+};
+
+// The running level, or null between levels; the level sets this while it
+// is current.
+std::function<level_view *()> &current_level_hook();
+level_view *current_level();

@@ -1,0 +1,3 @@
+#include "objects/sound_services.hpp"
+
+void play_sound(const std::string &, const void *, float) {}

@@ -1,0 +1,65 @@
+#include "values/json_file.hpp"
+
+#include <iostream>
+#include <map>
+
+#include "core/filesystem.hpp"
+#include "core/module.hpp"
+#include "core/thread.hpp"
+#include "values/checksum.hpp"
+
+namespace json
+{
+namespace
+{
+// Guards the overrides; held only for map operations, as reads may come
+// from any thread.
+threading::mutex &overrides_mutex()
+{
+	static threading::mutex mutex;
+	return mutex;
+}
+
+std::map<std::string, std::string> &file_contents_override()
+{
+	static std::map<std::string, std::string> overrides;
+	return overrides;
+}
+} // namespace
+
+variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options)
+{
+	const std::string text = get_file_contents(path);
+	verify_data_file(path, text);
+	try {
+		if(text.empty()) {
+			throw parse_error("Could not find file " + path, path, -1, -1);
+		}
+		return parse_internal(text, path, options, nullptr, nullptr);
+	} catch(const parse_error &e) {
+		std::cerr << e.error_message() << "\n";
+		parse_error relabelled = e;
+		relabelled.file_name = path;
+		throw relabelled;
+	}
+}
+
+std::string get_file_contents(const std::string &path)
+{
+	{
+		threading::lock lock(overrides_mutex());
+		const auto found = file_contents_override().find(path);
+		if(found != file_contents_override().end()) {
+			return found->second;
+		}
+	}
+	return sys::read_file(module::map_file(path));
+}
+
+void set_file_contents(const std::string &path, const std::string &contents)
+{
+	threading::lock lock(overrides_mutex());
+	file_contents_override()[path] = contents;
+}
+
+} // namespace json

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Draws the tile and collision-shape fixtures the tile tests read, into
+tests/data/images/tile_fixtures/, and writes the tile pattern files of the
+layer tests into tests/data/tiles/. Run from anywhere; only the standard
+library is used."""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from make_fixture_images import png, write  # noqa: E402
+
+OUT = os.path.join(HERE, "images", "tile_fixtures")
+PATTERNS = os.path.join(HERE, "tiles")
+SHEET = "image: 'tile_fixtures/sheet64.png'"
+
+# Patterns for the type "g", in priority order, each tile named after its
+# pattern. The layer tests match them on a 5 x 5 grid of g, w and r cells.
+MATCH_CFG = """// Tile patterns of the layer tests.
+{
+  palettes: 'swap',
+  tile_pattern: [
+    // Column 0 only.
+    {%(sheet)s, tiles: '+1', id: 'col0', pattern: 'g', filter: 'x = 0'},
+    // Water on the left (or, mirrored, on the right); three variations.
+    {%(sheet)s, tiles: '+2', id: 'shore', pattern: '.*, .*, .*,
+                                                    w,  g,  .*,
+                                                    .*, .*, .*',
+     variation: [{%(sheet)s, tiles: '+3', id: 'shore2'}, {%(sheet)s, tiles: '+4', id: 'shore3'}]},
+    // Rock gets nothing, though the catch-all below would fit.
+    {%(sheet)s, tiles: '+5', id: 'rock', pattern: 'r', empty: true},
+    // Any text at all, with two tiles on top.
+    {%(sheet)s, tiles: '+6', id: 'any', pattern: '!',
+     tile: [{%(sheet)s, tiles: '+7', id: 'top', zorder: 7}, {%(sheet)s, tiles: '+8', id: 'flipped', flip: true}]},
+    // An empty cell under g.
+    {%(sheet)s, tiles: '+9', id: 'under', reverse: false, pattern: '.*, g, .*,  .*, , .*,  .*, .*, .*'},
+    // An empty cell left of g.
+    {%(sheet)s, tiles: '+10', id: 'left_edge', reverse: false, pattern: '.*, .*, .*,  .*, , g,  .*, .*, .*'},
+  ],
+}
+""" % {"sheet": SHEET}
+
+# A second file for "g": one more pattern, for cells of the text "x".
+EXTRA_CFG = """{
+  tile_pattern: {%(sheet)s, tiles: '+11', id: 'extra', pattern: 'x'},
+}
+""" % {"sheet": SHEET}
+
+# A pattern whose cell is no valid regular expression.
+BAD_REGEX_CFG = """{
+  tile_pattern: [{%(sheet)s, tiles: '+1', pattern: 'g, (, g'}],
+}
+""" % {"sheet": SHEET}
+CLEAR = (0, 0, 0, 0)
+SOLID = (200, 120, 40, 255)
+
+
+def rgba_image(w, h, pixel):
+    rows = [b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h)]
+    return png(w, h, 6, rows)
+
+
+def main():
+    # 8 x 4 collision sheet. Columns 0..3: fully transparent. Columns 4..7:
+    # an L of three opaque pixels at (5, 1), (5, 2), (6, 2), so the area
+    # (4, 0, 4, 4) trims to (5, 1, 2, 2) and (6, 1) sits in a concave corner.
+    shape = {(5, 1), (5, 2), (6, 2)}
+    write(os.path.join(OUT, "shape.png"), rgba_image(8, 4, lambda x, y: SOLID if (x, y) in shape else CLEAR))
+
+    # Tile sheets of 64 x 64 (radix 4), 16 x 16 (radix 1), 64 x 32 (the larger
+    # side decides) and 20 x 16 (not a whole number of cells).
+    for name, w, h in (("sheet64.png", 64, 64), ("sheet16.png", 16, 16), ("wide64x32.png", 64, 32),
+                       ("odd20x16.png", 20, 16)):
+        write(os.path.join(OUT, name), rgba_image(w, h, lambda x, y: (x * 3 % 256, y * 3 % 256, 90, 255)))
+
+    # Alpha solidity, 32 x 40: alpha 65 (solid) on the diagonal x == y of the
+    # first 32 rows, alpha 64 (not solid) right of it; rows 32.. are opaque
+    # but lie past the 1024 pixels a tile reads.
+    def alpha_pixel(x, y):
+        if y >= 32:
+            return (1, 1, 1, 255)
+        if x == y:
+            return (1, 1, 1, 65)
+        if x == y + 1:
+            return (1, 1, 1, 64)
+        return CLEAR
+    write(os.path.join(OUT, "alpha_solid.png"), rgba_image(32, 40, alpha_pixel))
+    # 16 x 4 alpha image: pixel i of the flat sequence is solid for odd i, so
+    # row 0 of the tile reads the image's first two rows.
+    write(os.path.join(OUT, "alpha_narrow.png"),
+          rgba_image(16, 4, lambda x, y: (5, 5, 5, 255 if (x + 16 * y) % 2 else 0)))
+
+    os.makedirs(PATTERNS, exist_ok=True)
+    for name, text in (("match.cfg", MATCH_CFG), ("extra.cfg", EXTRA_CFG), ("bad_regex.cfg", BAD_REGEX_CFG)):
+        with open(os.path.join(PATTERNS, name), "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,230 @@
+#include "gui/dialog.hpp"
+
+#include <string>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "../graphics/gl_window.hpp"
+#include "core/asserts.hpp"
+#include "test_widget.hpp"
+#include "values/formula_callable_utils.hpp"
+
+namespace
+{
+using widget_test::doc;
+
+// Writes its name into a shared log when asked for an event or drawn, and
+// claims the events it is told to.
+struct named_widget : gui::widget {
+	named_widget(const std::string &name, std::string *log, int w = 0, int h = 0, int zorder = 0) : name(name), log(log)
+	{
+		set_dim(w, h);
+		set_zorder(zorder);
+		set_id(name);
+	}
+	void handle_draw() const override { *log += "draw " + name + " "; }
+	bool handle_event(const SDL_Event &e, bool claimed) override
+	{
+		*log += name + " ";
+		return claimed || (claims_key != 0 && e.type == SDL_KEYDOWN && e.key.keysym.sym == claims_key);
+	}
+	std::string name;
+	std::string *log;
+	SDLKey claims_key = SDLKey(0);
+};
+
+SDL_Event key(SDLKey sym)
+{
+	SDL_Event e = {};
+	e.type = SDL_KEYDOWN;
+	e.key.type = SDL_KEYDOWN;
+	e.key.keysym.sym = sym;
+	return e;
+}
+
+SDL_Event click(int x, int y)
+{
+	SDL_Event e = {};
+	e.type = SDL_MOUSEBUTTONDOWN;
+	e.button.x = Uint16(x);
+	e.button.y = Uint16(y);
+	e.button.button = SDL_BUTTON_LEFT;
+	return e;
+}
+
+TEST(Dialog, AddPositions)
+{
+	std::string log;
+	const struct {
+		gui::dialog::MOVE_DIRECTION dir;
+		const char *places;
+	} cases[] = {{gui::dialog::MOVE_DOWN, "0,0 0,40 0,80 "}, {gui::dialog::MOVE_RIGHT, "0,0 60,0 120,0 "}};
+	for(const auto &t : cases) {
+		boost::intrusive_ptr<gui::dialog> d(new gui::dialog(0, 0, 400, 400));
+		std::string places;
+		for(int i = 0; i != 3; ++i) {
+			gui::widget_ptr w(new named_widget("w", &log, 50, 30));
+			d->add_widget(w, t.dir);
+			places += std::to_string(w->x()) + "," + std::to_string(w->y()) + " ";
+		}
+		EXPECT_EQ(places, t.places);
+	}
+	// The cursor of a document is the first add position.
+	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(R"({"cursor": [20, 30], "padding": 5})"), nullptr));
+	gui::widget_ptr w(new named_widget("w", &log, 50, 30));
+	d->add_widget(w);
+	EXPECT_EQ(std::to_string(w->x()) + "," + std::to_string(w->y()), "20,30");
+	EXPECT_EQ(d->add_y(), 65);
+	// A centred child at 100 of width 50 is aligned again where it is added.
+	gui::widget_ptr centred(
+	    new widget_test::test_widget(doc(R"({"x": 100, "width": 50, "align_h": "center"})"), nullptr));
+	EXPECT_EQ(centred->x(), 75);
+	d->add_widget(centred, centred->x(), centred->y());
+	EXPECT_EQ(centred->x(), 50);
+}
+
+TEST(Dialog, DocumentKeys)
+{
+	const auto failure = [](const std::string &document) {
+		const assert_recover_scope recover;
+		try {
+			boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(document), nullptr));
+		} catch(const validation_failure_exception &e) {
+			return e.msg.substr(e.msg.find("FAILED: ") + 8);
+		}
+		return std::string("no failure");
+	};
+	EXPECT_EQ(failure(R"({"cursor": [1]})"), "Two values must be supplied to the cursor attribute\n");
+	EXPECT_EQ(failure(R"({"children": [{"type": "label"}]})"),
+	          "Dialog children need the widget factory, which is not built in\n");
+	EXPECT_EQ(failure(R"({"children": [], "rect": [1, 2, 3, 4], "padding": 3})"), "no failure");
+	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(R"({"rect": [1, 2, 3, 4], "padding": 3})"), nullptr));
+	EXPECT_EQ(d->padding(), 3);
+	EXPECT_EQ(d->get_value("draw_area").to_debug_string(), "[1, 2, 3, 4]");
+	// A null document is an empty one.
+	boost::intrusive_ptr<gui::dialog> empty(new gui::dialog(variant(), nullptr));
+	EXPECT_EQ(empty->padding(), 10);
+}
+
+TEST(Dialog, ChildrenSortedByZorderAskedLastRegisteredFirst)
+{
+	std::string log;
+	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(0, 0, 100, 100));
+	for(int z : {2, 0, 1}) {
+		d->add_widget(new named_widget(std::to_string(z), &log, 10, 10, z));
+	}
+	std::string order;
+	for(const gui::widget_ptr &w : d->children()) {
+		order += w->id() + " ";
+	}
+	EXPECT_EQ(order, "0 1 2 ");
+	d->process_event(key(SDLK_a), false);
+	EXPECT_EQ(log, "1 0 2 ");
+	EXPECT_EQ(d->get_value("children").num_elements(), 3);
+	// Nested dialogs are searched depth first.
+	boost::intrusive_ptr<gui::dialog> outer(new gui::dialog(0, 0, 200, 200));
+	outer->add_widget(d);
+	EXPECT_EQ(outer->get_widget_by_id("1")->id(), "1");
+	EXPECT_EQ(outer->get_widget_by_id("none"), nullptr);
+	d->remove_widget(d->children()[0]);
+	EXPECT_EQ(d->children().size(), 2u);
+	d->clear();
+	EXPECT_TRUE(d->children().empty());
+	log.clear();
+	d->process_event(key(SDLK_a), false);
+	EXPECT_EQ(log, "");
+}
+
+TEST(Dialog, KeysAndClicks)
+{
+	std::string log;
+	const struct {
+		const char *what;
+		SDL_Event event;
+		bool child_claims_return;
+		bool claimed, opened, cancelled;
+	} cases[] = {
+	    {"Return closes", key(SDLK_RETURN), false, true, false, false},
+	    {"Escape cancels", key(SDLK_ESCAPE), false, true, false, true},
+	    {"a child that takes Return keeps it open", key(SDLK_RETURN), true, true, true, false},
+	    {"another key", key(SDLK_a), false, false, true, false},
+	    {"a click inside is claimed", click(50, 50), false, true, true, false},
+	    {"a click on the left edge is not", click(10, 50), false, false, true, false},
+	    {"a click on the top edge is not", click(50, 10), false, false, true, false},
+	};
+	for(const auto &t : cases) {
+		SCOPED_TRACE(t.what);
+		boost::intrusive_ptr<gui::dialog> d(new gui::dialog(10, 10, 100, 100));
+		boost::intrusive_ptr<named_widget> child(new named_widget("c", &log, 5, 5));
+		if(t.child_claims_return) {
+			child->claims_key = SDLK_RETURN;
+		}
+		d->add_widget(child);
+		d->show();
+		EXPECT_EQ(d->process_event(t.event, false), t.claimed);
+		EXPECT_EQ(d->opened(), t.opened);
+		EXPECT_EQ(d->cancelled(), t.cancelled);
+	}
+}
+
+// An environment that records the commands it is given.
+struct environment : game_logic::map_formula_callable {
+	bool execute_command(const variant &v) override
+	{
+		commands += v.to_debug_string() + " ";
+		return true;
+	}
+	std::string commands;
+};
+
+TEST(Dialog, QuitHandlerAndScriptFields)
+{
+	boost::intrusive_ptr<environment> env(new environment);
+	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(R"({"on_quit": "'bye'"})"), env.get()));
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	d->process_event(quit, false);
+	EXPECT_EQ(env->commands, "'bye' ");
+	boost::intrusive_ptr<gui::dialog> lonely(new gui::dialog(doc(R"({"on_quit": "'bye'"})"), nullptr));
+	testing::internal::CaptureStderr();
+	lonely->process_event(quit, false);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog::quit_delegate() called without environment!\n");
+	// "show_modal" false only reaches the widget, which ignores it.
+	d->set_value("show_modal", variant::from_bool(false));
+	EXPECT_FALSE(d->opened());
+	d->set_value("xy", doc("[5, 6]"));
+	EXPECT_EQ(d->get_value("draw_area").to_debug_string(), "[5, 6, 0, 0]");
+}
+
+TEST(DialogGl, DrawOrderAndBackground)
+{
+	gl_window::ensure();
+	std::string log;
+	const struct {
+		const char *document;
+		// Of a white screen at (20, 20) after drawing, the red channel.
+		int red;
+	} cases[] = {
+	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 0})", 255},
+	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 300})", 211},
+	    {R"({"rect": [10, 10, 50, 50]})", 59},
+	};
+	for(const auto &t : cases) {
+		SCOPED_TRACE(t.document);
+		boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(t.document), nullptr));
+		for(int z : {2, 0, 1}) {
+			d->add_widget(new named_widget(std::to_string(z), &log, 10, 10, z));
+		}
+		log.clear();
+		gl_window::clear_frame();
+		glClearColor(1, 1, 1, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glClearColor(0, 0, 0, 1);
+		d->draw();
+		EXPECT_EQ(log, "draw 0 draw 1 draw 2 ");
+		const uint32_t pixel = gl_window::read_screen()[20 + 20 * gl_window::WIDTH];
+		EXPECT_NEAR(int(pixel & 0xff), t.red, 1);
+	}
+}
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The level of the collision tests and benchmark: 640 x 480 with a floor
+// from y 400 broken by a gap at x 250..299, walls at x 0..19 and 620..639,
+// a 45-degree ramp rising to the right over x 400..479 (column x solid from
+// y 399 - (x - 400) down), and a platform one pixel high at (100..199, 300).
+
+#include "objects/bitmap_level.hpp"
+
+namespace test_support
+{
+const surface_info FLOOR_SURFACE{10, 20, 0, nullptr}, WALL_SURFACE{1, 2, 0, nullptr}, RAMP_SURFACE{30, 40, 5, nullptr},
+    PLATFORM_SURFACE{5, 6, 0, nullptr};
+
+inline void build_collision_level(bitmap_level &lvl)
+{
+	lvl.set_solid(rect(0, 400, 250, 80), FLOOR_SURFACE);
+	lvl.set_solid(rect(300, 400, 340, 80), FLOOR_SURFACE);
+	lvl.set_solid(rect(0, 0, 20, 400), WALL_SURFACE);
+	lvl.set_solid(rect(620, 0, 20, 400), WALL_SURFACE);
+	for(int x = 400; x != 480; ++x) {
+		lvl.set_solid(rect(x, 399 - (x - 400), 1, x - 400 + 1), RAMP_SURFACE);
+	}
+	lvl.set_solid(rect(100, 300, 100, 1), PLATFORM_SURFACE, true);
+}
+} // namespace test_support
