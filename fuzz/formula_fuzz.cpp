@@ -8,8 +8,19 @@
 #include <string>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "values/type_error.hpp"
+
+// A runaway formula must end in its formula error well within libFuzzer's
+// time limit per unit (scripts/fuzz.sh), and its values must stay far below
+// the memory limit, even under the sanitizers.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	preferences::set_evaluation_time_limit_ms(2000);
+	preferences::set_max_value_size(size_t(1) << 20);
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -14,9 +14,9 @@ target=${FUZZ_TARGET:-json_fuzz}
 case "$target" in
   json_fuzz) seeds=(tests/data/json/*.cfg); extra=(-max_len=65536) ;;
   # The parser reports every bad formula on standard error: keep that quiet.
-  # A runaway recursion is cut off after 250,000 levels: that takes a while
-  # under the sanitizers.
-  formula_fuzz) seeds=(tests/data/formula/*.ksl); extra=(-max_len=4096 -close_fd_mask=2 -timeout=60) ;;
+  # The target bounds each evaluation's time itself (see formula_fuzz.cpp),
+  # so the one time limit below holds for every unit.
+  formula_fuzz) seeds=(tests/data/formula/*.ksl); extra=(-max_len=4096 -close_fd_mask=2) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 bash scripts/setup.sh

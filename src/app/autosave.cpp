@@ -1,38 +1,11 @@
 #include "app/autosave.hpp"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "values/variant.hpp"
-
-namespace
-{
-// Writes text beside path and renames it over path once complete, creating
-// missing directories first; false, with path untouched, on any failure.
-[[nodiscard]] bool replace_file(const std::string &path, const std::string &text)
-{
-	std::error_code ignored;
-	const std::filesystem::path target(path);
-	if(target.has_parent_path()) {
-		std::filesystem::create_directories(target.parent_path(), ignored);
-	}
-	const std::string temp = path + ".tmp";
-	bool written;
-	{
-		std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-		written = out && (out << text) && out.flush();
-	}
-	if(written && std::rename(temp.c_str(), path.c_str()) == 0) {
-		return true;
-	}
-	std::remove(temp.c_str());
-	return false;
-}
-} // namespace
 
 void write_autosave()
 {
@@ -45,13 +18,13 @@ void write_autosave()
 		document = document.add_attr(variant("music"), variant(music));
 	}
 	const std::string path = preferences::auto_save_file_path();
-	if(!replace_file(path, document.write_json(true))) {
+	const std::string marker = preferences::auto_save_file_path() + ".stat";
+	if(!sys::write_file(path, document.write_json(true))) {
 		std::cerr << "FAILED TO WRITE AUTOSAVE " << path << "\n";
 		return;
 	}
 	// The marker says a complete autosave is there, so it follows the save.
-	const std::string marker = preferences::auto_save_file_path() + ".stat";
-	if(!replace_file(marker, "1")) {
+	if(!sys::write_file(marker, "1")) {
 		std::cerr << "FAILED TO WRITE AUTOSAVE " << marker << "\n";
 	}
 }

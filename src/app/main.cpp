@@ -1,6 +1,7 @@
 // The program's entry: runs the built-in tests, benchmarks and utilities.
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,36 @@ void print_help()
 	             "  --utility=NAME [ARGS...]   run a command-line utility with the arguments after it\n"
 	             "  --failing-tests            also run tests that are known to fail\n"
 	             "  --serialize-bad-objects    write unwritable objects as a placeholder\n"
+	             "  --max-value-size=N         most elements or bytes a formula value may grow to\n"
+	             "  --evaluation-time-limit=S  seconds one formula evaluation may take (0: no limit)\n"
+	             "  --max-file-size=BYTES      largest content file that is read\n"
 	             "  --help                     show this text\n";
+}
+
+// Runs a utility the registry knows; an allocation failure inside it ends
+// the run with a message instead of a crash.
+int run_known_utility(const std::string &name, const std::vector<std::string> &args)
+{
+	try {
+		test::run_utility(name, args);
+	} catch(const std::bad_alloc &) {
+		std::cerr << "utility '" << name << "' ran out of memory\n";
+		return 1;
+	}
+	return 0;
+}
+
+// An unknown name is a mistake on the command line, not a crash: the
+// registry's message (which lists the known utilities) and status 1.
+int report_unknown_utility(const std::string &name)
+{
+	const assert_recover_scope recover;
+	try {
+		test::run_utility(name, {});
+	} catch(const validation_failure_exception &) {
+		// The exception wrote the message when it was made.
+	}
+	return 1;
 }
 
 // Options and documents name difficulties, so the table is read before
@@ -68,6 +98,7 @@ int main(int argc, char **argv)
 	bool tests = false, benchmarks = false;
 	std::vector<std::string> benchmark_names;
 	std::string utility;
+	bool utility_given = false;
 	std::vector<std::string> utility_args;
 	for(std::size_t i = 0; i != args.size(); ++i) {
 		const std::string &arg = args[i];
@@ -83,6 +114,7 @@ int main(int argc, char **argv)
 			benchmark_names = split(arg.substr(13), ',', REMOVE_EMPTY);
 		} else if(arg.compare(0, 10, "--utility=") == 0) {
 			utility = arg.substr(10);
+			utility_given = true;
 			utility_args.assign(args.begin() + i + 1, args.end());
 			break;
 		} else {
@@ -110,10 +142,15 @@ int main(int argc, char **argv)
 	// Reports the session's verdict on every orderly exit from here on.
 	const checksum_manager checksums;
 
-	// Unknown names go straight to the runner, which lists the known ones.
-	if(!utility.empty() && (!test::utility_needs_video(utility) || !test::get_utility_registry().count(utility))) {
-		test::run_utility(utility, utility_args);
-		return 0;
+	if(utility_given && utility.empty()) {
+		std::cerr << "--utility= needs the name of a utility\n";
+		return 1;
+	}
+	if(!utility.empty() && !test::get_utility_registry().count(utility)) {
+		return report_unknown_utility(utility);
+	}
+	if(!utility.empty() && !test::utility_needs_video(utility)) {
+		return run_known_utility(utility, utility_args);
 	}
 	if(tests) {
 		return test::run_tests() ? 0 : 1;
@@ -131,7 +168,7 @@ int main(int argc, char **argv)
 			std::cerr << "Benchmarks run without video; those that draw will fail\n";
 		}
 		if(!utility.empty()) {
-			test::run_utility(utility, utility_args);
+			return run_known_utility(utility, utility_args);
 		} else {
 			test::run_benchmarks(benchmark_names.empty() ? nullptr : &benchmark_names);
 		}

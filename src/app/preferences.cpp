@@ -60,6 +60,39 @@ variant &code_editor_value()
 	static variant settings;
 	return settings;
 }
+// The unsigned decimal number after `prefix`, when `arg` starts with it.
+bool number_after(const std::string &arg, const char *prefix, unsigned long long &out)
+{
+	const std::string p(prefix);
+	if(arg.compare(0, p.size(), p) != 0 || arg.size() == p.size()) {
+		return false;
+	}
+	const char *digits = arg.c_str() + p.size();
+	if(*digits < '0' || *digits > '9') {
+		return false;
+	}
+	char *end = nullptr;
+	errno = 0;
+	out = std::strtoull(digits, &end, 10);
+	return errno == 0 && *end == '\0';
+}
+
+// The switches of the limits on what content and scripts may cost; a
+// malformed number is no such switch.
+bool parse_limit_arg(const std::string &arg)
+{
+	unsigned long long n = 0;
+	if(number_after(arg, "--max-value-size=", n)) {
+		set_max_value_size(size_t(n));
+	} else if(number_after(arg, "--evaluation-time-limit=", n) && n <= 1000000000ULL) {
+		set_evaluation_time_limit_ms(int64_t(n) * 1000);
+	} else if(number_after(arg, "--max-file-size=", n)) {
+		set_max_content_file_size(uint64_t(n));
+	} else {
+		return false;
+	}
+	return true;
+}
 } // namespace
 
 const variant &version_decimal()
@@ -85,6 +118,9 @@ void set_code_editor_settings(const variant &settings)
 
 bool parse_arg(const std::string &arg)
 {
+	if(parse_limit_arg(arg)) {
+		return true;
+	}
 	const std::size_t equals = arg.find('=');
 	const std::string key = equals == std::string::npos ? "" : arg.substr(0, equals);
 	const std::string value = equals == std::string::npos ? "" : arg.substr(equals + 1);

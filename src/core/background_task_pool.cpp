@@ -14,7 +14,6 @@
 namespace
 {
 struct background_task {
-	std::function<void()> job;
 	std::function<void()> on_complete;
 	// Released when the task is removed, which waits for the thread to end.
 	std::shared_ptr<threading::thread> thread;
@@ -51,12 +50,20 @@ void mark_finished(int id)
 	finished_task_ids().push_back(id);
 }
 
-void run_background_task(const std::function<void()> &job, int id)
+// The job and everything it captured are destroyed here, on the thread that
+// ran it, before its completion may run: captured values are reference
+// counted without atomics, so no other thread may touch them meanwhile.
+void run_background_task(std::function<void()> &job, int id)
 {
 	try {
 		job();
 	} catch(...) {
 		// One write, so that lines of threads failing together stay whole.
+		std::cerr << "BACKGROUND TASK " + std::to_string(id) + " FAILED: " + threading::current_exception_text() + "\n";
+	}
+	try {
+		job = nullptr;
+	} catch(...) {
 		std::cerr << "BACKGROUND TASK " + std::to_string(id) + " FAILED: " + threading::current_exception_text() + "\n";
 	}
 	mark_finished(id);
@@ -82,14 +89,16 @@ void submit_task(std::function<void()> job, std::function<void()> on_complete)
 {
 	const int id = next_task_id;
 	auto &task = background_tasks()[id];
-	task.job = job;
 	task.on_complete = std::move(on_complete);
+	// The job itself is never copied: the holder is shared (its count is
+	// atomic), and whichever thread runs the job also destroys it.
+	const auto holder = std::make_shared<std::function<void()>>(std::move(job));
 	// The task's entry exists before its thread can finish, since the pump
 	// that would look for it runs on this thread.
-	task.thread = std::make_shared<threading::thread>([job, id] { run_background_task(job, id); });
+	task.thread = std::make_shared<threading::thread>([holder, id] { run_background_task(*holder, id); });
 	if(!task.thread->joinable()) {
 		// No thread: do the work here so the task still completes.
-		run_background_task(job, id);
+		run_background_task(*holder, id);
 	}
 	++next_task_id;
 }

@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -29,10 +30,11 @@ using file_handler = std::function<void()>;
 
 struct watcher_state {
 	threading::mutex file_handlers_mutex;
-	// Guarded by file_handlers_mutex: the handlers per path, and which path
-	// each inotify watch descriptor stands for.
+	// Guarded by file_handlers_mutex: the handlers per path, and which paths
+	// each inotify watch descriptor stands for. One file under two spellings
+	// ("a.cfg", "./a.cfg") gets one descriptor, which then stands for both.
 	std::map<std::string, std::vector<file_handler>> file_handlers;
-	std::map<int, std::string> watches;
+	std::map<int, std::vector<std::string>> watches;
 
 	threading::mutex pending_file_handlers_mutex;
 	// Guarded by pending_file_handlers_mutex: paths whose handlers are due,
@@ -71,40 +73,50 @@ int add_watch(watcher_state &s, const std::string &path)
 {
 	const int wd = inotify_add_watch(s.inotify_fd, path.c_str(), IN_CLOSE_WRITE);
 	if(wd > 0) {
-		s.watches[wd] = path;
+		std::vector<std::string> &paths = s.watches[wd];
+		if(std::find(paths.begin(), paths.end(), path) == paths.end()) {
+			paths.push_back(path);
+		}
 	}
 	return wd;
 }
 
 void handle_event(watcher_state &s, const inotify_event &ev)
 {
-	std::string path;
+	std::vector<std::string> paths;
 	{
 		threading::lock l(s.file_handlers_mutex);
 		const auto it = s.watches.find(ev.wd);
 		if(it != s.watches.end()) {
-			path = it->second;
+			paths = it->second;
 		}
 	}
-	std::cerr << "LINUX FILE MOD: " + path + "\n";
-	std::size_t handlers = 0;
+	for(const std::string &path : paths) {
+		std::cerr << "LINUX FILE MOD: " + path + "\n";
+	}
+	std::vector<std::string> due;
 	{
 		threading::lock l(s.file_handlers_mutex);
 		if(ev.mask & IN_IGNORED) {
 			// The kernel dropped the watch: the file was deleted or replaced by
-			// a rename. Watch whatever now has the name; failing is silent.
+			// a rename. Watch whatever now has the names; failing is silent.
 			s.watches.erase(ev.wd);
-			add_watch(s, path);
+			for(const std::string &path : paths) {
+				add_watch(s, path);
+			}
 		}
-		const auto it = s.file_handlers.find(path);
-		if(it != s.file_handlers.end()) {
-			handlers = it->second.size();
+		for(const std::string &path : paths) {
+			const auto it = s.file_handlers.find(path);
+			const std::size_t handlers = it != s.file_handlers.end() ? it->second.size() : 0;
+			std::cerr << "FILE HANDLERS: " + std::to_string(handlers) + "\n";
+			if(handlers != 0) {
+				due.push_back(path);
+			}
 		}
 	}
-	std::cerr << "FILE HANDLERS: " + std::to_string(handlers) + "\n";
-	if(handlers != 0) {
+	if(!due.empty()) {
 		threading::lock l(s.pending_file_handlers_mutex);
-		s.changed_paths.push_back(path);
+		s.changed_paths.insert(s.changed_paths.end(), due.begin(), due.end());
 	}
 }
 

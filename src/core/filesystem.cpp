@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include <dirent.h>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "core/test_registry.hpp"
 
@@ -83,11 +86,12 @@ std::string join_path(const std::string &dir, const std::string &name)
 }
 
 // Creates the missing directories above `path`, going up until a directory
-// opens or can be made and then back down.
+// opens or can be made and then back down. Path parts are taken as they
+// are: " sp" is a directory with a leading space.
 void create_parent_directories(const std::string &path)
 {
 	const bool absolute = !path.empty() && path[0] == '/';
-	std::vector<std::string> components = split(path, '/', REMOVE_EMPTY | STRIP_SPACES);
+	std::vector<std::string> components = split(path, '/', REMOVE_EMPTY);
 	if(!components.empty()) {
 		components.pop_back();
 	}
@@ -111,53 +115,159 @@ void create_parent_directories(const std::string &path)
 	}
 }
 
-// A symbolic link is written through, so that saving never turns a link
-// into a plain file.
+std::string directory_of(const std::string &path)
+{
+	const std::string::size_type slash = path.rfind('/');
+	return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A symbolic link is written through, live or dangling, so that saving
+// never turns a link into a plain file: the path at the end of the chain of
+// links, or the path itself. A chain longer than the system allows (a loop)
+// gives the path itself, whose rename then replaces the link.
 std::string resolve_write_target(const std::string &path)
 {
-	struct stat st;
-	if(::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-		char *resolved = ::realpath(path.c_str(), nullptr);
-		if(resolved) {
-			std::string result(resolved);
-			std::free(resolved);
-			return result;
+	const int MAX_LINKS = 40;
+	std::string current = path;
+	for(int hop = 0; hop != MAX_LINKS; ++hop) {
+		struct stat st;
+		if(::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+			return current;
 		}
+		std::string target(PATH_MAX, '\0');
+		const ssize_t n = ::readlink(current.c_str(), &target[0], target.size());
+		if(n <= 0 || size_t(n) >= target.size()) {
+			return path;
+		}
+		target.resize(size_t(n));
+		current = target[0] == '/' ? target : directory_of(current) + target;
 	}
 	return path;
+}
+
+const char TEMPORARY_MARK[] = ".tmp";
+
+// The temporary files of writes to `name` are "." + name + ".tmp<pid>_<n>"
+// in the same directory; the leading '.' keeps them out of listings.
+std::string temporary_prefix(const std::string &name)
+{
+	return "." + name + TEMPORARY_MARK;
 }
 
 std::string temporary_name_for(const std::string &target)
 {
 	static std::atomic<unsigned> counter{0};
-	const std::string::size_type slash = target.rfind('/');
-	const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-	const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-	// A leading '.' keeps the file out of directory listings meanwhile.
-	return dir + "." + name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+	const std::string dir = directory_of(target);
+	const std::string name = target.substr(dir.size());
+	return dir + temporary_prefix(name) + std::to_string(::getpid()) + "_" + std::to_string(counter++);
 }
 
-// Writes data into a fresh file `temp` and moves it over `target`. Any
-// failure removes the temporary file and leaves the target as it was.
-bool replace_file_contents(const std::string &temp, const std::string &target, const std::string &data)
+// A write killed between creating its temporary file and the rename leaves
+// the file behind; the next write to the same target removes those of
+// processes that no longer run. Files of this process may belong to a write
+// under way on another thread and are left alone.
+void remove_stale_temporaries(const std::string &target)
 {
-	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+	const std::string dir = directory_of(target);
+	const std::string prefix = temporary_prefix(target.substr(dir.size()));
+	DIR *handle = ::opendir(dir.empty() ? "." : dir.c_str());
+	if(!handle) {
+		return;
+	}
+	dir_closer closer(handle);
+	const long self = long(::getpid());
+	while(const dirent *entry = ::readdir(handle)) {
+		const char *name = entry->d_name;
+		if(std::strncmp(name, prefix.c_str(), prefix.size()) != 0) {
+			continue;
+		}
+		char *end = nullptr;
+		const long pid = std::strtol(name + prefix.size(), &end, 10);
+		if(pid <= 0 || end == name + prefix.size() || *end != '_' || pid == self) {
+			continue;
+		}
+		if(::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+			::unlink((dir + name).c_str());
+		}
+	}
+}
+
+void report_write_failure(const std::string &path, const char *step, int error)
+{
+	std::cerr << "write_file: could not write '" << path << "' (" << step << "): " << std::strerror(error) << "\n";
+}
+
+// Makes a rename in `dir` durable: without this a power cut may bring back
+// the old name.
+bool sync_directory(const std::string &dir)
+{
+	const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if(fd < 0) {
 		return false;
 	}
+	const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+	::close(fd);
+	return ok;
+}
+
+// Writes data into a fresh temporary file and moves it over `target`. Any
+// failure removes the temporary file, leaves the target as it was and
+// reports one line naming `path` and the reason.
+bool replace_file_contents(const std::string &path, const std::string &target, const std::string &data)
+{
+	// A leftover file of an earlier process that had this id takes the
+	// name: try the next.
+	const int MAX_ATTEMPTS = 100;
+	std::string temp;
+	int fd = -1;
+	for(int attempt = 0; attempt != MAX_ATTEMPTS && fd < 0; ++attempt) {
+		temp = temporary_name_for(target);
+		fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if(fd < 0 && errno != EEXIST) {
+			break;
+		}
+	}
+	if(fd < 0) {
+		report_write_failure(path, "creating a temporary file", errno);
+		return false;
+	}
+	const char *step = nullptr;
+	int error = 0;
+	const auto fail = [&](const char *what) {
+		if(!step) {
+			step = what;
+			error = errno;
+		}
+	};
 	struct stat old_status;
-	bool ok = true;
 	if(::stat(target.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode)) {
 		// Replacing a file keeps its permissions.
-		ok = ::fchmod(fd, old_status.st_mode & 07777) == 0;
+		if(::fchmod(fd, old_status.st_mode & 07777) != 0) {
+			fail("keeping the permissions");
+		}
 	}
-	ok = ok && write_all(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-	ok = (::close(fd) == 0) && ok;
-	ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-	if(!ok) {
+	if(!step && !write_all(fd, data.data(), data.size())) {
+		fail("writing");
+	}
+	if(!step && ::fsync(fd) != 0) {
+		fail("flushing to disk");
+	}
+	if(::close(fd) != 0) {
+		fail("closing");
+	}
+	if(!step && ::rename(temp.c_str(), target.c_str()) != 0) {
+		fail("renaming the temporary file over it");
+	}
+	if(step) {
 		::unlink(temp.c_str());
+		report_write_failure(path, step, error);
+		return false;
 	}
-	return ok;
+	if(!sync_directory(directory_of(target))) {
+		report_write_failure(path, "flushing the directory to disk", errno);
+		return false;
+	}
+	return true;
 }
 
 bool list_entries(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs, int mode)
@@ -268,7 +378,8 @@ std::string find_file(const std::string &path)
 
 bool file_exists(const std::string &path)
 {
-	const int fd = ::open(find_file(path).c_str(), O_RDONLY | O_CLOEXEC);
+	// Non-blocking, so that asking about a FIFO never waits for a writer.
+	const int fd = ::open(find_file(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if(fd < 0) {
 		return false;
 	}
@@ -318,13 +429,27 @@ int64_t file_mod_time(const std::string &path)
 bool read_file(const std::string &path, std::string &contents)
 {
 	contents.clear();
-	const int fd = ::open(find_file(path).c_str(), O_RDONLY | O_CLOEXEC);
+	const std::string found = find_file(path);
+	// Opened without blocking, so that a FIFO cannot hang the read; only a
+	// regular file is read, as checked on the open descriptor, so that a
+	// link to a device or a pipe is refused as well.
+	const int fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if(fd < 0) {
 		return false;
 	}
 	fd_closer closer(fd);
 	struct stat st;
-	if(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+	if(::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		std::cerr << "read_file: refusing '" << found << "': not a regular file\n";
+		return false;
+	}
+	const uint64_t limit = preferences::max_content_file_size();
+	if(uint64_t(st.st_size) > limit) {
+		std::cerr << "read_file: refusing '" << found << "': " << st.st_size << " bytes is past the file size limit of "
+		          << limit << " (--max-file-size=BYTES)\n";
+		return false;
+	}
+	if(st.st_size > 0) {
 		contents.reserve(static_cast<std::string::size_type>(st.st_size));
 	}
 	char buffer[65536];
@@ -337,6 +462,13 @@ bool read_file(const std::string &path, std::string &contents)
 			if(errno == EINTR) {
 				continue;
 			}
+			contents.clear();
+			return false;
+		}
+		// The file may grow while it is read.
+		if(contents.size() + uint64_t(got) > limit) {
+			std::cerr << "read_file: refusing '" << found << "': it grew past the file size limit of " << limit
+			          << " while being read\n";
 			contents.clear();
 			return false;
 		}
@@ -356,7 +488,28 @@ bool write_file(const std::string &path, const std::string &data)
 {
 	create_parent_directories(path);
 	const std::string target = resolve_write_target(path);
-	return replace_file_contents(temporary_name_for(target), target, data);
+	if(target != path) {
+		create_parent_directories(target);
+	}
+	remove_stale_temporaries(target);
+	return replace_file_contents(path, target, data);
+}
+
+bool path_resolves_inside(const std::string &path, const std::string &dir)
+{
+	char *resolved_path = ::realpath(path.c_str(), nullptr);
+	char *resolved_dir = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+	bool inside = false;
+	if(resolved_path && resolved_dir) {
+		std::string root(resolved_dir);
+		if(root.back() != '/') {
+			root += '/';
+		}
+		inside = std::strncmp(resolved_path, root.c_str(), root.size()) == 0;
+	}
+	std::free(resolved_path);
+	std::free(resolved_dir);
+	return inside;
 }
 
 bool copy_file(const std::string &from, const std::string &to)

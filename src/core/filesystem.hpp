@@ -24,15 +24,25 @@ std::string get_dir(const std::string &path);
 // Seconds since the epoch; 0 (after a message) when the status call fails.
 int64_t file_mod_time(const std::string &path);
 
-// The whole file as raw bytes; "" when it cannot be read.
+// The whole file as raw bytes; "" when it cannot be read. Only a regular
+// file (links followed) is read, never a device or a pipe, and none larger
+// than the content file size limit (core/preferences.hpp); a refusal
+// writes one line naming the file to standard error.
 std::string read_file(const std::string &path);
 // The same, telling a missing or unreadable file from an empty one.
 [[nodiscard]] bool read_file(const std::string &path, std::string &contents);
 // Writes the whole file, creating missing directories. The data goes to a
 // temporary file in the same directory which then replaces the target, so
-// the target is either the old or the new content, never a truncated mix.
-// False when anything failed (the target is then untouched).
+// the target is either the old or the new content, never a truncated mix;
+// the directory is flushed after the rename, so the new content survives a
+// power cut. A symbolic link, live or dangling, stays and its target is
+// written. Temporary files left by killed processes are removed. False when
+// anything failed (the target is then untouched), after one line on
+// standard error naming the path and the system's reason.
 [[nodiscard]] bool write_file(const std::string &path, const std::string &data);
+// True when the path exists and, links followed, lies inside the directory
+// ("" is the working directory).
+bool path_resolves_inside(const std::string &path, const std::string &dir);
 // Copies a file; a missing or unreadable source leaves the destination
 // untouched and gives false.
 bool copy_file(const std::string &from, const std::string &to);

@@ -25,6 +25,18 @@ bool is_module_id_char(char c)
 	return c_isalnum(c) || c == '_' || c == '-';
 }
 
+// True when the path, links followed, lies in the base path it was found
+// under or in one of the module roots (which may be links themselves).
+bool inside_module_tree(const std::string &path, const std::string &base)
+{
+	if(sys::path_resolves_inside(path, base)) {
+		return true;
+	}
+	const std::vector<std::string> roots = get_module_roots();
+	return std::any_of(roots.begin(), roots.end(),
+	                   [&](const std::string &root) { return sys::path_resolves_inside(path, root); });
+}
+
 // Calls fn(record, base path) in lookup order: the stack from the top, and
 // within a record its own directory before its user data. A record whose
 // two paths are equal (core: both empty) is visited once, so that its files
@@ -92,11 +104,18 @@ std::string map_file(const std::string &name)
 	std::string found = name;
 	walk_base_paths([&](const module_record &, const std::string &base) {
 		const std::string path = sys::find_file(base + name);
-		if(sys::file_exists(path)) {
-			found = path;
-			return true;
+		if(!sys::file_exists(path)) {
+			return false;
 		}
-		return false;
+		// A link out of the module tree is refused as ".." is: the name
+		// then maps to nothing that can be read.
+		if(!inside_module_tree(path, base)) {
+			std::cerr << "refusing '" << path << "': it resolves to a file outside the module directory\n";
+			found.clear();
+		} else {
+			found = path;
+		}
+		return true;
 	});
 	return found;
 }

@@ -43,7 +43,9 @@ bool is_safe_module_path(const std::string &path);
 
 // The first module copy of a relative file name, in stack order; the name
 // unchanged when no module has it. Absolute paths and paths with ".." are
-// not module paths: they are returned unchanged, never looked up.
+// not module paths: they are returned unchanged, never looked up. A copy
+// that resolves (through links) outside its module directory is refused:
+// the result is then "", which names no file.
 std::string map_file(const std::string &name);
 // Lists a data directory across every module (see sys::list_directory).
 void get_files_in_dir(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs,

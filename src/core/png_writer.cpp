@@ -8,8 +8,10 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "core/surface_lock.hpp"
 
@@ -188,26 +190,63 @@ int save_png(SDL_RWops *dst, SDL_Surface *surface, int compression)
 	return written ? 0 : -1;
 }
 
+namespace
+{
+// An SDL stream that appends what is written to a string: the image is made
+// in memory and then written like every other file.
+int SDLCALL append_to_string(SDL_RWops *context, const void *data, int size, int count)
+{
+	auto *out = static_cast<std::string *>(context->hidden.unknown.data1);
+	out->append(static_cast<const char *>(data), size_t(size) * size_t(count));
+	return count;
+}
+
+int SDLCALL seek_nowhere(SDL_RWops *, int, int)
+{
+	return -1;
+}
+
+int SDLCALL read_nothing(SDL_RWops *, void *, int, int)
+{
+	return 0;
+}
+
+int SDLCALL close_stream(SDL_RWops *context)
+{
+	SDL_FreeRW(context);
+	return 0;
+}
+} // namespace
+
 int save_png_file(const std::string &path, SDL_Surface *surface, int compression)
 {
-	// Written beside the target and renamed over it once complete.
-	const std::string temp = path + ".tmp";
-	SDL_RWops *dst = SDL_RWFromFile(temp.c_str(), "wb");
+	// An image goes only into a directory that is there already.
+	const std::string::size_type slash = path.rfind('/');
+	if(slash != std::string::npos && !sys::is_directory(path.substr(0, slash + 1))) {
+		SDL_SetError("Couldn't open %s", path.c_str());
+		return -1;
+	}
+	std::string image;
+	SDL_RWops *dst = SDL_AllocRW();
 	if(!dst) {
 		return -1;
 	}
-	int result = save_png(dst, surface, compression);
-	if(SDL_RWclose(dst) != 0) {
-		result = -1;
-	}
-	if(result == 0 && std::rename(temp.c_str(), path.c_str()) != 0) {
-		SDL_SetError("Couldn't replace %s", path.c_str());
-		result = -1;
-	}
+	dst->seek = seek_nowhere;
+	dst->read = read_nothing;
+	dst->write = append_to_string;
+	dst->close = close_stream;
+	dst->hidden.unknown.data1 = &image;
+	const int result = save_png(dst, surface, compression);
+	SDL_RWclose(dst);
 	if(result != 0) {
-		std::remove(temp.c_str());
+		return result;
 	}
-	return result;
+	// Written beside the target and renamed over it once complete.
+	if(!sys::write_file(path, image)) {
+		SDL_SetError("Couldn't replace %s", path.c_str());
+		return -1;
+	}
+	return 0;
 }
 
 int save_screenshot(const std::string &path, int compression)

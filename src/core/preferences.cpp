@@ -1,6 +1,7 @@
 #include "core/preferences.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -84,6 +85,24 @@ std::string home_directory()
 		}
 	}
 	return "";
+}
+
+std::atomic<size_t> &value_size_setting()
+{
+	static std::atomic<size_t> value{size_t(1) << 24};
+	return value;
+}
+
+std::atomic<int64_t> &evaluation_time_setting()
+{
+	static std::atomic<int64_t> value{30000};
+	return value;
+}
+
+std::atomic<uint64_t> &file_size_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(256) << 20};
+	return value;
 }
 } // namespace
 
@@ -658,5 +677,35 @@ const std::string &stats_download_prefix()
 void set_stats_download_prefix(const std::string &prefix)
 {
 	current().stats_download_prefix = prefix;
+}
+
+size_t max_value_size()
+{
+	return value_size_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_value_size(size_t value)
+{
+	value_size_setting().store(value, std::memory_order_relaxed);
+}
+
+int64_t evaluation_time_limit_ms()
+{
+	return evaluation_time_setting().load(std::memory_order_relaxed);
+}
+
+void set_evaluation_time_limit_ms(int64_t value)
+{
+	evaluation_time_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_content_file_size()
+{
+	return file_size_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_content_file_size(uint64_t value)
+{
+	file_size_setting().store(value, std::memory_order_relaxed);
 }
 } // namespace preferences

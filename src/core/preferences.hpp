@@ -8,6 +8,8 @@
 // Written on the main thread only (start-up, then the setters); the
 // statistics upload reads send_stats when it starts.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace preferences
@@ -219,4 +221,25 @@ void set_stats_download_port(const std::string &port);
 // "/"; the level id is appended. "/stats/" by default.
 const std::string &stats_download_prefix();
 void set_stats_download_prefix(const std::string &prefix);
+
+// Bounds on what content and scripts may cost, set from the command line
+// ("--max-value-size=N", "--evaluation-time-limit=SECONDS",
+// "--max-file-size=BYTES"). Any thread may read them; reads are relaxed
+// atomics, as cheap as a plain load.
+//
+// The most elements of a list or map, or bytes of a string, that a formula
+// operation (concatenation, repetition, merging) may produce: 2^24 by
+// default. Past it the operation fails with a formula error.
+size_t max_value_size();
+void set_max_value_size(size_t value);
+
+// How much processor time one top-level formula evaluation may use, in
+// milliseconds: 30 s by default; 0 means no limit.
+int64_t evaluation_time_limit_ms();
+void set_evaluation_time_limit_ms(int64_t value);
+
+// The largest content file that is read (documents, includes, module
+// files): 256 MiB by default.
+uint64_t max_content_file_size();
+void set_max_content_file_size(uint64_t value);
 } // namespace preferences

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -30,14 +32,18 @@ const char *platform_error()
 	return text ? text : "";
 }
 
-// The platform's entry of every engine thread: owns the heap copy of the
-// work. An exception must not cross SDL's C frames, so one that escapes the
-// work is reported here and ends the thread.
+// The platform's entry of every engine thread: owns the work, so what the
+// work captured is destroyed on this thread. An exception must not cross
+// SDL's C frames, so one that escapes the work is reported here and ends the
+// thread. The unwinding of a cancelled thread (kill) is no exception of the
+// work: it must go on, or the runtime ends the process.
 int SDLCALL thread_entry(void *data)
 {
 	std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()> *>(data));
 	try {
 		(*fn)();
+	} catch(const abi::__forced_unwind &) {
+		throw;
 	} catch(...) {
 		std::cerr << "UNCAUGHT EXCEPTION IN THREAD: " + current_exception_text() + "\n";
 	}
@@ -58,10 +64,12 @@ std::string current_exception_text()
 	return "unknown exception";
 }
 
-thread::thread(std::function<void()> fn) : fn_(std::move(fn)), handle_(nullptr)
+thread::thread(std::function<void()> fn) : handle_(nullptr)
 {
-	ASSERT_MSG(fn_, "a thread needs a function to run");
-	auto *heap_copy = new std::function<void()>(fn_);
+	ASSERT_MSG(fn, "a thread needs a function to run");
+	// The only copy goes to the thread: none stays behind here to be copied
+	// or destroyed on this thread while the worker uses it.
+	auto *heap_copy = new std::function<void()>(std::move(fn));
 	handle_ = SDL_CreateThread(thread_entry, heap_copy);
 	if(!handle_) {
 		// The thread never ran, so the copy is still ours.

@@ -25,9 +25,10 @@ namespace threading
 class thread
 {
 public:
-	// Starts running a copy of fn at once. A start that fails is reported on
-	// standard error and leaves the object without a thread (joinable() is
-	// false, join and the destructor return at once).
+	// Starts running fn at once; the thread owns it and destroys it when
+	// it ends. A start that fails is reported on standard error and leaves
+	// the object without a thread (joinable() is false, join and the
+	// destructor return at once); fn is then destroyed unrun.
 	explicit thread(std::function<void()> fn);
 	~thread();
 	thread(const thread &) = delete;
@@ -35,8 +36,8 @@ public:
 
 	// Waits until the thread has ended.
 	void join();
-	// Stops the thread at once; what it leaves behind is the platform's. The
-	// engine itself never kills a thread.
+	// Stops the thread at once (cancellation: its stack unwinds); what it
+	// leaves behind is the platform's. The engine itself never kills a thread.
 	void kill();
 	// Lets the thread run on; join_detached_threads waits for it.
 	void detach();
@@ -45,7 +46,6 @@ public:
 	bool joinable() const { return handle_ != nullptr; }
 
 private:
-	std::function<void()> fn_;
 	SDL_Thread *handle_;
 };
 

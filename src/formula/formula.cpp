@@ -1,6 +1,7 @@
 #include "formula/formula.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "core/asserts.hpp"
 #include "formula/expression_nodes.hpp"
@@ -172,6 +173,7 @@ struct execution_scope {
 variant formula::execute(const formula_callable &variables) const
 {
 	execution_scope scope(this);
+	const formula_detail::evaluation_budget_scope budget;
 	try {
 		const int base = base_cases_.empty() ? -1 : find_base_case(variables);
 		const expression_ptr &e = base == -1 ? expr_ : base_cases_[base].expression;
@@ -179,6 +181,11 @@ variant formula::execute(const formula_callable &variables) const
 	} catch(const std::string &thrown) {
 		// Some built-ins report failure by throwing text.
 		ASSERT_MSG(false, thrown);
+		return variant();
+	} catch(const std::bad_alloc &) {
+		// The values that exhausted memory were released by the unwinding;
+		// what is left is enough to report the failure as this formula's.
+		ASSERT_MSG(false, "Out of memory while evaluating a formula\n", formula_location_message(str_var()));
 		return variant();
 	}
 }

@@ -10,7 +10,9 @@
 // stack has room, push the node on the formula call stack, run execute(),
 // pop (also when execute throws). A formula that recurses until the stack
 // is nearly exhausted fails with "Formula recursion too deep" and the node's
-// location instead of crashing the process.
+// location instead of crashing the process; one that runs past the
+// evaluation time limit fails with "Formula evaluation took longer than"
+// and the location.
 
 #include <string>
 
@@ -36,6 +38,39 @@ namespace formula_detail
 inline thread_local uintptr_t stack_floor = UINTPTR_MAX;
 // Measures the stack on first use; otherwise fails with the node's location.
 void stack_exhausted(const formula_expression &node);
+
+// Node evaluations left before the clock of the running evaluation is read
+// again. One decrement per evaluation is all the time budget costs.
+constexpr int BUDGET_CHECK_INTERVAL = 4096;
+inline thread_local int steps_until_clock_check = BUDGET_CHECK_INTERVAL;
+// Reads the clock; fails with the node's location once the running
+// top-level evaluation is past its time limit.
+void check_evaluation_budget(const formula_expression &node);
+
+// The top-level evaluations running on this thread (0 or 1; nested ones
+// share the outer budget), and whether the clock was read for the running
+// one: it is first read by the first check, not at the start, so that short
+// evaluations never read it. A budget thus starts at most one check interval
+// late.
+inline thread_local int budget_scope_depth = 0;
+inline thread_local bool budget_started = false;
+
+// Opened around each top-level formula evaluation on a thread: gives it a
+// fresh time budget (the evaluation time limit setting).
+class evaluation_budget_scope
+{
+public:
+	evaluation_budget_scope()
+	{
+		if(budget_scope_depth++ == 0) {
+			budget_started = false;
+		}
+	}
+	~evaluation_budget_scope() { --budget_scope_depth; }
+	evaluation_budget_scope(const evaluation_budget_scope &) = delete;
+	evaluation_budget_scope &operator=(const evaluation_budget_scope &) = delete;
+};
+
 // True when the native stack of this thread is nearly exhausted.
 bool stack_nearly_exhausted();
 } // namespace formula_detail
@@ -52,6 +87,9 @@ public:
 	__attribute__((always_inline)) variant evaluate(const formula_callable &variables) const
 	{
 		++evaluation_count_;
+		if(--formula_detail::steps_until_clock_check == 0) {
+			formula_detail::check_evaluation_budget(*this);
+		}
 		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
 			formula_detail::stack_exhausted(*this);
 		}

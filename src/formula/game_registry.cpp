@@ -31,7 +31,7 @@ void game_registry::set_contents(const variant &node)
 		return;
 	}
 	if(!node.is_map()) {
-		std::cerr << "ERROR: registry in preferences is not a map: " << node.write_json(false) << "\n";
+		std::cerr << "ERROR: registry in preferences is not a map: " << node.write_json_for_message() << "\n";
 		values_ = empty_map();
 		return;
 	}

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/filesystem.hpp"
 #include "values/formula_call_stack.hpp"
 
 namespace
@@ -447,8 +447,8 @@ void write_profile_report()
 	const std::string text = profile_report_text(s, p);
 	if(!text.empty()) {
 		if(!p.output_file.empty()) {
-			// Failing to write the report is silent, as every file write is.
-			std::ofstream(p.output_file, std::ios::binary) << text;
+			// A failure is reported by the write itself, with its reason.
+			static_cast<void>(sys::write_file(p.output_file, text));
 		} else {
 			std::cerr << "===\n=== PROFILE REPORT ===\n" << text << "=== END PROFILE REPORT ===\n";
 		}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "core/string_utils.hpp"
 #include "core/test_registry.hpp"
@@ -36,12 +37,19 @@ const size_t MAX_CACHED_PATTERNS = 256;
 }
 
 // The compiled pattern, from the cache when it was compiled before.
+// Formulas run on loading threads too, so the cache is locked; compiling
+// happens outside the lock, and a compiled pattern is never changed, so
+// sharing one between threads is safe.
 std::shared_ptr<const boost::regex> compile(const char *function, const std::string &pattern)
 {
+	static std::mutex cache_mutex;
 	static std::map<std::string, std::shared_ptr<const boost::regex>> cache;
-	const auto found = cache.find(pattern);
-	if(found != cache.end()) {
-		return found->second;
+	{
+		const std::lock_guard<std::mutex> lock(cache_mutex);
+		const auto found = cache.find(pattern);
+		if(found != cache.end()) {
+			return found->second;
+		}
 	}
 	std::shared_ptr<const boost::regex> re;
 	try {
@@ -49,6 +57,7 @@ std::shared_ptr<const boost::regex> compile(const char *function, const std::str
 	} catch(const std::exception &e) {
 		raise_regex_error(function, pattern, "is not valid", e);
 	}
+	const std::lock_guard<std::mutex> lock(cache_mutex);
 	if(cache.size() >= MAX_CACHED_PATTERNS) {
 		cache.clear();
 	}

@@ -498,7 +498,7 @@ void document_reader::on_key(variant &&key, bool macro_key, const char *at)
 {
 	open_container &object = stack_.back();
 	if(!object.place_key(std::move(key), object.pending)) {
-		fail("Repeated attribute: " + key.write_json(true), at);
+		fail("Repeated attribute: " + key.write_json_for_message(), at);
 	}
 	object.pending_position = tracker_;
 	object.pending_macro_start = macro_key ? at : nullptr;

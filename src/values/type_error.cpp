@@ -53,7 +53,7 @@ std::string json_for_error(const variant &v)
 	// the error being built must still be raised.
 	try {
 		assert_recover_scope scope;
-		return v.write_json(true);
+		return v.write_json_for_message();
 	} catch(...) {
 		return "(COULD NOT SERIALIZE TYPE)";
 	}

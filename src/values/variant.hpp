@@ -314,7 +314,12 @@ public:
 	void write_json_pretty(std::ostream &s, const std::string &indent) const;
 	// The plain text: display and string interpolation.
 	std::string string_cast() const;
+	// The debug dump, for messages: cut after MESSAGE_TEXT_LIMIT characters
+	// (then "..."), so that a huge value costs a bounded time to show.
 	std::string to_debug_string(std::vector<const game_logic::formula_callable *> *seen = nullptr) const;
+	// The indented JSON of the value for a message, cut the same way.
+	std::string write_json_for_message() const;
+	static const size_t MESSAGE_TEXT_LIMIT = 1000;
 
 private:
 	bool as_bool_other() const;
@@ -364,6 +369,10 @@ private:
 	friend struct variant_access;
 	friend struct std::less<variant>;
 };
+
+// Assertion messages show values through this (found by argument-dependent
+// lookup), cut like write_json_for_message.
+void stream_value(std::ostream &s, const variant &v);
 
 static_assert(sizeof(int) == 4, "the int kind is 32 bits");
 static_assert(sizeof(void *) != 8 || sizeof(variant) <= 16, "a value is a kind and an eight-byte payload");

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_runtime.hpp"
@@ -29,7 +30,16 @@ int64_t decimal_operand(const variant &v)
 	}
 }
 
-constexpr uint64_t MAX_REPEATED_LIST = 1ULL << 26;
+// A formula that doubles a value again and again must end in an error
+// naming it, not in an allocation failure that ends the process.
+void check_result_size(uint64_t size, const char *what)
+{
+	const uint64_t limit = preferences::max_value_size();
+	if(size > limit) {
+		raise_variant_error(std::string(what) + " of " + std::to_string(size) + " would pass the value size limit of " +
+		                    std::to_string(limit));
+	}
+}
 
 bool decimal_context(const variant &a, const variant &b)
 {
@@ -220,6 +230,7 @@ variant variant::operator+(const variant &v) const
 	}
 	if(type_ == VARIANT_TYPE_STRING) {
 		if(v.type_ == VARIANT_TYPE_STRING) {
+			check_result_size(uint64_t(string_->str.size()) + v.string_->str.size(), "a string");
 			return variant(string_->str + v.string_->str);
 		}
 		if(v.type_ == VARIANT_TYPE_MAP) {
@@ -227,11 +238,13 @@ variant variant::operator+(const variant &v) const
 		}
 		std::string text = string_->str;
 		v.serialize_to_string(text);
+		check_result_size(text.size(), "a string");
 		return variant(text);
 	}
 	if(v.type_ == VARIANT_TYPE_STRING) {
 		std::string text;
 		serialize_to_string(text);
+		check_result_size(uint64_t(text.size()) + v.string_->str.size(), "a string");
 		return variant(text + v.string_->str);
 	}
 	if(decimal_context(*this, v)) {
@@ -250,6 +263,7 @@ variant variant::operator+(const variant &v) const
 		if(v.type_ != VARIANT_TYPE_LIST) {
 			throw_type_error(VARIANT_TYPE_INT);
 		}
+		check_result_size(uint64_t(list_->size()) + v.list_->size(), "a list");
 		return concatenate_lists(list_, v.list_);
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP) {
@@ -257,6 +271,7 @@ variant variant::operator+(const variant &v) const
 		for(const auto &entry : v.map_->elements) {
 			merged[entry.first] = entry.second;
 		}
+		check_result_size(merged.size(), "a map");
 		return variant(std::move(merged));
 	}
 	throw_type_error(VARIANT_TYPE_INT);
@@ -352,7 +367,7 @@ variant variant::operator*(const variant &v) const
 		const uint32_t count = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
 		// A script asking for billions of elements gets an error, not an
 		// allocation failure that would end the process.
-		if(uint64_t(count) * list_->size() > MAX_REPEATED_LIST) {
+		if(uint64_t(count) * list_->size() > preferences::max_value_size()) {
 			raise_variant_error("list repeated " + std::to_string(count) + " times is too long");
 		}
 		std::vector<variant> repeated;

@@ -12,7 +12,7 @@ std::vector<std::string> string_list_from_variant(const variant &v)
 	if(v.is_list()) {
 		return v.as_list_string();
 	}
-	ASSERT_MSG(v.is_null(), "Unexpected value when expecting a string list: ", v.write_json(true));
+	ASSERT_MSG(v.is_null(), "Unexpected value when expecting a string list: ", v);
 	return std::vector<std::string>();
 }
 

@@ -85,24 +85,61 @@ void append_formula_string(std::string &out, const std::string &text)
 			return;
 		}
 	}
-	raise_variant_error("cannot write this text as a formula string literal (it holds every quote character): " + text);
+	raise_variant_error("cannot write this text as a formula string literal (it holds every quote character): " +
+	                    variant(text).to_debug_string());
 }
 
 // ---- JSON strings ----
 
+bool needs_json_escape(unsigned char c, char delimiter)
+{
+	return c < 0x20 || c == '\\' || c == static_cast<unsigned char>(delimiter);
+}
+
 // The text between two delimiters, with a backslash before every backslash
-// and every delimiter inside. Nothing else is escaped.
+// and every delimiter inside, and control characters as JSON escapes ("\n",
+// "\t", "\u0001"), so that strict JSON readers take the output.
 void write_json_string(std::ostream &s, const std::string &text, char delimiter)
 {
 	s << delimiter;
-	if(text.find_first_of(delimiter == '"' ? "\\\"" : "\\~") == std::string::npos) {
+	const auto first = std::find_if(text.begin(), text.end(), [delimiter](char c) {
+		return needs_json_escape(static_cast<unsigned char>(c), delimiter);
+	});
+	if(first == text.end()) {
 		s << text;
 	} else {
-		for(char c : text) {
-			if(c == '\\' || c == delimiter) {
-				s << '\\';
+		s.write(text.data(), first - text.begin());
+		for(auto it = first; it != text.end(); ++it) {
+			const auto c = static_cast<unsigned char>(*it);
+			if(!needs_json_escape(c, delimiter)) {
+				s << *it;
+				continue;
 			}
-			s << c;
+			switch(c) {
+			case '\n':
+				s << "\\n";
+				break;
+			case '\t':
+				s << "\\t";
+				break;
+			case '\r':
+				s << "\\r";
+				break;
+			case '\b':
+				s << "\\b";
+				break;
+			case '\f':
+				s << "\\f";
+				break;
+			default:
+				if(c < 0x20) {
+					static const char hex[] = "0123456789abcdef";
+					const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+					s.write(escape, sizeof(escape));
+				} else {
+					s << '\\' << *it;
+				}
+			}
 		}
 	}
 	s << delimiter;
@@ -327,6 +364,72 @@ void variant::write_json_pretty(std::ostream &s, const std::string &indent) cons
 	}
 }
 
+namespace
+{
+struct text_limit_reached {
+};
+
+// Collects at most `limit` characters, then stops the writer by throwing:
+// a value of millions of elements is never written out in full.
+class bounded_text_buffer : public std::streambuf
+{
+public:
+	bounded_text_buffer(std::string &out, size_t limit) : out_(out), limit_(limit) {}
+
+protected:
+	int_type overflow(int_type c) override
+	{
+		if(traits_type::eq_int_type(c, traits_type::eof())) {
+			return traits_type::not_eof(c);
+		}
+		const char ch = traits_type::to_char_type(c);
+		xsputn(&ch, 1);
+		return c;
+	}
+	std::streamsize xsputn(const char *text, std::streamsize n) override
+	{
+		const size_t room = limit_ - out_.size();
+		if(size_t(n) > room) {
+			out_.append(text, room);
+			throw text_limit_reached();
+		}
+		out_.append(text, size_t(n));
+		return n;
+	}
+
+private:
+	std::string &out_;
+	size_t limit_;
+};
+
+void cut_message_text(std::string &text)
+{
+	if(text.size() > variant::MESSAGE_TEXT_LIMIT) {
+		text.resize(variant::MESSAGE_TEXT_LIMIT);
+		text += "...";
+	}
+}
+} // namespace
+
+std::string variant::write_json_for_message() const
+{
+	std::string text;
+	bounded_text_buffer buffer(text, MESSAGE_TEXT_LIMIT);
+	std::ostream s(&buffer);
+	s.exceptions(std::ios::badbit);
+	try {
+		write_json_pretty(s, "");
+	} catch(const text_limit_reached &) {
+		text += "...";
+	}
+	return text;
+}
+
+void stream_value(std::ostream &s, const variant &v)
+{
+	s << v.write_json_for_message();
+}
+
 std::ostream &operator<<(std::ostream &s, const variant &v)
 {
 	return s << v.write_json(true);
@@ -392,7 +495,7 @@ std::string callable_debug_string(const game_logic::formula_callable *c,
 	seen.push_back(c);
 	std::vector<game_logic::callable_input> inputs;
 	c->get_inputs(&inputs);
-	for(size_t i = 0; i != inputs.size(); ++i) {
+	for(size_t i = 0; i != inputs.size() && text.size() <= variant::MESSAGE_TEXT_LIMIT; ++i) {
 		if(i != 0) {
 			text += ",\n";
 		}
@@ -429,7 +532,7 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 	}
 	case VARIANT_TYPE_LIST:
 		text = "[";
-		for(const variant *e = list_->begin; e != list_->end; ++e) {
+		for(const variant *e = list_->begin; e != list_->end && text.size() <= MESSAGE_TEXT_LIMIT; ++e) {
 			if(e != list_->begin) {
 				text += ", ";
 			}
@@ -438,17 +541,18 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 		text += "]";
 		break;
 	case VARIANT_TYPE_STRING:
-		text = "'" + string_->str + "'";
+		text = "'" + string_->str.substr(0, MESSAGE_TEXT_LIMIT + 1) + "'";
 		break;
 	case VARIANT_TYPE_MAP: {
 		text = "{";
 		bool first = true;
-		for(const auto &entry : map_->elements) {
+		for(auto entry = map_->elements.begin(); entry != map_->elements.end() && text.size() <= MESSAGE_TEXT_LIMIT;
+		    ++entry) {
 			if(!first) {
 				text += ",";
 			}
 			first = false;
-			text += entry.first.to_debug_string(seen) + ": " + entry.second.to_debug_string(seen);
+			text += entry->first.to_debug_string(seen) + ": " + entry->second.to_debug_string(seen);
 		}
 		text += "}";
 		break;
@@ -464,6 +568,7 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 		text = "(delayed " + game_logic::serialization_identity(delayed_) + ")";
 		break;
 	}
+	cut_message_text(text);
 	if(const debug_info *info = get_debug_info()) {
 		text += " (" + info->message() + ")";
 	}

@@ -67,10 +67,13 @@ TEST_F(Autosave, FailedSaveKeepsTheEarlierOneAndWritesNoMarker)
 {
 	write_autosave();
 	std::filesystem::remove(path_ + ".stat");
-	// The temporary file cannot be made: a directory stands in its place.
-	std::filesystem::create_directories(path_ + ".tmp");
+	// Writing the document fails (even for root): files may not grow past
+	// a few bytes.
 	autosave_hooks::current_music() = [] { return std::string("boss.ogg"); };
-	write_autosave();
+	{
+		const test_support::file_size_limit limit(4);
+		write_autosave();
+	}
 	EXPECT_EQ(file_contents(path_), level_document_text());
 	EXPECT_FALSE(std::filesystem::exists(path_ + ".stat"));
 }

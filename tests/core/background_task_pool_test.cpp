@@ -11,6 +11,7 @@
 #include "core/background_task_pool.hpp"
 #include "core/thread.hpp"
 #include "thread_test_support.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -137,3 +138,38 @@ TEST(TaskPoolDeathTest, TaskWhoseThreadCannotStartStillCompletes)
 	EXPECT_EXIT(submit_without_room(), testing::ExitedWithCode(0), "SDL_CreateThread: ");
 }
 } // namespace
+
+// Values count their holders without atomics: a job's captures must be gone
+// from the worker before the completion, on the main thread, copies and
+// drops the same values. ThreadSanitizer (scripts/tsan.sh) reports any
+// overlap. Each job has values of its own, and the submitter hands over
+// (moves) every holder it had, as callers of the pool must.
+TEST(TaskPool, JobCapturesDieOnTheWorkerBeforeTheCompletionRuns)
+{
+	task_pool_manager manager;
+	const int TASKS = 16;
+	int completed = 0;
+	std::atomic<int> sum{0};
+	for(int i = 0; i != TASKS; ++i) {
+		std::vector<variant> elements;
+		for(int j = 0; j != 8; ++j) {
+			elements.emplace_back("element " + std::to_string(j));
+		}
+		variant for_job(&elements);
+		variant for_completion = for_job;
+		submit_task(
+		    [values = std::move(for_job), &sum] {
+			    const variant copy = values;
+			    for(const variant &e : copy.as_list()) {
+				    sum += int(e.as_string().size());
+			    }
+		    },
+		    [values = std::move(for_completion), &completed] {
+			    std::vector<variant> copies(50, values);
+			    copies.clear();
+			    ++completed;
+		    });
+	}
+	EXPECT_TRUE(pump_until([&] { return completed == TASKS; }));
+	EXPECT_EQ(sum, TASKS * 8 * 9);
+}

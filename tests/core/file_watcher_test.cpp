@@ -104,6 +104,31 @@ TEST_F(FileWatcher, WriteRunsEveryHandlerOnceInRegistrationOrder)
 	EXPECT_EQ(err, expected_log);
 }
 
+// One file under two spellings shares one watch descriptor; the handlers
+// of both run, also after an atomic save renews the watch.
+TEST_F(FileWatcher, TwoSpellingsOfOneFileBothRunTheirHandlers)
+{
+	const std::string other_spelling = dir_ + "/./level.cfg";
+	int calls = 0;
+	std::vector<std::string> seen;
+	sys::watch_file(path_, [&] {
+		++calls;
+		seen.push_back("plain");
+	});
+	sys::watch_file(other_spelling, [&] {
+		++calls;
+		seen.push_back("dotted");
+	});
+	testing::internal::CaptureStderr();
+	write_in_place({"new"});
+	EXPECT_TRUE(dispatch_until_calls(calls, 2));
+	EXPECT_EQ(seen, (std::vector<std::string>{"plain", "dotted"}));
+	save_atomically({"newer"});
+	EXPECT_TRUE(dispatch_until_calls(calls, 4));
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(seen, (std::vector<std::string>{"plain", "dotted", "plain", "dotted"}));
+}
+
 TEST_F(FileWatcher, AtomicSaveRunsHandlerOnceOnTheCompleteFile)
 {
 	std::vector<std::string> seen;

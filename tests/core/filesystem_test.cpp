@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/filesystem.hpp"
@@ -258,3 +260,91 @@ TEST_F(Filesystem, GetDirCreatesOneLevel)
 	EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 } // namespace
+
+namespace
+{
+// The id of a process that has ended.
+pid_t dead_process_id()
+{
+	const pid_t child = ::fork();
+	if(child == 0) {
+		::_exit(0);
+	}
+	::waitpid(child, nullptr, 0);
+	return child;
+}
+
+bool exists(const std::string &path)
+{
+	struct stat st;
+	return ::lstat(path.c_str(), &st) == 0;
+}
+} // namespace
+
+// What a write finds around its target, and what it leaves there.
+TEST_F(Filesystem, WritesMendWhatTheyFind)
+{
+	const std::string self = std::to_string(::getpid());
+	const std::string dead = std::to_string(dead_process_id());
+	const struct {
+		const char *what;
+		std::function<void()> setup;
+		const char *target;
+		bool written;
+		std::function<void()> check;
+	} cases[] = {
+	    {"stale temporaries of ended processes are removed",
+	     [&] {
+		     make_file(".a.txt.tmp" + dead + "_3", "stale");
+		     make_file(".a.txt.tmp" + self + "_77777", "this process");
+		     make_file(".b.txt.tmp" + dead + "_0", "another target");
+	     },
+	     "a.txt", true,
+	     [&] {
+		     EXPECT_FALSE(exists(path(".a.txt.tmp" + dead + "_3")));
+		     EXPECT_TRUE(exists(path(".a.txt.tmp" + self + "_77777")));
+		     EXPECT_TRUE(exists(path(".b.txt.tmp" + dead + "_0")));
+	     }},
+	    {"a taken temporary name is passed over",
+	     [&] {
+		     for(int i = 0; i != 50; ++i) {
+			     make_file(".c.txt.tmp" + self + "_" + std::to_string(i), "taken");
+		     }
+	     },
+	     "c.txt", true, [] {}},
+	    {"path parts keep their spaces", [] {}, " sp/x.txt", true,
+	     [&] {
+		     EXPECT_EQ(sys::read_file(path(" sp/x.txt")), "new");
+		     EXPECT_FALSE(exists(path("sp")));
+	     }},
+	    {"a dangling link stays and its target is written",
+	     [&] { GTEST_ASSERT_EQ(::symlink("made/target.txt", path("dangling").c_str()), 0); }, "dangling", true,
+	     [&] {
+		     struct stat st;
+		     GTEST_ASSERT_EQ(::lstat(path("dangling").c_str(), &st), 0);
+		     EXPECT_TRUE(S_ISLNK(st.st_mode));
+		     EXPECT_EQ(sys::read_file(path("made/target.txt")), "new");
+	     }},
+	    {"a failure names the path and the reason", [&] { make_file("plain", "file"); }, "plain/under.txt", false,
+	     [] {}},
+	};
+	for(const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		c.setup();
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(sys::write_file(path(c.target), "new"), c.written);
+		const std::string err = testing::internal::GetCapturedStderr();
+		if(c.written) {
+			EXPECT_EQ(sys::read_file(path(c.target)), "new");
+		} else {
+			EXPECT_NE(err.find("write_file: could not write '" + path(c.target) +
+			                   "' (creating a temporary file): " + "Not a directory\n"),
+			          std::string::npos)
+			    << err;
+		}
+		c.check();
+	}
+	// No temporary file of these writes is left behind: only the 52 made
+	// by hand that were to stay.
+	EXPECT_EQ(test_support::command_output("ls -A '" + root_ + "' | grep -c '\\.tmp'"), "52\n");
+}

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/module_loader.hpp"
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
@@ -309,3 +312,62 @@ TEST_F(Modules, ListsAndRoots)
 	EXPECT_EQ(found, (strings{"tree/sub/c.cfg", "tree/a.cfg", "tree/b.cfg"}));
 }
 } // namespace
+
+// Content read through the module stack: only regular files inside the
+// module tree and within the size limit are read; anything else reads as
+// missing, at once (a FIFO never blocks, a device is never read).
+TEST_F(Modules, ContentReadsRefuseHostileFiles)
+{
+	make_module("a");
+	module::load("a");
+	file("modules/a/real.cfg", "{ok: 1}");
+	file("modules/a/big.cfg", "[" + std::string(3000, ' ') + "]");
+	GTEST_ASSERT_EQ(::symlink("/dev/zero", "modules/a/zero.cfg"), 0);
+	GTEST_ASSERT_EQ(::mkfifo("modules/a/fifo.cfg", 0600), 0);
+	GTEST_ASSERT_EQ(::symlink("/etc/passwd", "modules/a/passwd.cfg"), 0);
+	GTEST_ASSERT_EQ(::symlink("real.cfg", "modules/a/inner.cfg"), 0);
+	// Into another module: still under the module root.
+	file("modules/b/shared.cfg", "{b: 1}");
+	GTEST_ASSERT_EQ(::symlink("../b/shared.cfg", "modules/a/sibling.cfg"), 0);
+	GTEST_ASSERT_EQ(::mkdir("modules/a/dir.cfg", 0700), 0);
+	const uint64_t saved_limit = preferences::max_content_file_size();
+	preferences::set_max_content_file_size(2000);
+
+	const struct {
+		const char *name;
+		const char *contents;
+	} cases[] = {
+	    {"real.cfg", "{ok: 1}"}, {"inner.cfg", "{ok: 1}"}, {"sibling.cfg", "{b: 1}"}, {"zero.cfg", ""},
+	    {"fifo.cfg", ""},        {"passwd.cfg", ""},       {"big.cfg", ""},           {"dir.cfg", ""},
+	};
+	testing::internal::CaptureStderr();
+	const auto start = std::chrono::steady_clock::now();
+	for(const auto &c : cases) {
+		EXPECT_EQ(json::get_file_contents(c.name), c.contents) << c.name;
+		std::string contents;
+		EXPECT_EQ(sys::read_file(module::map_file(c.name), contents), *c.contents != '\0') << c.name;
+		if(*c.contents != '\0') {
+			continue;
+		}
+		// The document readers refuse it too.
+		EXPECT_THROW(json::parse_from_file(c.name), json::parse_error) << c.name;
+		std::string included;
+		try {
+			const assert_recover_scope recover;
+			included = json::parse("{x: \"@include " + std::string(c.name) + "\"}").write_json();
+		} catch(const json::parse_error &e) {
+			included = e.error_message();
+		} catch(const validation_failure_exception &e) {
+			included = e.msg;
+		}
+		EXPECT_EQ(included.find("root:"), std::string::npos) << c.name << ": " << included;
+	}
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("refusing 'modules/a/passwd.cfg': it resolves to a file outside the module directory"),
+	          std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("modules/a/big.cfg': 3002 bytes is past the file size limit of 2000"), std::string::npos) << err;
+	EXPECT_NE(err.find("modules/a/fifo.cfg': not a regular file"), std::string::npos) << err;
+	preferences::set_max_content_file_size(saved_limit);
+}

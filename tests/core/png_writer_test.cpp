@@ -254,7 +254,10 @@ TEST_F(ScreenshotGl, IsUprightAndMatchesWhatWasDrawn)
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	testing::internal::CaptureStderr();
 	GTEST_ASSERT_EQ(save_screenshot(path_, 5), 0);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "SAVED SCREENSHOT TO " + path_ + ".\n");
+	// The file is written like every other (sys::write_file), which names the
+	// directory it makes sure of.
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "get_dir(): " + path_.substr(0, path_.rfind('/')) + "\nSAVED SCREENSHOT TO " + path_ + ".\n");
 	SDL_GL_SwapBuffers();
 
 	const auto png = describe(path_);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include <SDL.h>
+
 #include "core/thread.hpp"
 #include "thread_test_support.hpp"
 
@@ -27,6 +29,28 @@ TEST(Thread, RunsItsFunctionAndJoinsOnce)
 	t.kill();
 	t.detach();
 	EXPECT_EQ(runs, 1);
+}
+
+// Killing cancels the thread: its stack unwinds (destructors run) and the
+// process goes on.
+TEST(Thread, KillUnwindsARunningThreadAndTheProcessGoesOn)
+{
+	std::atomic<bool> started{false}, unwound{false};
+	struct on_unwind {
+		std::atomic<bool> &flag;
+		~on_unwind() { flag = true; }
+	};
+	threading::thread t([&] {
+		const on_unwind guard{unwound};
+		started = true;
+		for(;;) {
+			SDL_Delay(1);
+		}
+	});
+	EXPECT_TRUE(eventually([&] { return started.load(); }));
+	t.kill();
+	EXPECT_FALSE(t.joinable());
+	EXPECT_TRUE(unwound);
 }
 
 TEST(Thread, DestructorWaitsForTheThread)

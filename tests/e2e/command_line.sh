@@ -17,9 +17,22 @@ grep -Eq "^BENCH decimal_div_bench: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iterat
 if "$bin" --benchmarks=no_such_bench 2>"$out/badbench"; then fail "unknown benchmark exited 0"; fi
 grep -q "Unknown benchmark: 'no_such_bench'" "$out/badbench" || fail "unknown benchmark not named"
 
-"$bin" --utility=no_such_utility 2>"$out/util" && fail "unknown utility exited 0"
-grep -q "ASSERTION FAILED: Unknown utility: 'no_such_utility'; known utilities: " "$out/util" \
-  || fail "unknown utility message"
+# Mistakes on the command line: arguments, exit status, a line of the error.
+# None of them may crash (status 134) or queue a crash report.
+while IFS='|' read -r args status message; do
+  # shellcheck disable=SC2086
+  "$bin" $args >"$out/cl.out" 2>"$out/cl.err"
+  got=$?
+  [ "$got" -eq "$status" ] || fail "'$args' exited $got, expected $status"
+  grep -qF -- "$message" "$out/cl.err" || fail "'$args' did not say: $message"
+  grep -q "CRASH REPORT" "$out/cl.err" && fail "'$args' sent a crash report"
+done <<'EOF_CASES'
+--utility=no_such_utility|1|ASSERTION FAILED: Unknown utility: 'no_such_utility'; known utilities: 
+--utility=|1|--utility= needs the name of a utility
+--max-file-size=10 --utility=nosuch|1|Unknown utility: 'nosuch'
+--max-value-size=lots|1|unrecognized option: '--max-value-size=lots'
+--evaluation-time-limit=|1|unrecognized option: '--evaluation-time-limit='
+EOF_CASES
 
 "$bin" --help >"$out/help" || fail "--help"
 grep -q -- "--utility=NAME" "$out/help" || fail "help text"

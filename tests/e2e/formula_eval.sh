@@ -22,6 +22,11 @@ if "$eval_bin" '(1 + 2' >"$out/stdout" 2>"$out/stderr"; then fail "bad formula e
 grep -q "UNMATCHED BRACKET: (" "$out/stderr" || fail "no bracket error"
 grep -q "^(1 + 2$" "$out/stderr" || fail "no error line"
 "$eval_bin" >/dev/null 2>&1 && fail "no argument exited 0"
+# A formula that doubles a string for ever ends in its error, with the
+# default limits.
+"$eval_bin" "def dbl(s, n) if(n = 0, s, dbl(s + s, n - 1)); size(dbl('x', 40))" >"$out/stdout" 2>"$out/stderr"
+[ $? -eq 1 ] || fail "a runaway string did not end in an error"
+grep -q "a string of 33554432 would pass the value size limit of 16777216" "$out/stderr" || fail "runaway string message"
 # Built-in functions.
 check "regex_match('key=val', '([a-z]+)=([a-z]+)')" "['key','val']"
 check "regex_replace('a1b22', '[0-9]+', '#')" "'a#b#'"

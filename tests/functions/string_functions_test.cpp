@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "formula/formula_test_support.hpp"
 #include "testing/unit_test.hpp"
 
@@ -199,4 +203,29 @@ TEST(string_functions, where_scope_self_test)
 {
 	const std::vector<std::string> names{"where_scope_function"};
 	EXPECT_TRUE(test::run_tests(&names));
+}
+
+// Formulas run on loading threads too: patterns compiled and looked up from
+// several threads at once share the cache safely (scripts/tsan.sh).
+TEST(RegexCache, ThreadsCompileAndMatchAtOnce)
+{
+	std::atomic<int> matches{0};
+	std::vector<std::thread> threads;
+	for(int t = 0; t != 4; ++t) {
+		threads.emplace_back([t, &matches] {
+			for(int i = 0; i != 300; ++i) {
+				// Some patterns are shared, some new, and the cache overflows.
+				const std::string pattern = "a(" + std::to_string((i * (t + 1)) % 400) + ")b";
+				std::vector<std::string> groups;
+				if(game_logic::regex_full_match("regex_match", pattern, "a" + std::to_string((i * (t + 1)) % 400) + "b",
+				                                &groups)) {
+					++matches;
+				}
+			}
+		});
+	}
+	for(std::thread &thread : threads) {
+		thread.join();
+	}
+	EXPECT_EQ(matches, 4 * 300);
 }

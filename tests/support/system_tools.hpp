@@ -2,6 +2,7 @@
 // Runs the system's own command-line tools on test data, so that encoders
 // can be compared with an independent implementation.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace test_support
@@ -59,6 +61,33 @@ public:
 
 private:
 	std::string path_;
+};
+
+// While alive, no file of this process may grow past `bytes` (writes fail
+// with EFBIG instead of raising SIGXFSZ): a write failure that holds even
+// for root.
+class file_size_limit
+{
+public:
+	explicit file_size_limit(rlim_t bytes)
+	{
+		getrlimit(RLIMIT_FSIZE, &saved_);
+		previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+		rlimit limit = saved_;
+		limit.rlim_cur = bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~file_size_limit()
+	{
+		setrlimit(RLIMIT_FSIZE, &saved_);
+		std::signal(SIGXFSZ, previous_handler_);
+	}
+	file_size_limit(const file_size_limit &) = delete;
+	file_size_limit &operator=(const file_size_limit &) = delete;
+
+private:
+	rlimit saved_;
+	void (*previous_handler_)(int);
 };
 
 // A file's whole contents as bytes; empty when it cannot be read.

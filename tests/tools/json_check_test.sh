@@ -31,5 +31,10 @@ out=$("$tool" --plain "$data/broken.cfg" 2>/dev/null) && fail "broken.cfg was ac
 out=$("$tool" "$data/no_such.cfg" 2>/dev/null) && fail "a missing file was accepted"
 [ "$out" = "PARSE ERROR: $data/no_such.cfg: Could not find file $data/no_such.cfg" ] || fail "missing file: $out"
 
+out=$("$tool" "$data/bad_eval.cfg" 2>/dev/null)
+status=$?
+[ $status -eq 1 ] || fail "a failing @eval ended with status $status"
+case "$out" in *"type error"*) ;; *) fail "a failing @eval printed: $out" ;; esac
+
 "$tool" >/dev/null 2>&1 && fail "no arguments accepted"
 echo "json_check: ok"

@@ -61,10 +61,10 @@ TEST(JsonParser, Values)
 	    {"[true, false, null, True, nullx]", "[true,false,null,\"True\",\"nullx\"]"},
 	    {"{\"a\": {\"b\": [1, {\"c\": []}]}}", "{\"a\":{\"b\":[1,{\"c\":[]}]}}"},
 	    {"['a\\nb', 'a\\tb', 'a\\\\b', 'it\\'s', \"q\\\"\", 'x\\\\\\n']",
-	     "[\"a\nb\",\"a\tb\",\"a\\\\b\",\"it's\",\"q\\\"\",\"x\\\\\n\"]"},
+	     "[\"a\\nb\",\"a\\tb\",\"a\\\\b\",\"it's\",\"q\\\"\",\"x\\\\\\n\"]"},
 	    {"# comment\n/* block /* nested */ */ [1, // line\n 2]", "[1,2]"},
 	    {"{key_1: value, 'k 2': \"v\", ~k3~: ~t~}", "{\"k 2\":\"v\",\"k3\":~t~,\"key_1\":\"value\"}"},
-	    {std::string("'a\0b'", 5), std::string("\"a\0b\"", 5)},
+	    {std::string("'a\0b'", 5), "\"a\\u0000b\""},
 	    {"\xef\xbb\xbf", "error"},
 	};
 	for(const auto &c : cases) {

@@ -120,7 +120,9 @@ TEST(VariantWriters, CompactJson)
 	    {variant::create_translated_string("a~b", "x"), "~a\\~b~"},
 	    {str("a\\b"), "\"a\\\\b\""},
 	    {str("say \"hi\""), "\"say \\\"hi\\\"\""},
-	    {str("two\nlines\t'~"), "\"two\nlines\t'~\""},
+	    // Control characters are JSON escapes; the reader decodes them.
+	    {str("two\nlines\t'~"), "\"two\\nlines\\t'~\""},
+	    {variant(std::string("\x01\r\b\f\x1f\x7f", 6)), "\"\\u0001\\r\\b\\f\\u001f\x7f\""},
 	    {str(""), "\"\""},
 	    {list_of({variant(1), list_of({})}), "[1,[]]"},
 	    // Keys are escaped like strings, and other kinds of key are their

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/preferences.hpp"
+#include "formula_test_support.hpp"
+
+namespace
+{
+using namespace formula_test;
+
+// Small limits keep the cases quick; each case must still end in its
+// formula error, with the location, in bounded time.
+class RunawayFormula : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		preferences::set_max_value_size(size_t(1) << 16);
+		preferences::set_evaluation_time_limit_ms(1000);
+	}
+	void TearDown() override
+	{
+		preferences::set_max_value_size(saved_size_);
+		preferences::set_evaluation_time_limit_ms(saved_time_);
+	}
+
+private:
+	const size_t saved_size_ = preferences::max_value_size();
+	const int64_t saved_time_ = preferences::evaluation_time_limit_ms();
+};
+
+TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
+{
+	const struct {
+		const char *formula;
+		// The start of the message; the location follows it.
+		const char *error;
+	} cases[] = {
+	    {"def dbl(s, n) if(n = 0, s, dbl(s + s, n - 1)); size(dbl('x', 40))",
+	     "ERROR: a string of 131072 would pass the value size limit of 65536"},
+	    {"def dbl(s, n) if(n = 0, s, dbl(s + s, n - 1)); size(dbl([1], 40))",
+	     "ERROR: a list of 131072 would pass the value size limit of 65536"},
+	    {"def dbl(s, n) if(n = 0, s, dbl(s + str(s), n - 1)); size(dbl('x', 40))", "ERROR: a string of "},
+	    {"[1,4] * 0x1Fbeadd", "ERROR: list repeated 33286877 times is too long"},
+	    {"def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40)", "Formula evaluation took longer than 1 s"},
+	};
+	for(const auto &c : cases) {
+		const auto start = std::chrono::steady_clock::now();
+		const std::string error = error_of_positioned(c.formula);
+		const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.formula << "\n" << error.substr(0, 2000);
+		EXPECT_NE(error.find("At data/test.cfg 1:"), std::string::npos) << c.formula << "\n" << error.substr(0, 2000);
+		EXPECT_LT(seconds, 10.0) << c.formula;
+	}
+}
+
+// A message shows at most the first thousand characters of a value; the
+// error itself is the same.
+TEST_F(RunawayFormula, MessagesCutTheValuesTheyShow)
+{
+	const struct {
+		const char *formula;
+		const char *error;
+	} cases[] = {
+	    {"1 - [1,4]*30000", "ERROR: type error:  expected int but found list [1,4,1,4,"},
+	};
+	for(const auto &c : cases) {
+		const std::string error = error_of_positioned(c.formula);
+		EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.formula;
+		EXPECT_LT(error.size(), 4000u) << c.formula << "\n" << error.substr(0, 4000);
+		EXPECT_NE(error.find("..."), std::string::npos) << c.formula << "\n" << error.substr(0, 4000);
+	}
+	const variant big = variant(std::string(5000, 'x'));
+	EXPECT_EQ(big.to_debug_string().size(), variant::MESSAGE_TEXT_LIMIT + 3);
+	EXPECT_EQ(big.write_json_for_message().size(), variant::MESSAGE_TEXT_LIMIT + 3);
+	EXPECT_EQ(variant(std::string("short")).write_json_for_message(), "\"short\"");
+	// Assertions that show a value cut it the same way.
+	std::vector<variant> many(100000, big);
+	const variant huge(&many);
+	const std::string asserted = value_test::failure_text([&] { ASSERT_MSG(false, "value: ", huge); });
+	EXPECT_LT(asserted.size(), 2000u);
+	EXPECT_NE(asserted.find("value: [\"xxx"), std::string::npos) << asserted.substr(0, 200);
+}
+} // namespace
