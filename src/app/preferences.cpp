@@ -62,12 +62,6 @@ variant &code_editor_value()
 }
 } // namespace
 
-const std::string &version()
-{
-	static const std::string text = "1.2";
-	return text;
-}
-
 const variant &version_decimal()
 {
 	static const variant version_value(decimal::from_string(version()));

@@ -1,8 +1,8 @@
 #pragma once
-// The game shell's preferences: the engine version, the command-line
-// options that set the settings of core/preferences, and the settings that
-// are values of the formula layer. Grows with the game shell (the
-// preferences file).
+// The game shell's preferences: the command-line options that set the
+// settings of core/preferences, and the settings that are values of the
+// formula layer (the version as a decimal, the registry, the code editor's
+// settings). Grows with the game shell (the preferences file).
 
 #include <string>
 
@@ -13,8 +13,6 @@ class game_registry;
 
 namespace preferences
 {
-// The engine's version text, "1.2".
-const std::string &version();
 // The engine version as a value of kind decimal, for version comparisons.
 const variant &version_decimal();
 

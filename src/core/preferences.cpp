@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <random>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -62,6 +63,8 @@ struct settings {
 
 	url_info server_url = parse_url("http://localhost:23456");
 	std::string username, password;
+	std::string stats_upload_host, stats_upload_port = "5000";
+	std::string stats_download_host, stats_download_port = "80", stats_download_prefix = "/stats/";
 };
 
 settings &current()
@@ -599,5 +602,61 @@ void set_password(const std::string &password)
 	current().password = password;
 	// Error reports show any text holding it as hidden.
 	set_secret("password", password);
+}
+
+const std::string &version()
+{
+	static const std::string text = "1.2";
+	return text;
+}
+
+const std::string &stats_upload_host()
+{
+	return current().stats_upload_host;
+}
+
+void set_stats_upload_host(const std::string &host)
+{
+	current().stats_upload_host = host;
+}
+
+const std::string &stats_upload_port()
+{
+	return current().stats_upload_port;
+}
+
+void set_stats_upload_port(const std::string &port)
+{
+	current().stats_upload_port = port;
+}
+
+const std::string &stats_download_host()
+{
+	return current().stats_download_host;
+}
+
+void set_stats_download_host(const std::string &host)
+{
+	current().stats_download_host = host;
+}
+
+const std::string &stats_download_port()
+{
+	return current().stats_download_port;
+}
+
+void set_stats_download_port(const std::string &port)
+{
+	current().stats_download_port = port;
+}
+
+const std::string &stats_download_prefix()
+{
+	return current().stats_download_prefix;
+}
+
+void set_stats_download_prefix(const std::string &prefix)
+{
+	current().stats_download_prefix = prefix;
 }
 } // namespace preferences

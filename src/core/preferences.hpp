@@ -12,6 +12,9 @@
 
 namespace preferences
 {
+// The engine's version text.
+const std::string &version();
+
 // The debug setting ("--debug" / "--no-debug"), on by default: developer
 // output such as the scripts' debug(...) messages.
 bool debug();
@@ -196,4 +199,24 @@ std::string username();
 std::string password();
 void set_username(const std::string &name);
 void set_password(const std::string &password);
+
+// The engine's version text, "1.2".
+const std::string &version();
+
+// Where statistics go: nothing leaves the process while the host it would go
+// to is empty, and both hosts are empty until configured.
+const std::string &stats_upload_host();
+void set_stats_upload_host(const std::string &host);
+// "5000" by default.
+const std::string &stats_upload_port();
+void set_stats_upload_port(const std::string &port);
+const std::string &stats_download_host();
+void set_stats_download_host(const std::string &host);
+// "80" by default.
+const std::string &stats_download_port();
+void set_stats_download_port(const std::string &port);
+// The path under which published statistics lie, beginning and ending with
+// "/"; the level id is appended. "/stats/" by default.
+const std::string &stats_download_prefix();
+void set_stats_download_prefix(const std::string &prefix);
 } // namespace preferences

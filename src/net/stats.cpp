@@ -1,0 +1,416 @@
+#include "net/stats.hpp"
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/module.hpp"
+#include "core/preferences.hpp"
+#include "core/thread.hpp"
+#include "net/http_client.hpp"
+#include "values/checksum.hpp"
+
+namespace
+{
+// How long a crash report waits for the upload thread before the process
+// goes down regardless.
+const uint32_t CRASH_UPLOAD_WAIT_MS = 5000;
+// An idle upload thread wakes this often even without a flush.
+const uint32_t UPLOAD_IDLE_WAIT_MS = 600000;
+
+enum class sending_state {
+	// No upload thread has run yet: documents wait for one.
+	UNDECIDED,
+	// A thread has been started and has not yet read the settings.
+	STARTING,
+	SENDING,
+	// Sending is off or the thread has ended: documents are dropped.
+	OFF,
+};
+
+struct stats_state {
+	// Guards every field below except upload_thread, which belongs to the
+	// thread that constructs stats_manager.
+	threading::mutex stats_mutex;
+	threading::condition stats_condition;
+	threading::condition ended_condition;
+
+	std::map<std::string, std::vector<variant>> pending_stats;
+	// (path suffix, document text)
+	std::vector<std::pair<std::string, std::string>> upload_queue;
+	bool upload_quit_requested = false;
+	bool upload_thread_ended = false;
+	sending_state sending = sending_state::UNDECIDED;
+	std::thread::id upload_thread_id;
+
+	std::unique_ptr<threading::thread> upload_thread;
+};
+
+stats_state &state()
+{
+	static stats_state s;
+	return s;
+}
+
+// Stand-in for the level's own id until levels are built: the game shell
+// says which level is current through the assertion machinery's hook.
+std::string current_level_id()
+{
+	const auto &hook = assert_hooks::current_level_id();
+	const std::string id = hook ? hook() : std::string();
+	ASSERT_MSG(!id.empty(), "Tried to query current level when there is none");
+	return id;
+}
+
+void send_one_upload(const std::string &host, const std::string &port,
+                     const std::pair<std::string, std::string> &document)
+{
+	bool finished = false;
+	try {
+		http_client client(host, port, -1);
+		client.send_request(
+		    "POST /cgi-bin/" + document.first, document.second,
+		    [&](const std::string &response) {
+			    std::cerr << "UPLOAD COMPLETE: " << response << "\n";
+			    finished = true;
+		    },
+		    [&](const std::string &error) {
+			    std::cerr << "UPLOAD FAILED: " << error << "\n";
+			    finished = true;
+		    },
+		    [](int sent, int total, bool) { std::cerr << "SENT " << sent << "/" << total << "\n"; });
+		while(!finished) {
+			client.process();
+			if(!finished) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+		}
+	} catch(const std::exception &e) {
+		std::cerr << "UPLOAD FAILED: " << e.what() << "\n";
+	}
+}
+
+void upload_stats_thread()
+{
+	stats_state &s = state();
+	std::string host, port;
+	bool on = false;
+	{
+		threading::lock l(s.stats_mutex);
+		s.upload_thread_id = std::this_thread::get_id();
+		host = preferences::stats_upload_host();
+		port = preferences::stats_upload_port();
+		on = preferences::send_stats() && !host.empty();
+		s.sending = on ? sending_state::SENDING : sending_state::OFF;
+		if(!on) {
+			s.upload_queue.clear();
+		}
+	}
+
+	for(;;) {
+		std::vector<std::pair<std::string, std::string>> batch;
+		{
+			threading::lock l(s.stats_mutex);
+			if(on && !s.upload_quit_requested && s.upload_queue.empty()) {
+				s.stats_condition.wait_timeout(s.stats_mutex, UPLOAD_IDLE_WAIT_MS);
+			}
+			if(!on || (s.upload_quit_requested && s.upload_queue.empty())) {
+				s.sending = sending_state::OFF;
+				s.upload_thread_ended = true;
+				s.ended_condition.notify_all();
+				return;
+			}
+			batch.swap(s.upload_queue);
+		}
+		for(const auto &document : batch) {
+			send_one_upload(host, port, document);
+		}
+	}
+}
+
+// Everything flush_and_quit_stats does short of joining: asks the thread to
+// quit and wakes it. False when no thread runs.
+bool request_upload_quit()
+{
+	stats_state &s = state();
+	if(!s.upload_thread) {
+		return false;
+	}
+	{
+		threading::lock l(s.stats_mutex);
+		s.upload_quit_requested = true;
+	}
+	flush_stats();
+	return true;
+}
+
+std::string without_user_data_path(std::string text)
+{
+	const std::string &path = preferences::user_data_path();
+	if(path.empty()) {
+		return text;
+	}
+	for(size_t pos = text.find(path); pos != std::string::npos; pos = text.find(path, pos)) {
+		text.replace(pos, path.size(), "");
+	}
+	return text;
+}
+
+// The crash report: runs on the failing thread just before the process
+// aborts, so it waits a bounded time and never joins the thread it may be
+// running on.
+void record_crash(const std::string &level_id, const std::string &msg)
+{
+	variant_map_type record;
+	record[variant("type")] = variant("crash");
+	record[variant("msg")] = variant(without_user_data_path(msg));
+	record_stats(variant(std::move(record)), level_id);
+
+	stats_state &s = state();
+	bool wait = false;
+	{
+		threading::lock l(s.stats_mutex);
+		// Nothing to wait for without a sending thread, and the upload thread
+		// cannot wait for itself.
+		wait = (s.sending == sending_state::STARTING || s.sending == sending_state::SENDING) &&
+		       s.upload_thread_id != std::this_thread::get_id();
+		s.upload_quit_requested = true;
+	}
+	flush_stats();
+	if(!wait) {
+		return;
+	}
+
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRASH_UPLOAD_WAIT_MS);
+	threading::lock l(s.stats_mutex);
+	while(!s.upload_thread_ended) {
+		const auto left =
+		    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+		if(left.count() <= 0) {
+			std::cerr << "STATS UPLOAD DID NOT FINISH IN TIME\n";
+			break;
+		}
+		s.ended_condition.wait_timeout(s.stats_mutex, static_cast<uint32_t>(left.count()));
+	}
+}
+
+const bool crash_hook_installed = (assert_hooks::record_crash() = record_crash, true);
+
+bool is_plain_file_name(const std::string &name)
+{
+	if(name.empty() || name == "." || name == "..") {
+		return false;
+	}
+	for(char c : name) {
+		const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+		                c == '_' || c == '-' || c == '+';
+		if(!ok) {
+			return false;
+		}
+	}
+	return true;
+}
+} // namespace
+
+stats_entry::stats_entry(const std::string &type) : stats_entry(type, current_level_id()) {}
+
+stats_entry::stats_entry(const std::string &type, const std::string &level_id) : level_id_(level_id)
+{
+	values_[variant("type")] = variant(type);
+}
+
+stats_entry::~stats_entry()
+{
+	record_stats(variant(std::move(values_)), level_id_);
+}
+
+stats_entry &stats_entry::set(const std::string &name, const variant &value)
+{
+	values_[variant(name)] = value;
+	return *this;
+}
+
+stats_entry &stats_entry::add_player_pos()
+{
+	current_level_id();
+	int x = 0, y = 0;
+	const auto &hook = stats_hooks::player_midpoint();
+	if(hook && hook(&x, &y)) {
+		set("x", variant(x));
+		set("y", variant(y));
+	}
+	return *this;
+}
+
+void record_stats(const variant &value, const std::string &level_id)
+{
+	stats_state &s = state();
+	threading::lock l(s.stats_mutex);
+	s.pending_stats[level_id].push_back(value);
+}
+
+void record_stats(const variant &value)
+{
+	record_stats(value, current_level_id());
+}
+
+void prepare_stats_upload()
+{
+	stats_state &s = state();
+	threading::lock l(s.stats_mutex);
+	if(s.pending_stats.empty()) {
+		return;
+	}
+
+	variant_map_type document;
+	document[variant("type")] = variant("stats");
+	document[variant("version")] = variant(preferences::version());
+	document[variant("module")] = variant(module::get_module_name());
+	document[variant("module_version")] = variant(module::get_module_version());
+	document[variant("user_id")] = variant(preferences::get_unique_user_id());
+	if(is_verified_session()) {
+		document[variant("signature")] = variant(get_data_signature());
+	}
+
+	std::vector<variant> levels;
+	for(auto &level : s.pending_stats) {
+		variant_map_type entry;
+		entry[variant("level")] = variant(level.first);
+		entry[variant("stats")] = variant(&level.second);
+		level.second.clear();
+		levels.push_back(variant(std::move(entry)));
+	}
+	document[variant("levels")] = variant(&levels);
+
+	if(s.sending == sending_state::OFF) {
+		return;
+	}
+	s.upload_queue.emplace_back("upload-tarnwick", variant(std::move(document)).write_json(true));
+}
+
+void flush_stats()
+{
+	prepare_stats_upload();
+	stats_state &s = state();
+	threading::lock l(s.stats_mutex);
+	s.stats_condition.notify_one();
+}
+
+void flush_and_quit_stats()
+{
+	stats_state &s = state();
+	if(!request_upload_quit()) {
+		return;
+	}
+	bool on_upload_thread = false;
+	{
+		threading::lock l(s.stats_mutex);
+		on_upload_thread = s.upload_thread_id == std::this_thread::get_id();
+	}
+	if(on_upload_thread) {
+		// A thread cannot wait for itself to end.
+		return;
+	}
+	s.upload_thread.reset();
+}
+
+stats_manager::stats_manager()
+{
+	stats_state &s = state();
+	if(s.upload_thread) {
+		return;
+	}
+	{
+		threading::lock l(s.stats_mutex);
+		s.upload_quit_requested = false;
+		s.upload_thread_ended = false;
+		s.sending = sending_state::STARTING;
+		s.upload_thread_id = std::thread::id();
+	}
+	s.upload_thread.reset(new threading::thread(upload_stats_thread));
+}
+
+stats_manager::~stats_manager()
+{
+	flush_and_quit_stats();
+}
+
+bool download_stats(const std::string &level_id)
+{
+	const std::string host = preferences::stats_download_host();
+	if(host.empty()) {
+		std::cerr << "DOWNLOAD ERROR: no statistics download host is set\n";
+		return false;
+	}
+	const std::string name = level_id.substr(level_id.find_last_of('/') + 1);
+	if(!is_plain_file_name(name)) {
+		std::cerr << "DOWNLOAD ERROR: level id is not a plain file name: " << level_id << "\n";
+		return false;
+	}
+	const std::string dir_path = preferences::user_data_path() + "stats/";
+	const std::string dir = sys::get_dir(dir_path);
+	if(dir.empty()) {
+		std::cerr << "DOWNLOAD ERROR: cannot make the folder " << without_user_data_path(dir_path) << "\n";
+		return false;
+	}
+
+	bool finished = false, failed = false;
+	try {
+		http_client client(host, preferences::stats_download_port(), -1);
+		client.send_request(
+		    "GET " + preferences::stats_download_prefix() + name, "",
+		    [&](const std::string &response) {
+			    finished = true;
+			    if(!sys::write_file(dir + "/" + name, response)) {
+				    std::cerr << "DOWNLOAD ERROR: cannot write the statistics of " << name << "\n";
+				    failed = true;
+				    return;
+			    }
+			    std::cerr << "DOWNLOAD COMPLETE\n";
+		    },
+		    [&](const std::string &error) {
+			    std::cerr << "DOWNLOAD ERROR: " << error << "\n";
+			    finished = failed = true;
+		    },
+		    [](int sent, int total, bool) { std::cerr << "SENT " << sent << "/" << total << "\n"; });
+		while(!finished) {
+			client.process();
+			if(!finished) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+		}
+	} catch(const std::exception &e) {
+		std::cerr << "DOWNLOAD ERROR: " << e.what() << "\n";
+		failed = true;
+	}
+	return !failed;
+}
+
+std::vector<std::string> take_stats_uploads()
+{
+	stats_state &s = state();
+	std::vector<std::pair<std::string, std::string>> queue;
+	{
+		threading::lock l(s.stats_mutex);
+		queue.swap(s.upload_queue);
+	}
+	std::vector<std::string> documents;
+	for(auto &entry : queue) {
+		documents.push_back(std::move(entry.second));
+	}
+	return documents;
+}
+
+namespace stats_hooks
+{
+std::function<bool(int *, int *)> &player_midpoint()
+{
+	static std::function<bool(int *, int *)> hook;
+	return hook;
+}
+} // namespace stats_hooks

@@ -1,0 +1,82 @@
+#pragma once
+// Play statistics: records made during play (loading a level, dying,
+// quitting, achievements, script reports, crashes), kept per level id, packed
+// into one upload document at each flush and sent by the upload thread to the
+// statistics server.
+//
+// Records, flushes and downloads happen on the main thread (a crash report on
+// whichever thread failed); the pending records and the upload queue are
+// guarded by one mutex that the upload thread shares. Nothing is sent unless
+// the send_stats setting is on and an upload host is configured; while
+// sending is off, flushed documents are dropped instead of kept.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "values/variant.hpp"
+
+// One record, written when the object goes out of scope.
+class stats_entry
+{
+public:
+	// A record of that type for the current level (which must exist).
+	explicit stats_entry(const std::string &type);
+	// The same for the given level id, current or not.
+	stats_entry(const std::string &type, const std::string &level_id);
+	~stats_entry();
+	stats_entry(const stats_entry &) = delete;
+	stats_entry &operator=(const stats_entry &) = delete;
+
+	// Stores a value under the name, replacing an earlier one ("type" too).
+	stats_entry &set(const std::string &name, const variant &value);
+	// Stores "x" and "y", the midpoint of the player, when the current level
+	// has one; otherwise changes nothing.
+	stats_entry &add_player_pos();
+
+private:
+	std::string level_id_;
+	variant_map_type values_;
+};
+
+// Appends the value to the records of that level id.
+void record_stats(const variant &value, const std::string &level_id);
+// The same for the current level (which must exist).
+void record_stats(const variant &value);
+
+// Packs every level's new records into one upload document and queues it;
+// nothing when nothing was ever recorded.
+void prepare_stats_upload();
+// prepare_stats_upload, then wakes the upload thread.
+void flush_stats();
+// Flushes and waits until the upload thread has sent everything and ended;
+// returns at once when no upload thread runs.
+void flush_and_quit_stats();
+
+// Runs the upload thread from construction to destruction, which flushes
+// and quits.
+class stats_manager
+{
+public:
+	stats_manager();
+	~stats_manager();
+	stats_manager(const stats_manager &) = delete;
+	stats_manager &operator=(const stats_manager &) = delete;
+};
+
+// Fetches the published statistics of a level into "<user data>/stats/<id>"
+// and blocks until done. False when no download host is set, the id is not a
+// plain file name, the folder or the file cannot be written, or the request
+// failed.
+bool download_stats(const std::string &level_id);
+
+// The documents queued and not yet taken by the upload thread, taken out of
+// the queue: for callers that deliver them themselves.
+std::vector<std::string> take_stats_uploads();
+
+namespace stats_hooks
+{
+// Stand-in until levels have players: the midpoint of the current level's
+// player, false when there is none. Empty means no player.
+std::function<bool(int *x, int *y)> &player_midpoint();
+} // namespace stats_hooks

@@ -1,0 +1,342 @@
+#include "net/stats.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "core/asserts.hpp"
+#include "core/preferences.hpp"
+#include "support/fake_http_server.hpp"
+#include "support/system_tools.hpp"
+#include "values/checksum.hpp"
+#include "values/json_parser.hpp"
+
+using test_support::fake_http_server;
+using test_support::fake_reply;
+
+namespace
+{
+// Makes a level current for the one-argument forms, through the same hook
+// the game shell fills.
+class current_level
+{
+public:
+	explicit current_level(const std::string &id)
+	{
+		assert_hooks::current_level_id() = [id] { return id; };
+	}
+	~current_level() { assert_hooks::current_level_id() = nullptr; }
+};
+
+// The records of one level in an upload document, or null when it is not
+// listed.
+variant level_records(const variant &document, const std::string &id)
+{
+	for(const variant &level : document["levels"].as_list()) {
+		if(level["level"].as_string() == id) {
+			return level["stats"];
+		}
+	}
+	return variant();
+}
+
+int level_index(const variant &document, const std::string &id)
+{
+	const std::vector<variant> levels = document["levels"].as_list();
+	for(size_t i = 0; i != levels.size(); ++i) {
+		if(levels[i]["level"].as_string() == id) {
+			return static_cast<int>(i);
+		}
+	}
+	return -1;
+}
+
+// Settings the upload tests change, restored afterwards.
+class upload_settings
+{
+public:
+	upload_settings(const std::string &host, const std::string &port, bool send = true)
+	{
+		preferences::set_stats_upload_host(host);
+		preferences::set_stats_upload_port(port);
+		preferences::set_send_stats(send);
+	}
+	~upload_settings()
+	{
+		preferences::set_stats_upload_host("");
+		preferences::set_stats_upload_port("5000");
+		preferences::set_send_stats(true);
+	}
+};
+
+// A listener on the upload service's usual port, or on any free one when
+// another program holds that.
+std::unique_ptr<fake_http_server> upload_listener(std::vector<fake_reply> replies)
+{
+	std::unique_ptr<fake_http_server> server(new fake_http_server(replies, 5000));
+	if(!server->listening()) {
+		server.reset(new fake_http_server(replies));
+	}
+	return server;
+}
+// The documents the upload thread sends while `work` runs, through a
+// listener that answers `count` uploads. Independent of what earlier tests
+// left behind: every run starts its own thread.
+std::vector<variant> uploaded_documents(int count, const std::function<void()> &work)
+{
+	std::vector<fake_reply> replies(count, fake_reply{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+	fake_http_server server(replies);
+	upload_settings settings("127.0.0.1", server.port_text());
+	testing::internal::CaptureStderr();
+	{
+		stats_manager manager;
+		work();
+	}
+	testing::internal::GetCapturedStderr();
+	server.stop();
+	std::vector<variant> documents;
+	for(const std::string &request : server.requests()) {
+		documents.push_back(json::parse(fake_http_server::body_of(request)));
+	}
+	return documents;
+}
+} // namespace
+
+TEST(Stats, SettingsDefaultToNothingSent)
+{
+	EXPECT_EQ("", preferences::stats_upload_host());
+	EXPECT_EQ("", preferences::stats_download_host());
+	EXPECT_EQ("5000", preferences::stats_upload_port());
+	EXPECT_EQ("80", preferences::stats_download_port());
+	EXPECT_EQ("/stats/", preferences::stats_download_prefix());
+}
+
+TEST(Stats, UploadDocumentListsLevelsInIdOrder)
+{
+	const std::vector<variant> documents = uploaded_documents(2, [] {
+		stats_entry("load", "zz_second.cfg").set("time", variant(12));
+		stats_entry("die", "aa_first.cfg").set("x", variant(1));
+		stats_entry("quit", "aa_first.cfg");
+		flush_stats();
+		// The second document holds only what is new, but lists every level.
+		stats_entry("die", "zz_second.cfg");
+	});
+	GTEST_ASSERT_EQ(2u, documents.size());
+	const variant &doc = documents[0];
+	EXPECT_EQ("stats", doc["type"].as_string());
+	EXPECT_EQ(preferences::version(), doc["version"].as_string());
+	EXPECT_EQ(preferences::get_unique_user_id(), doc["user_id"].as_int());
+	EXPECT_TRUE(doc.has_key("module"));
+	EXPECT_TRUE(doc.has_key("module_version"));
+	EXPECT_EQ(is_verified_session(), doc.has_key("signature"));
+	EXPECT_LT(level_index(doc, "aa_first.cfg"), level_index(doc, "zz_second.cfg"));
+	const variant first = level_records(doc, "aa_first.cfg");
+	GTEST_ASSERT_EQ(2, first.num_elements());
+	EXPECT_EQ("die", first[0]["type"].as_string());
+	EXPECT_EQ(1, first[0]["x"].as_int());
+	EXPECT_EQ("quit", first[1]["type"].as_string());
+	EXPECT_EQ(12, level_records(doc, "zz_second.cfg")[0]["time"].as_int());
+
+	EXPECT_EQ(0, level_records(documents[1], "aa_first.cfg").num_elements());
+	EXPECT_EQ(1, level_records(documents[1], "zz_second.cfg").num_elements());
+}
+
+TEST(Stats, EntriesForTheCurrentLevel)
+{
+	const std::vector<variant> documents = uploaded_documents(1, [] {
+		current_level level("current.cfg");
+		stats_entry("die").add_player_pos();
+		stats_entry("achievement").set("type", variant("retyped"));
+		stats_hooks::player_midpoint() = [](int *x, int *y) {
+			*x = 10;
+			*y = -4;
+			return true;
+		};
+		stats_entry("quit").add_player_pos();
+		stats_hooks::player_midpoint() = nullptr;
+		record_stats(variant("raw report"));
+	});
+	GTEST_ASSERT_EQ(1u, documents.size());
+	const variant records = level_records(documents[0], "current.cfg");
+	GTEST_ASSERT_EQ(4, records.num_elements());
+	EXPECT_FALSE(records[0].has_key("x"));
+	EXPECT_EQ("retyped", records[1]["type"].as_string());
+	EXPECT_EQ(10, records[2]["x"].as_int());
+	EXPECT_EQ(-4, records[2]["y"].as_int());
+	EXPECT_EQ("raw report", records[3].as_string());
+}
+
+TEST(Stats, NoCurrentLevelFailsTheCheck)
+{
+	assert_recover_scope scope;
+	testing::internal::CaptureStderr();
+	try {
+		stats_entry entry("die");
+		ADD_FAILURE() << "no failure";
+	} catch(const validation_failure_exception &e) {
+		EXPECT_NE(std::string::npos, e.msg.find("Tried to query current level when there is none"));
+	}
+	testing::internal::GetCapturedStderr();
+}
+
+TEST(Stats, FlushAndQuitWithoutThreadBuildsNothing)
+{
+	take_stats_uploads();
+	record_stats(variant("x"), "level.cfg");
+	flush_and_quit_stats();
+	EXPECT_TRUE(take_stats_uploads().empty());
+}
+
+TEST(Stats, UploadThreadPostsToTheService)
+{
+	const auto server = upload_listener({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstored"}}});
+	ASSERT_TRUE(server->listening());
+	upload_settings settings("127.0.0.1", server->port_text());
+	testing::internal::CaptureStderr();
+	{
+		stats_manager manager;
+		record_stats(variant("uploaded record"), "upload.cfg");
+	}
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(std::string::npos, err.find("UPLOAD COMPLETE: stored\n")) << err;
+	server->stop();
+	GTEST_ASSERT_EQ(1u, server->requests().size());
+	const std::string request = server->requests()[0];
+	EXPECT_EQ(0u, request.find("POST /cgi-bin/upload-tarnwick HTTP/1.1\r\n")) << request;
+	const variant doc = json::parse(fake_http_server::body_of(request));
+	EXPECT_EQ("stats", doc["type"].as_string());
+	EXPECT_EQ("uploaded record", level_records(doc, "upload.cfg")[0].as_string());
+}
+
+TEST(Stats, FailedUploadIsReportedAsFailed)
+{
+	upload_settings settings("127.0.0.1", std::to_string(fake_http_server::dead_port()));
+	testing::internal::CaptureStderr();
+	{
+		stats_manager manager;
+		record_stats(variant("lost"), "upload.cfg");
+	}
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(std::string::npos, err.find("UPLOAD FAILED: Error establishing connection")) << err;
+	EXPECT_EQ(std::string::npos, err.find("UPLOAD COMPLETE: ")) << err;
+}
+
+TEST(Stats, NothingQueuedWhileSendingIsOff)
+{
+	struct off_case {
+		const char *name;
+		std::string host;
+		bool send;
+	};
+	const off_case cases[] = {{"no host", "", true}, {"sending off", "127.0.0.1", false}};
+	for(const off_case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// A listener that would see any attempt.
+		fake_http_server server({{{"HTTP/1.1 200 OK\r\n\r\n"}}});
+		upload_settings settings(c.host, server.port_text(), c.send);
+		{
+			stats_manager manager;
+			record_stats(variant("kept back"), "off.cfg");
+			flush_stats();
+		}
+		record_stats(variant("after the end"), "off.cfg");
+		flush_stats();
+		EXPECT_TRUE(take_stats_uploads().empty());
+		server.stop();
+		EXPECT_TRUE(server.requests().empty());
+	}
+}
+
+// The crash report runs just before the process aborts: it must not wait
+// long for a service that never answers, and the report must not carry the
+// player's data path.
+TEST(Stats, CrashReportWaitsBoundedAndHidesUserPath)
+{
+	const auto server = upload_listener({{{}, true}});
+	ASSERT_TRUE(server->listening());
+	upload_settings settings("127.0.0.1", server->port_text());
+	const std::string saved_path = preferences::user_data_path();
+	preferences::set_user_data_path("/home/someone/.tarnwick/");
+	testing::internal::CaptureStderr();
+	{
+		stats_manager manager;
+		ASSERT_TRUE(static_cast<bool>(assert_hooks::record_crash()));
+		const auto start = std::chrono::steady_clock::now();
+		assert_hooks::record_crash()("crash.cfg", "src/x.cpp:1 ASSERTION FAILED: /home/someone/.tarnwick/save.cfg\n");
+		const auto elapsed = std::chrono::steady_clock::now() - start;
+		EXPECT_GE(elapsed, std::chrono::milliseconds(4500));
+		EXPECT_LT(elapsed, std::chrono::milliseconds(8000));
+		// Let the held upload end so that the manager can join its thread.
+		server->stop();
+	}
+	testing::internal::GetCapturedStderr();
+	preferences::set_user_data_path(saved_path);
+	GTEST_ASSERT_EQ(1u, server->requests().size());
+	const variant doc = json::parse(fake_http_server::body_of(server->requests()[0]));
+	const variant records = level_records(doc, "crash.cfg");
+	GTEST_ASSERT_EQ(1, records.num_elements());
+	EXPECT_EQ("crash", records[0]["type"].as_string());
+	EXPECT_EQ("src/x.cpp:1 ASSERTION FAILED: save.cfg\n", records[0]["msg"].as_string());
+}
+
+TEST(Stats, DownloadWritesThePlainFileName)
+{
+	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"a\": 1}\n"}}});
+	ASSERT_TRUE(server.listening());
+	test_support::temp_dir dir;
+	const std::string saved_path = preferences::user_data_path();
+	preferences::set_user_data_path(dir.path());
+	preferences::set_stats_download_host("127.0.0.1");
+	preferences::set_stats_download_port(server.port_text());
+	testing::internal::CaptureStderr();
+	const bool ok = download_stats("../sub/level1.cfg");
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(ok) << err;
+	EXPECT_NE(std::string::npos, err.find("DOWNLOAD COMPLETE\n")) << err;
+	EXPECT_EQ("{\"a\": 1}\n", test_support::file_contents(dir.path() + "/stats/level1.cfg"));
+	server.stop();
+	GTEST_ASSERT_EQ(1u, server.requests().size());
+	EXPECT_EQ(0u, server.requests()[0].find("GET /stats/level1.cfg HTTP/1.1\r\n"));
+
+	struct failing_case {
+		const char *name;
+		std::string host, level_id, data_path;
+	};
+	const failing_case cases[] = {
+	    {"no host", "", "level1.cfg", dir.path()},
+	    {"not a file name", "127.0.0.1", "..", dir.path()},
+	    {"line break in the id", "127.0.0.1", "a\r\nHost: x", dir.path()},
+	    {"folder cannot be made", "127.0.0.1", "level1.cfg", dir.path() + "/stats/level1.cfg/"},
+	    {"nothing listens", "127.0.0.1", "level1.cfg", dir.path()},
+	};
+	preferences::set_stats_download_port(std::to_string(fake_http_server::dead_port()));
+	for(const failing_case &c : cases) {
+		SCOPED_TRACE(c.name);
+		preferences::set_stats_download_host(c.host);
+		preferences::set_user_data_path(c.data_path);
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(download_stats(c.level_id));
+		EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("DOWNLOAD ERROR: "));
+	}
+	preferences::set_stats_download_host("");
+	preferences::set_stats_download_port("80");
+	preferences::set_user_data_path(saved_path);
+}
+
+// The whole fatal road: a failed check outside any recovery scope, with a
+// level current and the upload thread running, sends the crash record
+// before the process aborts.
+TEST(StatsDeathTest, FatalCheckUploadsTheCrashRecord)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+	    {
+		    const auto server = upload_listener({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstored"}}});
+		    upload_settings settings("127.0.0.1", server->port_text());
+		    current_level level("fatal.cfg");
+		    stats_manager manager;
+		    ASSERT_MSG(false, "fatal check");
+	    },
+	    "ASSERTION FAILED: fatal check.*ATTEMPTING TO SEND CRASH REPORT.*UPLOAD COMPLETE: stored");
+}
