@@ -100,6 +100,19 @@ def main():
 
     # Tile sheets of 64 x 64 (radix 4), 16 x 16 (radix 1), 64 x 32 (the larger
     # side decides) and 20 x 16 (not a whole number of cells).
+    # The compiled sheet tests, four cells of 16 x 16: 0 one opaque colour,
+    # 1 two opaque colours, 2 transparent but for a 4 x 3 block of alpha 128
+    # at (2, 5), 3 another opaque colour.
+    def compile_pixel(x, y):
+        cell, cx, cy = x // 16, x % 16, y
+        if cell == 0:
+            return (10, 20, 30, 255)
+        if cell == 1:
+            return (200, 10, 10, 255) if cx < 8 else (10, 200, 10, 255)
+        if cell == 2:
+            return (50, 60, 70, 128) if 2 <= cx < 6 and 5 <= cy < 8 else CLEAR
+        return (90, 90, 200, 255)
+    write(os.path.join(OUT, "compile.png"), rgba_image(64, 16, compile_pixel))
     # One colour at 256 x 256 (radix 16, so range codes such as 8a name cells).
     write(os.path.join(OUT, "sheet256.png"), rgba_image(256, 256, lambda x, y: (60, 90, 120, 255)))
     for name, w, h in (("sheet64.png", 64, 64), ("sheet16.png", 16, 16), ("wide64x32.png", 64, 32),
