@@ -557,6 +557,44 @@ void grow_to_fit(const multi_tile_pattern &m, int *w, int *h)
 		grow_to_fit(*alternative, w, h);
 	}
 }
+
+// The multi-tile pass of build_tiles: tries every pattern at every position,
+// appends the extra tiles and returns the cover grid. Kept apart so that the
+// tile pass stays small.
+std::unique_ptr<tile_cover_grid> place_multi_tiles(const tile_map &layer,
+                                                   const std::vector<const multi_tile_pattern *> &patterns, int rows,
+                                                   int width, const rect *r, std::vector<level_tile> *tiles)
+{
+	int max_w = 1, max_h = 1;
+	for(const multi_tile_pattern *m : patterns) {
+		grow_to_fit(*m, &max_w, &max_h);
+	}
+	// Placements start up to max_w left of the grid and up to max_w - 1
+	// right of it, and reach max_w - 1 further; the same for rows.
+	std::unique_ptr<tile_cover_grid> cover(new tile_cover_grid(-max_w, -max_h, width + 3 * max_w, rows + 3 * max_h));
+	extra_tile_map extra;
+	for(const multi_tile_pattern *m : patterns) {
+		for(int i = -m->height(); i < rows + m->height(); ++i) {
+			const int y = layer.y() + 32 * i;
+			if(r && (y < r->y() || y > r->y2())) {
+				continue;
+			}
+			for(int k = -m->width(); k < m->width() + width; ++k) {
+				layer.place_multi_tile_pattern(*m, &k, i, *cover, extra);
+			}
+		}
+	}
+	for(const auto &e : extra) {
+		level_tile t;
+		t.x = layer.x() + 32 * e.first.col;
+		t.y = layer.y() + 32 * e.first.row;
+		t.layer_from = layer.zorder();
+		t.zorder = e.first.zorder;
+		t.object = e.second;
+		tiles->push_back(t);
+	}
+	return cover;
+}
 } // namespace
 
 void tile_map::build_tiles(std::vector<level_tile> *tiles, const rect *r) const
@@ -575,34 +613,7 @@ void tile_map::build_tiles(std::vector<level_tile> *tiles, const rect *r) const
 	// Without multi-tile patterns nothing is covered: no grid is made.
 	std::unique_ptr<tile_cover_grid> cover;
 	if(!active_multi_patterns_.empty()) {
-		int max_w = 1, max_h = 1;
-		for(const multi_tile_pattern *m : active_multi_patterns_) {
-			grow_to_fit(*m, &max_w, &max_h);
-		}
-		// Placements start up to max_w left of the grid and up to max_w - 1
-		// right of it, and reach max_w - 1 further; the same for rows.
-		cover.reset(new tile_cover_grid(-max_w, -max_h, width + 3 * max_w, rows + 3 * max_h));
-		extra_tile_map extra;
-		for(const multi_tile_pattern *m : active_multi_patterns_) {
-			for(int i = -m->height(); i < rows + m->height(); ++i) {
-				const int y = y_ + 32 * i;
-				if(r && (y < r->y() || y > r->y2())) {
-					continue;
-				}
-				for(int k = -m->width(); k < m->width() + width; ++k) {
-					place_multi_tile_pattern(*m, &k, i, *cover, extra);
-				}
-			}
-		}
-		for(const auto &e : extra) {
-			level_tile t;
-			t.x = x_ + 32 * e.first.col;
-			t.y = y_ + 32 * e.first.row;
-			t.layer_from = zorder_;
-			t.zorder = e.first.zorder;
-			t.object = e.second;
-			tiles->push_back(t);
-		}
+		cover = place_multi_tiles(*this, active_multi_patterns_, rows, width, r, tiles);
 	}
 
 	pattern_candidate_cache cache;
@@ -613,21 +624,20 @@ void tile_map::build_tiles(std::vector<level_tile> *tiles, const rect *r) const
 		}
 		for(int c = -1; c <= width; ++c) {
 			const int x = x_ + 32 * c;
+			const level_object *covered = cover ? cover->at(c, j) : nullptr;
+			bool mirrored = false;
+			const tile_pattern *p = covered ? nullptr : find_matching_pattern(c, j, cache, &mirrored);
+			if(!covered && (!p || (r && (x < r->x() || x > r->x2())))) {
+				continue;
+			}
 			level_tile t;
 			t.x = x;
 			t.y = y;
 			t.layer_from = t.zorder = zorder_;
-			if(cover) {
-				if(const level_object *covered = cover->at(c, j)) {
-					// Covered cells ignore the rectangle's columns.
-					t.object = covered;
-					tiles->push_back(t);
-					continue;
-				}
-			}
-			bool mirrored = false;
-			const tile_pattern *p = find_matching_pattern(c, j, cache, &mirrored);
-			if(!p || (r && (x < r->x() || x > r->x2()))) {
+			if(covered) {
+				// Covered cells ignore the rectangle's columns.
+				t.object = covered;
+				tiles->push_back(t);
 				continue;
 			}
 			const int v = variation_at(c, j);
