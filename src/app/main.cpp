@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/preferences.hpp"
+#include "app/preferences_file.hpp"
 #include "app/video_session.hpp"
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
@@ -59,6 +60,9 @@ int main(int argc, char **argv)
 	if(!load_difficulty_table()) {
 		return -1;
 	}
+
+	// What the user kept from the last run; the options override it.
+	preferences::load_preferences();
 
 	std::vector<std::string> args(argv + 1, argv + argc);
 	bool tests = false, benchmarks = false;

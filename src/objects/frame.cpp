@@ -13,9 +13,9 @@
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
+#include "graphics/sound.hpp"
 #include "graphics/surface_palette.hpp"
 #include "objects/object_events.hpp"
-#include "objects/sound_services.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/geometry_values.hpp"
 #include "values/variant_utils.hpp"
@@ -478,7 +478,7 @@ void frame::play_sound(const entity *emitter) const
 	}
 	const std::string &name = sounds_[rand() % sounds_.size()];
 	if(!name.empty()) {
-		::play_sound(name, emitter, 1.0f);
+		sound::play_sound(name, emitter, 1.0f);
 	}
 }
 

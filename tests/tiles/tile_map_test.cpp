@@ -301,7 +301,7 @@ TEST_F(TileMapGl, WorkerBuildsWhileTheMainThreadReloads)
 			++builds;
 		}
 	});
-	for(int i = 0; i != 20 || builds < 20; ++i) {
+	for(int i = 0; i < 20 || builds < 20; ++i) {
 		tile_map::init(json::parse("{g: 'match.cfg'}"));
 		load_tile_pattern_file("match.cfg", "g");
 		regex_matches_cell("w", get_cached_regex("w" + std::to_string(i % 5)));

@@ -1,0 +1,405 @@
+#include "objects/custom_object_type.hpp"
+
+#include <algorithm>
+
+#include "core/asserts.hpp"
+#include "core/module.hpp"
+#include "core/string_utils.hpp"
+#include "graphics/sound.hpp"
+#include "objects/collision_utils.hpp"
+#include "values/json_file.hpp"
+#include "values/variant_callable.hpp"
+
+const char *const custom_object_type::PROTO_MARKER = "%PROTO%";
+
+std::map<std::string, std::string> &custom_object_type::prototype_file_paths()
+{
+	static std::map<std::string, std::string> paths;
+	return paths;
+}
+
+namespace
+{
+const variant &null_value()
+{
+	static const variant null;
+	return null;
+}
+
+void set_key(variant_map_type &m, const std::string &key, const variant &value)
+{
+	m[variant(key)] = value;
+}
+
+const variant &get_key(const variant_map_type &m, const std::string &key)
+{
+	const auto i = m.find(variant(key));
+	return i == m.end() ? null_value() : i->second;
+}
+
+// "functions" as its list of texts: a string gives one, a list its elements.
+void append_functions(const variant &v, std::vector<variant> &out)
+{
+	if(v.is_string()) {
+		out.push_back(v);
+	} else if(v.is_list()) {
+		for(auto r = v.element_range(); r.first != r.second; ++r.first) {
+			out.push_back(*r.first);
+		}
+	}
+}
+
+// The object's animations first, each over the prototype's entry of the same
+// id, then the prototype's other animations in the prototype's order.
+variant merge_animations(const variant &proto, const variant &obj)
+{
+	std::vector<variant> res;
+	std::vector<std::string> seen;
+	const std::vector<variant> proto_anims = proto["animation"].as_list();
+	for(const variant &a : obj["animation"].as_list()) {
+		const variant &id = a["id"];
+		seen.push_back(id.as_string());
+		const variant *match = nullptr;
+		for(const variant &p : proto_anims) {
+			if(p["id"] == id) {
+				match = &p;
+				break;
+			}
+		}
+		res.push_back(match != nullptr && match->is_map() ? *match + a : a);
+	}
+	for(const variant &p : proto_anims) {
+		if(std::find(seen.begin(), seen.end(), p["id"].as_string()) == seen.end()) {
+			res.push_back(p);
+		}
+	}
+	return variant(&res);
+}
+
+// Editable variables described on both sides are merged by name, their
+// enumerations united; the result is ordered by name.
+variant merge_editor_vars(const variant &proto_vars, const variant &obj_vars)
+{
+	std::map<variant, variant> by_name;
+	for(const variant *vars : {&proto_vars, &obj_vars}) {
+		for(auto r = vars->element_range(); r.first != r.second; ++r.first) {
+			const variant &entry = *r.first;
+			const variant &name = entry["name"];
+			auto i = by_name.find(name);
+			if(i == by_name.end()) {
+				by_name.insert(std::make_pair(name, entry));
+				continue;
+			}
+			const variant kept_enum = i->second["enum_values"];
+			const variant &new_enum = entry["enum_values"];
+			variant merged = i->second + entry;
+			if(kept_enum.is_list() && new_enum.is_list()) {
+				std::vector<variant> all = kept_enum.as_list();
+				for(auto e = new_enum.element_range(); e.first != e.second; ++e.first) {
+					if(std::find(all.begin(), all.end(), *e.first) == all.end()) {
+						all.push_back(*e.first);
+					}
+				}
+				merged = merged.add_attr(variant("enum_values"), variant(&all));
+			}
+			i->second = merged;
+		}
+	}
+	std::vector<variant> res;
+	for(const auto &p : by_name) {
+		res.push_back(p.second);
+	}
+	return variant(&res);
+}
+
+// The object O combined with one merged prototype P.
+variant merge_one(const variant &obj, const variant &proto)
+{
+	const variant animations = merge_animations(proto, obj);
+	const std::string &proto_id = proto["id"].as_string();
+
+	variant_map_type res = proto.as_map();
+	const variant_map_type &proto_map = proto.as_map();
+	for(const auto &item : obj.as_map()) {
+		const variant &key = item.first;
+		const variant &o = item.second;
+		if(o.is_null()) {
+			res[key] = variant();
+			continue;
+		}
+		const std::string &k = key.as_string();
+		variant p = get_key(res, k);
+		if(k.size() > 3 && k.compare(0, 3, "on_") == 0 && p.is_string()) {
+			set_key(res, "on_" + proto_id + "_PROTO_" + k.substr(3), p);
+		}
+		variant value = o;
+		if(o.is_string()) {
+			const std::string &text = o.as_string();
+			const std::string::size_type pos = text.find(custom_object_type::PROTO_MARKER);
+			if(pos != std::string::npos) {
+				std::string replaced = text;
+				replaced.replace(pos, std::char_traits<char>::length(custom_object_type::PROTO_MARKER),
+				                 p.is_string() ? p.as_string() : std::string("null"));
+				value = variant(replaced);
+				if(o.get_debug_info() != nullptr) {
+					value.set_debug_info(*o.get_debug_info());
+				}
+				p = variant();
+			}
+		}
+		res[key] = append_variants(p, value);
+	}
+
+	std::vector<variant> functions;
+	append_functions(get_key(proto_map, "functions"), functions);
+	append_functions(obj["functions"], functions);
+	if(!functions.empty()) {
+		set_key(res, "functions", variant(&functions));
+	}
+
+	set_key(res, "animation", animations);
+
+	for(const char *k : {"tmp", "vars", "consts", "variations"}) {
+		set_key(res, k, proto[k] + obj[k]);
+	}
+
+	const variant &proto_editor = proto["editor_info"];
+	const variant &obj_editor = obj["editor_info"];
+	variant editor = proto_editor + obj_editor;
+	if(proto_editor.is_map() && obj_editor.is_map() && proto_editor["var"].is_list() && obj_editor["var"].is_list()) {
+		editor = editor.add_attr(variant("var"), merge_editor_vars(proto_editor["var"], obj_editor["var"]));
+	}
+	set_key(res, "editor_info", editor);
+
+	const variant &proto_props = proto["properties"];
+	const variant &obj_props = obj["properties"];
+	set_key(res, "properties", proto_props + obj_props);
+	if(proto_props.is_map() && obj_props.is_map()) {
+		// An overridden prototype property stays reachable under
+		// "<prototype id>_<name>".
+		for(const auto &item : proto_props.as_map()) {
+			const variant &mine = obj_props[item.first];
+			if(!mine.is_null()) {
+				variant props = get_key(res, "properties");
+				set_key(res, "properties",
+				        props.add_attr(variant(proto_id + "_" + item.first.as_string()), item.second));
+			}
+		}
+	}
+
+	variant result(std::move(res));
+	if(obj.get_debug_info() != nullptr) {
+		result.set_debug_info(*obj.get_debug_info());
+	}
+	return result;
+}
+
+// `merging` holds the prototype ids whose merge is under way, outermost
+// first: meeting one of them again would recurse forever.
+variant merge_prototypes(variant node, std::vector<std::string> *proto_paths, std::vector<std::string> &merging)
+{
+	const variant &protos = node["prototype"];
+	if(protos.is_null()) {
+		return node;
+	}
+	const std::map<std::string, std::string> &paths = custom_object_type::prototype_file_paths();
+	for(const std::string &id : protos.as_list_string()) {
+		ASSERT_MSG(std::find(merging.begin(), merging.end(), id) == merging.end(), "PROTOTYPE '", id,
+		           "' LEADS BACK TO ITSELF THROUGH ITS OWN PROTOTYPES");
+		const auto path = module::find(paths, id + ".cfg");
+		ASSERT_MSG(path != paths.end(), "Could not find file for prototype '", id, "'");
+
+		variant proto = json::parse_from_file(path->second);
+		ASSERT_MSG(proto["id"].as_string() == id, "PROTOTYPE NODE FOR ", id, " DOES NOT SPECIFY AN ACCURATE id FIELD");
+		if(proto_paths != nullptr) {
+			proto_paths->push_back(path->second);
+		}
+		merging.push_back(id);
+		proto = merge_prototypes(proto, proto_paths, merging);
+		merging.pop_back();
+		node = merge_one(node, proto);
+	}
+	return node;
+}
+} // namespace
+
+variant custom_object_type::merge_prototype(variant node, std::vector<std::string> *proto_paths)
+{
+	std::vector<std::string> merging;
+	return merge_prototypes(node, proto_paths, merging);
+}
+
+namespace
+{
+const unsigned int ALL_DIMENSIONS = 0xFFFFFFFFu;
+
+unsigned int dimension_bit(const std::string &name)
+{
+	return 1u << (get_solid_dimension_id(name) % 32);
+}
+
+// A dimension list: plain names into `strong`, "~" names into `weak`; a
+// strong dimension is also weak.
+void read_dimensions(const variant &names, unsigned int &strong, unsigned int &weak)
+{
+	strong = weak = 0;
+	for(const std::string &name : names.as_list_string()) {
+		if(!name.empty() && name[0] == '~') {
+			weak |= dimension_bit(name.substr(1));
+		} else {
+			strong |= dimension_bit(name);
+		}
+	}
+	weak |= strong;
+}
+} // namespace
+
+custom_object_type::custom_object_type(variant node, const custom_object_type *base_type,
+                                       const custom_object_type *old_type)
+    : custom_object_type(node, base_type, old_type, "")
+{
+}
+
+custom_object_type::custom_object_type(variant node, const custom_object_type *base_type,
+                                       const custom_object_type *old_type, const std::string &id_prefix)
+    : id_(id_prefix.empty() ? node["id"].as_string() : id_prefix + "." + node["id"].as_string()),
+      hitpoints_(node["hitpoints"].as_int(1)), timer_frequency_(node["timer_frequency"].as_int(-1)),
+      zorder_(node["zorder"].as_int(0)), zsub_order_(node["zsub_order"].as_int(0)),
+      is_human_(node["is_human"].as_bool(false)),
+      goes_inactive_only_when_standing_(node["goes_inactive_only_when_standing"].as_bool(false)),
+      dies_on_inactive_(node["dies_on_inactive"].as_bool(false)), always_active_(node["always_active"].as_bool(false)),
+      body_harmful_(node["body_harmful"].as_bool(true)), body_passthrough_(node["body_passthrough"].as_bool(false)),
+      ignore_collide_(node["ignore_collide"].as_bool(false)),
+      object_level_collisions_(node["object_level_collisions"].as_bool(false)),
+      surface_friction_(node["surface_friction"].as_int(100)), surface_traction_(node["surface_traction"].as_int(100)),
+      friction_(node["friction"].as_int(0)), traction_(node["traction"].as_int(1000)),
+      traction_in_air_(node["traction_in_air"].as_int(0)), traction_in_water_(node["traction_in_water"].as_int(0)),
+      mass_(0), respawns_(node["respawns"].as_bool(true)),
+      affected_by_currents_(node["affected_by_currents"].as_bool(false)), is_vehicle_(node["vehicle"].as_bool(false)),
+      passenger_x_(node["passenger_x"].as_int(0)), passenger_y_(node["passenger_y"].as_int(0)),
+      feet_width_(node["feet_width"].as_int(0)),
+      use_image_for_collisions_(node["use_image_for_collisions"].as_bool(false)),
+      static_object_(node["static_object"].as_bool(use_image_for_collisions_)),
+      collides_with_level_(node["collides_with_level"].as_bool(true)),
+      has_feet_(node["has_feet"].as_bool(true) && !static_object_),
+      use_absolute_screen_coordinates_(node["use_absolute_screen_coordinates"].as_bool(false)),
+      adjust_feet_on_animation_change_(node["adjust_feet_on_animation_change"].as_bool(true)),
+      teleport_offset_x_(node["teleport_offset_x"].as_int(0)), teleport_offset_y_(node["teleport_offset_y"].as_int(0)),
+      no_move_to_standing_(node["no_move_to_standing"].as_bool()),
+      reverse_global_vertical_zordering_(node["reverse_global_vertical_zordering"].as_bool(false)),
+      serializable_(node["serializable"].as_bool(true)), solid_(solid_info::create(node)),
+      platform_(solid_info::create_platform(node)), solid_platform_(node["solid_platform"].as_bool(false)),
+      has_solid_(false), solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0),
+      weak_collide_dimensions_(ALL_DIMENSIONS), activation_border_(0), editor_force_standing_(false),
+      hidden_in_game_(false)
+{
+	if(solid_ || use_image_for_collisions_) {
+		has_solid_ = true;
+		solid_dimensions_ = collide_dimensions_ = weak_solid_dimensions_ = ALL_DIMENSIONS;
+	} else if(platform_) {
+		solid_dimensions_ = collide_dimensions_ = weak_solid_dimensions_ = ALL_DIMENSIONS;
+	} else {
+		collide_dimensions_ = ALL_DIMENSIONS;
+		weak_solid_dimensions_ = node["has_platform"].as_bool(false) ? ALL_DIMENSIONS : 0;
+	}
+
+	activation_border_ = node["activation_border"].as_int(100);
+	editor_force_standing_ = node["editor_force_standing"].as_bool(false);
+	hidden_in_game_ = node["hidden_in_game"].as_bool(false);
+	if(!node["platform_offsets"].is_null()) {
+		platform_offsets_ = node["platform_offsets"].as_list_int();
+	}
+
+	if(!node["editor_info"].is_null()) {
+		editor_info_ = node["editor_info"];
+	}
+	if(!node["preload_sounds"].is_null()) {
+		for(const std::string &sound : split(node["preload_sounds"].as_string())) {
+			sound::preload_sound(sound);
+		}
+	}
+
+	if(!node["solid_dimensions"].is_null()) {
+		read_dimensions(node["solid_dimensions"], solid_dimensions_, weak_solid_dimensions_);
+	}
+	if(!node["collide_dimensions"].is_null()) {
+		read_dimensions(node["collide_dimensions"], collide_dimensions_, weak_collide_dimensions_);
+	}
+
+	for(const variant &anim : node["animation"].as_list()) {
+		frame_ptr f;
+		try {
+			f = std::make_shared<frame>(anim);
+		} catch(const frame::error &) {
+			ASSERT_MSG(false, "ERROR LOADING FRAME IN OBJECT '", id_, "'");
+		}
+		if(use_image_for_collisions_) {
+			f->set_image_as_solid();
+		}
+		if(f->solid()) {
+			has_solid_ = true;
+		}
+		std::vector<frame_ptr> &list = frames_[anim["id"].as_string()];
+		list.push_back(f);
+		for(int n = anim["duplicates"].as_int(0); n > 1; --n) {
+			list.push_back(f);
+		}
+		if(!default_frame_) {
+			default_frame_ = f;
+		}
+	}
+	ASSERT_MSG(default_frame_, "OBJECT ", id_, " NO ANIMATIONS FOR OBJECT: ", node.write_json(true), "'");
+
+	std::vector<variant> ids;
+	for(const auto &p : frames_) {
+		ids.push_back(variant(p.first));
+	}
+	available_frames_ = variant(&ids);
+	if(!node["mass"].is_null()) {
+		mass_ = node["mass"].as_int();
+	} else {
+		mass_ = default_frame_->collide_w() * default_frame_->collide_h();
+	}
+
+	for(const variant &child : node["child"].as_list()) {
+		children_[child["child_id"].as_string()] = child;
+	}
+	for(const variant &ps : node["particle_system"].as_list()) {
+		particle_factories_[ps["id"].as_string()] = ps;
+	}
+
+	if(base_type == nullptr) {
+		for(const variant &entry : node["object_type"].as_list()) {
+			const variant merged = merge_prototype(entry);
+			const std::string &own_id = entry["id"].as_string();
+			const_custom_object_type_ptr sub;
+			if(old_type != nullptr) {
+				const auto old = old_type->sub_objects_.find(own_id);
+				if(old != old_type->sub_objects_.end() && old->second->node_ == merged) {
+					sub = old->second;
+				}
+			}
+			if(!sub) {
+				const custom_object_type_ptr fresh(new custom_object_type(merged, nullptr, nullptr, id_));
+				// Kept so that the next reload can tell whether it changed.
+				if(old_type != nullptr && fresh->node_.is_null()) {
+					fresh->node_ = merged;
+				}
+				sub = fresh;
+			}
+			sub_objects_[own_id] = sub;
+		}
+	}
+
+	const variant &px = node["parallax_scale_x"];
+	const variant &py = node["parallax_scale_y"];
+	if(!px.is_null() || !py.is_null()) {
+		parallax_scale_millis_ = std::make_shared<const std::pair<int, int>>(px.as_int(1000), py.as_int(1000));
+	}
+}
+
+const frame *custom_object_type::get_frame(const std::string &animation) const
+{
+	const auto i = frames_.find(animation);
+	return i == frames_.end() || i->second.empty() ? nullptr : i->second.front().get();
+}

@@ -1,0 +1,167 @@
+#pragma once
+// custom_object_type: the immutable description shared by every object of
+// one type, built from the type's document after its prototypes are merged
+// in.
+//
+// Types are held through shared pointers to const, so a type replaced by a
+// reload lives on until its last object lets go. Nothing changes a type after
+// construction.
+//
+// Documents of prototypes are found only through prototype_file_paths(), a
+// map from "<prototype id>.cfg" to the file's path that the type registry
+// fills from the module directories; no path is ever built from an id.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "objects/custom_object_callable.hpp"
+#include "objects/frame.hpp"
+#include "tiles/solid_map.hpp"
+#include "values/variant.hpp"
+
+class custom_object_type;
+typedef std::shared_ptr<custom_object_type> custom_object_type_ptr;
+typedef std::shared_ptr<const custom_object_type> const_custom_object_type_ptr;
+
+typedef std::shared_ptr<frame> frame_ptr;
+
+class custom_object_type
+{
+public:
+	// Stands in a handler text for the prototype's handler of the same key.
+	static const char *const PROTO_MARKER;
+
+	// "<prototype id>.cfg" (module-qualified names allowed) to the path of
+	// the document.
+	static std::map<std::string, std::string> &prototype_file_paths();
+
+	// The document with its prototypes merged in, recursively; a node
+	// without "prototype" comes back unchanged. When `proto_paths` is given,
+	// the path of every prototype document read is appended, a prototype
+	// before its own prototypes. The given node is never changed.
+	static variant merge_prototype(variant node, std::vector<std::string> *proto_paths = nullptr);
+
+	// `node` is a merged document. `base_type` is given only when a variation
+	// is derived; `old_type` is the previous version during a reload, whose
+	// unchanged nested types are reused.
+	custom_object_type(variant node, const custom_object_type *base_type = nullptr,
+	                   const custom_object_type *old_type = nullptr);
+	custom_object_type(const custom_object_type &) = delete;
+	custom_object_type &operator=(const custom_object_type &) = delete;
+
+	const custom_object_callable &callable_definition() const { return callable_definition_; }
+	const std::string &id() const { return id_; }
+	int hitpoints() const { return hitpoints_; }
+	int timer_frequency() const { return timer_frequency_; }
+
+	// Animation id to its frames ("duplicates" lists one frame n times).
+	const std::map<std::string, std::vector<frame_ptr>> &frames() const { return frames_; }
+	// The first frame of an animation, null for an unknown id.
+	const frame *get_frame(const std::string &animation) const;
+	const frame &default_frame() const { return *default_frame_; }
+	// The animation ids as strings, in id order.
+	const variant &available_frames() const { return available_frames_; }
+
+	// Thousandths; null when the document gives neither parallax key.
+	const std::shared_ptr<const std::pair<int, int>> &parallax_scale_millis() const { return parallax_scale_millis_; }
+	int zorder() const { return zorder_; }
+	int zsub_order() const { return zsub_order_; }
+	bool is_human() const { return is_human_; }
+	bool goes_inactive_only_when_standing() const { return goes_inactive_only_when_standing_; }
+	bool dies_on_inactive() const { return dies_on_inactive_; }
+	bool always_active() const { return always_active_; }
+	bool body_harmful() const { return body_harmful_; }
+	bool body_passthrough() const { return body_passthrough_; }
+	bool ignore_collide() const { return ignore_collide_; }
+	bool object_level_collisions() const { return object_level_collisions_; }
+	int surface_friction() const { return surface_friction_; }
+	int surface_traction() const { return surface_traction_; }
+	int friction() const { return friction_; }
+	int traction() const { return traction_; }
+	int traction_in_air() const { return traction_in_air_; }
+	int traction_in_water() const { return traction_in_water_; }
+	int mass() const { return mass_; }
+	bool respawns() const { return respawns_; }
+	bool affected_by_currents() const { return affected_by_currents_; }
+	const std::map<std::string, variant> &children() const { return children_; }
+	// The merged document, kept only where a later comparison needs it.
+	const variant &node() const { return node_; }
+	// Particle system nodes by id, kept as written until particle systems
+	// can be built from them.
+	const std::map<std::string, variant> &particle_factories() const { return particle_factories_; }
+	bool is_vehicle() const { return is_vehicle_; }
+	int passenger_x() const { return passenger_x_; }
+	int passenger_y() const { return passenger_y_; }
+	int feet_width() const { return feet_width_; }
+	bool use_image_for_collisions() const { return use_image_for_collisions_; }
+	bool static_object() const { return static_object_; }
+	bool collides_with_level() const { return collides_with_level_; }
+	bool has_feet() const { return has_feet_; }
+	bool use_absolute_screen_coordinates() const { return use_absolute_screen_coordinates_; }
+	bool adjust_feet_on_animation_change() const { return adjust_feet_on_animation_change_; }
+	int teleport_offset_x() const { return teleport_offset_x_; }
+	int teleport_offset_y() const { return teleport_offset_y_; }
+	bool no_move_to_standing() const { return no_move_to_standing_; }
+	bool reverse_global_vertical_zordering() const { return reverse_global_vertical_zordering_; }
+	bool serializable() const { return serializable_; }
+	const const_solid_info_ptr &solid() const { return solid_; }
+	const const_solid_info_ptr &platform() const { return platform_; }
+	bool solid_platform() const { return solid_platform_; }
+	bool has_solid() const { return has_solid_; }
+	// One bit per solid dimension id (modulo 32).
+	unsigned int solid_dimensions() const { return solid_dimensions_; }
+	unsigned int collide_dimensions() const { return collide_dimensions_; }
+	unsigned int weak_solid_dimensions() const { return weak_solid_dimensions_; }
+	unsigned int weak_collide_dimensions() const { return weak_collide_dimensions_; }
+	int activation_border() const { return activation_border_; }
+	// The "editor_info" node, kept as written until the editor builds its
+	// description from it; null when absent.
+	const variant &editor_info() const { return editor_info_; }
+	// Nested types by their own id (their id() is "<this id>.<own id>").
+	const std::map<std::string, const_custom_object_type_ptr> &sub_objects() const { return sub_objects_; }
+	bool editor_force_standing() const { return editor_force_standing_; }
+	bool hidden_in_game() const { return hidden_in_game_; }
+	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
+
+private:
+	// `id_prefix` is the id of the type that nests this one, "" for none.
+	custom_object_type(variant node, const custom_object_type *base_type, const custom_object_type *old_type,
+	                   const std::string &id_prefix);
+
+	custom_object_callable callable_definition_;
+	std::string id_;
+	int hitpoints_;
+	int timer_frequency_;
+	std::map<std::string, std::vector<frame_ptr>> frames_;
+	variant available_frames_;
+	frame_ptr default_frame_;
+	std::shared_ptr<const std::pair<int, int>> parallax_scale_millis_;
+	int zorder_, zsub_order_;
+	bool is_human_, goes_inactive_only_when_standing_, dies_on_inactive_, always_active_, body_harmful_,
+	    body_passthrough_, ignore_collide_, object_level_collisions_;
+	int surface_friction_, surface_traction_, friction_, traction_, traction_in_air_, traction_in_water_;
+	int mass_;
+	bool respawns_, affected_by_currents_;
+	std::map<std::string, variant> children_;
+	variant node_;
+	std::map<std::string, variant> particle_factories_;
+	bool is_vehicle_;
+	int passenger_x_, passenger_y_, feet_width_;
+	bool use_image_for_collisions_, static_object_, collides_with_level_, has_feet_, use_absolute_screen_coordinates_,
+	    adjust_feet_on_animation_change_;
+	int teleport_offset_x_, teleport_offset_y_;
+	bool no_move_to_standing_, reverse_global_vertical_zordering_, serializable_;
+	const_solid_info_ptr solid_;
+	const_solid_info_ptr platform_;
+	bool solid_platform_;
+	bool has_solid_;
+	unsigned int solid_dimensions_, collide_dimensions_, weak_solid_dimensions_, weak_collide_dimensions_;
+	int activation_border_;
+	variant editor_info_;
+	std::map<std::string, const_custom_object_type_ptr> sub_objects_;
+	bool editor_force_standing_, hidden_in_game_;
+	std::vector<int> platform_offsets_;
+};
