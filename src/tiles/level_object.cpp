@@ -15,6 +15,7 @@
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_palette.hpp"
+#include "tiles/compiled_tiles.hpp"
 
 namespace
 {
@@ -269,6 +270,9 @@ level_object::level_object(variant node, const char *default_id)
 				}
 			}
 		}
+	}
+	if(compiling_tiles()) {
+		record_compiled(node);
 	}
 }
 

@@ -109,9 +109,23 @@ public:
 	// current palette, and a NUL.
 	void write_compiled_index(char *buf) const;
 
+	// Compiling (tiles/compiled_tiles.cpp). Notes that the definition is
+	// placed in zorder: the definition to use there when that is a copy of
+	// this one, null when this one serves it.
+	level_object_ptr record_zorder(int zorder);
+	// Packs the images of every recorded node into tile sheets and writes
+	// the sheets and the compiled tile documents.
+	static void write_compiled();
+	// The compiled definition of a 3-character index, its document read on
+	// first use.
+	static const_level_object_ptr get_compiled(const char *index);
+
 	variant get_value(const std::string &key) const override;
 
 private:
+	// Records the compiled nodes of a definition built while compiling.
+	void record_compiled(const variant &node);
+
 	std::string id_;
 	std::string image_;
 	std::string info_;

@@ -1,8 +1,10 @@
 #include "tiles/tile_map.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
@@ -109,8 +111,8 @@ tile_map::tile_map() : x_(0), y_(0), x_speed_(100), y_speed_(100), zorder_(0), p
 tile_map::tile_map(const tile_map &other)
     : game_logic::formula_callable(other), x_(other.x_), y_(other.y_), x_speed_(other.x_speed_),
       y_speed_(other.y_speed_), zorder_(other.zorder_), grid_(other.grid_), cell_texts_(other.cell_texts_),
-      active_patterns_(other.active_patterns_), patterns_generation_(other.patterns_generation_),
-      variations_(other.variations_)
+      active_multi_patterns_(other.active_multi_patterns_), active_patterns_(other.active_patterns_),
+      patterns_generation_(other.patterns_generation_), variations_(other.variations_)
 {
 	// The saved node stays behind: values count their references without
 	// atomics, and copies are built and dropped on worker threads while the
@@ -174,6 +176,7 @@ tile_map &tile_map::operator=(const tile_map &other)
 	zorder_ = other.zorder_;
 	grid_ = other.grid_;
 	cell_texts_ = other.cell_texts_;
+	active_multi_patterns_ = other.active_multi_patterns_;
 	active_patterns_ = other.active_patterns_;
 	patterns_generation_ = other.patterns_generation_;
 	variations_ = other.variations_;
@@ -377,21 +380,22 @@ const std::vector<const tile_pattern *> &tile_map::get_active_patterns() const
 	return active_patterns_;
 }
 
+const std::vector<const multi_tile_pattern *> &tile_map::get_active_multi_patterns() const
+{
+	get_active_patterns();
+	return active_multi_patterns_;
+}
+
 void tile_map::refresh_active_patterns() const
 {
 	threading::lock lock(pattern_state_mutex());
 	patterns_generation_ = tile_patterns_generation();
 	active_patterns_.clear();
+	active_multi_patterns_.clear();
 	std::vector<regex_handle> used;
 	std::vector<regex_handle> handles;
-	for(const tile_pattern &p : all_tile_patterns()) {
-		handles.clear();
-		handles.push_back(p.centre_regex);
-		for(const neighbour_check &n : p.neighbours) {
-			handles.push_back(n.regex);
-		}
-		bool active = true;
-		for(const regex_handle &h : handles) {
+	const auto all_met = [this](const std::vector<regex_handle> &hs) {
+		for(const regex_handle &h : hs) {
 			bool met = false;
 			for(const cell_text_entry &entry : cell_texts_) {
 				if(regex_matches_cell(entry.text, h)) {
@@ -400,12 +404,31 @@ void tile_map::refresh_active_patterns() const
 				}
 			}
 			if(!met) {
-				active = false;
-				break;
+				return false;
 			}
 		}
-		if(active) {
+		return true;
+	};
+	for(const tile_pattern &p : all_tile_patterns()) {
+		handles.clear();
+		handles.push_back(p.centre_regex);
+		for(const neighbour_check &n : p.neighbours) {
+			handles.push_back(n.regex);
+		}
+		if(all_met(handles)) {
 			active_patterns_.push_back(&p);
+			used.insert(used.end(), handles.begin(), handles.end());
+		}
+	}
+	for(const multi_tile_pattern &m : multi_tile_pattern::get_all()) {
+		handles.clear();
+		for(int x = 0; x != m.width(); ++x) {
+			for(int y = 0; y != m.height(); ++y) {
+				handles.push_back(m.cell_at(x, y).regex);
+			}
+		}
+		if(all_met(handles)) {
+			active_multi_patterns_.push_back(&m);
 			used.insert(used.end(), handles.begin(), handles.end());
 		}
 	}
@@ -473,10 +496,112 @@ const tile_pattern *tile_map::find_matching_pattern(int col, int row, pattern_ca
 	return nullptr;
 }
 
+void tile_cover_grid::set(int col, int row, const level_object *d)
+{
+	const int c = col - col0_, r = row - row0_;
+	// The grid spans every cell a placement of the call can reach.
+	ASSERT_MSG(c >= 0 && r >= 0 && c < cols_ && r < rows_, "multi-tile placement outside the cover grid at ", col, ",",
+	           row);
+	cells_[size_t(c) + size_t(r) * cols_] = d;
+}
+
+void tile_map::place_multi_tile_pattern(const multi_tile_pattern &m, int *col, int row, tile_cover_grid &cover,
+                                        extra_tile_map &extra) const
+{
+	// Noise indices are the low 8 bits of the two's-complement values.
+	const auto low = [](int n) { return static_cast<unsigned>(n) & 255u; };
+	int &k = *col;
+	const int z = zorder_;
+	if(m.chance() < 100) {
+		const int r = (tile_noise_y[low(z)] + 28 + tile_noise_x[low(k)] + tile_noise_y[low(row)]) % 100;
+		if(m.chance() < r) {
+			return;
+		}
+	}
+	for(const mtp_check &check : m.check_order()) {
+		const mtp_cell &cell = m.cell_at(check.x, check.y);
+		if(!has_handle(cell_entry_at(row + check.y, k + check.x), cell.regex)) {
+			k += check.skip;
+			return;
+		}
+		if(!cell.tiles.empty() && cover.at(k + check.x, row + check.y)) {
+			return;
+		}
+	}
+	const unsigned seed = unsigned(tile_noise_y[low(z)] + 28 + tile_noise_y[low(row)] + tile_noise_x[low(k)]);
+	const multi_tile_pattern &v = m.choose_variant(seed);
+	for(int cx = 0; cx != v.width(); ++cx) {
+		for(int cy = 0; cy != v.height(); ++cy) {
+			for(const mtp_tile &t : v.cell_at(cx, cy).tiles) {
+				if(!t.object) {
+					continue;
+				}
+				if(t.zorder == INT_MIN || t.zorder == z) {
+					cover.set(k + cx, row + cy, t.object.get());
+				} else {
+					extra[extra_tile_key{k + cx, row + cy, t.zorder}] = t.object.get();
+				}
+			}
+		}
+	}
+}
+
+namespace
+{
+// The largest width and height of m and of all its alternatives.
+void grow_to_fit(const multi_tile_pattern &m, int *w, int *h)
+{
+	*w = std::max(*w, m.width());
+	*h = std::max(*h, m.height());
+	for(const auto &alternative : m.alternatives()) {
+		grow_to_fit(*alternative, w, h);
+	}
+}
+
+// The multi-tile pass of build_tiles: tries every pattern at every position,
+// appends the extra tiles and returns the cover grid. Kept apart so that the
+// tile pass stays small.
+std::unique_ptr<tile_cover_grid> place_multi_tiles(const tile_map &layer,
+                                                   const std::vector<const multi_tile_pattern *> &patterns, int rows,
+                                                   int width, const rect *r, std::vector<level_tile> *tiles)
+{
+	int max_w = 1, max_h = 1;
+	for(const multi_tile_pattern *m : patterns) {
+		grow_to_fit(*m, &max_w, &max_h);
+	}
+	// Placements start up to max_w left of the grid and up to max_w - 1
+	// right of it, and reach max_w - 1 further; the same for rows.
+	std::unique_ptr<tile_cover_grid> cover(new tile_cover_grid(-max_w, -max_h, width + 3 * max_w, rows + 3 * max_h));
+	extra_tile_map extra;
+	for(const multi_tile_pattern *m : patterns) {
+		for(int i = -m->height(); i < rows + m->height(); ++i) {
+			const int y = layer.y() + 32 * i;
+			if(r && (y < r->y() || y > r->y2())) {
+				continue;
+			}
+			for(int k = -m->width(); k < m->width() + width; ++k) {
+				layer.place_multi_tile_pattern(*m, &k, i, *cover, extra);
+			}
+		}
+	}
+	for(const auto &e : extra) {
+		level_tile t;
+		t.x = layer.x() + 32 * e.first.col;
+		t.y = layer.y() + 32 * e.first.row;
+		t.layer_from = layer.zorder();
+		t.zorder = e.first.zorder;
+		t.object = e.second;
+		tiles->push_back(t);
+	}
+	return cover;
+}
+} // namespace
+
 void tile_map::build_tiles(std::vector<level_tile> *tiles, const rect *r) const
 {
 	// Held for the whole build, so a worker's build never sees the pattern
-	// list change under it; the active lists are renewed first when stale.
+	// lists change under it; the active lists are renewed first when stale,
+	// so they never point at patterns an init has destroyed.
 	threading::lock lock(pattern_state_mutex());
 	get_active_patterns();
 	const int rows = int(grid_.size());
@@ -484,6 +609,13 @@ void tile_map::build_tiles(std::vector<level_tile> *tiles, const rect *r) const
 	for(const std::vector<int> &row : grid_) {
 		width = std::max(width, int(row.size()));
 	}
+
+	// Without multi-tile patterns nothing is covered: no grid is made.
+	std::unique_ptr<tile_cover_grid> cover;
+	if(!active_multi_patterns_.empty()) {
+		cover = place_multi_tiles(*this, active_multi_patterns_, rows, width, r, tiles);
+	}
+
 	pattern_candidate_cache cache;
 	for(int j = -1; j <= rows; ++j) {
 		const int y = y_ + 32 * j;
@@ -492,17 +624,24 @@ void tile_map::build_tiles(std::vector<level_tile> *tiles, const rect *r) const
 		}
 		for(int c = -1; c <= width; ++c) {
 			const int x = x_ + 32 * c;
+			const level_object *covered = cover ? cover->at(c, j) : nullptr;
 			bool mirrored = false;
-			const tile_pattern *p = find_matching_pattern(c, j, cache, &mirrored);
-			if(!p || (r && (x < r->x() || x > r->x2()))) {
+			const tile_pattern *p = covered ? nullptr : find_matching_pattern(c, j, cache, &mirrored);
+			if(!covered && (!p || (r && (x < r->x() || x > r->x2())))) {
 				continue;
 			}
-			const int v = variation_at(c, j);
-			const level_object *d = v < int(p->variations.size()) ? p->variations[v].get() : p->variations[0].get();
 			level_tile t;
 			t.x = x;
 			t.y = y;
 			t.layer_from = t.zorder = zorder_;
+			if(covered) {
+				// Covered cells ignore the rectangle's columns.
+				t.object = covered;
+				tiles->push_back(t);
+				continue;
+			}
+			const int v = variation_at(c, j);
+			const level_object *d = v < int(p->variations.size()) ? p->variations[v].get() : p->variations[0].get();
 			t.object = d;
 			t.face_right = mirrored != d->flip();
 			tiles->push_back(t);

@@ -22,6 +22,7 @@
 #include "core/geometry.hpp"
 #include "core/thread.hpp"
 #include "tiles/level_object.hpp"
+#include "tiles/multi_tile_pattern.hpp"
 #include "tiles/tile_pattern.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
@@ -35,6 +36,39 @@ struct cell_text_entry {
 	char text[4] = {0, 0, 0, 0};
 	std::vector<regex_handle> matching_regexes;
 };
+
+// The working state of one build_tiles call: which definition covers each
+// cell (multi-tile patterns place them; the cell is then not matched), and
+// the tiles placed at zorders other than the layer's, ordered by column,
+// row and zorder. Cells are addressed by any row and column the call can
+// reach, the ring around the grid included.
+class tile_cover_grid
+{
+public:
+	tile_cover_grid(int col0, int row0, int cols, int rows)
+	    : col0_(col0), row0_(row0), cols_(cols), rows_(rows), cells_(size_t(cols) * size_t(rows), nullptr)
+	{
+	}
+	const level_object *at(int col, int row) const
+	{
+		const int c = col - col0_, r = row - row0_;
+		return c < 0 || r < 0 || c >= cols_ || r >= rows_ ? nullptr : cells_[size_t(c) + size_t(r) * cols_];
+	}
+	void set(int col, int row, const level_object *d);
+
+private:
+	int col0_, row0_, cols_, rows_;
+	std::vector<const level_object *> cells_;
+};
+
+struct extra_tile_key {
+	int col, row, zorder;
+	bool operator<(const extra_tile_key &o) const
+	{
+		return col != o.col ? col < o.col : row != o.row ? row < o.row : zorder < o.zorder;
+	}
+};
+typedef std::map<extra_tile_key, const level_object *> extra_tile_map;
 
 // Centre text -> the active patterns whose centre it satisfies, in order.
 typedef std::map<std::string, std::vector<const tile_pattern *>> pattern_candidate_cache;
@@ -80,10 +114,16 @@ public:
 	void build_tiles(std::vector<level_tile> *tiles, const rect *r = nullptr) const;
 
 	const std::vector<const tile_pattern *> &get_active_patterns() const;
+	const std::vector<const multi_tile_pattern *> &get_active_multi_patterns() const;
 	void refresh_active_patterns() const;
 	// The pattern that decides the cell, or null; *mirrored is set only when
 	// a pattern is returned.
 	const tile_pattern *find_matching_pattern(int col, int row, pattern_candidate_cache &cache, bool *mirrored) const;
+
+	// One placement attempt of m with its top-left cell at (*col, row); may
+	// advance *col past columns where m cannot fit.
+	void place_multi_tile_pattern(const multi_tile_pattern &m, int *col, int row, tile_cover_grid &cover,
+	                              extra_tile_map &extra) const;
 
 	int x() const { return x_; }
 	int y() const { return y_; }
@@ -112,6 +152,7 @@ private:
 	std::vector<std::vector<int>> grid_;
 	// Caches of the pattern state: refreshed in const layers.
 	mutable std::vector<cell_text_entry> cell_texts_;
+	mutable std::vector<const multi_tile_pattern *> active_multi_patterns_;
 	mutable std::vector<const tile_pattern *> active_patterns_;
 	mutable int patterns_generation_;
 	std::vector<std::vector<int>> variations_;

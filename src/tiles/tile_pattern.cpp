@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "tiles/multi_tile_pattern.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_utils.hpp"
@@ -202,6 +203,7 @@ void load_tile_pattern_file(const std::string &name, const std::string &tile_id)
 			           where ? where->message() : path, ": ", e.reason);
 		}
 	}
+	multi_tile_pattern::load(doc, tile_id);
 	++s.generation;
 }
 
@@ -217,6 +219,7 @@ void tile_map::init(const variant &tiles_doc)
 	}
 	s.patterns.clear();
 	s.loaded_files.clear();
+	multi_tile_pattern::clear_all();
 	++s.generation;
 }
 
