@@ -283,11 +283,13 @@ variant &variant::operator+=(variant v)
 	// and takes the copying path below.
 	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated && v.type_ != VARIANT_TYPE_MAP) {
 		if(v.type_ == VARIANT_TYPE_STRING) {
+			check_result_size(uint64_t(string_->str.size()) + v.string_->str.size(), "a string");
 			string_->str += v.string_->str;
 		} else {
 			// Formed apart first: a failure leaves *this as it was.
 			std::string text;
 			v.serialize_to_string(text);
+			check_result_size(uint64_t(string_->str.size()) + text.size(), "a string");
 			string_->str += text;
 		}
 		string_->info = debug_info();
@@ -296,6 +298,12 @@ variant &variant::operator+=(variant v)
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
 		variant_map_type &into = map_->elements;
+		// Near the size limit the union itself decides, as for `+` (keys may
+		// overlap), before any entry moves.
+		if(uint64_t(into.size()) + v.map_->elements.size() > preferences::max_value_size()) {
+			*this = *this + v;
+			return *this;
+		}
 		if(v.map_->refcount == 1) {
 			// Nobody else sees v's entries: its nodes move over.
 			variant_map_type &from = v.map_->elements;

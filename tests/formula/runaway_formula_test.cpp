@@ -43,6 +43,11 @@ TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
 	     "ERROR: a list of 131072 would pass the value size limit of 65536"},
 	    {"def dbl(s, n) if(n = 0, s, dbl(s + str(s), n - 1)); size(dbl('x', 40))", "ERROR: a string of "},
 	    {"[1,4] * 0x1Fbeadd", "ERROR: list repeated 33286877 times is too long"},
+	    // Steps that extend the accumulator in place obey the same limit.
+	    {"size(fold([''] + range(40000), a + 'xx'))",
+	     "ERROR: a string of 65538 would pass the value size limit of 65536"},
+	    {"size(fold([{}] + range(40000), a + {(b): b, (-b - 1): b}))",
+	     "ERROR: a map of 65538 would pass the value size limit of 65536"},
 	    {"def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40)", "Formula evaluation took longer than 1 s"},
 	};
 	for(const auto &c : cases) {
