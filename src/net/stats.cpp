@@ -67,6 +67,24 @@ std::string current_level_id()
 	return id;
 }
 
+// The progress line both transfers print.
+void report_progress(int sent, int total, bool)
+{
+	std::cerr << "SENT " << sent << "/" << total << "\n";
+}
+
+// Polls a client of this thread's own until its request ends; a short sleep
+// between polls keeps an idle wait off the processor.
+void run_until(http_client &client, const bool &finished)
+{
+	while(!finished) {
+		client.process();
+		if(!finished) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+}
+
 void send_one_upload(const std::string &host, const std::string &port,
                      const std::pair<std::string, std::string> &document)
 {
@@ -83,13 +101,8 @@ void send_one_upload(const std::string &host, const std::string &port,
 			    std::cerr << "UPLOAD FAILED: " << error << "\n";
 			    finished = true;
 		    },
-		    [](int sent, int total, bool) { std::cerr << "SENT " << sent << "/" << total << "\n"; });
-		while(!finished) {
-			client.process();
-			if(!finished) {
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-		}
+		    report_progress);
+		run_until(client, finished);
 	} catch(const std::exception &e) {
 		std::cerr << "UPLOAD FAILED: " << e.what() << "\n";
 	}
@@ -377,13 +390,8 @@ bool download_stats(const std::string &level_id)
 			    std::cerr << "DOWNLOAD ERROR: " << error << "\n";
 			    finished = failed = true;
 		    },
-		    [](int sent, int total, bool) { std::cerr << "SENT " << sent << "/" << total << "\n"; });
-		while(!finished) {
-			client.process();
-			if(!finished) {
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-		}
+		    report_progress);
+		run_until(client, finished);
 	} catch(const std::exception &e) {
 		std::cerr << "DOWNLOAD ERROR: " << e.what() << "\n";
 		failed = true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "graphics/controls.hpp"
 #include "objects/level_view.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/pml_formula_callable.hpp"
@@ -33,16 +34,8 @@ class formula_variable_storage;
 class entity : public game_logic::pml_serializable_formula_callable
 {
 public:
-	enum CONTROL_ITEM {
-		CONTROL_UP,
-		CONTROL_DOWN,
-		CONTROL_LEFT,
-		CONTROL_RIGHT,
-		CONTROL_ATTACK,
-		CONTROL_JUMP,
-		CONTROL_GRAB,
-		NUM_CONTROLS
-	};
+	// The seven controls of the lock-step control byte, in its bit order.
+	typedef controls::CONTROL_ITEM CONTROL_ITEM;
 
 	// At pixel (x, y).
 	entity(int x, int y, bool face_right);
@@ -277,7 +270,7 @@ protected:
 	unsigned int solid_dimensions_ = 0, collide_dimensions_ = 0;
 	unsigned int weak_solid_dimensions_ = 0, weak_collide_dimensions_ = 0;
 	std::vector<std::pair<int, variant>> scheduled_commands_;
-	bool controls_[NUM_CONTROLS] = {};
+	bool controls_[controls::NUM_CONTROLS] = {};
 	std::vector<entity_ptr> attached_objects_;
 	rect solid_rect_, frame_rect_, platform_rect_, prev_platform_rect_;
 	const_solid_info_ptr solid_, platform_;

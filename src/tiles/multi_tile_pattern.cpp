@@ -6,6 +6,7 @@
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "values/variant_callable.hpp"
+#include "values/variant_utils.hpp"
 
 const int tile_noise_x[256] = {
     31, 29, 62, 59, 14, 2,  64, 50, 17, 74, 72, 47, 69, 92, 89, 79, 5,  21, 36, 83, 81, 35, 58, 44, 88, 5,  51, 4,  23,
@@ -33,17 +34,6 @@ const int tile_noise_y[256] = {
 
 namespace
 {
-std::vector<variant> as_node_list(const variant &v)
-{
-	if(v.is_null()) {
-		return {};
-	}
-	if(v.is_list()) {
-		return v.as_list();
-	}
-	return {v};
-}
-
 // Every piece between separators, empty ones included.
 std::vector<std::string> pieces_of(const std::string &text, const std::string &separator)
 {
@@ -93,7 +83,7 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 
 	// Alternatives inherit the parent's plain values, never its ranges,
 	// alternatives or tile definitions.
-	for(variant alternative : as_node_list(node["alternative"])) {
+	for(variant alternative : variant_as_node_list(node["alternative"])) {
 		for(const auto &entry : node.as_map()) {
 			const variant &value = entry.second;
 			if(value.is_list() || value.is_map()) {
@@ -132,7 +122,7 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 	// the hand-written keys are merged into them.
 	std::map<std::string, variant> pending;
 	std::vector<std::vector<std::string>> extra_names(cells.size());
-	for(const variant &range : as_node_list(node["range"])) {
+	for(const variant &range : variant_as_node_list(node["range"])) {
 		const variant &from_value = range["from"];
 		const variant &to_value = range["to"];
 		const std::string from = from_value.is_null() ? std::string() : from_value.as_string();
@@ -205,7 +195,7 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 		   key == "image") {
 			continue;
 		}
-		for(variant definition : as_node_list(entry.second)) {
+		for(variant definition : variant_as_node_list(entry.second)) {
 			const auto generated = pending.find(key);
 			if(generated != pending.end()) {
 				append_variant_map(&generated->second, definition);
@@ -271,7 +261,7 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 void multi_tile_pattern::load(const variant &file_doc, const std::string &tile_id)
 {
 	threading::lock lock(pattern_state_mutex());
-	for(const variant &node : as_node_list(file_doc["multi_tile_pattern"])) {
+	for(const variant &node : variant_as_node_list(file_doc["multi_tile_pattern"])) {
 		try {
 			get_all().push_back(multi_tile_pattern(node, tile_id));
 		} catch(const invalid_tile_regex &e) {

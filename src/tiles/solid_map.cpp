@@ -6,6 +6,7 @@
 #include "graphics/texture.hpp"
 #include "values/geometry_values.hpp"
 #include "values/variant.hpp"
+#include "values/variant_utils.hpp"
 
 namespace
 {
@@ -35,16 +36,6 @@ bool column_transparent(const graphics::texture &t, int x, int y, int h)
 	return true;
 }
 
-std::vector<variant> as_entries(const variant &v)
-{
-	if(v.is_null()) {
-		return {};
-	}
-	if(v.is_list()) {
-		return v.as_list();
-	}
-	return {v};
-}
 } // namespace
 
 const_solid_map_ptr solid_map::create_from_texture(const graphics::texture &t, const rect &area)
@@ -126,7 +117,7 @@ void solid_map::create_platform_maps(const rect &r, std::vector<const_solid_map_
 
 void solid_map::create_object_solid_maps(const variant &node, std::vector<const_solid_map_ptr> &out)
 {
-	for(const variant &entry : as_entries(node[collision_keys::SOLID])) {
+	for(const variant &entry : variant_as_node_list(node[collision_keys::SOLID])) {
 		out.push_back(create_from_node(entry));
 	}
 

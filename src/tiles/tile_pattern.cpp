@@ -48,17 +48,6 @@ uint32_t text_key(const char *text)
 	return key;
 }
 
-std::vector<variant> as_node_list(const variant &v)
-{
-	if(v.is_null()) {
-		return {};
-	}
-	if(v.is_list()) {
-		return v.as_list();
-	}
-	return {v};
-}
-
 std::string without_white_space(const std::string &text)
 {
 	std::string out;
@@ -168,10 +157,10 @@ tile_pattern::tile_pattern(const variant &node, const std::string &tile_id)
 	}
 	centre_regex = get_cached_regex(cells[centre].empty() ? std::string("^$") : cells[centre]);
 
-	for(const variant &v : as_node_list(node["variation"])) {
+	for(const variant &v : variant_as_node_list(node["variation"])) {
 		variations.push_back(level_object_ptr(new level_object(v, tile_id.c_str())));
 	}
-	for(const variant &t : as_node_list(node["tile"])) {
+	for(const variant &t : variant_as_node_list(node["tile"])) {
 		added_tiles.push_back({level_object_ptr(new level_object(t, tile_id.c_str())), t["zorder"].as_int(0)});
 	}
 }
@@ -193,7 +182,7 @@ void load_tile_pattern_file(const std::string &name, const std::string &tile_id)
 	const std::string path = "data/tiles/" + name;
 	const variant doc = json::parse_from_file(path);
 	level_object::palette_scope palettes(string_list_from_variant(doc["palettes"]));
-	for(const variant &node : as_node_list(doc["tile_pattern"])) {
+	for(const variant &node : variant_as_node_list(doc["tile_pattern"])) {
 		try {
 			s.patterns.push_back(tile_pattern(node, tile_id));
 		} catch(const invalid_tile_regex &e) {

@@ -16,6 +16,17 @@ std::vector<std::string> string_list_from_variant(const variant &v)
 	return std::vector<std::string>();
 }
 
+std::vector<variant> variant_as_node_list(const variant &v)
+{
+	if(v.is_null()) {
+		return {};
+	}
+	if(v.is_list()) {
+		return v.as_list();
+	}
+	return {v};
+}
+
 variant deep_copy_variant(const variant &v)
 {
 	if(v.is_map()) {

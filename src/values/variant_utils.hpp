@@ -13,6 +13,10 @@
 // strings, or null (no strings). Any other kind fails an assertion.
 std::vector<std::string> string_list_from_variant(const variant &v);
 
+// The entries of a document key that holds one node or a list of them: a
+// list as it is, null as no entries, anything else as the one entry.
+std::vector<variant> variant_as_node_list(const variant &v);
+
 // A copy in which no map or list is shared with the original, so that
 // copy-on-write edits of one never show in the other. Strings, objects and
 // functions are shared.

@@ -267,10 +267,10 @@ TEST_F(EntityGl, LabelsAndAttachedObjects)
 	const std::vector<entity_ptr> attached = {make(1, 1, true), make(2, 2, true)};
 	e->set_attached_objects(attached);
 	EXPECT_EQ(e->attached_objects(), attached);
-	e->set_control_status(entity::CONTROL_JUMP, true);
-	EXPECT_TRUE(e->control_status(entity::CONTROL_JUMP));
+	e->set_control_status(controls::CONTROL_JUMP, true);
+	EXPECT_TRUE(e->control_status(controls::CONTROL_JUMP));
 	e->read_controls(3);
-	EXPECT_TRUE(e->control_status(entity::CONTROL_JUMP));
+	EXPECT_TRUE(e->control_status(controls::CONTROL_JUMP));
 	EXPECT_EQ(e->is_human(), nullptr);
 }
 class move_command : public entity_command_callable
