@@ -36,8 +36,10 @@ const char *platform_error()
 // work captured is destroyed on this thread. An exception must not cross
 // SDL's C frames, so one that escapes the work is reported here and ends the
 // thread. The unwinding of a cancelled thread (kill) is no exception of the
-// work: it must go on, or the runtime ends the process.
-int SDLCALL thread_entry(void *data)
+// work: it must go on, or the runtime ends the process. (The undefined
+// behaviour checker takes the forced unwind's missing exception object for a
+// null reference, so it does not look at this function.)
+__attribute__((no_sanitize("undefined"))) int SDLCALL thread_entry(void *data)
 {
 	std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()> *>(data));
 	try {

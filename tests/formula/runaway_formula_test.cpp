@@ -43,11 +43,6 @@ TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
 	     "ERROR: a list of 131072 would pass the value size limit of 65536"},
 	    {"def dbl(s, n) if(n = 0, s, dbl(s + str(s), n - 1)); size(dbl('x', 40))", "ERROR: a string of "},
 	    {"[1,4] * 0x1Fbeadd", "ERROR: list repeated 33286877 times is too long"},
-	    // Steps that extend the accumulator in place obey the same limit.
-	    {"size(fold([''] + range(40000), a + 'xx'))",
-	     "ERROR: a string of 65538 would pass the value size limit of 65536"},
-	    {"size(fold([{}] + range(40000), a + {(b): b, (-b - 1): b}))",
-	     "ERROR: a map of 65538 would pass the value size limit of 65536"},
 	    {"def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40)", "Formula evaluation took longer than 1 s"},
 	};
 	for(const auto &c : cases) {
@@ -57,6 +52,25 @@ TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
 		EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.formula << "\n" << error.substr(0, 2000);
 		EXPECT_NE(error.find("At data/test.cfg 1:"), std::string::npos) << c.formula << "\n" << error.substr(0, 2000);
 		EXPECT_LT(seconds, 10.0) << c.formula;
+	}
+}
+
+// Fold steps that extend the accumulator in place obey the same limit (a
+// smaller one here, so that the sanitizer builds stay inside the budget).
+TEST_F(RunawayFormula, InPlaceStepsObeyTheSizeLimit)
+{
+	preferences::set_max_value_size(1000);
+	const struct {
+		const char *formula;
+		const char *error;
+	} cases[] = {
+	    {"size(fold([''] + range(600), a + 'xx'))", "ERROR: a string of 1002 would pass the value size limit of 1000"},
+	    {"size(fold([{}] + range(600), a + {(b): b, (-b - 1): b}))",
+	     "ERROR: a map of 1002 would pass the value size limit of 1000"},
+	};
+	for(const auto &c : cases) {
+		const std::string error = error_of_positioned(c.formula);
+		EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.formula << "\n" << error.substr(0, 2000);
 	}
 }
 

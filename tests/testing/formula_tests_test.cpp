@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "testing/unit_test.hpp"
 
 namespace
@@ -71,11 +72,16 @@ TEST(FormulaTests, PassAndSkipTheKnownFailure)
 TEST(FormulaTests, EveryBenchmarkBodyRunsOnce)
 {
 	const assert_recover_scope recover;
+	// A benchmark body is long work, not a runaway: under the sanitizers the
+	// 100,000-element sort alone takes longer than the evaluation budget.
+	const int64_t saved_limit = preferences::evaluation_time_limit_ms();
+	preferences::set_evaluation_time_limit_ms(0);
 	testing::internal::CaptureStderr();
 	for(const std::string &name : FORMULA_BENCHMARKS) {
 		EXPECT_NO_THROW(test::get_benchmark_registry().at(name)(1)) << name;
 	}
 	const std::string out = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(out.find("TEST CHECK FAILED"), std::string::npos) << out;
+	preferences::set_evaluation_time_limit_ms(saved_limit);
 }
 } // namespace
