@@ -34,21 +34,6 @@ const int tile_noise_y[256] = {
 
 namespace
 {
-// Every piece between separators, empty ones included.
-std::vector<std::string> pieces_of(const std::string &text, const std::string &separator)
-{
-	std::vector<std::string> out;
-	size_t begin = 0;
-	for(;;) {
-		const size_t found = text.find(separator, begin);
-		out.push_back(text.substr(begin, found == std::string::npos ? std::string::npos : found - begin));
-		if(found == std::string::npos) {
-			return out;
-		}
-		begin = found + separator.size();
-	}
-}
-
 // The key's text; tile names are compared as text.
 std::string key_text(const variant &key)
 {
@@ -100,14 +85,14 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 
 	const std::string &pattern_text = node["pattern"].as_string();
 	std::vector<parsed_cell> cells;
-	for(const std::string &line : pieces_of(pattern_text, "\n")) {
-		const std::vector<std::string> pieces = pieces_of(line, ",");
+	for(const std::string &line : split(pattern_text, std::string("\n"))) {
+		const std::vector<std::string> pieces = split(line, std::string(","));
 		if(width_ == -1) {
 			width_ = int(pieces.size());
 		}
 		ASSERT_MSG(int(pieces.size()) == width_, "Inconsistent multi_tile_pattern size in pattern ", pattern_text);
 		for(std::string piece : pieces) {
-			std::vector<std::string> parts = pieces_of(strip(piece), "->");
+			std::vector<std::string> parts = split(strip(piece), std::string("->"));
 			parsed_cell cell;
 			cell.expression = strip(parts[0]);
 			for(size_t i = 1; i < parts.size(); ++i) {
@@ -142,17 +127,17 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 						continue;
 					}
 					int &found = wanted == &from ? from_cell : to_cell;
-					ASSERT_MSG(found == -1, "In multi_tile_pattern range specification for ", id_, " the cell ", name,
+					ASSERT_MSG(found == -1, "In multi_tile_pattern range definition for ", id_, " the cell ", name,
 					           " is ambiguous since it appears multiple times");
 					found = i;
 				}
 			}
 		}
-		ASSERT_MSG(from_cell != -1, "In multi_tile_pattern range specification for ", id_, " the cell '", from,
+		ASSERT_MSG(from_cell != -1, "In multi_tile_pattern range definition for ", id_, " the cell '", from,
 		           "' was not found");
-		ASSERT_MSG(to_cell != -1, "In multi_tile_pattern range specification for ", id_, " the cell ", to,
+		ASSERT_MSG(to_cell != -1, "In multi_tile_pattern range definition for ", id_, " the cell ", to,
 		           " was not found");
-		ASSERT_MSG(from_cell < to_cell, "In multi_tile_pattern range specification for ", id_, " the cell ", to,
+		ASSERT_MSG(from_cell < to_cell, "In multi_tile_pattern range definition for ", id_, " the cell ", to,
 		           " comes before the cell ", from);
 
 		const bool own_zorder = holds(range, "zorder");
