@@ -18,11 +18,13 @@
 
 #include "core/geometry.hpp"
 #include "graphics/controls.hpp"
+#include "gui/widget.hpp"
 #include "objects/level_view.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant.hpp"
 
+class custom_object;
 class frame;
 class player_info;
 
@@ -244,6 +246,14 @@ public:
 	virtual int parent_depth(bool * /*top_is_human*/ = nullptr, int /*depth*/ = 0) const { return 0; }
 	virtual bool editor_force_standing() const = 0;
 	virtual bool mouse_event_swallowed() const { return false; }
+	// This object as a custom object; null for every other kind.
+	virtual custom_object *as_custom_object() { return nullptr; }
+	// The object's own widgets, drawn with it and handed its input. The
+	// list given is already in drawing order and holds no null entries.
+	// Objects without a widget list keep none.
+	virtual void set_widgets(std::vector<gui::widget_ptr> /*widgets*/) {}
+	// The first of the object's widgets (or of their children) with that id.
+	virtual gui::widget_ptr get_widget_by_id(const std::string & /*id*/) const { return gui::widget_ptr(); }
 	virtual bool get_clip_area(rect *clip_area) const = 0;
 	virtual bool create_object() = 0;
 	virtual bool use_absolute_screen_coordinates() const = 0;
