@@ -14,6 +14,7 @@
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/object_function_symbols.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_callable.hpp"
@@ -431,6 +432,11 @@ const variant &custom_object_type::get_particle_system_factory(const std::string
 	const auto i = particle_factories_.find(id);
 	ASSERT_MSG(i != particle_factories_.end(), "Unknown particle system type in ", id_, ": ", id);
 	return i->second;
+}
+
+game_logic::function_symbol_table *custom_object_type::get_function_symbols() const
+{
+	return object_function_symbols();
 }
 
 // ---------------------------------------------------------------------------

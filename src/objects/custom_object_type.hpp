@@ -20,6 +20,7 @@
 #include "objects/custom_object_callable.hpp"
 #include "objects/frame.hpp"
 #include "tiles/solid_map.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 class custom_object_type;
@@ -27,6 +28,11 @@ typedef std::shared_ptr<custom_object_type> custom_object_type_ptr;
 typedef std::shared_ptr<const custom_object_type> const_custom_object_type_ptr;
 
 typedef std::shared_ptr<frame> frame_ptr;
+
+namespace game_logic
+{
+class function_symbol_table;
+}
 
 class custom_object_type
 {
@@ -171,6 +177,16 @@ public:
 	const_custom_object_type_ptr get_sub_object(const std::string &id) const;
 	// The particle system node of that id; an unknown id fails an assertion.
 	const variant &get_particle_system_factory(const std::string &id) const;
+	// The type's handler of an object event id; null for none, also for an
+	// id outside the table.
+	const game_logic::const_formula_ptr &get_event_handler(int event) const
+	{
+		static const game_logic::const_formula_ptr none;
+		return event >= 0 && static_cast<size_t>(event) < event_handlers_.size() ? event_handlers_[event] : none;
+	}
+	// The functions the type's formulas are compiled with: its own table, or
+	// the object script functions when it defines none.
+	game_logic::function_symbol_table *get_function_symbols() const;
 	bool editor_force_standing() const { return editor_force_standing_; }
 	bool hidden_in_game() const { return hidden_in_game_; }
 	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
@@ -213,4 +229,6 @@ private:
 	std::map<std::string, const_custom_object_type_ptr> sub_objects_;
 	bool editor_force_standing_, hidden_in_game_;
 	std::vector<int> platform_offsets_;
+	// Indexed by object event id.
+	std::vector<game_logic::const_formula_ptr> event_handlers_;
 };
