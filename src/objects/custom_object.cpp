@@ -50,12 +50,6 @@ public:
 	}
 };
 
-const bool annotator_registered = [] {
-	static const object_annotator annotator;
-	set_profiler_annotator(&annotator);
-	return true;
-}();
-
 template <typename T> std::shared_ptr<T> deep_copy(const std::shared_ptr<T> &p)
 {
 	return p ? std::make_shared<T>(*p) : std::shared_ptr<T>();
@@ -125,7 +119,11 @@ std::set<custom_object *> &custom_objects_of_type(const std::string &id)
 	return objects_by_type()[id];
 }
 
-void custom_object::init() {}
+void custom_object::init()
+{
+	static const object_annotator annotator;
+	set_profiler_annotator(&annotator);
+}
 
 const std::vector<custom_object::event_call_stack_entry> &custom_object::event_call_stack()
 {

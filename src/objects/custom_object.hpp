@@ -67,7 +67,8 @@ public:
 		bool executing_commands;
 	};
 
-	// Start-up hook, called before the object script functions start.
+	// Start-up hook, called before the object script functions start: the
+	// profiler learns to name object types and events.
 	static void init();
 
 	// A new object of the type at pixel (x, y); no event is raised. An

@@ -8,6 +8,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "formula/profiler.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_commands.hpp"
 #include "objects/object_events.hpp"
@@ -308,4 +309,14 @@ TEST_F(CustomObjectGl, DelayedEventsCreateOnceAndTheCounters)
 	ASSERT_TRUE(custom_object::last_event_error());
 	obj->resolve_delayed_events();
 	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"create", "hit"}));
+}
+
+TEST_F(CustomObjectGl, InitLetsTheProfilerNameTypesAndEvents)
+{
+	const profiler_annotator *before = set_profiler_annotator(nullptr);
+	custom_object::init();
+	const profiler_annotator *mine = set_profiler_annotator(before);
+	ASSERT_NE(mine, nullptr);
+	EXPECT_EQ(mine->object_type_id(custom_object_type::get("t").get()), "t");
+	EXPECT_EQ(mine->object_event_name(OBJECT_EVENT_TIMER), "timer");
 }
