@@ -23,6 +23,8 @@ public:
 	script_entity() : entity(0, 0, true) {}
 
 	std::map<std::string, variant> values;
+	// How often each name was read.
+	mutable std::map<std::string, int> reads;
 	std::vector<std::string> log;
 	std::vector<gui::widget_ptr> widgets;
 	bool mouse_swallowed = false;
@@ -47,6 +49,7 @@ public:
 	}
 	variant get_value(const std::string &key) const override
 	{
+		++reads[key];
 		const auto i = values.find(key);
 		return i == values.end() ? variant() : i->second;
 	}
