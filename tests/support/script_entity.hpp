@@ -93,6 +93,12 @@ public:
 	bool use_absolute_screen_coordinates() const override { return false; }
 	const_solid_info_ptr solid() const override { return const_solid_info_ptr(); }
 	const_solid_info_ptr platform() const override { return const_solid_info_ptr(); }
+	const light_list &lights() const override { return lights_; }
+	void swap_lights(light_list &lights) override { lights_.swap(lights); }
+	const_custom_object_type_ptr type() const override { return const_custom_object_type_ptr(); }
+
+private:
+	light_list lights_;
 };
 typedef boost::intrusive_ptr<script_entity> script_entity_ptr;
 
