@@ -29,13 +29,33 @@ int collide_object_event()
 	return id;
 }
 
-// Active objects that may take part, reused from cycle to cycle. Shares,
-// not bare pointers: resolving the delayed events may remove objects from
-// the level.
-std::vector<entity_ptr> &candidates()
+// An active object that may take part, with what the pair loop rejects on:
+// its masks and the bounds of its placed areas. A share, not a bare
+// pointer: resolving the delayed events may remove objects from the level.
+struct candidate {
+	entity_ptr e;
+	unsigned int collide, weak_collide;
+	rect bounds;
+};
+
+// Reused from cycle to cycle, so that detection allocates nothing once the
+// lists have grown.
+std::vector<candidate> &candidates()
 {
-	static std::vector<entity_ptr> list;
+	static std::vector<candidate> list;
 	return list;
+}
+
+std::vector<int> &by_left_edge()
+{
+	static std::vector<int> order;
+	return order;
+}
+
+std::vector<std::pair<int, int>> &meeting_pairs()
+{
+	static std::vector<std::pair<int, int>> pairs;
+	return pairs;
 }
 } // namespace
 
@@ -154,40 +174,64 @@ int collide_object_area_event(const std::string &area)
 
 void detect_user_collisions(level_view &lvl)
 {
-	std::vector<entity_ptr> &list = candidates();
+	std::vector<candidate> &list = candidates();
 	list.clear();
 	for(const entity_ptr &e : lvl.active_chars()) {
-		if(e->weak_collide_dimensions() != 0 && !e->current_frame().collision_areas().empty()) {
-			list.push_back(e);
+		const frame &f = e->current_frame();
+		if(e->weak_collide_dimensions() == 0 || f.collision_areas().empty()) {
+			continue;
+		}
+		// Areas meet only where their placed rectangles do, so the union of
+		// an object's areas rejects most pairs before any area is placed.
+		rect bounds;
+		for(const frame::collision_area &area : f.collision_areas()) {
+			bounds = rect_union(bounds, place_area(*e, f, area.area));
+		}
+		if(!bounds.empty()) {
+			list.push_back(candidate{e, e->collide_dimensions(), e->weak_collide_dimensions(), bounds});
 		}
 	}
+
+	// The pairs whose bounds overlap, by a sweep along x; then in candidate
+	// order, (i, j) with i < j, as a loop over every pair would visit them.
+	std::vector<int> &order = by_left_edge();
+	order.clear();
+	for(int i = 0; i != static_cast<int>(list.size()); ++i) {
+		order.push_back(i);
+	}
+	std::sort(order.begin(), order.end(), [&list](int a, int b) { return list[a].bounds.x() < list[b].bounds.x(); });
+	std::vector<std::pair<int, int>> &meeting = meeting_pairs();
+	meeting.clear();
+	for(size_t p = 0; p != order.size(); ++p) {
+		const candidate &a = list[order[p]];
+		for(size_t q = p + 1; q != order.size() && list[order[q]].bounds.x() < a.bounds.x2(); ++q) {
+			const candidate &b = list[order[q]];
+			if(a.bounds.y() < b.bounds.y2() && b.bounds.y() < a.bounds.y2() &&
+			   ((a.weak_collide & b.collide) != 0 || (b.weak_collide & a.collide) != 0) && a.e != b.e) {
+				meeting.emplace_back(std::min(order[p], order[q]), std::max(order[p], order[q]));
+			}
+		}
+	}
+	std::sort(meeting.begin(), meeting.end());
 
 	collision_pair pairs[MAX_PAIRS];
 	const int collide_object = collide_object_event();
-	for(size_t i = 0; i < list.size(); ++i) {
-		entity &a = *list[i];
-		for(size_t j = i + 1; j < list.size(); ++j) {
-			entity &b = *list[j];
-			if(&a == &b || ((a.weak_collide_dimensions() & b.collide_dimensions()) == 0 &&
-			                (b.weak_collide_dimensions() & a.collide_dimensions()) == 0)) {
-				continue;
-			}
-			const int n = std::min(entity_user_collision(a, b, pairs, MAX_PAIRS), MAX_PAIRS);
-			for(int k = 0; k < n; ++k) {
-				const std::string &name_a = pairs[k].first->name, &name_b = pairs[k].second->name;
-				const entity_ptr &pa = list[i], &pb = list[j];
-				const game_logic::formula_callable_ptr for_a(new user_collision_callable(pa, pb, name_a, name_b));
-				a.handle_event_delay(collide_object, for_a.get());
-				a.handle_event_delay(collide_object_area_event(name_a), for_a.get());
-				const game_logic::formula_callable_ptr for_b(new user_collision_callable(pb, pa, name_b, name_a));
-				b.handle_event_delay(collide_object, for_b.get());
-				b.handle_event_delay(collide_object_area_event(name_b), for_b.get());
-			}
+	for(const std::pair<int, int> &m : meeting) {
+		const candidate &a = list[m.first], &b = list[m.second];
+		const int n = std::min(entity_user_collision(*a.e, *b.e, pairs, MAX_PAIRS), MAX_PAIRS);
+		for(int k = 0; k < n; ++k) {
+			const std::string &name_a = pairs[k].first->name, &name_b = pairs[k].second->name;
+			const game_logic::formula_callable_ptr for_a(new user_collision_callable(a.e, b.e, name_a, name_b));
+			a.e->handle_event_delay(collide_object, for_a.get());
+			a.e->handle_event_delay(collide_object_area_event(name_a), for_a.get());
+			const game_logic::formula_callable_ptr for_b(new user_collision_callable(b.e, a.e, name_b, name_a));
+			b.e->handle_event_delay(collide_object, for_b.get());
+			b.e->handle_event_delay(collide_object_area_event(name_b), for_b.get());
 		}
 	}
 
-	for(const entity_ptr &e : list) {
-		e->resolve_delayed_events();
+	for(const candidate &c : list) {
+		c.e->resolve_delayed_events();
 	}
 	list.clear();
 }
