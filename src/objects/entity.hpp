@@ -20,6 +20,7 @@
 
 #include "core/geometry.hpp"
 #include "graphics/controls.hpp"
+#include "gui/widget.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/current_generator.hpp"
 #include "scenery/light.hpp"
@@ -27,6 +28,7 @@
 #include "values/pml_formula_callable.hpp"
 #include "values/variant.hpp"
 
+class custom_object;
 class frame;
 class player_info;
 
@@ -53,6 +55,9 @@ public:
 	// "group", "respawn", "platform_motion_x".
 	explicit entity(const variant &node);
 	~entity() override;
+
+	// The object a saved object node describes.
+	static entity_ptr create_from_variant(const variant &node);
 
 	variant serialize_to_pml() const override { return write(); }
 
@@ -282,6 +287,14 @@ public:
 	virtual int parent_depth(bool * /*top_is_human*/ = nullptr, int /*depth*/ = 0) const { return 0; }
 	virtual bool editor_force_standing() const = 0;
 	virtual bool mouse_event_swallowed() const { return false; }
+	// This object as a custom object; null for every other kind.
+	virtual custom_object *as_custom_object() { return nullptr; }
+	// The object's own widgets, drawn with it and handed its input. The
+	// list given is already in drawing order and holds no null entries.
+	// Objects without a widget list keep none.
+	virtual void set_widgets(std::vector<gui::widget_ptr> /*widgets*/) {}
+	// The first of the object's widgets (or of their children) with that id.
+	virtual gui::widget_ptr get_widget_by_id(const std::string & /*id*/) const { return gui::widget_ptr(); }
 	virtual bool get_clip_area(rect *clip_area) const = 0;
 	virtual const_custom_object_type_ptr type() const = 0;
 	virtual bool create_object() = 0;
