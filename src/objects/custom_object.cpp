@@ -270,9 +270,10 @@ void custom_object::register_object()
 
 void custom_object::init_from_type()
 {
-	vars_ = new game_logic::formula_variable_storage;
-	tmp_vars_ = new game_logic::formula_variable_storage;
-	tags_ = new game_logic::map_formula_callable;
+	vars_ = new game_logic::formula_variable_storage(type_->variables());
+	tmp_vars_ = new game_logic::formula_variable_storage(type_->tmp_variables());
+	tags_ = new game_logic::map_formula_callable(type_->tags());
+	next_animation_formula_ = type_->next_animation_formula();
 }
 
 void custom_object::apply_frame(const std::string &name)

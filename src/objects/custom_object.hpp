@@ -85,7 +85,7 @@ public:
 	custom_object &operator=(const custom_object &) = delete;
 	~custom_object() override;
 
-	const const_custom_object_type_ptr &type() const { return type_; }
+	const_custom_object_type_ptr type() const override { return type_; }
 	const const_custom_object_type_ptr &base_type() const { return base_type_; }
 	const std::string &frame_name() const { return frame_name_; }
 	int max_hitpoints() const { return type_->hitpoints() + max_hitpoints_; }
@@ -117,8 +117,8 @@ public:
 	bool create_object() override;
 
 	// The object's own handler of the event (not the type's), or null.
-	game_logic::const_formula_ptr get_event_handler(int event) const;
-	void set_event_handler(int event, game_logic::const_formula_ptr handler);
+	game_logic::const_formula_ptr get_event_handler(int event) const override;
+	void set_event_handler(int event, game_logic::const_formula_ptr handler) override;
 
 	// The contexts of this object's running handlers, innermost last.
 	const std::vector<const game_logic::formula_callable *> &event_arg_stack() const { return event_arg_stack_; }
@@ -151,6 +151,7 @@ public:
 	int parallax_scale_millis_y() const override;
 	int zorder() const override { return zorder_; }
 	int zsub_order() const override { return zsub_order_; }
+	const std::pair<int, int> *parallax_scale_millis() const override { return parallax_scale_millis_.get(); }
 	int velocity_x() const override { return velocity_x_; }
 	int velocity_y() const override { return velocity_y_; }
 	bool destroyed() const override { return hitpoints_ <= 0; }
@@ -187,6 +188,8 @@ public:
 	int hitpoints() const override { return hitpoints_; }
 	int animation_change_count() const override { return animation_change_count_; }
 	bool allow_level_collisions() const override { return type_->static_object() || !type_->collides_with_level(); }
+	const light_list &lights() const override { return lights_; }
+	void swap_lights(light_list &lights) override { lights_.swap(lights); }
 	bool exists_at_difficulty(int difficulty) const override;
 	int parent_depth(bool *top_is_human = nullptr, int depth = 0) const override;
 	bool editor_force_standing() const override { return type_->editor_force_standing(); }
@@ -262,6 +265,7 @@ private:
 	std::vector<const game_logic::formula_callable *> event_arg_stack_;
 	int last_cycle_active_;
 	std::unique_ptr<position_schedule> position_schedule_;
+	light_list lights_;
 	std::unique_ptr<rect> platform_area_;
 	const_solid_info_ptr platform_solid_info_;
 	variant parent_pending_;

@@ -23,6 +23,8 @@ public:
 	script_entity() : entity(0, 0, true) {}
 
 	std::map<std::string, variant> values;
+	// How often each name was read.
+	mutable std::map<std::string, int> reads;
 	std::vector<std::string> log;
 	std::vector<gui::widget_ptr> widgets;
 	bool mouse_swallowed = false;
@@ -47,6 +49,7 @@ public:
 	}
 	variant get_value(const std::string &key) const override
 	{
+		++reads[key];
 		const auto i = values.find(key);
 		return i == values.end() ? variant() : i->second;
 	}
@@ -90,6 +93,12 @@ public:
 	bool use_absolute_screen_coordinates() const override { return false; }
 	const_solid_info_ptr solid() const override { return const_solid_info_ptr(); }
 	const_solid_info_ptr platform() const override { return const_solid_info_ptr(); }
+	const light_list &lights() const override { return lights_; }
+	void swap_lights(light_list &lights) override { lights_.swap(lights); }
+	const_custom_object_type_ptr type() const override { return const_custom_object_type_ptr(); }
+
+private:
+	light_list lights_;
 };
 typedef boost::intrusive_ptr<script_entity> script_entity_ptr;
 
