@@ -551,11 +551,13 @@ variant custom_object::get_value(const std::string &key) const
 		return get_value_by_slot(slot);
 	}
 
-	const std::map<std::string, custom_object_type::property_entry> &properties = type_->properties();
-	if(!properties.empty()) {
-		const auto p = properties.find(key);
-		if(p != properties.end() && (p->second.getter || p->second.const_value)) {
-			return read_property(p->second);
+	// The definition numbers exactly the type's properties after the
+	// built-ins, so its slot names the property without a second search.
+	const int base = type_->slot_properties_base();
+	if(slot >= base && base >= 0 && static_cast<size_t>(slot - base) < type_->slot_properties().size()) {
+		const custom_object_type::property_entry &p = type_->slot_properties()[slot - base];
+		if(p.getter || p.const_value) {
+			return read_property(p);
 		}
 	}
 
