@@ -855,7 +855,7 @@ variant custom_object::get_value_by_slot(int slot) const
 		rect area;
 		variant water;
 		if(slot == f::CUSTOM_OBJECT_UNDERWATER) {
-			const rect r = solid() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
+			const rect r = solid_shape() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
 			return variant(lvl->is_underwater(r) ? 1 : 0);
 		}
 		const bool under = lvl->is_underwater(solid_rect_, &area, &water);
