@@ -574,6 +574,7 @@ variant custom_object::get_value(const std::string &key) const
 		return d->second;
 	}
 
+	// (Particle systems would answer here; objects carry none yet.)
 	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
 		return variant();
 	}
