@@ -105,6 +105,9 @@ TEST_F(CustomObjectFieldsGl, TheEventArgumentAnswersLast)
 	obj->handle_event("probe", obj.get());
 	EXPECT_EQ(text(obj->vars()->get_value("heard")), "[null, null]");
 	EXPECT_TRUE(obj->get_value("only_in_arg").is_null());
+
+	obj->handle_event("trace");
+	EXPECT_EQ(text(obj->vars()->get_value("trace")), "['trace']");
 }
 
 TEST_F(CustomObjectFieldsGl, SlotsOutsideTheTableFail)
