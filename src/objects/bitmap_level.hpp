@@ -11,6 +11,7 @@
 // its platform rectangle.
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
 	void set_in_editor(bool value) { in_editor_ = value; }
 	void set_editor_dragging_objects(bool value) { editor_dragging_ = value; }
 	void set_editor_selection(const std::vector<entity_ptr> &selection) { editor_selection_ = selection; }
+	void set_debug_properties(const std::vector<std::string> &texts) { debug_properties_ = texts; }
+	const std::vector<std::string> &debug_properties() const override { return debug_properties_; }
 
 	bool solid(int x, int y, const surface_info **info = nullptr) const override;
 	bool standable(int x, int y, const surface_info **info = nullptr) const override;
@@ -94,6 +97,7 @@ private:
 
 	std::vector<entity_ptr> chars_, players_, active_chars_, editor_selection_;
 	std::vector<rect> water_;
+	std::vector<std::string> debug_properties_;
 	int cycle_ = 0;
 	int air_resistance_ = 20, water_resistance_ = 100;
 	bool in_editor_ = false, editor_dragging_ = false;
