@@ -5,6 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "graphics/bitmap_font.hpp"
+#include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -140,6 +141,13 @@ TEST_F(SavedObjectNodeGl, WhatTheReaderMakesOfTheKeys)
 	EXPECT_EQ(read(doc("{type: 'n', draw_scale: 2.0}"))->write()["draw_scale"], variant(2));
 	EXPECT_EQ(read(doc("{type: 'n', lights: [{type: 'circle'}, {type: 'circle'}]}"))->lights().size(), 2u);
 	EXPECT_EQ(read(doc("{type: 'n', parallax_scale_x: 500}"))->parallax_scale_millis_y(), 1000);
+
+	// Ids that no dimension name was given are left out, not a failed write.
+	const custom_object_ptr all = read(doc("{type: 'n'}"));
+	all->set_solid_dimensions(~0u, ~0u);
+	const std::string text = all->write()["solid_dimensions"].as_string();
+	EXPECT_NE(text.find("player,~player"), std::string::npos) << text;
+	EXPECT_EQ(read(all->write())->solid_dimensions(), unsigned((1ull << get_num_solid_dimensions()) - 1));
 
 	// Bad values fail the load and file no object.
 	const size_t live = all_custom_objects().size();
