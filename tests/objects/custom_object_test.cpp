@@ -135,7 +135,12 @@ TEST_F(CustomObjectGl, BothRegistriesFollowLifeAndCopies)
 
 	// A failing construction leaves nothing behind.
 	failure_of([] { custom_object("nothing", 0, 0, true); });
+	for(const char *node : {"{type: 't', current_frame: 'jump'}", "{type: 't', vars: 'many'}"}) {
+		EXPECT_NE(failure_of([&] { entity::create_from_variant(json::parse(node, json::JSON_PARSE_PLAIN)); }), "")
+		    << node;
+	}
 	EXPECT_TRUE(all_custom_objects().empty());
+	EXPECT_TRUE(custom_objects_of_type("t").empty());
 }
 
 TEST_F(CustomObjectGl, CopiesOwnTheirVariablesAndStartWithoutQueuedCommands)
