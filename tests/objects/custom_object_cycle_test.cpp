@@ -45,6 +45,8 @@ TEST_F(ObjectCycleGl, StandingTests)
 		const logged_object_ptr obj = make(c.type, c.x, c.y, c.face_right, false);
 		EXPECT_EQ(obj->is_standing(level_), c.standing) << c.what;
 	}
+	EXPECT_FALSE(standing_on_platform(*make("walker", 100, 368, true, false)));
+	EXPECT_TRUE(standing_on_platform(*make("walker", 100, 268, true, false)));
 
 	// 20 pixels above the floor.
 	const logged_object_ptr high = make("walker", 100, 348, true, false);
