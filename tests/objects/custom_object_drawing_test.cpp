@@ -181,7 +181,7 @@ TEST_F(CustomObjectDrawingGl, PlatformPointsShowWithHitboxes)
 	// Hidden, so that only the points and debug rectangles draw.
 	const custom_object_ptr obj = make("marker", 40, 100);
 	obj->set_value("platform_area", json::parse("[0, 0, 3]", json::JSON_PARSE_PLAIN));
-	ASSERT_EQ(obj->platform_rect().w(), 8);
+	GTEST_ASSERT_EQ(obj->platform_rect().w(), 8);
 	EXPECT_EQ(drawn_box(drawn(*obj)).right, INT_MIN);
 
 	preferences::set_show_debug_hitboxes(true);
