@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/preferences.hpp"
+#include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "objects/bitmap_level.hpp"
 #include "objects/custom_object.hpp"
@@ -197,6 +199,22 @@ TEST_F(CustomObjectDrawingGl, PlatformPointsShowWithHitboxes)
 	EXPECT_EQ(red_columns.front(), 39);
 	EXPECT_EQ(red_columns.back(), 46);
 	EXPECT_EQ(red_columns.size(), 8u);
+}
+
+TEST_F(CustomObjectDrawingGl, DebugPropertiesShowBesideTheObject)
+{
+	// The engine's font file, from the repository root into the game folder.
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	font::manager ttf;
+	const custom_object_ptr obj = make("marker", 40, 40);
+	// A formula that does not parse is left out; the others still show.
+	level_.set_debug_properties({"((", "x"});
+	const box b = drawn_box(drawn(*obj));
+	EXPECT_GE(b.left, obj->midpoint().x + 10);
+	EXPECT_GE(b.top, 40);
+	EXPECT_LT(b.top, 60);
+	level_.set_debug_properties({"(("});
+	EXPECT_EQ(drawn_box(drawn(*obj)).right, INT_MIN);
 }
 
 TEST_F(CustomObjectDrawingGl, AFailedCustomDrawLeavesNoMatrixOrClip)
