@@ -535,11 +535,6 @@ variant pair_list(int a, int b)
 	return int_list({a, b});
 }
 
-// The object's standing test against the level (0: not standing).
-int standing_probe(const custom_object & /*obj*/, const level_view & /*lvl*/, collision_info * /*info*/)
-{
-	return 0;
-}
 } // namespace
 
 const graphics::color_transform &custom_object::draw_color() const
@@ -587,6 +582,7 @@ variant custom_object::get_value(const std::string &key) const
 		return d->second;
 	}
 
+	// (Particle systems would answer here; objects carry none yet.)
 	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
 		return variant();
 	}
@@ -636,23 +632,22 @@ variant custom_object::standing_field(int slot) const
 	collision_info info;
 	switch(slot) {
 	case f::CUSTOM_OBJECT_IS_STANDING:
-		return variant(standing_probe(*this, *lvl, nullptr) != 0 ? 1 : 0);
+		return variant(is_standing(*lvl, nullptr) != 0 ? 1 : 0);
 	case f::CUSTOM_OBJECT_STANDING_INFO:
-		standing_probe(*this, *lvl, &info);
+		is_standing(*lvl, &info);
 		return info.surf_info && info.surf_info->info ? variant(*info.surf_info->info) : variant();
 	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
-		return variant(standing_probe(*this, *lvl, nullptr) != 0 &&
-		               cliff_edge_within(*lvl, feet_x(), feet_y(), 15 * face_dir()));
+		return variant(is_standing(*lvl, nullptr) != 0 && cliff_edge_within(*lvl, feet_x(), feet_y(), 15 * face_dir()));
 	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
 		return variant(distance_to_cliff(*lvl, feet_x(), feet_y(), face_dir()));
 	case f::CUSTOM_OBJECT_SLOPE_STANDING_ON:
 		// The slope of level ground is not measured yet.
 		return variant(0);
 	case f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM:
-		standing_probe(*this, *lvl, &info);
+		is_standing(*lvl, &info);
 		return variant(info.platform ? 1 : 0);
 	case f::CUSTOM_OBJECT_STANDING_ON:
-		standing_probe(*this, *lvl, &info);
+		is_standing(*lvl, &info);
 		return variant(info.collide_with.get());
 	default:
 		return variant();
@@ -868,7 +863,7 @@ variant custom_object::get_value_by_slot(int slot) const
 		rect area;
 		variant water;
 		if(slot == f::CUSTOM_OBJECT_UNDERWATER) {
-			const rect r = solid() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
+			const rect r = solid_shape() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
 			return variant(lvl->is_underwater(r) ? 1 : 0);
 		}
 		const bool under = lvl->is_underwater(solid_rect_, &area, &water);
