@@ -61,7 +61,7 @@ public:
 	bool solid(int x, int y, const surface_info **info = nullptr) const override;
 	bool standable(int x, int y, const surface_info **info = nullptr) const override;
 	bool may_be_solid_in_rect(const rect &r) const override;
-	using level_view::solid;
+	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const override;
 	void solid_char_moved(const entity &e) override;
 	const std::vector<entity_ptr> &get_solid_chars() const override;
 	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
@@ -110,6 +110,10 @@ private:
 		int first_column, last_column;
 	};
 	mutable std::unordered_map<const entity *, indexed> index_of_;
+	// The entry of the object that moved last: objects move many times in a
+	// row. Entries of an unordered map keep their address until erased.
+	mutable const entity *last_moved_ = nullptr;
+	mutable indexed *last_moved_entry_ = nullptr;
 	mutable std::vector<std::vector<int>> columns_;
 	mutable std::vector<int> scratch_;
 };
