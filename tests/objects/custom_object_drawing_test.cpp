@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/preferences.hpp"
+#include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "objects/bitmap_level.hpp"
 #include "objects/custom_object.hpp"
@@ -181,7 +183,7 @@ TEST_F(CustomObjectDrawingGl, PlatformPointsShowWithHitboxes)
 	// Hidden, so that only the points and debug rectangles draw.
 	const custom_object_ptr obj = make("marker", 40, 100);
 	obj->set_value("platform_area", json::parse("[0, 0, 3]", json::JSON_PARSE_PLAIN));
-	ASSERT_EQ(obj->platform_rect().w(), 8);
+	GTEST_ASSERT_EQ(obj->platform_rect().w(), 8);
 	EXPECT_EQ(drawn_box(drawn(*obj)).right, INT_MIN);
 
 	preferences::set_show_debug_hitboxes(true);
@@ -197,6 +199,22 @@ TEST_F(CustomObjectDrawingGl, PlatformPointsShowWithHitboxes)
 	EXPECT_EQ(red_columns.front(), 39);
 	EXPECT_EQ(red_columns.back(), 46);
 	EXPECT_EQ(red_columns.size(), 8u);
+}
+
+TEST_F(CustomObjectDrawingGl, DebugPropertiesShowBesideTheObject)
+{
+	// The engine's font file, from the repository root into the game folder.
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	font::manager ttf;
+	const custom_object_ptr obj = make("marker", 40, 40);
+	// A formula that does not parse is left out; the others still show.
+	level_.set_debug_properties({"((", "x"});
+	const box b = drawn_box(drawn(*obj));
+	EXPECT_GE(b.left, obj->midpoint().x + 10);
+	EXPECT_GE(b.top, 40);
+	EXPECT_LT(b.top, 60);
+	level_.set_debug_properties({"(("});
+	EXPECT_EQ(drawn_box(drawn(*obj)).right, INT_MIN);
 }
 
 TEST_F(CustomObjectDrawingGl, AFailedCustomDrawLeavesNoMatrixOrClip)
