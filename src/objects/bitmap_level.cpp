@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
+#include "objects/frame.hpp"
 
 namespace
 {
@@ -176,6 +177,30 @@ bool bitmap_level::solid(int x, int y, const surface_info **info) const
 	return true;
 }
 
+bool bitmap_level::solid(const entity &e, const std::vector<point> &points, const surface_info **info) const
+{
+	const int x = e.x(), y = e.y();
+	// Facing left, frame column c lies at x + width - 1 - c.
+	const bool right = e.face_right();
+	const int base_x = right ? x : x + e.current_frame().width() - 1;
+	const int bx = boundaries_.x(), by = boundaries_.y(), w = boundaries_.w(), h = boundaries_.h();
+	for(const point &p : points) {
+		const int px = (right ? base_x + p.x : base_x - p.x) - bx, py = y + p.y - by;
+		if(static_cast<unsigned>(px) >= static_cast<unsigned>(w) ||
+		   static_cast<unsigned>(py) >= static_cast<unsigned>(h)) {
+			continue;
+		}
+		const unsigned char v = pixels_[size_t(py) * w + px];
+		if(v != 0 && (v & PLATFORM_BIT) == 0) {
+			if(info) {
+				*info = &surfaces_[v - 1];
+			}
+			return true;
+		}
+	}
+	return false;
+}
+
 bool bitmap_level::standable(int x, int y, const surface_info **info) const
 {
 	const unsigned char p = pixel(x, y);
@@ -228,6 +253,8 @@ int bitmap_level::column_of(int x) const
 void bitmap_level::index_solid_chars() const
 {
 	index_of_.clear();
+	last_moved_ = nullptr;
+	last_moved_entry_ = nullptr;
 	for(std::vector<int> &c : columns_) {
 		c.clear();
 	}
@@ -269,21 +296,27 @@ void bitmap_level::solid_char_moved(const entity &e)
 	if(solid_chars_.empty()) {
 		return;
 	}
-	const auto found = index_of_.find(&e);
-	if(found == index_of_.end()) {
-		// It may have gained a shape: the list is rebuilt when next asked for.
-		if(has_area(e)) {
-			solid_chars_.clear();
+	indexed *entry = last_moved_ == &e ? last_moved_entry_ : nullptr;
+	if(!entry) {
+		const auto found = index_of_.find(&e);
+		if(found == index_of_.end()) {
+			// It may have gained a shape: the list is rebuilt when next asked for.
+			if(has_area(e)) {
+				solid_chars_.clear();
+			}
+			return;
 		}
-		return;
+		entry = &found->second;
+		last_moved_ = &e;
+		last_moved_entry_ = entry;
 	}
 	int x1 = 0, x2 = 0;
 	const bool spans = span_of(e, &x1, &x2);
 	const int first = spans ? column_of(x1) : 0, last = spans ? column_of(x2 - 1) : -1;
-	if(first == found->second.first_column && last == found->second.last_column) {
+	if(first == entry->first_column && last == entry->last_column) {
 		return;
 	}
-	const int position = found->second.position;
+	const int position = entry->position;
 	unindex(&e);
 	index(&e, position);
 }
@@ -301,6 +334,24 @@ void bitmap_level::solid_chars_near(const rect &r, std::vector<entity *> &out) c
 	const int first = column_of(r.x()), last = column_of(r.w() > 0 ? r.x2() - 1 : r.x());
 	if(first == last) {
 		for(int position : columns_[first]) {
+			out.push_back(all[position].get());
+		}
+		return;
+	}
+	if(last == first + 1) {
+		// Two sorted columns: merge them, dropping the objects in both.
+		const std::vector<int> &a = columns_[first], &b = columns_[last];
+		size_t i = 0, j = 0;
+		while(i != a.size() || j != b.size()) {
+			int position;
+			if(j == b.size() || (i != a.size() && a[i] < b[j])) {
+				position = a[i++];
+			} else if(i == a.size() || b[j] < a[i]) {
+				position = b[j++];
+			} else {
+				position = a[i++];
+				++j;
+			}
 			out.push_back(all[position].get());
 		}
 		return;

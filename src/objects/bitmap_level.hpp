@@ -11,6 +11,7 @@
 // its platform rectangle.
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -54,11 +55,13 @@ public:
 	void set_in_editor(bool value) { in_editor_ = value; }
 	void set_editor_dragging_objects(bool value) { editor_dragging_ = value; }
 	void set_editor_selection(const std::vector<entity_ptr> &selection) { editor_selection_ = selection; }
+	void set_debug_properties(const std::vector<std::string> &texts) { debug_properties_ = texts; }
+	const std::vector<std::string> &debug_properties() const override { return debug_properties_; }
 
 	bool solid(int x, int y, const surface_info **info = nullptr) const override;
 	bool standable(int x, int y, const surface_info **info = nullptr) const override;
 	bool may_be_solid_in_rect(const rect &r) const override;
-	using level_view::solid;
+	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const override;
 	void solid_char_moved(const entity &e) override;
 	const std::vector<entity_ptr> &get_solid_chars() const override;
 	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
@@ -94,6 +97,7 @@ private:
 
 	std::vector<entity_ptr> chars_, players_, active_chars_, editor_selection_;
 	std::vector<rect> water_;
+	std::vector<std::string> debug_properties_;
 	int cycle_ = 0;
 	int air_resistance_ = 20, water_resistance_ = 100;
 	bool in_editor_ = false, editor_dragging_ = false;
@@ -106,6 +110,10 @@ private:
 		int first_column, last_column;
 	};
 	mutable std::unordered_map<const entity *, indexed> index_of_;
+	// The entry of the object that moved last: objects move many times in a
+	// row. Entries of an unordered map keep their address until erased.
+	mutable const entity *last_moved_ = nullptr;
+	mutable indexed *last_moved_entry_ = nullptr;
 	mutable std::vector<std::vector<int>> columns_;
 	mutable std::vector<int> scratch_;
 };
