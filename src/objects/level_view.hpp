@@ -49,8 +49,27 @@ public:
 	// recomputed, so that an index of positions can follow it.
 	virtual void solid_char_moved(const entity &) {}
 
+	// The objects chosen to be processed this cycle, in processing order.
+	virtual const std::vector<entity_ptr> &active_chars() const = 0;
+
 	virtual const rect &boundaries() const = 0;
 	virtual int cycle() const = 0;
+
+	// Thousandths of a velocity lost per cycle in air and in water.
+	virtual int air_resistance() const { return 20; }
+	virtual int water_resistance() const { return 100; }
+	// Whether the point 20 pixels above the bottom of r, at its horizontal
+	// centre, is under water; *water_area then receives the water's area.
+	virtual bool is_underwater(const rect & /*r*/, rect * /*water_area*/ = nullptr) const { return false; }
+	// Adds the water current at the object to the velocities.
+	virtual void get_current(const entity & /*e*/, int * /*velocity_x*/, int * /*velocity_y*/) const {}
+
+	// The level is shown in the editor.
+	virtual bool in_editor() const { return false; }
+	// The editor's left button holds the objects of its selection.
+	virtual bool editor_dragging_objects() const { return false; }
+	virtual bool editor_selected(const entity & /*e*/) const { return false; }
+
 	virtual const std::vector<entity_ptr> &players() const = 0;
 	// The level's "player": the first player, or null.
 	virtual entity_ptr player() const;
