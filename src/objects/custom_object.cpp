@@ -160,7 +160,6 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
       max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
 	init_from_type();
-	register_object();
 	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
 	set_collide_dimensions(type_->collide_dimensions(), type_->collide_dimensions() | type_->weak_collide_dimensions());
 	respawn_ = type_->respawns();
@@ -169,6 +168,8 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
 	parallax_scale_millis_.reset(parallax ? new std::pair<int, int>(*parallax) : new std::pair<int, int>(1000, 1000));
 	ASSERT_MSG(type_.get(), "type_.get()");
 	apply_frame(frame_name_);
+	// Last: a constructor that throws leaves nothing filed.
+	register_object();
 }
 
 custom_object::custom_object(variant node)
@@ -196,7 +197,6 @@ custom_object::custom_object(variant node)
       max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
 	init_from_type();
-	register_object();
 	if(!type_->respawns()) {
 		respawn_ = false;
 	}
@@ -225,6 +225,7 @@ custom_object::custom_object(variant node)
 
 	frame_ = &type_->get_frame(frame_name_);
 	recalculate_rects();
+	register_object();
 }
 
 custom_object::custom_object(const custom_object &o)
@@ -343,7 +344,7 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	}
 
 	if(event != OBJECT_EVENT_ANY &&
-	   (get_event_handler(OBJECT_EVENT_ANY) || type_->get_event_handler(OBJECT_EVENT_ANY))) {
+	   ((!event_handlers_.empty() && event_handlers_.front()) || type_->get_event_handler(OBJECT_EVENT_ANY))) {
 		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
 		any_context->add("event", variant(object_event_name_from_id(event)));
 		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);

@@ -135,7 +135,12 @@ TEST_F(CustomObjectGl, BothRegistriesFollowLifeAndCopies)
 
 	// A failing construction leaves nothing behind.
 	failure_of([] { custom_object("nothing", 0, 0, true); });
+	for(const char *node : {"{type: 't', current_frame: 'jump'}", "{type: 't', vars: 'many'}"}) {
+		EXPECT_NE(failure_of([&] { entity::create_from_variant(json::parse(node, json::JSON_PARSE_PLAIN)); }), "")
+		    << node;
+	}
 	EXPECT_TRUE(all_custom_objects().empty());
+	EXPECT_TRUE(custom_objects_of_type("t").empty());
 }
 
 TEST_F(CustomObjectGl, CopiesOwnTheirVariablesAndStartWithoutQueuedCommands)
@@ -319,4 +324,46 @@ TEST_F(CustomObjectGl, InitLetsTheProfilerNameTypesAndEvents)
 	ASSERT_NE(mine, nullptr);
 	EXPECT_EQ(mine->object_type_id(custom_object_type::get("t").get()), "t");
 	EXPECT_EQ(mine->object_event_name(OBJECT_EVENT_TIMER), "timer");
+}
+
+TEST_F(CustomObjectGl, TheObjectsOwnHandlerComesBeforeTheTypes)
+{
+	file("data/objects/h.cfg",
+	     "{id: 'h', vars: {log: [], n: 4}, tags: 'enemy', animation: [" + std::string(STAND) +
+	         "], on_any: \"if(arg.event = 'hit', add(log, ['type any']))\", "
+	         "on_hit: \"add(log, ['type'])\", on_kick: \"[swallow_event(), add(log, ['kick'])]\"}");
+	const custom_object_ptr obj(new custom_object("h", 0, 0, true));
+	EXPECT_EQ(obj->vars()->get_value("n"), variant(4));
+	EXPECT_EQ(obj->get_value("tags").as_callable()->get_value("enemy"), variant(1));
+	obj->vars()->add("swallow", variant(new swallow_object_command_callable));
+	const int hit = object_event_id_from_name("hit");
+
+	EXPECT_TRUE(obj->handle_event(hit));
+	on(*obj, "hit", "add(log, ['own'])");
+	EXPECT_TRUE(obj->handle_event(hit));
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"type any", "type", "type any", "own", "type"}));
+
+	// A swallowed event keeps the type's handler from running.
+	obj->vars()->add("log", empty_list());
+	on(*obj, "hit", "[add(log, ['own']), swallow]");
+	EXPECT_TRUE(obj->handle_event(hit));
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"type any", "own"}));
+
+	// A delayed dispatch queues the first handler's value only.
+	obj->vars()->add("log", empty_list());
+	on(*obj, "hit", "add(log, ['own'])");
+	EXPECT_TRUE(obj->handle_event_delay(hit));
+	obj->resolve_delayed_events();
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"type any", "own"}));
+
+	// The type's own swallow_event() is just a value in its list.
+	obj->vars()->add("log", empty_list());
+	EXPECT_TRUE(obj->handle_event("kick"));
+	EXPECT_EQ(log_of(*obj), std::vector<std::string>{"kick"});
+
+	// The copy sees the same type handlers and its own copy of the variables.
+	const entity_ptr copy = obj->backup();
+	copy->handle_event("kick");
+	EXPECT_EQ(log_of(*obj), std::vector<std::string>{"kick"});
+	EXPECT_EQ(log_of(static_cast<custom_object &>(*copy)), (std::vector<std::string>{"kick", "kick"}));
 }

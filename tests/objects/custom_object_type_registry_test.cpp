@@ -123,6 +123,9 @@ TEST_F(CustomObjectTypeRegistryGl, FramesParticleSystemsAndTheSeededRandomChoice
 	EXPECT_EQ(f->get_particle_system_factory("sparks")["type"], variant("simple"));
 	EXPECT_TRUE(contains(failure_of([&] { f->get_particle_system_factory("smoke"); }),
 	                     "Unknown particle system type in f: smoke"));
+	EXPECT_FALSE(f->get_event_handler(-1));
+	EXPECT_FALSE(f->get_event_handler(static_cast<int>(f->event_handlers().size())));
+	EXPECT_TRUE(f->get_function_symbols());
 
 	// The choice between the two "walk" frames replays from the same seed.
 	auto picks = [&] {
