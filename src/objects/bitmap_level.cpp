@@ -122,7 +122,7 @@ void bitmap_level::set_active_chars(const rect &screen_area)
 	}
 }
 
-bool bitmap_level::is_underwater(const rect &r, rect *water_area) const
+bool bitmap_level::is_underwater(const rect &r, rect *water_area, variant * /*water_object*/) const
 {
 	const point p((r.x() + r.x2()) / 2, r.y2() - 20);
 	for(const rect &w : water_) {

@@ -34,7 +34,7 @@ public:
 	void add_character(const entity_ptr &e);
 	void remove_character(const entity_ptr &e);
 	void add_player(const entity_ptr &e);
-	const std::vector<entity_ptr> &chars() const { return chars_; }
+	const std::vector<entity_ptr> &chars() const override { return chars_; }
 	// Switches the column index off (every test visits every solid object)
 	// or on again.
 	void set_use_spatial_index(bool use) { use_index_ = use; }
@@ -67,7 +67,7 @@ public:
 	int cycle() const override { return cycle_; }
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
-	bool is_underwater(const rect &r, rect *water_area = nullptr) const override;
+	bool is_underwater(const rect &r, rect *water_area = nullptr, variant *water_object = nullptr) const override;
 	bool in_editor() const override { return in_editor_; }
 	bool editor_dragging_objects() const override { return editor_dragging_; }
 	bool editor_selected(const entity &e) const override;
