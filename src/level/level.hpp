@@ -115,7 +115,8 @@ public:
 	void remove_character(entity_ptr e);
 
 	const std::vector<entity_ptr> &get_chars() const { return chars_; }
-	entity_ptr get_entity_by_label(const std::string &label) const;
+	const std::vector<entity_ptr> &chars() const override { return chars_; }
+	entity_ptr get_entity_by_label(const std::string &label) const override;
 	void get_all_labels(std::vector<std::string> &labels) const;
 	const std::vector<entity_ptr> &new_chars() const { return new_chars_; }
 	// What the processing cycle chose, and the screen area it chose by;
@@ -202,6 +203,7 @@ public:
 	int water_resistance() const override { return water_resistance_; }
 	bool in_editor() const override { return editor_; }
 	bool editor_selected(const entity &e) const override;
+	const game_logic::formula_callable *script_object() const override { return this; }
 
 	variant get_value(const std::string &key) const override;
 

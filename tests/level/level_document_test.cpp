@@ -83,6 +83,10 @@ TEST(LevelDocument, ReadsAndWritesBack)
 	    {"script: [{id: 'b', x: 1}, {id: 'a'}]", "script", "[{\"id\":\"a\"},{\"id\":\"b\",\"x\":1}]"},
 	    {"hex_tile_map: [{zorder: 5}, {zorder: -3}]", "hex_tile_map", "[{\"zorder\":-3},{\"zorder\":5}]"},
 	    {"", "serialized_objects", "{\"character\":[]}"},
+	    {"num_compiled_tiles: 2, compiled_tiles: {x: 32, tiles: '0a1,0b2,'}", "compiled_tiles",
+	     "{\"tiles\":\"0a1,0b2,\",\"x\":32}"},
+	    {"compiled_tiles: {tiles: '0a1,'}", "compiled_tiles", "absent"},
+	    {"tile: {x: 0, y: 0, zorder: 1, tile: 'nowhere'}", "tile", "absent"},
 	};
 	scoped_image_dir images; // the palettes
 	for(const auto &r : rows) {

@@ -269,3 +269,48 @@ TEST_F(LevelObjectsGl, FindingAndSelecting)
 	EXPECT_TRUE(level_.editor_selection().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(LevelObjectsGl, ObjectPointsAgainstTheGround)
+{
+	// Scattered solid pixels on both sides of the origin.
+	unsigned state = 99;
+	for(int i = 0; i != 3000; ++i) {
+		state = state * 1664525u + 1013904223u;
+		level_.add_solid(int(state % 200u) - 100, int((state >> 10) % 200u) - 100, 0, 0, 0, "");
+	}
+	// A box outline and a diagonal: runs within a cell and jumps across.
+	std::vector<point> points;
+	for(int i = 0; i != 40; ++i) {
+		points.emplace_back(i, 0);
+		points.emplace_back(0, i);
+		points.emplace_back(i, i);
+		points.emplace_back(39 - i, 39);
+	}
+	const ::level_view &plain = level_;
+	int hits = 0;
+	for(int x = -90; x < 60; x += 7) {
+		for(int y = -90; y < 60; y += 11) {
+			for(bool right : {true, false}) {
+				const level_entity_ptr e = make("probe", x, y);
+				e->set_face_right(right);
+				const bool hit = level_.solid(*e, points);
+				EXPECT_EQ(hit, plain.solid(*e, points)) << x << "," << y << " " << right;
+				hits += hit;
+			}
+		}
+	}
+	EXPECT_GT(hits, 0);
+}
+
+TEST_F(LevelObjectsGl, TileRefreshTellsEveryObject)
+{
+	const level_entity_ptr a = make("a"), b = make("b");
+	level_.add_character(a);
+	level_.add_character(b);
+	level_.rebuild_tiles();
+	EXPECT_EQ(a->events_, std::vector<std::string>{"level_tiles_refreshed"});
+	EXPECT_EQ(b->events_, std::vector<std::string>{"level_tiles_refreshed"});
+}
+} // namespace

@@ -283,6 +283,14 @@ TEST_F(LevelTilesGl, TileLayers)
 	lvl->get_all_tile_rect(64, 0, 64, 0, all);
 	EXPECT_TRUE(all.empty());
 
+	// Layers are written in zorder order and read back to the same tiles.
+	const std::vector<variant> written = lvl->write()["tile_map"].as_list();
+	GTEST_ASSERT_EQ(written.size(), 2u);
+	EXPECT_EQ(written[0]["zorder"].as_int(), -2);
+	EXPECT_EQ(written[1]["zorder"].as_int(), 3);
+	const level again("again.cfg", lvl->write());
+	EXPECT_EQ(again.tiles().size(), tiles.size());
+
 	// A rebuild gives the same tiles.
 	const size_t count = tiles.size();
 	lvl->rebuild_tiles();
