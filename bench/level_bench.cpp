@@ -1,8 +1,8 @@
 // Times the level's solidity: the pixel query solid(x, y) over a level of
 // 100 x 100 tile cells (in ns per query, over solid, shaped and empty cells
-// and far outside the grid), and refresh_tiles of that level (both grids
-// rebuilt from its 10,000 placed tiles). Needs an X display for the tile
-// textures.
+// and far outside the grid, scattered and row by row), and refresh_tiles of
+// that level (both grids rebuilt from its 10,000 placed tiles). Needs an X
+// display for the tile textures.
 //
 //   level_bench [runs=20]
 
@@ -117,10 +117,25 @@ int main(int argc, char **argv)
 			}
 			const double ns = millis(std::chrono::steady_clock::now() - start) * 1e6 / queries;
 
+			// Row by row over the level, as a sweep along an object's edge goes.
+			int row_hits = 0;
+			const auto row_start = std::chrono::steady_clock::now();
+			for(int pass = 0; pass != 2; ++pass) {
+				for(int y = 0; y != span; ++y) {
+					for(int x = 0; x != span; ++x) {
+						row_hits += lvl->solid(x, y);
+					}
+				}
+			}
+			const double row_ns =
+			    millis(std::chrono::steady_clock::now() - row_start) * 1e6 / (2.0 * double(span) * double(span));
+
 			std::printf("level_bench: %dx%d cells, %zu tiles\n", CELLS, CELLS, lvl->tiles().size());
 			std::printf("  refresh_tiles:  %.2f ms median, %.2f ms best of %d\n", refresh[refresh.size() / 2],
 			            refresh.front(), runs);
-			std::printf("  solid(x, y):    %.2f ns per query (%d of %d solid)\n", ns, hits, queries);
+			std::printf("  solid(x, y):    %.2f ns per query at scattered pixels (%d of %d solid)\n", ns, hits,
+			            queries);
+			std::printf("  solid(x, y):    %.2f ns per query row by row (%d solid)\n", row_ns, row_hits);
 			status = 0;
 		}
 	}

@@ -883,20 +883,33 @@ void level::add_tile_solid(const level_tile &t)
 			cell.info.info = info;
 		}
 	};
+	// The cells of the current cell row, fetched once each.
+	int row_of_cells = INT_MIN;
+	tile_solid_info *left = nullptr, *right = nullptr;
 	for(int r = 0; r != def.height(); ++r) {
 		const uint32_t word = def.solid_row(r, !t.face_right);
 		if(!word) {
 			continue;
 		}
 		const int y = t.y + r, cell_y = level_solid_map::floor_div(y);
+		if(cell_y != row_of_cells) {
+			row_of_cells = cell_y;
+			left = right = nullptr;
+		}
 		const uint32_t low = word << offset;
 		if(low) {
-			mark(grid.get_or_create(point(cell_x, cell_y)), y & 31, low);
+			if(!left) {
+				left = &grid.get_or_create(point(cell_x, cell_y));
+			}
+			mark(*left, y & 31, low);
 		}
 		if(offset) {
 			const uint32_t high = word >> (32 - offset);
 			if(high) {
-				mark(grid.get_or_create(point(cell_x + 1, cell_y)), y & 31, high);
+				if(!right) {
+					right = &grid.get_or_create(point(cell_x + 1, cell_y));
+				}
+				mark(*right, y & 31, high);
 			}
 		}
 	}
