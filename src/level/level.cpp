@@ -282,12 +282,19 @@ variant level::write() const
 	variant_map_builder res;
 	res.add("id", variant(id_));
 	res.add("version", variant(preferences::version()));
+	// Object nodes not yet made into objects are written as they were read,
+	// so that writing a level before it finished loading loses none.
+	for(const variant &node : vod_chars_) {
+		res.add("character", node);
+	}
 	for(const entity_ptr &e : chars_) {
 		if(e->serializable()) {
 			res.add("character", e->write());
 		}
 	}
-	{
+	if(serialized_objects_.is_map()) {
+		res.add("serialized_objects", serialized_objects_);
+	} else {
 		std::vector<variant> none;
 		variant_map_builder serialized;
 		serialized.set("character", variant(&none));
