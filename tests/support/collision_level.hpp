@@ -4,14 +4,14 @@
 // a 45-degree ramp rising to the right over x 400..479 (column x solid from
 // y 399 - (x - 400) down), and a platform one pixel high at (100..199, 300).
 
-#include "objects/bitmap_level.hpp"
+#include "support/fixture_level.hpp"
 
 namespace test_support
 {
 const surface_info FLOOR_SURFACE{10, 20, 0, nullptr}, WALL_SURFACE{1, 2, 0, nullptr}, RAMP_SURFACE{30, 40, 5, nullptr},
     PLATFORM_SURFACE{5, 6, 0, nullptr};
 
-inline void build_collision_level(bitmap_level &lvl)
+inline void build_collision_level(test_support::fixture_level &lvl)
 {
 	lvl.set_solid(rect(0, 400, 250, 80), FLOOR_SURFACE);
 	lvl.set_solid(rect(300, 400, 340, 80), FLOOR_SURFACE);
