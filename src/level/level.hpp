@@ -111,8 +111,8 @@ public:
 	void add_multi_player(const entity_ptr &e);
 	void set_multiplayer_slot(int slot);
 	void erase_char(entity_ptr e);
-	// Drops the label entry and every place in the object list; groups,
-	// players and the solid cache stay as they are.
+	// Drops the label entry and every place in the object list and empties
+	// the solid cache; groups and players stay as they are.
 	void remove_character(entity_ptr e);
 
 	const std::vector<entity_ptr> &get_chars() const { return chars_; }
@@ -205,6 +205,7 @@ public:
 	// visits every solid object) or on again.
 	void set_use_spatial_index(bool use) { use_index_ = use; }
 	const std::vector<entity_ptr> &active_chars() const override { return active_chars_; }
+	bool has_character(const entity &e) const override;
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
 	bool in_editor() const override { return editor_; }

@@ -227,6 +227,9 @@ TEST_F(LevelObjectsGl, ActiveAdditionsAndSolidCache)
 	EXPECT_EQ(level_.get_solid_chars(), (std::vector<entity_ptr>{wall, wall2}));
 	level_.erase_char(wall);
 	EXPECT_EQ(level_.get_solid_chars(), std::vector<entity_ptr>{wall2});
+	// Nor does a removed object stay solid for the others.
+	level_.remove_character(wall2);
+	EXPECT_TRUE(level_.get_solid_chars().empty());
 }
 
 TEST_F(LevelObjectsGl, FindingAndSelecting)

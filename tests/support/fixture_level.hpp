@@ -48,6 +48,7 @@ public:
 		level::add_character(e);
 	}
 	void advance_cycle() { set_cycle(cycle() + 1); }
+	void set_in_editor(bool value) { set_editor(value); }
 	// The objects of this cycle, given outright.
 	void set_active_chars(const std::vector<entity_ptr> &chars) { level::set_active_chars(chars, boundaries()); }
 
