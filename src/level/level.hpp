@@ -151,7 +151,7 @@ public:
 	bool solid(int x, int y, int w, int h, const surface_info **info) const;
 	bool solid(int x, int y, int w, int h) const override { return solid(x, y, w, h, nullptr); }
 	// The points are in the object's frame, mirrored when it faces left.
-	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const;
+	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const override;
 	bool may_be_solid_in_rect(const rect &r) const override;
 	// Every pixel of r made solid or cleared, with a plain surface. Kept
 	// across tile refreshes.

@@ -45,6 +45,8 @@ TEST_F(ObjectCycleGl, StandingTests)
 		const logged_object_ptr obj = make(c.type, c.x, c.y, c.face_right, false);
 		EXPECT_EQ(obj->is_standing(level_), c.standing) << c.what;
 	}
+	EXPECT_FALSE(standing_on_platform(*make("walker", 100, 368, true, false)));
+	EXPECT_TRUE(standing_on_platform(*make("walker", 100, 268, true, false)));
 
 	// 20 pixels above the floor.
 	const logged_object_ptr high = make("walker", 100, 348, true, false);
@@ -312,4 +314,46 @@ TEST_F(ObjectCycleGl, AnimationChangeFailures)
 	outside->change_animation("wide");
 	EXPECT_EQ(outside->count("change_animation_failure"), 0);
 	EXPECT_EQ(outside->frame_name(), "wide");
+}
+
+TEST_F(ObjectCycleGl, StaticObjectsParentsAndWater)
+{
+	file("data/objects/prop.cfg", "{id: 'prop', static_object: true, timer_frequency: 1, animation: [{id: 'normal', " +
+	                                  std::string(CELL) + "}]}");
+	// A static object runs its events and schedule, but its velocity never
+	// moves it.
+	const logged_object_ptr prop = make("prop", 100, 100);
+	prop->set_velocity(500, 500);
+	run(2);
+	EXPECT_EQ(prop->x(), 100);
+	EXPECT_EQ(prop->y(), 100);
+	EXPECT_EQ(prop->events({"load", "create", "first_cycle", "done_create", "process", "timer"}),
+	          (names{"load", "create", "first_cycle", "done_create", "process", "timer", "process", "timer"}));
+	custom_object::position_schedule s;
+	s.x_pos = {40};
+	s.base_cycle = prop->cycle();
+	prop->set_position_schedule(s);
+	run();
+	EXPECT_EQ(prop->x(), 40);
+
+	// A child follows its parent's midpoint from the cycle after it first
+	// saw it.
+	const logged_object_ptr parent = make("ghost", 200, 100), child = make("ghost", 300, 100);
+	child->set_parent(parent, "");
+	parent->set_velocity(500, 0);
+	run(3);
+	EXPECT_EQ(parent->x(), 215);
+	EXPECT_EQ(child->x(), 310);
+
+	// Water is entered and left once.
+	const rect pool(80, 300, 100, 120);
+	level_.add_water(pool);
+	const logged_object_ptr swimmer = make("walker", 100, 368);
+	run(2);
+	EXPECT_EQ(swimmer->count("enter_water"), 1);
+	EXPECT_EQ(swimmer->previous_water_bounds(), pool);
+	swimmer->set_pos(300, 368);
+	run();
+	EXPECT_EQ(swimmer->count("exit_water"), 1);
+	EXPECT_EQ(swimmer->previous_water_bounds(), rect());
 }
