@@ -13,7 +13,6 @@
 #include "graphics/raster.hpp"
 #include "object_functions/gui_commands.hpp"
 #include "object_functions/object_function_table.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/level_view.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -310,11 +309,33 @@ variant gui_algorithm::get_value_by_slot(int slot) const
 	}
 }
 
+namespace
+{
+// An empty level: what the benchmark draws over until it can load the
+// title screen at this layer.
+class bench_level : public level_view
+{
+public:
+	bool solid(int, int, const surface_info **) const override { return false; }
+	bool standable(int, int, const surface_info **) const override { return false; }
+	bool may_be_solid_in_rect(const rect &) const override { return false; }
+	const std::vector<entity_ptr> &get_solid_chars() const override { return none_; }
+	bool has_character(const entity &) const override { return false; }
+	const std::vector<entity_ptr> &active_chars() const override { return none_; }
+	const rect &boundaries() const override { return bounds_; }
+	int cycle() const override { return 0; }
+	const std::vector<entity_ptr> &players() const override { return none_; }
+
+private:
+	std::vector<entity_ptr> none_;
+	rect bounds_;
+};
+} // namespace
+
 // No process runs, so the cycle stays 0 and every draw evaluates on_draw.
 BENCHMARK(gui_algorithm_bench)
 {
-	// An empty level stands for the title screen until levels load here.
-	static bitmap_level lvl(rect(0, 0, 800, 600));
+	static bench_level lvl;
 	static const gui_algorithm_ptr hud = gui_algorithm::get("default");
 	while(benchmark_iterations--) {
 		hud->draw(lvl);

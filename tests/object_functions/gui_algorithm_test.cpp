@@ -65,6 +65,7 @@ TEST_F(GuiAlgorithmGl, FormulasRunAtHalfRateAndIncludesFollow)
 		reds[n] = red_drawn(*h);
 	}
 	// Odd cycles replay the held result; the first has none yet.
+	EXPECT_EQ(h->get_value("level").as_callable(), level_.script_object());
 	EXPECT_EQ(reds[0], 40);
 	EXPECT_EQ(reds[1], 80);
 	EXPECT_EQ(reds[2], 80);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "object_functions/gui_algorithm.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/fixture_level.hpp"
 
 class GuiFixture : public ObjectTypeFixture
 {
@@ -24,5 +24,7 @@ protected:
 		return gui_algorithm::get(name);
 	}
 
-	bitmap_level level_{rect(0, 0, 800, 600)};
+	// On the heap, as scripts may hold the level.
+	boost::intrusive_ptr<test_support::fixture_level> level_ptr_{new test_support::fixture_level(rect(0, 0, 800, 600))};
+	test_support::fixture_level &level_ = *level_ptr_;
 };
