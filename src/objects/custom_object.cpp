@@ -1667,7 +1667,6 @@ void custom_object::write_type(const std::string &id)
 
 void custom_object::write_variations(const variant &value)
 {
-	handle_event("reset_variations");
 	std::vector<std::string> names;
 	if(value.is_list()) {
 		for(const variant &v : value.as_list()) {
@@ -1676,6 +1675,7 @@ void custom_object::write_variations(const variant &value)
 	} else if(value.is_string()) {
 		names.push_back(value.as_string());
 	}
+	handle_event("reset_variations");
 	current_variations_.swap(names);
 	// Variations of a type are not derived yet: every list gives the base
 	// type.
