@@ -23,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,33 @@
 #include "objects/user_collision.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
+
+// Heap allocations are counted, to show what a cycle allocates.
+namespace
+{
+long allocations = 0;
+}
+
+void *operator new(std::size_t size)
+{
+	++allocations;
+	if(void *p = std::malloc(size ? size : 1)) {
+		return p;
+	}
+	throw std::bad_alloc();
+}
+// The replacements pair with each other; the compiler cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void *p) noexcept
+{
+	std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+	std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace
 {
@@ -104,7 +132,7 @@ bool make_game_folder()
 	                                                     cell + "}]}");
 }
 
-double object_cycle(int cycles, long long *jumps)
+double object_cycle(int cycles, long long *jumps, double *allocations_per_cycle)
 {
 	// Ground on the 32-pixel grid, as tiles lie: the floor's top is row 608.
 	bitmap_level lvl{rect(0, 0, 6400, 640)};
@@ -151,6 +179,7 @@ double object_cycle(int cycles, long long *jumps)
 		cycle();
 	}
 	*jumps = 0;
+	const long allocated = allocations;
 	double best = 1e30;
 	for(int round = 0; round != 3; ++round) {
 		const double start = thread_ms();
@@ -160,6 +189,7 @@ double object_cycle(int cycles, long long *jumps)
 		best = std::min(best, (thread_ms() - start) / cycles);
 	}
 	*jumps /= 3 * cycles;
+	*allocations_per_cycle = double(allocations - allocated) / (3 * cycles);
 	return best;
 }
 
@@ -211,9 +241,11 @@ int main(int argc, char **argv)
 	graphics::texture::manager textures;
 
 	long long jumps = 0;
-	const double cycle_ms = object_cycle(cycles, &jumps);
-	std::printf("object cycle, 1000 walkers and 50 solid movers: %8.3f ms per cycle (%lld jumps per cycle)\n", cycle_ms,
-	            jumps);
+	double allocated = 0;
+	const double cycle_ms = object_cycle(cycles, &jumps, &allocated);
+	std::printf("object cycle, 1000 walkers and 50 solid movers: %8.3f ms per cycle (%lld jumps, %.1f heap "
+	            "allocations per cycle)\n",
+	            cycle_ms, jumps, allocated);
 
 	long long events = 0;
 	const double ms = user_collisions(cycles, &events);

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "formula/formula_variable_storage.hpp"
 #include "graphics/controls.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_cycle_fixture.hpp"
+#include "objects/user_collision.hpp"
 
 using object_cycle_fixture::CELL;
 using object_cycle_fixture::logged_object_ptr;
@@ -356,4 +358,26 @@ TEST_F(ObjectCycleGl, StaticObjectsParentsAndWater)
 	run();
 	EXPECT_EQ(swimmer->count("exit_water"), 1);
 	EXPECT_EQ(swimmer->previous_water_bounds(), rect());
+}
+
+TEST_F(ObjectCycleGl, UserCollisionsOfCustomObjects)
+{
+	// Each handler queues its commands, so b reads a where it was although
+	// a's handler moves it.
+	file("data/objects/fighter.cfg",
+	     "{id: 'fighter', collide_dimensions: ['fight'], on_collide_object: 'add(vars.hits, 1)', "
+	     "on_collide_object_body: '[set(vars.seen_x, arg.collide_with.x), set(vars.area, arg.collide_with_area), "
+	     "if(vars.jumpy, set(x, x + 500))]', vars: {hits: 0, seen_x: 0, area: '', jumpy: false}, "
+	     "animation: [{id: 'normal', " +
+	         std::string(CELL) + ", body_area: 'all'}]}");
+	const logged_object_ptr a = make("fighter", 100, 100), b = make("fighter", 110, 100);
+	a->vars()->set_value("jumpy", variant(true));
+	level_.set_active_chars({a, b});
+	detect_user_collisions(level_);
+	EXPECT_EQ(a->x(), 600);
+	EXPECT_EQ(b->vars()->get_value("seen_x").as_int(), 100);
+	EXPECT_EQ(b->vars()->get_value("area").as_string(), "body");
+	EXPECT_EQ(a->vars()->get_value("seen_x").as_int(), 110);
+	EXPECT_EQ(a->vars()->get_value("hits").as_int(), 1);
+	EXPECT_EQ(b->vars()->get_value("hits").as_int(), 1);
 }
