@@ -2938,7 +2938,8 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 						}
 					}
 				} else {
-					const int after = is_standing(lvl);
+					collision_info after_info;
+					const int after = is_standing(lvl, &after_info);
 					if(before != 0 && after < before) {
 						// Footing lost or reduced: look for it two pixels up
 						// or down.
@@ -2968,8 +2969,14 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 						// Climb: rise while the feet are in the ground, at most
 						// three pixels per pixel walked.
 						for(int raise = 0; raise != 4; ++raise) {
-							collision_info info;
-							if(!is_standing(lvl, &info)) {
+							// The first try stands where `after` was taken.
+							collision_info info = after_info;
+							int stands = after;
+							if(raise != 0) {
+								info = collision_info();
+								stands = is_standing(lvl, &info);
+							}
+							if(!stands) {
 								step_pixel_y(1);
 								break;
 							}

@@ -187,17 +187,18 @@ void detect_user_collisions(level_view &lvl)
 		for(const frame::collision_area &area : f.collision_areas()) {
 			bounds = rect_union(bounds, place_area(*e, f, area.area));
 		}
-		if(!bounds.empty()) {
-			list.push_back(candidate{e, e->collide_dimensions(), e->weak_collide_dimensions(), bounds});
-		}
+		list.push_back(candidate{e, e->collide_dimensions(), e->weak_collide_dimensions(), bounds});
 	}
 
 	// The pairs whose bounds overlap, by a sweep along x; then in candidate
 	// order, (i, j) with i < j, as a loop over every pair would visit them.
 	std::vector<int> &order = by_left_edge();
 	order.clear();
+	// Areas of no size meet nothing; every candidate still resolves below.
 	for(int i = 0; i != static_cast<int>(list.size()); ++i) {
-		order.push_back(i);
+		if(!list[i].bounds.empty()) {
+			order.push_back(i);
+		}
 	}
 	std::sort(order.begin(), order.end(), [&list](int a, int b) { return list[a].bounds.x() < list[b].bounds.x(); });
 	std::vector<std::pair<int, int>> &meeting = meeting_pairs();
