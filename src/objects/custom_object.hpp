@@ -361,6 +361,10 @@ private:
 	// remembered so the child follows it.
 	void attach_to_parent(const entity_ptr &parent, const std::string &pivot);
 	void init_from_type();
+	// The node keys after the members the constructor's list reads, in the
+	// order that decides which type gives a default.
+	void read_saved_node(const variant &node);
+	position_schedule &ensure_position_schedule();
 
 	int previous_y_;
 	variant custom_type_;
@@ -428,6 +432,11 @@ private:
 	int die_event_depth_;
 	std::vector<gui::widget_ptr> widgets_;
 	rect previous_water_bounds_;
+	// A saved-node stand-in until objects carry particle systems: the
+	// "particles" names as read.
+	std::vector<std::string> saved_particles_;
+	// The "attached_objects" of the node, pending until the load ends.
+	std::vector<variant> attached_pending_;
 	point adjusted_draw_position_;
 	custom_object_text_ptr text_;
 };
@@ -440,3 +449,7 @@ bool standing_on_platform(const custom_object &obj);
 std::set<custom_object *> &all_custom_objects();
 // The live objects filed under a type id (an unknown id gets an empty set).
 std::set<custom_object *> &custom_objects_of_type(const std::string &id);
+
+// List values of ints and of decimals, element by element.
+variant vector_to_variant(const std::vector<int> &values);
+variant vector_to_variant(const std::vector<decimal> &values);
