@@ -29,11 +29,11 @@
 
 #include "core/filesystem.hpp"
 #include "graphics/texture.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "objects/user_collision.hpp"
+#include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 
@@ -135,7 +135,7 @@ bool make_game_folder()
 double object_cycle(int cycles, long long *jumps, double *allocations_per_cycle)
 {
 	// Ground on the 32-pixel grid, as tiles lie: the floor's top is row 608.
-	bitmap_level lvl{rect(0, 0, 6400, 640)};
+	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
 	const surface_info ground{10, 1000, 0, nullptr};
 	lvl.set_solid(rect(0, 608, 6400, 32), ground);
 	lvl.set_solid(rect(0, 0, 32, 608), ground);
@@ -199,7 +199,7 @@ double user_collisions(int cycles, long long *events)
 	    new frame(json::parse("{id: 'body', image: 'frames/sheet.png', rect: [0, 0, 15, 15], "
 	                          "body_area: 'all', attack_area: [8, 4, 15, 11]}",
 	                          json::JSON_PARSE_PLAIN)));
-	bitmap_level lvl{rect(0, 0, 1200, 800)};
+	test_support::fixture_level lvl{rect(0, 0, 1200, 800)};
 	std::vector<boost::intrusive_ptr<collider>> objects;
 	std::vector<entity_ptr> active;
 	srand(7);

@@ -198,7 +198,7 @@ TEST_F(ObjectCycleGl, ObjectInsideTheGroundIsPutClear)
 	level_.remove_character(buried);
 
 	// Walled in on every side: it stays and does not move this cycle.
-	bitmap_level rock(rect(0, 0, 400, 400));
+	test_support::fixture_level rock(rect(0, 0, 400, 400));
 	rock.set_solid(rect(0, 0, 400, 400), test_support::WALL_SURFACE);
 	const logged_object_ptr stuck = make("walker", 180, 180, true, false);
 	rock.add_character(stuck);
