@@ -2170,6 +2170,9 @@ bool custom_object::is_active(const rect &screen_area) const
 	if(activation_area_) {
 		return rects_intersect(*activation_area_, screen_area);
 	}
+	if(text_ && rects_intersect(rect(x(), y(), text_->dimensions.w(), text_->dimensions.h()), screen_area)) {
+		return true;
+	}
 	const rect &f = frame_rect();
 	if(draw_area_) {
 		return rects_intersect(rect(f.x(), f.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
