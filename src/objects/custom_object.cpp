@@ -1648,7 +1648,6 @@ void custom_object::write_type(const std::string &id)
 
 void custom_object::write_variations(const variant &value)
 {
-	handle_event("reset_variations");
 	std::vector<std::string> names;
 	if(value.is_list()) {
 		for(const variant &v : value.as_list()) {
@@ -1657,6 +1656,7 @@ void custom_object::write_variations(const variant &value)
 	} else if(value.is_string()) {
 		names.push_back(value.as_string());
 	}
+	handle_event("reset_variations");
 	current_variations_.swap(names);
 	// Variations of a type are not derived yet: every list gives the base
 	// type.
@@ -2169,6 +2169,9 @@ bool custom_object::is_active(const rect &screen_area) const
 	}
 	if(activation_area_) {
 		return rects_intersect(*activation_area_, screen_area);
+	}
+	if(text_ && rects_intersect(rect(x(), y(), text_->dimensions.w(), text_->dimensions.h()), screen_area)) {
+		return true;
 	}
 	const rect &f = frame_rect();
 	if(draw_area_) {
@@ -2897,7 +2900,8 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 						}
 					}
 				} else {
-					const int after = is_standing(lvl);
+					collision_info after_info;
+					const int after = is_standing(lvl, &after_info);
 					if(before != 0 && after < before) {
 						// Footing lost or reduced: look for it two pixels up
 						// or down.
@@ -2927,8 +2931,14 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 						// Climb: rise while the feet are in the ground, at most
 						// three pixels per pixel walked.
 						for(int raise = 0; raise != 4; ++raise) {
-							collision_info info;
-							if(!is_standing(lvl, &info)) {
+							// The first try stands where `after` was taken.
+							collision_info info = after_info;
+							int stands = after;
+							if(raise != 0) {
+								info = collision_info();
+								stands = is_standing(lvl, &info);
+							}
+							if(!stands) {
 								step_pixel_y(1);
 								break;
 							}
