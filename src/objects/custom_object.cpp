@@ -1,19 +1,29 @@
 #include "objects/custom_object.hpp"
 
+#include <bitset>
+#include <cmath>
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "formula/game_registry.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster_distortion.hpp"
 #include "graphics/sound.hpp"
+#include "objects/collision_utils.hpp"
 #include "objects/custom_object_callable.hpp"
+#include "objects/event_handlers_callable.hpp"
 #include "objects/object_commands.hpp"
 #include "objects/object_events.hpp"
+#include "objects/object_function_symbols.hpp"
+#include "objects/widgets_callable.hpp"
+#include "values/rect_callable.hpp"
 #include "values/type_error.hpp"
 
 namespace
@@ -462,46 +472,93 @@ bool custom_object::create_object()
 }
 
 // ---------------------------------------------------------------------------
-// Script values.
+// Script values: reading.
+
+namespace
+{
+variant int_list(std::initializer_list<int> values)
+{
+	std::vector<variant> items;
+	items.reserve(values.size());
+	for(int v : values) {
+		items.emplace_back(v);
+	}
+	return variant(&items);
+}
+
+variant rect_list(const rect &r)
+{
+	return int_list({r.x(), r.y(), r.x2(), r.y2()});
+}
+
+template <typename Ptr> variant object_list(const std::vector<Ptr> &objects)
+{
+	std::vector<variant> items;
+	items.reserve(objects.size());
+	for(const Ptr &p : objects) {
+		items.emplace_back(p.get());
+	}
+	return variant(&items);
+}
+
+// The storage behind the `globals` field, shared by every object.
+game_logic::formula_variable_storage &globals_storage()
+{
+	static game_logic::formula_variable_storage *const globals = [] {
+		game_logic::formula_variable_storage *g = new game_logic::formula_variable_storage;
+		intrusive_ptr_add_ref(g);
+		return g;
+	}();
+	return *globals;
+}
+
+// Whether the object rests on another object's platform that can be passed
+// from below (a soft platform).
+bool on_soft_platform(const entity_ptr &standing_on)
+{
+	return standing_on && standing_on->platform_shape() && !standing_on->solid_platform();
+}
+
+variant pair_list(int a, int b)
+{
+	return int_list({a, b});
+}
+
+// The object's standing test against the level (0: not standing).
+int standing_probe(const custom_object & /*obj*/, const level_view & /*lvl*/, collision_info * /*info*/)
+{
+	return 0;
+}
+} // namespace
+
+const graphics::color_transform &custom_object::draw_color() const
+{
+	if(draw_color_) {
+		return *draw_color_;
+	}
+	static const graphics::color_transform *const white = [] {
+		graphics::color_transform *c = new graphics::color_transform(255, 255, 255, 255);
+		intrusive_ptr_add_ref(c);
+		return c;
+	}();
+	return *white;
+}
 
 variant custom_object::get_value(const std::string &key) const
 {
-	using game_logic::key_is;
-	if(key_is(key, "arg")) {
-		return event_arg_stack_.empty() || !event_arg_stack_.back()
-		           ? variant()
-		           : variant(const_cast<game_logic::formula_callable *>(event_arg_stack_.back()));
+	const int slot = type_->callable_definition().get_slot(key);
+	if(slot >= 0 && slot < custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS) {
+		return get_value_by_slot(slot);
 	}
-	if(key_is(key, "me") || key_is(key, "self")) {
-		return variant(const_cast<custom_object *>(this));
+
+	const std::map<std::string, custom_object_type::property_entry> &properties = type_->properties();
+	if(!properties.empty()) {
+		const auto p = properties.find(key);
+		if(p != properties.end() && (p->second.getter || p->second.const_value)) {
+			return read_property(p->second);
+		}
 	}
-	if(key_is(key, "vars")) {
-		return variant(vars_.get());
-	}
-	if(key_is(key, "tmp")) {
-		return variant(tmp_vars_.get());
-	}
-	if(key_is(key, "tags")) {
-		return variant(tags_.get());
-	}
-	if(key_is(key, "type")) {
-		return variant(type_->id());
-	}
-	if(key_is(key, "label")) {
-		return variant(label());
-	}
-	if(key_is(key, "hitpoints")) {
-		return variant(hitpoints_);
-	}
-	if(key_is(key, "animation")) {
-		return variant(frame_name_);
-	}
-	if(key_is(key, "x")) {
-		return variant(x());
-	}
-	if(key_is(key, "y")) {
-		return variant(y());
-	}
+
 	variant v = tmp_vars_->get_value(key);
 	if(!v.is_null()) {
 		return v;
@@ -510,48 +567,637 @@ variant custom_object::get_value(const std::string &key) const
 	if(!v.is_null()) {
 		return v;
 	}
-	if(!event_arg_stack_.empty() && event_arg_stack_.back()) {
-		return event_arg_stack_.back()->get_value(key);
+
+	const std::map<std::string, variant> &declared = type_->variables();
+	const auto d = declared.find(key);
+	if(d != declared.end()) {
+		return d->second;
+	}
+
+	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
+		return variant();
+	}
+	const game_logic::formula_callable *arg = event_arg_stack_.back();
+	if(game_logic::key_is(key, "arg")) {
+		return variant(arg);
+	}
+	// An object handling an event it raised itself must not ask itself again.
+	if(arg == this) {
+		return variant();
+	}
+	return arg->get_value(key);
+}
+
+variant custom_object::read_property(const custom_object_type::property_entry &property) const
+{
+	if(property.getter) {
+		return property.getter->execute(*this);
+	}
+	if(property.const_value) {
+		return *property.const_value;
 	}
 	return variant();
 }
 
+variant custom_object::standing_field(int slot) const
+{
+	typedef custom_object_callable f;
+	const bool soft_platform = on_soft_platform(standing_on_);
+	if(slot == f::CUSTOM_OBJECT_IS_STANDING && standing_on_) {
+		return variant(1);
+	}
+	if(slot == f::CUSTOM_OBJECT_STANDING_ON && standing_on_) {
+		return variant(standing_on_.get());
+	}
+	if(slot == f::CUSTOM_OBJECT_SLOPE_STANDING_ON && soft_platform) {
+		return variant(standing_on_->platform_slope_at(feet_x()));
+	}
+	if(slot == f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM && soft_platform) {
+		return variant(true);
+	}
+	// Tools and utilities read objects outside any level.
+	const level_view *lvl = current_level();
+	if(!lvl) {
+		return variant();
+	}
+	collision_info info;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_IS_STANDING:
+		return variant(standing_probe(*this, *lvl, nullptr) != 0 ? 1 : 0);
+	case f::CUSTOM_OBJECT_STANDING_INFO:
+		standing_probe(*this, *lvl, &info);
+		return info.surf_info && info.surf_info->info ? variant(*info.surf_info->info) : variant();
+	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
+		return variant(standing_probe(*this, *lvl, nullptr) != 0 &&
+		               cliff_edge_within(*lvl, feet_x(), feet_y(), 15 * face_dir()));
+	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
+		return variant(distance_to_cliff(*lvl, feet_x(), feet_y(), face_dir()));
+	case f::CUSTOM_OBJECT_SLOPE_STANDING_ON:
+		// The slope of level ground is not measured yet.
+		return variant(0);
+	case f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM:
+		standing_probe(*this, *lvl, &info);
+		return variant(info.platform ? 1 : 0);
+	case f::CUSTOM_OBJECT_STANDING_ON:
+		standing_probe(*this, *lvl, &info);
+		return variant(info.collide_with.get());
+	default:
+		return variant();
+	}
+}
+
 variant custom_object::get_value_by_slot(int slot) const
 {
-	const std::vector<std::string> &names = custom_object_callable::builtin_field_names();
-	if(slot >= 0 && static_cast<size_t>(slot) < names.size()) {
-		return get_value(names[slot]);
+	typedef custom_object_callable f;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_CONSTS:
+		return variant(type_->consts().get());
+	case f::CUSTOM_OBJECT_TYPE:
+		return variant(type_->id());
+	case f::CUSTOM_OBJECT_ACTIVE: {
+		const level_view *lvl = current_level();
+		return lvl ? variant(last_cycle_active_ >= lvl->cycle() - 2) : variant();
 	}
-	const game_logic::formula_callable_definition::entry *e = type_->callable_definition().get_entry(slot);
-	return e ? get_value(e->id) : variant();
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION:
+		return variant(time_in_frame_);
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION_DELTA:
+		return variant(time_in_frame_delta_);
+	case f::CUSTOM_OBJECT_FRAME_IN_ANIMATION:
+		return variant(frame_->frame_number(time_in_frame_));
+	case f::CUSTOM_OBJECT_LEVEL: {
+		const level_view *lvl = current_level();
+		return lvl ? variant(lvl->script_object()) : variant();
+	}
+	case f::CUSTOM_OBJECT_ANIMATION:
+		return variant(frame_->id());
+	case f::CUSTOM_OBJECT_AVAILABLE_ANIMATIONS:
+		return type_->available_frames();
+	case f::CUSTOM_OBJECT_HITPOINTS:
+		return variant(hitpoints_);
+	case f::CUSTOM_OBJECT_MAX_HITPOINTS:
+		return variant(type_->hitpoints() + max_hitpoints_);
+	case f::CUSTOM_OBJECT_MASS:
+		return variant(type_->mass());
+	case f::CUSTOM_OBJECT_LABEL:
+		return variant(label());
+	case f::CUSTOM_OBJECT_X:
+		return variant(x());
+	case f::CUSTOM_OBJECT_Y:
+		return variant(y());
+	case f::CUSTOM_OBJECT_XY:
+		return pair_list(x(), y());
+	case f::CUSTOM_OBJECT_Z:
+	case f::CUSTOM_OBJECT_ZORDER:
+		return variant(zorder_);
+	case f::CUSTOM_OBJECT_RELATIVE_X:
+		return variant(x() - (parent_ ? parent_->pivot(parent_pivot_).x : 0));
+	case f::CUSTOM_OBJECT_RELATIVE_Y:
+		return variant(y() - (parent_ ? parent_->pivot(parent_pivot_).y : 0));
+	case f::CUSTOM_OBJECT_SPAWNED_BY: {
+		if(spawned_by_.empty()) {
+			return variant();
+		}
+		const level_view *lvl = current_level();
+		return lvl ? variant(lvl->get_entity_by_label(spawned_by_).get()) : variant();
+	}
+	case f::CUSTOM_OBJECT_SPAWNED_CHILDREN: {
+		const level_view *lvl = current_level();
+		if(!lvl) {
+			return variant();
+		}
+		std::vector<variant> children;
+		for(const entity_ptr &e : lvl->chars()) {
+			if(e->spawned_by() == label()) {
+				children.emplace_back(e.get());
+			}
+		}
+		return variant(&children);
+	}
+	case f::CUSTOM_OBJECT_PARENT:
+		return variant(parent_.get());
+	case f::CUSTOM_OBJECT_PIVOT:
+		return variant(parent_pivot_);
+	case f::CUSTOM_OBJECT_ZSUB_ORDER:
+		return variant(zsub_order_);
+	case f::CUSTOM_OBJECT_PREVIOUS_Y:
+		return variant(previous_y_);
+	case f::CUSTOM_OBJECT_X1:
+		return variant(solid_rect_.x());
+	case f::CUSTOM_OBJECT_X2:
+		return variant(solid_rect_.w() ? solid_rect_.x2() : x() + frame_->width());
+	case f::CUSTOM_OBJECT_Y1:
+		return variant(solid_rect_.y());
+	case f::CUSTOM_OBJECT_Y2:
+		return variant(solid_rect_.h() ? solid_rect_.y2() : y() + frame_->height());
+	case f::CUSTOM_OBJECT_W:
+		return variant(solid_rect_.w());
+	case f::CUSTOM_OBJECT_H:
+		return variant(solid_rect_.h());
+	case f::CUSTOM_OBJECT_MID_X:
+	case f::CUSTOM_OBJECT_MIDPOINT_X:
+		return variant(solid_rect_.w() ? solid_rect_.x() + solid_rect_.w() / 2 : x() + frame_->width() / 2);
+	case f::CUSTOM_OBJECT_MID_Y:
+	case f::CUSTOM_OBJECT_MIDPOINT_Y:
+		return variant(solid_rect_.h() ? solid_rect_.y() + solid_rect_.h() / 2 : y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_MID_XY:
+	case f::CUSTOM_OBJECT_MIDPOINT_XY:
+		return pair_list(solid_rect_.w() ? solid_rect_.x() + solid_rect_.w() / 2 : x() + frame_->width() / 2,
+		                 solid_rect_.h() ? solid_rect_.y() + solid_rect_.h() / 2 : y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_SOLID_RECT:
+		return variant(new rect_callable(solid_rect_));
+	case f::CUSTOM_OBJECT_SOLID_MID_X:
+		return variant(solid_rect_.x() + solid_rect_.w() / 2);
+	case f::CUSTOM_OBJECT_SOLID_MID_Y:
+		return variant(solid_rect_.y() + solid_rect_.h() / 2);
+	case f::CUSTOM_OBJECT_SOLID_MID_XY:
+		return pair_list(solid_rect_.x() + solid_rect_.w() / 2, solid_rect_.y() + solid_rect_.h() / 2);
+	case f::CUSTOM_OBJECT_IMG_MID_X:
+		return variant(x() + frame_->width() / 2);
+	case f::CUSTOM_OBJECT_IMG_MID_Y:
+		return variant(y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_IMG_MID_XY:
+		return pair_list(x() + frame_->width() / 2, y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_IMG_W:
+		return variant(frame_->width());
+	case f::CUSTOM_OBJECT_IMG_H:
+		return variant(frame_->height());
+	case f::CUSTOM_OBJECT_IMG_WH:
+		return pair_list(frame_->width(), frame_->height());
+	case f::CUSTOM_OBJECT_FRONT: {
+		const rect body = body_rect();
+		return variant(face_right() ? body.x2() : body.x());
+	}
+	case f::CUSTOM_OBJECT_BACK: {
+		const rect body = body_rect();
+		return variant(face_right() ? body.x() : body.x2());
+	}
+	case f::CUSTOM_OBJECT_CYCLE:
+		return variant(cycle_);
+	case f::CUSTOM_OBJECT_FACING:
+		return variant(face_right() ? 1 : -1);
+	case f::CUSTOM_OBJECT_UPSIDE_DOWN:
+	case f::CUSTOM_OBJECT_UP:
+		return variant(upside_down() ? 1 : -1);
+	case f::CUSTOM_OBJECT_DOWN:
+		return variant(upside_down() ? -1 : 1);
+	case f::CUSTOM_OBJECT_VELOCITY_X:
+		return variant(velocity_x_);
+	case f::CUSTOM_OBJECT_VELOCITY_Y:
+		return variant(velocity_y_);
+	case f::CUSTOM_OBJECT_VELOCITY_XY:
+		return pair_list(velocity_x_, velocity_y_);
+	case f::CUSTOM_OBJECT_VELOCITY_MAGNITUDE: {
+		const int64_t squares = int64_t(velocity_x_) * velocity_x_ + int64_t(velocity_y_) * velocity_y_;
+		const int magnitude = static_cast<int>(std::sqrt(static_cast<double>(squares)));
+		return variant(decimal::from_int(magnitude) / decimal::from_int(1000));
+	}
+	case f::CUSTOM_OBJECT_VELOCITY_ANGLE:
+		if(velocity_x_ == 0 && velocity_y_ == 0) {
+			return variant(decimal());
+		}
+		return variant(decimal(std::atan2(double(velocity_y_), double(velocity_x_)) * 57.29577951308232));
+	case f::CUSTOM_OBJECT_ACCEL_X:
+		return variant(accel_x_);
+	case f::CUSTOM_OBJECT_ACCEL_Y:
+		return variant(accel_y_);
+	case f::CUSTOM_OBJECT_ACCEL_XY:
+		return pair_list(accel_x_, accel_y_);
+	case f::CUSTOM_OBJECT_GRAVITY_SHIFT:
+		return variant(gravity_shift_);
+	case f::CUSTOM_OBJECT_PLATFORM_MOTION_X:
+		return variant(platform_motion_x());
+	case f::CUSTOM_OBJECT_REGISTRY:
+		return variant(&game_registry::instance());
+	case f::CUSTOM_OBJECT_GLOBALS:
+		return variant(&globals_storage());
+	case f::CUSTOM_OBJECT_VARS:
+		return variant(vars_.get());
+	case f::CUSTOM_OBJECT_TMP:
+		return variant(tmp_vars_.get());
+	case f::CUSTOM_OBJECT_GROUP:
+		return variant(group());
+	case f::CUSTOM_OBJECT_ROTATE:
+		return variant(rotate_);
+	case f::CUSTOM_OBJECT_ME:
+	case f::CUSTOM_OBJECT_SELF:
+		return variant(this);
+	case f::CUSTOM_OBJECT_RED:
+		return variant(draw_color().r());
+	case f::CUSTOM_OBJECT_GREEN:
+		return variant(draw_color().g());
+	case f::CUSTOM_OBJECT_BLUE:
+		return variant(draw_color().b());
+	case f::CUSTOM_OBJECT_ALPHA:
+		return variant(draw_color().a());
+	case f::CUSTOM_OBJECT_TEXT_ALPHA:
+		// Objects carry no text yet.
+		return variant(255);
+	case f::CUSTOM_OBJECT_DAMAGE:
+		return variant(frame_->damage());
+	case f::CUSTOM_OBJECT_HIT_BY:
+		return variant(last_hit_by_.get());
+	case f::CUSTOM_OBJECT_DISTORTION:
+		return variant(distortion_.get());
+	case f::CUSTOM_OBJECT_IS_STANDING:
+	case f::CUSTOM_OBJECT_STANDING_INFO:
+	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
+	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
+	case f::CUSTOM_OBJECT_SLOPE_STANDING_ON:
+	case f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM:
+	case f::CUSTOM_OBJECT_STANDING_ON:
+		return standing_field(slot);
+	case f::CUSTOM_OBJECT_UNDERWATER:
+	case f::CUSTOM_OBJECT_WATER_BOUNDS:
+	case f::CUSTOM_OBJECT_WATER_OBJECT: {
+		const level_view *lvl = current_level();
+		if(!lvl) {
+			return variant();
+		}
+		rect area;
+		variant water;
+		if(slot == f::CUSTOM_OBJECT_UNDERWATER) {
+			const rect r = solid() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
+			return variant(lvl->is_underwater(r) ? 1 : 0);
+		}
+		const bool under = lvl->is_underwater(solid_rect_, &area, &water);
+		if(slot == f::CUSTOM_OBJECT_WATER_BOUNDS) {
+			return under ? rect_list(area) : variant();
+		}
+		return water;
+	}
+	case f::CUSTOM_OBJECT_PREVIOUS_WATER_BOUNDS:
+		return rect_list(previous_water_bounds_);
+	case f::CUSTOM_OBJECT_DRIVER:
+		return variant(driver_ ? static_cast<const game_logic::formula_callable *>(driver_.get()) : this);
+	case f::CUSTOM_OBJECT_IS_HUMAN:
+		return variant(is_human() != nullptr);
+	case f::CUSTOM_OBJECT_INVINCIBLE:
+		return variant(invincible_ != 0);
+	case f::CUSTOM_OBJECT_SOUND_VOLUME:
+		return variant(sound_volume_);
+	case f::CUSTOM_OBJECT_DESTROYED:
+		return variant(destroyed());
+	case f::CUSTOM_OBJECT_VARIATIONS: {
+		std::vector<variant> names;
+		for(const std::string &v : current_variations_) {
+			names.emplace_back(v);
+		}
+		return variant(&names);
+	}
+	case f::CUSTOM_OBJECT_ATTACHED_OBJECTS:
+		return object_list(attached_objects_);
+	case f::CUSTOM_OBJECT_CALL_STACK: {
+		std::vector<variant> names;
+		for(const event_call_stack_entry &e : event_call_stack()) {
+			names.emplace_back(object_event_name_from_id(e.event_id));
+		}
+		return variant(&names);
+	}
+	case f::CUSTOM_OBJECT_LIGHTS:
+		return object_list(lights_);
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN:
+		return pair_list(static_cast<int>(solid_dimensions_), static_cast<int>(weak_solid_dimensions_));
+	case f::CUSTOM_OBJECT_BRIGHTNESS: {
+		const graphics::color_transform &c = draw_color();
+		return variant((c.r() + c.g() + c.b()) / 3);
+	}
+	case f::CUSTOM_OBJECT_TAGS:
+		return variant(tags_.get());
+	case f::CUSTOM_OBJECT_SCALE:
+		return variant(draw_scale_ ? *draw_scale_ : decimal::from_int(1));
+	case f::CUSTOM_OBJECT_ACTIVATION_AREA:
+		return activation_area_ ? int_list({activation_area_->x(), activation_area_->y(), activation_area_->w(),
+		                                    activation_area_->h()})
+		                        : variant();
+	case f::CUSTOM_OBJECT_CLIP_AREA:
+		return clip_area_ ? int_list({clip_area_->x(), clip_area_->y(), clip_area_->w(), clip_area_->h()}) : variant();
+	case f::CUSTOM_OBJECT_ALWAYS_ACTIVE:
+		return variant(always_active_ ? 1 : 0);
+	case f::CUSTOM_OBJECT_ACTIVATION_BORDER:
+		return variant(activation_border_);
+	case f::CUSTOM_OBJECT_HAS_FEET:
+		return variant(has_feet_);
+	case f::CUSTOM_OBJECT_PLATFORM_AREA:
+		return platform_area_ ? int_list({platform_area_->x(), platform_area_->y(), platform_area_->x2() - 1,
+		                                  platform_area_->y2() - 1})
+		                      : variant();
+	case f::CUSTOM_OBJECT_PLATFORM_OFFSETS: {
+		std::vector<variant> offsets(platform_offsets_.begin(), platform_offsets_.end());
+		return variant(&offsets);
+	}
+	case f::CUSTOM_OBJECT_EVENT_HANDLERS:
+		return variant(new event_handlers_callable(*this));
+	case f::CUSTOM_OBJECT_USE_ABSOLUTE_SCREEN_COORDINATES:
+		return variant(use_absolute_screen_coordinates_);
+	case f::CUSTOM_OBJECT_WIDGETS:
+		return variant(new widgets_callable(*this));
+	case f::CUSTOM_OBJECT_TEXTV:
+		return object_list(vector_text_);
+	case f::CUSTOM_OBJECT_CTRL_UP:
+	case f::CUSTOM_OBJECT_CTRL_DOWN:
+	case f::CUSTOM_OBJECT_CTRL_LEFT:
+	case f::CUSTOM_OBJECT_CTRL_RIGHT:
+	case f::CUSTOM_OBJECT_CTRL_ATTACK:
+	case f::CUSTOM_OBJECT_CTRL_JUMP:
+	case f::CUSTOM_OBJECT_CTRL_GRAB:
+		return variant(controls_[slot - f::CUSTOM_OBJECT_CTRL_UP]);
+	case f::CUSTOM_OBJECT_SHADER:
+	case f::CUSTOM_OBJECT_EFFECTS:
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_NOT_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_NOT_IN:
+	case f::CUSTOM_OBJECT_CURRENT_GENERATOR:
+	case f::CUSTOM_OBJECT_DRAW_AREA:
+	case f::CUSTOM_OBJECT_FALL_THROUGH_PLATFORMS:
+	case f::CUSTOM_OBJECT_X_SCHEDULE:
+	case f::CUSTOM_OBJECT_Y_SCHEDULE:
+	case f::CUSTOM_OBJECT_ROTATION_SCHEDULE:
+	case f::CUSTOM_OBJECT_SCHEDULE_SPEED:
+	case f::CUSTOM_OBJECT_SCHEDULE_EXPIRES:
+	case f::CUSTOM_OBJECT_CUSTOM_DRAW:
+		// Written by scripts, never read back.
+		return variant();
+	default:
+		break;
+	}
+
+	const int base = type_->slot_properties_base();
+	const std::vector<custom_object_type::property_entry> &properties = type_->slot_properties();
+	if(base >= 0 && slot >= base && static_cast<size_t>(slot - base) < properties.size()) {
+		const custom_object_type::property_entry &p = properties[slot - base];
+		ASSERT_MSG(p.getter || p.const_value, "PROPERTY HAS NO GETTER OR CONST VALUE");
+		return read_property(p);
+	}
+	ASSERT_MSG(custom_object_callable::instance().get_entry(slot) != nullptr,
+	           "UNKNOWN SLOT QUERIED FROM OBJECT: ", slot);
+	return variant();
 }
+
+void custom_object::get_inputs(std::vector<game_logic::callable_input> *inputs) const
+{
+	const std::vector<std::string> &names = custom_object_callable::builtin_field_names();
+	for(int slot = 0; slot != custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS; ++slot) {
+		if(!get_value_by_slot(slot).is_null()) {
+			game_logic::callable_input input;
+			input.name = names[slot];
+			inputs->push_back(input);
+		}
+	}
+}
+
+game_logic::formula_ptr custom_object::create_formula(const variant &text)
+{
+	return std::make_shared<game_logic::formula>(text, object_function_symbols());
+}
+
+namespace
+{
+// Reads one name of an object of the benchmark's ant type, made once.
+void time_name_read(int iterations, const std::string &name)
+{
+	static const custom_object_ptr ant(new custom_object("ant_black", 0, 0, false));
+	while(iterations--) {
+		test::benchmark_sink(ant->get_value(name).is_null() ? 0 : 1);
+	}
+}
+
+const int EASY_LOOKUP_BENCHMARK = test::register_benchmark("custom_object_get_attr easy_lookup",
+                                                           [](int iterations) { time_name_read(iterations, "x"); });
+// No field, property or variable has this name: every step of the lookup runs.
+const int HARD_LOOKUP_BENCHMARK = test::register_benchmark("custom_object_get_attr hard_lookup",
+                                                           [](int iterations) { time_name_read(iterations, "xxxx"); });
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Script values: writing.
+
+namespace
+{
+// Only these first fields of the table can be written by slot; the rest
+// (widgets, textv and the controls) never are.
+const int NUM_WRITABLE_BUILTIN_FIELDS = custom_object_callable::CUSTOM_OBJECT_WIDGETS;
+
+// The fields among the writable range that a write leaves alone.
+const std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> &read_only_fields()
+{
+	static const std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> fields = [] {
+		typedef custom_object_callable f;
+		std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> b;
+		for(int slot : {f::CUSTOM_OBJECT_CONSTS,
+		                f::CUSTOM_OBJECT_ACTIVE,
+		                f::CUSTOM_OBJECT_FRAME_IN_ANIMATION,
+		                f::CUSTOM_OBJECT_LEVEL,
+		                f::CUSTOM_OBJECT_AVAILABLE_ANIMATIONS,
+		                f::CUSTOM_OBJECT_MASS,
+		                f::CUSTOM_OBJECT_LABEL,
+		                f::CUSTOM_OBJECT_SPAWNED_BY,
+		                f::CUSTOM_OBJECT_SPAWNED_CHILDREN,
+		                f::CUSTOM_OBJECT_PREVIOUS_Y,
+		                f::CUSTOM_OBJECT_X1,
+		                f::CUSTOM_OBJECT_X2,
+		                f::CUSTOM_OBJECT_Y1,
+		                f::CUSTOM_OBJECT_Y2,
+		                f::CUSTOM_OBJECT_W,
+		                f::CUSTOM_OBJECT_H,
+		                f::CUSTOM_OBJECT_SOLID_RECT,
+		                f::CUSTOM_OBJECT_IMG_W,
+		                f::CUSTOM_OBJECT_IMG_H,
+		                f::CUSTOM_OBJECT_IMG_WH,
+		                f::CUSTOM_OBJECT_FRONT,
+		                f::CUSTOM_OBJECT_BACK,
+		                f::CUSTOM_OBJECT_UP,
+		                f::CUSTOM_OBJECT_DOWN,
+		                f::CUSTOM_OBJECT_VELOCITY_MAGNITUDE,
+		                f::CUSTOM_OBJECT_REGISTRY,
+		                f::CUSTOM_OBJECT_GLOBALS,
+		                f::CUSTOM_OBJECT_VARS,
+		                f::CUSTOM_OBJECT_TMP,
+		                f::CUSTOM_OBJECT_GROUP,
+		                f::CUSTOM_OBJECT_ME,
+		                f::CUSTOM_OBJECT_SELF,
+		                f::CUSTOM_OBJECT_DAMAGE,
+		                f::CUSTOM_OBJECT_HIT_BY,
+		                f::CUSTOM_OBJECT_IS_STANDING,
+		                f::CUSTOM_OBJECT_STANDING_INFO,
+		                f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE,
+		                f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF,
+		                f::CUSTOM_OBJECT_SLOPE_STANDING_ON,
+		                f::CUSTOM_OBJECT_UNDERWATER,
+		                f::CUSTOM_OBJECT_PREVIOUS_WATER_BOUNDS,
+		                f::CUSTOM_OBJECT_WATER_BOUNDS,
+		                f::CUSTOM_OBJECT_WATER_OBJECT,
+		                f::CUSTOM_OBJECT_DRIVER,
+		                f::CUSTOM_OBJECT_IS_HUMAN,
+		                f::CUSTOM_OBJECT_SOUND_VOLUME,
+		                f::CUSTOM_OBJECT_DESTROYED,
+		                f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM,
+		                f::CUSTOM_OBJECT_STANDING_ON,
+		                f::CUSTOM_OBJECT_SHADER,
+		                f::CUSTOM_OBJECT_EFFECTS,
+		                f::CUSTOM_OBJECT_CALL_STACK,
+		                f::CUSTOM_OBJECT_EVENT_HANDLERS}) {
+			b.set(slot);
+		}
+		return b;
+	}();
+	return fields;
+}
+
+// Tells the developer, once per field name, that a script's write went
+// nowhere; scripts themselves are never told.
+void warn_ignored_write(const std::string &field)
+{
+	if(!preferences::debug()) {
+		return;
+	}
+	static std::set<std::string> warned;
+	if(warned.insert(field).second) {
+		std::cerr << "WARNING: WRITE TO OBJECT FIELD '" << field << "' IGNORED: IT CANNOT BE WRITTEN\n";
+	}
+}
+
+// null 0, a bool 0 or 1, an int, a decimal truncated toward zero.
+int to_int(const variant &value)
+{
+	if(value.is_decimal()) {
+		return static_cast<int>(value.as_decimal().value() / decimal::DECIMAL_PRECISION);
+	}
+	if(value.is_null()) {
+		return 0;
+	}
+	if(value.is_bool()) {
+		return value.as_bool() ? 1 : 0;
+	}
+	return value.as_int();
+}
+} // namespace
 
 void custom_object::set_value(const std::string &key, const variant &value)
 {
-	using game_logic::key_is;
-	if(key_is(key, "hitpoints")) {
-		hitpoints_ = value.as_int();
-	} else if(key_is(key, "x")) {
-		set_pos(value.as_int(), y());
-	} else if(key_is(key, "y")) {
-		set_pos(x(), value.as_int());
-	} else if(key_is(key, "animation")) {
-		apply_frame(value.as_string());
-	} else {
-		vars_->set_value(key, value);
+	const int slot = custom_object_callable::instance().get_slot(key);
+	if(slot >= 0) {
+		set_value_by_slot(slot, value);
+		return;
 	}
+	const std::map<std::string, custom_object_type::property_entry> &properties = type_->properties();
+	const auto p = properties.find(key);
+	if(p != properties.end() && p->second.setter) {
+		run_property_setter(p->second, value);
+		return;
+	}
+	if(game_logic::key_is(key, "xscale") || game_logic::key_is(key, "yscale")) {
+		set_parallax_scale(key[0] == 'x', value);
+		return;
+	}
+	vars_->add(key, value);
 }
 
 void custom_object::set_value_by_slot(int slot, const variant &value)
 {
-	const std::vector<std::string> &names = custom_object_callable::builtin_field_names();
-	if(slot >= 0 && static_cast<size_t>(slot) < names.size()) {
-		set_value(names[slot], value);
+	if(slot >= 0 && slot < NUM_WRITABLE_BUILTIN_FIELDS && !read_only_fields().test(slot)) {
+		write_builtin_field(slot, value);
+		return;
+	}
+	const int base = type_->slot_properties_base();
+	const std::vector<custom_object_type::property_entry> &properties = type_->slot_properties();
+	if(slot >= custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS && base >= 0 && slot >= base &&
+	   static_cast<size_t>(slot - base) < properties.size() && properties[slot - base].setter) {
+		run_property_setter(properties[slot - base], value);
 		return;
 	}
 	const game_logic::formula_callable_definition::entry *e = type_->callable_definition().get_entry(slot);
-	if(e) {
-		set_value(e->id, value);
+	warn_ignored_write(e ? e->id : "slot " + std::to_string(slot));
+}
+
+void custom_object::run_property_setter(const custom_object_type::property_entry &property, const variant &value)
+{
+	const boost::intrusive_ptr<game_logic::map_formula_callable> args(new game_logic::map_formula_callable(this));
+	args->add("value", value);
+	execute_command(property.setter->execute(*args));
+}
+
+void custom_object::set_parallax_scale(bool x_scale, const variant &value)
+{
+	if(!parallax_scale_millis_) {
+		parallax_scale_millis_.reset(new std::pair<int, int>(1000, 1000));
+	}
+	const int scale = to_int(value);
+	int &old_scale = x_scale ? parallax_scale_millis_->first : parallax_scale_millis_->second;
+	// 64 bits: a far position at a large scale must not wrap.
+	const int64_t px = x_scale ? x() : y();
+	const int moved = static_cast<int>(((px * old_scale) / 1000 * scale) / 1000);
+	if(x_scale) {
+		x_ = moved * 100;
+	} else {
+		y_ = moved * 100;
+	}
+	recalculate_rects();
+	old_scale = scale;
+}
+
+// ---------------------------------------------------------------------------
+// Built-in field writes: the position, hitpoints and animation until the
+// whole table of writes lands; other writable fields are accepted and
+// dropped.
+
+void custom_object::write_builtin_field(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_HITPOINTS:
+		hitpoints_ = value.as_int();
+		break;
+	case f::CUSTOM_OBJECT_X:
+		set_pos(value.as_int(), y());
+		break;
+	case f::CUSTOM_OBJECT_Y:
+		set_pos(x(), value.as_int());
+		break;
+	case f::CUSTOM_OBJECT_ANIMATION:
+		apply_frame(value.as_string());
+		break;
+	default:
+		break;
 	}
 }
 

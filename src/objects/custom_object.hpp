@@ -133,13 +133,28 @@ public:
 	static void clear_last_event_error();
 
 	// --- Script values. ---
-	// Until the whole field table lands: "arg", the variable stores, a few
-	// plain fields, then the tmp and vars entries and last the running
-	// event's argument.
+	// A name is looked up among the built-in fields, the type's properties,
+	// tmp, vars, the type's declared variables and last the argument of the
+	// innermost running handler ("arg" is that argument itself). Reading
+	// never creates a variable. The fields that need a level read null
+	// while no level is current.
 	variant get_value(const std::string &key) const override;
+	// Slots of custom_object_callable: the built-in fields, then the
+	// properties of the object's type. Any other slot fails an assertion.
 	variant get_value_by_slot(int slot) const override;
+	// A built-in field, else a property with a setter, else the parallax
+	// names "xscale" and "yscale", else a var of that name.
 	void set_value(const std::string &key, const variant &value) override;
+	// A slot naming nothing writable is ignored (warned once per field while
+	// the debug preference is on).
 	void set_value_by_slot(int slot, const variant &value) override;
+	// Every built-in field whose value is not null.
+	void get_inputs(std::vector<game_logic::callable_input> *inputs) const override;
+	// With the object function table and no field definition, so names are
+	// looked up at run time.
+	game_logic::formula_ptr create_formula(const variant &text) override;
+	// The object's own colour, else opaque white.
+	const graphics::color_transform &draw_color() const;
 
 	// --- Entity operations. ---
 	custom_object *as_custom_object() override { return this; }
@@ -213,6 +228,19 @@ private:
 	bool dispatch(int event, const game_logic::formula_callable *context, bool execute);
 	// Files the object in both registries.
 	void register_object();
+	// A property's getter run against the object, else its constant; null
+	// when it has neither.
+	variant read_property(const custom_object_type::property_entry &property) const;
+	// Runs a property setter with "value" bound and executes what it gives.
+	void run_property_setter(const custom_object_type::property_entry &property, const variant &value);
+	// "xscale" (x true) or "yscale": keeps the drawn place under the new
+	// parallax.
+	void set_parallax_scale(bool x, const variant &value);
+	// The fields read from the standing test and the ground under the feet.
+	variant standing_field(int slot) const;
+	// Writes a built-in field that can be written (slot below
+	// NUM_WRITABLE_BUILTIN_FIELDS and not read-only).
+	void write_builtin_field(int slot, const variant &value);
 	void init_from_type();
 
 	int previous_y_;
