@@ -136,6 +136,16 @@ bool bitmap_level::is_underwater(const rect &r, rect *water_area, variant * /*wa
 	return false;
 }
 
+bool bitmap_level::has_character(const entity &e) const
+{
+	for(const entity_ptr &c : chars_) {
+		if(c.get() == &e) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool bitmap_level::editor_selected(const entity &e) const
 {
 	for(const entity_ptr &s : editor_selection_) {

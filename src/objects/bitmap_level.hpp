@@ -62,6 +62,7 @@ public:
 	void solid_char_moved(const entity &e) override;
 	const std::vector<entity_ptr> &get_solid_chars() const override;
 	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
+	bool has_character(const entity &e) const override;
 	const std::vector<entity_ptr> &active_chars() const override { return active_chars_; }
 	const rect &boundaries() const override { return boundaries_; }
 	int cycle() const override { return cycle_; }

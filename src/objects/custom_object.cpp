@@ -1,7 +1,9 @@
 #include "objects/custom_object.hpp"
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -14,6 +16,7 @@
 #include "formula/game_registry.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/color_utils.hpp"
+#include "graphics/controls.hpp"
 #include "graphics/raster_distortion.hpp"
 #include "graphics/sound.hpp"
 #include "objects/collision_utils.hpp"
@@ -524,11 +527,6 @@ variant pair_list(int a, int b)
 	return int_list({a, b});
 }
 
-// The object's standing test against the level (0: not standing).
-int standing_probe(const custom_object & /*obj*/, const level_view & /*lvl*/, collision_info * /*info*/)
-{
-	return 0;
-}
 } // namespace
 
 const graphics::color_transform &custom_object::draw_color() const
@@ -551,11 +549,13 @@ variant custom_object::get_value(const std::string &key) const
 		return get_value_by_slot(slot);
 	}
 
-	const std::map<std::string, custom_object_type::property_entry> &properties = type_->properties();
-	if(!properties.empty()) {
-		const auto p = properties.find(key);
-		if(p != properties.end() && (p->second.getter || p->second.const_value)) {
-			return read_property(p->second);
+	// The definition numbers exactly the type's properties after the
+	// built-ins, so its slot names the property without a second search.
+	const int base = type_->slot_properties_base();
+	if(slot >= base && base >= 0 && static_cast<size_t>(slot - base) < type_->slot_properties().size()) {
+		const custom_object_type::property_entry &p = type_->slot_properties()[slot - base];
+		if(p.getter || p.const_value) {
+			return read_property(p);
 		}
 	}
 
@@ -574,6 +574,7 @@ variant custom_object::get_value(const std::string &key) const
 		return d->second;
 	}
 
+	// (Particle systems would answer here; objects carry none yet.)
 	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
 		return variant();
 	}
@@ -623,23 +624,22 @@ variant custom_object::standing_field(int slot) const
 	collision_info info;
 	switch(slot) {
 	case f::CUSTOM_OBJECT_IS_STANDING:
-		return variant(standing_probe(*this, *lvl, nullptr) != 0 ? 1 : 0);
+		return variant(is_standing(*lvl, nullptr) != 0 ? 1 : 0);
 	case f::CUSTOM_OBJECT_STANDING_INFO:
-		standing_probe(*this, *lvl, &info);
+		is_standing(*lvl, &info);
 		return info.surf_info && info.surf_info->info ? variant(*info.surf_info->info) : variant();
 	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
-		return variant(standing_probe(*this, *lvl, nullptr) != 0 &&
-		               cliff_edge_within(*lvl, feet_x(), feet_y(), 15 * face_dir()));
+		return variant(is_standing(*lvl, nullptr) != 0 && cliff_edge_within(*lvl, feet_x(), feet_y(), 15 * face_dir()));
 	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
 		return variant(distance_to_cliff(*lvl, feet_x(), feet_y(), face_dir()));
 	case f::CUSTOM_OBJECT_SLOPE_STANDING_ON:
 		// The slope of level ground is not measured yet.
 		return variant(0);
 	case f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM:
-		standing_probe(*this, *lvl, &info);
+		is_standing(*lvl, &info);
 		return variant(info.platform ? 1 : 0);
 	case f::CUSTOM_OBJECT_STANDING_ON:
-		standing_probe(*this, *lvl, &info);
+		is_standing(*lvl, &info);
 		return variant(info.collide_with.get());
 	default:
 		return variant();
@@ -856,7 +856,7 @@ variant custom_object::get_value_by_slot(int slot) const
 		rect area;
 		variant water;
 		if(slot == f::CUSTOM_OBJECT_UNDERWATER) {
-			const rect r = solid() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
+			const rect r = solid_shape() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
 			return variant(lvl->is_underwater(r) ? 1 : 0);
 		}
 		const bool under = lvl->is_underwater(solid_rect_, &area, &water);
@@ -1292,9 +1292,33 @@ rect custom_object::draw_rect() const
 	return rect(x(), y(), frame_->width(), frame_->height());
 }
 
-bool custom_object::is_active(const rect & /*screen_area*/) const
+bool custom_object::is_active(const rect &screen_area) const
 {
-	return true;
+	if(controls::num_players() > 1 || always_active()) {
+		return true;
+	}
+	if(type_->goes_inactive_only_when_standing()) {
+		const level_view *lvl = current_level();
+		if(!lvl || !is_standing(*lvl)) {
+			return true;
+		}
+	}
+	if(activation_area_) {
+		return rects_intersect(*activation_area_, screen_area);
+	}
+	const rect &f = frame_rect();
+	if(draw_area_) {
+		return rects_intersect(rect(f.x(), f.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
+	}
+	if(parallax_scale_millis_ && (parallax_scale_millis_->first != 1000 || parallax_scale_millis_->second != 1000)) {
+		const int px = parallax_scale_millis_->first, py = parallax_scale_millis_->second;
+		const rect seen(screen_area.x() - (px - 1000) * screen_area.x() / 1000,
+		                screen_area.y() - (py - 1000) * screen_area.y() / 1000, screen_area.w(), screen_area.h());
+		return rects_intersect(f, seen);
+	}
+	const int b = activation_border_;
+	return f.x() < screen_area.x2() + b && screen_area.x() - b < f.x2() && f.y() < screen_area.y2() + b &&
+	       screen_area.y() - b < f.y2();
 }
 
 void custom_object::set_sound_volume(int volume)
@@ -1390,4 +1414,782 @@ bool custom_object::handle_sdl_event(const SDL_Event &event, bool claimed)
 		claimed = (*w)->process_event(event, claimed) || claimed;
 	}
 	return claimed;
+}
+
+// ---------------------------------------------------------------------------
+// Standing, surface and activity.
+
+int custom_object::is_standing(const level_view &lvl, collision_info *info) const
+{
+	if(!has_feet()) {
+		return 0;
+	}
+	const bool platforms = fall_through_platforms_ == 0;
+	const int w = type_->feet_width(), fx = feet_x(), fy = feet_y();
+	if(w <= 0) {
+		return point_standable(lvl, *this, fx, fy, info, platforms) ? 2 : 0;
+	}
+	const int front = face_right() ? fx + w : fx - w, back = face_right() ? fx - w : fx + w;
+	if(point_standable(lvl, *this, front, fy, info, platforms)) {
+		return 2;
+	}
+	return point_standable(lvl, *this, back, fy, info, platforms) ? 1 : 0;
+}
+
+bool custom_object::is_standable(int xpos, int ypos, int *friction, int *traction, int *adjust_y) const
+{
+	const auto surface = [this, friction, traction]() {
+		if(friction) {
+			*friction = type_->surface_friction();
+		}
+		if(traction) {
+			*traction = type_->surface_traction();
+		}
+	};
+	if(!body_passthrough() && !body_harmful() && point_collides(xpos, ypos)) {
+		surface();
+		if(adjust_y) {
+			if(type_->use_image_for_collisions()) {
+				// How far the point lies below the top of the opaque run of
+				// its column that holds it.
+				int top = ypos;
+				while(top > y() && !is_alpha(xpos, top - 1)) {
+					--top;
+				}
+				*adjust_y = ypos - top;
+			} else {
+				*adjust_y = ypos - body_rect().y();
+			}
+		}
+		return true;
+	}
+	const frame &f = *frame_;
+	if(f.platform_w() <= 0) {
+		return false;
+	}
+	// The platform's top now and where it was a cycle ago: a platform that
+	// moved fast still catches the points it swept over.
+	const int top = y() + f.platform_y(), prev_top = previous_y_ + f.platform_y();
+	const int left = x() + f.platform_x();
+	if(ypos < std::min(top, prev_top) || ypos > std::max(top, prev_top) || xpos < left ||
+	   xpos >= left + f.platform_w()) {
+		return false;
+	}
+	surface();
+	if(adjust_y) {
+		*adjust_y = top - ypos;
+	}
+	return true;
+}
+
+bool custom_object::move_to_standing(level_view &lvl, int max_pixels)
+{
+	const int start_y = y();
+	if(move_to_standing_internal(lvl, max_pixels) && !entity_collides(lvl, *this, MOVE_NONE)) {
+		return true;
+	}
+	set_pos(x(), start_y);
+	return false;
+}
+
+bool custom_object::move_to_standing_internal(level_view &lvl, int max_pixels)
+{
+	for(;;) {
+		const int start_y = y();
+		int moves = 0;
+		bool standing = is_standing(lvl) != 0;
+		while(!standing && moves < max_pixels) {
+			set_pos(x(), y() + 1);
+			++moves;
+			standing = is_standing(lvl) != 0;
+		}
+		if(!standing) {
+			set_pos(x(), start_y);
+			return false;
+		}
+		if(moves > 0) {
+			return true;
+		}
+
+		// Standing at once: inside the ground or on it. Rise to its surface.
+		for(moves = 0; moves < max_pixels; ++moves) {
+			set_pos(x(), y() - 1);
+			if(!is_standing(lvl)) {
+				break;
+			}
+		}
+		if(moves == max_pixels) {
+			return true;
+		}
+		set_pos(x(), y() + 1);
+		if(y() >= lvl.boundaries().y()) {
+			return true;
+		}
+
+		// Ground above the level does not count: sink through it and look
+		// for the next ground below.
+		for(moves = 0; is_standing(lvl); ++moves) {
+			if(moves == max_pixels) {
+				return true;
+			}
+			set_pos(x(), y() + 1);
+		}
+	}
+}
+
+void custom_object::shift_position(int dx, int dy)
+{
+	entity::shift_position(dx, dy);
+	if(standing_on_prev_x_ != INT_MIN) {
+		standing_on_prev_x_ += dx;
+	}
+	if(standing_on_prev_y_ != INT_MIN) {
+		standing_on_prev_y_ += dy;
+	}
+	if(position_schedule_) {
+		for(int &v : position_schedule_->x_pos) {
+			v += dx;
+		}
+		for(int &v : position_schedule_->y_pos) {
+			v += dy;
+		}
+	}
+	if(activation_area_) {
+		const rect &a = *activation_area_;
+		activation_area_ = std::make_shared<rect>(a.x() + dx, a.y() + dy, a.w(), a.h());
+	}
+}
+
+// ---------------------------------------------------------------------------
+// One cycle.
+
+namespace
+{
+// The argument of the collide_feet, collide_head and collide_side events.
+game_logic::map_formula_callable_ptr collision_argument(const collision_info &info)
+{
+	game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
+	if(info.area_id) {
+		arg->add("area", variant(*info.area_id));
+	}
+	if(info.collide_with) {
+		arg->add("collide_with", variant(info.collide_with.get()));
+		if(info.collide_with_area_id) {
+			arg->add("collide_with_area", variant(*info.collide_with_area_id));
+		}
+	}
+	return arg;
+}
+
+game_logic::map_formula_callable_ptr damage_argument(int damage)
+{
+	game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
+	arg->add("surface_damage", variant(damage));
+	return arg;
+}
+
+int first_cycle_event()
+{
+	static const int id = object_event_id_from_name("first_cycle");
+	return id;
+}
+
+// Interpolates a schedule's entries: the value of step, moved phase / speed
+// of the way towards the next entry.
+int scheduled_value(const std::vector<int> &values, int step, int phase, int speed)
+{
+	const int n = static_cast<int>(values.size());
+	int v = values[((step % n) + n) % n];
+	if(phase != 0 && step + 1 != n) {
+		v = (phase * values[(((step + 1) % n) + n) % n] + v * (speed - phase)) / speed;
+	}
+	return v;
+}
+
+// Failure resolutions of animation changes in progress, across all objects.
+int &animation_failure_depth()
+{
+	static int depth = 0;
+	return depth;
+}
+
+// Raises the depth for its lifetime, whatever way the handlers leave.
+struct animation_failure_scope {
+	animation_failure_scope() { ++animation_failure_depth(); }
+	~animation_failure_scope() { --animation_failure_depth(); }
+	animation_failure_scope(const animation_failure_scope &) = delete;
+	animation_failure_scope &operator=(const animation_failure_scope &) = delete;
+};
+} // namespace
+
+void custom_object::process(level_view &lvl)
+{
+	if(type_->use_image_for_collisions()) {
+		return;
+	}
+	const bool is_static = type_->static_object();
+	if(lvl.in_editor()) {
+		// Placed objects wait, unprocessed, until they are clear of the ground.
+		if(!is_static && entity_collides(lvl, *this, MOVE_NONE)) {
+			return;
+		}
+		if(lvl.editor_dragging_objects() && lvl.editor_selected(*this)) {
+			return;
+		}
+	}
+
+	bool can_move = true;
+	if(!lvl.in_editor() && !is_static) {
+		collision_info overlap;
+		if(entity_collides(lvl, *this, MOVE_NONE, &overlap)) {
+			// Bad content (an object placed or moved into the ground), not a
+			// reason to end the game: say so and put the object clear.
+			std::cerr << "ENTITY " << debug_description() << " COLLIDES WITH "
+			          << (overlap.collide_with ? overlap.collide_with->debug_description() : "THE LEVEL")
+			          << " AT START OF PROCESS\n";
+			can_move = place_entity_in_level_nearby(lvl, *this);
+			if(!can_move) {
+				std::cerr << "ENTITY " << debug_description()
+				          << " COULD NOT BE PLACED CLEAR: IT DOES NOT MOVE THIS CYCLE\n";
+			}
+		}
+	}
+
+	if(parent_) {
+		const point p = parent_->pivot(parent_pivot_);
+		if(parent_prev_x_ != INT_MIN) {
+			move_centipixels((p.x - parent_prev_x_) * 100, (p.y - parent_prev_y_) * 100);
+		}
+		parent_prev_x_ = p.x;
+		parent_prev_y_ = p.y;
+		parent_prev_facing_ = parent_->face_right();
+	}
+
+	if(last_cycle_active_ < lvl.cycle() - 5) {
+		handle_event(OBJECT_EVENT_BECOME_ACTIVE);
+	}
+	last_cycle_active_ = lvl.cycle();
+
+	entity::process(lvl);
+
+	collision_info stand_info;
+	const int standing = is_standing(lvl, &stand_info);
+	bool collide_feet_fired = false;
+	if(standing) {
+		if(!standing_on_ && stand_info.collide_with && velocity_y_ >= 0) {
+			handle_event(OBJECT_EVENT_COLLIDE_FEET, collision_argument(stand_info).get());
+			collide_feet_fired = true;
+		}
+	} else if(standing_on_) {
+		stand_info.friction = standing_on_->surface_friction();
+		stand_info.traction = standing_on_->surface_traction();
+	}
+
+	const rect &bounds = lvl.boundaries();
+	if(x() < bounds.x() || x() > bounds.x2() || y() < bounds.y() || y() > bounds.y2()) {
+		handle_event(OBJECT_EVENT_OUTSIDE_LEVEL);
+	}
+
+	previous_y_ = y();
+	if(standing && velocity_y_ > 0) {
+		velocity_y_ = 0;
+	}
+
+	++cycle_;
+	if(invincible_ > 0) {
+		--invincible_;
+	}
+
+	if(!loaded_) {
+		handle_event(OBJECT_EVENT_LOAD);
+		loaded_ = true;
+	}
+	create_object();
+	if(cycle_ == 1) {
+		handle_event(first_cycle_event());
+		handle_event(OBJECT_EVENT_DONE_CREATE);
+	}
+
+	for(const variant &command : pop_scheduled_commands()) {
+		execute_command(command);
+	}
+
+	if(position_schedule_) {
+		const position_schedule *s = position_schedule_.get();
+		// A zero speed would divide by zero: it steps every cycle.
+		const int speed = std::max(1, s->speed);
+		const int ticks = cycle_ - s->base_cycle, step = ticks / speed, phase = ticks % speed;
+		if(s->expires && step >= static_cast<int>(s->x_pos.size()) && step >= static_cast<int>(s->y_pos.size()) &&
+		   step >= static_cast<int>(s->rotation.size())) {
+			handle_event(OBJECT_EVENT_SCHEDULE_FINISHED);
+			// A handler may have set a schedule of its own: that one stays.
+			if(position_schedule_.get() == s) {
+				position_schedule_.reset();
+			}
+		} else {
+			const bool has_x = !s->x_pos.empty(), has_y = !s->y_pos.empty();
+			if(has_x && has_y) {
+				set_centi_pos(scheduled_value(s->x_pos, step, phase, speed) * 100,
+				              scheduled_value(s->y_pos, step, phase, speed) * 100);
+			} else if(has_x) {
+				set_centi_x(scheduled_value(s->x_pos, step, phase, speed) * 100);
+			} else if(has_y) {
+				set_centi_y(scheduled_value(s->y_pos, step, phase, speed) * 100);
+			}
+			if(!s->rotation.empty()) {
+				const int n = static_cast<int>(s->rotation.size());
+				rotate_ = s->rotation[((step % n) + n) % n];
+				const decimal full_turn = decimal::from_int(360);
+				while(rotate_ >= full_turn) {
+					rotate_ -= full_turn;
+				}
+				if(phase != 0) {
+					rotate_ = (decimal::from_int(phase) * s->rotation[(((step + 1) % n) + n) % n] +
+					           rotate_ * decimal::from_int(speed - phase)) /
+					          decimal::from_int(speed);
+				}
+			}
+		}
+	}
+
+	if(stand_info.damage != 0) {
+		handle_event(OBJECT_EVENT_SURFACE_DAMAGE);
+	}
+
+	if(cycle_ != 1) {
+		time_in_frame_ += time_in_frame_delta_;
+	}
+	const int duration = frame_->duration();
+	time_in_frame_ = std::max(0, std::min(time_in_frame_, duration));
+	if(time_in_frame_ == duration) {
+		handle_event(frame_->end_event_id());
+		handle_event(OBJECT_EVENT_END_ANIM);
+		if(next_animation_formula_) {
+			change_animation(next_animation_formula_->execute(*this).as_string());
+		}
+	}
+
+	if(const std::string *event = frame_->get_event(time_in_frame_)) {
+		handle_event(object_event_id_from_name(*event));
+	}
+
+	bool underwater = false;
+	if(solid_shape()) {
+		rect water;
+		underwater = lvl.is_underwater(solid_rect(), &water);
+		if(underwater && !was_underwater_) {
+			handle_event(OBJECT_EVENT_ENTER_WATER);
+			was_underwater_ = true;
+		} else if(!underwater && was_underwater_) {
+			handle_event(OBJECT_EVENT_EXIT_WATER);
+			was_underwater_ = false;
+		}
+		previous_water_bounds_ = underwater ? water : rect();
+	}
+
+	if(is_static) {
+		process_cycle_events(lvl);
+		return;
+	}
+
+	if(can_move) {
+		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
+	}
+
+	if(fall_through_platforms_ > 0) {
+		--fall_through_platforms_;
+	}
+
+	// By index: a widget's processing may change the list.
+	for(size_t i = 0; i < widgets_.size(); ++i) {
+		const gui::widget_ptr w = widgets_[i];
+		w->process();
+	}
+
+	process_cycle_events(lvl);
+}
+
+void custom_object::process_cycle_events(level_view &)
+{
+	handle_event(OBJECT_EVENT_PROCESS);
+	handle_event(frame_->process_event_id());
+	if(type_->timer_frequency() > 0 && cycle_ % type_->timer_frequency() == 0) {
+		handle_event(OBJECT_EVENT_TIMER);
+	}
+	set_driver_position();
+	for(size_t i = 0; i < lights_.size(); ++i) {
+		const light_ptr l = lights_[i];
+		l->process();
+	}
+}
+
+void custom_object::set_driver_position()
+{
+	if(!driver_) {
+		return;
+	}
+	driver_->set_face_right(face_right());
+	const int px = face_right() ? x() + type_->passenger_x()
+	                            : x() + frame_->width() - driver_->current_frame().width() - type_->passenger_x();
+	driver_->set_pos(px, y() + type_->passenger_y());
+}
+
+bool custom_object::platform_top_under_feet(const entity &p, int *top) const
+{
+	const rect &r = p.platform_rect();
+	const int left = feet_x() - type_->feet_width(), right = feet_x() + type_->feet_width();
+	bool found = false;
+	for(const int foot : {left, right}) {
+		if(foot >= r.x() && foot < r.x2()) {
+			const int y = p.platform_rect_at(foot).y();
+			*top = found ? std::min(*top, y) : y;
+			found = true;
+		}
+	}
+	return found;
+}
+
+void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
+                                     bool collide_feet_fired)
+{
+	const custom_object_type &t = *type_;
+
+	const int traction = stand_info.traction != 0 ? stand_info.traction * t.traction() / 1000
+	                                              : (underwater ? t.traction_in_water() : t.traction_in_air());
+	velocity_x_ += accel_x_ * traction * face_dir() / 1000;
+
+	if((!standing_on_ && !standing) || accel_y_ < 0) {
+		const int gravity = underwater ? t.traction_in_water() : 1000;
+		velocity_y_ += accel_y_ * (gravity + gravity_shift_) / 1000;
+	}
+
+	if(t.friction() != 0) {
+		const int resistance = underwater ? lvl.water_resistance() : lvl.air_resistance();
+		const int h = (resistance + stand_info.friction) * t.friction() / 1000;
+		int v = resistance * t.friction() / 1000;
+		if(velocity_y_ > 0 && !underwater) {
+			v /= 2;
+		}
+		velocity_x_ = (1000 - h) * velocity_x_ / 1000;
+		velocity_y_ = (1000 - v) * velocity_y_ / 1000;
+	}
+
+	if(t.affected_by_currents()) {
+		lvl.get_current(*this, &velocity_x_, &velocity_y_);
+	}
+
+	int dx = velocity_x_, dy = velocity_y_;
+	if(velocity_y_ > 0 && (standing_on_ || standing)) {
+		dy = 0;
+	}
+	int carry_x = 0;
+	if(standing_on_) {
+		const entity &p = *standing_on_;
+		carry_x = p.platform_motion_x() + 100 * p.map_platform_pos(feet_x());
+		dy += (p.feet_y() - standing_on_prev_y_) * 100;
+		dx += (p.feet_x() - standing_on_prev_x_) * 100 + carry_x;
+	}
+	if(standing_on_ != stand_info.collide_with && stand_info.adjust_y != 0) {
+		dy = stand_info.adjust_y * 100;
+	}
+
+	bool stepping = false;
+	if(dx != 0 || dy != 0) {
+		if(!solid_shape() && !t.object_level_collisions()) {
+			move_centipixels(dx, dy);
+		} else if(has_feet() || !solid_shape()) {
+			stepping = true;
+		} else {
+			// Bodies without feet try the whole move at once.
+			move_centipixels(dx, dy);
+			if(!rect_clear_of_solids(lvl, *this, solid_rect())) {
+				move_centipixels(-dx, -dy);
+				stepping = true;
+			}
+		}
+	}
+
+	collision_info collide_info, land_info;
+	bool landed = false;
+	if(stepping) {
+		const int dir = dy > 0 ? 1 : -1;
+		for(int steps = std::abs(dy); steps > 0 && !t.ignore_collide(); steps -= 100) {
+			const int s = std::min(steps, 100);
+			if(!move_centipixels(0, s * dir)) {
+				break;
+			}
+			if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
+				handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
+			}
+			bool collided = false;
+			if(dir < 0) {
+				if(entity_collides(lvl, *this, MOVE_UP, &collide_info)) {
+					move_centipixels(0, -s * dir);
+					collided = true;
+				}
+			} else if(entity_collides(lvl, *this, MOVE_DOWN, &collide_info)) {
+				// Slide off an edge one pixel to the right, else to the left.
+				const int start_x = centi_x();
+				step_pixel_x(1);
+				if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_RIGHT)) {
+					set_centi_x((pixel(start_x) - 1) * 100);
+					if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_LEFT)) {
+						set_centi_x(start_x);
+						move_centipixels(0, -s * dir);
+						handle_event(OBJECT_EVENT_STUCK);
+						collided = true;
+					}
+				}
+			}
+			if(!collided) {
+				if(dir < 0 || t.ignore_collide() || !is_standing(lvl, &land_info)) {
+					continue;
+				}
+				if(land_info.collide_with && land_info.collide_with == standing_on_) {
+					break;
+				}
+				collide_info = land_info;
+			}
+
+			landed = dy > 0;
+			if(!collide_feet_fired && (dy < 0 || !standing)) {
+				if(dy >= 0) {
+					handle_event(OBJECT_EVENT_COLLIDE_FEET, collision_argument(collide_info).get());
+					collide_feet_fired = true;
+				} else {
+					handle_event(OBJECT_EVENT_COLLIDE_HEAD, collision_argument(collide_info).get());
+				}
+			}
+			if(collide_info.damage != 0 || land_info.damage != 0) {
+				handle_event(OBJECT_EVENT_COLLIDE_DAMAGE,
+				             damage_argument(std::max(collide_info.damage, land_info.damage)).get());
+			}
+			break;
+		}
+	}
+
+	if(standing_on_ && fall_through_platforms_ == 0 && velocity_y_ >= 0) {
+		int top = 0;
+		if(platform_top_under_feet(*standing_on_, &top)) {
+			const int d = top > feet_y() ? 1 : -1;
+			for(int n = std::abs(top - feet_y()); n > 0; --n) {
+				step_pixel_y(d);
+				if(entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+					step_pixel_y(-d);
+					break;
+				}
+			}
+		}
+	}
+
+	bool side_collision = false, came_to_stand = false;
+	if(stepping && dx != 0) {
+		const int dir = dx > 0 ? 1 : -1;
+		const MOVE_DIRECTION probe = dx > 0 ? MOVE_RIGHT : MOVE_LEFT;
+		const int steps = std::abs(dx);
+		// The first pass moves without side tests and checks once at its end;
+		// only when it ends inside something is the move redone, tested.
+		for(int pass = 0; pass != 2; ++pass) {
+			const bool tested = pass == 1;
+			const int saved_x = centi_x(), saved_y = centi_y();
+			for(int remaining = steps; remaining > 0 && !side_collision && !t.ignore_collide(); remaining -= 100) {
+				if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
+					handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
+				}
+				const int before = is_standing(lvl);
+				const int step_y = centi_y();
+				const int s = std::min(remaining, 100);
+				if(!move_centipixels(s * dir, 0)) {
+					break;
+				}
+
+				int top = 0;
+				if(standing_on_ && fall_through_platforms_ == 0 && velocity_y_ >= 0 &&
+				   platform_top_under_feet(*standing_on_, &top)) {
+					// Keep the feet on the platform's surface.
+					while(feet_y() != top) {
+						const int d = top > feet_y() ? 1 : -1;
+						step_pixel_y(d);
+						if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+							step_pixel_y(-d);
+							break;
+						}
+					}
+				} else {
+					const int after = is_standing(lvl);
+					if(before != 0 && after < before) {
+						// Footing lost or reduced: look for it two pixels up
+						// or down.
+						const auto regain = [&](int d) {
+							for(int i = 0; i != 2; ++i) {
+								step_pixel_y(d);
+								if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+									return false;
+								}
+								if(is_standing(lvl) >= before) {
+									return true;
+								}
+							}
+							return false;
+						};
+						const int first = vertical_control() < 1 ? -1 : 1;
+						if(!regain(first)) {
+							set_centi_y(step_y);
+							if(!regain(-first)) {
+								set_centi_y(step_y);
+							}
+						}
+					} else if(after != 0) {
+						if(!landed && !standing && !standing_on_) {
+							came_to_stand = true;
+						}
+						// Climb: rise while the feet are in the ground, at most
+						// three pixels per pixel walked.
+						for(int raise = 0; raise != 4; ++raise) {
+							collision_info info;
+							if(!is_standing(lvl, &info)) {
+								step_pixel_y(1);
+								break;
+							}
+							if(info.platform && vertical_control() >= 0) {
+								if(raise == 0) {
+									step_pixel_y(-1);
+									if(tested && entity_collides(lvl, *this, MOVE_UP)) {
+										set_centi_y(step_y);
+									} else {
+										step_pixel_y(1);
+									}
+								} else {
+									step_pixel_y(1);
+								}
+								break;
+							}
+							step_pixel_y(-1);
+							if((tested && entity_collides(lvl, *this, MOVE_UP)) || raise == 3) {
+								set_centi_y(step_y);
+								break;
+							}
+						}
+						collision_info info;
+						if(vertical_control() > 0 && is_standing(lvl, &info) && info.platform) {
+							// Holding down steps off a platform.
+							step_pixel_y(1);
+							if(!is_standing(lvl) || (tested && entity_collides(lvl, *this, MOVE_DOWN))) {
+								step_pixel_y(-1);
+							}
+						}
+					}
+				}
+
+				if(tested && entity_collides(lvl, *this, centi_y() == step_y ? probe : MOVE_NONE, &collide_info)) {
+					move_centipixels(-s * dir, 0);
+					set_centi_y(step_y);
+					side_collision = true;
+				}
+			}
+			if(pass == 0) {
+				if(!entity_collides(lvl, *this, MOVE_NONE)) {
+					break;
+				}
+				set_centi_pos(saved_x, saved_y);
+			}
+		}
+	}
+
+	if(side_collision || came_to_stand) {
+		handle_event(side_collision ? OBJECT_EVENT_COLLIDE_SIDE : OBJECT_EVENT_COLLIDE_FEET,
+		             collision_argument(collide_info).get());
+		if(collide_info.damage != 0) {
+			handle_event(OBJECT_EVENT_COLLIDE_DAMAGE, damage_argument(collide_info.damage).get());
+		}
+	}
+
+	stand_info = collision_info();
+	if(velocity_y_ >= 0) {
+		is_standing(lvl, &stand_info);
+	}
+	entity_ptr platform = stand_info.collide_with;
+	if(platform && platform != standing_on_ && dy < platform->velocity_y()) {
+		// Rising faster than the platform: passing through it.
+		platform.reset();
+	}
+	if(standing_on_ && standing_on_ != platform) {
+		velocity_x_ += standing_on_->last_move_x() * 100 + carry_x;
+		velocity_y_ += standing_on_->last_move_y() * 100;
+	}
+	if(platform && platform != standing_on_) {
+		velocity_y_ = 0;
+		velocity_x_ -= platform->last_move_x() * 100 + platform->platform_motion_x();
+		game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable(this));
+		arg->add("jumped_on_by", variant(this));
+		platform->handle_event(OBJECT_EVENT_JUMPED_ON, arg.get());
+	}
+	standing_on_ = platform;
+	if(platform) {
+		standing_on_prev_x_ = platform->feet_x();
+		standing_on_prev_y_ = platform->feet_y();
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Animation changes.
+
+void custom_object::change_animation(const std::string &name)
+{
+	const std::string previous = frame_name_;
+	if(frame_ && name != frame_name_) {
+		handle_event(frame_->leave_event_id());
+	}
+
+	// What an unresolved change returns to.
+	const frame *const old_frame = frame_;
+	const std::string old_name = frame_name_;
+	const int old_time = time_in_frame_, old_x = centi_x(), old_y = centi_y();
+	const int old_vx = velocity_x_, old_vy = velocity_y_, old_ax = accel_x_, old_ay = accel_y_;
+
+	const int feet_x0 = feet_x(), feet_y0 = feet_y();
+	frame_ = &type_->get_frame(name);
+	recalculate_rects();
+	++animation_change_count_;
+	if(type_->adjust_feet_on_animation_change()) {
+		move_centipixels((feet_x0 - feet_x()) * 100, (feet_y0 - feet_y()) * 100);
+	}
+	apply_frame(name);
+	frame_->play_sound(this);
+
+	level_view *lvl = current_level();
+	if(lvl && entity_collides(*lvl, *this, MOVE_NONE) && entity_in_current_level(this)) {
+		game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
+		arg->add("previous_animation", variant(previous));
+		std::string failure;
+		if(animation_failure_depth() > 4) {
+			failure = "OBJECT " + type_->id() + " FAILS TO RESOLVE ANIMATION CHANGE FAILURES";
+		} else {
+			{
+				const animation_failure_scope scope;
+				handle_event(OBJECT_EVENT_CHANGE_ANIMATION_FAILURE, arg.get());
+				handle_event(object_event_id_from_name("change_animation_failure_" + frame_name_), arg.get());
+			}
+			if(!destroyed() && entity_collides(*lvl, *this, MOVE_NONE)) {
+				failure = "Object '" + type_->id() + "' has different solid areas when changing from frame " +
+				          previous + " to " + frame_name_ + " and doesn't handle it properly";
+			}
+		}
+		if(!failure.empty()) {
+			// Content error: report it and keep the animation the object had.
+			std::cerr << failure << ": KEEPING ANIMATION " << old_name << "\n";
+			frame_ = old_frame;
+			frame_name_ = old_name;
+			time_in_frame_ = old_time;
+			velocity_x_ = old_vx;
+			velocity_y_ = old_vy;
+			accel_x_ = old_ax;
+			accel_y_ = old_ay;
+			set_centi_pos(old_x, old_y);
+			return;
+		}
+	}
+
+	handle_event(OBJECT_EVENT_ENTER_ANIM);
+	handle_event(frame_->enter_event_id());
 }

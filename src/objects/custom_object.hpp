@@ -46,6 +46,7 @@ class raster_distortion;
 
 class custom_object;
 typedef boost::intrusive_ptr<custom_object> custom_object_ptr;
+struct collision_info;
 
 class custom_object : public entity
 {
@@ -222,6 +223,79 @@ public:
 	virtual bool handle_sdl_event(const SDL_Event &event, bool claimed);
 	// Up or down held by a player; 0 for every other object.
 	virtual int vertical_control() const { return 0; }
+
+	// --- Standing, surface and activity. ---
+	// 0 without feet or with nothing under them; 2 on the front foot (or the
+	// single feet point), 1 on the back foot only. Platforms count only while
+	// the object is not falling through them.
+	int is_standing(const level_view &lvl, collision_info *info = nullptr) const;
+	// Whether something can stand on this object at level pixel (x, y): on
+	// its body (unless harmful or passable) or on its frame's platform, which
+	// catches points it passed on its way since the previous cycle.
+	bool is_standable(int x, int y, int *friction = nullptr, int *traction = nullptr,
+	                  int *adjust_y = nullptr) const override;
+	// Puts the object on the ground within max_pixels, or leaves it at its
+	// height (on whole pixels) and gives false.
+	bool move_to_standing(level_view &lvl, int max_pixels = 10000) override;
+	// By whole pixels, with everything that remembers a position.
+	void shift_position(int dx, int dy) override;
+
+	// --- One cycle. ---
+	// Counters, one-time events, schedules, the animation clock, water,
+	// movement against the level, then the per-cycle events. An object that
+	// starts its cycle overlapping solid ground is reported and put clear of
+	// it; when that fails it does not move this cycle.
+	void process(level_view &lvl) override;
+	// The tail of the cycle: "process", the frame's process event, "timer",
+	// the driver of a vehicle, lights.
+	void process_cycle_events(level_view &lvl);
+	void set_driver_position();
+	// Switches animation keeping the feet in place, restarting the clock and
+	// raising the leave and enter events. A new solid area that overlaps the
+	// level gets "change_animation_failure" to resolve it; when the handlers
+	// cannot, the change is undone (reported, never fatal).
+	void change_animation(const std::string &name);
+
+	// Motion state as the field writes set it.
+	int cycle() const { return cycle_; }
+	decimal rotate() const { return rotate_; }
+	void set_velocity(int x, int y)
+	{
+		velocity_x_ = x;
+		velocity_y_ = y;
+	}
+	void set_accel(int x, int y)
+	{
+		accel_x_ = x;
+		accel_y_ = y;
+	}
+	void set_position_schedule(const position_schedule &schedule)
+	{
+		position_schedule_.reset(new position_schedule(schedule));
+	}
+	void set_activation_border(int border) { activation_border_ = border; }
+	void set_fall_through_platforms(int cycles) { fall_through_platforms_ = cycles; }
+	void set_parent(const entity_ptr &parent, const std::string &pivot)
+	{
+		parent_ = parent;
+		parent_pivot_ = pivot;
+		parent_prev_x_ = INT_MIN;
+	}
+	const rect &previous_water_bounds() const { return previous_water_bounds_; }
+
+private:
+	// Velocity, friction and currents, then the move pixel by pixel with its
+	// collide events and the platform bookkeeping. stand_info and standing
+	// are the standing test of the start of the cycle.
+	void move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
+	                      bool collide_feet_fired);
+	bool move_to_standing_internal(level_view &lvl, int max_pixels);
+	// The top of platform p under either foot; false when neither foot is
+	// over its platform rectangle.
+	bool platform_top_under_feet(const entity &p, int *top) const;
+	// Whole-pixel steps of the position.
+	void step_pixel_x(int dx) { set_centi_x((x() + dx) * 100); }
+	void step_pixel_y(int dy) { set_centi_y((y() + dy) * 100); }
 
 private:
 	// Dispatch with execution (`execute`) or with queueing.

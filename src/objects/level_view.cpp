@@ -103,3 +103,9 @@ level_view *current_level()
 	const std::function<level_view *()> &hook = current_level_hook();
 	return hook ? hook() : nullptr;
 }
+
+bool entity_in_current_level(const entity *e)
+{
+	const level_view *lvl = current_level();
+	return lvl && e && lvl->has_character(*e);
+}

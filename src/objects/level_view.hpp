@@ -56,6 +56,8 @@ public:
 	// recomputed, so that an index of positions can follow it.
 	virtual void solid_char_moved(const entity &) {}
 
+	// Whether the object is one of the level's objects.
+	virtual bool has_character(const entity &e) const = 0;
 	// The objects chosen to be processed this cycle, in processing order.
 	virtual const std::vector<entity_ptr> &active_chars() const = 0;
 
@@ -108,3 +110,5 @@ int distance_to_cliff(const level_view &lvl, int x, int y, int facing);
 // is current.
 std::function<level_view *()> &current_level_hook();
 level_view *current_level();
+// Whether there is a running level and the object is one of its objects.
+bool entity_in_current_level(const entity *e);

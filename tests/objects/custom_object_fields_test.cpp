@@ -105,6 +105,9 @@ TEST_F(CustomObjectFieldsGl, TheEventArgumentAnswersLast)
 	obj->handle_event("probe", obj.get());
 	EXPECT_EQ(text(obj->vars()->get_value("heard")), "[null, null]");
 	EXPECT_TRUE(obj->get_value("only_in_arg").is_null());
+
+	obj->handle_event("trace");
+	EXPECT_EQ(text(obj->vars()->get_value("trace")), "['trace']");
 }
 
 TEST_F(CustomObjectFieldsGl, SlotsOutsideTheTableFail)
@@ -253,7 +256,10 @@ TEST_F(CustomObjectFieldsGl, LevelFieldsReadNullWithoutALevel)
 TEST_F(CustomObjectFieldsGl, LevelFieldsAskTheCurrentLevel)
 {
 	bitmap_level lvl(rect(0, 0, 400, 200));
-	lvl.set_solid(rect(0, 100, 80, 100), surface_info());
+	const std::string mud = "mud";
+	surface_info ground;
+	ground.info = &mud;
+	lvl.set_solid(rect(0, 100, 80, 100), ground);
 	lvl.add_water(rect(200, 0, 100, 100));
 	make_level_current(lvl);
 
@@ -272,6 +278,16 @@ TEST_F(CustomObjectFieldsGl, LevelFieldsAskTheCurrentLevel)
 	EXPECT_EQ(children[0].as_callable(), child.get());
 	EXPECT_EQ(child->get_value("spawned_by").as_callable(), parent.get());
 	EXPECT_EQ(parent->get_value("distance_to_cliff"), variant(64));
+	EXPECT_EQ(parent->get_value("is_standing"), variant(1));
+	EXPECT_EQ(parent->get_value("standing_info"), variant("mud"));
+	EXPECT_EQ(parent->get_value("near_cliff_edge"), variant(false));
+	EXPECT_EQ(parent->get_value("is_standing_on_platform"), variant(0));
+	EXPECT_TRUE(parent->get_value("standing_on").is_null());
+	EXPECT_EQ(child->get_value("is_standing"), variant(0));
+	EXPECT_EQ(child->get_value("near_cliff_edge"), variant(false));
+	parent->set_pos(50, 72);
+	EXPECT_EQ(parent->get_value("near_cliff_edge"), variant(true));
+	EXPECT_EQ(parent->get_value("distance_to_cliff"), variant(14));
 	EXPECT_EQ(child->get_value("underwater"), variant(1));
 	EXPECT_EQ(text(child->get_value("water_bounds")), "[200, 0, 300, 100]");
 	EXPECT_EQ(parent->get_value("underwater"), variant(0));
