@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "graphics/texture.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/frame.hpp"
 #include "objects/user_collision.hpp"
+#include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 
@@ -54,7 +54,7 @@ double user_collisions(int cycles, long long *events)
 	    new frame(json::parse("{id: 'body', image: 'frames/sheet.png', rect: [0, 0, 15, 15], "
 	                          "body_area: 'all', attack_area: [8, 4, 15, 11]}",
 	                          json::JSON_PARSE_PLAIN)));
-	bitmap_level lvl{rect(0, 0, 1200, 800)};
+	test_support::fixture_level lvl{rect(0, 0, 1200, 800)};
 	std::vector<boost::intrusive_ptr<collider>> objects;
 	std::vector<entity_ptr> active;
 	srand(7);

@@ -359,6 +359,9 @@ level::level(const level &o)
 
 level::~level()
 {
+	for(const entity_ptr &e : chars_) {
+		e->set_position_listener(nullptr);
+	}
 	if(live_) {
 		get_all_levels_set().erase(this);
 	}
@@ -549,7 +552,9 @@ void level::add_character(const entity_ptr &e)
 {
 	if(!solid_chars_.empty() && e->solid()) {
 		solid_chars_.push_back(e);
+		solid_index_.add(*e, int(solid_chars_.size()) - 1);
 	}
+	e->set_position_listener(this);
 	ASSERT_MSG(!e->label().empty(), "Entity has no label");
 	while(chars_by_label_.count(e->label())) {
 		e->set_label(e->label() + std::to_string(std::rand()));
@@ -582,6 +587,7 @@ void level::add_player(const entity_ptr &e)
 		players_.front() = e;
 	}
 	e->reset_transient_state();
+	e->set_position_listener(this);
 	chars_.push_back(e);
 
 	if(!editor_) {
@@ -605,6 +611,7 @@ void level::add_multi_player(const entity_ptr &e)
 	script_player_ = e;
 	players_.push_back(e);
 	chars_.push_back(e);
+	e->set_position_listener(this);
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
@@ -637,6 +644,7 @@ void level::erase_char(entity_ptr e)
 {
 	drop_label_and_group(e);
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
+	e->set_position_listener(nullptr);
 	solid_chars_.clear();
 }
 
@@ -646,6 +654,7 @@ void level::remove_character(entity_ptr e)
 		chars_by_label_.erase(e->label());
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
+	e->set_position_listener(nullptr);
 }
 
 entity_ptr level::get_entity_by_label(const std::string &label) const
@@ -701,8 +710,33 @@ const std::vector<entity_ptr> &level::get_solid_chars() const
 				solid_chars_.push_back(e);
 			}
 		}
+		solid_index_.rebuild(solid_chars_, boundaries_);
 	}
 	return solid_chars_;
+}
+
+void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
+{
+	const std::vector<entity_ptr> &all = get_solid_chars();
+	if(use_index_) {
+		solid_index_.near(r, all, out);
+		return;
+	}
+	out.clear();
+	for(const entity_ptr &e : all) {
+		out.push_back(e.get());
+	}
+}
+
+void level::solid_char_moved(const entity &e)
+{
+	if(solid_chars_.empty() || solid_index_.moved(e)) {
+		return;
+	}
+	// It may have gained a shape: the cache is rebuilt when next asked for.
+	if(e.solid_shape() || e.platform_shape()) {
+		solid_chars_.clear();
+	}
 }
 
 bool level::hidden_in_editor(const entity &) const

@@ -22,6 +22,7 @@
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
 #include "level/level_solid_map.hpp"
+#include "level/solid_char_index.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "tiles/level_object.hpp"
@@ -217,6 +218,11 @@ public:
 	const std::vector<entity_ptr> &players() const override { return players_; }
 	entity_ptr player() const override { return player_; }
 	const std::vector<entity_ptr> &get_solid_chars() const override;
+	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
+	void solid_char_moved(const entity &e) override;
+	// Switches the column index of solid objects off (every collision test
+	// visits every solid object) or on again.
+	void set_use_spatial_index(bool use) { use_index_ = use; }
 	const std::vector<entity_ptr> &active_chars() const override { return active_chars_; }
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
@@ -225,6 +231,10 @@ public:
 	const game_logic::formula_callable *script_object() const override { return this; }
 
 	variant get_value(const std::string &key) const override;
+
+protected:
+	// For levels that stand in a processing cycle of their own.
+	void set_cycle(int cycle) { cycle_ = cycle; }
 
 private:
 	void read_tiles(const variant &node);
@@ -271,6 +281,9 @@ private:
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_, new_chars_;
 	mutable std::vector<entity_ptr> solid_chars_;
+	// Follows solid_chars_: rebuilt with it, told of every move.
+	mutable solid_char_index solid_index_;
+	bool use_index_ = true;
 	std::map<std::string, entity_ptr> chars_by_label_;
 	entity_ptr player_, script_player_;
 	std::vector<entity_ptr> players_;

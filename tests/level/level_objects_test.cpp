@@ -25,17 +25,11 @@ class level_entity : public test_support::test_entity
 {
 public:
 	level_entity(std::shared_ptr<const frame> f, const std::string &label, int x, int y, bool player)
-	    : test_entity(std::move(f), x, y, true), player_(player)
+	    : test_entity(std::move(f), x, y, true)
 	{
 		set_label(label);
+		human_ = player;
 	}
-	// Player information has no record of its own yet; the level only tests
-	// for its presence, so any non-null address serves.
-	const player_info *is_human() const override
-	{
-		return player_ ? reinterpret_cast<const player_info *>(this) : nullptr;
-	}
-	player_info *is_human() override { return player_ ? reinterpret_cast<player_info *>(this) : nullptr; }
 	bool exists_at_difficulty(int difficulty) const override
 	{
 		return max_difficulty_ == -1 || difficulty <= max_difficulty_;
@@ -46,7 +40,6 @@ public:
 		return true;
 	}
 
-	bool player_;
 	int max_difficulty_ = -1;
 	std::vector<std::string> events_;
 };
