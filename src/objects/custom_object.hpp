@@ -219,6 +219,10 @@ public:
 	void reset_transient_state() override;
 	void finish_loading() override;
 
+	// --- The saved object node. ---
+	// Stores the area; one of zero width or height gives no platform shape.
+	void set_platform_area(const rect &area);
+
 	// Hands an input event to the object's widgets; true when one claimed it.
 	virtual bool handle_sdl_event(const SDL_Event &event, bool claimed);
 	// Up or down held by a player; 0 for every other object.
@@ -316,6 +320,10 @@ private:
 	// NUM_WRITABLE_BUILTIN_FIELDS and not read-only).
 	void write_builtin_field(int slot, const variant &value);
 	void init_from_type();
+	// The node keys after the members the constructor's list reads, in the
+	// order that decides which type gives a default.
+	void read_saved_node(const variant &node);
+	position_schedule &ensure_position_schedule();
 
 	int previous_y_;
 	variant custom_type_;
@@ -383,6 +391,12 @@ private:
 	int die_event_depth_;
 	std::vector<gui::widget_ptr> widgets_;
 	rect previous_water_bounds_;
+	// Saved-node stand-ins until objects draw texts and carry particle
+	// systems: the "text" map and the "particles" names as read.
+	variant saved_text_;
+	std::vector<std::string> saved_particles_;
+	// The "attached_objects" of the node, pending until the load ends.
+	std::vector<variant> attached_pending_;
 	point adjusted_draw_position_;
 };
 
@@ -390,3 +404,7 @@ private:
 std::set<custom_object *> &all_custom_objects();
 // The live objects filed under a type id (an unknown id gets an empty set).
 std::set<custom_object *> &custom_objects_of_type(const std::string &id);
+
+// List values of ints and of decimals, element by element.
+variant vector_to_variant(const std::vector<int> &values);
+variant vector_to_variant(const std::vector<decimal> &values);

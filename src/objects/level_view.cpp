@@ -36,6 +36,12 @@ void level_view::solid_chars_near(const rect &, std::vector<entity *> &out) cons
 	}
 }
 
+const std::string &level_view::id() const
+{
+	static const std::string none;
+	return none;
+}
+
 entity_ptr level_view::player() const
 {
 	const std::vector<entity_ptr> &p = players();

@@ -63,6 +63,8 @@ public:
 
 	virtual const rect &boundaries() const = 0;
 	virtual int cycle() const = 0;
+	// The level's id (its file name); empty for a view that names no level.
+	virtual const std::string &id() const;
 
 	// Thousandths of a velocity lost per cycle in air and in water.
 	virtual int air_resistance() const { return 20; }
