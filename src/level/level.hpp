@@ -10,6 +10,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -136,6 +137,10 @@ public:
 
 	const std::vector<entity_ptr> &get_chars() const { return chars_; }
 	const std::vector<entity_ptr> &chars() const override { return chars_; }
+	bool has_character(const entity &e) const override
+	{
+		return std::any_of(chars_.begin(), chars_.end(), [&e](const entity_ptr &c) { return c.get() == &e; });
+	}
 	entity_ptr get_entity_by_label(const std::string &label) const override;
 	void get_all_labels(std::vector<std::string> &labels) const;
 	const std::vector<entity_ptr> &new_chars() const { return new_chars_; }
