@@ -16,6 +16,7 @@
 #include "graphics/texture.hpp"
 #include "level/level_files.hpp"
 #include "objects/frame.hpp"
+#include "objects/player_info.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant_utils.hpp"
@@ -1331,6 +1332,7 @@ void level::load_character(const variant &node)
 			player_ = script_player_ = e;
 		}
 		players_.push_back(e);
+		e->is_human()->set_player_slot(int(players_.size()) - 1);
 	}
 	if(e->group() >= 0) {
 		if(groups_.size() < size_t(e->group()) + 1) {
@@ -1393,7 +1395,8 @@ void level::finish_loading()
 	verbatim_strings_scope verbatim(editor_ || compiling_tiles());
 	game_logic::pml_formula_callable_read_scope read_scope;
 	std::vector<entity_ptr> serialized;
-	for(const variant &node : variant_as_node_list(serialized_objects_["character"])) {
+	const variant serialized_nodes = serialized_objects_.is_map() ? serialized_objects_["character"] : variant();
+	for(const variant &node : variant_as_node_list(serialized_nodes)) {
 		const variant::serialized_address address = object_address(node);
 		const entity_ptr e = entity::create_from_variant(node);
 		serialized.push_back(e);
