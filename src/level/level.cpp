@@ -1282,6 +1282,9 @@ std::vector<rect> level::cut_segments()
 			level_ptr segment(new level(*this));
 			const rect area(x, y, w, h);
 			segment->boundaries_ = area;
+			// The objects reach the segments once made; the nodes stay here.
+			segment->vod_chars_.clear();
+			segment->serialized_objects_ = variant();
 			std::vector<level_tile> &tiles = segment->tiles_;
 			tiles.erase(std::remove_if(tiles.begin(), tiles.end(),
 			                           [&area](const level_tile &t) {

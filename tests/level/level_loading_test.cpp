@@ -294,6 +294,11 @@ TEST_F(LevelLoadingGl, LoadingErrors)
 	for(const auto &r : rows) {
 		EXPECT_NE(load_failure("bad.cfg", doc(r.keys)).find(r.error), std::string::npos) << r.keys;
 	}
+
+	// Tiles placed one by one are not written back: said when read.
+	testing::internal::CaptureStderr();
+	level("t.cfg", doc("tile: [{x: 0, y: 0, zorder: 1, tile: 'a'}, {x: 32, y: 0, zorder: 1, tile: 'b'}]"));
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("WARNING: t.cfg: 2 \"tile\" nodes"), std::string::npos);
 }
 
 TEST_F(LevelLoadingGl, CompiledTilesAndOpaqueAreas)
