@@ -656,6 +656,14 @@ void level::remove_character(entity_ptr e)
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
 	e->set_position_listener(nullptr);
+	// A removed object must not stay solid for the others until the next
+	// cycle empties the cache.
+	solid_chars_.clear();
+}
+
+bool level::has_character(const entity &e) const
+{
+	return std::any_of(chars_.begin(), chars_.end(), [&e](const entity_ptr &c) { return c.get() == &e; });
 }
 
 entity_ptr level::get_entity_by_label(const std::string &label) const

@@ -10,7 +10,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -131,16 +130,12 @@ public:
 	void add_multi_player(const entity_ptr &e);
 	void set_multiplayer_slot(int slot);
 	void erase_char(entity_ptr e);
-	// Drops the label entry and every place in the object list; groups,
-	// players and the solid cache stay as they are.
+	// Drops the label entry and every place in the object list and empties
+	// the solid cache; groups and players stay as they are.
 	void remove_character(entity_ptr e);
 
 	const std::vector<entity_ptr> &get_chars() const { return chars_; }
 	const std::vector<entity_ptr> &chars() const override { return chars_; }
-	bool has_character(const entity &e) const override
-	{
-		return std::any_of(chars_.begin(), chars_.end(), [&e](const entity_ptr &c) { return c.get() == &e; });
-	}
 	entity_ptr get_entity_by_label(const std::string &label) const override;
 	void get_all_labels(std::vector<std::string> &labels) const;
 	const std::vector<entity_ptr> &new_chars() const { return new_chars_; }
@@ -175,7 +170,7 @@ public:
 	bool solid(int x, int y, int w, int h, const surface_info **info) const;
 	bool solid(int x, int y, int w, int h) const override { return solid(x, y, w, h, nullptr); }
 	// The points are in the object's frame, mirrored when it faces left.
-	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const;
+	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const override;
 	bool may_be_solid_in_rect(const rect &r) const override;
 	// Every pixel of r made solid or cleared, with a plain surface. Kept
 	// across tile refreshes.
@@ -229,6 +224,7 @@ public:
 	// visits every solid object) or on again.
 	void set_use_spatial_index(bool use) { use_index_ = use; }
 	const std::vector<entity_ptr> &active_chars() const override { return active_chars_; }
+	bool has_character(const entity &e) const override;
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
 	bool in_editor() const override { return editor_; }

@@ -6,6 +6,8 @@ void solid_char_index::rebuild(const std::vector<entity_ptr> &solid_chars, const
 {
 	area_ = area;
 	entries_.clear();
+	last_moved_ = nullptr;
+	last_moved_entry_ = nullptr;
 	columns_.assign(size_t(std::max(0, (area.w() + COLUMN - 1) / COLUMN)) + 1, std::vector<int>());
 	for(size_t i = 0; i != solid_chars.size(); ++i) {
 		file(*solid_chars[i], int(i));
@@ -60,18 +62,28 @@ void solid_char_index::unfile(const entry &en)
 
 bool solid_char_index::moved(const entity &e)
 {
-	const auto found = entries_.find(&e);
-	if(found == entries_.end()) {
-		return false;
+	entry *en = last_moved_ == &e ? last_moved_entry_ : nullptr;
+	if(!en) {
+		const auto found = entries_.find(&e);
+		if(found == entries_.end()) {
+			return false;
+		}
+		en = &found->second;
+		last_moved_ = &e;
+		last_moved_entry_ = en;
 	}
 	int first = 0, last = -1;
 	columns_of(e, &first, &last);
-	if(first == found->second.first_column && last == found->second.last_column) {
+	if(first == en->first_column && last == en->last_column) {
 		return true;
 	}
-	const int position = found->second.position;
-	unfile(found->second);
-	file(e, position);
+	unfile(*en);
+	en->first_column = first;
+	en->last_column = last;
+	for(int c = first; c <= last; ++c) {
+		std::vector<int> &column = columns_[size_t(c)];
+		column.insert(std::lower_bound(column.begin(), column.end(), en->position), en->position);
+	}
 	return true;
 }
 
@@ -84,6 +96,24 @@ void solid_char_index::near(const rect &r, const std::vector<entity_ptr> &solid_
 	const int first = column_of(r.x()), last = column_of(r.w() > 0 ? r.x2() - 1 : r.x());
 	if(first == last) {
 		for(int position : columns_[size_t(first)]) {
+			out.push_back(solid_chars[size_t(position)].get());
+		}
+		return;
+	}
+	if(last == first + 1) {
+		// Two sorted columns: merge them, dropping the objects in both.
+		const std::vector<int> &a = columns_[size_t(first)], &b = columns_[size_t(last)];
+		size_t i = 0, j = 0;
+		while(i != a.size() || j != b.size()) {
+			int position;
+			if(j == b.size() || (i != a.size() && a[i] < b[j])) {
+				position = a[i++];
+			} else if(i == a.size() || b[j] < a[i]) {
+				position = b[j++];
+			} else {
+				position = a[i++];
+				++j;
+			}
 			out.push_back(solid_chars[size_t(position)].get());
 		}
 		return;

@@ -42,5 +42,9 @@ private:
 	rect area_;
 	std::vector<std::vector<int>> columns_;
 	std::unordered_map<const entity *, entry> entries_;
+	// The entry of the object that moved last: objects move many times in a
+	// row. Entries of an unordered map keep their address until erased.
+	const entity *last_moved_ = nullptr;
+	entry *last_moved_entry_ = nullptr;
 	mutable std::vector<int> scratch_;
 };

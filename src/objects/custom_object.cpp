@@ -1395,6 +1395,13 @@ int custom_object::is_standing(const level_view &lvl, collision_info *info) cons
 	return point_standable(lvl, *this, back, fy, info, platforms) ? 1 : 0;
 }
 
+bool standing_on_platform(const custom_object &obj)
+{
+	const level_view *lvl = current_level();
+	collision_info info;
+	return lvl && obj.is_standing(*lvl, &info) && info.platform;
+}
+
 bool custom_object::is_standable(int xpos, int ypos, int *friction, int *traction, int *adjust_y) const
 {
 	const auto surface = [this, friction, traction]() {

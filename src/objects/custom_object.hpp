@@ -400,6 +400,10 @@ private:
 	point adjusted_draw_position_;
 };
 
+// Whether the object stands, in the running level, on ground it could pass
+// from below (a platform); false while no level runs.
+bool standing_on_platform(const custom_object &obj);
+
 // Every live custom object, by address.
 std::set<custom_object *> &all_custom_objects();
 // The live objects filed under a type id (an unknown id gets an empty set).

@@ -43,8 +43,9 @@ public:
 	virtual bool may_be_solid_in_rect(const rect &r) const = 0;
 
 	// Whether any of the points, given in e's frame (mirrored by its
-	// facing), is solid at e's position.
-	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const;
+	// facing), is solid at e's position. Levels may answer it faster than
+	// point by point.
+	virtual bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const;
 
 	// The objects with a solid or a platform area, in the level's order.
 	virtual const std::vector<entity_ptr> &get_solid_chars() const = 0;

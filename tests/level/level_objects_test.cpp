@@ -227,6 +227,9 @@ TEST_F(LevelObjectsGl, ActiveAdditionsAndSolidCache)
 	EXPECT_EQ(level_.get_solid_chars(), (std::vector<entity_ptr>{wall, wall2}));
 	level_.erase_char(wall);
 	EXPECT_EQ(level_.get_solid_chars(), std::vector<entity_ptr>{wall2});
+	// Nor does a removed object stay solid for the others.
+	level_.remove_character(wall2);
+	EXPECT_TRUE(level_.get_solid_chars().empty());
 }
 
 TEST_F(LevelObjectsGl, FindingAndSelecting)
@@ -281,7 +284,15 @@ TEST_F(LevelObjectsGl, ObjectPointsAgainstTheGround)
 		points.emplace_back(i, i);
 		points.emplace_back(39 - i, 39);
 	}
-	const ::level_view &plain = level_;
+	// Point by point: facing left, frame column c lies at x + 31 - c.
+	const auto one_by_one = [&](const entity &e) {
+		for(const point &p : points) {
+			if(level_.solid(e.face_right() ? e.x() + p.x : e.x() + 31 - p.x, e.y() + p.y)) {
+				return true;
+			}
+		}
+		return false;
+	};
 	int hits = 0;
 	for(int x = -90; x < 60; x += 7) {
 		for(int y = -90; y < 60; y += 11) {
@@ -289,7 +300,7 @@ TEST_F(LevelObjectsGl, ObjectPointsAgainstTheGround)
 				const level_entity_ptr e = make("probe", x, y);
 				e->set_face_right(right);
 				const bool hit = level_.solid(*e, points);
-				EXPECT_EQ(hit, plain.solid(*e, points)) << x << "," << y << " " << right;
+				EXPECT_EQ(hit, one_by_one(*e)) << x << "," << y << " " << right;
 				hits += hit;
 			}
 		}

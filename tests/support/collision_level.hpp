@@ -15,8 +15,7 @@ namespace test_support
 const surface_info FLOOR_SURFACE{10, 20, 0, nullptr}, WALL_SURFACE{1, 2, 0, nullptr}, RAMP_SURFACE{30, 40, 5, nullptr},
     PLATFORM_SURFACE{5, 6, 0, nullptr};
 
-// Either fixture level type: the object cycle tests still use the stand-in.
-template <class level_type> void build_collision_level(level_type &lvl)
+inline void build_collision_level(test_support::fixture_level &lvl)
 {
 	lvl.set_solid(rect(0, 400, 250, 80), FLOOR_SURFACE);
 	lvl.set_solid(rect(300, 400, 340, 80), FLOOR_SURFACE);
@@ -28,7 +27,7 @@ template <class level_type> void build_collision_level(level_type &lvl)
 	lvl.set_solid(rect(100, 300, 100, 1), PLATFORM_SURFACE, true);
 }
 
-template <class level_type> void build_movement_level(level_type &lvl)
+inline void build_movement_level(fixture_level &lvl)
 {
 	build_collision_level(lvl);
 	lvl.set_solid(rect(300, 200, 60, 10), WALL_SURFACE);

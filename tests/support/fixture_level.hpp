@@ -48,8 +48,21 @@ public:
 		level::add_character(e);
 	}
 	void advance_cycle() { set_cycle(cycle() + 1); }
+	void set_in_editor(bool value) { set_editor(value); }
 	// The objects of this cycle, given outright.
 	void set_active_chars(const std::vector<entity_ptr> &chars) { level::set_active_chars(chars, boundaries()); }
+	// The objects of this cycle: those whose is_active() accepts the screen
+	// area, in the level's order.
+	void set_active_chars(const rect &screen_area)
+	{
+		active_.clear();
+		for(const entity_ptr &e : chars()) {
+			if(e->is_active(screen_area)) {
+				active_.push_back(e);
+			}
+		}
+		level::set_active_chars(active_, screen_area);
+	}
 
 	void add_water(const rect &area) { water_.push_back(area); }
 	bool is_underwater(const rect &r, rect *water_area = nullptr, variant * /*water_object*/ = nullptr) const override
@@ -76,5 +89,6 @@ private:
 	}
 
 	std::vector<rect> water_;
+	std::vector<entity_ptr> active_;
 };
 } // namespace test_support
