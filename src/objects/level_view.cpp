@@ -115,3 +115,9 @@ bool entity_in_current_level(const entity *e)
 	const level_view *lvl = current_level();
 	return lvl && e && lvl->has_character(*e);
 }
+
+const std::vector<std::string> &level_view::debug_properties() const
+{
+	static const std::vector<std::string> none;
+	return none;
+}

@@ -97,6 +97,8 @@ public:
 	virtual entity_ptr get_entity_by_label(const std::string &label) const;
 	// The level as scripts see it; null for a view that is no script object.
 	virtual const game_logic::formula_callable *script_object() const { return nullptr; }
+	// Formula texts whose values every object shows beside itself.
+	virtual const std::vector<std::string> &debug_properties() const;
 };
 
 // Terrain queries over the level's standable pixels.

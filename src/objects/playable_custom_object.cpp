@@ -10,7 +10,6 @@
 #include "core/preferences.hpp"
 #include "graphics/joystick.hpp"
 #include "graphics/touch_controls.hpp"
-#include "objects/collision_utils.hpp"
 #include "values/difficulty.hpp"
 #include "values/variant_utils.hpp"
 
@@ -146,10 +145,8 @@ void playable_custom_object::process(level_view &lvl)
 
 	touch_controls_set_underwater(underwater_controls_);
 	touch_controls_set_can_interact(can_interact_ != 0);
-	collision_info standing;
-	const int standing_on = is_standing(lvl, &standing);
-	touch_controls_set_on_platform(standing_on != 0 && standing.platform);
-	touch_controls_set_standing(standing_on != 0);
+	touch_controls_set_on_platform(standing_on_platform(*this));
+	touch_controls_set_standing(is_standing(lvl) != 0);
 
 	float dx = 0, dy = 0;
 	if(underwater_controls_ && touch_controls_water_dir(&dx, &dy)) {

@@ -320,7 +320,10 @@ TEST_F(CustomObjectFieldsGl, WritesGoThroughOneRoad)
 	obj->set_value_by_slot(slot_of(*obj, "read_only"), variant(11));
 	EXPECT_EQ(obj->vars()->get_value("read_only"), variant(9));
 
-	// The built-in field wins over the property of its name.
+	// The built-in field wins over the property of its name (a position is
+	// written inside a level).
+	bitmap_level lvl(rect(0, 0, 640, 480));
+	make_level_current(lvl);
 	obj->set_value("x", variant(5));
 	EXPECT_EQ(obj->get_value_by_slot(fields::CUSTOM_OBJECT_X), variant(5));
 	EXPECT_TRUE(obj->vars()->get_value("x").is_null());

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "graphics/bitmap_font.hpp"
+#include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -40,6 +42,8 @@ protected:
 		     "particle_system: [{id: 'sparks', type: 'simple'}], animation: [" +
 		         std::string(STAND) + ", {id: 'default', " + frame + "}, {id: 'normal', " + frame + "}]}");
 		difficulty_table().insert("hard", 3);
+		graphical_font::init(
+		    doc("{font: [{id: 'f', texture: 'frames/sheet.png', chars: [{chars: 'hi', rect: [0, 0, 7, 9]}]}]}"));
 	}
 
 	static custom_object_ptr read(const variant &node) { return custom_object_ptr(new custom_object(node)); }
@@ -138,11 +142,18 @@ TEST_F(SavedObjectNodeGl, WhatTheReaderMakesOfTheKeys)
 	EXPECT_EQ(read(doc("{type: 'n', lights: [{type: 'circle'}, {type: 'circle'}]}"))->lights().size(), 2u);
 	EXPECT_EQ(read(doc("{type: 'n', parallax_scale_x: 500}"))->parallax_scale_millis_y(), 1000);
 
+	// Ids that no dimension name was given are left out, not a failed write.
+	const custom_object_ptr all = read(doc("{type: 'n'}"));
+	all->set_solid_dimensions(~0u, ~0u);
+	const std::string text = all->write()["solid_dimensions"].as_string();
+	EXPECT_NE(text.find("player,~player"), std::string::npos) << text;
+	EXPECT_EQ(read(all->write())->solid_dimensions(), unsigned((1ull << get_num_solid_dimensions()) - 1));
+
 	// Bad values fail the load and file no object.
 	const size_t live = all_custom_objects().size();
-	for(const char *bad :
-	    {"{type: 'n', label: 5}", "{type: 'n', x_schedule: 5}", "{type: 'n', x_schedule: '1, x'}",
-	     "{type: 'n', parent: 'x + 1'}", "{type: 'n', particles: 'smoke'}", "{type: 'n', text: {font: 'f'}}"}) {
+	for(const char *bad : {"{type: 'n', label: 5}", "{type: 'n', x_schedule: 5}", "{type: 'n', x_schedule: '1, x'}",
+	                       "{type: 'n', parent: 'x + 1'}", "{type: 'n', particles: 'smoke'}",
+	                       "{type: 'n', text: {font: 'f'}}", "{type: 'n', text: {text: 'hi', font: 'nofont'}}"}) {
 		EXPECT_NE(failure_of([&] {
 			          try {
 				          read(doc(bad));
