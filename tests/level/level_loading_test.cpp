@@ -306,6 +306,11 @@ TEST_F(LevelLoadingGl, SavedGamesOfAnotherVersionKeepTheirPlayer)
 	EXPECT_EQ(labels(written["serialized_objects"]["character"]), std::vector<std::string>{"saved_ref"});
 	EXPECT_EQ(lvl->title(), "");
 
+	// The level a saved game names goes through the level files only.
+	EXPECT_NE(load_failure("save.cfg", doc("version: 'old', id: 'save/../../x.cfg'"))
+	              .find("FILE NOT FOUND: save/../../x.cfg"),
+	          std::string::npos);
+
 	// The same version, another save name, or plain data: taken as it is.
 	const std::string same = "version: '" + preferences::version() + "'" + saved.substr(saved.find(','));
 	EXPECT_EQ(level("save.cfg", doc(same)).title(), "saved");
