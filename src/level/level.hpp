@@ -228,6 +228,8 @@ public:
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
 	bool in_editor() const override { return editor_; }
+	const std::vector<std::string> &debug_properties() const override { return debug_properties_; }
+	void set_debug_properties(const std::vector<std::string> &texts) { debug_properties_ = texts; }
 	bool editor_selected(const entity &e) const override;
 	const game_logic::formula_callable *script_object() const override { return this; }
 
@@ -305,6 +307,8 @@ private:
 	variant background_;
 	point background_offset_;
 	variant water_;
+	// Formula texts whose values objects draw beside themselves.
+	std::vector<std::string> debug_properties_;
 	int widest_tile_ = 0, highest_tile_ = 0;
 	std::map<int, tile_map> tile_maps_;
 	int xscale_ = 100, yscale_ = 100;

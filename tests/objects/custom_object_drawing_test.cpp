@@ -12,9 +12,9 @@
 #include "core/preferences.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
 
 using object_type_fixture::failure_of;
@@ -90,7 +90,9 @@ protected:
 	}
 	static uint32_t at(const std::vector<uint32_t> &s, int x, int y) { return s[x + y * gl_window::WIDTH]; }
 
-	bitmap_level level_{rect(0, 0, 640, 480)};
+	// Scripts hold the level by reference count: it lives on the heap.
+	boost::intrusive_ptr<test_support::fixture_level> holder_{new test_support::fixture_level(rect(0, 0, 640, 480))};
+	test_support::fixture_level &level_ = *holder_;
 };
 
 TEST_F(CustomObjectDrawingGl, FramesLandOnEvenPixels)

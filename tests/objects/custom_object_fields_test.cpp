@@ -322,8 +322,10 @@ TEST_F(CustomObjectFieldsGl, WritesGoThroughOneRoad)
 
 	// The built-in field wins over the property of its name (a position is
 	// written inside a level).
-	const boost::intrusive_ptr<test_support::fixture_level> lvl(new test_support::fixture_level(rect(0, 0, 640, 480)));
-	make_level_current(*lvl);
+	const boost::intrusive_ptr<test_support::fixture_level> holder(
+	    new test_support::fixture_level(rect(0, 0, 640, 480)));
+	test_support::fixture_level &lvl = *holder;
+	make_level_current(lvl);
 	obj->set_value("x", variant(5));
 	EXPECT_EQ(obj->get_value_by_slot(fields::CUSTOM_OBJECT_X), variant(5));
 	EXPECT_TRUE(obj->vars()->get_value("x").is_null());

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "graphics/bitmap_font.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "values/json_parser.hpp"

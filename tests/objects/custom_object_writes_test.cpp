@@ -7,10 +7,10 @@
 #include "core/preferences.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/color_utils.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
 
 using object_type_fixture::failure_of;
@@ -68,7 +68,9 @@ protected:
 		return obj.vars()->get_value("log").as_list_string();
 	}
 
-	bitmap_level level_{rect(0, 0, 640, 480)};
+	// Scripts hold the level by reference count: it lives on the heap.
+	boost::intrusive_ptr<test_support::fixture_level> holder_{new test_support::fixture_level(rect(0, 0, 640, 480))};
+	test_support::fixture_level &level_ = *holder_;
 };
 
 TEST_F(CustomObjectWritesGl, FieldsStoreWhatTheyAccept)
