@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,21 @@ TEST_F(LevelLoadingGl, ObjectsReferredToButNotInTheLevelAreSavedWithIt)
 		EXPECT_EQ(holder2->vars()->get_value("self").as_callable(), holder2.get()) << name;
 		game_logic::pml_formula_callable_serialization_scope scope;
 		EXPECT_EQ(again->write().write_json(true), text) << name;
+	}
+}
+
+TEST_F(LevelLoadingGl, AForcedDifficultyDropsTheObjectsThatDoNotAppearAtIt)
+{
+	const std::string keys = "character: [{_addr: '0x1', type: 'box', x: 0, y: 0, label: 'easy', max_difficulty: 0}, "
+	                         "{_addr: '0x2', type: 'box', x: 0, y: 0, label: 'any'}]";
+	for(bool editor : {false, true}) {
+		preferences::set_force_difficulty(1);
+		const level_ptr lvl(new level("d.cfg", doc(keys)));
+		lvl->set_editor(editor);
+		lvl->finish_loading();
+		preferences::set_force_difficulty(INT_MIN);
+		EXPECT_EQ(lvl->get_chars().size(), editor ? 2u : 1u);
+		EXPECT_EQ(lvl->get_chars().back()->label(), "any");
 	}
 }
 
