@@ -930,6 +930,17 @@ std::vector<custom_object *> live_objects_of(const custom_object_type &t)
 	return std::vector<custom_object *>(objects.begin(), objects.end());
 }
 
+// Objects filed under the id but built on a type of their own (from a saved
+// node) are not moved, so they cannot stop a reload either.
+void check_objects_can_move(const const_custom_object_type_ptr &from, const const_custom_object_type_ptr &to)
+{
+	for(custom_object *obj : live_objects_of(*from)) {
+		if(obj->base_type() == from) {
+			obj->check_update_type(to);
+		}
+	}
+}
+
 // Calls f(old nested type, new nested type) for every nested type, at any
 // depth, that the new type replaced by a different one. Nested types that
 // only one side has are left alone; an unchanged nested type was reused with
@@ -979,18 +990,22 @@ void custom_object_type::reload_object(const std::string &id)
 	const_custom_object_type_ptr new_type;
 	{
 		const assert_recover_scope scope;
-		new_type = recreate(id, old_type.get());
-		// Every object must be able to take its new type before any is
-		// moved, so that a failure leaves the game as it was.
-		for(custom_object *obj : live_objects_of(*old_type)) {
-			obj->check_update_type(new_type);
+		try {
+			new_type = recreate(id, old_type.get());
+			// Every object must be able to take its new type before any is
+			// moved, so that a failure leaves the game as it was.
+			check_objects_can_move(old_type, new_type);
+			for_each_changed_nested_type(*old_type, *new_type, check_objects_can_move);
+		} catch(const validation_failure_exception &) {
+			throw;
+		} catch(...) {
+			// Value type errors and the like leave as assertion failures too.
+			std::string text;
+			if(!reload_error_text(text)) {
+				throw;
+			}
+			ASSERT_MSG(false, "COULD NOT RELOAD OBJECT ", id, ": ", text);
 		}
-		for_each_changed_nested_type(
-		    *old_type, *new_type, [](const const_custom_object_type_ptr &from, const const_custom_object_type_ptr &to) {
-			    for(custom_object *obj : live_objects_of(*from)) {
-				    obj->check_update_type(to);
-			    }
-		    });
 	}
 	std::cerr << "RELOADED OBJECT IN " << (SDL_GetTicks() - start) << "ms\n";
 	start = SDL_GetTicks();
@@ -1087,6 +1102,7 @@ int custom_object_type::reload_changed_types()
 		if(state.changed_files.count(path) == 0) {
 			continue;
 		}
+		std::cerr << "RELOAD OBJECT: " << id << " -> " << path << "\n";
 		try {
 			reload_object(id);
 			++count;
