@@ -574,7 +574,10 @@ variant custom_object::get_value(const std::string &key) const
 		return d->second;
 	}
 
-	// (Particle systems would answer here; objects carry none yet.)
+	const auto system = particle_systems_.find(key);
+	if(system != particle_systems_.end()) {
+		return variant(system->second.get());
+	}
 	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
 		return variant();
 	}

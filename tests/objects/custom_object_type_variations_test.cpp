@@ -115,6 +115,8 @@ TEST_F(ObjectVariationsGl, UpdateTypeKeepsWhatTheGameChanged)
 	EXPECT_NE(trail, old_trail);
 	EXPECT_EQ(trail->type(), "sparks");
 	EXPECT_EQ(rate_of(trail), 2);
+	// Scripts reach a system by its key.
+	EXPECT_EQ(changed->get_value("trail").as_callable(), trail.get());
 
 	// Only the object's base type is replaced: a variation type as old type,
 	// or the replaced type again, changes nothing.
