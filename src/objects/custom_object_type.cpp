@@ -5,8 +5,12 @@
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "core/string_utils.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_constants.hpp"
 #include "graphics/sound.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/object_events.hpp"
+#include "objects/object_function_symbols.hpp"
 #include "values/json_file.hpp"
 #include "values/variant_callable.hpp"
 
@@ -319,6 +323,9 @@ custom_object_type::custom_object_type(variant node, const custom_object_type *b
 		}
 	}
 
+	// Every formula of the type compiles with its constants in force.
+	const game_logic::constants_scope constants(node["consts"]);
+
 	if(!node["solid_dimensions"].is_null()) {
 		read_dimensions(node["solid_dimensions"], solid_dimensions_, weak_solid_dimensions_);
 	}
@@ -364,6 +371,8 @@ custom_object_type::custom_object_type(variant node, const custom_object_type *b
 	for(const variant &child : node["child"].as_list()) {
 		children_[child["child_id"].as_string()] = child;
 	}
+	next_animation_formula_ = game_logic::make_optional_formula(node["next_animation"], object_function_symbols());
+
 	for(const variant &ps : node["particle_system"].as_list()) {
 		particle_factories_[ps["id"].as_string()] = ps;
 	}
@@ -395,6 +404,142 @@ custom_object_type::custom_object_type(variant node, const custom_object_type *b
 	const variant &py = node["parallax_scale_y"];
 	if(!px.is_null() || !py.is_null()) {
 		parallax_scale_millis_ = std::make_shared<const std::pair<int, int>>(px.as_int(1000), py.as_int(1000));
+	}
+
+	// A variation whose constants are those of its base compiles to the
+	// same formulas, so it shares them.
+	init_script_bindings(node, base_type, base_type != nullptr && constants.same_as_enclosing());
+}
+
+namespace
+{
+// The names of a "vars" or "tmp" map become known to formulas as the
+// fields of the built-in field of that name.
+void read_variables(const variant &values, custom_object_callable &def, const char *field, const char *missing,
+                    std::map<std::string, variant> &out)
+{
+	if(values.is_null()) {
+		return;
+	}
+	std::vector<std::string> names;
+	for(const auto &item : values.as_map()) {
+		names.push_back(item.first.as_string());
+		out[names.back()] = item.second;
+	}
+	if(names.empty()) {
+		return;
+	}
+	game_logic::formula_callable_definition::entry *entry = def.get_entry(def.get_slot(field));
+	ASSERT_MSG(entry, missing);
+	entry->owned_definition = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+	entry->type_definition = entry->owned_definition.get();
+}
+} // namespace
+
+void custom_object_type::init_script_bindings(const variant &node, const custom_object_type *base_type, bool reuse_base)
+{
+	game_logic::function_symbol_table *const shared_symbols = object_function_symbols();
+
+	read_variables(node["vars"], callable_definition_, "vars", "CANNOT FIND VARS ENTRY IN OBJECT", variables_);
+	read_variables(node["tmp"], callable_definition_, "tmp", "CANNOT FIND TMP ENTRY IN OBJECT", tmp_variables_);
+
+	consts_.reset(new game_logic::map_formula_callable);
+	const variant &consts = node["consts"];
+	if(!consts.is_null()) {
+		for(const auto &item : consts.as_map()) {
+			consts_->add(item.first.as_string(), item.second);
+		}
+	}
+
+	const variant &tags = node["tags"];
+	if(!tags.is_null()) {
+		for(const std::string &tag : split(tags.as_string())) {
+			tags_[tag] = variant(1);
+		}
+	}
+
+	slot_properties_base_ = callable_definition_.num_slots();
+	for(const variant &properties : node["properties"].as_list()) {
+		for(const auto &item : properties.as_map()) {
+			const std::string &name = item.first.as_string();
+			const variant &value = item.second;
+			callable_definition_.add_property(name);
+			property_entry &entry = properties_[name];
+			if(value.is_string()) {
+				entry.getter = game_logic::make_optional_formula(value, shared_symbols, &callable_definition_);
+			} else if(value.is_map()) {
+				entry.getter = game_logic::make_optional_formula(value["get"], shared_symbols, &callable_definition_);
+				entry.setter = game_logic::make_optional_formula(value["set"], shared_symbols, &callable_definition_);
+			} else {
+				entry.const_value = std::make_shared<const variant>(value);
+			}
+			variant constant;
+			if(entry.getter && entry.getter->evaluates_to_constant(constant)) {
+				entry.getter.reset();
+				entry.const_value = std::make_shared<const variant>(constant);
+			}
+			slot_properties_.push_back(entry);
+		}
+	}
+
+	const variant &variations = node["variations"];
+	if(!variations.is_null()) {
+		if(!variations.is_map()) {
+			variations.throw_type_error(variant::VARIANT_TYPE_MAP);
+		}
+		for(const auto &item : variations.as_map()) {
+			variations_[item.first.as_string()] = game_logic::make_optional_formula(item.second, shared_symbols);
+		}
+		node_ = node;
+	}
+
+	game_logic::register_callable_definition("object_type", &callable_definition_);
+
+	if(reuse_base) {
+		function_symbols_ = base_type->function_symbols_;
+	} else if(!node["functions"].is_null()) {
+		function_symbols_ = std::make_shared<game_logic::function_symbol_table>();
+		function_symbols_->set_backup(shared_symbols);
+		const variant &functions = node["functions"];
+		for(const variant &text : functions.is_list() ? functions.as_list() : std::vector<variant>(1, functions)) {
+			// Compiling the definitions enters them into the table.
+			game_logic::formula(text, function_symbols_.get());
+		}
+	}
+
+	init_event_handlers(callable_definition_, node, event_handlers_, get_function_symbols(),
+	                    reuse_base ? &base_type->event_handlers_ : nullptr);
+}
+
+game_logic::function_symbol_table *custom_object_type::get_function_symbols() const
+{
+	return function_symbols_ ? function_symbols_.get() : object_function_symbols();
+}
+
+void init_event_handlers(const game_logic::formula_callable_definition &def, const variant &node,
+                         std::vector<game_logic::const_formula_ptr> &handlers,
+                         game_logic::function_symbol_table *symbols,
+                         const std::vector<game_logic::const_formula_ptr> *base_handlers)
+{
+	if(!symbols) {
+		symbols = object_function_symbols();
+	}
+	for(const auto &item : node.as_map()) {
+		const std::string &key = item.first.as_string();
+		if(key.size() <= 3 || key.compare(0, 3, "on_") != 0) {
+			continue;
+		}
+		const size_t id = static_cast<size_t>(object_event_id_from_name(key.substr(3)));
+		if(handlers.size() < id + 1) {
+			handlers.resize(id + 1);
+		}
+		const variant &text = item.second;
+		if(base_handlers && id < base_handlers->size() && (*base_handlers)[id] &&
+		   (*base_handlers)[id]->str() == text.as_string()) {
+			handlers[id] = (*base_handlers)[id];
+		} else {
+			handlers[id] = game_logic::make_optional_formula(text, symbols, &def);
+		}
 	}
 }
 

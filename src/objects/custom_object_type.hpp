@@ -17,9 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "formula/function_symbol_table.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/frame.hpp"
 #include "tiles/solid_map.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 class custom_object_type;
@@ -28,9 +31,30 @@ typedef std::shared_ptr<const custom_object_type> const_custom_object_type_ptr;
 
 typedef std::shared_ptr<frame> frame_ptr;
 
+// Compiles the "on_<event>" handlers of a document into `handlers`, indexed
+// by event id (a new event name gets a new id; the list grows with nulls to
+// cover it), with `symbols` (null: the object function table) against `def`.
+// A handler whose text equals the one at its id in `base_handlers` reuses
+// that compiled formula.
+void init_event_handlers(const game_logic::formula_callable_definition &def, const variant &node,
+                         std::vector<game_logic::const_formula_ptr> &handlers,
+                         game_logic::function_symbol_table *symbols = nullptr,
+                         const std::vector<game_logic::const_formula_ptr> *base_handlers = nullptr);
+
 class custom_object_type
 {
 public:
+	// A property of the type: a constant, or a getter with an optional
+	// setter. A getter that folds into a constant is stored as the constant.
+	struct property_entry {
+		// Null when the value is constant or there is no getter.
+		game_logic::const_formula_ptr getter;
+		// Null when the property cannot be written.
+		game_logic::const_formula_ptr setter;
+		// Null unless the property is a constant.
+		std::shared_ptr<const variant> const_value;
+	};
+
 	// Stands in a handler text for the prototype's handler of the same key.
 	static const char *const PROTO_MARKER;
 
@@ -126,10 +150,33 @@ public:
 	bool hidden_in_game() const { return hidden_in_game_; }
 	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
 
+	// Initial values of the objects' variables and temporary variables.
+	const std::map<std::string, variant> &variables() const { return variables_; }
+	const std::map<std::string, variant> &tmp_variables() const { return tmp_variables_; }
+	// "consts" as written; never null.
+	const game_logic::map_formula_callable_ptr &consts() const { return consts_; }
+	// Tag name to 1.
+	const std::map<std::string, variant> &tags() const { return tags_; }
+	const std::map<std::string, property_entry> &properties() const { return properties_; }
+	// The property of slot slot_properties_base() + i is slot_properties()[i].
+	const std::vector<property_entry> &slot_properties() const { return slot_properties_; }
+	int slot_properties_base() const { return slot_properties_base_; }
+	const std::map<std::string, game_logic::const_formula_ptr> &variations() const { return variations_; }
+	const game_logic::const_formula_ptr &next_animation_formula() const { return next_animation_formula_; }
+	// Indexed by event id; entries may be null.
+	const std::vector<game_logic::const_formula_ptr> &event_handlers() const { return event_handlers_; }
+	// What the type's formulas compile with: its own functions (which fall
+	// back on the object function table), else the object function table.
+	game_logic::function_symbol_table *get_function_symbols() const;
+
 private:
 	// `id_prefix` is the id of the type that nests this one, "" for none.
 	custom_object_type(variant node, const custom_object_type *base_type, const custom_object_type *old_type,
 	                   const std::string &id_prefix);
+	// The script side: variables, constants, tags, properties, variations,
+	// functions and event handlers. `reuse_base` when the base type's
+	// compiled functions and handlers serve this type too.
+	void init_script_bindings(const variant &node, const custom_object_type *base_type, bool reuse_base);
 
 	custom_object_callable callable_definition_;
 	std::string id_;
@@ -138,6 +185,9 @@ private:
 	std::map<std::string, std::vector<frame_ptr>> frames_;
 	variant available_frames_;
 	frame_ptr default_frame_;
+	game_logic::const_formula_ptr next_animation_formula_;
+	std::vector<game_logic::const_formula_ptr> event_handlers_;
+	std::shared_ptr<game_logic::function_symbol_table> function_symbols_;
 	std::shared_ptr<const std::pair<int, int>> parallax_scale_millis_;
 	int zorder_, zsub_order_;
 	bool is_human_, goes_inactive_only_when_standing_, dies_on_inactive_, always_active_, body_harmful_,
@@ -152,6 +202,12 @@ private:
 	int passenger_x_, passenger_y_, feet_width_;
 	bool use_image_for_collisions_, static_object_, collides_with_level_, has_feet_, use_absolute_screen_coordinates_,
 	    adjust_feet_on_animation_change_;
+	std::map<std::string, variant> variables_, tmp_variables_;
+	game_logic::map_formula_callable_ptr consts_;
+	std::map<std::string, variant> tags_;
+	std::map<std::string, property_entry> properties_;
+	std::vector<property_entry> slot_properties_;
+	int slot_properties_base_ = -1;
 	int teleport_offset_x_, teleport_offset_y_;
 	bool no_move_to_standing_, reverse_global_vertical_zordering_, serializable_;
 	const_solid_info_ptr solid_;
@@ -160,6 +216,7 @@ private:
 	bool has_solid_;
 	unsigned int solid_dimensions_, collide_dimensions_, weak_solid_dimensions_, weak_collide_dimensions_;
 	int activation_border_;
+	std::map<std::string, game_logic::const_formula_ptr> variations_;
 	variant editor_info_;
 	std::map<std::string, const_custom_object_type_ptr> sub_objects_;
 	bool editor_force_standing_, hidden_in_game_;

@@ -322,3 +322,13 @@ void entity::draw_debug_rects() const
 	}
 	graphics::draw_rect(rect(feet_x() - 1, feet_y() - 1, 3, 3), graphics::color(255, 255, 255, 255));
 }
+
+void entity::generate_current(const entity &target, int *velocity_x, int *velocity_y) const
+{
+	if(!current_generator_) {
+		return;
+	}
+	const rect mine = body_rect(), theirs = target.body_rect();
+	current_generator_->generate((mine.x() + mine.x2()) / 2, (mine.y() + mine.y2()) / 2, (theirs.x() + theirs.x2()) / 2,
+	                             (theirs.y() + theirs.y2()) / 2, target.mass(), velocity_x, velocity_y);
+}

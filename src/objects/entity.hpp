@@ -12,19 +12,31 @@
 // drawing code reads the cached ones. Game thread only.
 
 #include <climits>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/geometry.hpp"
 #include "graphics/controls.hpp"
+#include "gui/widget.hpp"
 #include "objects/level_view.hpp"
+#include "scenery/current_generator.hpp"
+#include "scenery/light.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant.hpp"
 
+class custom_object;
 class frame;
 class player_info;
+
+class custom_object_type;
+typedef std::shared_ptr<const custom_object_type> const_custom_object_type_ptr;
+// What the level editor shows of an object type.
+class editor_entity_info;
+typedef std::shared_ptr<const editor_entity_info> const_editor_entity_info_ptr;
 
 namespace game_logic
 {
@@ -116,6 +128,9 @@ public:
 	void set_solid_dimensions(unsigned int strong, unsigned int weak);
 	void set_collide_dimensions(unsigned int strong, unsigned int weak);
 
+	// Null removes the generator.
+	void set_current_generator(current_generator *generator) { current_generator_.reset(generator); }
+
 	bool control_status(CONTROL_ITEM c) const { return controls_[c]; }
 	void set_control_status(CONTROL_ITEM c, bool on) { controls_[c] = on; }
 	// Copies the player's controls of the cycle; nothing for objects without
@@ -164,6 +179,9 @@ public:
 	virtual int parallax_scale_millis_y() const { return 1000; }
 	virtual int zorder() const { return 0; }
 	virtual int zsub_order() const { return 0; }
+	// The object's own parallax (x, y) in thousandths, or null; when set the
+	// level shifts the object's drawing by it.
+	virtual const std::pair<int, int> *parallax_scale_millis() const { return nullptr; }
 	virtual int velocity_x() const { return 0; }
 	virtual int velocity_y() const { return 0; }
 
@@ -209,8 +227,22 @@ public:
 	virtual void unboarded_vehicle() {}
 	virtual void set_sound_volume(int volume) = 0;
 	virtual int mass() const = 0;
+	// The editor information of the object's type, or null.
+	virtual const_editor_entity_info_ptr editor_info() const { return const_editor_entity_info_ptr(); }
 	virtual entity_ptr clone() const { return entity_ptr(); }
 	virtual entity_ptr backup() const = 0;
+
+	// Lets this object's current generator, if any, change the velocity of
+	// target: from the centre of this body to the centre of the target's.
+	virtual void generate_current(const entity &target, int *velocity_x, int *velocity_y) const;
+
+	// The object's own handler of an event id, or null; the type's handlers
+	// do not count.
+	virtual game_logic::const_formula_ptr get_event_handler(int /*event*/) const
+	{
+		return game_logic::const_formula_ptr();
+	}
+	virtual void set_event_handler(int /*event*/, game_logic::const_formula_ptr /*handler*/) {}
 
 	virtual bool handle_event(const std::string & /*event*/, const game_logic::formula_callable * /*context*/ = nullptr)
 	{
@@ -228,6 +260,11 @@ public:
 	virtual bool can_interact_with() const { return false; }
 	virtual bool serializable() const { return true; }
 	virtual std::string debug_description() const = 0;
+	// Each copied object and its copy, as a level's snapshot takes them.
+	typedef std::map<const entity *, entity_ptr> copy_map;
+	// Points every reference to a copied object at its copy.
+	virtual void remap_references(const copy_map & /*copies*/) {}
+	// Drops every reference to other objects.
 	virtual void cleanup_references() {}
 	virtual void save_checkpoint() {}
 	virtual bool move_to_standing(level_view & /*lvl*/, int /*max_displace*/ = 10000) { return false; }
@@ -240,11 +277,23 @@ public:
 	virtual int animation_change_count() const { return 0; }
 	// The object may overlap the level's solid ground.
 	virtual bool allow_level_collisions() const { return false; }
+	virtual const light_list &lights() const = 0;
+	// Exchanges the object's lights with the given list.
+	virtual void swap_lights(light_list &lights) = 0;
 	virtual bool exists_at_difficulty(int difficulty) const = 0;
 	virtual int parent_depth(bool * /*top_is_human*/ = nullptr, int /*depth*/ = 0) const { return 0; }
 	virtual bool editor_force_standing() const = 0;
 	virtual bool mouse_event_swallowed() const { return false; }
+	// This object as a custom object; null for every other kind.
+	virtual custom_object *as_custom_object() { return nullptr; }
+	// The object's own widgets, drawn with it and handed its input. The
+	// list given is already in drawing order and holds no null entries.
+	// Objects without a widget list keep none.
+	virtual void set_widgets(std::vector<gui::widget_ptr> /*widgets*/) {}
+	// The first of the object's widgets (or of their children) with that id.
+	virtual gui::widget_ptr get_widget_by_id(const std::string & /*id*/) const { return gui::widget_ptr(); }
 	virtual bool get_clip_area(rect *clip_area) const = 0;
+	virtual const_custom_object_type_ptr type() const = 0;
 	virtual bool create_object() = 0;
 	virtual bool use_absolute_screen_coordinates() const = 0;
 	// The current body and platform shapes.
@@ -269,6 +318,7 @@ protected:
 	bool respawn_;
 	unsigned int solid_dimensions_ = 0, collide_dimensions_ = 0;
 	unsigned int weak_solid_dimensions_ = 0, weak_collide_dimensions_ = 0;
+	current_generator_ptr current_generator_;
 	std::vector<std::pair<int, variant>> scheduled_commands_;
 	bool controls_[controls::NUM_CONTROLS] = {};
 	std::vector<entity_ptr> attached_objects_;

@@ -1,6 +1,8 @@
 #pragma once
-// The bases of the commands that object event handlers return. The object
-// that handled the event executes them against itself and its level.
+// The bases of the commands that object event handlers return, and the one
+// operation that runs a handler's value on the object that handled the
+// event: lists element by element, commands against the object and the
+// current level, the swallow markers as flags.
 
 #include "objects/entity.hpp"
 #include "values/formula_callable.hpp"
@@ -16,15 +18,18 @@ public:
 	virtual void execute(level_view &lvl, entity &target) const = 0;
 };
 
-// A command for a custom object; the object executes it through this form.
+// A command for a custom object; executed on any other target, or while no
+// level is current, it fails an assertion.
 class custom_object_command_callable : public game_logic::command_callable
 {
 public:
+	void execute(game_logic::formula_callable &target) const override;
 	virtual void execute(level_view &lvl, custom_object &target) const = 0;
 };
 
 // What swallow_event() and swallow_mouse_event() return: markers the event
-// dispatch looks for, doing nothing themselves.
+// dispatch looks for, doing nothing themselves (so a level that meets one
+// ignores it).
 class swallow_object_command_callable : public game_logic::command_callable
 {
 public:
@@ -36,3 +41,12 @@ class swallow_mouse_command_callable : public game_logic::command_callable
 public:
 	void execute(game_logic::formula_callable &) const override {}
 };
+
+// Runs a command value on obj: a list runs every element in order, nested
+// lists depth first; an object command runs against obj and the current
+// level; any other command against obj; a swallow_mouse_event marker sets
+// *mouse_swallowed; any other value does nothing. False when the value held
+// a swallow_event marker anywhere (the remaining commands still run), which
+// tells the event dispatch to skip the type's handler after the object's
+// own one.
+bool execute_object_command(entity &obj, const variant &command, bool *mouse_swallowed);

@@ -273,6 +273,45 @@ TEST_F(EntityGl, LabelsAndAttachedObjects)
 	EXPECT_TRUE(e->control_status(controls::CONTROL_JUMP));
 	EXPECT_EQ(e->is_human(), nullptr);
 }
+// Records what it was asked and pushes the target right by 3.
+class recording_generator : public current_generator
+{
+public:
+	void generate(int x, int y, int target_x, int target_y, int target_mass, int *velocity_x,
+	              int *velocity_y) const override
+	{
+		asked.push_back({x, y, target_x, target_y, target_mass});
+		*velocity_x += 3;
+		++*velocity_y;
+	}
+	mutable std::vector<std::vector<int>> asked;
+};
+
+TEST_F(EntityGl, CurrentsComeFromTheGeneratorBetweenBodyCentres)
+{
+	// Bodies at (104, 54, 8, 16) and, facing left, (220, 14, 8, 16).
+	const test_entity_ptr source = make(100, 50, true), target = make(200, 10, false);
+	target->mass_ = 7;
+	int vx = 10, vy = -5;
+	source->generate_current(*target, &vx, &vy);
+	EXPECT_EQ(vx, 10);
+	EXPECT_EQ(vy, -5);
+
+	recording_generator *generator = new recording_generator;
+	const boost::intrusive_ptr<recording_generator> held(generator);
+	source->set_current_generator(generator);
+	source->generate_current(*target, &vx, &vy);
+	EXPECT_EQ(vx, 13);
+	EXPECT_EQ(vy, -4);
+	EXPECT_EQ(generator->asked, (std::vector<std::vector<int>>{{108, 62, 224, 22, 7}}));
+
+	source->set_current_generator(nullptr);
+	source->generate_current(*target, &vx, &vy);
+	EXPECT_EQ(vx, 13);
+	EXPECT_EQ(generator->asked.size(), 1u);
+	EXPECT_EQ(held->refcount(), 1);
+}
+
 class move_command : public entity_command_callable
 {
 public:

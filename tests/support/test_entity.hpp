@@ -35,7 +35,7 @@ public:
 	void set_solid_dims(unsigned int strong, unsigned int weak = 0) { set_solid_dimensions(strong, weak); }
 
 	bool destroyed_ = false, allow_level_collisions_ = false, solid_platform_ = false, reverse_zorder_ = false;
-	int zorder_ = 0, zsub_order_ = 0, time_ = 0;
+	int zorder_ = 0, zsub_order_ = 0, time_ = 0, mass_ = 1;
 
 	variant get_value(const std::string &) const override { return variant(); }
 	variant write() const override { return variant(); }
@@ -57,14 +57,17 @@ public:
 	void die_silently() override { destroyed_ = true; }
 	bool is_active(const rect &) const override { return true; }
 	void set_sound_volume(int) override {}
-	int mass() const override { return 1; }
+	int mass() const override { return mass_; }
 	entity_ptr backup() const override { return entity_ptr(new test_entity(*this)); }
 	void resolve_delayed_events() override {}
 	std::string debug_description() const override { return "test_entity"; }
 	bool allow_level_collisions() const override { return allow_level_collisions_; }
 	bool exists_at_difficulty(int) const override { return true; }
 	bool editor_force_standing() const override { return false; }
+	const light_list &lights() const override { return lights_; }
+	void swap_lights(light_list &lights) override { lights_.swap(lights); }
 	bool get_clip_area(rect *) const override { return false; }
+	const_custom_object_type_ptr type() const override { return const_custom_object_type_ptr(); }
 	bool create_object() override { return false; }
 	bool use_absolute_screen_coordinates() const override { return false; }
 	const_solid_info_ptr solid() const override { return solid_shape_; }
@@ -73,5 +76,6 @@ public:
 private:
 	std::shared_ptr<const frame> frame_;
 	const_solid_info_ptr solid_shape_, platform_shape_;
+	light_list lights_;
 };
 } // namespace test_support

@@ -1,0 +1,29 @@
+#pragma once
+// get_clipboard_text and set_clipboard_text: the windowing system's
+// clipboard (its CLIPBOARD selection, not the mouse selection) from scripts.
+//
+// The window system's clipboard lives above this folder and installs
+// itself in the hooks below; until it does, the clipboard is a text kept
+// in this process, one per selection.
+
+#include <functional>
+#include <string>
+
+#include "values/formula_callable.hpp"
+
+// Puts its text on the clipboard, in whatever context executes it.
+class set_clipboard_text_command : public game_logic::command_callable
+{
+public:
+	explicit set_clipboard_text_command(const std::string &text) : text_(text) {}
+	void execute(game_logic::formula_callable &target) const override;
+
+private:
+	std::string text_;
+};
+
+namespace clipboard_hooks
+{
+std::function<void(const std::string &text, bool mouse_selection)> &copy();
+std::function<std::string(bool mouse_selection)> &paste();
+} // namespace clipboard_hooks

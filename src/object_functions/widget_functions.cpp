@@ -1,0 +1,123 @@
+#include "object_functions/widget_functions.hpp"
+
+#include <algorithm>
+
+#include "formula/formula_function.hpp"
+#include "gui/dialog.hpp"
+#include "gui/widget_factory.hpp"
+#include "object_functions/object_function_table.hpp"
+#include "values/type_error.hpp"
+
+using game_logic::args_list;
+using game_logic::formula_callable;
+using game_logic::function_expression;
+
+void set_widgets_command::execute(level_view &, entity &obj) const
+{
+	entity &target = target_ ? *target_ : obj;
+	std::vector<gui::widget_ptr> widgets;
+	widgets.reserve(widgets_.size());
+	for(const variant &v : widgets_) {
+		gui::widget_ptr w;
+		if(v.is_callable()) {
+			w.reset(dynamic_cast<gui::dialog *>(v.mutable_callable()));
+		}
+		if(!w) {
+			w = widget_factory::create(v, &target);
+		}
+		if(w) {
+			widgets.push_back(w);
+		}
+	}
+	std::stable_sort(widgets.begin(), widgets.end(),
+	                 [](const gui::widget_ptr &a, const gui::widget_ptr &b) { return a->zorder() < b->zorder(); });
+	target.set_widgets(std::move(widgets));
+}
+
+void clear_widgets_command::execute(level_view &, entity &obj) const
+{
+	(target_ ? *target_ : obj).set_widgets(std::vector<gui::widget_ptr>());
+}
+
+namespace
+{
+// The game object a value holds, or null.
+entity *object_of(const variant &v)
+{
+	return v.is_callable() ? dynamic_cast<entity *>(v.mutable_callable()) : nullptr;
+}
+
+void add_widget_values(const variant &v, std::vector<variant> &out)
+{
+	if(v.is_list()) {
+		for(auto r = v.element_range(); r.first != r.second; ++r.first) {
+			out.push_back(*r.first);
+		}
+	} else {
+		out.push_back(v);
+	}
+}
+
+class set_widgets_function : public function_expression
+{
+public:
+	explicit set_widgets_function(const args_list &args) : function_expression("set_widgets", args, 1, -1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant first = args()[0]->evaluate(variables);
+		entity_ptr target(object_of(first));
+		std::vector<variant> widgets;
+		// A first argument that is no object is the first widget; it is not
+		// evaluated again.
+		if(!target) {
+			add_widget_values(first, widgets);
+		}
+		for(size_t i = 1; i < args().size(); ++i) {
+			add_widget_values(args()[i]->evaluate(variables), widgets);
+		}
+		return variant(new set_widgets_command(target, std::move(widgets)));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_widgets,
+                      "set_widgets((optional) obj, widget, ...): Adds a group of widgets to the current object, or "
+                      "the specified object");
+
+class clear_widgets_function : public function_expression
+{
+public:
+	explicit clear_widgets_function(const args_list &args) : function_expression("clear_widgets", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		return variant(new clear_widgets_command(entity_ptr(object_of(args()[0]->evaluate(variables)))));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, clear_widgets,
+                      "clear_widgets(obj): Clears all widgets from the object.");
+
+class get_widget_function : public function_expression
+{
+public:
+	explicit get_widget_function(const args_list &args) : function_expression("get_widget", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant obj = args()[0]->evaluate(variables);
+		if(!obj.is_callable()) {
+			obj.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
+		}
+		const entity *e = object_of(obj);
+		if(!e) {
+			throw type_error("could not convert type");
+		}
+		const gui::widget_ptr w = e->get_widget_by_id(args()[1]->evaluate(variables).as_string());
+		return w ? variant(w.get()) : variant();
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, get_widget,
+                      "get_widget(object obj, string id): returns the widget with the matching id for given object");
+} // namespace
