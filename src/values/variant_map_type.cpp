@@ -1,11 +1,62 @@
 #include "values/variant_map_type.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
-// Entries move between array slots by copying the key (it is const, and
-// copying a key only takes a share) and moving the value; the old slot is
-// destroyed right after.
+// Entries move between array slots as bytes: a value's share of its record
+// is not tied to the value's address, so the bytes at the new place are the
+// same value and the old place is simply forgotten. The two kinds whose
+// addresses are registered (object_loading and delayed values) are the
+// exception: a range holding either moves entry by entry, by copying the
+// key (it is const, and a copy only takes a share) and moving the value,
+// then destroying the old slot.
+
+namespace
+{
+bool registered_kind(const variant &v)
+{
+	return v.type() == variant::VARIANT_TYPE_CALLABLE_LOADING || v.type() == variant::VARIANT_TYPE_DELAYED;
+}
+
+// Whether the entries [first, last) may move as bytes.
+bool movable_as_bytes(const variant_map_type::value_type *first, const variant_map_type::value_type *last)
+{
+	for(; first != last; ++first) {
+		if(registered_kind(first->first) || registered_kind(first->second)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Moves n entries from `from` to the raw slots at `to` (which may overlap);
+// afterwards the slots at `from` that `to` does not cover are raw.
+void relocate(variant_map_type::value_type *to, variant_map_type::value_type *from, std::size_t n)
+{
+	if(n == 0 || to == from) {
+		return;
+	}
+	if(movable_as_bytes(from, from + n)) {
+		std::memmove(static_cast<void *>(to), static_cast<const void *>(from),
+		             n * sizeof(variant_map_type::value_type));
+		return;
+	}
+	// Entry by entry, in the order that never overwrites an entry not yet
+	// moved.
+	if(to < from) {
+		for(std::size_t i = 0; i != n; ++i) {
+			new(to + i) variant_map_type::value_type(from[i].first, std::move(from[i].second));
+			from[i].~pair();
+		}
+	} else {
+		for(std::size_t i = n; i-- != 0;) {
+			new(to + i) variant_map_type::value_type(from[i].first, std::move(from[i].second));
+			from[i].~pair();
+		}
+	}
+}
+} // namespace
 
 variant_map_type::variant_map_type(const variant_map_type &m)
 {
@@ -105,27 +156,15 @@ variant_map_type::value_type *variant_map_type::insert_at(size_type at, variant 
 	if(size_ == capacity_) {
 		const uint32_t capacity = capacity_ == 0 ? 1 : capacity_ * 2;
 		auto *grown = static_cast<value_type *>(memory_pool::allocate(capacity * sizeof(value_type)));
-		for(size_type i = 0; i != at; ++i) {
-			new(grown + i) value_type(entries_[i].first, std::move(entries_[i].second));
+		relocate(grown, entries_, at);
+		relocate(grown + at + 1, entries_ + at, size_ - at);
+		if(entries_ != nullptr) {
+			memory_pool::deallocate(entries_, capacity_ * sizeof(value_type));
 		}
-		new(grown + at) value_type(std::move(key), std::move(value));
-		for(size_type i = at; i != size_; ++i) {
-			new(grown + i + 1) value_type(entries_[i].first, std::move(entries_[i].second));
-		}
-		const uint32_t size = size_;
-		free_array();
 		entries_ = grown;
 		capacity_ = capacity;
-		size_ = size + 1;
-		return entries_ + at;
-	}
-	if(at != size_) {
-		new(entries_ + size_) value_type(entries_[size_ - 1].first, std::move(entries_[size_ - 1].second));
-		for(size_type i = size_ - 1; i != at; --i) {
-			entries_[i].~value_type();
-			new(entries_ + i) value_type(entries_[i - 1].first, std::move(entries_[i - 1].second));
-		}
-		entries_[at].~value_type();
+	} else {
+		relocate(entries_ + at + 1, entries_ + at, size_ - at);
 	}
 	new(entries_ + at) value_type(std::move(key), std::move(value));
 	++size_;
@@ -164,15 +203,11 @@ variant_map_type::iterator variant_map_type::erase(const_iterator first, const_i
 		const auto stop = tree_->find(resume);
 		return iterator(tree_->erase(tree_->find(first_key), stop), tree_);
 	}
-	size_type out = from;
-	for(size_type in = to; in != size_; ++in, ++out) {
-		entries_[out].~value_type();
-		new(entries_ + out) value_type(entries_[in].first, std::move(entries_[in].second));
-	}
-	for(size_type i = out; i != size_; ++i) {
+	for(size_type i = from; i != to; ++i) {
 		entries_[i].~value_type();
 	}
-	size_ = uint32_t(out);
+	relocate(entries_ + from, entries_ + to, size_ - to);
+	size_ -= uint32_t(to - from);
 	return iterator(entries_ + from);
 }
 
