@@ -20,12 +20,6 @@ namespace
 {
 unsigned long draw_calls = 0;
 
-void draw_arrays(GLenum mode, GLint first, GLsizei count)
-{
-	++draw_calls;
-	glDrawArrays(mode, first, count);
-}
-
 int &zoom_factor()
 {
 	static int zoom = 1;
@@ -331,6 +325,12 @@ void flush_blit_texture()
 	q.active = false;
 	q.vertices.clear();
 	q.coordinates.clear();
+}
+
+void draw_arrays(unsigned int mode, int first, int count)
+{
+	++draw_calls;
+	glDrawArrays(GLenum(mode), GLint(first), GLsizei(count));
 }
 
 unsigned long draw_call_count()

@@ -77,8 +77,10 @@ struct blit_queue {
 	bool merge(const blit_queue &other, short begin, short end);
 };
 
-// The GL draw calls this layer has made since start-up, for tests that
-// check batching.
+// glDrawArrays, counted: drawing code outside this layer calls it so that
+// draw_call_count() sees its calls too.
+void draw_arrays(unsigned int mode, int first, int count);
+// The GL draw calls counted since start-up, for tests that check batching.
 unsigned long draw_call_count();
 
 // Filled rectangles; the GL colour is white afterwards.

@@ -101,6 +101,7 @@ void bitmap_level::remove_character(const entity_ptr &e)
 {
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
 	players_.erase(std::remove(players_.begin(), players_.end(), e), players_.end());
+	active_chars_.erase(std::remove(active_chars_.begin(), active_chars_.end(), e), active_chars_.end());
 	e->set_position_listener(nullptr);
 	solid_chars_.clear();
 }
@@ -109,6 +110,50 @@ void bitmap_level::add_player(const entity_ptr &e)
 {
 	players_.push_back(e);
 	add_character(e);
+}
+
+void bitmap_level::set_active_chars(const rect &screen_area)
+{
+	active_chars_.clear();
+	for(const entity_ptr &e : chars_) {
+		if(e->is_active(screen_area)) {
+			active_chars_.push_back(e);
+		}
+	}
+}
+
+bool bitmap_level::is_underwater(const rect &r, rect *water_area, variant * /*water_object*/) const
+{
+	const point p((r.x() + r.x2()) / 2, r.y2() - 20);
+	for(const rect &w : water_) {
+		if(point_in_rect(p, w)) {
+			if(water_area) {
+				*water_area = w;
+			}
+			return true;
+		}
+	}
+	return false;
+}
+
+bool bitmap_level::has_character(const entity &e) const
+{
+	for(const entity_ptr &c : chars_) {
+		if(c.get() == &e) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool bitmap_level::editor_selected(const entity &e) const
+{
+	for(const entity_ptr &s : editor_selection_) {
+		if(s.get() == &e) {
+			return true;
+		}
+	}
+	return false;
 }
 
 unsigned char bitmap_level::pixel(int x, int y) const

@@ -2,16 +2,24 @@
 
 #include <algorithm>
 
+#include <iostream>
+
 #include "core/asserts.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
+#include "core/random.hpp"
 #include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_constants.hpp"
 #include "graphics/sound.hpp"
+#include "graphics/surface_cache.hpp"
+#include "graphics/texture.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_function_symbols.hpp"
 #include "values/json_file.hpp"
+#include "values/json_parser.hpp"
 #include "values/variant_callable.hpp"
 
 const char *const custom_object_type::PROTO_MARKER = "%PROTO%";
@@ -213,7 +221,7 @@ variant merge_prototypes(variant node, std::vector<std::string> *proto_paths, st
 		const auto path = module::find(paths, id + ".cfg");
 		ASSERT_MSG(path != paths.end(), "Could not find file for prototype '", id, "'");
 
-		variant proto = json::parse_from_file(path->second);
+		variant proto = json::parse_from_resolved_file(path->second);
 		ASSERT_MSG(proto["id"].as_string() == id, "PROTOTYPE NODE FOR ", id, " DOES NOT SPECIFY AN ACCURATE id FIELD");
 		if(proto_paths != nullptr) {
 			proto_paths->push_back(path->second);
@@ -543,8 +551,235 @@ void init_event_handlers(const game_logic::formula_callable_definition &def, con
 	}
 }
 
-const frame *custom_object_type::get_frame(const std::string &animation) const
+const frame &custom_object_type::get_frame(const std::string &animation) const
 {
 	const auto i = frames_.find(animation);
-	return i == frames_.end() || i->second.empty() ? nullptr : i->second.front().get();
+	if(i == frames_.end() || i->second.empty()) {
+		ASSERT_MSG(animation == "normal", "UNKNOWN FRAME ", animation, " IN ", id_);
+		return *default_frame_;
+	}
+	const std::vector<frame_ptr> &list = i->second;
+	if(list.size() == 1) {
+		return *list.front();
+	}
+	return *list[static_cast<size_t>(rng_generate()) % list.size()];
 }
+
+const_custom_object_type_ptr custom_object_type::get_sub_object(const std::string &id) const
+{
+	const auto i = sub_objects_.find(id);
+	return i == sub_objects_.end() ? const_custom_object_type_ptr() : i->second;
+}
+
+const variant &custom_object_type::get_particle_system_factory(const std::string &id) const
+{
+	const auto i = particle_factories_.find(id);
+	ASSERT_MSG(i != particle_factories_.end(), "Unknown particle system type in ", id_, ": ", id);
+	return i->second;
+}
+
+// ---------------------------------------------------------------------------
+// The registry.
+
+namespace
+{
+const char *const PROTOTYPE_DIR = "data/object_prototypes";
+
+std::map<std::string, const_custom_object_type_ptr> &type_cache()
+{
+	static std::map<std::string, const_custom_object_type_ptr> cache;
+	return cache;
+}
+
+bool ends_with_cfg(const std::string &name)
+{
+	return name.size() >= 4 && name.compare(name.size() - 4, 4, ".cfg") == 0;
+}
+} // namespace
+
+const std::string &custom_object_type::object_file_dir()
+{
+	static const std::string compiled = "data/compiled/objects";
+	static const std::string plain = "data/objects";
+	return preferences::load_compiled() ? compiled : plain;
+}
+
+std::map<std::string, std::string> &custom_object_type::object_file_paths()
+{
+	static std::map<std::string, std::string> paths;
+	return paths;
+}
+
+std::map<std::string, std::vector<std::string>> &custom_object_type::object_prototype_paths()
+{
+	static std::map<std::string, std::vector<std::string>> paths;
+	return paths;
+}
+
+void custom_object_type::load_file_paths()
+{
+	module::get_unique_filenames_under_dir(object_file_dir(), object_file_paths());
+	module::get_unique_filenames_under_dir(PROTOTYPE_DIR, prototype_file_paths());
+}
+
+void custom_object_type::invalidate_all_objects()
+{
+	type_cache().clear();
+	object_file_paths().clear();
+	prototype_file_paths().clear();
+}
+
+void custom_object_type::reload_file_paths()
+{
+	invalidate_all_objects();
+	load_file_paths();
+}
+
+void custom_object_type::invalidate_object(const std::string &id)
+{
+	type_cache().erase(module::get_id(id));
+}
+
+const std::string *custom_object_type::get_object_path(const std::string &file_key)
+{
+	if(object_file_paths().empty()) {
+		load_file_paths();
+	}
+	const std::map<std::string, std::string> &paths = object_file_paths();
+	const auto i = module::find(paths, file_key);
+	return i == paths.end() ? nullptr : &i->second;
+}
+
+const_custom_object_type_ptr custom_object_type::get(const std::string &id)
+{
+	const std::string::size_type dot = id.find('.');
+	if(dot != std::string::npos) {
+		// One segment at a time, so that "a.b.c" is c nested in b nested in a.
+		const_custom_object_type_ptr t = get(id.substr(0, dot));
+		std::string::size_type begin = dot + 1;
+		while(t) {
+			const std::string::size_type end = id.find('.', begin);
+			t = t->get_sub_object(id.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+			if(end == std::string::npos) {
+				break;
+			}
+			begin = end + 1;
+		}
+		return t;
+	}
+
+	const std::string key = module::get_id(id);
+	std::map<std::string, const_custom_object_type_ptr> &cache = type_cache();
+	const auto i = cache.find(key);
+	if(i != cache.end()) {
+		return i->second;
+	}
+	const_custom_object_type_ptr t = create(id);
+	cache[key] = t;
+	return t;
+}
+
+const_custom_object_type_ptr custom_object_type::get_or_die(const std::string &id)
+{
+	const_custom_object_type_ptr t = get(id);
+	ASSERT_MSG(t, "UNRECOGNIZED OBJECT TYPE: '", id, "'");
+	return t;
+}
+
+const_custom_object_type_ptr custom_object_type::create(const std::string &id)
+{
+	return recreate(id, nullptr);
+}
+
+const_custom_object_type_ptr custom_object_type::recreate(const std::string &id, const custom_object_type *old_type)
+{
+	std::cerr << "CREATE OBJ: " << id << "\n";
+	const std::string *found = get_object_path(id + ".cfg");
+	ASSERT_MSG(found != nullptr, "Could not find file for object '", id, "'");
+	// A copy: the map may be rebuilt while the prototypes are read.
+	const std::string path = *found;
+	const std::string key = module::get_id(id);
+
+	std::vector<std::string> proto_paths;
+	const_custom_object_type_ptr result;
+	try {
+		const variant node = merge_prototype(json::parse_from_resolved_file(path), &proto_paths);
+		ASSERT_MSG(node["id"].as_string() == key, "IN ", path, " OBJECT ID DOES NOT MATCH FILENAME");
+		result.reset(new custom_object_type(node, nullptr, old_type));
+	} catch(const json::parse_error &e) {
+		ASSERT_MSG(false, "Error parsing VOD for custom object '", id, "' in '", path, "': '", e.error_message(), "'");
+	} catch(const graphics::load_image_error &) {
+		ASSERT_MSG(false, "Error loading object '", id, "': could not load needed image");
+	}
+	object_prototype_paths()[key] = proto_paths;
+	return result;
+}
+
+std::vector<std::string> custom_object_type::get_all_ids()
+{
+	std::map<std::string, std::string> files;
+	module::get_unique_filenames_under_dir(object_file_dir(), files);
+	std::vector<std::string> ids;
+	for(const auto &f : files) {
+		if(ends_with_cfg(f.first)) {
+			ids.push_back(f.first.substr(0, f.first.size() - 4));
+		}
+	}
+	return ids;
+}
+
+std::vector<const_custom_object_type_ptr> custom_object_type::get_all()
+{
+	std::vector<const_custom_object_type_ptr> types;
+	for(const std::string &id : get_all_ids()) {
+		types.push_back(get(id));
+	}
+	return types;
+}
+
+namespace
+{
+BENCHMARK(custom_object_type_load)
+{
+	// Always the plain documents, whatever the compiled preference says.
+	static std::map<std::string, std::string> files;
+	if(files.empty()) {
+		module::get_unique_filenames_under_dir("data/objects", files);
+	}
+	while(benchmark_iterations--) {
+		for(const auto &f : files) {
+			if(f.first.size() > 4 && ends_with_cfg(f.first)) {
+				custom_object_type::create(f.first.substr(0, f.first.size() - 4));
+			}
+		}
+		graphics::invalidate_surface_cache();
+		graphics::texture::refresh_cache();
+	}
+}
+
+BENCHMARK(custom_object_type_tarnwick_load)
+{
+	while(benchmark_iterations--) {
+		custom_object_type::create("tarnwick_playable");
+		graphics::texture::refresh_cache();
+		graphics::invalidate_surface_cache();
+	}
+}
+
+VIDEO_UTILITY(object_definition)
+{
+	for(const std::string &id : args) {
+		const_custom_object_type_ptr t = custom_object_type::get(id);
+		ASSERT_MSG(t, "NO OBJECT FOUND: ", id);
+		const std::string *path = custom_object_type::get_object_path(id + ".cfg");
+		ASSERT_MSG(path != nullptr, "NO OBJECT FILE FOUND: ", id);
+		const variant node = custom_object_type::merge_prototype(json::parse_from_resolved_file(*path));
+		std::cout << "OBJECT " << id << "\n---\n" << node.write_json(true) << "\n---\n";
+	}
+}
+
+VIDEO_UTILITY(test_all_objects)
+{
+	custom_object_type::get_all();
+}
+} // namespace

@@ -68,6 +68,48 @@ public:
 	// before its own prototypes. The given node is never changed.
 	static variant merge_prototype(variant node, std::vector<std::string> *proto_paths = nullptr);
 
+	// --- The registry: types by id across the module stack. ---
+	//
+	// A type id names the document "<id>.cfg" anywhere under the objects
+	// directory of a module; "mod:id" names that module's copy. Types loaded
+	// through get() are cached under the id without its module prefix, so
+	// "mod:x" and "x" share one entry and the first request decides which
+	// module's document is read. A load that fails caches nothing, so the
+	// next get() of the id tries again. Main thread only.
+
+	// "data/compiled/objects" while compiled documents are read, else
+	// "data/objects".
+	static const std::string &object_file_dir();
+	// "<module abbreviation>:<file name>" to path, for every file under the
+	// objects directory of every module, subdirectories included.
+	static std::map<std::string, std::string> &object_file_paths();
+	// The prototype documents merged into each cached id, in merge order.
+	static std::map<std::string, std::vector<std::string>> &object_prototype_paths();
+
+	// The cached type, loaded on first use. "a.b" is the type b nested in
+	// a, "a.b.c" the type c nested in that; null only when such a nested
+	// type does not exist.
+	static const_custom_object_type_ptr get(const std::string &id);
+	// get(), failing an assertion where it gives null.
+	static const_custom_object_type_ptr get_or_die(const std::string &id);
+	// A freshly loaded type; the cache is neither read nor filled.
+	static const_custom_object_type_ptr create(const std::string &id);
+	// create(), reusing the unchanged nested types of `old_type`.
+	static const_custom_object_type_ptr recreate(const std::string &id, const custom_object_type *old_type);
+	// The path of "<id>.cfg" through the module stack, or null.
+	static const std::string *get_object_path(const std::string &file_key);
+	// Every object document of every module as a module-prefixed id, read
+	// from the directories afresh.
+	static std::vector<std::string> get_all_ids();
+	// get() of every id of get_all_ids().
+	static std::vector<const_custom_object_type_ptr> get_all();
+	static void load_file_paths();
+	// Empties the cache and both path maps.
+	static void invalidate_all_objects();
+	// After the module stack changed: the maps are built again.
+	static void reload_file_paths();
+	static void invalidate_object(const std::string &id);
+
 	// `node` is a merged document. `base_type` is given only when a variation
 	// is derived; `old_type` is the previous version during a reload, whose
 	// unchanged nested types are reused.
@@ -83,8 +125,11 @@ public:
 
 	// Animation id to its frames ("duplicates" lists one frame n times).
 	const std::map<std::string, std::vector<frame_ptr>> &frames() const { return frames_; }
-	// The first frame of an animation, null for an unknown id.
-	const frame *get_frame(const std::string &animation) const;
+	// A frame of the animation; an animation listed several times gives one
+	// of its frames at random (from the game's seeded generator, so that
+	// lock-step peers choose alike). A missing "normal" is the default
+	// frame; any other missing animation fails an assertion.
+	const frame &get_frame(const std::string &animation) const;
 	const frame &default_frame() const { return *default_frame_; }
 	// The animation ids as strings, in id order.
 	const variant &available_frames() const { return available_frames_; }
@@ -146,6 +191,17 @@ public:
 	const variant &editor_info() const { return editor_info_; }
 	// Nested types by their own id (their id() is "<this id>.<own id>").
 	const std::map<std::string, const_custom_object_type_ptr> &sub_objects() const { return sub_objects_; }
+	// The nested type of that own id, or null.
+	const_custom_object_type_ptr get_sub_object(const std::string &id) const;
+	// The particle system node of that id; an unknown id fails an assertion.
+	const variant &get_particle_system_factory(const std::string &id) const;
+	// The type's handler of an object event id; null for none, also for an
+	// id outside the table.
+	const game_logic::const_formula_ptr &get_event_handler(int event) const
+	{
+		static const game_logic::const_formula_ptr none;
+		return event >= 0 && static_cast<size_t>(event) < event_handlers_.size() ? event_handlers_[event] : none;
+	}
 	bool editor_force_standing() const { return editor_force_standing_; }
 	bool hidden_in_game() const { return hidden_in_game_; }
 	const std::vector<int> &platform_offsets() const { return platform_offsets_; }

@@ -8,6 +8,7 @@
 #include "core/preferences.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/frame.hpp"
 
 namespace
@@ -41,6 +42,13 @@ entity::entity(const variant &node)
 }
 
 entity::~entity() {}
+
+entity_ptr entity::create_from_variant(const variant &node)
+{
+	// Player nodes ("is_human") are read as plain objects until player
+	// objects exist.
+	return entity_ptr(new custom_object(node));
+}
 
 void entity::set_random_label()
 {

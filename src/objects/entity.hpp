@@ -56,6 +56,9 @@ public:
 	explicit entity(const variant &node);
 	~entity() override;
 
+	// The object a saved object node describes.
+	static entity_ptr create_from_variant(const variant &node);
+
 	variant serialize_to_pml() const override { return write(); }
 
 	// The pixel of a position in hundredths: floor division by 100.

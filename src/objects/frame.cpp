@@ -11,6 +11,7 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/random.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/sound.hpp"
@@ -476,7 +477,8 @@ void frame::play_sound(const entity *emitter) const
 	if(sounds_.empty()) {
 		return;
 	}
-	const std::string &name = sounds_[rand() % sounds_.size()];
+	// The game's seeded generator: lock-step peers pick the same sound.
+	const std::string &name = sounds_[static_cast<size_t>(rng_generate()) % sounds_.size()];
 	if(!name.empty()) {
 		sound::play_sound(name, emitter, 1.0f);
 	}

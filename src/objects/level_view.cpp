@@ -1,5 +1,7 @@
 #include "objects/level_view.hpp"
 
+#include <cstdlib>
+
 #include "core/asserts.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
@@ -40,6 +42,56 @@ entity_ptr level_view::player() const
 	return p.empty() ? entity_ptr() : p.front();
 }
 
+const std::vector<entity_ptr> &level_view::chars() const
+{
+	static const std::vector<entity_ptr> none;
+	return none;
+}
+
+entity_ptr level_view::get_entity_by_label(const std::string &label) const
+{
+	for(const entity_ptr &e : chars()) {
+		if(e->label() == label) {
+			return e;
+		}
+	}
+	return entity_ptr();
+}
+
+bool cliff_edge_within(const level_view &lvl, int x, int y, int dx)
+{
+	return !lvl.standable(x + dx, y) && !lvl.standable(x + dx, y + std::abs(dx) + 5);
+}
+
+int distance_to_cliff(const level_view &lvl, int x, int y, int facing)
+{
+	int d = y;
+	while(!lvl.standable(x, d)) {
+		if(++d > y + 2) {
+			return 1000;
+		}
+	}
+	while(lvl.standable(x, d - 1)) {
+		--d;
+	}
+	for(int steps = 0; steps != 1000; ++steps, x += facing) {
+		if(lvl.standable(x, d) || lvl.standable(x, d - 1)) {
+			int rise = 0;
+			while(lvl.standable(x, d - 1)) {
+				if(++rise > 4) {
+					return 1000;
+				}
+				--d;
+			}
+		} else if(lvl.standable(x, d + 1)) {
+			++d;
+		} else {
+			return steps;
+		}
+	}
+	return 1000;
+}
+
 std::function<level_view *()> &current_level_hook()
 {
 	static std::function<level_view *()> hook;
@@ -50,4 +102,10 @@ level_view *current_level()
 {
 	const std::function<level_view *()> &hook = current_level_hook();
 	return hook ? hook() : nullptr;
+}
+
+bool entity_in_current_level(const entity *e)
+{
+	const level_view *lvl = current_level();
+	return lvl && e && lvl->has_character(*e);
 }

@@ -13,6 +13,13 @@
 #include "core/geometry.hpp"
 #include "core/reference_counted_object.hpp"
 
+class variant;
+
+namespace game_logic
+{
+class formula_callable;
+}
+
 class entity;
 typedef boost::intrusive_ptr<entity> entity_ptr;
 
@@ -49,14 +56,59 @@ public:
 	// recomputed, so that an index of positions can follow it.
 	virtual void solid_char_moved(const entity &) {}
 
+	// Whether the object is one of the level's objects.
+	virtual bool has_character(const entity &e) const = 0;
+	// The objects chosen to be processed this cycle, in processing order.
+	virtual const std::vector<entity_ptr> &active_chars() const = 0;
+
 	virtual const rect &boundaries() const = 0;
 	virtual int cycle() const = 0;
+
+	// Thousandths of a velocity lost per cycle in air and in water.
+	virtual int air_resistance() const { return 20; }
+	virtual int water_resistance() const { return 100; }
+	// Whether the point 20 pixels above the bottom of r, at its horizontal
+	// centre, is under water; *water_area then receives the water's area and
+	// *water_object its script value. Untouched when false.
+	virtual bool is_underwater(const rect & /*r*/, rect * /*water_area*/ = nullptr,
+	                           variant * /*water_object*/ = nullptr) const
+	{
+		return false;
+	}
+	// Adds the water current at the object to the velocities.
+	virtual void get_current(const entity & /*e*/, int * /*velocity_x*/, int * /*velocity_y*/) const {}
+
+	// The level is shown in the editor.
+	virtual bool in_editor() const { return false; }
+	// The editor's left button holds the objects of its selection.
+	virtual bool editor_dragging_objects() const { return false; }
+	virtual bool editor_selected(const entity & /*e*/) const { return false; }
+
 	virtual const std::vector<entity_ptr> &players() const = 0;
 	// The level's "player": the first player, or null.
 	virtual entity_ptr player() const;
+
+	// Every object of the level, in the level's order; the default has none.
+	virtual const std::vector<entity_ptr> &chars() const;
+	// The object of chars() with that label, or null.
+	virtual entity_ptr get_entity_by_label(const std::string &label) const;
+	// The level as scripts see it; null for a view that is no script object.
+	virtual const game_logic::formula_callable *script_object() const { return nullptr; }
 };
+
+// Terrain queries over the level's standable pixels.
+// A step of dx ahead of (x, y) finds no ground at foot level nor a little
+// below.
+bool cliff_edge_within(const level_view &lvl, int x, int y, int dx);
+// Pixels along the ground from (x, y) in the facing direction (1 or -1) to
+// the next drop of 2 pixels or more; 1000 when there is no ground at the
+// start, a wall (a rise of 5 pixels or more) comes first, or no cliff lies
+// within 1000 pixels.
+int distance_to_cliff(const level_view &lvl, int x, int y, int facing);
 
 // The running level, or null between levels; the level sets this while it
 // is current.
 std::function<level_view *()> &current_level_hook();
 level_view *current_level();
+// Whether there is a running level and the object is one of its objects.
+bool entity_in_current_level(const entity *e);

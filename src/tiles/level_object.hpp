@@ -18,6 +18,12 @@
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
+namespace graphics
+{
+struct blit_queue;
+}
+struct tile_corner;
+
 class level_object;
 typedef boost::intrusive_ptr<level_object> level_object_ptr;
 typedef boost::intrusive_ptr<const level_object> const_level_object_ptr;
@@ -104,6 +110,23 @@ public:
 	// Draws with the lowest palette of mask that the definition recognises;
 	// none recognised means no palette.
 	void set_palette(unsigned mask);
+
+	// Drawing (tiles/draw_tile.cpp). The image number a tile of this
+	// definition draws at level pixel (x, y): neighbouring tiles vary in a
+	// fixed pattern, and a definition of one image always draws it.
+	int image_at(int x, int y) const;
+	// The tile's four corners (see get_tile_corners); 0 when nothing shows.
+	int calculate_tile_corners(tile_corner *result, const level_tile &t) const;
+	void queue_draw(graphics::blit_queue &q, const level_tile &t) const;
+
+	// Image tests of the tile compiler; the first three stop at the first
+	// image that decides the answer, and col ends as the colour last read.
+	bool all_images_opaque() const;
+	bool any_image_uses_alpha() const;
+	bool all_images_solid_color(graphics::color &col) const;
+	// Sets the draw area to the union of the images' used areas; whether it
+	// differs from the whole cell.
+	bool calculate_draw_area();
 
 	// The 3-character index of the definition's compiled node under its
 	// current palette, and a NUL.

@@ -25,11 +25,21 @@ std::map<std::string, std::string> &file_contents_override()
 	static std::map<std::string, std::string> overrides;
 	return overrides;
 }
-} // namespace
 
-variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options)
+// The override text for exactly this path, if there is one.
+bool find_override(const std::string &path, std::string &text)
 {
-	const std::string text = get_file_contents(path);
+	threading::lock lock(overrides_mutex());
+	const auto found = file_contents_override().find(path);
+	if(found == file_contents_override().end()) {
+		return false;
+	}
+	text = found->second;
+	return true;
+}
+
+variant parse_text_of(const std::string &path, const std::string &text, JSON_PARSE_OPTIONS options)
+{
 	verify_data_file(path, text);
 	try {
 		if(text.empty()) {
@@ -43,15 +53,27 @@ variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options)
 		throw relabelled;
 	}
 }
+} // namespace
+
+variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options)
+{
+	return parse_text_of(path, get_file_contents(path), options);
+}
+
+variant parse_from_resolved_file(const std::string &path, JSON_PARSE_OPTIONS options)
+{
+	std::string text;
+	if(!find_override(path, text)) {
+		text = sys::read_file(path);
+	}
+	return parse_text_of(path, text, options);
+}
 
 std::string get_file_contents(const std::string &path)
 {
-	{
-		threading::lock lock(overrides_mutex());
-		const auto found = file_contents_override().find(path);
-		if(found != file_contents_override().end()) {
-			return found->second;
-		}
+	std::string text;
+	if(find_override(path, text)) {
+		return text;
 	}
 	return sys::read_file(module::map_file(path));
 }

@@ -12,6 +12,11 @@ namespace json
 // Reads the file (through the module stack, or its in-memory override).
 // An error is written to standard error and thrown with `path` as its file.
 variant parse_from_file(const std::string &path, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
+// As parse_from_file for a path that already names one module's copy (a
+// path of module::get_unique_filenames_under_dir): it is read as named and
+// never looked up through the stack again, which could find another
+// module's file of the same relative name.
+variant parse_from_resolved_file(const std::string &path, JSON_PARSE_OPTIONS options = JSON_PARSE_PREPROCESS);
 
 // The override text for exactly this path, else the file's content; "" when
 // there is neither.

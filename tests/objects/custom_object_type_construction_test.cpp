@@ -147,8 +147,7 @@ TEST_F(CustomObjectTypeGl, AnimationsChildrenAndParallax)
 	// The first in the document, though "attack" sorts first.
 	EXPECT_EQ(t->default_frame().id(), "walk");
 	EXPECT_EQ(t->available_frames(), json::parse("['attack', 'walk']"));
-	EXPECT_EQ(t->get_frame("attack")->id(), "attack");
-	EXPECT_EQ(t->get_frame("none"), nullptr);
+	EXPECT_EQ(t->get_frame("attack").id(), "attack");
 	EXPECT_EQ(t->children().at("c")["n"], variant(2));
 	ASSERT_TRUE(t->parallax_scale_millis());
 	EXPECT_EQ(*t->parallax_scale_millis(), std::make_pair(500, 1000));

@@ -3,6 +3,10 @@
 // from y 400 broken by a gap at x 250..299, walls at x 0..19 and 620..639,
 // a 45-degree ramp rising to the right over x 400..479 (column x solid from
 // y 399 - (x - 400) down), and a platform one pixel high at (100..199, 300).
+//
+// The movement level adds, above the floor: a ceiling at (300..359,
+// 200..209), a pillar one pixel wide at x 60 from y 360 down, and two pillars
+// at x 540..544 and 563..567 from y 360 down with a gap between them.
 
 #include "objects/bitmap_level.hpp"
 
@@ -21,5 +25,14 @@ inline void build_collision_level(bitmap_level &lvl)
 		lvl.set_solid(rect(x, 399 - (x - 400), 1, x - 400 + 1), RAMP_SURFACE);
 	}
 	lvl.set_solid(rect(100, 300, 100, 1), PLATFORM_SURFACE, true);
+}
+
+inline void build_movement_level(bitmap_level &lvl)
+{
+	build_collision_level(lvl);
+	lvl.set_solid(rect(300, 200, 60, 10), WALL_SURFACE);
+	lvl.set_solid(rect(60, 360, 1, 40), WALL_SURFACE);
+	lvl.set_solid(rect(540, 360, 5, 40), WALL_SURFACE);
+	lvl.set_solid(rect(563, 360, 5, 40), WALL_SURFACE);
 }
 } // namespace test_support

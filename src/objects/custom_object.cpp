@@ -1,0 +1,2195 @@
+#include "objects/custom_object.hpp"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "core/asserts.hpp"
+#include "core/preferences.hpp"
+#include "core/test_registry.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "formula/game_registry.hpp"
+#include "formula/profiler.hpp"
+#include "graphics/color_utils.hpp"
+#include "graphics/controls.hpp"
+#include "graphics/raster_distortion.hpp"
+#include "graphics/sound.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/custom_object_callable.hpp"
+#include "objects/event_handlers_callable.hpp"
+#include "objects/object_commands.hpp"
+#include "objects/object_events.hpp"
+#include "objects/object_function_symbols.hpp"
+#include "objects/widgets_callable.hpp"
+#include "values/rect_callable.hpp"
+#include "values/type_error.hpp"
+
+namespace
+{
+std::map<std::string, std::set<custom_object *>> &objects_by_type()
+{
+	static auto *by_type = new std::map<std::string, std::set<custom_object *>>;
+	return *by_type;
+}
+
+std::string &last_error_text()
+{
+	static std::string text;
+	return text;
+}
+
+std::vector<custom_object::event_call_stack_entry> &call_stack()
+{
+	static std::vector<custom_object::event_call_stack_entry> stack;
+	return stack;
+}
+
+// Names for the sampling profiler's report of what the objects were doing.
+class object_annotator : public profiler_annotator
+{
+public:
+	std::string object_type_id(const void *type) const override
+	{
+		return static_cast<const custom_object_type *>(type)->id();
+	}
+	std::string object_event_name(int event_id) const override
+	{
+		return event_id >= 0 ? object_event_name_from_id(event_id) : std::to_string(event_id);
+	}
+};
+
+template <typename T> std::shared_ptr<T> deep_copy(const std::shared_ptr<T> &p)
+{
+	return p ? std::make_shared<T>(*p) : std::shared_ptr<T>();
+}
+
+game_logic::formula_variable_storage_ptr copy_storage(const game_logic::formula_variable_storage_ptr &p)
+{
+	return game_logic::formula_variable_storage_ptr(p ? new game_logic::formula_variable_storage(*p)
+	                                                  : new game_logic::formula_variable_storage);
+}
+
+// Undoes one step of a dispatch on every way out of it.
+struct die_depth_guard {
+	int *depth;
+	~die_depth_guard()
+	{
+		if(depth) {
+			--*depth;
+		}
+	}
+};
+
+struct arg_stack_guard {
+	std::vector<const game_logic::formula_callable *> &stack;
+	~arg_stack_guard() { stack.pop_back(); }
+};
+
+struct call_stack_guard {
+	bool pushed = true;
+	void pop()
+	{
+		if(pushed) {
+			call_stack().pop_back();
+			pushed = false;
+		}
+	}
+	~call_stack_guard() { pop(); }
+};
+
+// The text a handler's failure leaves behind, or false for failures that are
+// not the script's (memory exhaustion goes on up).
+bool script_error_text(std::string &text)
+{
+	try {
+		throw;
+	} catch(const validation_failure_exception &e) {
+		text = e.msg;
+	} catch(const type_error &e) {
+		text = e.message;
+	} catch(const std::bad_alloc &) {
+		return false;
+	} catch(const std::exception &e) {
+		text = e.what();
+	}
+	return true;
+}
+} // namespace
+
+std::set<custom_object *> &all_custom_objects()
+{
+	static auto *all = new std::set<custom_object *>;
+	return *all;
+}
+
+std::set<custom_object *> &custom_objects_of_type(const std::string &id)
+{
+	return objects_by_type()[id];
+}
+
+void custom_object::init()
+{
+	static const object_annotator annotator;
+	set_profiler_annotator(&annotator);
+}
+
+const std::vector<custom_object::event_call_stack_entry> &custom_object::event_call_stack()
+{
+	return call_stack();
+}
+
+int &custom_object::handler_run_counter()
+{
+	static int count = 0;
+	return count;
+}
+
+const std::string *custom_object::last_event_error()
+{
+	return last_error_text().empty() ? nullptr : &last_error_text();
+}
+
+void custom_object::clear_last_event_error()
+{
+	last_error_text().clear();
+}
+
+custom_object::custom_object(const std::string &type, int x, int y, bool face_right)
+    : entity(x, y, face_right), previous_y_(y), type_(custom_object_type::get_or_die(type)), base_type_(type_),
+      frame_(&type_->default_frame()), frame_name_("normal"), time_in_frame_(0), time_in_frame_delta_(1),
+      velocity_x_(0), velocity_y_(0), accel_x_(0), accel_y_(0), gravity_shift_(0), zorder_(type_->zorder()),
+      zsub_order_(type_->zsub_order()), hitpoints_(type_->hitpoints()), max_hitpoints_(0), was_underwater_(false),
+      has_feet_(type_->has_feet()), invincible_(0),
+      use_absolute_screen_coordinates_(type_->use_absolute_screen_coordinates()), sound_volume_(128),
+      last_hit_by_anim_(0), animation_change_count_(0), cycle_(0), created_(false), loaded_(false),
+      standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), activation_border_(type_->activation_border()),
+      can_interact_with_(false), fall_through_platforms_(0), always_active_(false), last_cycle_active_(0),
+      parent_prev_x_(INT_MIN), parent_prev_y_(INT_MIN), parent_prev_facing_(true), min_difficulty_(-1),
+      max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+{
+	init_from_type();
+	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
+	set_collide_dimensions(type_->collide_dimensions(), type_->collide_dimensions() | type_->weak_collide_dimensions());
+	respawn_ = type_->respawns();
+	set_random_label();
+	const auto &parallax = type_->parallax_scale_millis();
+	parallax_scale_millis_.reset(parallax ? new std::pair<int, int>(*parallax) : new std::pair<int, int>(1000, 1000));
+	ASSERT_MSG(type_.get(), "type_.get()");
+	apply_frame(frame_name_);
+	// Last: a constructor that throws leaves nothing filed.
+	register_object();
+}
+
+custom_object::custom_object(variant node)
+    : entity(node), previous_y_(y()), custom_type_(node["custom_type"]),
+      type_(custom_type_.is_map() ? const_custom_object_type_ptr(new custom_object_type(custom_type_))
+                                  : custom_object_type::get_or_die(node["type"].as_string())),
+      base_type_(type_), frame_(&type_->default_frame()),
+      frame_name_(node.has_key("current_frame") ? node["current_frame"].as_string() : "normal"),
+      time_in_frame_(node["time_in_frame"].as_int()), time_in_frame_delta_(node["time_in_frame_delta"].as_int(1)),
+      velocity_x_(node["velocity_x"].as_int()), velocity_y_(node["velocity_y"].as_int()),
+      accel_x_(node["accel_x"].as_int()), accel_y_(node["accel_y"].as_int()),
+      gravity_shift_(node["gravity_shift"].as_int()), zorder_(node["zorder"].as_int(type_->zorder())),
+      zsub_order_(node["zsub_order"].as_int(type_->zsub_order())),
+      hitpoints_(node["hitpoints"].as_int(type_->hitpoints())),
+      max_hitpoints_(node.has_key("max_hitpoints") ? node["max_hitpoints"].as_int() - type_->hitpoints() : 0),
+      was_underwater_(false), has_feet_(node["has_feet"].as_bool(type_->has_feet())), invincible_(0),
+      use_absolute_screen_coordinates_(
+          node["use_absolute_screen_coordinates"].as_bool(type_->use_absolute_screen_coordinates())),
+      sound_volume_(128), last_hit_by_anim_(0), animation_change_count_(0), cycle_(node["cycle"].as_int()),
+      created_(node["created"].as_bool(false)), loaded_(false), standing_on_prev_x_(INT_MIN),
+      standing_on_prev_y_(INT_MIN), activation_border_(node["activation_border"].as_int(type_->activation_border())),
+      can_interact_with_(false), fall_through_platforms_(0), always_active_(node["always_active"].as_bool(false)),
+      last_cycle_active_(0), parent_pivot_(node["pivot"].is_null() ? std::string() : node["pivot"].as_string()),
+      parent_prev_x_(INT_MIN), parent_prev_y_(INT_MIN), parent_prev_facing_(true), min_difficulty_(-1),
+      max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+{
+	init_from_type();
+	if(!type_->respawns()) {
+		respawn_ = false;
+	}
+	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
+	set_collide_dimensions(type_->collide_dimensions(), type_->collide_dimensions() | type_->weak_collide_dimensions());
+	const auto &parallax = type_->parallax_scale_millis();
+	parallax_scale_millis_.reset(parallax ? new std::pair<int, int>(*parallax) : new std::pair<int, int>(1000, 1000));
+	if(node.has_key("label")) {
+		set_label(node["label"].as_string());
+	} else {
+		set_random_label();
+	}
+	vars_->read(node["vars"]);
+
+	for(const auto &item : node.as_map()) {
+		const std::string &key = item.first.as_string();
+		if(key.size() > 3 && key.compare(0, 3, "on_") == 0) {
+			set_event_handler(object_event_id_from_name(key.substr(3)),
+			                  game_logic::make_optional_formula(item.second, type_->get_function_symbols(),
+			                                                    &type_->callable_definition()));
+			if(key == "on_interact") {
+				can_interact_with_ = true;
+			}
+		}
+	}
+
+	frame_ = &type_->get_frame(frame_name_);
+	recalculate_rects();
+	register_object();
+}
+
+custom_object::custom_object(const custom_object &o)
+    : entity(o), previous_y_(o.previous_y_), custom_type_(o.custom_type_), type_(o.type_), base_type_(o.base_type_),
+      current_variations_(o.current_variations_), frame_(o.frame_), frame_name_(o.frame_name_),
+      time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_), velocity_x_(o.velocity_x_),
+      velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_), gravity_shift_(o.gravity_shift_),
+      rotate_(o.rotate_),
+      parallax_scale_millis_(o.parallax_scale_millis_ ? new std::pair<int, int>(*o.parallax_scale_millis_) : nullptr),
+      zorder_(o.zorder_), zsub_order_(o.zsub_order_), hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_),
+      was_underwater_(o.was_underwater_), has_feet_(o.has_feet_), invincible_(o.invincible_),
+      use_absolute_screen_coordinates_(o.use_absolute_screen_coordinates_), sound_volume_(o.sound_volume_),
+      next_animation_formula_(o.next_animation_formula_), vars_(copy_storage(o.vars_)),
+      tmp_vars_(copy_storage(o.tmp_vars_)), tags_(new game_logic::map_formula_callable(*o.tags_)),
+      last_hit_by_(o.last_hit_by_), last_hit_by_anim_(o.last_hit_by_anim_),
+      animation_change_count_(o.animation_change_count_), cycle_(o.cycle_), created_(o.created_), loaded_(o.loaded_),
+      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_), standing_on_prev_x_(o.standing_on_prev_x_),
+      standing_on_prev_y_(o.standing_on_prev_y_), distortion_(o.distortion_), draw_color_(deep_copy(o.draw_color_)),
+      draw_scale_(deep_copy(o.draw_scale_)), draw_area_(deep_copy(o.draw_area_)),
+      activation_area_(deep_copy(o.activation_area_)), clip_area_(deep_copy(o.clip_area_)),
+      activation_border_(o.activation_border_), can_interact_with_(o.can_interact_with_), driver_(o.driver_),
+      fall_through_platforms_(o.fall_through_platforms_), always_active_(o.always_active_), last_cycle_active_(0),
+      parent_(o.parent_), parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_),
+      parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
+      max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_), platform_offsets_(o.platform_offsets_),
+      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0)
+{
+	register_object();
+}
+
+custom_object::~custom_object()
+{
+	all_custom_objects().erase(this);
+	custom_objects_of_type(base_type_->id()).erase(this);
+	sound::stop_looped_sounds(this);
+}
+
+void custom_object::register_object()
+{
+	all_custom_objects().insert(this);
+	custom_objects_of_type(base_type_->id()).insert(this);
+}
+
+void custom_object::init_from_type()
+{
+	vars_ = new game_logic::formula_variable_storage(type_->variables());
+	tmp_vars_ = new game_logic::formula_variable_storage(type_->tmp_variables());
+	tags_ = new game_logic::map_formula_callable(type_->tags());
+	next_animation_formula_ = type_->next_animation_formula();
+}
+
+void custom_object::apply_frame(const std::string &name)
+{
+	frame_ = &type_->get_frame(name);
+	frame_name_ = name;
+	time_in_frame_ = 0;
+	if(frame_->velocity_x() != INT_MIN) {
+		velocity_x_ = frame_->velocity_x() * (face_right() ? 1 : -1);
+	}
+	if(frame_->velocity_y() != INT_MIN) {
+		velocity_y_ = frame_->velocity_y();
+	}
+	if(frame_->accel_x() != INT_MIN) {
+		accel_x_ = frame_->accel_x();
+	}
+	if(frame_->accel_y() != INT_MIN) {
+		accel_y_ = frame_->accel_y();
+	}
+	recalculate_rects();
+}
+
+// ---------------------------------------------------------------------------
+// Events.
+
+bool custom_object::handle_event(const std::string &event, const game_logic::formula_callable *context)
+{
+	return dispatch(object_event_id_from_name(event), context, true);
+}
+
+bool custom_object::handle_event(int event, const game_logic::formula_callable *context)
+{
+	return dispatch(event, context, true);
+}
+
+bool custom_object::handle_event_delay(int event, const game_logic::formula_callable *context)
+{
+	return dispatch(event, context, false);
+}
+
+game_logic::const_formula_ptr custom_object::get_event_handler(int event) const
+{
+	if(event < 0 || static_cast<size_t>(event) >= event_handlers_.size()) {
+		return game_logic::const_formula_ptr();
+	}
+	return event_handlers_[event];
+}
+
+void custom_object::set_event_handler(int event, game_logic::const_formula_ptr handler)
+{
+	ASSERT_GE(event, 0);
+	if(static_cast<size_t>(event) >= event_handlers_.size()) {
+		event_handlers_.resize(event + 1);
+	}
+	event_handlers_[event] = std::move(handler);
+}
+
+bool custom_object::dispatch(int event, const game_logic::formula_callable *context, bool execute)
+{
+	die_depth_guard die_guard{nullptr};
+	if(event == OBJECT_EVENT_DIE) {
+		++die_event_depth_;
+		die_guard.depth = &die_event_depth_;
+	}
+	if(hitpoints_ <= 0 && die_event_depth_ == 0) {
+		return false;
+	}
+
+	if(event != OBJECT_EVENT_ANY &&
+	   ((!event_handlers_.empty() && event_handlers_.front()) || type_->get_event_handler(OBJECT_EVENT_ANY))) {
+		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
+		any_context->add("event", variant(object_event_name_from_id(event)));
+		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
+	}
+
+	// The object's own handler first, then the type's.
+	const game_logic::formula *handlers[2];
+	int nhandlers = 0;
+	if(event >= 0 && static_cast<size_t>(event) < event_handlers_.size() && event_handlers_[event]) {
+		handlers[nhandlers++] = event_handlers_[event].get();
+	}
+	if(const game_logic::formula *f = type_->get_event_handler(event).get()) {
+		handlers[nhandlers++] = f;
+	}
+	if(nhandlers == 0) {
+		return false;
+	}
+
+	swallow_mouse_event_ = false;
+	event_arg_stack_.push_back(context);
+	const arg_stack_guard arg_guard{event_arg_stack_};
+
+	for(int n = 0; n != nhandlers; ++n) {
+		call_stack().push_back(event_call_stack_entry{type_.get(), event, false});
+		call_stack_guard stack_guard;
+		++handler_run_counter();
+		profiler_event_scope profiling(type_.get(), event);
+
+		variant result;
+		{
+			// A script-reachable assertion ends this handler, not the game.
+			const assert_recover_scope recover;
+			try {
+				const instrument probe("KSL");
+				result = handlers[n]->execute(*this);
+			} catch(...) {
+				std::string text;
+				if(!script_error_text(text)) {
+					throw;
+				}
+				stack_guard.pop();
+				last_error_text() = "Runtime error evaluating formula: " + text;
+				break;
+			}
+		}
+
+		call_stack().back().executing_commands = true;
+		profiling.set_executing_commands();
+		if(!execute) {
+			delayed_commands_.push_back(result);
+			break;
+		}
+
+		bool go_on = false;
+		{
+			const assert_recover_scope recover;
+			try {
+				const instrument probe("COMMANDS");
+				go_on = execute_command(result);
+			} catch(...) {
+				std::string text;
+				if(!script_error_text(text)) {
+					throw;
+				}
+				last_error_text() = "Runtime error executing event commands: " + text;
+			}
+		}
+		if(!go_on) {
+			break;
+		}
+	}
+	return true;
+}
+
+bool custom_object::execute_command(const variant &value)
+{
+	if(value.is_null()) {
+		return true;
+	}
+	return execute_object_command(*this, value, &swallow_mouse_event_);
+}
+
+void custom_object::resolve_delayed_events()
+{
+	if(delayed_commands_.empty()) {
+		return;
+	}
+	// Values queued while these run are dropped with them.
+	const std::vector<variant> commands = delayed_commands_;
+	{
+		const assert_recover_scope recover;
+		try {
+			for(const variant &cmd : commands) {
+				execute_command(cmd);
+			}
+		} catch(...) {
+			std::string text;
+			if(!script_error_text(text)) {
+				throw;
+			}
+			last_error_text() = "Runtime error executing event commands: " + text;
+		}
+	}
+	delayed_commands_.clear();
+}
+
+bool custom_object::create_object()
+{
+	if(created_) {
+		return false;
+	}
+	created_ = true;
+	handle_event(OBJECT_EVENT_CREATE);
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Script values: reading.
+
+namespace
+{
+variant int_list(std::initializer_list<int> values)
+{
+	std::vector<variant> items;
+	items.reserve(values.size());
+	for(int v : values) {
+		items.emplace_back(v);
+	}
+	return variant(&items);
+}
+
+variant rect_list(const rect &r)
+{
+	return int_list({r.x(), r.y(), r.x2(), r.y2()});
+}
+
+template <typename Ptr> variant object_list(const std::vector<Ptr> &objects)
+{
+	std::vector<variant> items;
+	items.reserve(objects.size());
+	for(const Ptr &p : objects) {
+		items.emplace_back(p.get());
+	}
+	return variant(&items);
+}
+
+// The storage behind the `globals` field, shared by every object.
+game_logic::formula_variable_storage &globals_storage()
+{
+	static game_logic::formula_variable_storage *const globals = [] {
+		game_logic::formula_variable_storage *g = new game_logic::formula_variable_storage;
+		intrusive_ptr_add_ref(g);
+		return g;
+	}();
+	return *globals;
+}
+
+// Whether the object rests on another object's platform that can be passed
+// from below (a soft platform).
+bool on_soft_platform(const entity_ptr &standing_on)
+{
+	return standing_on && standing_on->platform_shape() && !standing_on->solid_platform();
+}
+
+variant pair_list(int a, int b)
+{
+	return int_list({a, b});
+}
+
+} // namespace
+
+const graphics::color_transform &custom_object::draw_color() const
+{
+	if(draw_color_) {
+		return *draw_color_;
+	}
+	static const graphics::color_transform *const white = [] {
+		graphics::color_transform *c = new graphics::color_transform(255, 255, 255, 255);
+		intrusive_ptr_add_ref(c);
+		return c;
+	}();
+	return *white;
+}
+
+variant custom_object::get_value(const std::string &key) const
+{
+	const int slot = type_->callable_definition().get_slot(key);
+	if(slot >= 0 && slot < custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS) {
+		return get_value_by_slot(slot);
+	}
+
+	// The definition numbers exactly the type's properties after the
+	// built-ins, so its slot names the property without a second search.
+	const int base = type_->slot_properties_base();
+	if(slot >= base && base >= 0 && static_cast<size_t>(slot - base) < type_->slot_properties().size()) {
+		const custom_object_type::property_entry &p = type_->slot_properties()[slot - base];
+		if(p.getter || p.const_value) {
+			return read_property(p);
+		}
+	}
+
+	variant v = tmp_vars_->get_value(key);
+	if(!v.is_null()) {
+		return v;
+	}
+	v = vars_->get_value(key);
+	if(!v.is_null()) {
+		return v;
+	}
+
+	const std::map<std::string, variant> &declared = type_->variables();
+	const auto d = declared.find(key);
+	if(d != declared.end()) {
+		return d->second;
+	}
+
+	// (Particle systems would answer here; objects carry none yet.)
+	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
+		return variant();
+	}
+	const game_logic::formula_callable *arg = event_arg_stack_.back();
+	if(game_logic::key_is(key, "arg")) {
+		return variant(arg);
+	}
+	// An object handling an event it raised itself must not ask itself again.
+	if(arg == this) {
+		return variant();
+	}
+	return arg->get_value(key);
+}
+
+variant custom_object::read_property(const custom_object_type::property_entry &property) const
+{
+	if(property.getter) {
+		return property.getter->execute(*this);
+	}
+	if(property.const_value) {
+		return *property.const_value;
+	}
+	return variant();
+}
+
+variant custom_object::standing_field(int slot) const
+{
+	typedef custom_object_callable f;
+	const bool soft_platform = on_soft_platform(standing_on_);
+	if(slot == f::CUSTOM_OBJECT_IS_STANDING && standing_on_) {
+		return variant(1);
+	}
+	if(slot == f::CUSTOM_OBJECT_STANDING_ON && standing_on_) {
+		return variant(standing_on_.get());
+	}
+	if(slot == f::CUSTOM_OBJECT_SLOPE_STANDING_ON && soft_platform) {
+		return variant(standing_on_->platform_slope_at(feet_x()));
+	}
+	if(slot == f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM && soft_platform) {
+		return variant(true);
+	}
+	// Tools and utilities read objects outside any level.
+	const level_view *lvl = current_level();
+	if(!lvl) {
+		return variant();
+	}
+	collision_info info;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_IS_STANDING:
+		return variant(is_standing(*lvl, nullptr) != 0 ? 1 : 0);
+	case f::CUSTOM_OBJECT_STANDING_INFO:
+		is_standing(*lvl, &info);
+		return info.surf_info && info.surf_info->info ? variant(*info.surf_info->info) : variant();
+	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
+		return variant(is_standing(*lvl, nullptr) != 0 && cliff_edge_within(*lvl, feet_x(), feet_y(), 15 * face_dir()));
+	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
+		return variant(distance_to_cliff(*lvl, feet_x(), feet_y(), face_dir()));
+	case f::CUSTOM_OBJECT_SLOPE_STANDING_ON:
+		// The slope of level ground is not measured yet.
+		return variant(0);
+	case f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM:
+		is_standing(*lvl, &info);
+		return variant(info.platform ? 1 : 0);
+	case f::CUSTOM_OBJECT_STANDING_ON:
+		is_standing(*lvl, &info);
+		return variant(info.collide_with.get());
+	default:
+		return variant();
+	}
+}
+
+variant custom_object::get_value_by_slot(int slot) const
+{
+	typedef custom_object_callable f;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_CONSTS:
+		return variant(type_->consts().get());
+	case f::CUSTOM_OBJECT_TYPE:
+		return variant(type_->id());
+	case f::CUSTOM_OBJECT_ACTIVE: {
+		const level_view *lvl = current_level();
+		return lvl ? variant(last_cycle_active_ >= lvl->cycle() - 2) : variant();
+	}
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION:
+		return variant(time_in_frame_);
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION_DELTA:
+		return variant(time_in_frame_delta_);
+	case f::CUSTOM_OBJECT_FRAME_IN_ANIMATION:
+		return variant(frame_->frame_number(time_in_frame_));
+	case f::CUSTOM_OBJECT_LEVEL: {
+		const level_view *lvl = current_level();
+		return lvl ? variant(lvl->script_object()) : variant();
+	}
+	case f::CUSTOM_OBJECT_ANIMATION:
+		return variant(frame_->id());
+	case f::CUSTOM_OBJECT_AVAILABLE_ANIMATIONS:
+		return type_->available_frames();
+	case f::CUSTOM_OBJECT_HITPOINTS:
+		return variant(hitpoints_);
+	case f::CUSTOM_OBJECT_MAX_HITPOINTS:
+		return variant(type_->hitpoints() + max_hitpoints_);
+	case f::CUSTOM_OBJECT_MASS:
+		return variant(type_->mass());
+	case f::CUSTOM_OBJECT_LABEL:
+		return variant(label());
+	case f::CUSTOM_OBJECT_X:
+		return variant(x());
+	case f::CUSTOM_OBJECT_Y:
+		return variant(y());
+	case f::CUSTOM_OBJECT_XY:
+		return pair_list(x(), y());
+	case f::CUSTOM_OBJECT_Z:
+	case f::CUSTOM_OBJECT_ZORDER:
+		return variant(zorder_);
+	case f::CUSTOM_OBJECT_RELATIVE_X:
+		return variant(x() - (parent_ ? parent_->pivot(parent_pivot_).x : 0));
+	case f::CUSTOM_OBJECT_RELATIVE_Y:
+		return variant(y() - (parent_ ? parent_->pivot(parent_pivot_).y : 0));
+	case f::CUSTOM_OBJECT_SPAWNED_BY: {
+		if(spawned_by_.empty()) {
+			return variant();
+		}
+		const level_view *lvl = current_level();
+		return lvl ? variant(lvl->get_entity_by_label(spawned_by_).get()) : variant();
+	}
+	case f::CUSTOM_OBJECT_SPAWNED_CHILDREN: {
+		const level_view *lvl = current_level();
+		if(!lvl) {
+			return variant();
+		}
+		std::vector<variant> children;
+		for(const entity_ptr &e : lvl->chars()) {
+			if(e->spawned_by() == label()) {
+				children.emplace_back(e.get());
+			}
+		}
+		return variant(&children);
+	}
+	case f::CUSTOM_OBJECT_PARENT:
+		return variant(parent_.get());
+	case f::CUSTOM_OBJECT_PIVOT:
+		return variant(parent_pivot_);
+	case f::CUSTOM_OBJECT_ZSUB_ORDER:
+		return variant(zsub_order_);
+	case f::CUSTOM_OBJECT_PREVIOUS_Y:
+		return variant(previous_y_);
+	case f::CUSTOM_OBJECT_X1:
+		return variant(solid_rect_.x());
+	case f::CUSTOM_OBJECT_X2:
+		return variant(solid_rect_.w() ? solid_rect_.x2() : x() + frame_->width());
+	case f::CUSTOM_OBJECT_Y1:
+		return variant(solid_rect_.y());
+	case f::CUSTOM_OBJECT_Y2:
+		return variant(solid_rect_.h() ? solid_rect_.y2() : y() + frame_->height());
+	case f::CUSTOM_OBJECT_W:
+		return variant(solid_rect_.w());
+	case f::CUSTOM_OBJECT_H:
+		return variant(solid_rect_.h());
+	case f::CUSTOM_OBJECT_MID_X:
+	case f::CUSTOM_OBJECT_MIDPOINT_X:
+		return variant(solid_rect_.w() ? solid_rect_.x() + solid_rect_.w() / 2 : x() + frame_->width() / 2);
+	case f::CUSTOM_OBJECT_MID_Y:
+	case f::CUSTOM_OBJECT_MIDPOINT_Y:
+		return variant(solid_rect_.h() ? solid_rect_.y() + solid_rect_.h() / 2 : y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_MID_XY:
+	case f::CUSTOM_OBJECT_MIDPOINT_XY:
+		return pair_list(solid_rect_.w() ? solid_rect_.x() + solid_rect_.w() / 2 : x() + frame_->width() / 2,
+		                 solid_rect_.h() ? solid_rect_.y() + solid_rect_.h() / 2 : y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_SOLID_RECT:
+		return variant(new rect_callable(solid_rect_));
+	case f::CUSTOM_OBJECT_SOLID_MID_X:
+		return variant(solid_rect_.x() + solid_rect_.w() / 2);
+	case f::CUSTOM_OBJECT_SOLID_MID_Y:
+		return variant(solid_rect_.y() + solid_rect_.h() / 2);
+	case f::CUSTOM_OBJECT_SOLID_MID_XY:
+		return pair_list(solid_rect_.x() + solid_rect_.w() / 2, solid_rect_.y() + solid_rect_.h() / 2);
+	case f::CUSTOM_OBJECT_IMG_MID_X:
+		return variant(x() + frame_->width() / 2);
+	case f::CUSTOM_OBJECT_IMG_MID_Y:
+		return variant(y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_IMG_MID_XY:
+		return pair_list(x() + frame_->width() / 2, y() + frame_->height() / 2);
+	case f::CUSTOM_OBJECT_IMG_W:
+		return variant(frame_->width());
+	case f::CUSTOM_OBJECT_IMG_H:
+		return variant(frame_->height());
+	case f::CUSTOM_OBJECT_IMG_WH:
+		return pair_list(frame_->width(), frame_->height());
+	case f::CUSTOM_OBJECT_FRONT: {
+		const rect body = body_rect();
+		return variant(face_right() ? body.x2() : body.x());
+	}
+	case f::CUSTOM_OBJECT_BACK: {
+		const rect body = body_rect();
+		return variant(face_right() ? body.x() : body.x2());
+	}
+	case f::CUSTOM_OBJECT_CYCLE:
+		return variant(cycle_);
+	case f::CUSTOM_OBJECT_FACING:
+		return variant(face_right() ? 1 : -1);
+	case f::CUSTOM_OBJECT_UPSIDE_DOWN:
+	case f::CUSTOM_OBJECT_UP:
+		return variant(upside_down() ? 1 : -1);
+	case f::CUSTOM_OBJECT_DOWN:
+		return variant(upside_down() ? -1 : 1);
+	case f::CUSTOM_OBJECT_VELOCITY_X:
+		return variant(velocity_x_);
+	case f::CUSTOM_OBJECT_VELOCITY_Y:
+		return variant(velocity_y_);
+	case f::CUSTOM_OBJECT_VELOCITY_XY:
+		return pair_list(velocity_x_, velocity_y_);
+	case f::CUSTOM_OBJECT_VELOCITY_MAGNITUDE: {
+		const int64_t squares = int64_t(velocity_x_) * velocity_x_ + int64_t(velocity_y_) * velocity_y_;
+		const int magnitude = static_cast<int>(std::sqrt(static_cast<double>(squares)));
+		return variant(decimal::from_int(magnitude) / decimal::from_int(1000));
+	}
+	case f::CUSTOM_OBJECT_VELOCITY_ANGLE:
+		if(velocity_x_ == 0 && velocity_y_ == 0) {
+			return variant(decimal());
+		}
+		return variant(decimal(std::atan2(double(velocity_y_), double(velocity_x_)) * 57.29577951308232));
+	case f::CUSTOM_OBJECT_ACCEL_X:
+		return variant(accel_x_);
+	case f::CUSTOM_OBJECT_ACCEL_Y:
+		return variant(accel_y_);
+	case f::CUSTOM_OBJECT_ACCEL_XY:
+		return pair_list(accel_x_, accel_y_);
+	case f::CUSTOM_OBJECT_GRAVITY_SHIFT:
+		return variant(gravity_shift_);
+	case f::CUSTOM_OBJECT_PLATFORM_MOTION_X:
+		return variant(platform_motion_x());
+	case f::CUSTOM_OBJECT_REGISTRY:
+		return variant(&game_registry::instance());
+	case f::CUSTOM_OBJECT_GLOBALS:
+		return variant(&globals_storage());
+	case f::CUSTOM_OBJECT_VARS:
+		return variant(vars_.get());
+	case f::CUSTOM_OBJECT_TMP:
+		return variant(tmp_vars_.get());
+	case f::CUSTOM_OBJECT_GROUP:
+		return variant(group());
+	case f::CUSTOM_OBJECT_ROTATE:
+		return variant(rotate_);
+	case f::CUSTOM_OBJECT_ME:
+	case f::CUSTOM_OBJECT_SELF:
+		return variant(this);
+	case f::CUSTOM_OBJECT_RED:
+		return variant(draw_color().r());
+	case f::CUSTOM_OBJECT_GREEN:
+		return variant(draw_color().g());
+	case f::CUSTOM_OBJECT_BLUE:
+		return variant(draw_color().b());
+	case f::CUSTOM_OBJECT_ALPHA:
+		return variant(draw_color().a());
+	case f::CUSTOM_OBJECT_TEXT_ALPHA:
+		// Objects carry no text yet.
+		return variant(255);
+	case f::CUSTOM_OBJECT_DAMAGE:
+		return variant(frame_->damage());
+	case f::CUSTOM_OBJECT_HIT_BY:
+		return variant(last_hit_by_.get());
+	case f::CUSTOM_OBJECT_DISTORTION:
+		return variant(distortion_.get());
+	case f::CUSTOM_OBJECT_IS_STANDING:
+	case f::CUSTOM_OBJECT_STANDING_INFO:
+	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
+	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
+	case f::CUSTOM_OBJECT_SLOPE_STANDING_ON:
+	case f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM:
+	case f::CUSTOM_OBJECT_STANDING_ON:
+		return standing_field(slot);
+	case f::CUSTOM_OBJECT_UNDERWATER:
+	case f::CUSTOM_OBJECT_WATER_BOUNDS:
+	case f::CUSTOM_OBJECT_WATER_OBJECT: {
+		const level_view *lvl = current_level();
+		if(!lvl) {
+			return variant();
+		}
+		rect area;
+		variant water;
+		if(slot == f::CUSTOM_OBJECT_UNDERWATER) {
+			const rect r = solid_shape() ? solid_rect_ : rect(x(), y(), frame_->width(), frame_->height());
+			return variant(lvl->is_underwater(r) ? 1 : 0);
+		}
+		const bool under = lvl->is_underwater(solid_rect_, &area, &water);
+		if(slot == f::CUSTOM_OBJECT_WATER_BOUNDS) {
+			return under ? rect_list(area) : variant();
+		}
+		return water;
+	}
+	case f::CUSTOM_OBJECT_PREVIOUS_WATER_BOUNDS:
+		return rect_list(previous_water_bounds_);
+	case f::CUSTOM_OBJECT_DRIVER:
+		return variant(driver_ ? static_cast<const game_logic::formula_callable *>(driver_.get()) : this);
+	case f::CUSTOM_OBJECT_IS_HUMAN:
+		return variant(is_human() != nullptr);
+	case f::CUSTOM_OBJECT_INVINCIBLE:
+		return variant(invincible_ != 0);
+	case f::CUSTOM_OBJECT_SOUND_VOLUME:
+		return variant(sound_volume_);
+	case f::CUSTOM_OBJECT_DESTROYED:
+		return variant(destroyed());
+	case f::CUSTOM_OBJECT_VARIATIONS: {
+		std::vector<variant> names;
+		for(const std::string &v : current_variations_) {
+			names.emplace_back(v);
+		}
+		return variant(&names);
+	}
+	case f::CUSTOM_OBJECT_ATTACHED_OBJECTS:
+		return object_list(attached_objects_);
+	case f::CUSTOM_OBJECT_CALL_STACK: {
+		std::vector<variant> names;
+		for(const event_call_stack_entry &e : event_call_stack()) {
+			names.emplace_back(object_event_name_from_id(e.event_id));
+		}
+		return variant(&names);
+	}
+	case f::CUSTOM_OBJECT_LIGHTS:
+		return object_list(lights_);
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN:
+		return pair_list(static_cast<int>(solid_dimensions_), static_cast<int>(weak_solid_dimensions_));
+	case f::CUSTOM_OBJECT_BRIGHTNESS: {
+		const graphics::color_transform &c = draw_color();
+		return variant((c.r() + c.g() + c.b()) / 3);
+	}
+	case f::CUSTOM_OBJECT_TAGS:
+		return variant(tags_.get());
+	case f::CUSTOM_OBJECT_SCALE:
+		return variant(draw_scale_ ? *draw_scale_ : decimal::from_int(1));
+	case f::CUSTOM_OBJECT_ACTIVATION_AREA:
+		return activation_area_ ? int_list({activation_area_->x(), activation_area_->y(), activation_area_->w(),
+		                                    activation_area_->h()})
+		                        : variant();
+	case f::CUSTOM_OBJECT_CLIP_AREA:
+		return clip_area_ ? int_list({clip_area_->x(), clip_area_->y(), clip_area_->w(), clip_area_->h()}) : variant();
+	case f::CUSTOM_OBJECT_ALWAYS_ACTIVE:
+		return variant(always_active_ ? 1 : 0);
+	case f::CUSTOM_OBJECT_ACTIVATION_BORDER:
+		return variant(activation_border_);
+	case f::CUSTOM_OBJECT_HAS_FEET:
+		return variant(has_feet_);
+	case f::CUSTOM_OBJECT_PLATFORM_AREA:
+		return platform_area_ ? int_list({platform_area_->x(), platform_area_->y(), platform_area_->x2() - 1,
+		                                  platform_area_->y2() - 1})
+		                      : variant();
+	case f::CUSTOM_OBJECT_PLATFORM_OFFSETS: {
+		std::vector<variant> offsets(platform_offsets_.begin(), platform_offsets_.end());
+		return variant(&offsets);
+	}
+	case f::CUSTOM_OBJECT_EVENT_HANDLERS:
+		return variant(new event_handlers_callable(*this));
+	case f::CUSTOM_OBJECT_USE_ABSOLUTE_SCREEN_COORDINATES:
+		return variant(use_absolute_screen_coordinates_);
+	case f::CUSTOM_OBJECT_WIDGETS:
+		return variant(new widgets_callable(*this));
+	case f::CUSTOM_OBJECT_TEXTV:
+		return object_list(vector_text_);
+	case f::CUSTOM_OBJECT_CTRL_UP:
+	case f::CUSTOM_OBJECT_CTRL_DOWN:
+	case f::CUSTOM_OBJECT_CTRL_LEFT:
+	case f::CUSTOM_OBJECT_CTRL_RIGHT:
+	case f::CUSTOM_OBJECT_CTRL_ATTACK:
+	case f::CUSTOM_OBJECT_CTRL_JUMP:
+	case f::CUSTOM_OBJECT_CTRL_GRAB:
+		return variant(controls_[slot - f::CUSTOM_OBJECT_CTRL_UP]);
+	case f::CUSTOM_OBJECT_SHADER:
+	case f::CUSTOM_OBJECT_EFFECTS:
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_NOT_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_NOT_IN:
+	case f::CUSTOM_OBJECT_CURRENT_GENERATOR:
+	case f::CUSTOM_OBJECT_DRAW_AREA:
+	case f::CUSTOM_OBJECT_FALL_THROUGH_PLATFORMS:
+	case f::CUSTOM_OBJECT_X_SCHEDULE:
+	case f::CUSTOM_OBJECT_Y_SCHEDULE:
+	case f::CUSTOM_OBJECT_ROTATION_SCHEDULE:
+	case f::CUSTOM_OBJECT_SCHEDULE_SPEED:
+	case f::CUSTOM_OBJECT_SCHEDULE_EXPIRES:
+	case f::CUSTOM_OBJECT_CUSTOM_DRAW:
+		// Written by scripts, never read back.
+		return variant();
+	default:
+		break;
+	}
+
+	const int base = type_->slot_properties_base();
+	const std::vector<custom_object_type::property_entry> &properties = type_->slot_properties();
+	if(base >= 0 && slot >= base && static_cast<size_t>(slot - base) < properties.size()) {
+		const custom_object_type::property_entry &p = properties[slot - base];
+		ASSERT_MSG(p.getter || p.const_value, "PROPERTY HAS NO GETTER OR CONST VALUE");
+		return read_property(p);
+	}
+	ASSERT_MSG(custom_object_callable::instance().get_entry(slot) != nullptr,
+	           "UNKNOWN SLOT QUERIED FROM OBJECT: ", slot);
+	return variant();
+}
+
+void custom_object::get_inputs(std::vector<game_logic::callable_input> *inputs) const
+{
+	const std::vector<std::string> &names = custom_object_callable::builtin_field_names();
+	for(int slot = 0; slot != custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS; ++slot) {
+		if(!get_value_by_slot(slot).is_null()) {
+			game_logic::callable_input input;
+			input.name = names[slot];
+			inputs->push_back(input);
+		}
+	}
+}
+
+game_logic::formula_ptr custom_object::create_formula(const variant &text)
+{
+	return std::make_shared<game_logic::formula>(text, object_function_symbols());
+}
+
+namespace
+{
+// Reads one name of an object of the benchmark's ant type, made once.
+void time_name_read(int iterations, const std::string &name)
+{
+	static const custom_object_ptr ant(new custom_object("ant_black", 0, 0, false));
+	while(iterations--) {
+		test::benchmark_sink(ant->get_value(name).is_null() ? 0 : 1);
+	}
+}
+
+const int EASY_LOOKUP_BENCHMARK = test::register_benchmark("custom_object_get_attr easy_lookup",
+                                                           [](int iterations) { time_name_read(iterations, "x"); });
+// No field, property or variable has this name: every step of the lookup runs.
+const int HARD_LOOKUP_BENCHMARK = test::register_benchmark("custom_object_get_attr hard_lookup",
+                                                           [](int iterations) { time_name_read(iterations, "xxxx"); });
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Script values: writing.
+
+namespace
+{
+// Only these first fields of the table can be written by slot; the rest
+// (widgets, textv and the controls) never are.
+const int NUM_WRITABLE_BUILTIN_FIELDS = custom_object_callable::CUSTOM_OBJECT_WIDGETS;
+
+// The fields among the writable range that a write leaves alone.
+const std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> &read_only_fields()
+{
+	static const std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> fields = [] {
+		typedef custom_object_callable f;
+		std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> b;
+		for(int slot : {f::CUSTOM_OBJECT_CONSTS,
+		                f::CUSTOM_OBJECT_ACTIVE,
+		                f::CUSTOM_OBJECT_FRAME_IN_ANIMATION,
+		                f::CUSTOM_OBJECT_LEVEL,
+		                f::CUSTOM_OBJECT_AVAILABLE_ANIMATIONS,
+		                f::CUSTOM_OBJECT_MASS,
+		                f::CUSTOM_OBJECT_LABEL,
+		                f::CUSTOM_OBJECT_SPAWNED_BY,
+		                f::CUSTOM_OBJECT_SPAWNED_CHILDREN,
+		                f::CUSTOM_OBJECT_PREVIOUS_Y,
+		                f::CUSTOM_OBJECT_X1,
+		                f::CUSTOM_OBJECT_X2,
+		                f::CUSTOM_OBJECT_Y1,
+		                f::CUSTOM_OBJECT_Y2,
+		                f::CUSTOM_OBJECT_W,
+		                f::CUSTOM_OBJECT_H,
+		                f::CUSTOM_OBJECT_SOLID_RECT,
+		                f::CUSTOM_OBJECT_IMG_W,
+		                f::CUSTOM_OBJECT_IMG_H,
+		                f::CUSTOM_OBJECT_IMG_WH,
+		                f::CUSTOM_OBJECT_FRONT,
+		                f::CUSTOM_OBJECT_BACK,
+		                f::CUSTOM_OBJECT_UP,
+		                f::CUSTOM_OBJECT_DOWN,
+		                f::CUSTOM_OBJECT_VELOCITY_MAGNITUDE,
+		                f::CUSTOM_OBJECT_REGISTRY,
+		                f::CUSTOM_OBJECT_GLOBALS,
+		                f::CUSTOM_OBJECT_VARS,
+		                f::CUSTOM_OBJECT_TMP,
+		                f::CUSTOM_OBJECT_GROUP,
+		                f::CUSTOM_OBJECT_ME,
+		                f::CUSTOM_OBJECT_SELF,
+		                f::CUSTOM_OBJECT_DAMAGE,
+		                f::CUSTOM_OBJECT_HIT_BY,
+		                f::CUSTOM_OBJECT_IS_STANDING,
+		                f::CUSTOM_OBJECT_STANDING_INFO,
+		                f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE,
+		                f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF,
+		                f::CUSTOM_OBJECT_SLOPE_STANDING_ON,
+		                f::CUSTOM_OBJECT_UNDERWATER,
+		                f::CUSTOM_OBJECT_PREVIOUS_WATER_BOUNDS,
+		                f::CUSTOM_OBJECT_WATER_BOUNDS,
+		                f::CUSTOM_OBJECT_WATER_OBJECT,
+		                f::CUSTOM_OBJECT_DRIVER,
+		                f::CUSTOM_OBJECT_IS_HUMAN,
+		                f::CUSTOM_OBJECT_SOUND_VOLUME,
+		                f::CUSTOM_OBJECT_DESTROYED,
+		                f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM,
+		                f::CUSTOM_OBJECT_STANDING_ON,
+		                f::CUSTOM_OBJECT_SHADER,
+		                f::CUSTOM_OBJECT_EFFECTS,
+		                f::CUSTOM_OBJECT_CALL_STACK,
+		                f::CUSTOM_OBJECT_EVENT_HANDLERS}) {
+			b.set(slot);
+		}
+		return b;
+	}();
+	return fields;
+}
+
+// Tells the developer, once per field name, that a script's write went
+// nowhere; scripts themselves are never told.
+void warn_ignored_write(const std::string &field)
+{
+	if(!preferences::debug()) {
+		return;
+	}
+	static std::set<std::string> warned;
+	if(warned.insert(field).second) {
+		std::cerr << "WARNING: WRITE TO OBJECT FIELD '" << field << "' IGNORED: IT CANNOT BE WRITTEN\n";
+	}
+}
+
+// null 0, a bool 0 or 1, an int, a decimal truncated toward zero.
+int to_int(const variant &value)
+{
+	if(value.is_decimal()) {
+		return static_cast<int>(value.as_decimal().value() / decimal::DECIMAL_PRECISION);
+	}
+	if(value.is_null()) {
+		return 0;
+	}
+	if(value.is_bool()) {
+		return value.as_bool() ? 1 : 0;
+	}
+	return value.as_int();
+}
+} // namespace
+
+void custom_object::set_value(const std::string &key, const variant &value)
+{
+	const int slot = custom_object_callable::instance().get_slot(key);
+	if(slot >= 0) {
+		set_value_by_slot(slot, value);
+		return;
+	}
+	const std::map<std::string, custom_object_type::property_entry> &properties = type_->properties();
+	const auto p = properties.find(key);
+	if(p != properties.end() && p->second.setter) {
+		run_property_setter(p->second, value);
+		return;
+	}
+	if(game_logic::key_is(key, "xscale") || game_logic::key_is(key, "yscale")) {
+		set_parallax_scale(key[0] == 'x', value);
+		return;
+	}
+	vars_->add(key, value);
+}
+
+void custom_object::set_value_by_slot(int slot, const variant &value)
+{
+	if(slot >= 0 && slot < NUM_WRITABLE_BUILTIN_FIELDS && !read_only_fields().test(slot)) {
+		write_builtin_field(slot, value);
+		return;
+	}
+	const int base = type_->slot_properties_base();
+	const std::vector<custom_object_type::property_entry> &properties = type_->slot_properties();
+	if(slot >= custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS && base >= 0 && slot >= base &&
+	   static_cast<size_t>(slot - base) < properties.size() && properties[slot - base].setter) {
+		run_property_setter(properties[slot - base], value);
+		return;
+	}
+	const game_logic::formula_callable_definition::entry *e = type_->callable_definition().get_entry(slot);
+	warn_ignored_write(e ? e->id : "slot " + std::to_string(slot));
+}
+
+void custom_object::run_property_setter(const custom_object_type::property_entry &property, const variant &value)
+{
+	const boost::intrusive_ptr<game_logic::map_formula_callable> args(new game_logic::map_formula_callable(this));
+	args->add("value", value);
+	execute_command(property.setter->execute(*args));
+}
+
+void custom_object::set_parallax_scale(bool x_scale, const variant &value)
+{
+	if(!parallax_scale_millis_) {
+		parallax_scale_millis_.reset(new std::pair<int, int>(1000, 1000));
+	}
+	const int scale = to_int(value);
+	int &old_scale = x_scale ? parallax_scale_millis_->first : parallax_scale_millis_->second;
+	// 64 bits: a far position at a large scale must not wrap.
+	const int64_t px = x_scale ? x() : y();
+	const int moved = static_cast<int>(((px * old_scale) / 1000 * scale) / 1000);
+	if(x_scale) {
+		x_ = moved * 100;
+	} else {
+		y_ = moved * 100;
+	}
+	recalculate_rects();
+	old_scale = scale;
+}
+
+// ---------------------------------------------------------------------------
+// Built-in field writes: the position, hitpoints and animation until the
+// whole table of writes lands; other writable fields are accepted and
+// dropped.
+
+void custom_object::write_builtin_field(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_HITPOINTS:
+		hitpoints_ = value.as_int();
+		break;
+	case f::CUSTOM_OBJECT_X:
+		set_pos(value.as_int(), y());
+		break;
+	case f::CUSTOM_OBJECT_Y:
+		set_pos(x(), value.as_int());
+		break;
+	case f::CUSTOM_OBJECT_ANIMATION:
+		apply_frame(value.as_string());
+		break;
+	default:
+		break;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Entity operations.
+
+variant custom_object::write() const
+{
+	variant_map_type node;
+	node[variant("type")] = variant(type_->id());
+	node[variant("custom")] = variant("yes");
+	node[variant("x")] = variant(x());
+	node[variant("y")] = variant(y());
+	node[variant("face_right")] = variant(face_right() ? 1 : 0);
+	node[variant("velocity_x")] = variant(velocity_x_);
+	node[variant("velocity_y")] = variant(velocity_y_);
+	node[variant("time_in_frame")] = variant(time_in_frame_);
+	if(frame_name_ != "default") {
+		node[variant("current_frame")] = variant(frame_name_);
+	}
+	if(!label().empty()) {
+		node[variant("label")] = variant(label());
+	}
+	if(hitpoints_ != type_->hitpoints() || max_hitpoints_ != 0) {
+		node[variant("hitpoints")] = variant(hitpoints_);
+		node[variant("max_hitpoints")] = variant(type_->hitpoints() + max_hitpoints_);
+	}
+	if(created_) {
+		node[variant("created")] = variant(1);
+	}
+	for(size_t id = 0; id != event_handlers_.size(); ++id) {
+		if(event_handlers_[id]) {
+			node[variant("on_" + object_event_name_from_id(static_cast<int>(id)))] = event_handlers_[id]->str_var();
+		}
+	}
+	return variant(std::move(node));
+}
+
+void custom_object::draw(int /*x*/, int /*y*/) const {}
+
+void custom_object::draw_group() const {}
+
+int custom_object::parallax_scale_millis_x() const
+{
+	if(parallax_scale_millis_) {
+		return parallax_scale_millis_->first;
+	}
+	return type_->parallax_scale_millis() ? type_->parallax_scale_millis()->first : 1000;
+}
+
+int custom_object::parallax_scale_millis_y() const
+{
+	if(parallax_scale_millis_) {
+		return parallax_scale_millis_->second;
+	}
+	return type_->parallax_scale_millis() ? type_->parallax_scale_millis()->second : 1000;
+}
+
+bool custom_object::point_collides(int x, int y) const
+{
+	if(type_->use_image_for_collisions()) {
+		return !is_alpha(x, y);
+	}
+	return point_in_rect(point(x, y), body_rect());
+}
+
+bool custom_object::rect_collides(const rect &r) const
+{
+	if(!type_->use_image_for_collisions()) {
+		return rects_intersect(r, body_rect());
+	}
+	const rect area(x(), y(), frame_->width(), frame_->height());
+	if(!rects_intersect(r, area)) {
+		return false;
+	}
+	const rect overlap = intersection_rect(r, area);
+	for(int yy = overlap.y(); yy < overlap.y2(); ++yy) {
+		for(int xx = overlap.x(); xx < overlap.x2(); ++xx) {
+			if(point_collides(xx, yy)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+rect custom_object::draw_rect() const
+{
+	if(draw_area_) {
+		return rect(x(), y(), draw_area_->w() * 2, draw_area_->h() * 2);
+	}
+	return rect(x(), y(), frame_->width(), frame_->height());
+}
+
+bool custom_object::is_active(const rect &screen_area) const
+{
+	if(controls::num_players() > 1 || always_active()) {
+		return true;
+	}
+	if(type_->goes_inactive_only_when_standing()) {
+		const level_view *lvl = current_level();
+		if(!lvl || !is_standing(*lvl)) {
+			return true;
+		}
+	}
+	if(activation_area_) {
+		return rects_intersect(*activation_area_, screen_area);
+	}
+	const rect &f = frame_rect();
+	if(draw_area_) {
+		return rects_intersect(rect(f.x(), f.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
+	}
+	if(parallax_scale_millis_ && (parallax_scale_millis_->first != 1000 || parallax_scale_millis_->second != 1000)) {
+		const int px = parallax_scale_millis_->first, py = parallax_scale_millis_->second;
+		const rect seen(screen_area.x() - (px - 1000) * screen_area.x() / 1000,
+		                screen_area.y() - (py - 1000) * screen_area.y() / 1000, screen_area.w(), screen_area.h());
+		return rects_intersect(f, seen);
+	}
+	const int b = activation_border_;
+	return f.x() < screen_area.x2() + b && screen_area.x() - b < f.x2() && f.y() < screen_area.y2() + b &&
+	       screen_area.y() - b < f.y2();
+}
+
+void custom_object::set_sound_volume(int volume)
+{
+	sound::change_sound_volume(this, volume);
+	sound_volume_ = volume;
+}
+
+entity_ptr custom_object::clone() const
+{
+	custom_object *copy = new custom_object(*this);
+	copy->set_random_label();
+	return entity_ptr(copy);
+}
+
+entity_ptr custom_object::backup() const
+{
+	return entity_ptr(new custom_object(*this));
+}
+
+bool custom_object::exists_at_difficulty(int difficulty) const
+{
+	return (min_difficulty_ == -1 || difficulty >= min_difficulty_) &&
+	       (max_difficulty_ == -1 || difficulty <= max_difficulty_);
+}
+
+int custom_object::parent_depth(bool *top_is_human, int depth) const
+{
+	if(parent_ && depth <= 10) {
+		return parent_->parent_depth(top_is_human, depth + 1);
+	}
+	if(top_is_human) {
+		*top_is_human = is_human() != nullptr;
+	}
+	return depth;
+}
+
+gui::widget_ptr custom_object::get_widget_by_id(const std::string &id) const
+{
+	for(const gui::widget_ptr &w : widgets_) {
+		if(gui::widget_ptr found = w->get_widget_by_id(id)) {
+			return found;
+		}
+	}
+	return gui::widget_ptr();
+}
+
+bool custom_object::get_clip_area(rect *clip_area) const
+{
+	if(clip_area_ && clip_area) {
+		*clip_area = *clip_area_;
+		return true;
+	}
+	return false;
+}
+
+const_solid_info_ptr custom_object::solid() const
+{
+	if(!type_->has_solid()) {
+		return const_solid_info_ptr();
+	}
+	return frame_->solid() ? frame_->solid() : type_->solid();
+}
+
+const_solid_info_ptr custom_object::platform() const
+{
+	if(platform_solid_info_) {
+		return platform_solid_info_;
+	}
+	return platform_area_ ? const_solid_info_ptr() : type_->platform();
+}
+
+void custom_object::reset_transient_state()
+{
+	entity::reset_transient_state();
+	standing_on_.reset();
+}
+
+void custom_object::finish_loading()
+{
+	if(parent_pending_.is_callable()) {
+		if(entity *e = dynamic_cast<entity *>(parent_pending_.mutable_callable())) {
+			parent_ = entity_ptr(e);
+		}
+	}
+	parent_pending_ = variant();
+}
+
+bool custom_object::handle_sdl_event(const SDL_Event &event, bool claimed)
+{
+	// Topmost widget first.
+	for(auto w = widgets_.rbegin(); w != widgets_.rend(); ++w) {
+		claimed = (*w)->process_event(event, claimed) || claimed;
+	}
+	return claimed;
+}
+
+// ---------------------------------------------------------------------------
+// Standing, surface and activity.
+
+int custom_object::is_standing(const level_view &lvl, collision_info *info) const
+{
+	if(!has_feet()) {
+		return 0;
+	}
+	const bool platforms = fall_through_platforms_ == 0;
+	const int w = type_->feet_width(), fx = feet_x(), fy = feet_y();
+	if(w <= 0) {
+		return point_standable(lvl, *this, fx, fy, info, platforms) ? 2 : 0;
+	}
+	const int front = face_right() ? fx + w : fx - w, back = face_right() ? fx - w : fx + w;
+	if(point_standable(lvl, *this, front, fy, info, platforms)) {
+		return 2;
+	}
+	return point_standable(lvl, *this, back, fy, info, platforms) ? 1 : 0;
+}
+
+bool custom_object::is_standable(int xpos, int ypos, int *friction, int *traction, int *adjust_y) const
+{
+	const auto surface = [this, friction, traction]() {
+		if(friction) {
+			*friction = type_->surface_friction();
+		}
+		if(traction) {
+			*traction = type_->surface_traction();
+		}
+	};
+	if(!body_passthrough() && !body_harmful() && point_collides(xpos, ypos)) {
+		surface();
+		if(adjust_y) {
+			if(type_->use_image_for_collisions()) {
+				// How far the point lies below the top of the opaque run of
+				// its column that holds it.
+				int top = ypos;
+				while(top > y() && !is_alpha(xpos, top - 1)) {
+					--top;
+				}
+				*adjust_y = ypos - top;
+			} else {
+				*adjust_y = ypos - body_rect().y();
+			}
+		}
+		return true;
+	}
+	const frame &f = *frame_;
+	if(f.platform_w() <= 0) {
+		return false;
+	}
+	// The platform's top now and where it was a cycle ago: a platform that
+	// moved fast still catches the points it swept over.
+	const int top = y() + f.platform_y(), prev_top = previous_y_ + f.platform_y();
+	const int left = x() + f.platform_x();
+	if(ypos < std::min(top, prev_top) || ypos > std::max(top, prev_top) || xpos < left ||
+	   xpos >= left + f.platform_w()) {
+		return false;
+	}
+	surface();
+	if(adjust_y) {
+		*adjust_y = top - ypos;
+	}
+	return true;
+}
+
+bool custom_object::move_to_standing(level_view &lvl, int max_pixels)
+{
+	const int start_y = y();
+	if(move_to_standing_internal(lvl, max_pixels) && !entity_collides(lvl, *this, MOVE_NONE)) {
+		return true;
+	}
+	set_pos(x(), start_y);
+	return false;
+}
+
+bool custom_object::move_to_standing_internal(level_view &lvl, int max_pixels)
+{
+	for(;;) {
+		const int start_y = y();
+		int moves = 0;
+		bool standing = is_standing(lvl) != 0;
+		while(!standing && moves < max_pixels) {
+			set_pos(x(), y() + 1);
+			++moves;
+			standing = is_standing(lvl) != 0;
+		}
+		if(!standing) {
+			set_pos(x(), start_y);
+			return false;
+		}
+		if(moves > 0) {
+			return true;
+		}
+
+		// Standing at once: inside the ground or on it. Rise to its surface.
+		for(moves = 0; moves < max_pixels; ++moves) {
+			set_pos(x(), y() - 1);
+			if(!is_standing(lvl)) {
+				break;
+			}
+		}
+		if(moves == max_pixels) {
+			return true;
+		}
+		set_pos(x(), y() + 1);
+		if(y() >= lvl.boundaries().y()) {
+			return true;
+		}
+
+		// Ground above the level does not count: sink through it and look
+		// for the next ground below.
+		for(moves = 0; is_standing(lvl); ++moves) {
+			if(moves == max_pixels) {
+				return true;
+			}
+			set_pos(x(), y() + 1);
+		}
+	}
+}
+
+void custom_object::shift_position(int dx, int dy)
+{
+	entity::shift_position(dx, dy);
+	if(standing_on_prev_x_ != INT_MIN) {
+		standing_on_prev_x_ += dx;
+	}
+	if(standing_on_prev_y_ != INT_MIN) {
+		standing_on_prev_y_ += dy;
+	}
+	if(position_schedule_) {
+		for(int &v : position_schedule_->x_pos) {
+			v += dx;
+		}
+		for(int &v : position_schedule_->y_pos) {
+			v += dy;
+		}
+	}
+	if(activation_area_) {
+		const rect &a = *activation_area_;
+		activation_area_ = std::make_shared<rect>(a.x() + dx, a.y() + dy, a.w(), a.h());
+	}
+}
+
+// ---------------------------------------------------------------------------
+// One cycle.
+
+namespace
+{
+// The argument of the collide_feet, collide_head and collide_side events.
+game_logic::map_formula_callable_ptr collision_argument(const collision_info &info)
+{
+	game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
+	if(info.area_id) {
+		arg->add("area", variant(*info.area_id));
+	}
+	if(info.collide_with) {
+		arg->add("collide_with", variant(info.collide_with.get()));
+		if(info.collide_with_area_id) {
+			arg->add("collide_with_area", variant(*info.collide_with_area_id));
+		}
+	}
+	return arg;
+}
+
+game_logic::map_formula_callable_ptr damage_argument(int damage)
+{
+	game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
+	arg->add("surface_damage", variant(damage));
+	return arg;
+}
+
+int first_cycle_event()
+{
+	static const int id = object_event_id_from_name("first_cycle");
+	return id;
+}
+
+// Interpolates a schedule's entries: the value of step, moved phase / speed
+// of the way towards the next entry.
+int scheduled_value(const std::vector<int> &values, int step, int phase, int speed)
+{
+	const int n = static_cast<int>(values.size());
+	int v = values[((step % n) + n) % n];
+	if(phase != 0 && step + 1 != n) {
+		v = (phase * values[(((step + 1) % n) + n) % n] + v * (speed - phase)) / speed;
+	}
+	return v;
+}
+
+// Failure resolutions of animation changes in progress, across all objects.
+int &animation_failure_depth()
+{
+	static int depth = 0;
+	return depth;
+}
+
+// Raises the depth for its lifetime, whatever way the handlers leave.
+struct animation_failure_scope {
+	animation_failure_scope() { ++animation_failure_depth(); }
+	~animation_failure_scope() { --animation_failure_depth(); }
+	animation_failure_scope(const animation_failure_scope &) = delete;
+	animation_failure_scope &operator=(const animation_failure_scope &) = delete;
+};
+} // namespace
+
+void custom_object::process(level_view &lvl)
+{
+	if(type_->use_image_for_collisions()) {
+		return;
+	}
+	const bool is_static = type_->static_object();
+	if(lvl.in_editor()) {
+		// Placed objects wait, unprocessed, until they are clear of the ground.
+		if(!is_static && entity_collides(lvl, *this, MOVE_NONE)) {
+			return;
+		}
+		if(lvl.editor_dragging_objects() && lvl.editor_selected(*this)) {
+			return;
+		}
+	}
+
+	bool can_move = true;
+	if(!lvl.in_editor() && !is_static) {
+		collision_info overlap;
+		if(entity_collides(lvl, *this, MOVE_NONE, &overlap)) {
+			// Bad content (an object placed or moved into the ground), not a
+			// reason to end the game: say so and put the object clear.
+			std::cerr << "ENTITY " << debug_description() << " COLLIDES WITH "
+			          << (overlap.collide_with ? overlap.collide_with->debug_description() : "THE LEVEL")
+			          << " AT START OF PROCESS\n";
+			can_move = place_entity_in_level_nearby(lvl, *this);
+			if(!can_move) {
+				std::cerr << "ENTITY " << debug_description()
+				          << " COULD NOT BE PLACED CLEAR: IT DOES NOT MOVE THIS CYCLE\n";
+			}
+		}
+	}
+
+	if(parent_) {
+		const point p = parent_->pivot(parent_pivot_);
+		if(parent_prev_x_ != INT_MIN) {
+			move_centipixels((p.x - parent_prev_x_) * 100, (p.y - parent_prev_y_) * 100);
+		}
+		parent_prev_x_ = p.x;
+		parent_prev_y_ = p.y;
+		parent_prev_facing_ = parent_->face_right();
+	}
+
+	if(last_cycle_active_ < lvl.cycle() - 5) {
+		handle_event(OBJECT_EVENT_BECOME_ACTIVE);
+	}
+	last_cycle_active_ = lvl.cycle();
+
+	entity::process(lvl);
+
+	collision_info stand_info;
+	const int standing = is_standing(lvl, &stand_info);
+	bool collide_feet_fired = false;
+	if(standing) {
+		if(!standing_on_ && stand_info.collide_with && velocity_y_ >= 0) {
+			handle_event(OBJECT_EVENT_COLLIDE_FEET, collision_argument(stand_info).get());
+			collide_feet_fired = true;
+		}
+	} else if(standing_on_) {
+		stand_info.friction = standing_on_->surface_friction();
+		stand_info.traction = standing_on_->surface_traction();
+	}
+
+	const rect &bounds = lvl.boundaries();
+	if(x() < bounds.x() || x() > bounds.x2() || y() < bounds.y() || y() > bounds.y2()) {
+		handle_event(OBJECT_EVENT_OUTSIDE_LEVEL);
+	}
+
+	previous_y_ = y();
+	if(standing && velocity_y_ > 0) {
+		velocity_y_ = 0;
+	}
+
+	++cycle_;
+	if(invincible_ > 0) {
+		--invincible_;
+	}
+
+	if(!loaded_) {
+		handle_event(OBJECT_EVENT_LOAD);
+		loaded_ = true;
+	}
+	create_object();
+	if(cycle_ == 1) {
+		handle_event(first_cycle_event());
+		handle_event(OBJECT_EVENT_DONE_CREATE);
+	}
+
+	for(const variant &command : pop_scheduled_commands()) {
+		execute_command(command);
+	}
+
+	if(position_schedule_) {
+		const position_schedule *s = position_schedule_.get();
+		// A zero speed would divide by zero: it steps every cycle.
+		const int speed = std::max(1, s->speed);
+		const int ticks = cycle_ - s->base_cycle, step = ticks / speed, phase = ticks % speed;
+		if(s->expires && step >= static_cast<int>(s->x_pos.size()) && step >= static_cast<int>(s->y_pos.size()) &&
+		   step >= static_cast<int>(s->rotation.size())) {
+			handle_event(OBJECT_EVENT_SCHEDULE_FINISHED);
+			// A handler may have set a schedule of its own: that one stays.
+			if(position_schedule_.get() == s) {
+				position_schedule_.reset();
+			}
+		} else {
+			const bool has_x = !s->x_pos.empty(), has_y = !s->y_pos.empty();
+			if(has_x && has_y) {
+				set_centi_pos(scheduled_value(s->x_pos, step, phase, speed) * 100,
+				              scheduled_value(s->y_pos, step, phase, speed) * 100);
+			} else if(has_x) {
+				set_centi_x(scheduled_value(s->x_pos, step, phase, speed) * 100);
+			} else if(has_y) {
+				set_centi_y(scheduled_value(s->y_pos, step, phase, speed) * 100);
+			}
+			if(!s->rotation.empty()) {
+				const int n = static_cast<int>(s->rotation.size());
+				rotate_ = s->rotation[((step % n) + n) % n];
+				const decimal full_turn = decimal::from_int(360);
+				while(rotate_ >= full_turn) {
+					rotate_ -= full_turn;
+				}
+				if(phase != 0) {
+					rotate_ = (decimal::from_int(phase) * s->rotation[(((step + 1) % n) + n) % n] +
+					           rotate_ * decimal::from_int(speed - phase)) /
+					          decimal::from_int(speed);
+				}
+			}
+		}
+	}
+
+	if(stand_info.damage != 0) {
+		handle_event(OBJECT_EVENT_SURFACE_DAMAGE);
+	}
+
+	if(cycle_ != 1) {
+		time_in_frame_ += time_in_frame_delta_;
+	}
+	const int duration = frame_->duration();
+	time_in_frame_ = std::max(0, std::min(time_in_frame_, duration));
+	if(time_in_frame_ == duration) {
+		handle_event(frame_->end_event_id());
+		handle_event(OBJECT_EVENT_END_ANIM);
+		if(next_animation_formula_) {
+			change_animation(next_animation_formula_->execute(*this).as_string());
+		}
+	}
+
+	if(const std::string *event = frame_->get_event(time_in_frame_)) {
+		handle_event(object_event_id_from_name(*event));
+	}
+
+	bool underwater = false;
+	if(solid_shape()) {
+		rect water;
+		underwater = lvl.is_underwater(solid_rect(), &water);
+		if(underwater && !was_underwater_) {
+			handle_event(OBJECT_EVENT_ENTER_WATER);
+			was_underwater_ = true;
+		} else if(!underwater && was_underwater_) {
+			handle_event(OBJECT_EVENT_EXIT_WATER);
+			was_underwater_ = false;
+		}
+		previous_water_bounds_ = underwater ? water : rect();
+	}
+
+	if(is_static) {
+		process_cycle_events(lvl);
+		return;
+	}
+
+	if(can_move) {
+		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
+	}
+
+	if(fall_through_platforms_ > 0) {
+		--fall_through_platforms_;
+	}
+
+	// By index: a widget's processing may change the list.
+	for(size_t i = 0; i < widgets_.size(); ++i) {
+		const gui::widget_ptr w = widgets_[i];
+		w->process();
+	}
+
+	process_cycle_events(lvl);
+}
+
+void custom_object::process_cycle_events(level_view &)
+{
+	handle_event(OBJECT_EVENT_PROCESS);
+	handle_event(frame_->process_event_id());
+	if(type_->timer_frequency() > 0 && cycle_ % type_->timer_frequency() == 0) {
+		handle_event(OBJECT_EVENT_TIMER);
+	}
+	set_driver_position();
+	for(size_t i = 0; i < lights_.size(); ++i) {
+		const light_ptr l = lights_[i];
+		l->process();
+	}
+}
+
+void custom_object::set_driver_position()
+{
+	if(!driver_) {
+		return;
+	}
+	driver_->set_face_right(face_right());
+	const int px = face_right() ? x() + type_->passenger_x()
+	                            : x() + frame_->width() - driver_->current_frame().width() - type_->passenger_x();
+	driver_->set_pos(px, y() + type_->passenger_y());
+}
+
+bool custom_object::platform_top_under_feet(const entity &p, int *top) const
+{
+	const rect &r = p.platform_rect();
+	const int left = feet_x() - type_->feet_width(), right = feet_x() + type_->feet_width();
+	bool found = false;
+	for(const int foot : {left, right}) {
+		if(foot >= r.x() && foot < r.x2()) {
+			const int y = p.platform_rect_at(foot).y();
+			*top = found ? std::min(*top, y) : y;
+			found = true;
+		}
+	}
+	return found;
+}
+
+void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
+                                     bool collide_feet_fired)
+{
+	const custom_object_type &t = *type_;
+
+	const int traction = stand_info.traction != 0 ? stand_info.traction * t.traction() / 1000
+	                                              : (underwater ? t.traction_in_water() : t.traction_in_air());
+	velocity_x_ += accel_x_ * traction * face_dir() / 1000;
+
+	if((!standing_on_ && !standing) || accel_y_ < 0) {
+		const int gravity = underwater ? t.traction_in_water() : 1000;
+		velocity_y_ += accel_y_ * (gravity + gravity_shift_) / 1000;
+	}
+
+	if(t.friction() != 0) {
+		const int resistance = underwater ? lvl.water_resistance() : lvl.air_resistance();
+		const int h = (resistance + stand_info.friction) * t.friction() / 1000;
+		int v = resistance * t.friction() / 1000;
+		if(velocity_y_ > 0 && !underwater) {
+			v /= 2;
+		}
+		velocity_x_ = (1000 - h) * velocity_x_ / 1000;
+		velocity_y_ = (1000 - v) * velocity_y_ / 1000;
+	}
+
+	if(t.affected_by_currents()) {
+		lvl.get_current(*this, &velocity_x_, &velocity_y_);
+	}
+
+	int dx = velocity_x_, dy = velocity_y_;
+	if(velocity_y_ > 0 && (standing_on_ || standing)) {
+		dy = 0;
+	}
+	int carry_x = 0;
+	if(standing_on_) {
+		const entity &p = *standing_on_;
+		carry_x = p.platform_motion_x() + 100 * p.map_platform_pos(feet_x());
+		dy += (p.feet_y() - standing_on_prev_y_) * 100;
+		dx += (p.feet_x() - standing_on_prev_x_) * 100 + carry_x;
+	}
+	if(standing_on_ != stand_info.collide_with && stand_info.adjust_y != 0) {
+		dy = stand_info.adjust_y * 100;
+	}
+
+	bool stepping = false;
+	if(dx != 0 || dy != 0) {
+		if(!solid_shape() && !t.object_level_collisions()) {
+			move_centipixels(dx, dy);
+		} else if(has_feet() || !solid_shape()) {
+			stepping = true;
+		} else {
+			// Bodies without feet try the whole move at once.
+			move_centipixels(dx, dy);
+			if(!rect_clear_of_solids(lvl, *this, solid_rect())) {
+				move_centipixels(-dx, -dy);
+				stepping = true;
+			}
+		}
+	}
+
+	collision_info collide_info, land_info;
+	bool landed = false;
+	if(stepping) {
+		const int dir = dy > 0 ? 1 : -1;
+		for(int steps = std::abs(dy); steps > 0 && !t.ignore_collide(); steps -= 100) {
+			const int s = std::min(steps, 100);
+			if(!move_centipixels(0, s * dir)) {
+				break;
+			}
+			if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
+				handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
+			}
+			bool collided = false;
+			if(dir < 0) {
+				if(entity_collides(lvl, *this, MOVE_UP, &collide_info)) {
+					move_centipixels(0, -s * dir);
+					collided = true;
+				}
+			} else if(entity_collides(lvl, *this, MOVE_DOWN, &collide_info)) {
+				// Slide off an edge one pixel to the right, else to the left.
+				const int start_x = centi_x();
+				step_pixel_x(1);
+				if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_RIGHT)) {
+					set_centi_x((pixel(start_x) - 1) * 100);
+					if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_LEFT)) {
+						set_centi_x(start_x);
+						move_centipixels(0, -s * dir);
+						handle_event(OBJECT_EVENT_STUCK);
+						collided = true;
+					}
+				}
+			}
+			if(!collided) {
+				if(dir < 0 || t.ignore_collide() || !is_standing(lvl, &land_info)) {
+					continue;
+				}
+				if(land_info.collide_with && land_info.collide_with == standing_on_) {
+					break;
+				}
+				collide_info = land_info;
+			}
+
+			landed = dy > 0;
+			if(!collide_feet_fired && (dy < 0 || !standing)) {
+				if(dy >= 0) {
+					handle_event(OBJECT_EVENT_COLLIDE_FEET, collision_argument(collide_info).get());
+					collide_feet_fired = true;
+				} else {
+					handle_event(OBJECT_EVENT_COLLIDE_HEAD, collision_argument(collide_info).get());
+				}
+			}
+			if(collide_info.damage != 0 || land_info.damage != 0) {
+				handle_event(OBJECT_EVENT_COLLIDE_DAMAGE,
+				             damage_argument(std::max(collide_info.damage, land_info.damage)).get());
+			}
+			break;
+		}
+	}
+
+	if(standing_on_ && fall_through_platforms_ == 0 && velocity_y_ >= 0) {
+		int top = 0;
+		if(platform_top_under_feet(*standing_on_, &top)) {
+			const int d = top > feet_y() ? 1 : -1;
+			for(int n = std::abs(top - feet_y()); n > 0; --n) {
+				step_pixel_y(d);
+				if(entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+					step_pixel_y(-d);
+					break;
+				}
+			}
+		}
+	}
+
+	bool side_collision = false, came_to_stand = false;
+	if(stepping && dx != 0) {
+		const int dir = dx > 0 ? 1 : -1;
+		const MOVE_DIRECTION probe = dx > 0 ? MOVE_RIGHT : MOVE_LEFT;
+		const int steps = std::abs(dx);
+		// The first pass moves without side tests and checks once at its end;
+		// only when it ends inside something is the move redone, tested.
+		for(int pass = 0; pass != 2; ++pass) {
+			const bool tested = pass == 1;
+			const int saved_x = centi_x(), saved_y = centi_y();
+			for(int remaining = steps; remaining > 0 && !side_collision && !t.ignore_collide(); remaining -= 100) {
+				if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
+					handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
+				}
+				const int before = is_standing(lvl);
+				const int step_y = centi_y();
+				const int s = std::min(remaining, 100);
+				if(!move_centipixels(s * dir, 0)) {
+					break;
+				}
+
+				int top = 0;
+				if(standing_on_ && fall_through_platforms_ == 0 && velocity_y_ >= 0 &&
+				   platform_top_under_feet(*standing_on_, &top)) {
+					// Keep the feet on the platform's surface.
+					while(feet_y() != top) {
+						const int d = top > feet_y() ? 1 : -1;
+						step_pixel_y(d);
+						if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+							step_pixel_y(-d);
+							break;
+						}
+					}
+				} else {
+					const int after = is_standing(lvl);
+					if(before != 0 && after < before) {
+						// Footing lost or reduced: look for it two pixels up
+						// or down.
+						const auto regain = [&](int d) {
+							for(int i = 0; i != 2; ++i) {
+								step_pixel_y(d);
+								if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+									return false;
+								}
+								if(is_standing(lvl) >= before) {
+									return true;
+								}
+							}
+							return false;
+						};
+						const int first = vertical_control() < 1 ? -1 : 1;
+						if(!regain(first)) {
+							set_centi_y(step_y);
+							if(!regain(-first)) {
+								set_centi_y(step_y);
+							}
+						}
+					} else if(after != 0) {
+						if(!landed && !standing && !standing_on_) {
+							came_to_stand = true;
+						}
+						// Climb: rise while the feet are in the ground, at most
+						// three pixels per pixel walked.
+						for(int raise = 0; raise != 4; ++raise) {
+							collision_info info;
+							if(!is_standing(lvl, &info)) {
+								step_pixel_y(1);
+								break;
+							}
+							if(info.platform && vertical_control() >= 0) {
+								if(raise == 0) {
+									step_pixel_y(-1);
+									if(tested && entity_collides(lvl, *this, MOVE_UP)) {
+										set_centi_y(step_y);
+									} else {
+										step_pixel_y(1);
+									}
+								} else {
+									step_pixel_y(1);
+								}
+								break;
+							}
+							step_pixel_y(-1);
+							if((tested && entity_collides(lvl, *this, MOVE_UP)) || raise == 3) {
+								set_centi_y(step_y);
+								break;
+							}
+						}
+						collision_info info;
+						if(vertical_control() > 0 && is_standing(lvl, &info) && info.platform) {
+							// Holding down steps off a platform.
+							step_pixel_y(1);
+							if(!is_standing(lvl) || (tested && entity_collides(lvl, *this, MOVE_DOWN))) {
+								step_pixel_y(-1);
+							}
+						}
+					}
+				}
+
+				if(tested && entity_collides(lvl, *this, centi_y() == step_y ? probe : MOVE_NONE, &collide_info)) {
+					move_centipixels(-s * dir, 0);
+					set_centi_y(step_y);
+					side_collision = true;
+				}
+			}
+			if(pass == 0) {
+				if(!entity_collides(lvl, *this, MOVE_NONE)) {
+					break;
+				}
+				set_centi_pos(saved_x, saved_y);
+			}
+		}
+	}
+
+	if(side_collision || came_to_stand) {
+		handle_event(side_collision ? OBJECT_EVENT_COLLIDE_SIDE : OBJECT_EVENT_COLLIDE_FEET,
+		             collision_argument(collide_info).get());
+		if(collide_info.damage != 0) {
+			handle_event(OBJECT_EVENT_COLLIDE_DAMAGE, damage_argument(collide_info.damage).get());
+		}
+	}
+
+	stand_info = collision_info();
+	if(velocity_y_ >= 0) {
+		is_standing(lvl, &stand_info);
+	}
+	entity_ptr platform = stand_info.collide_with;
+	if(platform && platform != standing_on_ && dy < platform->velocity_y()) {
+		// Rising faster than the platform: passing through it.
+		platform.reset();
+	}
+	if(standing_on_ && standing_on_ != platform) {
+		velocity_x_ += standing_on_->last_move_x() * 100 + carry_x;
+		velocity_y_ += standing_on_->last_move_y() * 100;
+	}
+	if(platform && platform != standing_on_) {
+		velocity_y_ = 0;
+		velocity_x_ -= platform->last_move_x() * 100 + platform->platform_motion_x();
+		game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable(this));
+		arg->add("jumped_on_by", variant(this));
+		platform->handle_event(OBJECT_EVENT_JUMPED_ON, arg.get());
+	}
+	standing_on_ = platform;
+	if(platform) {
+		standing_on_prev_x_ = platform->feet_x();
+		standing_on_prev_y_ = platform->feet_y();
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Animation changes.
+
+void custom_object::change_animation(const std::string &name)
+{
+	const std::string previous = frame_name_;
+	if(frame_ && name != frame_name_) {
+		handle_event(frame_->leave_event_id());
+	}
+
+	// What an unresolved change returns to.
+	const frame *const old_frame = frame_;
+	const std::string old_name = frame_name_;
+	const int old_time = time_in_frame_, old_x = centi_x(), old_y = centi_y();
+	const int old_vx = velocity_x_, old_vy = velocity_y_, old_ax = accel_x_, old_ay = accel_y_;
+
+	const int feet_x0 = feet_x(), feet_y0 = feet_y();
+	frame_ = &type_->get_frame(name);
+	recalculate_rects();
+	++animation_change_count_;
+	if(type_->adjust_feet_on_animation_change()) {
+		move_centipixels((feet_x0 - feet_x()) * 100, (feet_y0 - feet_y()) * 100);
+	}
+	apply_frame(name);
+	frame_->play_sound(this);
+
+	level_view *lvl = current_level();
+	if(lvl && entity_collides(*lvl, *this, MOVE_NONE) && entity_in_current_level(this)) {
+		game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
+		arg->add("previous_animation", variant(previous));
+		std::string failure;
+		if(animation_failure_depth() > 4) {
+			failure = "OBJECT " + type_->id() + " FAILS TO RESOLVE ANIMATION CHANGE FAILURES";
+		} else {
+			{
+				const animation_failure_scope scope;
+				handle_event(OBJECT_EVENT_CHANGE_ANIMATION_FAILURE, arg.get());
+				handle_event(object_event_id_from_name("change_animation_failure_" + frame_name_), arg.get());
+			}
+			if(!destroyed() && entity_collides(*lvl, *this, MOVE_NONE)) {
+				failure = "Object '" + type_->id() + "' has different solid areas when changing from frame " +
+				          previous + " to " + frame_name_ + " and doesn't handle it properly";
+			}
+		}
+		if(!failure.empty()) {
+			// Content error: report it and keep the animation the object had.
+			std::cerr << failure << ": KEEPING ANIMATION " << old_name << "\n";
+			frame_ = old_frame;
+			frame_name_ = old_name;
+			time_in_frame_ = old_time;
+			velocity_x_ = old_vx;
+			velocity_y_ = old_vy;
+			accel_x_ = old_ax;
+			accel_y_ = old_ay;
+			set_centi_pos(old_x, old_y);
+			return;
+		}
+	}
+
+	handle_event(OBJECT_EVENT_ENTER_ANIM);
+	handle_event(frame_->enter_event_id());
+}

@@ -1,0 +1,392 @@
+#pragma once
+// custom_object: the one concrete kind of game object. Its appearance,
+// physics and behaviour come from a shared, immutable custom_object_type and
+// from the per-object state below; every character, item, trigger and piece
+// of scenery of a level is one.
+//
+// Behaviour is a set of event handlers, formulas run with the object as
+// their context. A handler's value is executed as commands against the
+// object. Errors of a handler stay inside it: they end that handler's run,
+// are kept as the last event error, and the game goes on.
+//
+// Every live object is in all_custom_objects() and in
+// custom_objects_of_type() of its base type's id from construction to
+// destruction. Game thread only: nothing here is locked.
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "gui/widget.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
+#include "objects/frame.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
+
+union SDL_Event;
+
+namespace game_logic
+{
+class formula_variable_storage;
+typedef boost::intrusive_ptr<formula_variable_storage> formula_variable_storage_ptr;
+} // namespace game_logic
+
+namespace graphics
+{
+class color_transform;
+class raster_distortion;
+} // namespace graphics
+
+class custom_object;
+typedef boost::intrusive_ptr<custom_object> custom_object_ptr;
+struct collision_info;
+
+class custom_object : public entity
+{
+public:
+	// Positions to follow cycle by cycle, from the object's base cycle on.
+	struct position_schedule {
+		int speed = 1;
+		int base_cycle = 0;
+		bool expires = false;
+		std::vector<int> x_pos, y_pos;
+		std::vector<decimal> rotation;
+	};
+
+	// One handler running: the handling object's type, the event, and
+	// whether its commands (rather than its formula) are being run.
+	struct event_call_stack_entry {
+		const custom_object_type *type;
+		int event_id;
+		bool executing_commands;
+	};
+
+	// Start-up hook, called before the object script functions start: the
+	// profiler learns to name object types and events.
+	static void init();
+
+	// A new object of the type at pixel (x, y); no event is raised. An
+	// unknown type fails an assertion.
+	custom_object(const std::string &type, int x, int y, bool face_right);
+	// From a saved object node.
+	explicit custom_object(variant node);
+	// Member by member, except what belongs to the source's running
+	// handlers and its place in a level (queued commands, event arguments,
+	// widgets, the position schedule, the platform area, a pending parent):
+	// those start afresh. Variables, tags and rectangles are copied, not
+	// shared. The label is kept.
+	custom_object(const custom_object &other);
+	custom_object &operator=(const custom_object &) = delete;
+	~custom_object() override;
+
+	const_custom_object_type_ptr type() const override { return type_; }
+	const const_custom_object_type_ptr &base_type() const { return base_type_; }
+	const std::string &frame_name() const { return frame_name_; }
+	int max_hitpoints() const { return type_->hitpoints() + max_hitpoints_; }
+	int sound_volume() const { return sound_volume_; }
+	int time_in_frame_delta() const { return time_in_frame_delta_; }
+	int accel_x() const { return accel_x_; }
+	int accel_y() const { return accel_y_; }
+	bool created() const { return created_; }
+
+	// Switches to the animation without moving the feet and without events;
+	// a frame velocity x is taken in the facing direction.
+	void apply_frame(const std::string &name);
+
+	// --- Events. ---
+	// Any name is accepted; one never seen before gets a new id.
+	bool handle_event(const std::string &event, const game_logic::formula_callable *context = nullptr) override;
+	// True when the object has a handler for the event (even one that
+	// failed); false when it has none or is dead outside its own "die".
+	bool handle_event(int event, const game_logic::formula_callable *context = nullptr) override;
+	// As handle_event, but only the first handler is evaluated and its value
+	// is queued instead of executed, so that a pass over many objects sees
+	// the state before any of them changes it.
+	bool handle_event_delay(int event, const game_logic::formula_callable *context = nullptr) override;
+	void resolve_delayed_events() override;
+	// Runs a handler's value: lists element by element, command objects
+	// against this object. False when a swallow_event() was met.
+	bool execute_command(const variant &value) override;
+	// Raises "create" the first time only.
+	bool create_object() override;
+
+	// The object's own handler of the event (not the type's), or null.
+	game_logic::const_formula_ptr get_event_handler(int event) const override;
+	void set_event_handler(int event, game_logic::const_formula_ptr handler) override;
+
+	// The contexts of this object's running handlers, innermost last.
+	const std::vector<const game_logic::formula_callable *> &event_arg_stack() const { return event_arg_stack_; }
+
+	// Every handler run, innermost last (the "call_stack" field and the
+	// profiler read it).
+	static const std::vector<event_call_stack_entry> &event_call_stack();
+	// Handlers evaluated since the game loop last reset it.
+	static int &handler_run_counter();
+	// The text of the last handler error, or null when there is none.
+	static const std::string *last_event_error();
+	static void clear_last_event_error();
+
+	// --- Script values. ---
+	// A name is looked up among the built-in fields, the type's properties,
+	// tmp, vars, the type's declared variables and last the argument of the
+	// innermost running handler ("arg" is that argument itself). Reading
+	// never creates a variable. The fields that need a level read null
+	// while no level is current.
+	variant get_value(const std::string &key) const override;
+	// Slots of custom_object_callable: the built-in fields, then the
+	// properties of the object's type. Any other slot fails an assertion.
+	variant get_value_by_slot(int slot) const override;
+	// A built-in field, else a property with a setter, else the parallax
+	// names "xscale" and "yscale", else a var of that name.
+	void set_value(const std::string &key, const variant &value) override;
+	// A slot naming nothing writable is ignored (warned once per field while
+	// the debug preference is on).
+	void set_value_by_slot(int slot, const variant &value) override;
+	// Every built-in field whose value is not null.
+	void get_inputs(std::vector<game_logic::callable_input> *inputs) const override;
+	// With the object function table and no field definition, so names are
+	// looked up at run time.
+	game_logic::formula_ptr create_formula(const variant &text) override;
+	// The object's own colour, else opaque white.
+	const graphics::color_transform &draw_color() const;
+
+	// --- Entity operations. ---
+	custom_object *as_custom_object() override { return this; }
+	variant write() const override;
+	void draw(int x, int y) const override;
+	void draw_group() const override;
+	void set_zsub_order(int value) override { zsub_order_ = value; }
+	int parallax_scale_millis_x() const override;
+	int parallax_scale_millis_y() const override;
+	int zorder() const override { return zorder_; }
+	int zsub_order() const override { return zsub_order_; }
+	const std::pair<int, int> *parallax_scale_millis() const override { return parallax_scale_millis_.get(); }
+	int velocity_x() const override { return velocity_x_; }
+	int velocity_y() const override { return velocity_y_; }
+	bool destroyed() const override { return hitpoints_ <= 0; }
+	int surface_friction() const override { return type_->surface_friction(); }
+	int surface_traction() const override { return type_->surface_traction(); }
+	bool point_collides(int x, int y) const override;
+	bool rect_collides(const rect &r) const override;
+	bool solid_platform() const override { return type_->solid_platform(); }
+	const frame &default_frame() const override { return type_->default_frame(); }
+	const frame &current_frame() const override { return *frame_; }
+	rect draw_rect() const override;
+	bool has_feet() const override { return has_feet_ && solid_shape(); }
+	bool body_harmful() const override { return type_->body_harmful(); }
+	int time_in_frame() const override { return time_in_frame_; }
+	int teleport_offset_x() const override { return type_->teleport_offset_x(); }
+	int teleport_offset_y() const override { return type_->teleport_offset_y(); }
+	bool no_move_to_standing() const override { return type_->no_move_to_standing(); }
+	bool reverse_global_vertical_zordering() const override { return type_->reverse_global_vertical_zordering(); }
+	entity_ptr standing_on() const override { return standing_on_; }
+	void die_silently() override { hitpoints_ = 0; }
+	bool is_active(const rect &screen_area) const override;
+	bool dies_on_inactive() const override { return type_->dies_on_inactive(); }
+	bool always_active() const override { return always_active_ || type_->always_active(); }
+	game_logic::formula_variable_storage *vars() override { return vars_.get(); }
+	const game_logic::formula_variable_storage *vars() const override { return vars_.get(); }
+	bool body_passthrough() const override { return type_->body_passthrough(); }
+	void set_sound_volume(int volume) override;
+	int mass() const override { return type_->mass(); }
+	entity_ptr clone() const override;
+	entity_ptr backup() const override;
+	bool can_interact_with() const override { return can_interact_with_; }
+	bool serializable() const override { return type_->serializable(); }
+	std::string debug_description() const override { return type_->id(); }
+	int hitpoints() const override { return hitpoints_; }
+	int animation_change_count() const override { return animation_change_count_; }
+	bool allow_level_collisions() const override { return type_->static_object() || !type_->collides_with_level(); }
+	const light_list &lights() const override { return lights_; }
+	void swap_lights(light_list &lights) override { lights_.swap(lights); }
+	bool exists_at_difficulty(int difficulty) const override;
+	int parent_depth(bool *top_is_human = nullptr, int depth = 0) const override;
+	bool editor_force_standing() const override { return type_->editor_force_standing(); }
+	bool mouse_event_swallowed() const override { return swallow_mouse_event_; }
+	void set_widgets(std::vector<gui::widget_ptr> widgets) override { widgets_ = std::move(widgets); }
+	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
+	bool get_clip_area(rect *clip_area) const override;
+	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
+	const_solid_info_ptr solid() const override;
+	const_solid_info_ptr platform() const override;
+	void reset_transient_state() override;
+	void finish_loading() override;
+
+	// Hands an input event to the object's widgets; true when one claimed it.
+	virtual bool handle_sdl_event(const SDL_Event &event, bool claimed);
+	// Up or down held by a player; 0 for every other object.
+	virtual int vertical_control() const { return 0; }
+
+	// --- Standing, surface and activity. ---
+	// 0 without feet or with nothing under them; 2 on the front foot (or the
+	// single feet point), 1 on the back foot only. Platforms count only while
+	// the object is not falling through them.
+	int is_standing(const level_view &lvl, collision_info *info = nullptr) const;
+	// Whether something can stand on this object at level pixel (x, y): on
+	// its body (unless harmful or passable) or on its frame's platform, which
+	// catches points it passed on its way since the previous cycle.
+	bool is_standable(int x, int y, int *friction = nullptr, int *traction = nullptr,
+	                  int *adjust_y = nullptr) const override;
+	// Puts the object on the ground within max_pixels, or leaves it at its
+	// height (on whole pixels) and gives false.
+	bool move_to_standing(level_view &lvl, int max_pixels = 10000) override;
+	// By whole pixels, with everything that remembers a position.
+	void shift_position(int dx, int dy) override;
+
+	// --- One cycle. ---
+	// Counters, one-time events, schedules, the animation clock, water,
+	// movement against the level, then the per-cycle events. An object that
+	// starts its cycle overlapping solid ground is reported and put clear of
+	// it; when that fails it does not move this cycle.
+	void process(level_view &lvl) override;
+	// The tail of the cycle: "process", the frame's process event, "timer",
+	// the driver of a vehicle, lights.
+	void process_cycle_events(level_view &lvl);
+	void set_driver_position();
+	// Switches animation keeping the feet in place, restarting the clock and
+	// raising the leave and enter events. A new solid area that overlaps the
+	// level gets "change_animation_failure" to resolve it; when the handlers
+	// cannot, the change is undone (reported, never fatal).
+	void change_animation(const std::string &name);
+
+	// Motion state as the field writes set it.
+	int cycle() const { return cycle_; }
+	decimal rotate() const { return rotate_; }
+	void set_velocity(int x, int y)
+	{
+		velocity_x_ = x;
+		velocity_y_ = y;
+	}
+	void set_accel(int x, int y)
+	{
+		accel_x_ = x;
+		accel_y_ = y;
+	}
+	void set_position_schedule(const position_schedule &schedule)
+	{
+		position_schedule_.reset(new position_schedule(schedule));
+	}
+	void set_activation_border(int border) { activation_border_ = border; }
+	void set_fall_through_platforms(int cycles) { fall_through_platforms_ = cycles; }
+	void set_parent(const entity_ptr &parent, const std::string &pivot)
+	{
+		parent_ = parent;
+		parent_pivot_ = pivot;
+		parent_prev_x_ = INT_MIN;
+	}
+	const rect &previous_water_bounds() const { return previous_water_bounds_; }
+
+private:
+	// Velocity, friction and currents, then the move pixel by pixel with its
+	// collide events and the platform bookkeeping. stand_info and standing
+	// are the standing test of the start of the cycle.
+	void move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
+	                      bool collide_feet_fired);
+	bool move_to_standing_internal(level_view &lvl, int max_pixels);
+	// The top of platform p under either foot; false when neither foot is
+	// over its platform rectangle.
+	bool platform_top_under_feet(const entity &p, int *top) const;
+	// Whole-pixel steps of the position.
+	void step_pixel_x(int dx) { set_centi_x((x() + dx) * 100); }
+	void step_pixel_y(int dy) { set_centi_y((y() + dy) * 100); }
+
+private:
+	// Dispatch with execution (`execute`) or with queueing.
+	bool dispatch(int event, const game_logic::formula_callable *context, bool execute);
+	// Files the object in both registries.
+	void register_object();
+	// A property's getter run against the object, else its constant; null
+	// when it has neither.
+	variant read_property(const custom_object_type::property_entry &property) const;
+	// Runs a property setter with "value" bound and executes what it gives.
+	void run_property_setter(const custom_object_type::property_entry &property, const variant &value);
+	// "xscale" (x true) or "yscale": keeps the drawn place under the new
+	// parallax.
+	void set_parallax_scale(bool x, const variant &value);
+	// The fields read from the standing test and the ground under the feet.
+	variant standing_field(int slot) const;
+	// Writes a built-in field that can be written (slot below
+	// NUM_WRITABLE_BUILTIN_FIELDS and not read-only).
+	void write_builtin_field(int slot, const variant &value);
+	void init_from_type();
+
+	int previous_y_;
+	variant custom_type_;
+	const_custom_object_type_ptr type_;
+	const_custom_object_type_ptr base_type_;
+	std::vector<std::string> current_variations_;
+	const frame *frame_;
+	std::string frame_name_;
+	int time_in_frame_;
+	int time_in_frame_delta_;
+	int velocity_x_, velocity_y_;
+	int accel_x_, accel_y_;
+	int gravity_shift_;
+	decimal rotate_;
+	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
+	int zorder_, zsub_order_;
+	int hitpoints_;
+	int max_hitpoints_;
+	bool was_underwater_;
+	bool has_feet_;
+	int invincible_;
+	bool use_absolute_screen_coordinates_;
+	int sound_volume_;
+	game_logic::const_formula_ptr next_animation_formula_;
+	game_logic::formula_variable_storage_ptr vars_;
+	game_logic::formula_variable_storage_ptr tmp_vars_;
+	boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
+	entity_ptr last_hit_by_;
+	int last_hit_by_anim_;
+	int animation_change_count_;
+	int cycle_;
+	bool created_;
+	bool loaded_;
+	std::vector<game_logic::const_formula_ptr> event_handlers_;
+	entity_ptr standing_on_;
+	int standing_on_prev_x_, standing_on_prev_y_;
+	boost::intrusive_ptr<graphics::raster_distortion> distortion_;
+	std::shared_ptr<graphics::color_transform> draw_color_;
+	std::shared_ptr<decimal> draw_scale_;
+	std::shared_ptr<rect> draw_area_;
+	std::shared_ptr<rect> activation_area_;
+	std::shared_ptr<rect> clip_area_;
+	int activation_border_;
+	bool can_interact_with_;
+	std::vector<gui::widget_ptr> vector_text_;
+	entity_ptr driver_;
+	int fall_through_platforms_;
+	bool always_active_;
+	std::vector<const game_logic::formula_callable *> event_arg_stack_;
+	int last_cycle_active_;
+	std::unique_ptr<position_schedule> position_schedule_;
+	light_list lights_;
+	std::unique_ptr<rect> platform_area_;
+	const_solid_info_ptr platform_solid_info_;
+	variant parent_pending_;
+	entity_ptr parent_;
+	std::string parent_pivot_;
+	int parent_prev_x_, parent_prev_y_;
+	bool parent_prev_facing_;
+	int min_difficulty_, max_difficulty_;
+	std::shared_ptr<std::vector<frame::CustomPoint>> custom_draw_;
+	std::vector<int> platform_offsets_;
+	bool swallow_mouse_event_;
+	std::vector<variant> delayed_commands_;
+	int die_event_depth_;
+	std::vector<gui::widget_ptr> widgets_;
+	rect previous_water_bounds_;
+	point adjusted_draw_position_;
+};
+
+// Every live custom object, by address.
+std::set<custom_object *> &all_custom_objects();
+// The live objects filed under a type id (an unknown id gets an empty set).
+std::set<custom_object *> &custom_objects_of_type(const std::string &id);

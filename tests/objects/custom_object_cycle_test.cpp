@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/controls.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/object_cycle_fixture.hpp"
+
+using object_cycle_fixture::CELL;
+using object_cycle_fixture::logged_object_ptr;
+
+namespace
+{
+typedef std::vector<std::string> names;
+
+class ObjectCycleGl : public ObjectCycleFixture
+{
+};
+} // namespace
+
+TEST_F(ObjectCycleGl, StandingTests)
+{
+	file("data/objects/wide_feet.cfg", "{id: 'wide_feet', feet_width: 5, solid_area: [2, 0, 13, 15], "
+	                                   "animation: [{id: 'normal', " +
+	                                       std::string(CELL) + "}]}");
+	file("data/objects/no_feet.cfg", "{id: 'no_feet', has_feet: false, solid_area: [2, 0, 13, 15], "
+	                                 "animation: [{id: 'normal', " +
+	                                     std::string(CELL) + "}]}");
+	// Feet at x 247: the left foot (242) is on the floor, the right one (252)
+	// over the gap at 250..299.
+	const struct {
+		const char *what, *type;
+		int x, y;
+		bool face_right;
+		int standing;
+	} cases[] = {
+	    {"back foot only", "wide_feet", 231, 368, true, 1},
+	    {"front foot", "wide_feet", 231, 368, false, 2},
+	    {"single feet point on the floor", "walker", 100, 368, true, 2},
+	    {"one pixel above the floor", "walker", 100, 367, true, 0},
+	    {"without feet", "no_feet", 100, 368, true, 0},
+	};
+	for(const auto &c : cases) {
+		const logged_object_ptr obj = make(c.type, c.x, c.y, c.face_right, false);
+		EXPECT_EQ(obj->is_standing(level_), c.standing) << c.what;
+	}
+
+	// 20 pixels above the floor.
+	const logged_object_ptr high = make("walker", 100, 348, true, false);
+	EXPECT_FALSE(high->move_to_standing(level_, 10));
+	EXPECT_EQ(high->y(), 348);
+	EXPECT_TRUE(high->move_to_standing(level_, 30));
+	EXPECT_EQ(high->y(), 368);
+	// Inside the floor it rises to the surface.
+	const logged_object_ptr low = make("walker", 100, 375, true, false);
+	EXPECT_TRUE(low->move_to_standing(level_, 30));
+	EXPECT_EQ(low->y(), 368);
+}
+
+TEST_F(ObjectCycleGl, Activity)
+{
+	for(const int border : {0, 20}) {
+		file("data/objects/b" + std::to_string(border) + ".cfg", "{id: 'b" + std::to_string(border) +
+		                                                             "', activation_border: " + std::to_string(border) +
+		                                                             ", animation: [{id: 'normal', " + CELL + "}]}");
+	}
+	// The frame starts 10 pixels right of the screen.
+	const rect screen(100, 100, 200, 200);
+	EXPECT_FALSE(make("b0", 310, 150, true, false)->is_active(screen));
+	EXPECT_TRUE(make("b20", 310, 150, true, false)->is_active(screen));
+	EXPECT_TRUE(make("b0", 200, 150, true, false)->is_active(screen));
+
+	// In a lock-step game of several players everything is active.
+	controls::new_level(0, 2, 0);
+	EXPECT_TRUE(make("b0", 310, 150, true, false)->is_active(screen));
+	controls::new_level(0, 1, 0);
+}
+
+TEST_F(ObjectCycleGl, FirstCycleEventsInOrder)
+{
+	const logged_object_ptr obj = make("ghost", 100, 100);
+	for(int i = 0; i != 10; ++i) {
+		level_.advance_cycle();
+	}
+	run();
+	EXPECT_EQ(obj->log,
+	          (names{"become_active", "load", "create", "first_cycle", "done_create", "process", "process_normal"}));
+	obj->log.clear();
+	run();
+	EXPECT_EQ(obj->log, (names{"process", "process_normal"}));
+	EXPECT_EQ(obj->cycle(), 2);
+
+	// Missing more than five level cycles makes it active anew.
+	for(int i = 0; i != 6; ++i) {
+		level_.advance_cycle();
+	}
+	obj->log.clear();
+	run();
+	EXPECT_EQ(obj->events({"become_active"}).size(), 1u);
+}
+
+TEST_F(ObjectCycleGl, PositionAndRotationSchedules)
+{
+	const logged_object_ptr obj = make("ghost", 0, 50);
+	custom_object::position_schedule s;
+	s.speed = 2;
+	s.x_pos = {0, 10};
+	obj->set_position_schedule(s);
+	std::vector<int> xs;
+	for(int i = 0; i != 4; ++i) {
+		run();
+		xs.push_back(obj->x());
+	}
+	EXPECT_EQ(xs, (std::vector<int>{5, 10, 10, 0}));
+	EXPECT_EQ(obj->y(), 50);
+
+	custom_object::position_schedule r;
+	r.rotation = {decimal::from_int(725), decimal::from_int(-30)};
+	r.base_cycle = obj->cycle();
+	obj->set_position_schedule(r);
+	run();
+	EXPECT_EQ(obj->rotate(), decimal::from_int(-30));
+	run();
+	EXPECT_EQ(obj->rotate(), decimal::from_int(5));
+
+	// An expiring schedule says so once and is gone.
+	custom_object::position_schedule e;
+	e.x_pos = {7};
+	e.expires = true;
+	e.base_cycle = obj->cycle() + 1;
+	obj->set_position_schedule(e);
+	obj->log.clear();
+	run(3);
+	EXPECT_EQ(obj->count("schedule_finished"), 1);
+	EXPECT_EQ(obj->x(), 7);
+}
+
+TEST_F(ObjectCycleGl, TimerAndAnimationEnd)
+{
+	file("data/objects/clock.cfg",
+	     "{id: 'clock', timer_frequency: 3, animation: [{id: 'normal', " + std::string(CELL) + ", duration: 2}]}");
+	const logged_object_ptr obj = make("clock", 100, 100);
+	std::vector<int> timer_cycles, end_cycles;
+	for(int i = 0; i != 10; ++i) {
+		obj->log.clear();
+		run();
+		if(obj->count("timer")) {
+			timer_cycles.push_back(obj->cycle());
+		}
+		if(obj->count("end_anim")) {
+			end_cycles.push_back(obj->cycle());
+			EXPECT_EQ(obj->events({"end_normal_anim", "end_anim"}), (names{"end_normal_anim", "end_anim"}));
+		}
+	}
+	EXPECT_EQ(timer_cycles, (std::vector<int>{3, 6, 9}));
+	// The clock stands still in the first cycle and then stays at the end.
+	EXPECT_EQ(end_cycles, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10}));
+	EXPECT_EQ(obj->time_in_frame(), 2);
+}
+
+TEST_F(ObjectCycleGl, LevelBoundsAndImageCollisionTypes)
+{
+	file("data/objects/picture.cfg",
+	     "{id: 'picture', use_image_for_collisions: true, animation: [{id: 'normal', " + std::string(CELL) + "}]}");
+	const struct {
+		int x, y;
+		bool outside;
+	} cases[] = {{640, 480, false}, {641, 100, true}, {100, 481, true}, {0, 0, false}, {-1, 100, true}};
+	for(const auto &c : cases) {
+		const logged_object_ptr obj = make("ghost", c.x, c.y);
+		run();
+		EXPECT_EQ(obj->count("outside_level"), c.outside ? 1 : 0) << c.x << "," << c.y;
+		level_.remove_character(obj);
+	}
+
+	const logged_object_ptr picture = make("picture", 100, 100);
+	run(3);
+	EXPECT_TRUE(picture->log.empty());
+	EXPECT_EQ(picture->cycle(), 0);
+}
+
+TEST_F(ObjectCycleGl, ObjectInsideTheGroundIsPutClear)
+{
+	// Two rows into the floor: reported and moved out, and the game goes on.
+	const logged_object_ptr buried = make("walker", 100, 370);
+	buried->set_velocity(300, 0);
+	testing::internal::CaptureStderr();
+	run();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ENTITY walker COLLIDES WITH THE LEVEL AT START OF PROCESS"), std::string::npos) << err;
+	EXPECT_FALSE(entity_collides(level_, *buried, MOVE_NONE));
+	EXPECT_EQ(buried->count("process"), 1);
+	level_.remove_character(buried);
+
+	// Walled in on every side: it stays and does not move this cycle.
+	bitmap_level rock(rect(0, 0, 400, 400));
+	rock.set_solid(rect(0, 0, 400, 400), test_support::WALL_SURFACE);
+	const logged_object_ptr stuck = make("walker", 180, 180, true, false);
+	rock.add_character(stuck);
+	stuck->set_velocity(300, 300);
+	testing::internal::CaptureStderr();
+	stuck->process(rock);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(stuck->x(), 180);
+	EXPECT_EQ(stuck->y(), 180);
+	EXPECT_EQ(stuck->count("process"), 1);
+
+	// In the editor such an object waits silently.
+	rock.set_in_editor(true);
+	stuck->log.clear();
+	stuck->process(rock);
+	EXPECT_TRUE(stuck->log.empty());
+}
+
+TEST_F(ObjectCycleGl, AnimationChanges)
+{
+	const std::string cell = CELL;
+	file("data/objects/shifter.cfg", "{id: 'shifter', animation: [{id: 'normal', " + cell +
+	                                     ", solid_area: [2, 0, 13, 15], velocity_x: 200, " + "duration: 10}, " +
+	                                     "{id: 'crouch', " + cell + ", solid_area: [2, 0, 13, 10]}, " +
+	                                     "{id: 'wide', " + cell + ", solid_area: [0, 0, 15, 15]}]}");
+	file("data/objects/loose.cfg", "{id: 'loose', adjust_feet_on_animation_change: false, animation: [{id: 'normal', " +
+	                                   cell + ", solid_area: [2, 0, 13, 15]}, {id: 'crouch', " + cell +
+	                                   ", solid_area: [2, 0, 13, 10]}]}");
+
+	// The feet stay on the floor; without the key the image stays instead.
+	const logged_object_ptr obj = make("shifter", 100, 368);
+	obj->change_animation("crouch");
+	EXPECT_EQ(obj->frame_name(), "crouch");
+	EXPECT_EQ(obj->y(), 378);
+	EXPECT_EQ(obj->feet_y(), 400);
+	EXPECT_EQ(obj->events({"leave_normal_anim", "enter_anim", "enter_crouch_anim"}),
+	          (names{"leave_normal_anim", "enter_anim", "enter_crouch_anim"}));
+	const logged_object_ptr loose = make("loose", 200, 368);
+	loose->change_animation("crouch");
+	EXPECT_EQ(loose->y(), 368);
+	EXPECT_EQ(loose->feet_y(), 390);
+
+	// The same animation restarts: clock, frame velocity and enter events,
+	// but no leave event.
+	obj->change_animation("normal");
+	run(3);
+	obj->set_velocity(0, 0);
+	obj->log.clear();
+	const int changes = obj->animation_change_count();
+	obj->change_animation("normal");
+	EXPECT_EQ(obj->time_in_frame(), 0);
+	EXPECT_EQ(obj->velocity_x(), 200);
+	EXPECT_EQ(obj->animation_change_count(), changes + 1);
+	EXPECT_EQ(obj->log, (names{"enter_anim", "enter_normal_anim"}));
+}
+
+TEST_F(ObjectCycleGl, AnimationChangeFailures)
+{
+	const std::string cell = CELL;
+	file("data/objects/shifter.cfg", "{id: 'shifter', animation: [{id: 'normal', " + cell +
+	                                     ", solid_area: [2, 0, 13, 15]}, {id: 'wide', " + cell +
+	                                     ", solid_area: [0, 0, 15, 15]}]}");
+	// Next to the right wall: the wide solid area reaches into it.
+	const auto at_wall = [this](bool add) { return make("shifter", 590, 368, true, add); };
+
+	const logged_object_ptr resolves = at_wall(true);
+	std::string previous;
+	resolves->on["change_animation_failure"] = [&](const game_logic::formula_callable *arg) {
+		previous = arg->get_value("previous_animation").as_string();
+		resolves->change_animation(previous);
+	};
+	resolves->change_animation("wide");
+	EXPECT_EQ(previous, "normal");
+	EXPECT_EQ(resolves->frame_name(), "normal");
+	EXPECT_EQ(resolves->count("change_animation_failure_normal"), 1);
+	level_.remove_character(resolves);
+
+	// Unresolved: reported, and the object keeps its animation and place.
+	const logged_object_ptr keeps = at_wall(true);
+	testing::internal::CaptureStderr();
+	keeps->change_animation("wide");
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("Object 'shifter' has different solid areas when changing from frame normal to wide"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(keeps->frame_name(), "normal");
+	EXPECT_EQ(keeps->x(), 590);
+	EXPECT_EQ(keeps->count("change_animation_failure_wide"), 1);
+	EXPECT_EQ(keeps->count("enter_anim"), 0);
+
+	// Handlers that keep failing nest five deep, then give up; a handler
+	// that throws leaves no depth behind.
+	keeps->on["change_animation_failure"] = [&](const game_logic::formula_callable *) {
+		keeps->change_animation("wide");
+	};
+	testing::internal::CaptureStderr();
+	keeps->change_animation("wide");
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("OBJECT shifter FAILS TO RESOLVE ANIMATION CHANGE FAILURES"),
+	          std::string::npos);
+	EXPECT_EQ(keeps->frame_name(), "normal");
+	keeps->on["change_animation_failure"] = [](const game_logic::formula_callable *) { throw 7; };
+	for(int i = 0; i != 6; ++i) {
+		EXPECT_THROW(keeps->change_animation("wide"), int);
+	}
+	keeps->on["change_animation_failure"] = [&](const game_logic::formula_callable *) { keeps->die_silently(); };
+	keeps->log.clear();
+	keeps->change_animation("wide");
+	EXPECT_EQ(keeps->count("change_animation_failure"), 1);
+	EXPECT_EQ(keeps->frame_name(), "wide");
+	EXPECT_EQ(keeps->count("enter_anim"), 1);
+	level_.remove_character(keeps);
+
+	// Outside the running level no resolution is tried.
+	const logged_object_ptr outside = at_wall(false);
+	outside->change_animation("wide");
+	EXPECT_EQ(outside->count("change_animation_failure"), 0);
+	EXPECT_EQ(outside->frame_name(), "wide");
+}

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/asserts.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "formula/profiler.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/object_commands.hpp"
+#include "objects/object_events.hpp"
+#include "objects/object_type_fixture.hpp"
+#include "values/json_parser.hpp"
+#include "values/type_error.hpp"
+
+using object_type_fixture::failure_of;
+using object_type_fixture::STAND;
+
+namespace
+{
+// Fails like a script command that meets bad data.
+class failing_command : public game_logic::command_callable
+{
+public:
+	explicit failing_command(bool type_error) : type_error_(type_error) {}
+	void execute(game_logic::formula_callable &) const override
+	{
+		if(type_error_) {
+			throw type_error("wrong kind");
+		}
+		ASSERT_MSG(false, "bad command");
+	}
+
+private:
+	bool type_error_;
+};
+
+game_logic::const_formula_ptr compile(const std::string &text)
+{
+	return std::make_shared<game_logic::formula>(variant(text));
+}
+
+variant empty_list()
+{
+	std::vector<variant> none;
+	return variant(&none);
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+	return text.find(part) != std::string::npos;
+}
+
+class CustomObjectGl : public ObjectTypeFixture
+{
+protected:
+	void SetUp() override
+	{
+		ObjectTypeFixture::SetUp();
+		custom_object::clear_last_event_error();
+		file("data/objects/t.cfg", "{id: 't', hitpoints: 3, zorder: 7, solid_dimensions: ['player', '~enemy'], "
+		                           "animation: [" +
+		                               std::string(STAND) +
+		                               ", {id: 'normal', image: 'frames/sheet.png', velocity_x: 200, accel_y: 5}]}");
+		type_file("data/objects/plain.cfg", "plain");
+	}
+
+	// An object of type t whose vars hold the log and the command values the
+	// handlers below return.
+	custom_object_ptr make(const std::string &type = "t")
+	{
+		custom_object_ptr obj(new custom_object(type, 10, 20, true));
+		game_logic::formula_variable_storage &vars = *obj->vars();
+		vars.add("log", empty_list());
+		vars.add("swallow", variant(new swallow_object_command_callable));
+		vars.add("bad", variant(new failing_command(false)));
+		vars.add("wrong", variant(new failing_command(true)));
+		return obj;
+	}
+	void on(custom_object &obj, const std::string &event, const std::string &handler)
+	{
+		obj.set_event_handler(object_event_id_from_name(event), compile(handler));
+	}
+	static std::vector<std::string> log_of(const custom_object &obj)
+	{
+		return obj.vars()->get_value("log").as_list_string();
+	}
+};
+} // namespace
+
+TEST_F(CustomObjectGl, MadeFromATypeId)
+{
+	const custom_object_ptr left(new custom_object("t", 10, 20, false));
+	EXPECT_TRUE(std::regex_match(left->label(), std::regex("_[0-9a-f]+"))) << left->label();
+	EXPECT_EQ(left->hitpoints(), 3);
+	EXPECT_EQ(left->max_hitpoints(), 3);
+	EXPECT_EQ(left->sound_volume(), 128);
+	EXPECT_EQ(left->time_in_frame_delta(), 1);
+	EXPECT_EQ(left->zorder(), 7);
+	EXPECT_FALSE(left->face_right());
+	EXPECT_EQ(left->x(), 10);
+	EXPECT_EQ(left->frame_name(), "normal");
+	EXPECT_EQ(left->velocity_x(), -200);
+	EXPECT_EQ(left->accel_y(), 5);
+	EXPECT_EQ(left->solid_dimensions(), custom_object_type::get("t")->solid_dimensions());
+	EXPECT_EQ(left->weak_solid_dimensions(),
+	          left->solid_dimensions() | custom_object_type::get("t")->weak_solid_dimensions());
+	EXPECT_EQ(custom_object("t", 0, 0, true).velocity_x(), 200);
+
+	// Without a "normal" animation the default frame stands in.
+	const custom_object_ptr plain(new custom_object("plain", 0, 0, true));
+	EXPECT_EQ(&plain->current_frame(), &plain->default_frame());
+	EXPECT_EQ(plain->velocity_x(), 0);
+
+	EXPECT_TRUE(
+	    contains(failure_of([] { custom_object("t.none", 0, 0, true); }), "UNRECOGNIZED OBJECT TYPE: 't.none'"));
+}
+
+TEST_F(CustomObjectGl, BothRegistriesFollowLifeAndCopies)
+{
+	custom_object *raw;
+	{
+		const custom_object_ptr obj = make();
+		raw = obj.get();
+		const entity_ptr copy = obj->backup();
+		EXPECT_EQ(all_custom_objects().count(raw), 1u);
+		EXPECT_EQ(custom_objects_of_type("t").size(), 2u);
+		EXPECT_EQ(custom_objects_of_type("t").count(static_cast<custom_object *>(copy.get())), 1u);
+	}
+	EXPECT_EQ(all_custom_objects().count(raw), 0u);
+	EXPECT_TRUE(custom_objects_of_type("t").empty());
+
+	// A failing construction leaves nothing behind.
+	failure_of([] { custom_object("nothing", 0, 0, true); });
+	for(const char *node : {"{type: 't', current_frame: 'jump'}", "{type: 't', vars: 'many'}"}) {
+		EXPECT_NE(failure_of([&] { entity::create_from_variant(json::parse(node, json::JSON_PARSE_PLAIN)); }), "")
+		    << node;
+	}
+	EXPECT_TRUE(all_custom_objects().empty());
+	EXPECT_TRUE(custom_objects_of_type("t").empty());
+}
+
+TEST_F(CustomObjectGl, CopiesOwnTheirVariablesAndStartWithoutQueuedCommands)
+{
+	const custom_object_ptr obj = make();
+	obj->vars()->add("n", variant(1));
+	on(*obj, "hit", "add(log, ['hit'])");
+	EXPECT_TRUE(obj->handle_event_delay(object_event_id_from_name("hit")));
+
+	const entity_ptr backup = obj->backup();
+	custom_object &copy = static_cast<custom_object &>(*backup);
+	EXPECT_EQ(copy.label(), obj->label());
+	EXPECT_NE(obj->clone()->label(), obj->label());
+	copy.vars()->add("n", variant(2));
+	EXPECT_EQ(obj->vars()->get_value("n"), variant(1));
+
+	copy.resolve_delayed_events();
+	EXPECT_TRUE(log_of(copy).empty());
+	obj->resolve_delayed_events();
+	EXPECT_EQ(log_of(*obj), std::vector<std::string>{"hit"});
+	// The copy shares the handler itself.
+	EXPECT_EQ(copy.get_event_handler(object_event_id_from_name("hit")),
+	          obj->get_event_handler(object_event_id_from_name("hit")));
+}
+
+TEST_F(CustomObjectGl, SavedNodesComeBackThroughCreateFromVariant)
+{
+	const custom_object_ptr obj = make();
+	obj->set_label("hero");
+	obj->set_pos(-3, 40);
+	on(*obj, "process", "add(log, ['p'])");
+	const variant node = obj->write();
+	EXPECT_EQ(node["type"], variant("t"));
+
+	const entity_ptr loaded = entity::create_from_variant(node);
+	custom_object &back = static_cast<custom_object &>(*loaded);
+	EXPECT_EQ(back.type(), obj->type());
+	EXPECT_EQ(back.label(), "hero");
+	EXPECT_EQ(back.x(), -3);
+	EXPECT_EQ(back.y(), 40);
+	EXPECT_TRUE(back.face_right());
+	ASSERT_TRUE(back.get_event_handler(OBJECT_EVENT_PROCESS));
+	EXPECT_EQ(back.get_event_handler(OBJECT_EVENT_PROCESS)->str(), "add(log, ['p'])");
+
+	const entity_ptr bare = entity::create_from_variant(json::parse("{type: 'plain', x: 5}", json::JSON_PARSE_PLAIN));
+	EXPECT_FALSE(bare->face_right());
+	EXPECT_EQ(bare->group(), -1);
+	EXPECT_TRUE(std::regex_match(bare->label(), std::regex("_[0-9a-f]+")));
+}
+
+TEST_F(CustomObjectGl, DispatchOrderAnyAndSwallow)
+{
+	const custom_object_ptr obj = make();
+	on(*obj, "any", "add(log, ['any:' + arg.event])");
+	on(*obj, "timer", "add(log, ['timer'])");
+	EXPECT_TRUE(obj->handle_event(OBJECT_EVENT_TIMER));
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"any:timer", "timer"}));
+
+	// Event 0 itself does not recurse; a name never seen gets an id and finds
+	// no handler, after "any" has run.
+	obj->vars()->add("log", empty_list());
+	EXPECT_TRUE(obj->handle_event(OBJECT_EVENT_ANY, nullptr));
+	EXPECT_FALSE(obj->handle_event("never_seen_before_event"));
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"any:null", "any:never_seen_before_event"}));
+	EXPECT_GE(object_event_id_from_name("never_seen_before_event"), NUM_OBJECT_BUILTIN_EVENT_IDS);
+
+	// The context is the handler's "arg", and its names read as fields.
+	const custom_object_ptr other = make();
+	on(*other, "hit", "add(log, [arg.who, who])");
+	const boost::intrusive_ptr<game_logic::map_formula_callable> ctx(new game_logic::map_formula_callable);
+	ctx->add("who", variant("me"));
+	EXPECT_TRUE(other->handle_event("hit", ctx.get()));
+	EXPECT_EQ(log_of(*other), (std::vector<std::string>{"me", "me"}));
+	EXPECT_TRUE(other->event_arg_stack().empty());
+
+	// A swallow_event() in a list still runs the list's other commands.
+	const custom_object_ptr sw = make();
+	on(*sw, "hit", "[add(log, ['a']), swallow, add(log, ['b'])]");
+	EXPECT_TRUE(sw->handle_event("hit"));
+	EXPECT_EQ(log_of(*sw), (std::vector<std::string>{"a", "b"}));
+	EXPECT_FALSE(sw->execute_command(sw->vars()->get_value("swallow")));
+	EXPECT_TRUE(sw->execute_command(empty_list()));
+}
+
+TEST_F(CustomObjectGl, DeadObjectsHearOnlyTheirDie)
+{
+	const custom_object_ptr obj = make();
+	on(*obj, "process", "add(log, ['process'])");
+	on(*obj, "die", "[add(log, ['die']), fire_event]");
+	on(*obj, "echo", "add(log, ['echo'])");
+	// A command that raises "echo" on the object it runs against.
+	class fire : public game_logic::command_callable
+	{
+	public:
+		void execute(game_logic::formula_callable &target) const override
+		{
+			static_cast<custom_object &>(target).handle_event("echo");
+		}
+	};
+	obj->vars()->add("fire_event", variant(new fire));
+	obj->die_silently();
+	EXPECT_FALSE(obj->handle_event(OBJECT_EVENT_PROCESS));
+	EXPECT_TRUE(obj->handle_event(OBJECT_EVENT_DIE));
+	EXPECT_FALSE(obj->handle_event("echo"));
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"die", "echo"}));
+}
+
+TEST_F(CustomObjectGl, HandlerErrorsBecomeTheLastEventError)
+{
+	const struct {
+		const char *handler;
+		const char *error;
+	} cases[] = {
+	    {"log[5]", "Runtime error evaluating formula: "},
+	    {"[add(log, ['before']), bad, add(log, ['after'])]", "Runtime error executing event commands: "},
+	    {"wrong", "Runtime error executing event commands: wrong kind"},
+	};
+	for(const auto &c : cases) {
+		custom_object::clear_last_event_error();
+		const custom_object_ptr obj = make();
+		on(*obj, "hit", c.handler);
+		// Outside any recovery scope: the game goes on.
+		EXPECT_FALSE(assert_recover_scope_active());
+		EXPECT_TRUE(obj->handle_event("hit")) << c.handler;
+		ASSERT_TRUE(custom_object::last_event_error()) << c.handler;
+		EXPECT_EQ(custom_object::last_event_error()->rfind(c.error, 0), 0u) << *custom_object::last_event_error();
+		EXPECT_TRUE(custom_object::event_call_stack().empty());
+		EXPECT_TRUE(obj->event_arg_stack().empty());
+	}
+	custom_object::clear_last_event_error();
+	EXPECT_EQ(custom_object::last_event_error(), nullptr);
+}
+
+TEST_F(CustomObjectGl, DelayedEventsCreateOnceAndTheCounters)
+{
+	const custom_object_ptr obj = make();
+	on(*obj, "create", "add(log, ['create'])");
+	EXPECT_TRUE(obj->create_object());
+	EXPECT_FALSE(obj->create_object());
+	EXPECT_TRUE(obj->created());
+
+	// The call stack holds the running handler while its commands run.
+	class peek : public game_logic::command_callable
+	{
+	public:
+		void execute(game_logic::formula_callable &target) const override
+		{
+			const auto &stack = custom_object::event_call_stack();
+			static_cast<custom_object &>(target).vars()->add(
+			    "depth", variant(static_cast<int>(stack.size()) * 10 + (stack.back().executing_commands ? 1 : 0)));
+		}
+	};
+	obj->vars()->add("peek", variant(new peek));
+	on(*obj, "look", "peek");
+	custom_object::handler_run_counter() = 0;
+	EXPECT_TRUE(obj->handle_event("look"));
+	EXPECT_EQ(obj->vars()->get_value("depth"), variant(11));
+	EXPECT_EQ(custom_object::handler_run_counter(), 1);
+
+	// Queued values run at resolve time; a failure ends the run and the
+	// queue is emptied either way.
+	on(*obj, "hit", "add(log, ['hit'])");
+	on(*obj, "boom", "bad");
+	const int hit = object_event_id_from_name("hit"), boom = object_event_id_from_name("boom");
+	obj->handle_event_delay(hit);
+	obj->handle_event_delay(boom);
+	obj->handle_event_delay(hit);
+	EXPECT_EQ(log_of(*obj), std::vector<std::string>{"create"});
+	obj->resolve_delayed_events();
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"create", "hit"}));
+	ASSERT_TRUE(custom_object::last_event_error());
+	obj->resolve_delayed_events();
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"create", "hit"}));
+}
+
+TEST_F(CustomObjectGl, InitLetsTheProfilerNameTypesAndEvents)
+{
+	const profiler_annotator *before = set_profiler_annotator(nullptr);
+	custom_object::init();
+	const profiler_annotator *mine = set_profiler_annotator(before);
+	ASSERT_NE(mine, nullptr);
+	EXPECT_EQ(mine->object_type_id(custom_object_type::get("t").get()), "t");
+	EXPECT_EQ(mine->object_event_name(OBJECT_EVENT_TIMER), "timer");
+}
+
+TEST_F(CustomObjectGl, TheObjectsOwnHandlerComesBeforeTheTypes)
+{
+	file("data/objects/h.cfg",
+	     "{id: 'h', vars: {log: [], n: 4}, tags: 'enemy', animation: [" + std::string(STAND) +
+	         "], on_any: \"if(arg.event = 'hit', add(log, ['type any']))\", "
+	         "on_hit: \"add(log, ['type'])\", on_kick: \"[swallow_event(), add(log, ['kick'])]\"}");
+	const custom_object_ptr obj(new custom_object("h", 0, 0, true));
+	EXPECT_EQ(obj->vars()->get_value("n"), variant(4));
+	EXPECT_EQ(obj->get_value("tags").as_callable()->get_value("enemy"), variant(1));
+	obj->vars()->add("swallow", variant(new swallow_object_command_callable));
+	const int hit = object_event_id_from_name("hit");
+
+	EXPECT_TRUE(obj->handle_event(hit));
+	on(*obj, "hit", "add(log, ['own'])");
+	EXPECT_TRUE(obj->handle_event(hit));
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"type any", "type", "type any", "own", "type"}));
+
+	// A swallowed event keeps the type's handler from running.
+	obj->vars()->add("log", empty_list());
+	on(*obj, "hit", "[add(log, ['own']), swallow]");
+	EXPECT_TRUE(obj->handle_event(hit));
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"type any", "own"}));
+
+	// A delayed dispatch queues the first handler's value only.
+	obj->vars()->add("log", empty_list());
+	on(*obj, "hit", "add(log, ['own'])");
+	EXPECT_TRUE(obj->handle_event_delay(hit));
+	obj->resolve_delayed_events();
+	EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"type any", "own"}));
+
+	// The type's own swallow_event() is just a value in its list.
+	obj->vars()->add("log", empty_list());
+	EXPECT_TRUE(obj->handle_event("kick"));
+	EXPECT_EQ(log_of(*obj), std::vector<std::string>{"kick"});
+
+	// The copy sees the same type handlers and its own copy of the variables.
+	const entity_ptr copy = obj->backup();
+	copy->handle_event("kick");
+	EXPECT_EQ(log_of(*obj), std::vector<std::string>{"kick"});
+	EXPECT_EQ(log_of(static_cast<custom_object &>(*copy)), (std::vector<std::string>{"kick", "kick"}));
+}

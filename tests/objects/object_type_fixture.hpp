@@ -1,0 +1,67 @@
+#pragma once
+// A game folder for tests that load object types by id: a scratch working
+// directory (the core module) holding the fixture images, one more module
+// "mymod" (abbreviation "mm") on top of the stack, an empty type registry
+// and the test window that frames need for their textures.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/module.hpp"
+#include "graphics/gl_window.hpp"
+#include "graphics/image_dir.hpp"
+#include "objects/custom_object_type.hpp"
+
+namespace object_type_fixture
+{
+// A 32 x 32 frame of the fixture sheet.
+const char *const STAND = "{id: 'stand', image: 'frames/sheet.png', collide_x: 0, collide_w: 10, collide_h: 20}";
+
+// The message of the assertion that f fails, or "" when it passes.
+inline std::string failure_of(const std::function<void()> &f)
+{
+	assert_recover_scope scope;
+	try {
+		f();
+	} catch(const validation_failure_exception &e) {
+		return e.msg;
+	}
+	return "";
+}
+} // namespace object_type_fixture
+
+class ObjectTypeFixture : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		gl_window::ensure();
+		module::module_record mod;
+		mod.name = "mymod";
+		mod.abbreviation = "mm";
+		mod.base_path[0] = "modules/mymod/";
+		mod.base_path[1] = "user/mymod/";
+		module::loaded_modules().assign(1, module::core_module());
+		module::loaded_modules().insert(module::loaded_modules().begin(), mod);
+		custom_object_type::invalidate_all_objects();
+	}
+	void TearDown() override
+	{
+		custom_object_type::invalidate_all_objects();
+		module::loaded_modules().assign(1, module::core_module());
+	}
+
+	void file(const std::string &path, const std::string &text) { ASSERT_TRUE(sys::write_file(path, text)); }
+	// The document of a type with one animation; `keys` are added to it.
+	void type_file(const std::string &path, const std::string &id, const std::string &keys = "")
+	{
+		file(path, "{id: '" + id + "', animation: [" + object_type_fixture::STAND + "]" + (keys.empty() ? "" : ", ") +
+		               keys + "}");
+	}
+
+	scoped_image_dir images_;
+};
