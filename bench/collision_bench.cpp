@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "graphics/texture.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/frame.hpp"
 #include "support/collision_level.hpp"
+#include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 
@@ -34,8 +34,8 @@ struct result {
 	long long hits;
 };
 
-result run(bitmap_level &lvl, std::vector<test_entity_ptr> &movers, std::vector<test_entity_ptr> &walkers, int steps,
-           bool use_index)
+result run(test_support::fixture_level &lvl, std::vector<test_entity_ptr> &movers,
+           std::vector<test_entity_ptr> &walkers, int steps, bool use_index)
 {
 	lvl.set_use_spatial_index(use_index);
 	unsigned state = 99;
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
 	    json::parse("{id: 'body', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}", json::JSON_PARSE_PLAIN)));
 	const variant shape = json::parse("{solid_area: [0, 4, 7, 15], solid_shape: 'rect'}", json::JSON_PARSE_PLAIN);
 
-	bitmap_level lvl{rect(0, 0, 640, 480)};
+	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
 	test_support::build_collision_level(lvl);
 	std::vector<test_entity_ptr> movers, walkers;
 	for(int i = 0; i != 50; ++i) {

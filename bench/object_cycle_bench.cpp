@@ -1,4 +1,10 @@
-// Times the per-cycle work of game objects on the collision test level:
+// Times the per-cycle work of game objects, in processor time:
+//
+//   the object cycle: 1,000 active walkers with a process handler, falling,
+//   landing and jumping again, and 50 solid movers pacing the floor of a
+//   6400 x 640 level and turning where they bump into each other; one level
+//   cycle chooses the active objects, detects user collisions and processes
+//   every object (the budget is 5 ms per cycle);
 //
 //   user collisions: 300 active candidates with collision areas, scattered
 //   over a 1200 x 800 area so that some of them meet, one detection pass per
@@ -6,33 +12,69 @@
 //
 //   object_cycle_bench [cycles=200]
 //
-// Run from anywhere: the frames are read from the test fixture images.
+// Run from anywhere: the object types are written to a scratch game folder,
+// with a copy of the test fixture images.
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
+#include "core/filesystem.hpp"
 #include "graphics/texture.hpp"
-#include "objects/bitmap_level.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/frame.hpp"
+#include "objects/object_events.hpp"
 #include "objects/user_collision.hpp"
+#include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
+
+// Heap allocations are counted, to show what a cycle allocates.
+namespace
+{
+long allocations = 0;
+}
+
+void *operator new(std::size_t size)
+{
+	++allocations;
+	if(void *p = std::malloc(size ? size : 1)) {
+		return p;
+	}
+	throw std::bad_alloc();
+}
+// The replacements pair with each other; the compiler cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void *p) noexcept
+{
+	std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+	std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace
 {
 using test_support::test_entity;
 
-typedef std::chrono::steady_clock clock_type;
-
-double ms_since(clock_type::time_point start)
+// The processor time of this thread: on a shared machine the wall clock
+// mostly measures the other programs.
+double thread_ms()
 {
-	return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Counts the collide events it is given, as a handler that queues nothing.
@@ -48,13 +90,116 @@ public:
 	long long events = 0;
 };
 
+// Turns round when it bumps into something.
+class pacer : public custom_object
+{
+public:
+	pacer(const std::string &type, int x, int y, int speed) : custom_object(type, x, y, speed >= 0)
+	{
+		set_velocity(speed, 0);
+	}
+	using custom_object::handle_event;
+	bool handle_event(int id, const game_logic::formula_callable *context) override
+	{
+		if(id == OBJECT_EVENT_COLLIDE_SIDE) {
+			set_velocity(-velocity_x(), velocity_y());
+		}
+		return custom_object::handle_event(id, context);
+	}
+};
+
+// Writes the object types into a scratch game folder and makes it the
+// working directory.
+bool make_game_folder()
+{
+	char pattern[] = "/tmp/tarnwick-cycle-bench-XXXXXX";
+	const char *root = mkdtemp(pattern);
+	if(!root) {
+		return false;
+	}
+	std::filesystem::copy(TARNWICK_TEST_DATA "/images", std::string(root) + "/images",
+	                      std::filesystem::copy_options::recursive);
+	std::filesystem::create_directories(std::string(root) + "/data/objects");
+	std::filesystem::current_path(root);
+	const std::string cell = "image: 'frames/sheet.png', rect: [0, 16, 15, 31]";
+	return sys::write_file("data/objects/walker.cfg",
+	                       "{id: 'walker', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+	                       "on_process: 'if(y < 0, null, null)', "
+	                       "animation: [{id: 'normal', " +
+	                           cell + ", accel_y: 80}]}") &&
+	       sys::write_file("data/objects/mover.cfg", "{id: 'mover', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
+	                                                 "animation: [{id: 'normal', " +
+	                                                     cell + "}]}");
+}
+
+double object_cycle(int cycles, long long *jumps, double *allocations_per_cycle)
+{
+	// Ground on the 32-pixel grid, as tiles lie: the floor's top is row 608.
+	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
+	const surface_info ground{10, 1000, 0, nullptr};
+	lvl.set_solid(rect(0, 608, 6400, 32), ground);
+	lvl.set_solid(rect(0, 0, 32, 608), ground);
+	lvl.set_solid(rect(6368, 0, 32, 608), ground);
+	// Low steps to climb and to fall from.
+	for(int x = 320; x < 6300; x += 384) {
+		lvl.set_solid(rect(x, 604, 64, 4), ground);
+	}
+
+	// A third of the walkers walk to and fro.
+	std::vector<custom_object_ptr> walkers;
+	for(int i = 0; i != 1000; ++i) {
+		walkers.emplace_back(new pacer("walker", 40 + i * 63 / 10, 300 + (i % 7) * 32,
+		                               i % 3 != 0   ? 0
+		                               : i % 2 == 0 ? 100
+		                                            : -100));
+		lvl.add_character(walkers.back());
+	}
+	for(int k = 0; k != 50; ++k) {
+		lvl.add_character(entity_ptr(new pacer("mover", 60 + k * 125, 568, k % 2 == 0 ? 200 : -200)));
+	}
+
+	const rect screen(0, 0, 6400, 640);
+	const auto cycle = [&]() {
+		lvl.advance_cycle();
+		// Walkers take turns to jump.
+		for(size_t i = lvl.cycle() % 60; i < walkers.size(); i += 60) {
+			if(walkers[i]->is_standing(lvl)) {
+				walkers[i]->set_velocity(walkers[i]->velocity_x(), -1000);
+				++*jumps;
+			}
+		}
+		lvl.set_active_chars(screen);
+		detect_user_collisions(lvl);
+		for(const entity_ptr &e : lvl.active_chars()) {
+			e->process(lvl);
+		}
+	};
+	// Let everything fall and settle first.
+	for(int i = 0; i != 100; ++i) {
+		cycle();
+	}
+	*jumps = 0;
+	const long allocated = allocations;
+	double best = 1e30;
+	for(int round = 0; round != 3; ++round) {
+		const double start = thread_ms();
+		for(int i = 0; i != cycles; ++i) {
+			cycle();
+		}
+		best = std::min(best, (thread_ms() - start) / cycles);
+	}
+	*jumps /= 3 * cycles;
+	*allocations_per_cycle = double(allocations - allocated) / (3 * cycles);
+	return best;
+}
+
 double user_collisions(int cycles, long long *events)
 {
 	std::shared_ptr<const frame> f(
 	    new frame(json::parse("{id: 'body', image: 'frames/sheet.png', rect: [0, 0, 15, 15], "
 	                          "body_area: 'all', attack_area: [8, 4, 15, 11]}",
 	                          json::JSON_PARSE_PLAIN)));
-	bitmap_level lvl{rect(0, 0, 1200, 800)};
+	test_support::fixture_level lvl{rect(0, 0, 1200, 800)};
 	std::vector<boost::intrusive_ptr<collider>> objects;
 	std::vector<entity_ptr> active;
 	srand(7);
@@ -70,11 +215,11 @@ double user_collisions(int cycles, long long *events)
 	}
 	double best = 1e30;
 	for(int round = 0; round != 3; ++round) {
-		const clock_type::time_point start = clock_type::now();
+		const double start = thread_ms();
 		for(int i = 0; i != cycles; ++i) {
 			detect_user_collisions(lvl);
 		}
-		best = std::min(best, ms_since(start) / cycles);
+		best = std::min(best, (thread_ms() - start) / cycles);
 	}
 	*events = 0;
 	for(const auto &o : objects) {
@@ -88,14 +233,24 @@ double user_collisions(int cycles, long long *events)
 int main(int argc, char **argv)
 {
 	const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-	if(chdir(TARNWICK_TEST_DATA) != 0) {
-		std::perror("chdir");
+	if(!make_game_folder()) {
+		std::perror("game folder");
 		return 1;
 	}
+	const std::string folder = std::filesystem::current_path().string();
 	graphics::texture::manager textures;
+
+	long long jumps = 0;
+	double allocated = 0;
+	const double cycle_ms = object_cycle(cycles, &jumps, &allocated);
+	std::printf("object cycle, 1000 walkers and 50 solid movers: %8.3f ms per cycle (%lld jumps, %.1f heap "
+	            "allocations per cycle)\n",
+	            cycle_ms, jumps, allocated);
 
 	long long events = 0;
 	const double ms = user_collisions(cycles, &events);
 	std::printf("user collisions, 300 candidates: %8.3f ms per cycle (%lld events per cycle)\n", ms, events);
+	std::filesystem::current_path("/");
+	std::filesystem::remove_all(folder);
 	return 0;
 }

@@ -141,6 +141,11 @@ bool entity_collides(const level_view &lvl, const entity &e, MOVE_DIRECTION dir,
 	if(!e.allow_level_collisions() && entity_collides_with_level(lvl, e, dir, info)) {
 		return true;
 	}
+	// Without solid dimensions no mask lets it meet another object (the weak
+	// mask holds the strong one).
+	if(e.weak_solid_dimensions() == 0) {
+		return false;
+	}
 	std::vector<entity *> &candidates = nearby();
 	lvl.solid_chars_near(e.solid_rect(), candidates);
 	for(entity *o : candidates) {
@@ -174,9 +179,10 @@ bool point_standable(const level_view &lvl, const entity &e, int x, int y, colli
 		if(o == &e) {
 			continue;
 		}
-		if(allow_platforms || o->solid_platform()) {
+		// The shape first: platform_rect_at is a virtual call.
+		if(o->platform_shape() && (allow_platforms || o->solid_platform())) {
 			const rect r = o->platform_rect_at(x);
-			if(point_in_rect(p, r) && o->platform_shape()) {
+			if(point_in_rect(p, r)) {
 				if(info) {
 					info->collide_with = entity_ptr(o);
 					info->friction = o->surface_friction();

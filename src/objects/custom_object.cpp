@@ -1,7 +1,12 @@
 #include "objects/custom_object.hpp"
 
+#include <GL/glew.h>
+#include <SDL.h>
+
 #include <algorithm>
 #include <bitset>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -11,12 +16,17 @@
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
+#include "core/utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "formula/game_registry.hpp"
 #include "formula/profiler.hpp"
+#include "graphics/bitmap_font.hpp"
+#include "graphics/color_chart.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/controls.hpp"
+#include "graphics/font.hpp"
+#include "graphics/raster.hpp"
 #include "graphics/raster_distortion.hpp"
 #include "graphics/sound.hpp"
 #include "objects/collision_utils.hpp"
@@ -26,8 +36,12 @@
 #include "objects/object_events.hpp"
 #include "objects/object_function_symbols.hpp"
 #include "objects/widgets_callable.hpp"
+#include "values/difficulty.hpp"
+#include "values/geometry_values.hpp"
+#include "values/pml_formula_callable.hpp"
 #include "values/rect_callable.hpp"
 #include "values/type_error.hpp"
+#include "values/variant_utils.hpp"
 
 namespace
 {
@@ -210,34 +224,8 @@ custom_object::custom_object(variant node)
       max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
 	init_from_type();
-	if(!type_->respawns()) {
-		respawn_ = false;
-	}
-	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
-	set_collide_dimensions(type_->collide_dimensions(), type_->collide_dimensions() | type_->weak_collide_dimensions());
-	const auto &parallax = type_->parallax_scale_millis();
-	parallax_scale_millis_.reset(parallax ? new std::pair<int, int>(*parallax) : new std::pair<int, int>(1000, 1000));
-	if(node.has_key("label")) {
-		set_label(node["label"].as_string());
-	} else {
-		set_random_label();
-	}
-	vars_->read(node["vars"]);
-
-	for(const auto &item : node.as_map()) {
-		const std::string &key = item.first.as_string();
-		if(key.size() > 3 && key.compare(0, 3, "on_") == 0) {
-			set_event_handler(object_event_id_from_name(key.substr(3)),
-			                  game_logic::make_optional_formula(item.second, type_->get_function_symbols(),
-			                                                    &type_->callable_definition()));
-			if(key == "on_interact") {
-				can_interact_with_ = true;
-			}
-		}
-	}
-
-	frame_ = &type_->get_frame(frame_name_);
-	recalculate_rects();
+	read_saved_node(node);
+	// Last: a constructor that throws leaves nothing filed.
 	register_object();
 }
 
@@ -264,7 +252,8 @@ custom_object::custom_object(const custom_object &o)
       parent_(o.parent_), parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_),
       parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
       max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_), platform_offsets_(o.platform_offsets_),
-      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0)
+      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), saved_particles_(o.saved_particles_),
+      text_(deep_copy(o.text_))
 {
 	register_object();
 }
@@ -830,8 +819,7 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_ALPHA:
 		return variant(draw_color().a());
 	case f::CUSTOM_OBJECT_TEXT_ALPHA:
-		// Objects carry no text yet.
-		return variant(255);
+		return variant(text_ ? text_->alpha : 255);
 	case f::CUSTOM_OBJECT_DAMAGE:
 		return variant(frame_->damage());
 	case f::CUSTOM_OBJECT_HIT_BY:
@@ -1176,67 +1164,943 @@ void custom_object::set_parallax_scale(bool x_scale, const variant &value)
 }
 
 // ---------------------------------------------------------------------------
-// Built-in field writes: the position, hitpoints and animation until the
-// whole table of writes lands; other writable fields are accepted and
-// dropped.
+// Built-in field writes. Every value a write needs is converted before
+// anything is stored, so a write that fails on a bad value changes nothing.
+
+namespace
+{
+// null 0, an int itself, a decimal itself; a bool or anything else is a
+// type error.
+decimal to_decimal(const variant &value)
+{
+	if(value.is_bool()) {
+		value.throw_type_error(variant::VARIANT_TYPE_DECIMAL);
+	}
+	return value.as_decimal();
+}
+
+// Facing-like values: true for a positive number.
+bool to_direction(const variant &value)
+{
+	if(value.is_null()) {
+		return false;
+	}
+	if(value.is_bool()) {
+		return value.as_bool();
+	}
+	if(value.is_int()) {
+		return value.as_int() > 0;
+	}
+	if(value.is_decimal()) {
+		return value.as_decimal().value() / decimal::DECIMAL_PRECISION > 0;
+	}
+	value.throw_type_error(variant::VARIANT_TYPE_INT);
+}
+
+// Exactly four ints x, y, w, h.
+bool to_area(const variant &value, rect *out)
+{
+	if(!value.is_list() || value.num_elements() != 4) {
+		return false;
+	}
+	const int x = to_int(value[0]), y = to_int(value[1]), w = to_int(value[2]), h = to_int(value[3]);
+	*out = rect(x, y, w, h);
+	return true;
+}
+
+template <typename T> T *callable_as(const variant &value)
+{
+	return value.is_callable() ? dynamic_cast<T *>(value.mutable_callable()) : nullptr;
+}
+
+// The pair of a two-element list as ints; anything else fails the format
+// assertion of the field.
+std::pair<int, int> int_pair(const variant &value, const char *field)
+{
+	ASSERT_MSG(value.is_list() && value.num_elements() == 2, "set ", field,
+	           " value of object to a value in incorrect format ([x,y] expected): ", value.to_debug_string());
+	return std::make_pair(to_int(value[0]), to_int(value[1]));
+}
+
+float decimal_to_float(decimal d)
+{
+	return static_cast<float>(d.value()) / static_cast<float>(decimal::DECIMAL_PRECISION);
+}
+
+level_view &level_for_position_write()
+{
+	level_view *lvl = current_level();
+	ASSERT_MSG(lvl != nullptr, "NO CURRENT LEVEL: OBJECT POSITIONS ARE WRITTEN INSIDE A LEVEL");
+	return *lvl;
+}
+} // namespace
 
 void custom_object::write_builtin_field(int slot, const variant &value)
 {
 	typedef custom_object_callable f;
 	switch(slot) {
-	case f::CUSTOM_OBJECT_HITPOINTS:
-		hitpoints_ = value.as_int();
+	case f::CUSTOM_OBJECT_TYPE:
+		write_type(value.as_string());
 		break;
-	case f::CUSTOM_OBJECT_X:
-		set_pos(value.as_int(), y());
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION: {
+		// A negative time is taken as the start; a frame without duration has
+		// only time 0.
+		const int time = std::max(0, to_int(value));
+		const int duration = frame_->duration();
+		time_in_frame_ = duration > 0 ? time % duration : 0;
 		break;
-	case f::CUSTOM_OBJECT_Y:
-		set_pos(x(), value.as_int());
+	}
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION_DELTA:
+		time_in_frame_delta_ = to_int(value);
 		break;
 	case f::CUSTOM_OBJECT_ANIMATION:
-		apply_frame(value.as_string());
+		change_animation(value.as_string());
+		break;
+	case f::CUSTOM_OBJECT_HITPOINTS: {
+		const int old = hitpoints_;
+		hitpoints_ = to_int(value);
+		if(old > 0 && hitpoints_ <= 0) {
+			hitpoints_ = 0;
+			handle_event(OBJECT_EVENT_DIE);
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_MAX_HITPOINTS: {
+		const int v = to_int(value);
+		max_hitpoints_ = v - type_->hitpoints();
+		if(hitpoints_ > v) {
+			hitpoints_ = v;
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_X: {
+		write_position_checked(to_int(value) * 100, y_, true, false);
+		break;
+	}
+	case f::CUSTOM_OBJECT_Y: {
+		write_position_checked(x_, to_int(value) * 100, false, true);
+		break;
+	}
+	case f::CUSTOM_OBJECT_XY: {
+		const std::pair<int, int> p = int_pair(value, "xy");
+		write_position_checked(p.first * 100, p.second * 100, true, true);
+		break;
+	}
+	case f::CUSTOM_OBJECT_Z:
+	case f::CUSTOM_OBJECT_ZORDER:
+		zorder_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_RELATIVE_X:
+		set_value_by_slot(f::CUSTOM_OBJECT_X, variant(parent_position().x + to_int(value)));
+		break;
+	case f::CUSTOM_OBJECT_RELATIVE_Y:
+		set_value_by_slot(f::CUSTOM_OBJECT_Y, variant(parent_position().y + to_int(value)));
+		break;
+	case f::CUSTOM_OBJECT_PARENT:
+		attach_to_parent(entity_ptr(callable_as<entity>(value)), parent_pivot_);
+		break;
+	case f::CUSTOM_OBJECT_PIVOT:
+		attach_to_parent(parent_, value.as_string());
+		break;
+	case f::CUSTOM_OBJECT_ZSUB_ORDER:
+		zsub_order_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_MID_X:
+	case f::CUSTOM_OBJECT_MID_Y:
+	case f::CUSTOM_OBJECT_MID_XY:
+	case f::CUSTOM_OBJECT_MIDPOINT_X:
+	case f::CUSTOM_OBJECT_MIDPOINT_Y:
+	case f::CUSTOM_OBJECT_MIDPOINT_XY:
+	case f::CUSTOM_OBJECT_SOLID_MID_X:
+	case f::CUSTOM_OBJECT_SOLID_MID_Y:
+	case f::CUSTOM_OBJECT_SOLID_MID_XY:
+	case f::CUSTOM_OBJECT_IMG_MID_X:
+	case f::CUSTOM_OBJECT_IMG_MID_Y:
+	case f::CUSTOM_OBJECT_IMG_MID_XY:
+		write_midpoint_field(slot, value);
+		break;
+	case f::CUSTOM_OBJECT_CYCLE:
+		cycle_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_FACING:
+		set_face_right(to_direction(value));
+		break;
+	case f::CUSTOM_OBJECT_UPSIDE_DOWN:
+		set_upside_down(to_direction(value));
+		break;
+	case f::CUSTOM_OBJECT_VELOCITY_X:
+		velocity_x_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_VELOCITY_Y:
+		velocity_y_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_VELOCITY_XY: {
+		const std::pair<int, int> p = int_pair(value, "velocity_xy");
+		set_velocity(p.first, p.second);
+		break;
+	}
+	case f::CUSTOM_OBJECT_VELOCITY_ANGLE:
+		write_velocity_angle(value);
+		break;
+	case f::CUSTOM_OBJECT_ACCEL_X:
+		accel_x_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_ACCEL_Y:
+		accel_y_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_ACCEL_XY: {
+		const std::pair<int, int> p = int_pair(value, "accel_xy");
+		set_accel(p.first, p.second);
+		break;
+	}
+	case f::CUSTOM_OBJECT_GRAVITY_SHIFT:
+		gravity_shift_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_PLATFORM_MOTION_X:
+		set_platform_motion_x(to_int(value));
+		break;
+	case f::CUSTOM_OBJECT_ROTATE:
+		rotate_ = to_decimal(value);
+		break;
+	case f::CUSTOM_OBJECT_RED:
+	case f::CUSTOM_OBJECT_GREEN:
+	case f::CUSTOM_OBJECT_BLUE:
+	case f::CUSTOM_OBJECT_ALPHA: {
+		const int v = clamp_to_byte(to_int(value));
+		graphics::color_transform &c = own_color();
+		c = graphics::color_transform(
+		    slot == f::CUSTOM_OBJECT_RED ? v : c.r(), slot == f::CUSTOM_OBJECT_GREEN ? v : c.g(),
+		    slot == f::CUSTOM_OBJECT_BLUE ? v : c.b(), slot == f::CUSTOM_OBJECT_ALPHA ? v : c.a());
+		break;
+	}
+	case f::CUSTOM_OBJECT_BRIGHTNESS: {
+		const int v = to_int(value);
+		graphics::color_transform &c = own_color();
+		c = graphics::color_transform(v, v, v, c.a());
+		break;
+	}
+	case f::CUSTOM_OBJECT_TEXT_ALPHA: {
+		const int alpha = to_int(value);
+		if(!text_) {
+			set_text("", "default", 10, 0);
+		}
+		text_->alpha = alpha;
+		break;
+	}
+	case f::CUSTOM_OBJECT_DISTORTION:
+		distortion_.reset(callable_as<graphics::raster_distortion>(value));
+		break;
+	case f::CUSTOM_OBJECT_INVINCIBLE:
+		invincible_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_VARIATIONS:
+		write_variations(value);
+		break;
+	case f::CUSTOM_OBJECT_ATTACHED_OBJECTS: {
+		std::vector<entity_ptr> attached;
+		for(const variant &v : value.as_list()) {
+			if(entity *e = callable_as<entity>(v)) {
+				attached.push_back(entity_ptr(e));
+			}
+		}
+		set_attached_objects(attached);
+		break;
+	}
+	case f::CUSTOM_OBJECT_LIGHTS: {
+		light_list lights;
+		for(const variant &v : value.as_list()) {
+			if(light *l = callable_as<light>(v)) {
+				lights.push_back(light_ptr(l));
+			}
+		}
+		lights_.swap(lights);
+		break;
+	}
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN:
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_NOT_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_NOT_IN:
+		write_dimensions(slot, value);
+		break;
+	case f::CUSTOM_OBJECT_CURRENT_GENERATOR:
+		set_current_generator(callable_as<current_generator>(value));
+		break;
+	case f::CUSTOM_OBJECT_TAGS:
+		if(value.is_list()) {
+			boost::intrusive_ptr<game_logic::map_formula_callable> tags(new game_logic::map_formula_callable);
+			for(const variant &tag : value.as_list()) {
+				tags->add(tag.as_string(), variant(1));
+			}
+			tags_ = tags;
+		}
+		break;
+	case f::CUSTOM_OBJECT_DRAW_AREA: {
+		rect area;
+		if(to_area(value, &area)) {
+			draw_area_.reset(new rect(area));
+		} else {
+			draw_area_.reset();
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_SCALE: {
+		const decimal scale = to_decimal(value);
+		if(scale == decimal::from_int(1)) {
+			draw_scale_.reset();
+		} else {
+			draw_scale_.reset(new decimal(scale));
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_ACTIVATION_AREA:
+	case f::CUSTOM_OBJECT_CLIP_AREA: {
+		const bool clip = slot == f::CUSTOM_OBJECT_CLIP_AREA;
+		std::shared_ptr<rect> &target = clip ? clip_area_ : activation_area_;
+		rect area;
+		if(to_area(value, &area)) {
+			target.reset(new rect(area));
+		} else {
+			ASSERT_MSG(value.is_null(), clip ? "BAD CLIP AREA: " : "BAD ACTIVATION AREA: ", value.to_debug_string());
+			target.reset();
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_ALWAYS_ACTIVE:
+		always_active_ = value.as_bool();
+		break;
+	case f::CUSTOM_OBJECT_ACTIVATION_BORDER:
+		activation_border_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_FALL_THROUGH_PLATFORMS:
+		fall_through_platforms_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_HAS_FEET:
+		has_feet_ = value.as_bool();
+		break;
+	case f::CUSTOM_OBJECT_X_SCHEDULE:
+	case f::CUSTOM_OBJECT_Y_SCHEDULE:
+	case f::CUSTOM_OBJECT_ROTATION_SCHEDULE:
+	case f::CUSTOM_OBJECT_SCHEDULE_SPEED:
+	case f::CUSTOM_OBJECT_SCHEDULE_EXPIRES:
+		write_schedule(slot, value);
+		break;
+	case f::CUSTOM_OBJECT_PLATFORM_AREA:
+		write_platform_area(value);
+		break;
+	case f::CUSTOM_OBJECT_PLATFORM_OFFSETS: {
+		std::vector<int> offsets;
+		for(const variant &v : value.as_list()) {
+			offsets.push_back(to_int(v));
+		}
+		platform_offsets_.swap(offsets);
+		break;
+	}
+	case f::CUSTOM_OBJECT_CUSTOM_DRAW:
+		write_custom_draw(value);
+		break;
+	case f::CUSTOM_OBJECT_USE_ABSOLUTE_SCREEN_COORDINATES:
+		use_absolute_screen_coordinates_ = value.as_bool();
 		break;
 	default:
 		break;
 	}
 }
 
+void custom_object::write_position_checked(int new_x, int new_y, bool restore_x, bool restore_y)
+{
+	const level_view &lvl = level_for_position_write();
+	const int old_x = x_, old_y = y_;
+	set_centi_pos(new_x, new_y);
+	if(entity_collides(lvl, *this, MOVE_NONE) && entity_in_current_level(this)) {
+		if(restore_x) {
+			set_centi_x(old_x);
+		}
+		if(restore_y) {
+			set_centi_y(old_y);
+		}
+	}
+}
+
+void custom_object::write_midpoint_field(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	const bool both = slot == f::CUSTOM_OBJECT_MID_XY || slot == f::CUSTOM_OBJECT_MIDPOINT_XY ||
+	                  slot == f::CUSTOM_OBJECT_SOLID_MID_XY || slot == f::CUSTOM_OBJECT_IMG_MID_XY;
+	int vx = 0, vy = 0;
+	if(slot == f::CUSTOM_OBJECT_SOLID_MID_XY) {
+		// Only the first two elements count.
+		vx = to_int(value[0]);
+		vy = to_int(value[1]);
+	} else if(both) {
+		const std::pair<int, int> p = int_pair(value, "midpoint_xy");
+		vx = p.first;
+		vy = p.second;
+	} else {
+		vx = vy = to_int(value);
+	}
+
+	const int px = x(), py = y();
+	const int iw = frame_->width(), ih = frame_->height();
+	const rect &sr = solid_rect_;
+	int nx = px, ny = py;
+	bool wrote_x = both, wrote_y = both;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_MID_X:
+	case f::CUSTOM_OBJECT_MIDPOINT_X:
+		wrote_x = true;
+		break;
+	case f::CUSTOM_OBJECT_MID_Y:
+	case f::CUSTOM_OBJECT_MIDPOINT_Y:
+		wrote_y = true;
+		break;
+	case f::CUSTOM_OBJECT_SOLID_MID_X:
+		wrote_x = true;
+		break;
+	case f::CUSTOM_OBJECT_SOLID_MID_Y:
+		wrote_y = true;
+		break;
+	case f::CUSTOM_OBJECT_IMG_MID_X:
+		wrote_x = true;
+		break;
+	case f::CUSTOM_OBJECT_IMG_MID_Y:
+		wrote_y = true;
+		break;
+	default:
+		break;
+	}
+	const bool solid = slot == f::CUSTOM_OBJECT_SOLID_MID_X || slot == f::CUSTOM_OBJECT_SOLID_MID_Y ||
+	                   slot == f::CUSTOM_OBJECT_SOLID_MID_XY;
+	const bool image =
+	    slot == f::CUSTOM_OBJECT_IMG_MID_X || slot == f::CUSTOM_OBJECT_IMG_MID_Y || slot == f::CUSTOM_OBJECT_IMG_MID_XY;
+	if(wrote_x) {
+		if(solid) {
+			nx = vx - (sr.x() - px) - sr.w() / 2;
+		} else if(image) {
+			nx = vx - iw / 2;
+		} else {
+			const int mid = sr.w() != 0 ? sr.x() + sr.w() / 2 : px + iw / 2;
+			nx = vx - (mid - px);
+		}
+	}
+	if(wrote_y) {
+		if(solid) {
+			ny = vy - (sr.y() - py) - sr.h() / 2;
+		} else if(image) {
+			ny = vy - ih / 2;
+		} else {
+			const int mid = sr.h() != 0 ? sr.y() + sr.h() / 2 : py + ih / 2;
+			ny = vy - (mid - py);
+		}
+	}
+	write_position_checked(nx * 100, ny * 100, wrote_x, wrote_y);
+}
+
+void custom_object::write_velocity_angle(const variant &value)
+{
+	const decimal angle = to_decimal(value);
+	const int64_t squared = int64_t(velocity_x_) * velocity_x_ + int64_t(velocity_y_) * velocity_y_;
+	int64_t root = static_cast<int64_t>(std::sqrt(static_cast<double>(squared)));
+	// The double's root may be one off for large squares.
+	while(root > 0 && root * root > squared) {
+		--root;
+	}
+	while((root + 1) * (root + 1) <= squared) {
+		++root;
+	}
+	const decimal magnitude = decimal::from_int(static_cast<int>(root)) / decimal::from_int(1000);
+	const double radians = (static_cast<double>(angle.value()) / 1000000.0) / 57.29577951308232;
+	const decimal c = decimal::from_raw_value(static_cast<int64_t>(std::cos(radians) * 1000000));
+	const decimal s = decimal::from_raw_value(static_cast<int64_t>(std::sin(radians) * 1000000));
+	velocity_x_ = static_cast<int>(((magnitude * c) * decimal::from_int(1000)).as_int());
+	velocity_y_ = static_cast<int>(((magnitude * s) * decimal::from_int(1000)).as_int());
+}
+
+void custom_object::write_type(const std::string &id)
+{
+	// An unknown plain id would fail deep inside loading; it is only told.
+	if(id.find('.') == std::string::npos && custom_object_type::get_object_path(id + ".cfg") == nullptr) {
+		std::cerr << "UNKNOWN OBJECT TYPE '" << id << "' WRITTEN TO THE TYPE OF AN OBJECT OF TYPE '" << type_->id()
+		          << "': NOT CHANGED\n";
+		return;
+	}
+	const const_custom_object_type_ptr t = custom_object_type::get(id);
+	if(!t) {
+		return;
+	}
+	const game_logic::formula_variable_storage_ptr old_vars = vars_, old_tmp = tmp_vars_;
+	custom_objects_of_type(base_type_->id()).erase(this);
+	type_ = base_type_ = t;
+	current_variations_.clear();
+	custom_objects_of_type(t->id()).insert(this);
+	has_feet_ = t->has_feet();
+	vars_ = new game_logic::formula_variable_storage(t->variables());
+	tmp_vars_ = new game_logic::formula_variable_storage(t->tmp_variables());
+	for(const std::string &key : old_vars->keys()) {
+		vars_->add(key, old_vars->get_value(key));
+	}
+	for(const std::string &key : old_tmp->keys()) {
+		tmp_vars_->add(key, old_tmp->get_value(key));
+	}
+	// The old frame belongs to the old type, which may go now.
+	frame_ = &t->default_frame();
+	change_animation(t->default_frame().id());
+}
+
+void custom_object::write_variations(const variant &value)
+{
+	handle_event("reset_variations");
+	std::vector<std::string> names;
+	if(value.is_list()) {
+		for(const variant &v : value.as_list()) {
+			names.push_back(v.as_string());
+		}
+	} else if(value.is_string()) {
+		names.push_back(value.as_string());
+	}
+	current_variations_.swap(names);
+	// Variations of a type are not derived yet: every list gives the base
+	// type.
+	if(type_ != base_type_) {
+		type_ = base_type_;
+		frame_ = &type_->get_frame(frame_name_);
+	}
+	recalculate_rects();
+	handle_event("set_variations");
+}
+
+void custom_object::write_dimensions(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	unsigned int strong = 0, weak = 0;
+	for(const variant &v : value.as_list()) {
+		std::string name = v.as_string();
+		bool is_weak = false;
+		if(!name.empty() && name[0] == '~') {
+			name.erase(0, 1);
+			is_weak = true;
+		}
+		const unsigned int bit = 1u << (get_solid_dimension_id(name) % 32);
+		(is_weak ? weak : strong) |= bit;
+	}
+	const bool in = slot == f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN || slot == f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN;
+	const unsigned int new_strong = in ? strong : ~strong;
+	const unsigned int new_weak = in ? (strong | weak) : (~strong | ~weak);
+	if(slot == f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN || slot == f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_NOT_IN) {
+		set_collide_dimensions(new_strong, new_weak);
+		return;
+	}
+	const unsigned int old_strong = solid_dimensions_, old_weak = weak_solid_dimensions_;
+	set_solid_dimensions(new_strong, new_weak);
+	if(!entity_in_current_level(this)) {
+		return;
+	}
+	collision_info info;
+	if(!entity_collides(*current_level(), *this, MOVE_NONE, &info)) {
+		return;
+	}
+	set_solid_dimensions(old_strong, old_strong | old_weak);
+	ASSERT_EQ(entity_collides(*current_level(), *this, MOVE_NONE), false);
+	const boost::intrusive_ptr<game_logic::map_formula_callable> args(new game_logic::map_formula_callable(this));
+	args->add("collide_with", variant(info.collide_with.get()));
+	handle_event(OBJECT_EVENT_CHANGE_SOLID_DIMENSIONS_FAIL, args.get());
+}
+
+void custom_object::write_schedule(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	// Converted first: a bad element leaves the schedule as it was.
+	std::vector<int> ints;
+	std::vector<decimal> decimals;
+	int speed = 0;
+	if(slot == f::CUSTOM_OBJECT_X_SCHEDULE || slot == f::CUSTOM_OBJECT_Y_SCHEDULE) {
+		for(const variant &v : value.as_list()) {
+			ints.push_back(to_int(v));
+		}
+	} else if(slot == f::CUSTOM_OBJECT_ROTATION_SCHEDULE) {
+		for(const variant &v : value.as_list()) {
+			decimals.push_back(to_decimal(v));
+		}
+	} else if(slot == f::CUSTOM_OBJECT_SCHEDULE_SPEED) {
+		speed = to_int(value);
+	}
+	if(!position_schedule_) {
+		position_schedule_.reset(new position_schedule);
+		position_schedule_->base_cycle = cycle_;
+	}
+	position_schedule &s = *position_schedule_;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_X_SCHEDULE:
+		s.x_pos.swap(ints);
+		break;
+	case f::CUSTOM_OBJECT_Y_SCHEDULE:
+		s.y_pos.swap(ints);
+		break;
+	case f::CUSTOM_OBJECT_ROTATION_SCHEDULE:
+		s.rotation.swap(decimals);
+		break;
+	case f::CUSTOM_OBJECT_SCHEDULE_SPEED:
+		s.speed = speed;
+		break;
+	default:
+		// Whatever the value, even false.
+		s.expires = true;
+		break;
+	}
+}
+
+void custom_object::set_platform_area(const rect &area)
+{
+	platform_area_.reset(new rect(area));
+	if(area.w() > 0 && area.h() > 0) {
+		platform_solid_info_ = solid_info::create_platform(area);
+	} else {
+		platform_solid_info_.reset();
+	}
+	recalculate_rects();
+}
+
+void custom_object::write_platform_area(const variant &value)
+{
+	if(value.is_null()) {
+		platform_area_.reset();
+		platform_solid_info_.reset();
+		recalculate_rects();
+		return;
+	}
+	if(value.is_list() && value.num_elements() == 0) {
+		set_platform_area(rect());
+		return;
+	}
+	ASSERT_LE(value.num_elements(), 4);
+	ASSERT_GE(value.num_elements(), 3);
+	set_platform_area(rect(value.as_list_int()));
+}
+
+void custom_object::write_custom_draw(const variant &value)
+{
+	if(value.is_null()) {
+		custom_draw_.reset();
+		return;
+	}
+	// Built apart and installed only once it is whole: a failed write leaves
+	// the points as they were.
+	std::shared_ptr<std::vector<frame::CustomPoint>> built(new std::vector<frame::CustomPoint>);
+	std::vector<frame::CustomPoint> &points = *built;
+	std::vector<float> positions;
+	for(int index = 0; index != value.num_elements(); ++index) {
+		const variant &element = value[index];
+		if(element.is_numeric()) {
+			positions.push_back(decimal_to_float(element.as_decimal()));
+		} else if(element.is_list()) {
+			const int n = element.num_elements();
+			for(int m = 0; m < n; m += 2) {
+				ASSERT_MSG(n - m != 1, "ILLEGAL VALUE TO custom_draw: ", value.to_debug_string(), ", ", index, ", ", m,
+				           "/", n);
+				ASSERT_MSG(points.size() < positions.size(),
+				           "ILLEGAL VALUE TO custom_draw -- not enough positions for number of offsets: ",
+				           value.to_debug_string(), " ", points.size(), " VS ", positions.size());
+				frame::CustomPoint p;
+				p.pos = positions[points.size()];
+				p.offset = point(to_int(element[m]), to_int(element[m + 1]));
+				points.push_back(p);
+			}
+		}
+	}
+	ASSERT_MSG(points.size() >= 3, "ILLEGAL VALUE TO custom_draw: ", value.to_debug_string());
+	// Alternately from the front and the back, so that the outline makes a
+	// triangle strip.
+	std::vector<frame::CustomPoint> strip;
+	strip.reserve(points.size());
+	for(size_t front = 0, back = points.size(); front < back;) {
+		strip.push_back(points[front++]);
+		if(front < back) {
+			strip.push_back(points[--back]);
+		}
+	}
+	points.swap(strip);
+	custom_draw_ = built;
+}
+
+graphics::color_transform &custom_object::own_color()
+{
+	if(!draw_color_) {
+		draw_color_.reset(new graphics::color_transform(draw_color()));
+	}
+	return *draw_color_;
+}
+
+void custom_object::attach_to_parent(const entity_ptr &parent, const std::string &pivot)
+{
+	parent_ = parent;
+	parent_pivot_ = pivot;
+	const point p = parent_position();
+	parent_prev_x_ = p.x;
+	parent_prev_y_ = p.y;
+	if(parent_) {
+		parent_prev_facing_ = parent_->face_right();
+	}
+}
+
+point custom_object::parent_position() const
+{
+	return parent_ ? parent_->pivot(parent_pivot_) : point(0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Object text.
+
+void custom_object::set_text(const std::string &text, const std::string &font, int size, int align)
+{
+	bool found = false;
+	text_ = make_custom_object_text(text, font, size, align, &found);
+	ASSERT_MSG(found, "UNKNOWN FONT: ", font);
+}
+
 // ---------------------------------------------------------------------------
 // Entity operations.
 
-variant custom_object::write() const
+// ---------------------------------------------------------------------------
+// Drawing.
+
+namespace
 {
-	variant_map_type node;
-	node[variant("type")] = variant(type_->id());
-	node[variant("custom")] = variant("yes");
-	node[variant("x")] = variant(x());
-	node[variant("y")] = variant(y());
-	node[variant("face_right")] = variant(face_right() ? 1 : 0);
-	node[variant("velocity_x")] = variant(velocity_x_);
-	node[variant("velocity_y")] = variant(velocity_y_);
-	node[variant("time_in_frame")] = variant(time_in_frame_);
-	if(frame_name_ != "default") {
-		node[variant("current_frame")] = variant(frame_name_);
-	}
-	if(!label().empty()) {
-		node[variant("label")] = variant(label());
-	}
-	if(hitpoints_ != type_->hitpoints() || max_hitpoints_ != 0) {
-		node[variant("hitpoints")] = variant(hitpoints_);
-		node[variant("max_hitpoints")] = variant(type_->hitpoints() + max_hitpoints_);
-	}
-	if(created_) {
-		node[variant("created")] = variant(1);
-	}
-	for(size_t id = 0; id != event_handlers_.size(); ++id) {
-		if(event_handlers_[id]) {
-			node[variant("on_" + object_event_name_from_id(static_cast<int>(id)))] = event_handlers_[id]->str_var();
-		}
-	}
-	return variant(std::move(node));
+// The even pixel next to p on the side of zero: frames land on even
+// pixels, as their image pixels are two drawn pixels wide.
+int even_toward_zero(int p)
+{
+	return p - p % 2;
 }
 
-void custom_object::draw(int /*x*/, int /*y*/) const {}
+void set_gl_color(const graphics::color &c)
+{
+	glColor4ub(static_cast<GLubyte>(c.r()), static_cast<GLubyte>(c.g()), static_cast<GLubyte>(c.b()),
+	           static_cast<GLubyte>(c.a()));
+}
+
+// Undo what a draw pushed, on every way out of it: a failed custom draw
+// must not leave the matrix or the clip of one object on the next.
+class matrix_scope
+{
+public:
+	explicit matrix_scope(bool push) : pushed_(push)
+	{
+		if(pushed_) {
+			glPushMatrix();
+		}
+	}
+	~matrix_scope()
+	{
+		if(pushed_) {
+			glPopMatrix();
+		}
+	}
+	matrix_scope(const matrix_scope &) = delete;
+	matrix_scope &operator=(const matrix_scope &) = delete;
+
+private:
+	bool pushed_;
+};
+
+class clip_scope
+{
+public:
+	explicit clip_scope(const rect *area) : clipped_(area != nullptr)
+	{
+		if(clipped_) {
+			graphics::push_clip(area->sdl_rect());
+		}
+	}
+	~clip_scope() { end(); }
+	void end()
+	{
+		if(clipped_) {
+			graphics::pop_clip();
+			clipped_ = false;
+		}
+	}
+	clip_scope(const clip_scope &) = delete;
+	clip_scope &operator=(const clip_scope &) = delete;
+
+private:
+	bool clipped_;
+};
+
+// Leaves the colour white and alpha blending on however the draw ends;
+// only what was changed is set back.
+class color_reset_scope
+{
+public:
+	color_reset_scope() = default;
+	~color_reset_scope()
+	{
+		if(blend_changed) {
+			glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		}
+		if(color_changed) {
+			glColor4ub(255, 255, 255, 255);
+		}
+	}
+	color_reset_scope(const color_reset_scope &) = delete;
+	color_reset_scope &operator=(const color_reset_scope &) = delete;
+
+	bool color_changed = false, blend_changed = false;
+};
+} // namespace
+
+void custom_object::draw(int x, int y) const
+{
+	if(frame_ == nullptr) {
+		return;
+	}
+	const matrix_scope absolute(use_absolute_screen_coordinates_);
+	if(use_absolute_screen_coordinates_) {
+		glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), 0.0f);
+		const_cast<custom_object *>(this)->adjusted_draw_position_ = point(x, y);
+	}
+	color_reset_scope color_reset;
+	clip_scope clip(clip_area_.get());
+
+	if(driver_) {
+		driver_->draw(x, y);
+	}
+	for(const entity_ptr &attached : attached_objects_) {
+		attached->draw(x, y);
+	}
+
+	if(draw_color_) {
+		color_reset.color_changed = true;
+		set_gl_color(draw_color_->to_color());
+	}
+
+	const int px = this->x(), py = this->y();
+	const int ex = even_toward_zero(px), ey = even_toward_zero(py);
+	const float rotation = decimal_to_float(rotate_);
+	const level_view *lvl = current_level();
+	const bool editing = lvl && lvl->in_editor();
+	if(!type_->hidden_in_game() || editing) {
+		if(custom_draw_) {
+			frame_->draw_custom(ex, ey, *custom_draw_, draw_area_.get(), face_right(), upside_down(), time_in_frame_,
+			                    rotation);
+		} else if(draw_scale_) {
+			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation, decimal_to_float(*draw_scale_));
+		} else if(draw_area_) {
+			frame_->draw(ex, ey, *draw_area_, face_right(), upside_down(), time_in_frame_, rotation);
+		} else {
+			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation);
+		}
+	}
+
+	// Blur trails draw here once scenery provides them.
+
+	if(draw_color_) {
+		// What a colour above 255 leaves over is added on in further plain
+		// passes until nothing is left.
+		if(!draw_color_->fits_in_color()) {
+			color_reset.blend_changed = true;
+			glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+			graphics::color_transform rest = *draw_color_;
+			while(!rest.fits_in_color()) {
+				rest = rest - graphics::color_transform(rest.to_color());
+				set_gl_color(rest.to_color());
+				frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation);
+			}
+			glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+			color_reset.blend_changed = false;
+		}
+		glColor4ub(255, 255, 255, 255);
+		color_reset.color_changed = false;
+	}
+
+	draw_debug_rects();
+
+	if(!widgets_.empty() || !vector_text_.empty()) {
+		const matrix_scope placed(true);
+		glTranslatef(static_cast<GLfloat>(px), static_cast<GLfloat>(py), 0.0f);
+		for(const gui::widget_ptr &w : widgets_) {
+			w->draw();
+		}
+		for(const gui::widget_ptr &t : vector_text_) {
+			if(t->visible()) {
+				t->draw();
+			}
+		}
+	}
+
+	// Particle systems draw here once scenery provides them.
+
+	if(text_ && text_->font && text_->alpha != 0) {
+		color_reset.color_changed = true;
+		glColor4ub(255, 255, 255, static_cast<GLubyte>(std::max(0, std::min(255, text_->alpha))));
+		const point m = midpoint();
+		int text_x = px;
+		if(text_->align == 0) {
+			text_x = m.x - text_->dimensions.w() / 2;
+		} else if(text_->align > 0) {
+			text_x = px + 2 * (m.x - px) - text_->dimensions.w();
+		}
+		text_->font->draw(text_x, py, text_->text, text_->size);
+		glColor4ub(255, 255, 255, 255);
+		color_reset.color_changed = false;
+	}
+
+	clip.end();
+
+	if(lvl && !lvl->debug_properties().empty()) {
+		draw_debug_properties(*lvl, py);
+	}
+
+	if(platform_area_ && (preferences::show_debug_hitboxes() || (!platform_offsets_.empty() && editing))) {
+		draw_platform_points();
+	}
+}
+
+void custom_object::draw_debug_properties(const level_view &lvl, int py) const
+{
+	struct rendered {
+		graphics::texture name, value;
+	};
+	std::vector<rendered> rows;
+	int widest = 0;
+	const SDL_Color &white = color_white();
+	for(const std::string &text : lvl.debug_properties()) {
+		try {
+			assert_recover_scope recover;
+			const game_logic::formula f{variant(text)};
+			const std::string value = f.execute(*this).write_json(true);
+			rendered r{font::render_text(text, white, 16), font::render_text(value, white, 16)};
+			widest = std::max(widest, r.name.width());
+			rows.push_back(r);
+		} catch(const validation_failure_exception &) {
+		}
+	}
+	int y = py;
+	for(const rendered &r : rows) {
+		const point m = midpoint();
+		graphics::blit_texture(r.name, m.x + 10, y);
+		graphics::blit_texture(r.value, widest + m.x + 20, y);
+		y += std::max(r.name.height(), r.value.height());
+	}
+}
+
+void custom_object::draw_platform_points() const
+{
+	static std::vector<GLfloat> points;
+	points.clear();
+	for(int i = 0; i < platform_rect_.w(); i += 2) {
+		const int px = platform_rect_.x() + i;
+		points.push_back(static_cast<GLfloat>(px));
+		points.push_back(static_cast<GLfloat>(platform_rect_at(px).y()));
+	}
+	glDisable(GL_TEXTURE_2D);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	glPointSize(2.0f);
+	glColor4ub(255, 0, 0, 255);
+	glVertexPointer(2, GL_FLOAT, 0, points.data());
+	glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size() / 2));
+	glColor4ub(255, 255, 255, 255);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glEnable(GL_TEXTURE_2D);
+}
 
 void custom_object::draw_group() const {}
 
@@ -1405,6 +2269,16 @@ void custom_object::finish_loading()
 		}
 	}
 	parent_pending_ = variant();
+	if(!attached_pending_.empty()) {
+		std::vector<entity_ptr> attached;
+		for(const variant &v : attached_pending_) {
+			if(entity *e = v.is_callable() ? dynamic_cast<entity *>(v.mutable_callable()) : nullptr) {
+				attached.push_back(entity_ptr(e));
+			}
+		}
+		attached_pending_.clear();
+		set_attached_objects(attached);
+	}
 }
 
 bool custom_object::handle_sdl_event(const SDL_Event &event, bool claimed)
@@ -1434,6 +2308,13 @@ int custom_object::is_standing(const level_view &lvl, collision_info *info) cons
 		return 2;
 	}
 	return point_standable(lvl, *this, back, fy, info, platforms) ? 1 : 0;
+}
+
+bool standing_on_platform(const custom_object &obj)
+{
+	const level_view *lvl = current_level();
+	collision_info info;
+	return lvl && obj.is_standing(*lvl, &info) && info.platform;
 }
 
 bool custom_object::is_standable(int xpos, int ypos, int *friction, int *traction, int *adjust_y) const
@@ -2192,4 +3073,503 @@ void custom_object::change_animation(const std::string &name)
 
 	handle_event(OBJECT_EVENT_ENTER_ANIM);
 	handle_event(frame_->enter_event_id());
+}
+
+// ---------------------------------------------------------------------------
+// The saved object node.
+
+variant vector_to_variant(const std::vector<int> &values)
+{
+	std::vector<variant> items;
+	items.reserve(values.size());
+	for(int n : values) {
+		items.emplace_back(n);
+	}
+	return variant(&items);
+}
+
+variant vector_to_variant(const std::vector<decimal> &values)
+{
+	std::vector<variant> items;
+	items.reserve(values.size());
+	for(const decimal &d : values) {
+		items.emplace_back(d);
+	}
+	return variant(&items);
+}
+
+namespace
+{
+// Items of a comma-separated text, blanks around them stripped, empty ones
+// dropped.
+std::vector<std::string> split_items(const std::string &text)
+{
+	std::vector<std::string> items;
+	size_t begin = 0;
+	while(begin <= text.size()) {
+		size_t end = text.find(',', begin);
+		if(end == std::string::npos) {
+			end = text.size();
+		}
+		size_t a = begin, b = end;
+		while(a < b && std::isspace(static_cast<unsigned char>(text[a]))) {
+			++a;
+		}
+		while(b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) {
+			--b;
+		}
+		if(a < b) {
+			items.push_back(text.substr(a, b - a));
+		}
+		begin = end + 1;
+	}
+	return items;
+}
+
+std::string join_items(const std::vector<std::string> &items)
+{
+	std::string text;
+	for(const std::string &item : items) {
+		if(!text.empty()) {
+			text += ",";
+		}
+		text += item;
+	}
+	return text;
+}
+
+std::string node_position(const variant &v)
+{
+	const variant::debug_info *info = v.get_debug_info();
+	return info && info->filename ? " at " + info->message() : std::string();
+}
+
+// A schedule of pixels: a list of ints, or a text of comma-separated ints.
+std::vector<int> schedule_positions(const variant &v)
+{
+	if(!v.is_string()) {
+		return v.as_list_int();
+	}
+	std::vector<int> result;
+	for(const std::string &item : split_items(v.as_string())) {
+		char *end = nullptr;
+		errno = 0;
+		const long n = std::strtol(item.c_str(), &end, 10);
+		ASSERT_MSG(*end == '\0' && errno == 0 && n >= INT_MIN && n <= INT_MAX, "BAD NUMBER IN OBJECT SCHEDULE: '", item,
+		           "'", node_position(v));
+		result.push_back(static_cast<int>(n));
+	}
+	return result;
+}
+
+// The raw value of a draw scale: an int, or (for values beyond 32 bits) a
+// text of the whole 64-bit number.
+decimal draw_scale_from_variant(const variant &v)
+{
+	if(!v.is_string()) {
+		return decimal::from_raw_value(v.as_int());
+	}
+	const std::string &text = v.as_string();
+	char *end = nullptr;
+	errno = 0;
+	const long long raw = std::strtoll(text.c_str(), &end, 10);
+	ASSERT_MSG(!text.empty() && *end == '\0' && errno == 0, "BAD draw_scale IN OBJECT NODE: '", text, "'",
+	           node_position(v));
+	return decimal::from_raw_value(raw);
+}
+
+variant draw_scale_to_variant(const decimal &scale)
+{
+	const int64_t raw = scale.value();
+	if(raw >= INT_MIN && raw <= INT_MAX) {
+		return variant(static_cast<int>(raw));
+	}
+	return variant(std::to_string(raw));
+}
+
+// Reads a dimension text into the strong and weak sets.
+void read_dimension_text(const std::string &text, unsigned int *strong, unsigned int *weak)
+{
+	*strong = *weak = 0;
+	for(const std::string &item : split_items(text)) {
+		if(item == "level_only") {
+			continue;
+		}
+		if(item[0] == '~') {
+			*weak |= 1u << get_solid_dimension_id(item.substr(1));
+		} else {
+			*strong |= 1u << get_solid_dimension_id(item);
+		}
+	}
+}
+
+// Ids set in a mask but never named (types that list no dimensions hold all
+// 32) have no text and are left out.
+variant dimension_text(unsigned int strong, unsigned int weak)
+{
+	std::vector<std::string> items;
+	const int named = get_num_solid_dimensions();
+	for(int id = 0; id != 32 && id < named; ++id) {
+		if(strong & (1u << id)) {
+			items.push_back(get_solid_dimension_key(id));
+		}
+		if(weak & (1u << id)) {
+			items.push_back("~" + get_solid_dimension_key(id));
+		}
+	}
+	return variant(items.empty() ? std::string("level_only") : join_items(items));
+}
+
+variant write_difficulty(int value)
+{
+	const std::string *name = difficulty_table().name_of(value);
+	return name ? variant(*name) : variant(value);
+}
+
+// The object a "parent" text names: "deserialize('<identity>')" as the
+// value writers give it, or a bare identity. The text is parsed, never run
+// as a formula, and the identity only looked up among the objects of the
+// load.
+variant parent_reference(const variant &node_value)
+{
+	const std::string &text = node_value.as_string();
+	std::string identity = text;
+	static const std::string PREFIX = "deserialize(";
+	if(text.compare(0, PREFIX.size(), PREFIX) == 0 && text.size() >= PREFIX.size() + 3 && text.back() == ')') {
+		const char quote = text[PREFIX.size()];
+		const size_t close = text.size() - 2;
+		ASSERT_MSG((quote == '\'' || quote == '"') && text[close] == quote, "BAD parent IN OBJECT NODE: '", text, "'",
+		           node_position(node_value));
+		identity = text.substr(PREFIX.size() + 1, close - PREFIX.size() - 1);
+	}
+	variant::serialized_address address = 0;
+	ASSERT_MSG(game_logic::parse_serialization_identity(identity, &address), "BAD parent IN OBJECT NODE: '", text, "'",
+	           node_position(node_value));
+	return variant::from_serialized_address(address);
+}
+} // namespace
+
+void custom_object::read_saved_node(const variant &node)
+{
+	// Steps up to "variations" take their defaults from the type the node
+	// names; later ones from the varied type.
+	if(!type_->respawns()) {
+		respawn_ = false;
+	}
+
+	if(node.has_key("platform_area")) {
+		set_platform_area(rect_from_variant(node["platform_area"]));
+	}
+
+	const variant x_schedule = node["x_schedule"], y_schedule = node["y_schedule"];
+	const variant rotation_schedule = node["rotation_schedule"];
+	if(!x_schedule.is_null()) {
+		ensure_position_schedule().x_pos = schedule_positions(x_schedule);
+	}
+	if(!y_schedule.is_null()) {
+		ensure_position_schedule().y_pos = schedule_positions(y_schedule);
+	}
+	if(!rotation_schedule.is_null()) {
+		ensure_position_schedule().rotation = rotation_schedule.as_list_decimal();
+	}
+	if(position_schedule_) {
+		position_schedule_->speed = node["schedule_speed"].as_int(position_schedule_->speed);
+		position_schedule_->base_cycle = node["schedule_base_cycle"].as_int(position_schedule_->base_cycle);
+		if(node["schedule_expires"].as_bool()) {
+			position_schedule_->expires = true;
+		}
+	}
+
+	if(node.has_key("draw_area")) {
+		draw_area_.reset(new rect(node["draw_area"].as_string()));
+	}
+	if(node.has_key("draw_scale")) {
+		draw_scale_.reset(new decimal(draw_scale_from_variant(node["draw_scale"])));
+	}
+	if(node.has_key("activation_area")) {
+		activation_area_.reset(new rect(rect_from_variant(node["activation_area"])));
+	}
+	if(node.has_key("clip_area")) {
+		clip_area_.reset(new rect(rect_from_variant(node["clip_area"])));
+	}
+
+	if(node.has_key("variations")) {
+		// Until types can be varied the object keeps its base type.
+		current_variations_ = split_items(node["variations"].as_string());
+	}
+
+	const std::pair<int, int> type_parallax =
+	    type_->parallax_scale_millis() ? *type_->parallax_scale_millis() : std::pair<int, int>(1000, 1000);
+	if(node.has_key("parallax_scale_x") || node.has_key("parallax_scale_y")) {
+		parallax_scale_millis_.reset(new std::pair<int, int>(node["parallax_scale_x"].as_int(type_parallax.first),
+		                                                     node["parallax_scale_y"].as_int(type_parallax.second)));
+	} else {
+		parallax_scale_millis_.reset(new std::pair<int, int>(type_parallax));
+	}
+
+	min_difficulty_ = difficulty_from_variant(node["min_difficulty"]);
+	max_difficulty_ = difficulty_from_variant(node["max_difficulty"]);
+
+	vars_->read(node["vars"]);
+
+	unsigned int solid = type_->solid_dimensions(), weak_solid = type_->weak_solid_dimensions();
+	unsigned int collide = type_->collide_dimensions(), weak_collide = type_->weak_collide_dimensions();
+	if(node.has_key("solid_dimensions")) {
+		read_dimension_text(node["solid_dimensions"].as_string(), &solid, &weak_solid);
+	}
+	if(node.has_key("collide_dimensions")) {
+		read_dimension_text(node["collide_dimensions"].as_string(), &collide, &weak_collide);
+	}
+	set_solid_dimensions(solid, solid | weak_solid);
+	set_collide_dimensions(collide, collide | weak_collide);
+
+	const variant tags = node["tags"];
+	if(!tags.is_null()) {
+		tags_ = new game_logic::map_formula_callable(tags);
+	}
+
+	if(node.has_key("draw_color")) {
+		draw_color_.reset(new graphics::color_transform(node["draw_color"]));
+	}
+
+	if(node.has_key("label")) {
+		set_label(node["label"].as_string());
+	} else {
+		set_random_label();
+	}
+
+	frame_ = &type_->get_frame(frame_name_);
+	recalculate_rects();
+
+	init_event_handlers(type_->callable_definition(), node, event_handlers_);
+	can_interact_with_ = get_event_handler(OBJECT_EVENT_INTERACT) != nullptr;
+
+	const variant text = node["text"];
+	if(!text.is_null()) {
+		set_text(text["text"].as_string(), text["font"].as_string(), text["size"].as_int(2), text["align"].as_int(-1));
+	}
+	if(node.has_key("particles")) {
+		// Kept by name until objects carry particle systems; each name must
+		// be one of the type's.
+		saved_particles_ = split_items(node["particles"].as_string());
+		for(const std::string &name : saved_particles_) {
+			type_->get_particle_system_factory(name);
+		}
+	}
+	for(const variant &doc : node["lights"].as_list()) {
+		if(const light_ptr l = light::create_light(doc)) {
+			lights_.push_back(l);
+		}
+	}
+	if(node.has_key("parent")) {
+		parent_pending_ = parent_reference(node["parent"]);
+	}
+	if(node.has_key("attached_objects")) {
+		// Resolved in place when the load's read scope ends, so an object
+		// later in the document is found too.
+		for(const std::string &item : split_items(node["attached_objects"].as_string())) {
+			variant::serialized_address address = 0;
+			if(game_logic::parse_serialization_identity(item, &address)) {
+				attached_pending_.push_back(variant::from_serialized_address(address));
+			}
+		}
+	}
+	platform_offsets_ =
+	    node.has_key("platform_offsets") ? node["platform_offsets"].as_list_int() : type_->platform_offsets();
+}
+
+custom_object::position_schedule &custom_object::ensure_position_schedule()
+{
+	if(!position_schedule_) {
+		position_schedule_.reset(new position_schedule);
+	}
+	return *position_schedule_;
+}
+
+variant custom_object::write() const
+{
+	// Identities are numbers of one write: a write outside a save numbers
+	// its own references.
+	std::unique_ptr<game_logic::pml_formula_callable_serialization_scope> own_scope;
+	if(!game_logic::pml_formula_callable_serialization_scope::is_active()) {
+		own_scope.reset(new game_logic::pml_formula_callable_serialization_scope);
+	}
+
+	variant_map_builder node;
+	node.add("_addr", variant(game_logic::serialization_identity(this)));
+	if(created_) {
+		node.add("created", variant(1));
+	}
+	const std::pair<int, int> type_parallax =
+	    type_->parallax_scale_millis() ? *type_->parallax_scale_millis() : std::pair<int, int>(1000, 1000);
+	if(parallax_scale_millis_ && *parallax_scale_millis_ != type_parallax) {
+		node.add("parallax_scale_x", variant(parallax_scale_millis_->first));
+		node.add("parallax_scale_y", variant(parallax_scale_millis_->second));
+	}
+	if(platform_area_) {
+		node.add("platform_area", rect_to_variant(*platform_area_));
+	}
+	if(always_active_) {
+		node.add("always_active", variant(1));
+	}
+	if(activation_border_ != base_type_->activation_border()) {
+		node.add("activation_border", variant(activation_border_));
+	}
+	if(position_schedule_) {
+		node.add("schedule_speed", variant(position_schedule_->speed));
+		if(!position_schedule_->x_pos.empty()) {
+			node.add("x_schedule", vector_to_variant(position_schedule_->x_pos));
+		}
+		if(!position_schedule_->y_pos.empty()) {
+			node.add("y_schedule", vector_to_variant(position_schedule_->y_pos));
+		}
+		if(!position_schedule_->rotation.empty()) {
+			node.add("rotation_schedule", vector_to_variant(position_schedule_->rotation));
+		}
+		if(position_schedule_->base_cycle != 0) {
+			node.add("schedule_base_cycle", variant(position_schedule_->base_cycle));
+		}
+		if(position_schedule_->expires) {
+			node.add("schedule_expires", variant(1));
+		}
+	}
+	if(!attached_objects().empty()) {
+		std::vector<std::string> ids;
+		for(const entity_ptr &e : attached_objects()) {
+			ids.push_back(game_logic::serialization_identity(e.get()));
+		}
+		node.add("attached_objects", variant(join_items(ids)));
+	}
+	if(!current_variations_.empty()) {
+		node.add("variations", variant(join_items(current_variations_)));
+	}
+	if(draw_color_) {
+		node.add("draw_color", draw_color_->write());
+	}
+	if(!label().empty()) {
+		node.add("label", variant(label()));
+	}
+	if(cycle_ != 0) {
+		node.add("cycle", variant(cycle_));
+	}
+	if(frame_name_ != "default") {
+		node.add("current_frame", variant(frame_name_));
+	}
+	node.add("custom", variant("yes"));
+	node.add("type", variant(type_->id()));
+	node.add("x", variant(x()));
+	node.add("y", variant(y()));
+	node.add("velocity_x", variant(velocity_x_));
+	node.add("velocity_y", variant(velocity_y_));
+	// The reader defaults these to 0 and respawn to the type's.
+	if(accel_x_ != 0) {
+		node.add("accel_x", variant(accel_x_));
+	}
+	if(accel_y_ != 0) {
+		node.add("accel_y", variant(accel_y_));
+	}
+	if(gravity_shift_ != 0) {
+		node.add("gravity_shift", variant(gravity_shift_));
+	}
+	if(!respawn_ && type_->respawns()) {
+		node.add("respawn", variant(0));
+	}
+	if(platform_motion_x() != 0) {
+		node.add("platform_motion_x", variant(platform_motion_x()));
+	}
+	if(solid_dimensions() != type_->solid_dimensions() ||
+	   weak_solid_dimensions() != (type_->solid_dimensions() | type_->weak_solid_dimensions())) {
+		node.add("solid_dimensions", dimension_text(solid_dimensions(), weak_solid_dimensions()));
+	}
+	if(collide_dimensions() != type_->collide_dimensions() ||
+	   weak_collide_dimensions() != (type_->collide_dimensions() | type_->weak_collide_dimensions())) {
+		node.add("collide_dimensions", dimension_text(collide_dimensions(), weak_collide_dimensions()));
+	}
+	if(hitpoints_ != base_type_->hitpoints() || max_hitpoints_ != 0) {
+		node.add("hitpoints", variant(hitpoints_));
+		node.add("max_hitpoints", variant(base_type_->hitpoints() + max_hitpoints_));
+	}
+	if(zorder_ != base_type_->zorder()) {
+		node.add("zorder", variant(zorder_));
+	}
+	if(zsub_order_ != base_type_->zsub_order()) {
+		node.add("zsub_order", variant(zsub_order_));
+	}
+	node.add("face_right", variant(face_right() ? 1 : 0));
+	if(upside_down()) {
+		node.add("upside_down", variant(1));
+	}
+	node.add("time_in_frame", variant(time_in_frame_));
+	if(time_in_frame_delta_ != 1) {
+		node.add("time_in_frame_delta", variant(time_in_frame_delta_));
+	}
+	if(has_feet_ != base_type_->has_feet()) {
+		node.add("has_feet", variant(has_feet_ ? 1 : 0));
+	}
+	if(group() >= 0) {
+		node.add("group", variant(group()));
+	}
+	for(size_t id = 0; id != event_handlers_.size(); ++id) {
+		if(event_handlers_[id]) {
+			node.add("on_" + object_event_name_from_id(static_cast<int>(id)), event_handlers_[id]->str_var());
+		}
+	}
+	if(!vars_->equal_to(type_->variables())) {
+		node.add("vars", vars_->write());
+	}
+	if(tags_->values() != type_->tags()) {
+		node.add("tags", tags_->write());
+	}
+	if(custom_type_.is_map()) {
+		node.add("custom_type", custom_type_);
+	}
+	if(text_) {
+		variant_map_builder text;
+		text.add("text", variant(text_->text));
+		if(text_->font) {
+			text.add("font", variant(text_->font->id()));
+		}
+		text.add("size", variant(text_->size));
+		text.add("align", variant(text_->align));
+		node.add("text", text.build());
+	}
+	if(draw_area_) {
+		node.add("draw_area", variant(draw_area_->to_string()));
+	}
+	if(draw_scale_) {
+		node.add("draw_scale", draw_scale_to_variant(*draw_scale_));
+	}
+	if(activation_area_) {
+		node.add("activation_area", rect_to_variant(*activation_area_));
+	}
+	if(clip_area_) {
+		node.add("clip_area", rect_to_variant(*clip_area_));
+	}
+	if(!saved_particles_.empty()) {
+		node.add("particles", variant(join_items(saved_particles_)));
+	}
+	for(const light_ptr &l : lights_) {
+		node.add("lights", l->write());
+	}
+	if(parent_) {
+		std::string text;
+		variant(parent_.get()).serialize_to_string(text);
+		node.add("parent", variant(text));
+	}
+	if(!parent_pivot_.empty()) {
+		node.add("pivot", variant(parent_pivot_));
+	}
+	if(min_difficulty_ != -1) {
+		node.add("min_difficulty", write_difficulty(min_difficulty_));
+	}
+	if(max_difficulty_ != -1) {
+		node.add("max_difficulty", write_difficulty(max_difficulty_));
+	}
+	if(!platform_offsets_.empty()) {
+		node.add("platform_offsets", vector_to_variant(platform_offsets_));
+	}
+	if(use_absolute_screen_coordinates_ != base_type_->use_absolute_screen_coordinates()) {
+		node.add("use_absolute_screen_coordinates", variant(use_absolute_screen_coordinates_ ? 1 : 0));
+	}
+	return node.build();
 }

@@ -24,6 +24,7 @@
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
 #include "gui/widget.hpp"
+#include "objects/custom_object_text.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
@@ -283,6 +284,31 @@ public:
 	}
 	const rect &previous_water_bounds() const { return previous_water_bounds_; }
 
+	// --- Text and drawing state. ---
+	// Replaces the object's text by a new record (alpha 255). A font id
+	// that names no font leaves the record without a font, so it is not
+	// drawn, and fails an assertion.
+	void set_text(const std::string &text, const std::string &font, int size, int align);
+	const custom_object_text_ptr &text() const { return text_; }
+	// The outline points of a custom draw, in drawing order; null when the
+	// frame is drawn plainly.
+	const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw() const { return custom_draw_; }
+	const std::shared_ptr<graphics::color_transform> &own_draw_color() const { return draw_color_; }
+	const std::shared_ptr<decimal> &draw_scale() const { return draw_scale_; }
+	const std::shared_ptr<rect> &draw_area() const { return draw_area_; }
+	const std::shared_ptr<rect> &clip_area() const { return clip_area_; }
+	const rect *platform_area() const { return platform_area_.get(); }
+	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
+	const position_schedule *schedule() const { return position_schedule_.get(); }
+	const std::vector<std::string> &current_variations() const { return current_variations_; }
+	int max_hitpoints_offset() const { return max_hitpoints_; }
+	void set_driver(const entity_ptr &driver) { driver_ = driver; }
+	// Stores the platform area; a rectangle of positive size also gets a
+	// platform shape.
+	void set_platform_area(const rect &area);
+	// The parent's pivot in level pixels; (0, 0) without a parent.
+	point parent_position() const;
+
 private:
 	// Velocity, friction and currents, then the move pixel by pixel with its
 	// collide events and the platform bookkeeping. stand_info and standing
@@ -315,7 +341,30 @@ private:
 	// Writes a built-in field that can be written (slot below
 	// NUM_WRITABLE_BUILTIN_FIELDS and not read-only).
 	void write_builtin_field(int slot, const variant &value);
+	// The parts of the built-in writes that are more than a store.
+	// Stores the position (hundredths) and puts back the coordinates named
+	// when the object then overlaps something in the current level, whose
+	// absence is a failure that stores nothing.
+	void write_position_checked(int new_x, int new_y, bool restore_x, bool restore_y);
+	void write_midpoint_field(int slot, const variant &value);
+	void write_velocity_angle(const variant &value);
+	void write_type(const std::string &id);
+	void write_variations(const variant &value);
+	void write_dimensions(int slot, const variant &value);
+	void write_schedule(int slot, const variant &value);
+	void write_platform_area(const variant &value);
+	void write_custom_draw(const variant &value);
+	graphics::color_transform &own_color();
+	void draw_debug_properties(const level_view &lvl, int py) const;
+	void draw_platform_points() const;
+	// The set_parent of the field writes: the parent's place and facing are
+	// remembered so the child follows it.
+	void attach_to_parent(const entity_ptr &parent, const std::string &pivot);
 	void init_from_type();
+	// The node keys after the members the constructor's list reads, in the
+	// order that decides which type gives a default.
+	void read_saved_node(const variant &node);
+	position_schedule &ensure_position_schedule();
 
 	int previous_y_;
 	variant custom_type_;
@@ -383,10 +432,24 @@ private:
 	int die_event_depth_;
 	std::vector<gui::widget_ptr> widgets_;
 	rect previous_water_bounds_;
+	// A saved-node stand-in until objects carry particle systems: the
+	// "particles" names as read.
+	std::vector<std::string> saved_particles_;
+	// The "attached_objects" of the node, pending until the load ends.
+	std::vector<variant> attached_pending_;
 	point adjusted_draw_position_;
+	custom_object_text_ptr text_;
 };
+
+// Whether the object stands, in the running level, on ground it could pass
+// from below (a platform); false while no level runs.
+bool standing_on_platform(const custom_object &obj);
 
 // Every live custom object, by address.
 std::set<custom_object *> &all_custom_objects();
 // The live objects filed under a type id (an unknown id gets an empty set).
 std::set<custom_object *> &custom_objects_of_type(const std::string &id);
+
+// List values of ints and of decimals, element by element.
+variant vector_to_variant(const std::vector<int> &values);
+variant vector_to_variant(const std::vector<decimal> &values);

@@ -10,6 +10,8 @@
 #include "graphics/raster.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/frame.hpp"
+#include "objects/playable_custom_object.hpp"
+#include "objects/player_info.hpp"
 
 namespace
 {
@@ -45,8 +47,9 @@ entity::~entity() {}
 
 entity_ptr entity::create_from_variant(const variant &node)
 {
-	// Player nodes ("is_human") are read as plain objects until player
-	// objects exist.
+	if(node["is_human"].as_bool(false)) {
+		return entity_ptr(new playable_custom_object(node));
+	}
 	return entity_ptr(new custom_object(node));
 }
 
@@ -217,10 +220,11 @@ void entity::set_collide_dimensions(unsigned int strong, unsigned int weak)
 	weak_collide_dimensions_ = weak | strong;
 }
 
-void entity::read_controls(int)
+void entity::read_controls(int cycle)
 {
-	// Player information arrives with the player objects; until then no
-	// object has any to copy from.
+	if(player_info *info = is_human()) {
+		info->read_controls(cycle);
+	}
 }
 
 void entity::add_scheduled_command(int cycles, const variant &command)

@@ -36,6 +36,12 @@ void level_view::solid_chars_near(const rect &, std::vector<entity *> &out) cons
 	}
 }
 
+const std::string &level_view::id() const
+{
+	static const std::string none;
+	return none;
+}
+
 entity_ptr level_view::player() const
 {
 	const std::vector<entity_ptr> &p = players();
@@ -108,4 +114,10 @@ bool entity_in_current_level(const entity *e)
 {
 	const level_view *lvl = current_level();
 	return lvl && e && lvl->has_character(*e);
+}
+
+const std::vector<std::string> &level_view::debug_properties() const
+{
+	static const std::vector<std::string> none;
+	return none;
 }

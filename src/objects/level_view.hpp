@@ -43,8 +43,9 @@ public:
 	virtual bool may_be_solid_in_rect(const rect &r) const = 0;
 
 	// Whether any of the points, given in e's frame (mirrored by its
-	// facing), is solid at e's position.
-	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const;
+	// facing), is solid at e's position. Levels may answer it faster than
+	// point by point.
+	virtual bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const;
 
 	// The objects with a solid or a platform area, in the level's order.
 	virtual const std::vector<entity_ptr> &get_solid_chars() const = 0;
@@ -63,6 +64,8 @@ public:
 
 	virtual const rect &boundaries() const = 0;
 	virtual int cycle() const = 0;
+	// The level's id (its file name); empty for a view that names no level.
+	virtual const std::string &id() const;
 
 	// Thousandths of a velocity lost per cycle in air and in water.
 	virtual int air_resistance() const { return 20; }
@@ -94,6 +97,8 @@ public:
 	virtual entity_ptr get_entity_by_label(const std::string &label) const;
 	// The level as scripts see it; null for a view that is no script object.
 	virtual const game_logic::formula_callable *script_object() const { return nullptr; }
+	// Formula texts whose values every object shows beside itself.
+	virtual const std::vector<std::string> &debug_properties() const;
 };
 
 // Terrain queries over the level's standable pixels.

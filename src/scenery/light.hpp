@@ -23,6 +23,10 @@ class light : public game_logic::formula_callable
 public:
 	~light() override;
 
+	// The light a light document describes: a circle light for "type"
+	// "circle", else null (an unknown kind is skipped, not an error).
+	static light_ptr create_light(const variant &node);
+
 	// Null for every key.
 	variant get_value(const std::string &key) const override;
 

@@ -271,6 +271,17 @@ level_object::level_object(variant node, const char *default_id)
 			}
 		}
 	}
+	if(!solid_.empty()) {
+		solid_rows_.assign(64, 0);
+		for(int y = 0; y != 32; ++y) {
+			for(int x = 0; x != 32; ++x) {
+				if(solid_[x + y * 32]) {
+					solid_rows_[y] |= 1u << x;
+					solid_rows_[32 + y] |= 1u << (31 - x);
+				}
+			}
+		}
+	}
 	if(compiling_tiles()) {
 		record_compiled(node);
 	}

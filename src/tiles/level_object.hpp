@@ -9,6 +9,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,14 @@ public:
 		return solid_[x + y * 32];
 	}
 
+	// Row y (0..31) of the solidity bitmap as a word, bit c for column c, or
+	// with column c read from column 31 - c when mirrored; 0 for a definition
+	// without a bitmap.
+	uint32_t solid_row(int y, bool mirrored) const
+	{
+		return solid_rows_.empty() ? 0 : solid_rows_[size_t(y) + (mirrored ? 32 : 0)];
+	}
+
 	// Draws with the lowest palette of mask that the definition recognises;
 	// none recognised means no palette.
 	void set_palette(unsigned mask);
@@ -155,6 +164,8 @@ private:
 	graphics::texture texture_;
 	std::vector<int> tiles_;
 	std::vector<bool> solid_;
+	// The bitmap's rows as words: 32 plain, then 32 mirrored.
+	std::vector<uint32_t> solid_rows_;
 	bool all_solid_;
 	bool passthrough_;
 	bool flip_;

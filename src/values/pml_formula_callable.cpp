@@ -32,6 +32,14 @@ std::map<variant::serialized_address, pml_serializable_formula_callable_ptr> &lo
 	return registry;
 }
 
+// The numbers handed out as identities while serialisation scopes are open,
+// shared by nested scopes and forgotten when the outermost one ends.
+std::map<const void *, variant::serialized_address> &scope_identities()
+{
+	static std::map<const void *, variant::serialized_address> identities;
+	return identities;
+}
+
 int &read_scope_depth()
 {
 	static int depth = 0;
@@ -91,7 +99,13 @@ void graph_walk::walk(const variant &root, bool include_root)
 std::string serialization_identity(const void *object)
 {
 	char buf[32];
-	std::snprintf(buf, sizeof(buf), "%p", object);
+	if(serialization_scope_stack().empty()) {
+		std::snprintf(buf, sizeof(buf), "%p", object);
+		return buf;
+	}
+	auto &identities = scope_identities();
+	const auto found = identities.emplace(object, identities.size() + 1).first;
+	std::snprintf(buf, sizeof(buf), "0x%llx", static_cast<unsigned long long>(found->second));
 	return buf;
 }
 
@@ -130,6 +144,9 @@ pml_formula_callable_serialization_scope::pml_formula_callable_serialization_sco
 pml_formula_callable_serialization_scope::~pml_formula_callable_serialization_scope()
 {
 	serialization_scope_stack().pop_back();
+	if(serialization_scope_stack().empty()) {
+		scope_identities().clear();
+	}
 }
 
 bool pml_formula_callable_serialization_scope::is_active()

@@ -1,7 +1,10 @@
 #pragma once
 // Saving and restoring graphs of objects that refer to one another.
 //
-// An object's identity is the "%p" text of its address. A saved document
+// While a serialisation scope is open, an object's identity is a number
+// handed out in order of first request ("0x1", "0x2", ...), the same for
+// the object throughout the outermost scope; a saved document never holds a
+// heap address, so a reader can only look identities up. A saved document
 // holds each object's own document once, carrying its identity under
 // "_addr"; every other reference to the object is written as that identity
 // (the value writers write "deserialize('%p')").
@@ -17,7 +20,7 @@
 // every pending value is overwritten in place with its object, and then the
 // delayed values are computed, so their formulas see finished references.
 //
-// Identities are full pointer width. The scopes and the registry are global
+// Identities parse into full pointer width. The scopes and the registry are global
 // and belong to the one thread that saves or loads.
 
 #include <string>
@@ -41,7 +44,8 @@ public:
 typedef boost::intrusive_ptr<pml_serializable_formula_callable> pml_serializable_formula_callable_ptr;
 typedef boost::intrusive_ptr<const pml_serializable_formula_callable> const_pml_serializable_formula_callable_ptr;
 
-// The identity text of an object: its address as "%p" writes it.
+// The identity text of an object: its number in the open serialisation
+// scopes, or (outside any, for debug texts) its address as "%p" writes it.
 std::string serialization_identity(const void *object);
 // The address an identity text names; false (and *address untouched) when
 // the text is not a whole hexadecimal address, with or without "0x".

@@ -11,7 +11,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "object_functions/object_function_table.hpp"
-#include "objects/bitmap_level.hpp"
+#include "support/fixture_level.hpp"
 #include "support/script_entity.hpp"
 #include "values/type_error.hpp"
 
@@ -59,7 +59,7 @@ protected:
 		return failure_of([&] { run_commands(text); });
 	}
 
-	bitmap_level level_{rect(0, 0, 64, 64)};
+	test_support::fixture_level level_{rect(0, 0, 64, 64)};
 	script_entity_ptr obj_{new script_entity};
 	script_entity_ptr other_{new script_entity};
 };

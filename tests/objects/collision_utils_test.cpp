@@ -8,10 +8,10 @@
 #include "core/asserts.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/frame.hpp"
 #include "support/collision_level.hpp"
+#include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 
@@ -52,7 +52,7 @@ protected:
 
 	scoped_image_dir images_;
 	std::shared_ptr<const frame> frame_;
-	bitmap_level level_{rect(0, 0, 640, 480)};
+	test_support::fixture_level level_{rect(0, 0, 640, 480)};
 };
 
 TEST_F(CollisionGl, ObjectAgainstLevel)
@@ -223,7 +223,7 @@ TEST_F(CollisionGl, PlacingBuriedObjects)
 	EXPECT_EQ(e->centi_x(), 10050);
 
 	// Under a ceiling too low to stand up: it fails and stays where it was.
-	bitmap_level low{rect(0, 0, 200, 480)};
+	test_support::fixture_level low{rect(0, 0, 200, 480)};
 	low.set_solid(rect(0, 0, 200, 370), test_support::WALL_SURFACE);
 	low.set_solid(rect(0, 380, 200, 100), test_support::FLOOR_SURFACE);
 	const auto stuck = make(100, 364, true, BODY_SHAPE, false);
@@ -257,7 +257,7 @@ TEST_F(CollisionGl, PlacingNearby)
 	    {"256 to the right", {point(456, 200)}, false, point()},
 	};
 	for(const auto &c : cases) {
-		bitmap_level solid_level{rect(0, 0, 640, 480)};
+		test_support::fixture_level solid_level{rect(0, 0, 640, 480)};
 		solid_level.set_solid(rect(0, 0, 640, 480), test_support::WALL_SURFACE);
 		for(const point &p : c.pockets) {
 			solid_level.clear(rect(p.x, p.y + 8, 16, 24));

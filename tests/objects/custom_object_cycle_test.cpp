@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "formula/formula_variable_storage.hpp"
 #include "graphics/controls.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_cycle_fixture.hpp"
+#include "objects/user_collision.hpp"
 
 using object_cycle_fixture::CELL;
 using object_cycle_fixture::logged_object_ptr;
@@ -45,6 +47,8 @@ TEST_F(ObjectCycleGl, StandingTests)
 		const logged_object_ptr obj = make(c.type, c.x, c.y, c.face_right, false);
 		EXPECT_EQ(obj->is_standing(level_), c.standing) << c.what;
 	}
+	EXPECT_FALSE(standing_on_platform(*make("walker", 100, 368, true, false)));
+	EXPECT_TRUE(standing_on_platform(*make("walker", 100, 268, true, false)));
 
 	// 20 pixels above the floor.
 	const logged_object_ptr high = make("walker", 100, 348, true, false);
@@ -194,7 +198,7 @@ TEST_F(ObjectCycleGl, ObjectInsideTheGroundIsPutClear)
 	level_.remove_character(buried);
 
 	// Walled in on every side: it stays and does not move this cycle.
-	bitmap_level rock(rect(0, 0, 400, 400));
+	test_support::fixture_level rock(rect(0, 0, 400, 400));
 	rock.set_solid(rect(0, 0, 400, 400), test_support::WALL_SURFACE);
 	const logged_object_ptr stuck = make("walker", 180, 180, true, false);
 	rock.add_character(stuck);
@@ -312,4 +316,68 @@ TEST_F(ObjectCycleGl, AnimationChangeFailures)
 	outside->change_animation("wide");
 	EXPECT_EQ(outside->count("change_animation_failure"), 0);
 	EXPECT_EQ(outside->frame_name(), "wide");
+}
+
+TEST_F(ObjectCycleGl, StaticObjectsParentsAndWater)
+{
+	file("data/objects/prop.cfg", "{id: 'prop', static_object: true, timer_frequency: 1, animation: [{id: 'normal', " +
+	                                  std::string(CELL) + "}]}");
+	// A static object runs its events and schedule, but its velocity never
+	// moves it.
+	const logged_object_ptr prop = make("prop", 100, 100);
+	prop->set_velocity(500, 500);
+	run(2);
+	EXPECT_EQ(prop->x(), 100);
+	EXPECT_EQ(prop->y(), 100);
+	EXPECT_EQ(prop->events({"load", "create", "first_cycle", "done_create", "process", "timer"}),
+	          (names{"load", "create", "first_cycle", "done_create", "process", "timer", "process", "timer"}));
+	custom_object::position_schedule s;
+	s.x_pos = {40};
+	s.base_cycle = prop->cycle();
+	prop->set_position_schedule(s);
+	run();
+	EXPECT_EQ(prop->x(), 40);
+
+	// A child follows its parent's midpoint from the cycle after it first
+	// saw it.
+	const logged_object_ptr parent = make("ghost", 200, 100), child = make("ghost", 300, 100);
+	child->set_parent(parent, "");
+	parent->set_velocity(500, 0);
+	run(3);
+	EXPECT_EQ(parent->x(), 215);
+	EXPECT_EQ(child->x(), 310);
+
+	// Water is entered and left once.
+	const rect pool(80, 300, 100, 120);
+	level_.add_water(pool);
+	const logged_object_ptr swimmer = make("walker", 100, 368);
+	run(2);
+	EXPECT_EQ(swimmer->count("enter_water"), 1);
+	EXPECT_EQ(swimmer->previous_water_bounds(), pool);
+	swimmer->set_pos(300, 368);
+	run();
+	EXPECT_EQ(swimmer->count("exit_water"), 1);
+	EXPECT_EQ(swimmer->previous_water_bounds(), rect());
+}
+
+TEST_F(ObjectCycleGl, UserCollisionsOfCustomObjects)
+{
+	// Each handler queues its commands, so b reads a where it was although
+	// a's handler moves it.
+	file("data/objects/fighter.cfg",
+	     "{id: 'fighter', collide_dimensions: ['fight'], on_collide_object: 'add(vars.hits, 1)', "
+	     "on_collide_object_body: '[set(vars.seen_x, arg.collide_with.x), set(vars.area, arg.collide_with_area), "
+	     "if(vars.jumpy, set(x, x + 500))]', vars: {hits: 0, seen_x: 0, area: '', jumpy: false}, "
+	     "animation: [{id: 'normal', " +
+	         std::string(CELL) + ", body_area: 'all'}]}");
+	const logged_object_ptr a = make("fighter", 100, 100), b = make("fighter", 110, 100);
+	a->vars()->set_value("jumpy", variant(true));
+	level_.set_active_chars({a, b});
+	detect_user_collisions(level_);
+	EXPECT_EQ(a->x(), 600);
+	EXPECT_EQ(b->vars()->get_value("seen_x").as_int(), 100);
+	EXPECT_EQ(b->vars()->get_value("area").as_string(), "body");
+	EXPECT_EQ(a->vars()->get_value("seen_x").as_int(), 110);
+	EXPECT_EQ(a->vars()->get_value("hits").as_int(), 1);
+	EXPECT_EQ(b->vars()->get_value("hits").as_int(), 1);
 }

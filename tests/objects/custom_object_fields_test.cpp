@@ -7,11 +7,11 @@
 
 #include "core/preferences.hpp"
 #include "formula/formula_variable_storage.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/fixture_level.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 
@@ -55,7 +55,7 @@ protected:
 	{
 		return obj.type()->callable_definition().get_slot(name);
 	}
-	void make_level_current(bitmap_level &lvl)
+	void make_level_current(test_support::fixture_level &lvl)
 	{
 		current_level_hook() = [&lvl] { return static_cast<level_view *>(&lvl); };
 	}
@@ -255,7 +255,10 @@ TEST_F(CustomObjectFieldsGl, LevelFieldsReadNullWithoutALevel)
 
 TEST_F(CustomObjectFieldsGl, LevelFieldsAskTheCurrentLevel)
 {
-	bitmap_level lvl(rect(0, 0, 400, 200));
+	// Scripts hold the level by reference count: it lives on the heap.
+	const boost::intrusive_ptr<test_support::fixture_level> holder(
+	    new test_support::fixture_level(rect(0, 0, 400, 200)));
+	test_support::fixture_level &lvl = *holder;
 	const std::string mud = "mud";
 	surface_info ground;
 	ground.info = &mud;
@@ -272,7 +275,7 @@ TEST_F(CustomObjectFieldsGl, LevelFieldsAskTheCurrentLevel)
 		lvl.add_character(o);
 	}
 	EXPECT_EQ(parent->get_value("active"), variant(true));
-	EXPECT_TRUE(parent->get_value("level").is_null()) << "the stand-in level is no script object";
+	EXPECT_EQ(parent->get_value("level").as_callable(), static_cast<const game_logic::formula_callable *>(&lvl));
 	const std::vector<variant> children = parent->get_value("spawned_children").as_list();
 	ASSERT_EQ(children.size(), 1u);
 	EXPECT_EQ(children[0].as_callable(), child.get());
@@ -317,7 +320,12 @@ TEST_F(CustomObjectFieldsGl, WritesGoThroughOneRoad)
 	obj->set_value_by_slot(slot_of(*obj, "read_only"), variant(11));
 	EXPECT_EQ(obj->vars()->get_value("read_only"), variant(9));
 
-	// The built-in field wins over the property of its name.
+	// The built-in field wins over the property of its name (a position is
+	// written inside a level).
+	const boost::intrusive_ptr<test_support::fixture_level> holder(
+	    new test_support::fixture_level(rect(0, 0, 640, 480)));
+	test_support::fixture_level &lvl = *holder;
+	make_level_current(lvl);
 	obj->set_value("x", variant(5));
 	EXPECT_EQ(obj->get_value_by_slot(fields::CUSTOM_OBJECT_X), variant(5));
 	EXPECT_TRUE(obj->vars()->get_value("x").is_null());

@@ -10,10 +10,10 @@
 #include "core/preferences.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
 #include "objects/object_commands.hpp"
+#include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
@@ -160,7 +160,7 @@ TEST_F(EntityGl, TurningKeepsTheFeet)
 
 TEST_F(EntityGl, MotionAndPlatforms)
 {
-	bitmap_level lvl{rect(0, 0, 640, 480)};
+	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
 	const test_entity_ptr e = make(100, 100, true, "{platform_area: [0, 0, 15, 0]}");
 	lvl.add_character(e);
 	const rect area = e->platform_rect();
@@ -246,9 +246,10 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 	EXPECT_EQ(sorted[4], all[2]);
 
 	// A player that asks for it turns the vertical order round.
-	bitmap_level lvl{rect(0, 0, 640, 480)};
+	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
 	const test_entity_ptr player = make(0, 0, true);
 	player->reverse_zorder_ = true;
+	player->human_ = true;
 	lvl.add_player(player);
 	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
 	EXPECT_TRUE(entity::zorder_compare(all[0], all[3]));
@@ -321,7 +322,7 @@ public:
 
 TEST_F(EntityGl, CommandsRunAgainstTheCurrentLevel)
 {
-	bitmap_level lvl{rect(0, 0, 640, 480)};
+	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
 	lvl.advance_cycle();
 	const test_entity_ptr e = make(10, 10, true);
 	const boost::intrusive_ptr<move_command> command(new move_command);

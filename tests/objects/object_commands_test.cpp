@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/asserts.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/object_commands.hpp"
+#include "support/fixture_level.hpp"
 #include "support/script_entity.hpp"
 #include "values/formula_callable_utils.hpp"
 
@@ -39,7 +39,7 @@ protected:
 	}
 	void TearDown() override { current_level_hook() = nullptr; }
 
-	bitmap_level level_{rect(0, 0, 64, 64)};
+	test_support::fixture_level level_{rect(0, 0, 64, 64)};
 	script_entity_ptr obj_{new script_entity};
 };
 

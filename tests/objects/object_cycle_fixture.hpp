@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "objects/bitmap_level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "support/collision_level.hpp"
+#include "support/fixture_level.hpp"
 
 namespace object_cycle_fixture
 {
@@ -111,5 +111,5 @@ protected:
 		}
 	}
 
-	bitmap_level level_{rect(0, 0, 640, 480)};
+	test_support::fixture_level level_{rect(0, 0, 640, 480)};
 };

@@ -6,10 +6,10 @@
 
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
-#include "objects/bitmap_level.hpp"
 #include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "objects/user_collision.hpp"
+#include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 
@@ -90,7 +90,7 @@ protected:
 	}
 
 	scoped_image_dir images_;
-	bitmap_level level_{rect(0, 0, 640, 480)};
+	test_support::fixture_level level_{rect(0, 0, 640, 480)};
 };
 
 TEST_F(UserCollisionGl, AreaPairsAreAlphaTested)

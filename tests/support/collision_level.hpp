@@ -8,14 +8,14 @@
 // 200..209), a pillar one pixel wide at x 60 from y 360 down, and two pillars
 // at x 540..544 and 563..567 from y 360 down with a gap between them.
 
-#include "objects/bitmap_level.hpp"
+#include "support/fixture_level.hpp"
 
 namespace test_support
 {
 const surface_info FLOOR_SURFACE{10, 20, 0, nullptr}, WALL_SURFACE{1, 2, 0, nullptr}, RAMP_SURFACE{30, 40, 5, nullptr},
     PLATFORM_SURFACE{5, 6, 0, nullptr};
 
-inline void build_collision_level(bitmap_level &lvl)
+inline void build_collision_level(test_support::fixture_level &lvl)
 {
 	lvl.set_solid(rect(0, 400, 250, 80), FLOOR_SURFACE);
 	lvl.set_solid(rect(300, 400, 340, 80), FLOOR_SURFACE);
@@ -27,7 +27,7 @@ inline void build_collision_level(bitmap_level &lvl)
 	lvl.set_solid(rect(100, 300, 100, 1), PLATFORM_SURFACE, true);
 }
 
-inline void build_movement_level(bitmap_level &lvl)
+inline void build_movement_level(fixture_level &lvl)
 {
 	build_collision_level(lvl);
 	lvl.set_solid(rect(300, 200, 60, 10), WALL_SURFACE);

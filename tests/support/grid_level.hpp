@@ -1,53 +1,42 @@
 #pragma once
-// A level for tests of the graph and path functions: an area and a few
-// solid rectangles, optionally installed as the running level.
+// A level for tests of the graph and path functions: a level of an area and
+// a few solid rectangles, optionally made the running level.
 
-#include <vector>
+#include <string>
 
 #include "core/geometry.hpp"
-#include "functions/level_services.hpp"
-#include "values/variant.hpp"
+#include "level/level.hpp"
+#include "values/json_parser.hpp"
 
 namespace test_support
 {
-class grid_level : public pathfinding::level_view
+class grid_level : public level
 {
 public:
-	explicit grid_level(const rect &area) : area_(area) {}
+	explicit grid_level(const rect &area) : level("grid.cfg", document(area)) {}
 
 	grid_level &add_solid(const rect &r)
 	{
-		solid_.push_back(r);
+		set_solid_area(r, true);
 		return *this;
 	}
 
-	rect dimensions() const override { return area_; }
-	bool solid(int x, int y, int w, int h) const override
-	{
-		const rect box(x, y, w, h);
-		for(const rect &r : solid_) {
-			if(rects_intersect(box, r)) {
-				return true;
-			}
-		}
-		return false;
-	}
-	variant get_value(const std::string &) const override { return variant(); }
-
 private:
-	rect area_;
-	std::vector<rect> solid_;
+	static variant document(const rect &area)
+	{
+		return json::parse("{preloads: '', auto_move_camera: [0, 0], dimensions: [" + std::to_string(area.x()) + ", " +
+		                       std::to_string(area.y()) + ", " + std::to_string(area.x2() - 1) + ", " +
+		                       std::to_string(area.y2() - 1) + "]}",
+		                   json::JSON_PARSE_PLAIN);
+	}
 };
 
 // Makes a level the running one for the scope's lifetime.
 class current_level_scope
 {
 public:
-	explicit current_level_scope(const pathfinding::level_view *level)
-	{
-		pathfinding::current_level_hook() = [level]() { return level; };
-	}
-	~current_level_scope() { pathfinding::current_level_hook() = nullptr; }
+	explicit current_level_scope(level *lvl) { lvl->set_as_current_level(); }
+	~current_level_scope() { level::clear_current_level(); }
 	current_level_scope(const current_level_scope &) = delete;
 	current_level_scope &operator=(const current_level_scope &) = delete;
 };

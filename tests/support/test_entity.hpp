@@ -35,6 +35,14 @@ public:
 	void set_solid_dims(unsigned int strong, unsigned int weak = 0) { set_solid_dimensions(strong, weak); }
 
 	bool destroyed_ = false, allow_level_collisions_ = false, solid_platform_ = false, reverse_zorder_ = false;
+	// A player object: player information has no record of its own yet, and
+	// levels only test for its presence, so any non-null address serves.
+	bool human_ = false;
+	const player_info *is_human() const override
+	{
+		return human_ ? reinterpret_cast<const player_info *>(this) : nullptr;
+	}
+	player_info *is_human() override { return human_ ? reinterpret_cast<player_info *>(this) : nullptr; }
 	int zorder_ = 0, zsub_order_ = 0, time_ = 0, mass_ = 1;
 
 	variant get_value(const std::string &) const override { return variant(); }

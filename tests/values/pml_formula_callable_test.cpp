@@ -141,9 +141,21 @@ TEST(SerializationIdentity, TextsAndAddresses)
 	variant::serialized_address address = 0;
 	EXPECT_FALSE(parse_serialization_identity(too_long, &address));
 
-	node_ptr n(new node("n"));
+	node_ptr n(new node("n")), m(new node("m"));
 	EXPECT_TRUE(parse_serialization_identity(serialization_identity(n.get()), &address));
 	EXPECT_EQ(address, reinterpret_cast<variant::serialized_address>(n.get()));
+
+	// Inside a save: numbers in order of first use, shared by nested scopes,
+	// starting again with the next save.
+	for(int save = 0; save != 2; ++save) {
+		pml_formula_callable_serialization_scope outer;
+		EXPECT_EQ(serialization_identity(m.get()), "0x1");
+		{
+			pml_formula_callable_serialization_scope inner;
+			EXPECT_EQ(serialization_identity(n.get()), "0x2");
+		}
+		EXPECT_EQ(serialization_identity(m.get()), "0x1");
+	}
 }
 
 TEST(SerializationScope, RegistrationNeedsAnOpenScope)
@@ -224,12 +236,12 @@ TEST(ReadScope, CyclicGraphRoundTripsWithItsIdentities)
 	a->links_ = {variant(b.get()), variant(c.get())};
 	b->links_ = {variant(a.get()), variant(c.get())};
 	c->links_ = {variant(c.get())};
-	std::vector<variant> docs;
-	{
-		pml_formula_callable_serialization_scope scope;
-		docs = member(pml_formula_callable_serialization_scope::write_objects(list_of({variant(a.get())})), "character")
-		           .as_list();
-	}
+	// References become text while the save is open, as the level writer
+	// turns them: identities are numbers of one save.
+	pml_formula_callable_serialization_scope save;
+	std::vector<variant> docs =
+	    member(pml_formula_callable_serialization_scope::write_objects(list_of({variant(a.get())})), "character")
+	        .as_list();
 	GTEST_ASSERT_EQ(docs.size(), 3u);
 
 	// Read in both orders, so references meet objects not read yet.

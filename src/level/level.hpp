@@ -1,0 +1,318 @@
+#pragma once
+// level: the running level. It holds what the level document says (tile
+// layers, solid rectangles, portals, scripts, settings), every object with
+// its label index, the players and the groups, and the level's solid and
+// standable ground built from its tiles.
+//
+// Objects see the level through level_view and the path functions through
+// pathfinding::level_view; the level that is current installs both hooks
+// and names itself in crash reports. Main thread only.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "functions/level_services.hpp"
+#include "graphics/color_utils.hpp"
+#include "level/level_solid_map.hpp"
+#include "level/solid_char_index.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/tile_map.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
+
+class level;
+typedef boost::intrusive_ptr<level> level_ptr;
+
+class level : public pathfinding::level_view, public ::level_view
+{
+public:
+	struct portal {
+		rect area;
+		std::string level_dest;
+		std::string dest_label;
+		// "left" or "right" for the edge exits.
+		std::string dest_str;
+		point dest;
+		bool dest_starting_pos = false;
+		bool automatic = false;
+		std::string transition;
+		bool saved_game = false;
+		entity_ptr new_playable;
+		bool no_move_to_standing = false;
+	};
+
+	struct solid_rect {
+		rect area;
+		int friction, traction, damage;
+	};
+
+	// A level from its document; the name is its id when the document names
+	// none. Objects stay in their nodes until finish_loading.
+	level(const std::string &name, variant node);
+	// A member-wise copy with empty solid grids, not counted as live.
+	level(const level &other);
+	~level() override;
+	level &operator=(const level &) = delete;
+
+	// The document that reads back as this level.
+	variant write() const;
+
+	// The level that is current, or null. While one is current it answers
+	// the objects' and the path functions' level hooks and the crash
+	// reports' level id.
+	static level *current();
+	void set_as_current_level();
+	static void clear_current_level();
+
+	const std::string &id() const { return id_; }
+	const std::string &title() const { return title_; }
+	const std::string &music() const { return music_; }
+	const std::vector<std::string> &preloads() const { return preloads_; }
+	const std::vector<std::string> &gui_algorithm_names() const { return gui_algorithm_names_; }
+	const std::vector<portal> &portals() const { return portals_; }
+	const portal &left_portal() const { return left_portal_; }
+	const portal &right_portal() const { return right_portal_; }
+	const std::vector<solid_rect> &solid_rects() const { return solid_rects_; }
+	const point &auto_move_camera() const { return auto_move_camera_; }
+	const point *lock_screen() const { return lock_screen_.get(); }
+	bool dark() const { return dark_; }
+	const graphics::color_transform &dark_color() const { return dark_color_; }
+	unsigned palettes_used() const { return palettes_used_; }
+	int background_palette() const { return background_palette_; }
+	bool allow_touch_controls() const { return allow_touch_controls_; }
+	const variant &vars() const { return vars_; }
+	const std::set<int> &layers() const { return layers_; }
+	const std::vector<level_tile> &tiles() const { return tiles_; }
+	const game_logic::const_formula_ptr camera_rotation() const { return camera_rotation_; }
+	int xscale() const { return xscale_; }
+	int yscale() const { return yscale_; }
+	int x_resolution() const { return x_resolution_; }
+	int y_resolution() const { return y_resolution_; }
+	int segment_width() const { return segment_width_; }
+	int segment_height() const { return segment_height_; }
+	const std::vector<rect> &opaque_rects() const { return opaque_rects_; }
+
+	void set_editor(bool editor = true) { editor_ = editor; }
+	bool editor() const { return editor_; }
+
+	// --- Objects, players and groups. ---
+	void add_character(const entity_ptr &e);
+	void add_player(const entity_ptr &e);
+	void add_multi_player(const entity_ptr &e);
+	void set_multiplayer_slot(int slot);
+	void erase_char(entity_ptr e);
+	// Drops the label entry and every place in the object list and empties
+	// the solid cache; groups and players stay as they are.
+	void remove_character(entity_ptr e);
+
+	const std::vector<entity_ptr> &get_chars() const { return chars_; }
+	const std::vector<entity_ptr> &chars() const override { return chars_; }
+	entity_ptr get_entity_by_label(const std::string &label) const override;
+	void get_all_labels(std::vector<std::string> &labels) const;
+	const std::vector<entity_ptr> &new_chars() const { return new_chars_; }
+	// What the processing cycle chose, and the screen area it chose by;
+	// objects added while it is not empty are checked against that area.
+	void set_active_chars(const std::vector<entity_ptr> &chars, const rect &screen_area);
+
+	int add_group();
+	void set_character_group(entity_ptr e, int group);
+	int num_active_chars_in_group(int group) const;
+	const std::vector<std::vector<entity_ptr>> &groups() const { return groups_; }
+
+	std::vector<entity_ptr> get_characters_in_rect(const rect &r, int screen_xpos, int screen_ypos) const;
+	std::vector<entity_ptr> get_characters_at_point(int x, int y, int screen_xpos, int screen_ypos) const;
+	entity_ptr get_next_character_at_point(int x, int y, int screen_xpos, int screen_ypos) const;
+
+	void editor_select_object(entity_ptr e);
+	void editor_deselect_object(entity_ptr e);
+	void editor_clear_selection();
+	const std::vector<entity_ptr> &editor_selection() const { return editor_selection_; }
+	void hide_object_classification(const std::string &classification, bool hidden);
+
+	// The difficulty objects are filtered by when the player arrives: the
+	// forced one when set, else 0.
+	static int current_difficulty();
+
+	// --- Tiles and solidity. ---
+	bool solid(int x, int y, const surface_info **info = nullptr) const override { return solid_.pixel(x, y, info); }
+	bool standable(int x, int y, const surface_info **info = nullptr) const override;
+	bool solid(const rect &r, const surface_info **info = nullptr) const;
+	bool standable(const rect &r, const surface_info **info = nullptr) const;
+	bool solid(int x, int y, int w, int h, const surface_info **info) const;
+	bool solid(int x, int y, int w, int h) const override { return solid(x, y, w, h, nullptr); }
+	// The points are in the object's frame, mirrored when it faces left.
+	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const override;
+	bool may_be_solid_in_rect(const rect &r) const override;
+	// Every pixel of r made solid or cleared, with a plain surface. Kept
+	// across tile refreshes.
+	void set_solid_area(const rect &r, bool solid);
+	// The tile cells of the solid region holding pixel (x, y), edge
+	// neighbours only; empty when that cell has no solid pixel.
+	std::vector<point> solid_tile_region_at(int x, int y) const;
+
+	// The placed tiles at the tile grid position of pixel (x, y).
+	typedef std::vector<level_tile>::const_iterator tile_iterator;
+	std::pair<tile_iterator, tile_iterator> tiles_at(int x, int y) const;
+	// Appends the ids of layer zorder's cells over the rectangle (corners in
+	// any order), column by column; one empty id when there is no such
+	// layer.
+	void get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string> &tiles) const;
+	// Each visible layer's ids over the rectangle, for the layers where some
+	// id is not empty.
+	void get_all_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>> &tiles) const;
+	const std::map<int, tile_map> &tile_maps() const { return tile_maps_; }
+	std::set<int> &hidden_layers() { return hidden_layers_; }
+
+	// Rebuilds the placed tiles from the layers and refreshes; nothing while
+	// frozen.
+	void rebuild_tiles();
+	// Calls nest; the last unfreeze rebuilds.
+	void freeze_rebuild_tiles(bool freeze);
+	// Rebuilds both grids from the placed tiles, the document's solid
+	// rectangles and set_solid_area, re-sorts the tiles and tells every
+	// object "level_tiles_refreshed".
+	void refresh_tiles();
+
+	// Solidity writers; x2 and y2 are exclusive.
+	void add_solid(int x, int y, int friction, int traction, int damage, const std::string &info);
+	void add_standable(int x, int y, int friction, int traction, int damage, const std::string &info);
+	void add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage,
+	                    const std::string &info);
+	void add_tile_solid(const level_tile &t);
+	int widest_tile() const { return widest_tile_; }
+	int highest_tile() const { return highest_tile_; }
+
+	// --- The views. ---
+	rect dimensions() const override { return boundaries_; }
+	const rect &boundaries() const override { return boundaries_; }
+	int cycle() const override { return cycle_; }
+	const std::vector<entity_ptr> &players() const override { return players_; }
+	entity_ptr player() const override { return player_; }
+	const std::vector<entity_ptr> &get_solid_chars() const override;
+	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
+	void solid_char_moved(const entity &e) override;
+	// Switches the column index of solid objects off (every collision test
+	// visits every solid object) or on again.
+	void set_use_spatial_index(bool use) { use_index_ = use; }
+	const std::vector<entity_ptr> &active_chars() const override { return active_chars_; }
+	bool has_character(const entity &e) const override;
+	int air_resistance() const override { return air_resistance_; }
+	int water_resistance() const override { return water_resistance_; }
+	bool in_editor() const override { return editor_; }
+	const std::vector<std::string> &debug_properties() const override { return debug_properties_; }
+	void set_debug_properties(const std::vector<std::string> &texts) { debug_properties_ = texts; }
+	bool editor_selected(const entity &e) const override;
+	const game_logic::formula_callable *script_object() const override { return this; }
+
+	variant get_value(const std::string &key) const override;
+
+protected:
+	// For levels that stand in a processing cycle of their own.
+	void set_cycle(int cycle) { cycle_ = cycle; }
+
+private:
+	void read_tiles(const variant &node);
+	void set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
+	                     const std::string &info, bool solid);
+	// Adds the solidity that does not come from tiles.
+	void add_extra_solids();
+	// Takes an object out of the label index (only when the entry is that
+	// object) and out of its group.
+	void drop_label_and_group(const entity_ptr &e);
+	bool hidden_in_editor(const entity &e) const;
+	void sort_tiles();
+
+	std::string id_;
+	std::string music_;
+	std::string replay_data_;
+	int cycle_ = 0;
+	int time_freeze_ = 0;
+	bool in_dialog_ = false;
+	int x_resolution_ = 0, y_resolution_ = 0;
+	variant vars_;
+	level_solid_map solid_, standable_;
+	std::string title_;
+	rect boundaries_;
+	std::vector<solid_rect> solid_rects_;
+	// Areas given to set_solid_area, in order, re-applied at each refresh.
+	std::vector<std::pair<rect, bool>> solid_areas_;
+	std::vector<level_tile> tiles_;
+	mutable std::vector<level_tile> tiles_by_position_;
+	std::set<int> layers_;
+	std::set<int> hidden_layers_;
+	int highlight_layer_ = INT_MIN;
+	std::vector<rect> opaque_rects_;
+
+	std::vector<entity_ptr> chars_;
+	std::vector<entity_ptr> active_chars_, new_chars_;
+	mutable std::vector<entity_ptr> solid_chars_;
+	// Follows solid_chars_: rebuilt with it, told of every move.
+	mutable solid_char_index solid_index_;
+	bool use_index_ = true;
+	std::map<std::string, entity_ptr> chars_by_label_;
+	entity_ptr player_, script_player_;
+	std::vector<entity_ptr> players_;
+	std::vector<variant> vod_chars_;
+	variant serialized_objects_;
+	std::vector<variant> compiled_tiles_;
+	int num_compiled_tiles_ = 0;
+	std::vector<std::vector<entity_ptr>> groups_;
+	rect active_area_;
+
+	portal left_portal_, right_portal_;
+	std::vector<portal> portals_;
+	bool entered_portal_active_ = false;
+	portal entered_portal_;
+
+	// The background and water stay as their document values until those
+	// parts of the level are built: an id text or a node.
+	variant background_;
+	point background_offset_;
+	variant water_;
+	// Formula texts whose values objects draw beside themselves.
+	std::vector<std::string> debug_properties_;
+	int widest_tile_ = 0, highest_tile_ = 0;
+	std::map<int, tile_map> tile_maps_;
+	int xscale_ = 100, yscale_ = 100;
+	// Hex layers as their nodes, in zorder order; they are written back as
+	// they were read.
+	std::vector<variant> hex_maps_;
+
+	bool editor_ = false;
+	entity_ptr editor_highlight_;
+	std::vector<entity_ptr> editor_selection_;
+	bool show_foreground_ = true, show_background_ = true;
+	bool dark_ = false;
+	graphics::color_transform dark_color_;
+	point auto_move_camera_;
+	int air_resistance_ = 20, water_resistance_ = 100;
+	game_logic::const_formula_ptr camera_rotation_;
+	std::string camera_rotation_text_;
+	bool end_game_ = false;
+	std::vector<std::string> preloads_;
+	std::map<std::string, variant> movement_scripts_;
+	std::shared_ptr<point> lock_screen_;
+	int tiles_freeze_count_ = 0;
+	std::vector<std::string> gui_algorithm_names_;
+	std::set<std::string> hidden_object_classifications_;
+	unsigned palettes_used_ = 0;
+	int background_palette_ = -1;
+	int segment_width_ = 0, segment_height_ = 0;
+	std::string sub_levels_text_;
+	bool allow_touch_controls_ = true;
+	// Copies are not live levels.
+	bool live_ = false;
+};
+
+// Every level built from a document and still alive.
+std::set<level *> &get_all_levels_set();

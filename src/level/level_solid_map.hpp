@@ -1,0 +1,110 @@
+#pragma once
+// level_solid_map: a level's solid ground as a sparse grid of 32 x 32-pixel
+// cells that grows in all four directions.
+//
+// Pixel (x, y) lies in cell (floor(x / 32), floor(y / 32)) at offset
+// (x mod 32, y mod 32), rounding toward negative infinity, so offsets are
+// always 0..31. Rows and cells of negative index live in their own vectors
+// at index -1 - i. A lookup is two vector reads and one bit test, and
+// queries never grow the grid.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "objects/level_view.hpp"
+
+// One existing cell. Bit c of word r is the pixel at column c of row r.
+struct tile_solid_info {
+	uint32_t bits[32] = {};
+	// Surface of the whole cell; damage -1 means not set yet.
+	surface_info info{0, 0, -1, nullptr};
+	// The whole cell is solid and bits are ignored.
+	bool all_solid = false;
+};
+
+// The interned copy of a surface text; interned texts live as long as the
+// process, so surfaces can point at them freely.
+const std::string *intern_surface_text(const std::string &text);
+
+class level_solid_map
+{
+public:
+	level_solid_map() = default;
+	~level_solid_map() = default;
+	// Grids are never copied: a copy starts empty and assigning leaves the
+	// target as it was. Cells are owned by exactly one grid.
+	level_solid_map(const level_solid_map &) {}
+	level_solid_map &operator=(const level_solid_map &) { return *this; }
+
+	// The cell of pixel (x, y), or null.
+	const tile_solid_info *cell_at_pixel(int x, int y) const { return get(point(floor_div(x), floor_div(y))); }
+	// Whether pixel (x, y) is solid; *info, when asked, receives the surface
+	// of the hit cell.
+	bool pixel(int x, int y, const surface_info **info = nullptr) const
+	{
+		const tile_solid_info *c = cell_at_pixel(x, y);
+		if(c == nullptr || !(c->all_solid || (c->bits[y & 31] >> (x & 31) & 1u))) {
+			return false;
+		}
+		if(info) {
+			*info = &c->info;
+		}
+		return true;
+	}
+
+	const tile_solid_info *get(const point &cell) const
+	{
+		const std::vector<row> &rows = cell.y >= 0 ? pos_rows_ : neg_rows_;
+		const size_t ry = cell.y >= 0 ? size_t(cell.y) : size_t(-1 - cell.y);
+		if(ry >= rows.size()) {
+			return nullptr;
+		}
+		const row &r = rows[ry];
+		const std::vector<std::unique_ptr<tile_solid_info>> &cells = cell.x >= 0 ? r.pos : r.neg;
+		const size_t cx = cell.x >= 0 ? size_t(cell.x) : size_t(-1 - cell.x);
+		return cx < cells.size() ? cells[cx].get() : nullptr;
+	}
+	tile_solid_info &get_or_create(const point &cell);
+	void erase(const point &cell);
+	void clear();
+	// ORs every cell of other into the cell (x + dx, y + dy) of this grid;
+	// surfaces take the larger friction, traction and damage and other's text
+	// when it has one.
+	void merge(const level_solid_map &other, int dx, int dy);
+
+	// Visits every existing cell with its cell coordinates.
+	template <typename F> void for_each_cell(F f) const
+	{
+		visit_rows(pos_rows_, false, f);
+		visit_rows(neg_rows_, true, f);
+	}
+
+	static int floor_div(int v) { return v >= 0 ? v / 32 : -((-(v + 1)) / 32) - 1; }
+
+private:
+	struct row {
+		std::vector<std::unique_ptr<tile_solid_info>> pos, neg;
+	};
+	template <typename F> static void visit_rows(const std::vector<row> &rows, bool negative, F &f)
+	{
+		for(size_t y = 0; y != rows.size(); ++y) {
+			const int cy = negative ? -1 - int(y) : int(y);
+			for(size_t x = 0; x != rows[y].pos.size(); ++x) {
+				if(rows[y].pos[x]) {
+					f(point(int(x), cy), *rows[y].pos[x]);
+				}
+			}
+			for(size_t x = 0; x != rows[y].neg.size(); ++x) {
+				if(rows[y].neg[x]) {
+					f(point(-1 - int(x), cy), *rows[y].neg[x]);
+				}
+			}
+		}
+	}
+	std::unique_ptr<tile_solid_info> &slot(const point &cell);
+
+	std::vector<row> pos_rows_, neg_rows_;
+};

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/gl_window.hpp"
+#include "graphics/image_dir.hpp"
+#include "level/level.hpp"
+#include "level/level_solid_map.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/tile_pattern_fixture.hpp"
+#include "values/json_parser.hpp"
+
+namespace
+{
+variant doc(const std::string &text)
+{
+	return json::parse(text, json::JSON_PARSE_PLAIN);
+}
+
+level_ptr empty_level(const std::string &keys = "")
+{
+	return level_ptr(new level(
+	    "solid.cfg", doc("{preloads: '', auto_move_camera: [0, 0]" + (keys.empty() ? "" : ", " + keys) + "}")));
+}
+
+int count_cells(const level_solid_map &g)
+{
+	int n = 0;
+	g.for_each_cell([&n](const point &, const tile_solid_info &) { ++n; });
+	return n;
+}
+
+TEST(LevelSolidMap, FourQuadrants)
+{
+	const struct {
+		point pixel, cell, offset;
+	} rows[] = {
+	    {point(-1, -1), point(-1, -1), point(31, 31)}, {point(-32, 0), point(-1, 0), point(0, 0)},
+	    {point(31, 32), point(0, 1), point(31, 0)},    {point(-33, -64), point(-2, -2), point(31, 0)},
+	    {point(0, 0), point(0, 0), point(0, 0)},       {point(100, -1), point(3, -1), point(4, 31)},
+	};
+	for(const auto &r : rows) {
+		level_solid_map g;
+		g.get_or_create(r.cell).bits[r.offset.y] |= 1u << r.offset.x;
+		EXPECT_TRUE(g.pixel(r.pixel.x, r.pixel.y)) << r.pixel;
+		EXPECT_FALSE(g.pixel(r.pixel.x + 1, r.pixel.y)) << r.pixel;
+		EXPECT_FALSE(g.pixel(r.pixel.x, r.pixel.y - 1)) << r.pixel;
+
+		const level_ptr lvl = empty_level();
+		lvl->add_solid(r.pixel.x, r.pixel.y, 1, 2, 3, "ice");
+		const surface_info *info = nullptr;
+		EXPECT_TRUE(lvl->solid(r.pixel.x, r.pixel.y, &info)) << r.pixel;
+		EXPECT_EQ(*info->info, "ice");
+		EXPECT_FALSE(lvl->solid(r.pixel.x - 1, r.pixel.y)) << r.pixel;
+		EXPECT_TRUE(lvl->may_be_solid_in_rect(rect(r.pixel.x, r.pixel.y, 1, 1))) << r.pixel;
+	}
+
+	level_solid_map g;
+	g.get_or_create(point(0, 0)).all_solid = true;
+	EXPECT_FALSE(g.pixel(1000000, 0));
+	EXPECT_FALSE(g.pixel(0, -1000000));
+	EXPECT_EQ(count_cells(g), 1);
+	level_solid_map copy(g);
+	EXPECT_EQ(count_cells(copy), 0);
+	g.erase(point(0, 0));
+	EXPECT_FALSE(g.pixel(5, 5));
+
+	// Merging ORs the bits and keeps the larger surface values.
+	level_solid_map a, b;
+	a.get_or_create(point(1, 1)).bits[0] = 1;
+	a.get_or_create(point(1, 1)).info.friction = 7;
+	b.get_or_create(point(0, 0)).bits[0] = 2;
+	b.get_or_create(point(0, 0)).info.friction = 3;
+	a.merge(b, 1, 1);
+	EXPECT_TRUE(a.pixel(32, 32));
+	EXPECT_TRUE(a.pixel(33, 32));
+	EXPECT_EQ(a.get(point(1, 1))->info.friction, 7);
+}
+
+TEST(LevelSolidity, Queries)
+{
+	const level_ptr lvl = empty_level();
+	lvl->add_solid_rect(0, 0, 64, 32, 5, 6, 2, "");
+	EXPECT_TRUE(lvl->solid(63, 31));
+	EXPECT_FALSE(lvl->solid(64, 0));
+	EXPECT_TRUE(lvl->solid(60, 30, 10, 10, nullptr));
+	EXPECT_FALSE(lvl->solid(10, 10, 0, 5));
+	EXPECT_FALSE(lvl->solid(10, 10, -3, 5));
+	EXPECT_TRUE(lvl->solid(rect(63, 31, 1, 1)));
+	EXPECT_FALSE(lvl->solid(rect(64, 32, 10, 10)));
+	EXPECT_FALSE(lvl->may_be_solid_in_rect(rect(64, 0, 0, 0)));
+	EXPECT_TRUE(lvl->may_be_solid_in_rect(rect(63, 1, 0, 0)));
+	EXPECT_TRUE(lvl->may_be_solid_in_rect(rect(-10, -10, 11, 11)));
+
+	// Clearing part of a whole cell clears exactly those pixels.
+	lvl->set_solid_area(rect(4, 4, 2, 3), false);
+	for(int y = 0; y != 32; ++y) {
+		for(int x = 0; x != 32; ++x) {
+			EXPECT_EQ(lvl->solid(x, y), !(x >= 4 && x < 6 && y >= 4 && y < 7)) << x << "," << y;
+		}
+	}
+	lvl->set_solid_area(rect(200, 200, 1, 1), true);
+	const surface_info *info = nullptr;
+	EXPECT_TRUE(lvl->solid(200, 200, &info));
+	EXPECT_EQ(info->friction, 0);
+	lvl->set_solid_area(rect(200, 200, 1, 1), false);
+	EXPECT_FALSE(lvl->solid(200, 200));
+	EXPECT_TRUE(lvl->may_be_solid_in_rect(rect(200, 200, 1, 1))); // the empty cell stays
+
+	// Standable ground that is not solid.
+	lvl->add_standable(300, 300, 1, 1, 0, "");
+	EXPECT_FALSE(lvl->solid(300, 300));
+	EXPECT_TRUE(lvl->standable(300, 300));
+	EXPECT_TRUE(lvl->standable(rect(299, 299, 2, 2)));
+}
+
+TEST(LevelSolidity, SolidRegions)
+{
+	const level_ptr lvl = empty_level();
+	lvl->add_solid_rect(0, 0, 32, 32, 0, 0, 0, "");
+	lvl->add_solid(32, 0, 0, 0, 0, "");
+	lvl->add_solid(0, 63, 0, 0, 0, "");
+	lvl->add_solid(96, 0, 0, 0, 0, ""); // not connected
+	lvl->set_solid_area(rect(200, 0, 1, 1), false);
+	const std::vector<point> l_shape{point(0, 0), point(0, 1), point(1, 0)};
+	for(const point &p : {point(5, 5), point(40, 10), point(1, 40)}) {
+		EXPECT_EQ(lvl->solid_tile_region_at(p.x, p.y), l_shape) << p;
+	}
+	EXPECT_TRUE(lvl->solid_tile_region_at(200, 0).empty());
+	EXPECT_TRUE(lvl->solid_tile_region_at(-500, 0).empty());
+}
+
+TEST(LevelSolidity, RefreshKeepsGroundOutsideTiles)
+{
+	const level_ptr lvl = empty_level("solid_rect: {rect: [0, 100, 99, 100]}");
+	lvl->set_solid_area(rect(500, 0, 2, 2), true);
+	lvl->set_solid_area(rect(0, 100, 1, 1), false);
+	lvl->add_solid(700, 0, 0, 0, 0, ""); // neither kind: gone after a refresh
+	lvl->rebuild_tiles();
+	EXPECT_TRUE(lvl->solid(99, 100));
+	EXPECT_FALSE(lvl->solid(0, 100));
+	EXPECT_TRUE(lvl->solid(501, 1));
+	EXPECT_FALSE(lvl->solid(700, 0));
+
+	lvl->add_solid(700, 0, 0, 0, 0, "");
+	lvl->freeze_rebuild_tiles(true);
+	lvl->freeze_rebuild_tiles(true);
+	lvl->rebuild_tiles();
+	lvl->freeze_rebuild_tiles(false);
+	EXPECT_TRUE(lvl->solid(700, 0));
+	lvl->freeze_rebuild_tiles(false);
+	EXPECT_FALSE(lvl->solid(700, 0));
+}
+
+class LevelTilesGl : public testing::Test
+{
+protected:
+	void SetUp() override { gl_window::ensure(); }
+	level_object_ptr def(const std::string &keys)
+	{
+		return level_object_ptr(
+		    new level_object(doc("{image: 'tile_fixtures/sheet64.png', tiles: '0', " + keys + "}")));
+	}
+	static level_tile place(const level_object_ptr &d, int x, int y, int zorder = 0, bool face_right = true)
+	{
+		level_tile t;
+		t.x = x;
+		t.y = y;
+		t.zorder = t.layer_from = zorder;
+		t.object = d.get();
+		t.face_right = face_right;
+		return t;
+	}
+
+	scoped_image_dir images_;
+};
+
+TEST_F(LevelTilesGl, TileSolidity)
+{
+	const level_object_ptr block = def("solid: true, damage: 5"), soft = def("solid: true, damage: 0, friction: 9"),
+	                       ledge = def("solid: true, passthrough: true"), none = def("id: 'air'");
+	const level_ptr lvl = empty_level();
+	EXPECT_EQ(lvl->widest_tile(), 0);
+	lvl->add_tile_solid(place(block, 0, 0, 999));
+	lvl->add_tile_solid(place(block, 64, 0, 1000));
+	lvl->add_tile_solid(place(ledge, 128, 0));
+	lvl->add_tile_solid(place(none, 192, 0));
+	EXPECT_TRUE(lvl->solid(31, 31));
+	EXPECT_FALSE(lvl->solid(64, 0));
+	EXPECT_FALSE(lvl->solid(128, 0));
+	EXPECT_TRUE(lvl->standable(128, 0));
+	EXPECT_TRUE(lvl->standable(159, 0));
+	EXPECT_FALSE(lvl->standable(128, 1));
+	EXPECT_FALSE(lvl->may_be_solid_in_rect(rect(192, 0, 32, 32)));
+	EXPECT_EQ(lvl->widest_tile(), 32);
+	EXPECT_EQ(lvl->highest_tile(), 32);
+
+	// The smaller damage of two tiles in one cell; the last surface wins.
+	lvl->add_tile_solid(place(soft, 0, 0));
+	const surface_info *info = nullptr;
+	EXPECT_TRUE(lvl->solid(0, 0, &info));
+	EXPECT_EQ(info->damage, 0);
+	EXPECT_EQ(info->friction, 9);
+}
+
+TEST_F(LevelTilesGl, ShapedTilesMatchTheirBitmaps)
+{
+	const level_object_ptr shapes[] = {
+	    def("rect: [{x: 0, y: 0, w: 4, h: 32}]"),
+	    def("solid_heights: [3, 10, 20, 31]"),
+	    def("solid: 'diagonal'"),
+	};
+	const point places[] = {point(0, 0), point(16, 8), point(-20, -40), point(-32, 31)};
+	for(const level_object_ptr &d : shapes) {
+		for(const point &at : places) {
+			for(bool right : {true, false}) {
+				const level_ptr lvl = empty_level();
+				lvl->add_tile_solid(place(d, at.x, at.y, 0, right));
+				for(int r = -1; r != 33; ++r) {
+					for(int c = -1; c != 33; ++c) {
+						// Facing left mirrors the definition's columns.
+						const bool want = d->is_solid(right ? c : 31 - c, r) && c >= 0 && c < 32;
+						GTEST_ASSERT_EQ(lvl->solid(at.x + c, at.y + r), want)
+						    << at << " right " << right << " at " << c << "," << r;
+					}
+				}
+			}
+		}
+	}
+	// The first shape is the four left columns; facing left, the four right.
+	const level_ptr lvl = empty_level();
+	lvl->add_tile_solid(place(shapes[0], 0, 0, 0, false));
+	EXPECT_TRUE(lvl->solid(28, 5));
+	EXPECT_FALSE(lvl->solid(3, 5));
+}
+
+TEST_F(LevelTilesGl, TileLayers)
+{
+	tile_pattern_dir patterns;
+	const level_ptr lvl = empty_level("tile_map: [{x: -64, y: 0, zorder: 3, tiles: 'g,g,g', unique_tiles: 'g'}, "
+	                                  "{x: 0, y: 0, zorder: -2, tiles: 'w', unique_tiles: 'w'}]");
+	// Sorted by zorder, then y, then x.
+	const std::vector<level_tile> &tiles = lvl->tiles();
+	GTEST_ASSERT_FALSE(tiles.empty());
+	for(size_t i = 1; i < tiles.size(); ++i) {
+		const level_tile &a = tiles[i - 1], &b = tiles[i];
+		EXPECT_TRUE(a.zorder < b.zorder || (a.zorder == b.zorder && (a.y < b.y || (a.y == b.y && a.x <= b.x))));
+	}
+	EXPECT_TRUE(lvl->layers().count(3));
+	EXPECT_TRUE(lvl->layers().count(-2));
+
+	const auto at = lvl->tiles_at(-1, 5);
+	GTEST_ASSERT_NE(at.first, at.second);
+	for(auto i = at.first; i != at.second; ++i) {
+		EXPECT_EQ(i->x, -32);
+		EXPECT_EQ(i->y, 0);
+	}
+	EXPECT_EQ(lvl->tiles_at(500, 500).first, lvl->tiles_at(500, 500).second);
+
+	const struct {
+		int x1, y1, x2, y2;
+		std::vector<std::string> ids;
+	} rects[] = {
+	    {0, 0, 0, 0, {"g"}},         {-32, 0, -32, 0, {"g"}},
+	    {-1, 0, -33, 0, {"g", "g"}}, {-64, 0, 31, 32, {"g", "", "g", "", "g", ""}},
+	    {40, 0, 40, 0, {""}},
+	};
+	for(const auto &r : rects) {
+		std::vector<std::string> ids;
+		lvl->get_tile_rect(3, r.x1, r.y1, r.x2, r.y2, ids);
+		EXPECT_EQ(ids, r.ids) << r.x1 << "," << r.y1 << " " << r.x2 << "," << r.y2;
+	}
+	std::vector<std::string> missing;
+	lvl->get_tile_rect(77, 0, 0, 100, 100, missing);
+	EXPECT_EQ(missing, std::vector<std::string>{""});
+
+	std::map<int, std::vector<std::string>> all;
+	lvl->get_all_tile_rect(0, 0, 0, 0, all);
+	EXPECT_EQ(all.size(), 2u);
+	lvl->hidden_layers().insert(-2);
+	all.clear();
+	lvl->get_all_tile_rect(64, 0, 64, 0, all);
+	EXPECT_TRUE(all.empty());
+
+	// Layers are written in zorder order and read back to the same tiles.
+	const std::vector<variant> written = lvl->write()["tile_map"].as_list();
+	GTEST_ASSERT_EQ(written.size(), 2u);
+	EXPECT_EQ(written[0]["zorder"].as_int(), -2);
+	EXPECT_EQ(written[1]["zorder"].as_int(), 3);
+	const level again("again.cfg", lvl->write());
+	EXPECT_EQ(again.tiles().size(), tiles.size());
+
+	// A rebuild gives the same tiles.
+	const size_t count = tiles.size();
+	lvl->rebuild_tiles();
+	EXPECT_EQ(lvl->tiles().size(), count);
+}
+} // namespace
