@@ -285,3 +285,14 @@ TEST(LevelWater, ReadAndWrittenBack)
 	EXPECT_TRUE(dry->write().has_key("water"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(LevelDrawGl, TilesBeyondTheVertexRangeAreAnAssertion)
+{
+	const level_ptr lvl = make_level("tile_map: [{x: 40000, y: 0, zorder: 1, tiles: 'a'}]");
+	lvl->set_editor(true);
+	const assert_recover_scope recover;
+	EXPECT_THROW(lvl->rebuild_tile_draw_layers(), validation_failure_exception);
+}
+} // namespace
