@@ -23,6 +23,7 @@
 #include "graphics/color_utils.hpp"
 #include "level/level_draw.hpp"
 #include "level/level_solid_map.hpp"
+#include "level/level_tile_rebuild.hpp"
 #include "level/solid_char_index.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
@@ -270,6 +271,48 @@ public:
 	// One cycle of the water against this level's ground.
 	void process_water();
 
+	// --- Background tile rebuild (level/level_tile_rebuild.cpp). ---
+	// Requests a rebuild of the placed tiles of the layers of these zorders
+	// (empty: every layer) on a worker thread; while one runs or rebuilds are
+	// paused, requests are merged into one further rebuild.
+	void start_rebuild_tiles_in_background(const std::vector<int> &layers);
+	// Polled once per frame: when the worker has finished, swaps its tiles in
+	// for those the requested layers made and refreshes.
+	void complete_rebuild_tiles_in_background();
+	void pause_background_tile_rebuilds();
+	// Starts what is pending (everything when nothing specific is); with a
+	// worker running, asks for one more rebuild after it.
+	void resume_background_tile_rebuilds();
+	// Counts completed background rebuilds in the process.
+	static int tile_rebuild_state_id();
+	const level_tile_rebuild_info &tile_rebuild_state() const { return tile_rebuild_.info(); }
+
+	// --- Editing the tile layers (level/level_editing.cpp). ---
+	// These change only the layers; the placed tiles follow with a rebuild.
+	// Cells are walked column by column, as get_tile_rect reads them, and a
+	// short list repeats its last id; true when a cell changed.
+	bool add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles);
+	void add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile);
+	// Empties the rectangle on every visible layer.
+	void clear_tile_rect(int x1, int y1, int x2, int y2);
+	// Speeds in percent of the view's movement; creates the layer if needed.
+	void set_tile_layer_speed(int zorder, int x_speed, int y_speed);
+	void hide_tile_layer(int zorder, bool hidden);
+	// Adds the zorder of every placed tile to *all_layers; replaces
+	// *hidden_layers by the hidden ones.
+	void get_tile_layers(std::set<int> *all_layers, std::set<int> *hidden_layers = nullptr) const;
+	// Rebuilds the placed tiles and solidity inside r only; nothing while
+	// frozen, and no "level_tiles_refreshed".
+	void rebuild_tiles_rect(const rect &r);
+	void rebuild_tiles_around(int x1, int y1, int x2, int y2);
+	void flip_tile_variations(int xtile, int ytile, int delta);
+	// Placed tiles changed directly, without the layers.
+	void add_tile(const level_tile &t);
+	void remove_tiles_at(int x, int y);
+	const level_tile *get_tile_at(int x, int y) const;
+	// The first pattern variation count above 1 at the tile cell, else 1.
+	int variations(int xtile, int ytile) const;
+
 protected:
 	// For levels that stand in a processing cycle of their own.
 	void set_cycle(int cycle) { cycle_ = cycle; }
@@ -386,6 +429,8 @@ private:
 
 	// Copies are not live levels.
 	bool live_ = false;
+	// The background tile rebuild; joins a running worker on destruction.
+	level_tile_rebuild_slot tile_rebuild_;
 };
 
 // Every level built from a document and still alive.

@@ -1,0 +1,202 @@
+#include <algorithm>
+#include <iostream>
+
+#include "level/level.hpp"
+
+namespace
+{
+bool tile_order(const level_tile &a, const level_tile &b)
+{
+	if(a.zorder != b.zorder) {
+		return a.zorder < b.zorder;
+	}
+	if(a.y != b.y) {
+		return a.y < b.y;
+	}
+	return a.x < b.x;
+}
+
+bool position_order(const level_tile &a, const level_tile &b)
+{
+	return a.y != b.y ? a.y < b.y : a.x < b.x;
+}
+
+int round_down_to_tile(int v)
+{
+	return level_solid_map::floor_div(v) * 32;
+}
+
+bool tile_holds(const level_tile &t, int x, int y)
+{
+	const int w = t.object ? t.object->width() : 32, h = t.object ? t.object->height() : 32;
+	return x >= t.x && x < t.x + w && y >= t.y && y < t.y + h;
+}
+} // namespace
+
+bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles)
+{
+	if(tiles.empty()) {
+		return false;
+	}
+	if(x2 < x1) {
+		std::swap(x1, x2);
+	}
+	if(y2 < y1) {
+		std::swap(y1, y2);
+	}
+	x1 = round_down_to_tile(x1);
+	y1 = round_down_to_tile(y1);
+	x2 = round_down_to_tile(x2) + 32;
+	y2 = round_down_to_tile(y2) + 32;
+
+	tile_map &layer = tile_maps_[zorder];
+	layer.set_zorder(zorder);
+	bool changed = false;
+	size_t i = 0;
+	for(int x = x1; x < x2; x += 32) {
+		for(int y = y1; y < y2; y += 32) {
+			changed = layer.set_tile(x, y, tiles[i]) || changed;
+			if(i + 1 < tiles.size()) {
+				++i;
+			}
+		}
+	}
+	return changed;
+}
+
+void level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile)
+{
+	add_tile_rect_vector(zorder, x1, y1, x2, y2, std::vector<std::string>(1, tile));
+}
+
+void level::clear_tile_rect(int x1, int y1, int x2, int y2)
+{
+	const std::vector<std::string> empty(1);
+	const std::set<int> zorders = layers_;
+	for(int zorder : zorders) {
+		if(!hidden_layers_.count(zorder)) {
+			add_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
+		}
+	}
+}
+
+void level::set_tile_layer_speed(int zorder, int x_speed, int y_speed)
+{
+	tile_map &layer = tile_maps_[zorder];
+	layer.set_zorder(zorder);
+	layer.set_speed(x_speed, y_speed);
+}
+
+void level::hide_tile_layer(int zorder, bool hidden)
+{
+	if(hidden) {
+		hidden_layers_.insert(zorder);
+	} else {
+		hidden_layers_.erase(zorder);
+	}
+}
+
+void level::get_tile_layers(std::set<int> *all_layers, std::set<int> *hidden_layers) const
+{
+	if(all_layers) {
+		for(const level_tile &t : tiles_) {
+			all_layers->insert(t.zorder);
+		}
+	}
+	if(hidden_layers) {
+		*hidden_layers = hidden_layers_;
+	}
+}
+
+void level::rebuild_tiles_rect(const rect &r)
+{
+	if(tiles_freeze_count_ > 0) {
+		return;
+	}
+	for(int x = r.x(); x < r.x2(); x += 32) {
+		for(int y = r.y(); y < r.y2(); y += 32) {
+			const point cell(level_solid_map::floor_div(x), level_solid_map::floor_div(y));
+			solid_.erase(cell);
+			standable_.erase(cell);
+		}
+	}
+	const auto inside = [&r](const level_tile &t) {
+		return t.x >= r.x() && t.x < r.x2() && t.y >= r.y() && t.y < r.y2();
+	};
+	tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(), inside), tiles_.end());
+	std::vector<level_tile> built;
+	for(const auto &layer : tile_maps_) {
+		layer.second.build_tiles(&built, &r);
+	}
+	for(const level_tile &t : built) {
+		// The build covers whole rows and columns; tiles outside r were kept.
+		if(!t.object || !inside(t)) {
+			continue;
+		}
+		add_tile_solid(t);
+		tiles_.push_back(t);
+		layers_.insert(t.zorder);
+	}
+	if(!std::is_sorted(tiles_.begin(), tiles_.end(), tile_order)) {
+		std::sort(tiles_.begin(), tiles_.end(), tile_order);
+	}
+	tiles_by_position_ = tiles_;
+	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+	tile_draw_layers_stale_ = true;
+}
+
+void level::rebuild_tiles_around(int x1, int y1, int x2, int y2)
+{
+	rebuild_tiles_rect(rect(x1 - 128, y1 - 128, x2 - x1 + 256, y2 - y1 + 256));
+}
+
+void level::flip_tile_variations(int xtile, int ytile, int delta)
+{
+	for(auto &layer : tile_maps_) {
+		std::cerr << "get_variations zorder: " << layer.first << "\n";
+		if(layer.second.num_variations_at(xtile, ytile) > 1) {
+			layer.second.flip_variation(xtile, ytile, delta);
+		}
+	}
+	rebuild_tiles_rect(rect(xtile * 32, ytile * 32, 32, 32));
+}
+
+void level::add_tile(const level_tile &t)
+{
+	const auto at =
+	    std::find_if(tiles_.begin(), tiles_.end(), [&t](const level_tile &o) { return o.zorder >= t.zorder; });
+	tiles_.insert(at, t);
+	add_tile_solid(t);
+	layers_.insert(t.zorder);
+	tiles_by_position_ = tiles_;
+	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+	tile_draw_layers_stale_ = true;
+}
+
+void level::remove_tiles_at(int x, int y)
+{
+	tiles_.erase(
+	    std::remove_if(tiles_.begin(), tiles_.end(), [x, y](const level_tile &t) { return tile_holds(t, x, y); }),
+	    tiles_.end());
+	tiles_by_position_ = tiles_;
+	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+	tile_draw_layers_stale_ = true;
+}
+
+const level_tile *level::get_tile_at(int x, int y) const
+{
+	const auto at =
+	    std::find_if(tiles_.begin(), tiles_.end(), [x, y](const level_tile &t) { return tile_holds(t, x, y); });
+	return at == tiles_.end() ? nullptr : &*at;
+}
+
+int level::variations(int xtile, int ytile) const
+{
+	for(const auto &layer : tile_maps_) {
+		const int n = layer.second.num_variations_at(xtile, ytile);
+		if(n > 1) {
+			return n;
+		}
+	}
+	return 1;
+}
