@@ -10,6 +10,7 @@
 #include "app/video_session.hpp"
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "testing/unit_test.hpp"
 #include "values/checksum.hpp"
@@ -24,6 +25,7 @@ void print_help()
 	             "  --tests                    run the built-in unit tests and exit\n"
 	             "  --benchmarks[=NAME,...]    run all (or the named) benchmarks and exit\n"
 	             "  --utility=NAME [ARGS...]   run a command-line utility with the arguments after it\n"
+	             "  --compiled, --no-compiled  levels from their compiled copies (off by default)\n"
 	             "  --failing-tests            also run tests that are known to fail\n"
 	             "  --serialize-bad-objects    write unwritable objects as a placeholder\n"
 	             "  --max-value-size=N         most elements or bytes a formula value may grow to\n"
@@ -112,6 +114,9 @@ int main(int argc, char **argv)
 		} else if(arg.compare(0, 13, "--benchmarks=") == 0) {
 			benchmarks = true;
 			benchmark_names = split(arg.substr(13), ',', REMOVE_EMPTY);
+		} else if(arg == "--compiled" || arg == "--no-compiled") {
+			// Levels and tiles from their compiled copies under data/compiled/.
+			preferences::set_load_compiled(arg == "--compiled");
 		} else if(arg.compare(0, 10, "--utility=") == 0) {
 			utility = arg.substr(10);
 			utility_given = true;

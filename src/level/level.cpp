@@ -10,9 +10,15 @@
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "formula/string_expression.hpp"
 #include "graphics/controls.hpp"
 #include "graphics/surface_palette.hpp"
+#include "graphics/texture.hpp"
+#include "level/level_files.hpp"
 #include "objects/frame.hpp"
+#include "objects/player_info.hpp"
+#include "tiles/compiled_tiles.hpp"
+#include "values/pml_formula_callable.hpp"
 #include "values/variant_utils.hpp"
 
 namespace
@@ -87,6 +93,53 @@ int cells_spanned(int start, int length)
 }
 } // namespace
 
+// --- Loading: the document of a name and the chain of levels being built. ---
+namespace
+{
+// The names of the levels under construction, outermost first: a level
+// whose sub-levels lead back to it would otherwise recurse without end.
+std::vector<std::string> &levels_under_construction()
+{
+	static std::vector<std::string> names;
+	return names;
+}
+
+class construction_scope
+{
+public:
+	explicit construction_scope(const std::string &name) { levels_under_construction().push_back(name); }
+	~construction_scope() { levels_under_construction().pop_back(); }
+	construction_scope(const construction_scope &) = delete;
+	construction_scope &operator=(const construction_scope &) = delete;
+};
+
+// The document to build the level from: the one given, or the one its name
+// reads. A saved game of another engine version is replaced by the document
+// of the level it names, keeping only its first player (*saved_player) and
+// the objects that player refers to.
+variant level_document(const std::string &name, variant node, variant *saved_player)
+{
+	if(node.is_null()) {
+		node = load_level_document(name);
+	}
+	ASSERT_MSG(!node.is_null(), "LOAD LEVEL VOD FOR ", name, " FAILED");
+	if(!preferences::load_compiled() || (name != "save.cfg" && name != "autosave.cfg") ||
+	   node["version"].as_string() == preferences::version()) {
+		return node;
+	}
+	std::cerr << "DIFFERENT VERSION LEVEL\n";
+	for(const variant &c : variant_as_node_list(node["character"])) {
+		if(c["is_human"].as_bool(false)) {
+			*saved_player = c;
+			break;
+		}
+	}
+	variant doc = node.has_key("id") ? load_level_document(node["id"].as_string()) : node;
+	ASSERT_MSG(!doc.is_null(), "LOAD LEVEL VOD FOR ", node["id"].as_string(), " FAILED");
+	return doc.add_attr(variant("serialized_objects"), doc["serialized_objects"] + node["serialized_objects"]);
+}
+} // namespace
+
 std::set<level *> &get_all_levels_set()
 {
 	static std::set<level *> levels;
@@ -94,17 +147,29 @@ std::set<level *> &get_all_levels_set()
 }
 
 level::level(const std::string &name, variant node)
-    : id_(node["id"].as_string_or_default(name.c_str())), dark_color_(0, 0, 0, 0)
-{
+try : id_(name), dark_color_(0, 0, 0, 0) {
 	live_ = true;
 	get_all_levels_set().insert(this);
 	layers_.insert(0);
+	std::cerr << "in level constructor...\n";
+	const Uint32 start_time = SDL_GetTicks();
+	const construction_scope constructing(name);
+	variant saved_player;
+	node = level_document(name, node, &saved_player);
+	id_ = node["id"].as_string_or_default(name.c_str());
 
 	music_ = optional_string(node, "music");
 	replay_data_ = optional_string(node, "replay_data");
 	cycle_ = node["cycle"].as_int(0);
 	for(const variant &c : variant_as_node_list(node["character"])) {
-		vod_chars_.push_back(c);
+		// A saved player carried over from an older saved game stands in
+		// for the level's own players.
+		if(saved_player.is_null() || !c["is_human"].as_bool(false)) {
+			vod_chars_.push_back(c);
+		}
+	}
+	if(!saved_player.is_null()) {
+		vod_chars_.push_back(saved_player);
 	}
 	serialized_objects_ = node["serialized_objects"];
 	dark_ = node["dark"].as_bool(false);
@@ -116,7 +181,9 @@ level::level(const std::string &name, variant node)
 		vars_ = variant(variant_map_type());
 	}
 	segment_width_ = node["segment_width"].as_int(0);
+	ASSERT_MSG(segment_width_ % 32 == 0, "segment_width in ", id_, " is not divisible by 32");
 	segment_height_ = node["segment_height"].as_int(0);
+	ASSERT_MSG(segment_height_ % 32 == 0, "segment_height in ", id_, " is not divisible by 32");
 	x_resolution_ = node["x_resolution"].as_int(0);
 	y_resolution_ = node["y_resolution"].as_int(0);
 	title_ = optional_string(node, "title");
@@ -130,6 +197,7 @@ level::level(const std::string &name, variant node)
 	}
 	for(const std::string &r : split(optional_string(node, "opaque_rects"), ':')) {
 		opaque_rects_.push_back(rect(r));
+		std::cerr << "OPAQUE RECT: " << r << "\n";
 	}
 	xscale_ = node["xscale"].as_int(100);
 	yscale_ = node["yscale"].as_int(100);
@@ -159,6 +227,7 @@ level::level(const std::string &name, variant node)
 		background_palette_ = get_palette_id(node["background_palette"].as_string());
 	}
 
+	std::cerr << "building..." << SDL_GetTicks() << "\n";
 	read_tiles(node);
 
 	for(const variant &h : variant_as_node_list(node["hex_tile_map"])) {
@@ -167,6 +236,7 @@ level::level(const std::string &name, variant node)
 	std::stable_sort(hex_maps_.begin(), hex_maps_.end(), [](const variant &a, const variant &b) {
 		return a["zorder"].as_int(-1000) < b["zorder"].as_int(-1000);
 	});
+	std::cerr << "done building hex_tile_map..." << SDL_GetTicks() << "\n";
 
 	for(const variant &p : variant_as_node_list(node["portal"])) {
 		portals_.push_back(read_portal(p));
@@ -203,29 +273,50 @@ level::level(const std::string &name, variant node)
 	}
 
 	sub_levels_text_ = optional_string(node, "sub_levels");
+	load_sub_levels();
 	allow_touch_controls_ = node["touch_controls"].as_bool(true);
+	std::cerr << "done level constructor: " << (SDL_GetTicks() - start_time) << "\n";
+} catch(...) {
+	// The destructor does not run for a level that failed to construct.
+	get_all_levels_set().erase(this);
 }
 
 void level::read_tiles(const variant &node)
 {
-	for(const variant &t : variant_as_node_list(node["tile"])) {
+	const std::vector<variant> tile_nodes = variant_as_node_list(node["tile"]);
+	if(!tile_nodes.empty()) {
+		// The writer keeps tiles only through their layers.
+		std::cerr << "WARNING: " << id_ << ": " << tile_nodes.size()
+		          << " \"tile\" nodes are placed but will not be written back\n";
+	}
+	for(const variant &t : tile_nodes) {
 		level_tile tile;
 		if(level_object::read_level_tile(t, &tile)) {
 			tiles_.push_back(tile);
 		}
 	}
+	std::cerr << "done building..." << SDL_GetTicks() << "\n";
 	for(const variant &m : variant_as_node_list(node["tile_map"])) {
 		tile_map layer(m);
 		const int zorder = layer.zorder();
-		tile_maps_[zorder] = layer;
+		// A second layer of one zorder replaces the first, whose tiles stay.
+		tile_map &stored = tile_maps_[zorder];
+		stored = layer;
+		const size_t before = tiles_.size();
+		stored.build_tiles(&tiles_);
+		std::cerr << "LAYER " << zorder << " BUILT " << (tiles_.size() - before) << " tiles\n";
 	}
-	for(const auto &layer : tile_maps_) {
-		layer.second.build_tiles(&tiles_);
-	}
+	std::cerr << "done building tile_map..." << SDL_GetTicks() << "\n";
 	num_compiled_tiles_ = node["num_compiled_tiles"].as_int(0);
+	ASSERT_MSG(num_compiled_tiles_ >= 0, "num_compiled_tiles in ", id_, " is negative: ", num_compiled_tiles_);
+	const size_t first_compiled = tiles_.size();
+	tiles_.resize(first_compiled + size_t(num_compiled_tiles_));
+	std::vector<level_tile>::iterator slot = tiles_.begin() + std::ptrdiff_t(first_compiled);
 	for(const variant &c : variant_as_node_list(node["compiled_tiles"])) {
+		read_compiled_tiles(c, slot);
 		compiled_tiles_.push_back(c);
 	}
+	ASSERT_MSG(slot == tiles_.end(), "INCORRECT NUMBER OF COMPILED TILES");
 
 	// Tiles without a definition never reach solidity or drawing.
 	tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(), [](const level_tile &t) { return !t.object; }),
@@ -262,7 +353,7 @@ level::level(const level &o)
       movement_scripts_(o.movement_scripts_), lock_screen_(o.lock_screen_), tiles_freeze_count_(0),
       gui_algorithm_names_(o.gui_algorithm_names_), hidden_object_classifications_(o.hidden_object_classifications_),
       palettes_used_(o.palettes_used_), background_palette_(o.background_palette_), segment_width_(o.segment_width_),
-      segment_height_(o.segment_height_), sub_levels_text_(o.sub_levels_text_),
+      segment_height_(o.segment_height_), sub_levels_text_(o.sub_levels_text_), sub_levels_(o.sub_levels_),
       allow_touch_controls_(o.allow_touch_controls_)
 {
 }
@@ -282,6 +373,9 @@ level::~level()
 
 variant level::write() const
 {
+	// Objects referred to from the written objects and variables but not
+	// written among them are added under "serialized_objects" at the end.
+	game_logic::pml_formula_callable_serialization_scope serialization;
 	variant_map_builder res;
 	res.add("id", variant(id_));
 	res.add("version", variant(preferences::version()));
@@ -293,15 +387,8 @@ variant level::write() const
 	for(const entity_ptr &e : chars_) {
 		if(e->serializable()) {
 			res.add("character", e->write());
+			game_logic::register_serialized_object(e);
 		}
-	}
-	if(serialized_objects_.is_map()) {
-		res.add("serialized_objects", serialized_objects_);
-	} else {
-		std::vector<variant> none;
-		variant_map_builder serialized;
-		serialized.set("character", variant(&none));
-		res.add("serialized_objects", serialized.build());
 	}
 	if(dark_) {
 		res.add("dark", variant(1));
@@ -347,7 +434,15 @@ variant level::write() const
 		res.add("solid_rect", node.build());
 	}
 	for(const auto &layer : tile_maps_) {
-		res.add("tile_map", layer.second.write());
+		variant node = layer.second.write();
+		if(compiling_tiles()) {
+			// The compiled tile grid carries the tiles.
+			node = node.add_attr(variant("tiles"), variant("")).add_attr(variant("unique_tiles"), variant(""));
+		}
+		res.add("tile_map", node);
+	}
+	if(compiling_tiles() && !tiles_.empty()) {
+		write_compiled(res);
 	}
 	if(num_compiled_tiles_ > 0) {
 		res.add("num_compiled_tiles", variant(num_compiled_tiles_));
@@ -383,6 +478,7 @@ variant level::write() const
 	if(!right_portal_.level_dest.empty()) {
 		res.add("next_level", variant(right_portal_.level_dest));
 	}
+	std::cerr << "PREVIOUS LEVEL: " << left_portal_.level_dest << "\n";
 	if(!left_portal_.level_dest.empty()) {
 		res.add("previous_level", variant(left_portal_.level_dest));
 	}
@@ -408,7 +504,12 @@ variant level::write() const
 		res.add("sub_levels", variant(sub_levels_text_));
 	}
 	res.add("touch_controls", variant(allow_touch_controls_ ? 1 : 0));
-	return res.build();
+	variant doc = res.build();
+	// Before finish_loading the referenced objects are still the nodes read.
+	const variant serialized = serialized_objects_.is_map()
+	                               ? serialized_objects_
+	                               : game_logic::pml_formula_callable_serialization_scope::write_objects(doc);
+	return doc.add_attr(variant("serialized_objects"), serialized);
 }
 
 level *level::current()
@@ -1113,5 +1214,445 @@ void level::refresh_tiles()
 	const std::vector<entity_ptr> chars = chars_;
 	for(const entity_ptr &e : chars) {
 		e->handle_event("level_tiles_refreshed");
+	}
+}
+
+// --- Loading: compiled tiles, sub-levels, segments and the objects. ---
+
+void level::read_compiled_tiles(const variant &node, std::vector<level_tile>::iterator &slot)
+{
+	const int x = node["x"].as_int(0), y = node["y"].as_int(0), zorder = node["zorder"].as_int(0);
+	const std::string tiles = node["tiles"].as_string();
+	int cx = x, cy = y;
+	for(size_t i = 0; i < tiles.size();) {
+		const char c = tiles[i];
+		if(c == '|') {
+			++i;
+			continue;
+		}
+		if(c == ',') {
+			cx += 32;
+			++i;
+			continue;
+		}
+		if(c == '\n') {
+			cy += 32;
+			cx = x;
+			++i;
+			continue;
+		}
+		ASSERT_MSG(slot != tiles_.end(), "NOT ENOUGH COMPILED TILES REPORTED");
+		level_tile &t = *slot;
+		t = level_tile();
+		t.x = cx;
+		t.y = cy;
+		t.zorder = t.layer_from = zorder;
+		if(c == '~') {
+			t.face_right = true;
+			++i;
+		}
+		ASSERT_MSG(tiles.size() >= i + 3, "ILLEGAL TILE FOUND");
+		// The compiled definitions live in their cache for the process.
+		t.object = level_object::get_compiled(tiles.c_str() + i).get();
+		i += 3;
+		++slot;
+	}
+}
+
+void level::load_sub_levels()
+{
+	for(const std::string &name : split(sub_levels_text_)) {
+		const std::string file = name + ".cfg";
+		const std::vector<std::string> &chain = levels_under_construction();
+		if(std::find(chain.begin(), chain.end(), file) != chain.end()) {
+			std::string path;
+			for(const std::string &outer : chain) {
+				path += outer + " -> ";
+			}
+			ASSERT_MSG(false, "sub_levels of ", id_, " lead back to a level being loaded: ", path + file);
+		}
+		sub_level_data &data = sub_levels_[name];
+		data.lvl.reset(new level(file, variant()));
+		layers_.insert(data.lvl->layers_.begin(), data.lvl->layers_.end());
+		data.xbase = data.ybase = data.xoffset = data.yoffset = 0;
+		data.active = false;
+	}
+}
+
+std::vector<rect> level::cut_segments()
+{
+	const int w = segment_width_ < 1 ? boundaries_.w() : segment_width_;
+	const int h = segment_height_ < 1 ? boundaries_.h() : segment_height_;
+	std::vector<rect> areas;
+	std::vector<sub_level_data> segments;
+	for(int y = boundaries_.y(); y < boundaries_.y2(); y += h) {
+		for(int x = boundaries_.x(); x < boundaries_.x2(); x += w) {
+			level_ptr segment(new level(*this));
+			const rect area(x, y, w, h);
+			segment->boundaries_ = area;
+			// The objects reach the segments once made; the nodes stay here.
+			segment->vod_chars_.clear();
+			segment->serialized_objects_ = variant();
+			std::vector<level_tile> &tiles = segment->tiles_;
+			tiles.erase(std::remove_if(tiles.begin(), tiles.end(),
+			                           [&area](const level_tile &t) {
+				                           return t.x < area.x() || t.y < area.y() || t.x >= area.x2() ||
+				                                  t.y >= area.y2();
+			                           }),
+			            tiles.end());
+			segment->tiles_by_position_.clear();
+			segment->solid_.clear();
+			segment->standable_.clear();
+			for(const level_tile &t : tiles) {
+				segment->add_tile_solid(t);
+			}
+			sub_level_data data;
+			data.lvl = segment;
+			data.xbase = x;
+			data.ybase = y;
+			segments.push_back(data);
+			areas.push_back(area);
+		}
+	}
+	const std::vector<entity_ptr> chars = chars_;
+	for(const entity_ptr &e : chars) {
+		if(!e->is_human()) {
+			remove_character(e);
+		}
+	}
+	solid_.clear();
+	standable_.clear();
+	tiles_.clear();
+	tiles_by_position_.clear();
+	for(size_t n = 0; n != segments.size(); ++n) {
+		sub_levels_[std::to_string(n)] = segments[n];
+	}
+	return areas;
+}
+
+void level::load_character(const variant &node)
+{
+	const entity_ptr e = entity::create_from_variant(node);
+	chars_.push_back(e);
+	layers_.insert(e->zorder());
+	if(!e->is_human()) {
+		e->set_id(int(chars_.size()));
+	} else {
+		// Single player: the local player is the one in slot 0.
+		if(players_.empty()) {
+			player_ = script_player_ = e;
+		}
+		players_.push_back(e);
+		e->is_human()->set_player_slot(int(players_.size()) - 1);
+	}
+	if(e->group() >= 0) {
+		if(groups_.size() < size_t(e->group()) + 1) {
+			groups_.resize(size_t(e->group()) + 1);
+		}
+		groups_[size_t(e->group())].push_back(e);
+	}
+	if(!e->label().empty()) {
+		chars_by_label_[e->label()] = e;
+	}
+	solid_chars_.clear();
+}
+
+namespace
+{
+variant::serialized_address object_address(const variant &node)
+{
+	const std::string text = node["_addr"].as_string();
+	variant::serialized_address address = 0;
+	ASSERT_MSG(game_logic::parse_serialization_identity(text, &address),
+	           "object node has an _addr that is no hexadecimal address: ", text);
+	return address;
+}
+
+// Verbatim string expressions while it lives, for formulas that the editor
+// or the level compiler writes back as they were given.
+class verbatim_strings_scope
+{
+public:
+	explicit verbatim_strings_scope(bool on) : on_(on)
+	{
+		if(on_) {
+			game_logic::set_verbatim_string_expressions(true);
+		}
+	}
+	~verbatim_strings_scope() { release(); }
+	void release()
+	{
+		if(on_) {
+			game_logic::set_verbatim_string_expressions(false);
+			on_ = false;
+		}
+	}
+	verbatim_strings_scope(const verbatim_strings_scope &) = delete;
+	verbatim_strings_scope &operator=(const verbatim_strings_scope &) = delete;
+
+private:
+	bool on_;
+};
+} // namespace
+
+void level::finish_loading()
+{
+	std::vector<rect> segments;
+	if((segment_width_ > 0 || segment_height_ > 0) && !editor_ && !compiling_tiles()) {
+		segments = cut_segments();
+	}
+	graphics::build_textures_from_worker_threads();
+
+	verbatim_strings_scope verbatim(editor_ || compiling_tiles());
+	game_logic::pml_formula_callable_read_scope read_scope;
+	std::vector<entity_ptr> serialized;
+	const variant serialized_nodes = serialized_objects_.is_map() ? serialized_objects_["character"] : variant();
+	for(const variant &node : variant_as_node_list(serialized_nodes)) {
+		const variant::serialized_address address = object_address(node);
+		const entity_ptr e = entity::create_from_variant(node);
+		serialized.push_back(e);
+		game_logic::pml_formula_callable_read_scope::register_object(address, e);
+	}
+	for(const variant &node : vod_chars_) {
+		load_character(node);
+		const entity_ptr e = chars_.back();
+		game_logic::pml_formula_callable_read_scope::register_object(object_address(node), e);
+		if(!node.has_key("attached_objects")) {
+			continue;
+		}
+		const std::string text = node["attached_objects"].as_string();
+		std::cerr << "LOADING ATTACHED: " << text << "\n";
+		std::vector<entity_ptr> attached;
+		for(const std::string &item : split(text)) {
+			std::cerr << "ATTACHED: " << item << "\n";
+			variant::serialized_address address = 0;
+			variant obj;
+			if(!game_logic::parse_serialization_identity(item, &address) ||
+			   !game_logic::pml_formula_callable_read_scope::try_load_object(address, &obj) || !obj.is_callable()) {
+				continue;
+			}
+			entity *found = dynamic_cast<entity *>(const_cast<game_logic::formula_callable *>(obj.as_callable()));
+			if(found) {
+				std::cerr << "GOT ATTACHED\n";
+				attached.push_back(entity_ptr(found));
+			}
+		}
+		e->set_attached_objects(attached);
+	}
+	verbatim.release();
+	vod_chars_.clear();
+	serialized_objects_ = variant();
+
+	controls::new_level(cycle_, std::max<int>(1, int(players_.size())), 0);
+	if(!left_portal_.level_dest.empty()) {
+		preload_neighbour_level(left_portal_.level_dest);
+	}
+	if(!right_portal_.level_dest.empty()) {
+		preload_neighbour_level(right_portal_.level_dest);
+	}
+
+	std::vector<level *> sub_levels;
+	for(size_t n = 0; n != segments.size(); ++n) {
+		sub_levels.push_back(sub_levels_[std::to_string(n)].lvl.get());
+	}
+	for(size_t segment_number = 0; segment_number != segments.size(); ++segment_number) {
+		ASSERT_INDEX_INTO_VECTOR(segment_number, sub_levels);
+		const rect &area = segments[segment_number];
+		const std::vector<entity_ptr> chars = chars_;
+		for(const entity_ptr &e : chars) {
+			if(!e->is_human() && point_in_rect(e->midpoint(), area)) {
+				sub_levels[segment_number]->add_character(e);
+				remove_character(e);
+			}
+		}
+	}
+	read_scope.finish();
+
+	if(preferences::force_difficulty() != INT_MIN && !editor_) {
+		const int difficulty = current_difficulty();
+		chars_.erase(std::remove_if(chars_.begin(), chars_.end(),
+		                            [difficulty](const entity_ptr &e) { return !e->exists_at_difficulty(difficulty); }),
+		             chars_.end());
+	}
+	for(const entity_ptr &e : serialized) {
+		e->finish_loading();
+	}
+	const std::vector<entity_ptr> chars = chars_;
+	for(const entity_ptr &e : chars) {
+		e->finish_loading();
+	}
+}
+
+// --- Writing for the level compiler: compiled tile grids, opaque areas. ---
+
+namespace
+{
+bool has_solidity(const level_object &def)
+{
+	if(def.all_solid()) {
+		return true;
+	}
+	for(int y = 0; y != 32; ++y) {
+		for(int x = 0; x != 32; ++x) {
+			if(def.is_solid(x, y)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+// The largest rectangle of whole cells of the set that has a corner at one
+// of its points, at least two columns wide; the first found wins ties.
+rect largest_rect(const std::set<std::pair<int, int>> &cells)
+{
+	rect best;
+	int64_t best_area = 0;
+	for(const auto &p : cells) {
+		std::vector<int> columns{p.first};
+		// Rows 1 .. full_rows - 1 of all but the newest column are known full.
+		int full_rows = 0;
+		for(;;) {
+			const int next = columns.back() + 32;
+			if(!cells.count(std::make_pair(next, p.second))) {
+				break;
+			}
+			columns.push_back(next);
+			int h = 1;
+			for(;; ++h) {
+				const int y = p.second + 32 * h;
+				bool full = true;
+				if(h < full_rows) {
+					full = cells.count(std::make_pair(columns.back(), y)) != 0;
+				} else {
+					for(int x : columns) {
+						if(!cells.count(std::make_pair(x, y))) {
+							full = false;
+							break;
+						}
+					}
+				}
+				if(!full) {
+					break;
+				}
+			}
+			const int64_t area = int64_t(32) * int64_t(columns.size()) * 32 * h;
+			if(area > best_area) {
+				best_area = area;
+				best = rect(p.first, p.second, 32 * int(columns.size()), 32 * h);
+			}
+			full_rows = h;
+		}
+	}
+	return best;
+}
+} // namespace
+
+void level::write_compiled(variant_map_builder &res) const
+{
+	// The indexes written are those of the level's palettes.
+	level_object::set_palette_for_all(palettes_used_);
+	const size_t end = tiles_.size();
+	std::string grid;
+	int zorder = INT_MIN, block_x = 0, block_y = 0, last_x = 0, last_y = 0, count = 0;
+	const auto add_block = [&]() {
+		if(!grid.empty()) {
+			variant_map_builder node;
+			node.set("zorder", variant(zorder));
+			node.set("x", variant(block_x));
+			node.set("y", variant(block_y));
+			node.set("tiles", variant(grid));
+			res.add("compiled_tiles", node.build());
+		}
+	};
+	for(size_t n = 0; n <= end;) {
+		if(n < end && tiles_[n].draw_disabled && !has_solidity(*tiles_[n].object)) {
+			++n;
+			continue;
+		}
+		if(n == end || tiles_[n].zorder != zorder) {
+			add_block();
+			if(n == end) {
+				break;
+			}
+			grid.clear();
+			zorder = tiles_[n].zorder;
+			block_x = block_y = INT_MAX;
+			for(size_t k = n; k != end && tiles_[k].zorder == zorder; ++k) {
+				block_x = std::min(block_x, tiles_[k].x);
+				block_y = std::min(block_y, tiles_[k].y);
+			}
+			last_x = block_x;
+			last_y = block_y;
+		}
+		bool new_row = false;
+		while(last_y < tiles_[n].y) {
+			grid += '\n';
+			last_y += 32;
+			new_row = true;
+		}
+		if(new_row) {
+			last_x = block_x;
+		}
+		while(last_x < tiles_[n].x) {
+			grid += ',';
+			last_x += 32;
+		}
+		ASSERT_EQ(last_x, tiles_[n].x);
+		ASSERT_EQ(last_y, tiles_[n].y);
+		if(tiles_[n].face_right) {
+			grid += '~';
+		}
+		const level_tile &first = tiles_[n];
+		for(size_t k = n; k != end && tiles_[k].x == first.x && tiles_[k].y == first.y && tiles_[k].zorder == zorder;
+		    ++k, ++n) {
+			char index[4];
+			tiles_[k].object->write_compiled_index(index);
+			if(&tiles_[k] != &first) {
+				grid += '|';
+			}
+			grid += index;
+			++count;
+		}
+		grid += ',';
+		last_x += 32;
+	}
+	res.add("num_compiled_tiles", variant(count));
+
+	std::set<std::pair<int, int>> cells;
+	for(const level_tile &t : tiles_) {
+		if(!t.object->opaque()) {
+			continue;
+		}
+		const auto layer = tile_maps_.find(t.zorder);
+		ASSERT_MSG(layer != tile_maps_.end(), "COULD NOT FIND TILE LAYER IN MAP");
+		if(layer->second.x_speed() == 100 && layer->second.y_speed() == 100) {
+			cells.insert(std::make_pair(t.x, t.y));
+		}
+	}
+	std::cerr << "BUILDING RECTS...\n";
+	std::vector<rect> found;
+	while(!cells.empty()) {
+		const rect best = largest_rect(cells);
+		std::cerr << "LARGEST_RECT: " << best.w() << " x " << best.h() << "\n";
+		// Smaller areas save less drawing than the test costs.
+		if(int64_t(best.w()) * best.h() < 32768) {
+			break;
+		}
+		found.push_back(best);
+		for(auto i = cells.begin(); i != cells.end();) {
+			const bool inside =
+			    i->first >= best.x() && i->first < best.x2() && i->second >= best.y() && i->second < best.y2();
+			i = inside ? cells.erase(i) : std::next(i);
+		}
+	}
+	std::cerr << "DONE BUILDING RECTS...\n";
+	if(!found.empty()) {
+		std::string text;
+		for(const rect &r : found) {
+			text += r.to_string() + ":";
+		}
+		res.add("opaque_rects", variant(text));
+		std::cerr << "RECTS: " << id_ << ": " << found.size() << "\n";
 	}
 }

@@ -30,6 +30,8 @@
 #include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
+class variant_map_builder;
+
 class level;
 typedef boost::intrusive_ptr<level> level_ptr;
 
@@ -66,6 +68,23 @@ public:
 
 	// The document that reads back as this level.
 	variant write() const;
+
+	// --- Loading. ---
+	// A part of the level kept aside: a segment cut from it, or a level
+	// named by its "sub_levels".
+	struct sub_level_data {
+		level_ptr lvl;
+		int xbase = 0, ybase = 0;
+		int xoffset = 0, yoffset = 0;
+		bool active = false;
+		std::vector<entity_ptr> objects;
+	};
+	// The second phase of loading, once after construction: cuts the
+	// segments, makes the objects and resolves their references.
+	void finish_loading();
+	const std::map<std::string, sub_level_data> &sub_levels() const { return sub_levels_; }
+	const std::vector<variant> &compiled_tiles() const { return compiled_tiles_; }
+	int num_compiled_tiles() const { return num_compiled_tiles_; }
 
 	// The level that is current, or null. While one is current it answers
 	// the objects' and the path functions' level hooks and the crash
@@ -222,6 +241,15 @@ protected:
 
 private:
 	void read_tiles(const variant &node);
+	// Fills the reserved slots from *slot on with the node's tiles.
+	void read_compiled_tiles(const variant &node, std::vector<level_tile>::iterator &slot);
+	void load_character(const variant &node);
+	void load_sub_levels();
+	// Cuts the level into segments that become its sub-levels; their areas
+	// in creation order.
+	std::vector<rect> cut_segments();
+	// The compiled tile nodes and opaque rectangles of the level compiler.
+	void write_compiled(variant_map_builder &res) const;
 	void set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
 	                     const std::string &info, bool solid);
 	// Adds the solidity that does not come from tiles.
@@ -309,6 +337,7 @@ private:
 	int background_palette_ = -1;
 	int segment_width_ = 0, segment_height_ = 0;
 	std::string sub_levels_text_;
+	std::map<std::string, sub_level_data> sub_levels_;
 	bool allow_touch_controls_ = true;
 	// Copies are not live levels.
 	bool live_ = false;

@@ -87,9 +87,6 @@ TEST(LevelDocument, ReadsAndWritesBack)
 	     "{\"_addr\":\"0x1\",\"type\":\"box\"}"},
 	    {"serialized_objects: {character: [{_addr: '0x2'}]}", "serialized_objects",
 	     "{\"character\":[{\"_addr\":\"0x2\"}]}"},
-	    {"num_compiled_tiles: 2, compiled_tiles: {x: 32, tiles: '0a1,0b2,'}", "compiled_tiles",
-	     "{\"tiles\":\"0a1,0b2,\",\"x\":32}"},
-	    {"compiled_tiles: {tiles: '0a1,'}", "compiled_tiles", "absent"},
 	    {"tile: {x: 0, y: 0, zorder: 1, tile: 'nowhere'}", "tile", "absent"},
 	};
 	scoped_image_dir images; // the palettes

@@ -1,0 +1,202 @@
+#include "level/level_files.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/module.hpp"
+#include "core/preferences.hpp"
+#include "core/test_registry.hpp"
+#include "level/level.hpp"
+#include "objects/custom_object.hpp"
+#include "values/json_parser.hpp"
+#include "values/variant_utils.hpp"
+
+namespace
+{
+std::map<std::string, std::string> &level_paths()
+{
+	static std::map<std::string, std::string> paths;
+	return paths;
+}
+
+struct index_entry {
+	std::string music, title;
+};
+
+struct level_index {
+	bool loaded = false;
+	std::map<std::string, index_entry> entries;
+};
+
+level_index &index_cache()
+{
+	static level_index index;
+	return index;
+}
+
+bool ends_with_cfg(const std::string &name)
+{
+	return name.size() >= 4 && name.compare(name.size() - 4, 4, ".cfg") == 0;
+}
+} // namespace
+
+std::string level_directory()
+{
+	return preferences::load_compiled() ? "data/compiled/level/" : "data/level/";
+}
+
+const std::string &get_level_path(const std::string &name)
+{
+	std::map<std::string, std::string> &paths = level_paths();
+	if(paths.empty()) {
+		load_level_paths();
+	}
+	const auto found = module::find(paths, name);
+	if(found == paths.end()) {
+		std::cerr << "FILE NOT FOUND: " << name << std::endl;
+		ASSERT_MSG(false, "FILE NOT FOUND: ", name);
+	}
+	return found->second;
+}
+
+void load_level_paths()
+{
+	module::get_unique_filenames_under_dir(level_directory(), level_paths());
+}
+
+void reload_level_paths()
+{
+	level_paths().clear();
+	load_level_paths();
+}
+
+bool is_save_file_name(const std::string &name)
+{
+	if(name == "autosave.cfg" || name == "save.cfg") {
+		return true;
+	}
+	if(name.size() <= 8 || name.compare(0, 4, "save") != 0 || !ends_with_cfg(name)) {
+		return false;
+	}
+	return std::all_of(name.begin() + 4, name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+variant load_level_document(const std::string &name)
+{
+	if(name == "autosave.cfg") {
+		return json::parse_from_file(preferences::auto_save_file_path(), json::JSON_PARSE_PLAIN);
+	}
+	if(is_save_file_name(name)) {
+		preferences::set_save_file_name(name);
+		return json::parse_from_file(preferences::save_file_path(), json::JSON_PARSE_PLAIN);
+	}
+	return json::parse_from_resolved_file(get_level_path(name));
+}
+
+level *load_level(const std::string &name)
+{
+	std::unique_ptr<level> res(new level(name, variant()));
+	res->finish_loading();
+	return res.release();
+}
+
+std::vector<std::string> list_level_files()
+{
+	std::map<std::string, std::string> files;
+	if(preferences::level_path_set()) {
+		sys::map_file_names_under_dir(preferences::level_path(), files, "");
+	} else {
+		module::get_unique_filenames_under_dir(preferences::level_path(), files);
+	}
+	std::vector<std::string> res;
+	for(const auto &entry : files) {
+		if(ends_with_cfg(entry.first)) {
+			res.push_back(entry.first);
+		}
+	}
+	// The map gives them sorted already.
+	return res;
+}
+
+std::pair<std::string, std::string> get_level_index_info(const std::string &level_name)
+{
+	level_index &index = index_cache();
+	if(!index.loaded) {
+		const variant doc = json::parse_from_file("data/compiled/level_index.cfg");
+		std::map<std::string, index_entry> entries;
+		for(const variant &entry : variant_as_node_list(doc["level"])) {
+			entries[entry["level"].as_string()] = {entry["music"].as_string_or_default(""),
+			                                       entry["title"].as_string_or_default("")};
+		}
+		index.entries.swap(entries);
+		index.loaded = true;
+	}
+	const auto found = index.entries.find(level_name);
+	if(found == index.entries.end()) {
+		return std::pair<std::string, std::string>();
+	}
+	return std::make_pair(found->second.music, found->second.title);
+}
+
+void clear_level_index_cache()
+{
+	index_cache() = level_index();
+}
+
+void preload_level(const std::string &) {}
+
+void preload_neighbour_level(const std::string &) {}
+
+void level_loader_after_edit() {}
+
+// The object benchmarks that need a running level of the game's content.
+namespace
+{
+// Loaded once, finished and made current; kept for later runs.
+level *benchmark_level(const std::string &name)
+{
+	static std::map<std::string, level_ptr> levels;
+	level_ptr &lvl = levels[name];
+	if(!lvl) {
+		lvl.reset(load_level(name));
+	}
+	lvl->set_as_current_level();
+	return lvl.get();
+}
+
+void time_object_creation(int iterations)
+{
+	benchmark_level("test.cfg");
+	while(iterations--) {
+		const custom_object_ptr obj(new custom_object("chain_base", 0, 0, false));
+		obj->handle_event("create");
+	}
+}
+
+// The argument is a type id, a colon and an event name.
+void time_object_event(int iterations, const std::string &arg)
+{
+	const std::string::size_type colon = arg.find(':');
+	ASSERT_MSG(colon != std::string::npos, "custom_object_event_handle argument must have a colon seperator: ", arg);
+	static std::map<std::string, custom_object_ptr> objects;
+	custom_object_ptr &obj = objects[arg];
+	if(!obj) {
+		benchmark_level("titlescreen.cfg");
+		obj.reset(new custom_object(arg.substr(0, colon), 0, 0, false));
+	}
+	const std::string event = arg.substr(colon + 1);
+	while(iterations--) {
+		obj->handle_event(event, nullptr);
+	}
+}
+
+const int OBJECT_CREATION_BENCHMARK = test::register_benchmark("custom_object_spike", time_object_creation);
+const int EVENT_BENCHMARK = test::register_benchmark("custom_object_handle_event ant_non_exist", [](int iterations) {
+	time_object_event(iterations, "ant_black:blahblah");
+});
+const int EVENT_COMMAND_LINE_BENCHMARK =
+    test::register_command_line_benchmark("custom_object_handle_event", time_object_event);
+} // namespace
