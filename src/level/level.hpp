@@ -11,6 +11,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <climits>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,10 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/decimal.hpp"
 #include "core/geometry.hpp"
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
+#include "level/level_displays.hpp"
 #include "level/level_solid_map.hpp"
+#include "level/movement_script.hpp"
 #include "level/solid_char_index.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
@@ -31,6 +35,11 @@
 #include "values/variant.hpp"
 
 class variant_map_builder;
+class player_info;
+namespace game_logic
+{
+class formula_callable_definition;
+}
 
 class level;
 typedef boost::intrusive_ptr<level> level_ptr;
@@ -235,9 +244,64 @@ public:
 
 	variant get_value(const std::string &key) const override;
 
+	// --- The processing cycle. ---
+	// One frame: the displays, preloads, controls, the objects and the top
+	// speech dialog. Dialog commands run it again from inside a handler;
+	// every loop works on its own copy of the lists it walks.
+	void process();
+	// Chooses the objects near the last drawn frame (whole groups, once
+	// each), in zorder order; objects that die when inactive leave.
+	void set_active_chars();
+	void add_to_active_chars(const entity_ptr &e) { active_chars_.push_back(e); }
+	// The "draw" event for every active object, in order.
+	void fire_draw_event();
+	void apply_controls_cycle_marker(int /*cycle*/) {}
+	decimal zoom_level() const { return zoom_level_; }
+	// The local player's information; null without a local player object.
+	::player_info *player_info() const;
+	int time_freeze() const { return time_freeze_; }
+	void set_time_freeze(int thousandths) { time_freeze_ = thousandths; }
+
+	// The portal to take now: a forced one first (once), then the edge
+	// exits the player's body has passed, then automatic portals it meets.
+	const portal *get_portal();
+	void force_enter_portal(const portal &p);
+	// Where a player arriving by an edge exit ("left" or "right") appears.
+	point get_dest_from_str(const std::string &key) const;
+	const std::string &previous_level() const { return left_portal_.level_dest; }
+	const std::string &next_level() const { return right_portal_.level_dest; }
+	void set_previous_level(const std::string &name);
+	void set_next_level(const std::string &name);
+	// A manual portal, or an active object that handles "interact" and
+	// overlaps r by half the narrower width, meets r.
+	bool can_interact(const rect &r) const;
+
+	void add_speech_dialog(const speech_dialog_ptr &d) { speech_dialogs_.push_back(d); }
+	void remove_speech_dialog();
+	speech_dialog_ptr current_speech_dialog() const;
+	void add_gui_display(const level_gui_display_ptr &d) { gui_algorithms_.push_back(d); }
+	bool gui_event(const SDL_Event &event);
+	void get_current(const entity &e, int *velocity_x, int *velocity_y) const override;
+
+	// Begins the script of that id with the object as the targets' context;
+	// an unknown id does nothing.
+	void begin_movement_script(const std::string &key, entity &context);
+	// Ends the newest running script; its objects get their handlers back.
+	void end_movement_script();
+	size_t num_active_movement_scripts() const { return active_movement_scripts_.size(); }
+
+	// --- The script interface. ---
+	variant get_value_by_slot(int slot) const override;
+	void set_value(const std::string &key, const variant &value) override;
+	// Runs command objects against the level, lists element by element.
+	bool execute_command(const variant &command) override;
+	static const game_logic::formula_callable_definition &get_formula_definition();
+
 protected:
 	// For levels that stand in a processing cycle of their own.
 	void set_cycle(int cycle) { cycle_ = cycle; }
+	// Asks for a level to be made ready ahead of need.
+	virtual void preload(const std::string &name);
 
 private:
 	void read_tiles(const variant &node);
@@ -328,7 +392,7 @@ private:
 	std::string camera_rotation_text_;
 	bool end_game_ = false;
 	std::vector<std::string> preloads_;
-	std::map<std::string, variant> movement_scripts_;
+	std::map<std::string, movement_script> movement_scripts_;
 	std::shared_ptr<point> lock_screen_;
 	int tiles_freeze_count_ = 0;
 	std::vector<std::string> gui_algorithm_names_;
@@ -339,9 +403,38 @@ private:
 	std::string sub_levels_text_;
 	std::map<std::string, sub_level_data> sub_levels_;
 	bool allow_touch_controls_ = true;
+	// --- The processing cycle. ---
+	void do_processing();
+	// The start events have been fired (set before firing them, so that a
+	// nested cycle run from one of their handlers does not fire them again).
+	bool start_events_fired_ = false;
+	std::vector<entity_ptr> chars_immune_from_freeze_;
+	std::vector<entity_ptr> focus_override_;
+	std::deque<speech_dialog_ptr> speech_dialogs_;
+	std::vector<level_gui_display_ptr> gui_algorithms_;
+	std::vector<active_movement_script_ptr> active_movement_scripts_;
+	decimal zoom_level_ = decimal::from_int(1);
 	// Copies are not live levels.
 	bool live_ = false;
 };
+
+// Makes a level current for its lifetime and then the one that was current
+// before, when that level is still alive.
+class current_level_scope
+{
+public:
+	explicit current_level_scope(level *lvl);
+	~current_level_scope();
+	current_level_scope(const current_level_scope &) = delete;
+	current_level_scope &operator=(const current_level_scope &) = delete;
+
+private:
+	level *previous_;
+};
+
+// The position of the last drawn frame, in 1/100 pixel; the game loop's
+// camera keeps it, and the level chooses its active objects around it.
+point &last_draw_position();
 
 // Every level built from a document and still alive.
 std::set<level *> &get_all_levels_set();
