@@ -50,11 +50,21 @@ movement_script::movement_script(const variant &node) : id_(node["id"].as_string
 		}
 		modifications_.push_back(std::move(mod));
 	}
+	if(node.is_map()) {
+		for(const auto &item : node.as_map()) {
+			if(item.first != variant("id") && item.first != variant("modification")) {
+				other_keys_[item.first] = item.second;
+			}
+		}
+	}
 }
 
 variant movement_script::write() const
 {
 	variant_map_builder res;
+	for(const auto &item : other_keys_) {
+		res.set(item.first.as_string(), item.second);
+	}
 	res.add("id", variant(id_));
 	for(const modification &m : modifications_) {
 		variant_map_builder node;

@@ -64,4 +64,6 @@ private:
 	};
 	std::string id_;
 	std::vector<modification> modifications_;
+	// The node's other keys, written back as they were read.
+	std::map<variant, variant> other_keys_;
 };
