@@ -1713,12 +1713,41 @@ void level::process()
 	}
 }
 
+namespace
+{
+// Takes the next list of a nesting depth and gives it back emptied.
+class cycle_list
+{
+public:
+	cycle_list(std::deque<std::vector<entity_ptr>> &lists, size_t &depth) : depth_(depth)
+	{
+		if(lists.size() <= depth_) {
+			lists.emplace_back();
+		}
+		list_ = &lists[depth_++];
+	}
+	~cycle_list()
+	{
+		list_->clear();
+		--depth_;
+	}
+	cycle_list(const cycle_list &) = delete;
+	cycle_list &operator=(const cycle_list &) = delete;
+	std::vector<entity_ptr> &operator*() { return *list_; }
+
+private:
+	size_t &depth_;
+	std::vector<entity_ptr> *list_;
+};
+} // namespace
+
 void level::do_processing()
 {
 	if(cycle_ == 0 && !start_events_fired_) {
 		start_events_fired_ = true;
-		const std::vector<entity_ptr> starting = chars_;
-		for(const entity_ptr &e : starting) {
+		cycle_list starting(cycle_lists_, cycle_depth_);
+		*starting = chars_;
+		for(const entity_ptr &e : *starting) {
 			e->handle_event(OBJECT_EVENT_START_LEVEL);
 			e->create_object();
 		}
@@ -1736,11 +1765,14 @@ void level::do_processing()
 	}
 	controls::set_checksum(cycle_, checksum);
 
-	std::vector<entity_ptr> list = active_chars_;
-	std::sort(list.begin(), list.end(), process_order);
+	cycle_list processing(cycle_lists_, cycle_depth_);
+	std::vector<entity_ptr> &list = *processing;
 	if(time_freeze_ >= 1000) {
 		time_freeze_ -= 1000;
 		list = chars_immune_from_freeze_;
+	} else {
+		list = active_chars_;
+		std::sort(list.begin(), list.end(), process_order);
 	}
 
 	while(!list.empty()) {

@@ -413,6 +413,11 @@ private:
 	std::deque<speech_dialog_ptr> speech_dialogs_;
 	std::vector<level_gui_display_ptr> gui_algorithms_;
 	std::vector<active_movement_script_ptr> active_movement_scripts_;
+	// The lists each cycle walks, one per nesting depth of process(), kept
+	// to reuse their storage; a deque, so that deeper ones leave the
+	// references of the outer cycles valid.
+	std::deque<std::vector<entity_ptr>> cycle_lists_;
+	size_t cycle_depth_ = 0;
 	decimal zoom_level_ = decimal::from_int(1);
 	// Copies are not live levels.
 	bool live_ = false;
