@@ -121,7 +121,7 @@ public:
 // The document to build the level from: the one given, or the one its name
 // reads. A saved game of another engine version is replaced by the document
 // of the level it names, keeping only its first player (*saved_player) and
-// the objects that player refers to.
+// its serialized objects, which win over the level's on equal keys.
 variant level_document(const std::string &name, variant node, variant *saved_player)
 {
 	if(node.is_null()) {

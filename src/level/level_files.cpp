@@ -12,6 +12,7 @@
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
 #include "values/json_parser.hpp"
+#include "values/pml_formula_callable.hpp"
 #include "values/variant_utils.hpp"
 
 namespace
@@ -35,6 +36,46 @@ level_index &index_cache()
 {
 	static level_index index;
 	return index;
+}
+
+// Saved games are read without the preprocessor. The one directive the
+// level writer emits is an object reference, "@eval deserialize('<id>')":
+// that exact form becomes the reference again, without evaluating anything,
+// and every other text stays text.
+variant restore_object_references(const variant &v)
+{
+	static const std::string PREFIX = "@eval deserialize('", SUFFIX = "')";
+	if(v.is_string()) {
+		const std::string &text = v.as_string();
+		variant::serialized_address address = 0;
+		if(text.size() > PREFIX.size() + SUFFIX.size() && text.compare(0, PREFIX.size(), PREFIX) == 0 &&
+		   text.compare(text.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0 &&
+		   game_logic::parse_serialization_identity(
+		       text.substr(PREFIX.size(), text.size() - PREFIX.size() - SUFFIX.size()), &address)) {
+			return variant::from_serialized_address(address);
+		}
+		return v;
+	}
+	if(v.is_list()) {
+		std::vector<variant> items;
+		for(const variant &item : v.as_list()) {
+			items.push_back(restore_object_references(item));
+		}
+		return variant(&items);
+	}
+	if(v.is_map()) {
+		variant_map_type entries;
+		for(const auto &entry : v.as_map()) {
+			entries[entry.first] = restore_object_references(entry.second);
+		}
+		return variant(std::move(entries));
+	}
+	return v;
+}
+
+variant read_saved_game(const std::string &path)
+{
+	return restore_object_references(json::parse_from_file(path, json::JSON_PARSE_PLAIN));
 }
 
 bool ends_with_cfg(const std::string &name)
@@ -87,11 +128,11 @@ bool is_save_file_name(const std::string &name)
 variant load_level_document(const std::string &name)
 {
 	if(name == "autosave.cfg") {
-		return json::parse_from_file(preferences::auto_save_file_path(), json::JSON_PARSE_PLAIN);
+		return read_saved_game(preferences::auto_save_file_path());
 	}
 	if(is_save_file_name(name)) {
 		preferences::set_save_file_name(name);
-		return json::parse_from_file(preferences::save_file_path(), json::JSON_PARSE_PLAIN);
+		return read_saved_game(preferences::save_file_path());
 	}
 	return json::parse_from_resolved_file(get_level_path(name));
 }

@@ -39,8 +39,9 @@ bool is_save_file_name(const std::string &name);
 
 // The document of a level name. Save names read the preferences
 // directory's file, without the preprocessor: saved games are data the
-// writer made, and a directive in one would run on loading. "save*.cfg"
-// names also become the save file name. Other names read get_level_path's
+// writer made, and a directive in one would run on loading; only the
+// object references the writer emits are read back as references.
+// "save*.cfg" names also become the save file name. Other names read get_level_path's
 // file with the preprocessor. Reader errors propagate.
 variant load_level_document(const std::string &name);
 

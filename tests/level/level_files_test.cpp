@@ -80,7 +80,7 @@ TEST_F(LevelFiles, PathsPreferTheTopModule)
 	EXPECT_NE(failure_of("new.cfg"), "");
 	load_level_paths();
 	EXPECT_EQ(get_level_path("new.cfg"), "data/level/new.cfg");
-	ASSERT_EQ(sys::remove_file("data/level/new.cfg"), 0);
+	GTEST_ASSERT_EQ(sys::remove_file("data/level/new.cfg"), 0);
 	load_level_paths();
 	EXPECT_EQ(get_level_path("new.cfg"), "data/level/new.cfg");
 	reload_level_paths();

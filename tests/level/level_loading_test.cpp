@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -13,6 +15,7 @@
 #include "tiles/compiled_tiles.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
+#include "values/pml_formula_callable.hpp"
 #include "values/variant_utils.hpp"
 
 using object_type_fixture::failure_of;
@@ -119,13 +122,13 @@ TEST_F(LevelLoadingGl, FixtureLevelLoadsByName)
 	EXPECT_EQ(count(log, "GOT ATTACHED"), 1u);
 
 	EXPECT_EQ(lvl->id(), "fix");
-	ASSERT_EQ(lvl->get_chars().size(), 3u);
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 3u);
 	const entity_ptr first = lvl->get_entity_by_label("first"), second = lvl->get_entity_by_label("second");
 	ASSERT_TRUE(first && second);
 	EXPECT_EQ(second->attached_objects(), std::vector<entity_ptr>{first});
 	EXPECT_EQ(first->get_id(), 1);
 	EXPECT_EQ(second->get_id(), 2);
-	ASSERT_EQ(lvl->players().size(), 1u);
+	GTEST_ASSERT_EQ(lvl->players().size(), 1u);
 	EXPECT_EQ(lvl->player()->label(), "hero");
 	EXPECT_EQ(lvl->player()->is_human()->get_player_slot(), 0);
 	EXPECT_EQ(lvl->portals().size(), 1u);
@@ -165,6 +168,62 @@ TEST_F(LevelLoadingGl, WrittenLevelsReadBackTheSame)
 	}
 }
 
+TEST_F(LevelLoadingGl, ObjectsReferredToButNotInTheLevelAreSavedWithIt)
+{
+	const level_ptr lvl(new level("r.cfg", doc("character: {_addr: '0x1', type: 'box', x: 5, y: 6, label: 'holder'}")));
+	lvl->finish_loading();
+	const entity_ptr outside = entity::create_from_variant(json::parse("{type: 'box', x: 1, y: 2, label: 'away'}"));
+	const entity_ptr holder = lvl->get_entity_by_label("holder");
+	holder->vars()->add("friend", variant(outside.get()));
+	holder->vars()->add("self", variant(holder.get()));
+	// The text is made while the identities of the write still hold.
+	std::string text;
+	{
+		game_logic::pml_formula_callable_serialization_scope scope;
+		const variant written = lvl->write();
+		const std::vector<variant> saved = written["serialized_objects"]["character"].as_list();
+		GTEST_ASSERT_EQ(saved.size(), 1u);
+		EXPECT_EQ(saved[0]["label"].as_string(), "away");
+		text = written.write_json(true);
+	}
+
+	// As a level file (preprocessed) and as a saved game (plain).
+	file("data/level/r.cfg", text);
+	file("user/save.cfg", text);
+	reload_level_paths();
+	preferences::set_preferences_path("user/");
+	for(const char *name : {"r.cfg", "save.cfg"}) {
+		const level_ptr again(load_level(name));
+		const entity_ptr holder2 = again->get_entity_by_label("holder");
+		ASSERT_TRUE(holder2) << name;
+		EXPECT_EQ(again->get_chars().size(), 1u) << name;
+		const variant friend_value = holder2->vars()->get_value("friend");
+		ASSERT_TRUE(friend_value.is_callable()) << name;
+		const entity *restored = dynamic_cast<const entity *>(friend_value.as_callable());
+		GTEST_ASSERT_NE(restored, nullptr) << name;
+		EXPECT_EQ(restored->label(), "away") << name;
+		EXPECT_NE(restored, outside.get()) << name;
+		EXPECT_EQ(holder2->vars()->get_value("self").as_callable(), holder2.get()) << name;
+		game_logic::pml_formula_callable_serialization_scope scope;
+		EXPECT_EQ(again->write().write_json(true), text) << name;
+	}
+}
+
+TEST_F(LevelLoadingGl, AForcedDifficultyDropsTheObjectsThatDoNotAppearAtIt)
+{
+	const std::string keys = "character: [{_addr: '0x1', type: 'box', x: 0, y: 0, label: 'easy', max_difficulty: 0}, "
+	                         "{_addr: '0x2', type: 'box', x: 0, y: 0, label: 'any'}]";
+	for(bool editor : {false, true}) {
+		preferences::set_force_difficulty(1);
+		const level_ptr lvl(new level("d.cfg", doc(keys)));
+		lvl->set_editor(editor);
+		lvl->finish_loading();
+		preferences::set_force_difficulty(INT_MIN);
+		EXPECT_EQ(lvl->get_chars().size(), editor ? 2u : 1u);
+		EXPECT_EQ(lvl->get_chars().back()->label(), "any");
+	}
+}
+
 TEST_F(LevelLoadingGl, Segments)
 {
 	const level_ptr lvl(new level(
@@ -175,7 +234,7 @@ TEST_F(LevelLoadingGl, Segments)
 	                   "{_addr: '0x4', type: 'box', x: 700, y: 0, is_human: true, label: 'hero'}]")));
 	lvl->finish_loading();
 	const auto &subs = lvl->sub_levels();
-	ASSERT_EQ(subs.size(), 2u);
+	GTEST_ASSERT_EQ(subs.size(), 2u);
 	const level &left = *subs.at("0").lvl, &right = *subs.at("1").lvl;
 	EXPECT_EQ(left.boundaries(), rect(0, 0, 640, 480));
 	EXPECT_EQ(right.boundaries(), rect(640, 0, 640, 480));
@@ -217,7 +276,7 @@ TEST_F(LevelLoadingGl, SubLevels)
 	reload_level_paths();
 
 	const level_ptr outer(load_level("outer.cfg"));
-	ASSERT_EQ(outer->sub_levels().size(), 1u);
+	GTEST_ASSERT_EQ(outer->sub_levels().size(), 1u);
 	EXPECT_EQ(outer->sub_levels().at("inner").lvl->tiles().size(), 1u);
 	EXPECT_TRUE(outer->layers().count(42));
 	EXPECT_EQ(outer->write()["sub_levels"].as_string(), "inner");
@@ -262,6 +321,11 @@ TEST_F(LevelLoadingGl, SavedGamesOfAnotherVersionKeepTheirPlayer)
 	EXPECT_EQ(labels(written["character"]), (std::vector<std::string>{"mob", "saved_hero"}));
 	EXPECT_EQ(labels(written["serialized_objects"]["character"]), std::vector<std::string>{"saved_ref"});
 	EXPECT_EQ(lvl->title(), "");
+
+	// The level a saved game names goes through the level files only.
+	EXPECT_NE(load_failure("save.cfg", doc("version: 'old', id: 'save/../../x.cfg'"))
+	              .find("FILE NOT FOUND: save/../../x.cfg"),
+	          std::string::npos);
 
 	// The same version, another save name, or plain data: taken as it is.
 	const std::string same = "version: '" + preferences::version() + "'" + saved.substr(saved.find(','));
@@ -327,7 +391,7 @@ TEST_F(LevelLoadingGl, CompiledTilesAndOpaqueAreas)
 	level_object::write_compiled();
 	compiling_tiles() = false;
 	const level_ptr again(new level("c.cfg", written));
-	ASSERT_EQ(again->tiles().size(), 6u);
+	GTEST_ASSERT_EQ(again->tiles().size(), 6u);
 	for(size_t n = 0; n != 6; ++n) {
 		EXPECT_EQ(again->tiles()[n].x, lvl->tiles()[n].x);
 		EXPECT_EQ(again->tiles()[n].y, lvl->tiles()[n].y);
