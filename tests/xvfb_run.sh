@@ -8,7 +8,20 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
+# A server that ignores the first signal (one caught while it still probes
+# for a free display) is killed outright after two seconds, so a finished test
+# never waits on it.
+stop_server() {
+  kill "$server" 2>/dev/null
+  for _ in $(seq 1 20); do
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  rm -rf "$dir"
+}
+trap stop_server EXIT
 for _ in $(seq 1 100); do
   [ -s "$dir/display" ] && break
   if ! kill -0 "$server" 2>/dev/null; then

@@ -211,6 +211,8 @@ public:
 	int parent_depth(bool *top_is_human = nullptr, int depth = 0) const override;
 	bool editor_force_standing() const override { return type_->editor_force_standing(); }
 	bool mouse_event_swallowed() const override { return swallow_mouse_event_; }
+	// For callers that run handlers outside an event, such as display buttons.
+	void clear_mouse_event_swallowed() { swallow_mouse_event_ = false; }
 	void set_widgets(std::vector<gui::widget_ptr> widgets) override { widgets_ = std::move(widgets); }
 	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
 	bool get_clip_area(rect *clip_area) const override;
