@@ -1696,7 +1696,7 @@ void level::preload(const std::string &name)
 void level::process()
 {
 	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
-		const level_gui_display_ptr display = gui_algorithms_[i];
+		const gui_algorithm_ptr display = gui_algorithms_[i];
 		display->process(*this);
 	}
 	if(cycle_ % 500 == 0 && size_t(cycle_ / 500) < preloads_.size()) {
@@ -1940,7 +1940,7 @@ speech_dialog_ptr level::current_speech_dialog() const
 bool level::gui_event(const SDL_Event &event)
 {
 	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
-		const level_gui_display_ptr display = gui_algorithms_[i];
+		const gui_algorithm_ptr display = gui_algorithms_[i];
 		if(display->gui_event(*this, event)) {
 			return true;
 		}
@@ -2082,8 +2082,8 @@ variant level::get_value_by_slot(int slot) const
 			return variant();
 		}
 		std::vector<variant> v;
-		for(const level_gui_display_ptr &d : gui_algorithms_) {
-			v.push_back(d->script_object());
+		for(const gui_algorithm_ptr &d : gui_algorithms_) {
+			v.push_back(d->get_value("object"));
 		}
 		return variant(&v);
 	}

@@ -23,10 +23,11 @@
 #include "core/geometry.hpp"
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
-#include "level/level_displays.hpp"
 #include "level/level_solid_map.hpp"
+#include "level/level_speech_dialog.hpp"
 #include "level/movement_script.hpp"
 #include "level/solid_char_index.hpp"
+#include "object_functions/gui_algorithm.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "tiles/level_object.hpp"
@@ -279,7 +280,7 @@ public:
 	void add_speech_dialog(const speech_dialog_ptr &d) { speech_dialogs_.push_back(d); }
 	void remove_speech_dialog();
 	speech_dialog_ptr current_speech_dialog() const;
-	void add_gui_display(const level_gui_display_ptr &d) { gui_algorithms_.push_back(d); }
+	void add_gui_algorithm(const gui_algorithm_ptr &d) { gui_algorithms_.push_back(d); }
 	bool gui_event(const SDL_Event &event);
 	void get_current(const entity &e, int *velocity_x, int *velocity_y) const override;
 
@@ -411,7 +412,7 @@ private:
 	std::vector<entity_ptr> chars_immune_from_freeze_;
 	std::vector<entity_ptr> focus_override_;
 	std::deque<speech_dialog_ptr> speech_dialogs_;
-	std::vector<level_gui_display_ptr> gui_algorithms_;
+	std::vector<gui_algorithm_ptr> gui_algorithms_;
 	std::vector<active_movement_script_ptr> active_movement_scripts_;
 	// The lists each cycle walks, one per nesting depth of process(), kept
 	// to reuse their storage; a deque, so that deeper ones leave the

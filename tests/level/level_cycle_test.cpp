@@ -22,7 +22,7 @@ variant list_of(std::vector<variant> v)
 }
 
 // Finished after `steps` steps.
-class counted_dialog : public speech_dialog
+class counted_dialog : public level_speech_dialog
 {
 public:
 	explicit counted_dialog(int steps) : steps_(steps) {}
