@@ -1650,30 +1650,29 @@ void level::write_compiled(variant_map_builder &res) const
 
 // --- The processing cycle. ---
 
+// The processing order of an object, compared as a whole: objects not held
+// by a player before those that are, parents before what hangs on them,
+// objects on the ground before those standing on others, players last (two
+// players by their information's identity).
+struct level_process_key {
+	int rank;
+	const player_info *player;
+	entity *object;
+	bool operator<(const level_process_key &o) const
+	{
+		return rank != o.rank ? rank < o.rank : std::less<const player_info *>()(player, o.player);
+	}
+};
+
 namespace
 {
-// Objects processed before the ones they depend on: objects not held by a
-// player before those that are, parents before what hangs on them, objects
-// on the ground before those standing on others, players last.
-bool process_order(const entity_ptr &a, const entity_ptr &b)
+level_process_key make_process_key(entity &e)
 {
-	bool a_human = false, b_human = false;
-	const int a_depth = a->parent_depth(&a_human), b_depth = b->parent_depth(&b_human);
-	if(a_human != b_human) {
-		return b_human;
-	}
-	if(a_depth != b_depth) {
-		return a_depth < b_depth;
-	}
-	const bool a_stands = a->standing_on() != nullptr, b_stands = b->standing_on() != nullptr;
-	if(a_stands != b_stands) {
-		return b_stands;
-	}
-	const player_info *a_player = a->is_human(), *b_player = b->is_human();
-	if((a_player != nullptr) != (b_player != nullptr)) {
-		return b_player != nullptr;
-	}
-	return std::less<const player_info *>()(a_player, b_player);
+	bool top_human = false;
+	const int depth = e.parent_depth(&top_human);
+	const player_info *player = e.is_human();
+	const int rank = (top_human ? 1 << 20 : 0) + (depth << 2) + (e.standing_on() ? 2 : 0) + (player ? 1 : 0);
+	return level_process_key{rank, player, &e};
 }
 
 int pixel_floor(int centi)
@@ -1771,8 +1770,14 @@ void level::do_processing()
 		time_freeze_ -= 1000;
 		list = chars_immune_from_freeze_;
 	} else {
-		list = active_chars_;
-		std::sort(list.begin(), list.end(), process_order);
+		process_keys_.clear();
+		for(const entity_ptr &e : active_chars_) {
+			process_keys_.push_back(make_process_key(*e));
+		}
+		std::sort(process_keys_.begin(), process_keys_.end());
+		for(const level_process_key &k : process_keys_) {
+			list.push_back(entity_ptr(k.object));
+		}
 	}
 
 	while(!list.empty()) {

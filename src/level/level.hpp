@@ -37,6 +37,8 @@
 
 class variant_map_builder;
 class player_info;
+// The processing order of one object.
+struct level_process_key;
 namespace game_logic
 {
 class formula_callable_definition;
@@ -419,6 +421,8 @@ private:
 	// references of the outer cycles valid.
 	std::deque<std::vector<entity_ptr>> cycle_lists_;
 	size_t cycle_depth_ = 0;
+	// The processing order's keys, kept to reuse their storage.
+	std::vector<level_process_key> process_keys_;
 	decimal zoom_level_ = decimal::from_int(1);
 	// Copies are not live levels.
 	bool live_ = false;
