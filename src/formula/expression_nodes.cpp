@@ -378,7 +378,7 @@ void operator_expression::execute_into(const formula_callable &variables, varian
 	}
 	// The operand still sees acc under its name, and any share it keeps
 	// stops acc's record from being changed in place.
-	acc += right_->evaluate(variables);
+	right_->evaluate_added_to(variables, acc);
 }
 
 namespace
@@ -511,6 +511,23 @@ variant map_expression::execute(const formula_callable &variables) const
 		result[key] = items_[i + 1]->evaluate(variables);
 	}
 	return variant(std::move(result));
+}
+
+void map_expression::execute_added_to(const formula_callable &variables, variant &acc) const
+{
+	if(items_.size() != 2) {
+		acc += execute(variables);
+		return;
+	}
+	fail_if_static_context();
+	variant key = items_[0]->evaluate(variables);
+	variant value = items_[1]->evaluate(variables);
+	// Evaluated first: an entry that keeps a share of acc stops the edit.
+	if(!acc.add_entry_in_place(key, value)) {
+		variant_map_type made;
+		made.try_emplace(std::move(key), std::move(value));
+		acc += variant(std::move(made));
+	}
 }
 
 function_list_expression::function_list_expression(const std::vector<std::string> &user_names)

@@ -262,6 +262,8 @@ public:
 
 private:
 	variant execute(const formula_callable &variables) const override;
+	// One entry goes into acc's record directly when acc may change in place.
+	void execute_added_to(const formula_callable &variables, variant &acc) const override;
 	expression_list items_;
 };
 

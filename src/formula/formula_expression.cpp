@@ -106,6 +106,11 @@ void formula_expression::execute_into(const formula_callable &variables, variant
 	acc = execute(variables);
 }
 
+void formula_expression::execute_added_to(const formula_callable &variables, variant &acc) const
+{
+	acc += execute(variables);
+}
+
 variant formula_expression::static_value() const
 {
 	return variant();

@@ -110,6 +110,20 @@ public:
 		call_stack_scope scope(this);
 		execute_into(variables, acc);
 	}
+	// `acc += <this node>` for the in-place step above: nodes that can add
+	// their value to a map without making it first (map literals) do so.
+	void evaluate_added_to(const formula_callable &variables, variant &acc) const
+	{
+		++evaluation_count_;
+		if(--formula_detail::steps_until_clock_check == 0) {
+			formula_detail::check_evaluation_budget(*this);
+		}
+		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+			formula_detail::stack_exhausted(*this);
+		}
+		call_stack_scope scope(this);
+		execute_added_to(variables, acc);
+	}
 	// Whether the node is «NAME + operand» with NAME read by name, so that
 	// evaluate_into may add to the value NAME reads as in place.
 	virtual bool adds_to(const std::string &name) const;
@@ -152,6 +166,8 @@ protected:
 	virtual variant execute(const formula_callable &variables) const = 0;
 	// The default assigns execute's result.
 	virtual void execute_into(const formula_callable &variables, variant &acc) const;
+	// The default adds execute's result with +=.
+	virtual void execute_added_to(const formula_callable &variables, variant &acc) const;
 	// For nodes whose name is only known after their own members exist.
 	void set_name(const char *name) { name_ = name; }
 

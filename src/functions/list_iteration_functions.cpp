@@ -46,6 +46,32 @@ variant transform_callable::get_value_by_slot(int slot) const
 	return enclosing_->get_value_by_slot(slot);
 }
 
+variant fold_callable::get_value(const std::string &key) const
+{
+	if(key_is(key, "a")) {
+		return a_;
+	}
+	if(key_is(key, "b")) {
+		return b_;
+	}
+	return query_enclosing(*enclosing_, key);
+}
+
+variant fold_callable::get_value_by_slot(int slot) const
+{
+	return enclosing_->get_value_by_slot(slot);
+}
+
+void fold_callable::get_inputs(std::vector<callable_input> *inputs) const
+{
+	enclosing_->get_inputs(inputs);
+	for(const char *name : {"a", "b"}) {
+		callable_input input;
+		input.name = name;
+		inputs->push_back(input);
+	}
+}
+
 std::vector<variant> list_elements(const variant &list)
 {
 	const int n = list.num_elements();
@@ -283,9 +309,9 @@ private:
 		if(n == 1) {
 			return list[0];
 		}
-		scope_map_callable_ptr scope(new scope_map_callable(&variables));
-		variant &a = scope->value_ref("a");
-		variant &b = scope->value_ref("b");
+		boost::intrusive_ptr<fold_callable> scope(new fold_callable(variables));
+		variant &a = scope->running();
+		variant &b = scope->element();
 		a = list[0];
 		const expression_ptr &step = args()[1];
 		// The scope holds the running value; «a + x» extends it in place.

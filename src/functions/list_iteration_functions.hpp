@@ -63,6 +63,24 @@ private:
 	variant i_;
 };
 
+// The scope of fold: "a" (the running value) and "b" (the element).
+class fold_callable : public formula_callable
+{
+public:
+	explicit fold_callable(const formula_callable &enclosing) : enclosing_(&enclosing) {}
+
+	variant &running() { return a_; }
+	variant &element() { return b_; }
+
+	variant get_value(const std::string &key) const override;
+	variant get_value_by_slot(int slot) const override;
+	void get_inputs(std::vector<callable_input> *inputs) const override;
+
+private:
+	callable_ref enclosing_;
+	variant a_, b_;
+};
+
 // The keyed, named and pair scopes: names stored in a map, the rest from the
 // fallback (none for a named scope), which the scope keeps a share of.
 class scope_map_callable : public map_formula_callable

@@ -333,6 +333,12 @@ void draw_arrays(unsigned int mode, int first, int count)
 	glDrawArrays(GLenum(mode), GLint(first), GLsizei(count));
 }
 
+void draw_elements(unsigned int mode, int count, const unsigned int *indexes)
+{
+	++draw_calls;
+	glDrawElements(GLenum(mode), GLsizei(count), GL_UNSIGNED_INT, indexes);
+}
+
 unsigned long draw_call_count()
 {
 	return draw_calls;

@@ -80,6 +80,8 @@ struct blit_queue {
 // glDrawArrays, counted: drawing code outside this layer calls it so that
 // draw_call_count() sees its calls too.
 void draw_arrays(unsigned int mode, int first, int count);
+// glDrawElements with 32-bit unsigned indexes, counted the same way.
+void draw_elements(unsigned int mode, int count, const unsigned int *indexes);
 // The GL draw calls counted since start-up, for tests that check batching.
 unsigned long draw_call_count();
 

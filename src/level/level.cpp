@@ -260,7 +260,9 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	} else if(background.is_map()) {
 		background_ = background;
 	}
-	water_ = node["water"];
+	if(node.has_key("water")) {
+		water_.reset(new water(node["water"]));
+	}
 
 	for(const variant &s : variant_as_node_list(node["script"])) {
 		movement_scripts_[s["id"].as_string()] = movement_script(s);
@@ -347,9 +349,9 @@ level::level(const level &o)
       num_compiled_tiles_(o.num_compiled_tiles_), groups_(o.groups_), active_area_(o.active_area_),
       left_portal_(o.left_portal_), right_portal_(o.right_portal_), portals_(o.portals_),
       entered_portal_active_(o.entered_portal_active_), entered_portal_(o.entered_portal_), background_(o.background_),
-      background_offset_(o.background_offset_), water_(o.water_), widest_tile_(o.widest_tile_),
-      highest_tile_(o.highest_tile_), tile_maps_(o.tile_maps_), xscale_(o.xscale_), yscale_(o.yscale_),
-      hex_maps_(o.hex_maps_), editor_(o.editor_), editor_highlight_(o.editor_highlight_),
+      background_offset_(o.background_offset_), water_(o.water_ ? new water(*o.water_) : nullptr),
+      widest_tile_(o.widest_tile_), highest_tile_(o.highest_tile_), tile_maps_(o.tile_maps_), xscale_(o.xscale_),
+      yscale_(o.yscale_), hex_maps_(o.hex_maps_), editor_(o.editor_), editor_highlight_(o.editor_highlight_),
       editor_selection_(o.editor_selection_), show_foreground_(o.show_foreground_),
       show_background_(o.show_background_), dark_(o.dark_), dark_color_(o.dark_color_),
       auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
@@ -493,8 +495,8 @@ variant level::write() const
 			res.add("background_offset", point_list(background_offset_));
 		}
 	}
-	if(!water_.is_null()) {
-		res.add("water", water_);
+	if(water_) {
+		res.add("water", water_->write());
 	}
 	for(const auto &s : movement_scripts_) {
 		res.add("script", s.second.write());
@@ -1199,6 +1201,7 @@ void level::refresh_tiles()
 	add_extra_solids();
 	std::cerr << "sorting..." << (SDL_GetTicks() - start) << "\n";
 	sort_tiles();
+	tile_draw_layers_stale_ = true;
 	tiles_by_position_ = tiles_;
 	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
 	std::cerr << "done..." << (SDL_GetTicks() - start) << "\n";
@@ -1802,6 +1805,7 @@ void level::do_processing()
 		list = new_chars_;
 		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
 	}
+	process_water();
 	solid_chars_.clear();
 }
 
@@ -1960,12 +1964,11 @@ void level::get_current(const entity &e, int *velocity_x, int *velocity_y) const
 		return;
 	}
 	int dx = 0, dy = 0;
-	if(is_underwater(e.body_rect())) {
-		dx = *velocity_x;
-		dy = *velocity_y;
-		// The water's currents come with the water; until then it has none.
-		dx -= *velocity_x;
-		dy -= *velocity_y;
+	if(water_ && is_underwater(e.body_rect())) {
+		int vx = *velocity_x, vy = *velocity_y;
+		water_->get_current(e, &vx, &vy);
+		dx = vx - *velocity_x;
+		dy = vy - *velocity_y;
 	}
 	dx /= mass;
 	dy /= mass;
@@ -1980,6 +1983,11 @@ void level::get_current(const entity &e, int *velocity_x, int *velocity_y) const
 	}
 	*velocity_x += dx;
 	*velocity_y += dy;
+}
+
+bool level::is_underwater(const rect &r, rect *water_area, variant *water_object) const
+{
+	return water_ && water_->is_underwater(r, water_area, water_object);
 }
 
 void level::begin_movement_script(const std::string &key, entity &context)

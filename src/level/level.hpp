@@ -23,6 +23,7 @@
 #include "core/geometry.hpp"
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
+#include "level/level_draw.hpp"
 #include "level/level_solid_map.hpp"
 #include "level/level_speech_dialog.hpp"
 #include "level/movement_script.hpp"
@@ -30,6 +31,8 @@
 #include "object_functions/gui_algorithm.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
+#include "scenery/background.hpp"
+#include "scenery/water.hpp"
 #include "tiles/level_object.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/formula_fwd.hpp"
@@ -285,6 +288,8 @@ public:
 	void add_gui_algorithm(const gui_algorithm_ptr &d) { gui_algorithms_.push_back(d); }
 	bool gui_event(const SDL_Event &event);
 	void get_current(const entity &e, int *velocity_x, int *velocity_y) const override;
+	// False without water; otherwise the water's answer.
+	bool is_underwater(const rect &r, rect *water_area = nullptr, variant *water_object = nullptr) const override;
 
 	// Begins the script of that id with the object as the targets' context;
 	// an unknown id does nothing.
@@ -299,6 +304,38 @@ public:
 	// Runs command objects against the level, lists element by element.
 	bool execute_command(const variant &command) override;
 	static const game_logic::formula_callable_definition &get_formula_definition();
+
+	// --- Drawing (level/level_draw.cpp). ---
+	// The background pass: the background over the drawing space, skipping
+	// what opaque rectangles cover; without one the frame is cleared to
+	// transparent black.
+	void draw_background(int x, int y, int rotation) const;
+	// Tile layers with objects and water interleaved by zorder, editor
+	// highlights, debug overlays, foreground layers and darkness, for the
+	// view (x, y, w, h).
+	void draw(int x, int y, int w, int h) const;
+	// The heads-up displays, touch controls and speech dialog, through the
+	// hook the game shell installs.
+	void draw_gui_overlays() const;
+	// What draws the overlays; null draws none. Installed by the layer that
+	// owns the heads-up displays and dialogs.
+	typedef void (*gui_overlay_hook)(const level &);
+	static void set_gui_overlay_hook(gui_overlay_hook hook);
+	// Rebuilds the tile draw layers from the placed tiles; draw() does it
+	// itself after a tile refresh.
+	void rebuild_tile_draw_layers();
+	const std::map<int, layer_blit_info> &blit_cache() const { return blit_cache_; }
+	const std::vector<solid_color_rect> &solid_color_rects() const { return solid_color_rects_; }
+	std::string get_background_id() const;
+	void set_background_by_id(const std::string &id);
+	// Incremented by each draw(); drives the editor's pulsing.
+	static int draw_count();
+
+	// The level's water, null when it has none.
+	water *get_water() const { return water_.get(); }
+	water &get_or_create_water();
+	// One cycle of the water against this level's ground.
+	void process_water();
 
 protected:
 	// For levels that stand in a processing cycle of their own.
@@ -369,11 +406,12 @@ private:
 	bool entered_portal_active_ = false;
 	portal entered_portal_;
 
-	// The background and water stay as their document values until those
-	// parts of the level are built: an id text or a node.
+	// The background as its document value (an id text or a node); the
+	// background itself is loaded on first drawing.
 	variant background_;
+	mutable background_ptr background_obj_;
 	point background_offset_;
-	variant water_;
+	water_ptr water_;
 	// Formula texts whose values objects draw beside themselves.
 	std::vector<std::string> debug_properties_;
 	int widest_tile_ = 0, highest_tile_ = 0;
@@ -424,6 +462,16 @@ private:
 	// The processing order's keys, kept to reuse their storage.
 	std::vector<level_process_key> process_keys_;
 	decimal zoom_level_ = decimal::from_int(1);
+
+	void draw_layer(int zorder, int x, int y, int w, int h) const;
+	void draw_object(const entity &e, int x, int y) const;
+	void draw_debug_solid(int x, int y, int w, int h) const;
+	void draw_darkness(int x, int y, int w, int h) const;
+	std::map<int, layer_blit_info> blit_cache_;
+	std::vector<solid_color_rect> solid_color_rects_;
+	// Set by each tile refresh; the next draw rebuilds the draw layers.
+	bool tile_draw_layers_stale_ = true;
+
 	// Copies are not live levels.
 	bool live_ = false;
 };

@@ -253,7 +253,7 @@ custom_object::custom_object(const custom_object &o)
       parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
       max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_), platform_offsets_(o.platform_offsets_),
       swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), saved_particles_(o.saved_particles_),
-      text_(deep_copy(o.text_))
+      text_(deep_copy(o.text_)), particle_systems_(o.particle_systems_)
 {
 	register_object();
 }
@@ -563,7 +563,10 @@ variant custom_object::get_value(const std::string &key) const
 		return d->second;
 	}
 
-	// (Particle systems would answer here; objects carry none yet.)
+	const auto system = particle_systems_.find(key);
+	if(system != particle_systems_.end()) {
+		return variant(system->second.get());
+	}
 	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
 		return variant();
 	}
@@ -1648,7 +1651,6 @@ void custom_object::write_type(const std::string &id)
 
 void custom_object::write_variations(const variant &value)
 {
-	handle_event("reset_variations");
 	std::vector<std::string> names;
 	if(value.is_list()) {
 		for(const variant &v : value.as_list()) {
@@ -1657,6 +1659,7 @@ void custom_object::write_variations(const variant &value)
 	} else if(value.is_string()) {
 		names.push_back(value.as_string());
 	}
+	handle_event("reset_variations");
 	current_variations_.swap(names);
 	// Variations of a type are not derived yet: every list gives the base
 	// type.
@@ -2169,6 +2172,9 @@ bool custom_object::is_active(const rect &screen_area) const
 	}
 	if(activation_area_) {
 		return rects_intersect(*activation_area_, screen_area);
+	}
+	if(text_ && rects_intersect(rect(x(), y(), text_->dimensions.w(), text_->dimensions.h()), screen_area)) {
+		return true;
 	}
 	const rect &f = frame_rect();
 	if(draw_area_) {
@@ -2897,7 +2903,8 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 						}
 					}
 				} else {
-					const int after = is_standing(lvl);
+					collision_info after_info;
+					const int after = is_standing(lvl, &after_info);
 					if(before != 0 && after < before) {
 						// Footing lost or reduced: look for it two pixels up
 						// or down.
@@ -2927,8 +2934,14 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 						// Climb: rise while the feet are in the ground, at most
 						// three pixels per pixel walked.
 						for(int raise = 0; raise != 4; ++raise) {
-							collision_info info;
-							if(!is_standing(lvl, &info)) {
+							// The first try stands where `after` was taken.
+							collision_info info = after_info;
+							int stands = after;
+							if(raise != 0) {
+								info = collision_info();
+								stands = is_standing(lvl, &info);
+							}
+							if(!stands) {
 								step_pixel_y(1);
 								break;
 							}
@@ -3073,6 +3086,95 @@ void custom_object::change_animation(const std::string &name)
 
 	handle_event(OBJECT_EVENT_ENTER_ANIM);
 	handle_event(frame_->enter_event_id());
+}
+
+// ---------------------------------------------------------------------------
+// Changing type and particle systems.
+
+struct custom_object::type_update {
+	const_custom_object_type_ptr type;
+	game_logic::formula_variable_storage_ptr vars, tmp_vars;
+	const frame *current_frame = nullptr;
+	std::map<std::string, particle_system_ptr> particle_systems;
+};
+
+namespace
+{
+// The new initial values, with every variable the game changed (or added)
+// carried over: a value still equal to the old initial value is a default and
+// gives way to the new default.
+game_logic::formula_variable_storage_ptr carry_variables(const game_logic::formula_variable_storage &old_storage,
+                                                         const std::map<std::string, variant> &old_initial,
+                                                         const std::map<std::string, variant> &new_initial)
+{
+	game_logic::formula_variable_storage_ptr result(new game_logic::formula_variable_storage(new_initial));
+	for(const std::string &name : old_storage.keys()) {
+		const variant value = old_storage.get_value(name);
+		const auto initial = old_initial.find(name);
+		if(initial != old_initial.end() && initial->second == value) {
+			continue;
+		}
+		result->set_value(name, value);
+	}
+	return result;
+}
+} // namespace
+
+void custom_object::prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const
+{
+	update.type = current_variations_.empty() ? new_type : new_type->get_variation(current_variations_);
+	update.current_frame = &update.type->get_frame(frame_name_);
+	for(const auto &item : particle_systems_) {
+		const particle_system_ptr system = update.type->particle_system_factory_for(item.second->type())->create(*this);
+		system->set_type(item.second->type());
+		update.particle_systems[item.first] = system;
+	}
+}
+
+void custom_object::check_update_type(const const_custom_object_type_ptr &new_type) const
+{
+	type_update update;
+	prepare_type_update(new_type, update);
+}
+
+void custom_object::update_type(const_custom_object_type_ptr old_type, const_custom_object_type_ptr new_type)
+{
+	if(old_type != base_type_) {
+		return;
+	}
+	type_update update;
+	prepare_type_update(new_type, update);
+	update.vars = carry_variables(*vars_, old_type->variables(), update.type->variables());
+	update.tmp_vars = carry_variables(*tmp_vars_, old_type->tmp_variables(), update.type->tmp_variables());
+
+	// Nothing below can fail.
+	if(next_animation_formula_ == type_->next_animation_formula()) {
+		next_animation_formula_ = update.type->next_animation_formula();
+	}
+	base_type_ = new_type;
+	type_ = update.type;
+	vars_ = update.vars;
+	tmp_vars_ = update.tmp_vars;
+	frame_ = update.current_frame;
+	particle_systems_.swap(update.particle_systems);
+	recalculate_rects();
+}
+
+void custom_object::set_variations(const std::vector<std::string> &names)
+{
+	const const_custom_object_type_ptr in_use = names.empty() ? base_type_ : base_type_->get_variation(names);
+	const frame *current = &in_use->get_frame(frame_name_);
+	current_variations_ = names;
+	type_ = in_use;
+	frame_ = current;
+	recalculate_rects();
+}
+
+void custom_object::add_particle_system(const std::string &key, const std::string &type)
+{
+	const particle_system_ptr system = type_->particle_system_factory_for(type)->create(*this);
+	particle_systems_[key] = system;
+	system->set_type(type);
 }
 
 // ---------------------------------------------------------------------------

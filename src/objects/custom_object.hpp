@@ -311,6 +311,27 @@ public:
 	// The parent's pivot in level pixels; (0, 0) without a parent.
 	point parent_position() const;
 
+	// --- Changing type and particle systems. ---
+	// Moves the object from old_type, its base type (else nothing happens),
+	// to new_type: its variations are applied again, variables still at the
+	// old initial value take the new one and the others keep theirs, the
+	// animation is looked up again by name and the particle systems are made
+	// anew from the new type's factories of the same names. Fails, changing
+	// nothing, where check_update_type would.
+	void update_type(const_custom_object_type_ptr old_type, const_custom_object_type_ptr new_type);
+	// Fails the assertion that moving to new_type would fail (an unknown
+	// variation or animation, a missing particle system factory).
+	void check_update_type(const const_custom_object_type_ptr &new_type) const;
+	// The variations applied in order to the base type to give the type in
+	// use; an empty list is the base type itself. Fails, changing nothing,
+	// when the base type cannot derive them or lacks the current animation.
+	void set_variations(const std::vector<std::string> &names);
+	// A new system from the type's factory `type`, stored under `key` in
+	// place of any system there.
+	void add_particle_system(const std::string &key, const std::string &type);
+	// By key; drawn and processed in key order.
+	const std::map<std::string, particle_system_ptr> &particle_systems() const { return particle_systems_; }
+
 private:
 	// Velocity, friction and currents, then the move pixel by pixel with its
 	// collide events and the platform bookkeeping. stand_info and standing
@@ -367,6 +388,9 @@ private:
 	// order that decides which type gives a default.
 	void read_saved_node(const variant &node);
 	position_schedule &ensure_position_schedule();
+	// Everything update_type changes, built before any of it is applied.
+	struct type_update;
+	void prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const;
 
 	int previous_y_;
 	variant custom_type_;
@@ -441,6 +465,7 @@ private:
 	std::vector<variant> attached_pending_;
 	point adjusted_draw_position_;
 	custom_object_text_ptr text_;
+	std::map<std::string, particle_system_ptr> particle_systems_;
 };
 
 // Whether the object stands, in the running level, on ground it could pass

@@ -3,8 +3,14 @@
 #include <algorithm>
 
 #include <iostream>
+#include <new>
+#include <set>
+
+#include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/file_watcher.hpp"
+#include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/random.hpp"
@@ -16,10 +22,12 @@
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_function_symbols.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
+#include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
 
 const char *const custom_object_type::PROTO_MARKER = "%PROTO%";
@@ -591,6 +599,24 @@ std::map<std::string, const_custom_object_type_ptr> &type_cache()
 	return cache;
 }
 
+// The reload bookkeeping; the registry resets its scan when types are
+// dropped.
+struct reload_state {
+	// Documents with a watch; a path is watched once.
+	std::set<std::string> watched_files;
+	// Reported changed and not reloaded yet; after a scan, exactly the
+	// paths whose reload failed.
+	std::set<std::string> changed_files;
+	size_t last_scanned_cache_size = 0;
+	int num_object_reloads = 0;
+};
+
+reload_state &reloads()
+{
+	static reload_state state;
+	return state;
+}
+
 bool ends_with_cfg(const std::string &name)
 {
 	return name.size() >= 4 && name.compare(name.size() - 4, 4, ".cfg") == 0;
@@ -625,6 +651,11 @@ void custom_object_type::load_file_paths()
 void custom_object_type::invalidate_all_objects()
 {
 	type_cache().clear();
+	// The next scan watches the documents of whatever is loaded next, which
+	// may be another module's files. A path watched twice only marks itself
+	// changed twice.
+	reloads().last_scanned_cache_size = 0;
+	reloads().watched_files.clear();
 	object_file_paths().clear();
 	prototype_file_paths().clear();
 }
@@ -638,6 +669,7 @@ void custom_object_type::reload_file_paths()
 void custom_object_type::invalidate_object(const std::string &id)
 {
 	type_cache().erase(module::get_id(id));
+	reloads().last_scanned_cache_size = 0;
 }
 
 const std::string *custom_object_type::get_object_path(const std::string &file_key)
@@ -676,6 +708,8 @@ const_custom_object_type_ptr custom_object_type::get(const std::string &id)
 	}
 	const_custom_object_type_ptr t = create(id);
 	cache[key] = t;
+	// Cached first: a variation may ask for this type again.
+	t->load_variations();
 	return t;
 }
 
@@ -783,3 +817,473 @@ VIDEO_UTILITY(test_all_objects)
 	custom_object_type::get_all();
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Variations.
+
+namespace
+{
+// A copy sharing no list or map record with the original, so that edits
+// through a document object at any depth leave the original alone.
+variant deep_copy(const variant &v)
+{
+	variant result;
+	if(v.is_map()) {
+		variant_map_type items;
+		for(const auto &item : v.as_map()) {
+			items.emplace(item.first, deep_copy(item.second));
+		}
+		result = variant(std::move(items));
+	} else if(v.is_list()) {
+		std::vector<variant> items;
+		for(auto r = v.element_range(); r.first != r.second; ++r.first) {
+			items.push_back(deep_copy(*r.first));
+		}
+		result = variant(&items);
+	} else {
+		return v;
+	}
+	if(v.get_debug_info() != nullptr) {
+		result.set_debug_info(*v.get_debug_info());
+	}
+	return result;
+}
+
+// Lists element by element, commands against the target; anything else is
+// ignored.
+void execute_variation_commands(const variant &value, game_logic::formula_callable &target)
+{
+	if(value.is_list()) {
+		for(auto r = value.element_range(); r.first != r.second; ++r.first) {
+			execute_variation_commands(*r.first, target);
+		}
+		return;
+	}
+	if(!value.is_callable()) {
+		return;
+	}
+	if(const auto *cmd = dynamic_cast<const game_logic::command_callable *>(value.as_callable())) {
+		cmd->execute(target);
+	}
+}
+} // namespace
+
+const_custom_object_type_ptr custom_object_type::get_variation(const std::vector<std::string> &names) const
+{
+	ASSERT_MSG(!node_.is_null(), "tried to set variation in object ", id_, " which has no variations");
+	const_custom_object_type_ptr &entry = variations_cache_[names];
+	if(entry) {
+		return entry;
+	}
+
+	variant doc = deep_copy(node_);
+	const game_logic::map_formula_callable_ptr callable(new game_logic::map_formula_callable);
+	callable->add("doc", variant_callable::create(&doc));
+	for(const std::string &name : names) {
+		const auto v = variations_.find(name);
+		ASSERT_MSG(v != variations_.end() && v->second, "COULD NOT FIND VARIATION ", name, " IN ", id_);
+		execute_variation_commands(v->second->execute(*callable), *callable);
+	}
+
+	custom_object_type_ptr derived;
+	{
+		const game_logic::constants_scope constants(node_["consts"]);
+		derived.reset(new custom_object_type(doc, this));
+	}
+	derived->id_ = id_;
+	entry = derived;
+	return entry;
+}
+
+void custom_object_type::load_variations() const
+{
+	if(node_.is_null() || variations_.empty() || !node_.has_key("load_variations")) {
+		return;
+	}
+	for(const std::string &name : split(node_["load_variations"].as_string(), ',', REMOVE_EMPTY | STRIP_SPACES)) {
+		get_variation(std::vector<std::string>(1, name));
+	}
+}
+
+const_particle_system_factory_ptr custom_object_type::particle_system_factory_for(const std::string &id) const
+{
+	const_particle_system_factory_ptr &factory = built_particle_factories_[id];
+	if(!factory) {
+		try {
+			factory = particle_system_factory::create_factory(get_particle_system_factory(id));
+		} catch(...) {
+			built_particle_factories_.erase(id);
+			throw;
+		}
+	}
+	return factory;
+}
+
+// ---------------------------------------------------------------------------
+// Reloading.
+
+namespace
+{
+std::vector<custom_object *> live_objects_of(const custom_object_type &t)
+{
+	const std::set<custom_object *> &objects = custom_objects_of_type(t.id());
+	return std::vector<custom_object *>(objects.begin(), objects.end());
+}
+
+// Objects filed under the id but built on a type of their own (from a saved
+// node) are not moved, so they cannot stop a reload either.
+void check_objects_can_move(const const_custom_object_type_ptr &from, const const_custom_object_type_ptr &to)
+{
+	for(custom_object *obj : live_objects_of(*from)) {
+		if(obj->base_type() == from) {
+			obj->check_update_type(to);
+		}
+	}
+}
+
+// Calls f(old nested type, new nested type) for every nested type, at any
+// depth, that the new type replaced by a different one. Nested types that
+// only one side has are left alone; an unchanged nested type was reused with
+// everything under it.
+template <typename F>
+void for_each_changed_nested_type(const custom_object_type &old_type, const custom_object_type &new_type, F f)
+{
+	for(const auto &item : old_type.sub_objects()) {
+		const const_custom_object_type_ptr replacement = new_type.get_sub_object(item.first);
+		if(replacement && replacement != item.second) {
+			f(item.second, replacement);
+			for_each_changed_nested_type(*item.second, *replacement, f);
+		}
+	}
+}
+
+// The text of whatever a reload threw; false for what is not a content
+// error (memory exhaustion goes on up).
+bool reload_error_text(std::string &text)
+{
+	try {
+		throw;
+	} catch(const validation_failure_exception &e) {
+		text = e.msg;
+	} catch(const type_error &e) {
+		text = e.message;
+	} catch(const json::parse_error &e) {
+		text = e.error_message();
+	} catch(const std::bad_alloc &) {
+		return false;
+	} catch(const std::exception &e) {
+		text = e.what();
+	}
+	return true;
+}
+} // namespace
+
+void custom_object_type::reload_object(const std::string &id)
+{
+	const std::string key = module::get_id(id);
+	std::map<std::string, const_custom_object_type_ptr> &cache = type_cache();
+	const auto cached = cache.find(key);
+	ASSERT_MSG(cached != cache.end(), "COULD NOT RELOAD OBJECT ", id);
+	const const_custom_object_type_ptr old_type = cached->second;
+
+	Uint32 start = SDL_GetTicks();
+	const_custom_object_type_ptr new_type;
+	{
+		const assert_recover_scope scope;
+		try {
+			new_type = recreate(id, old_type.get());
+			// Every object must be able to take its new type before any is
+			// moved, so that a failure leaves the game as it was.
+			check_objects_can_move(old_type, new_type);
+			for_each_changed_nested_type(*old_type, *new_type, check_objects_can_move);
+		} catch(const validation_failure_exception &) {
+			throw;
+		} catch(...) {
+			// Value type errors and the like leave as assertion failures too.
+			std::string text;
+			if(!reload_error_text(text)) {
+				throw;
+			}
+			ASSERT_MSG(false, "COULD NOT RELOAD OBJECT ", id, ": ", text);
+		}
+	}
+	std::cerr << "RELOADED OBJECT IN " << (SDL_GetTicks() - start) << "ms\n";
+	start = SDL_GetTicks();
+
+	const std::vector<custom_object *> objects = live_objects_of(*old_type);
+	for(custom_object *obj : objects) {
+		obj->update_type(old_type, new_type);
+	}
+	for_each_changed_nested_type(*old_type, *new_type,
+	                             [](const const_custom_object_type_ptr &from, const const_custom_object_type_ptr &to) {
+		                             for(custom_object *obj : live_objects_of(*from)) {
+			                             obj->update_type(from, to);
+		                             }
+	                             });
+	std::cerr << "UPDATED " << objects.size() << " OBJECTS IN " << (SDL_GetTicks() - start) << "ms\n";
+
+	cache[key] = new_type;
+	++reloads().num_object_reloads;
+}
+
+void custom_object_type::set_file_contents(const std::string &path, const std::string &contents)
+{
+	json::set_file_contents(path, contents);
+
+	std::vector<std::string> ids;
+	for(const auto &item : type_cache()) {
+		ids.push_back(item.first);
+	}
+	std::string errors;
+	int failures = 0;
+	for(const std::string &id : ids) {
+		const auto protos = object_prototype_paths().find(id);
+		const std::string *doc = get_object_path(id + ".cfg");
+		const bool affected = (doc != nullptr && *doc == path) ||
+		                      (protos != object_prototype_paths().end() &&
+		                       std::find(protos->second.begin(), protos->second.end(), path) != protos->second.end());
+		if(!affected) {
+			continue;
+		}
+		std::cerr << "RELOAD OBJECT: " << id << " -> " << (doc != nullptr ? *doc : path) << "\n";
+		// Every affected type is tried: stopping at the first failure would
+		// leave the later ones on the old text while every read gets the new.
+		try {
+			reload_object(id);
+		} catch(...) {
+			std::string text;
+			if(!reload_error_text(text)) {
+				throw;
+			}
+			++failures;
+			errors += text;
+			if(errors.empty() || errors.back() != '\n') {
+				errors += '\n';
+			}
+		}
+	}
+	ASSERT_MSG(failures == 0, "COULD NOT RELOAD ", failures, " OBJECT TYPE(S) AFTER EDITING ", path, ":\n", errors);
+}
+
+void custom_object_type::on_file_changed(const std::string &path)
+{
+	reloads().changed_files.insert(path);
+}
+
+int custom_object_type::num_object_reloads()
+{
+	return reloads().num_object_reloads;
+}
+
+int custom_object_type::reload_changed_types()
+{
+	reload_state &state = reloads();
+	const std::map<std::string, const_custom_object_type_ptr> &cache = type_cache();
+	if(cache.size() == state.last_scanned_cache_size && state.changed_files.empty()) {
+		return 0;
+	}
+	state.last_scanned_cache_size = cache.size();
+
+	std::vector<std::string> ids;
+	for(const auto &item : cache) {
+		ids.push_back(item.first);
+	}
+	std::set<std::string> failed;
+	int count = 0;
+	for(const std::string &id : ids) {
+		const std::string *found = get_object_path(id + ".cfg");
+		if(found == nullptr) {
+			continue;
+		}
+		const std::string path = *found;
+		if(state.watched_files.insert(path).second) {
+			sys::watch_file(path, [path] { custom_object_type::on_file_changed(path); });
+		}
+		if(state.changed_files.count(path) == 0) {
+			continue;
+		}
+		std::cerr << "RELOAD OBJECT: " << id << " -> " << path << "\n";
+		try {
+			reload_object(id);
+			++count;
+		} catch(...) {
+			std::string text;
+			if(!reload_error_text(text)) {
+				throw;
+			}
+			failed.insert(path);
+		}
+	}
+	state.changed_files.swap(failed);
+	return count;
+}
+
+// ---------------------------------------------------------------------------
+// The editor information cache.
+
+namespace
+{
+const char *const PROTOTYPE_TIMES_KEY = "prototype_info";
+
+// A list of strings, or false.
+bool read_string_list(const variant &v, std::vector<std::string> &out)
+{
+	if(!v.is_list()) {
+		return false;
+	}
+	for(auto r = v.element_range(); r.first != r.second; ++r.first) {
+		if(!r.first->is_string()) {
+			return false;
+		}
+		out.push_back(r.first->as_string());
+	}
+	return true;
+}
+
+int int_or_zero(const variant &v)
+{
+	return v.is_int() ? v.as_int() : 0;
+}
+} // namespace
+
+std::map<std::string, custom_object_type::editor_summary> custom_object_type::get_all_editor_info()
+{
+	const std::string path = preferences::user_data_path() + "/editor_cache.cfg";
+
+	// The file is the user's: read as plain data, and whatever does not look
+	// like an entry of ours is rebuilt rather than trusted.
+	std::string old_text;
+	variant old_cache, old_times;
+	if(sys::file_exists(path)) {
+		try {
+			old_text = sys::read_file(path);
+			const variant parsed = json::parse(old_text, json::JSON_PARSE_PLAIN);
+			if(parsed.is_map()) {
+				old_cache = parsed;
+				old_times = parsed[PROTOTYPE_TIMES_KEY];
+			}
+		} catch(const json::parse_error &) {
+		} catch(const type_error &) {
+		} catch(const validation_failure_exception &) {
+		}
+	}
+	if(!old_times.is_map()) {
+		old_times = variant();
+	}
+
+	if(object_file_paths().empty()) {
+		load_file_paths();
+	}
+	std::set<std::string> known_prototypes;
+	for(const auto &item : prototype_file_paths()) {
+		known_prototypes.insert(item.second);
+	}
+
+	variant_map_type new_cache, new_times;
+	std::map<std::string, bool> prototype_unchanged;
+	// The time recorded for a prototype in the new cache, taken once.
+	auto prototype_time = [&new_times](const std::string &p) {
+		const variant key(p);
+		auto i = new_times.find(key);
+		if(i == new_times.end()) {
+			i = new_times.emplace(key, variant(static_cast<int>(sys::file_mod_time(p)))).first;
+		}
+		return i->second.as_int();
+	};
+
+	for(const std::string &id : get_all_ids()) {
+		if(module::get_id(id) == PROTOTYPE_TIMES_KEY || id == PROTOTYPE_TIMES_KEY) {
+			std::cerr << "OBJECT TYPE '" << id << "' LEFT OUT OF THE EDITOR CACHE: ITS ID NAMES THE PROTOTYPE TIMES\n";
+			continue;
+		}
+		const std::string *doc = get_object_path(id + ".cfg");
+		if(doc == nullptr) {
+			std::cerr << "NO FILE FOR OBJECT '" << id << "'\n";
+			continue;
+		}
+		const int mod = static_cast<int>(sys::file_mod_time(*doc));
+
+		variant entry;
+		const variant old = old_cache.is_map() ? old_cache[id] : variant();
+		std::vector<std::string> old_protos;
+		if(old.is_map() && old["mod"].is_int() && old["mod"].as_int() == mod &&
+		   read_string_list(old["prototype_paths"], old_protos)) {
+			bool usable = true;
+			for(const std::string &p : old_protos) {
+				if(known_prototypes.count(p) == 0) {
+					usable = false;
+					break;
+				}
+				auto memo = prototype_unchanged.find(p);
+				if(memo == prototype_unchanged.end()) {
+					memo =
+					    prototype_unchanged
+					        .emplace(p, prototype_time(p) == int_or_zero(old_times.is_map() ? old_times[p] : variant()))
+					        .first;
+				}
+				if(!memo->second) {
+					usable = false;
+					break;
+				}
+			}
+			if(usable) {
+				entry = old;
+			}
+		}
+
+		if(entry.is_null()) {
+			std::vector<std::string> protos;
+			const variant merged = merge_prototype(json::parse_from_resolved_file(*doc), &protos);
+			const variant &anims = merged["animation"];
+			if(anims.is_list() && anims.num_elements() == 0) {
+				std::cerr << "OBJECT TYPE '" << id << "' LEFT OUT OF THE EDITOR CACHE: IT HAS NO ANIMATIONS\n";
+				continue;
+			}
+			variant_map_type m;
+			m[variant("mod")] = variant(mod);
+			std::vector<variant> paths;
+			for(const std::string &p : protos) {
+				paths.emplace_back(p);
+				// Recorded now, so that the next call can reuse the entry.
+				prototype_time(p);
+			}
+			m[variant("prototype_paths")] = variant(&paths);
+			if(anims.is_list()) {
+				m[variant("animation")] = anims[0];
+			} else if(anims.is_map()) {
+				m[variant("animation")] = anims;
+			}
+			const variant &info = merged["editor_info"];
+			if(info.is_map()) {
+				m[variant("category")] = info["category"];
+				if(info["help"].is_string()) {
+					m[variant("help")] = info["help"];
+				}
+			}
+			entry = variant(std::move(m));
+		}
+		new_cache[variant(id)] = entry;
+	}
+
+	std::map<std::string, editor_summary> result;
+	for(const auto &item : new_cache) {
+		const variant &category = item.second["category"];
+		if(category.is_null()) {
+			continue;
+		}
+		editor_summary &summary = result[item.first.as_string()];
+		summary.category = category.as_string();
+		const variant &help = item.second["help"];
+		if(help.is_string()) {
+			summary.help = help.as_string();
+		}
+		summary.first_frame = item.second["animation"];
+	}
+
+	new_cache[variant(PROTOTYPE_TIMES_KEY)] = variant(std::move(new_times));
+	const std::string new_text = variant(std::move(new_cache)).write_json(true);
+	if(new_text != old_text && !sys::write_file(path, new_text)) {
+		std::cerr << "EDITOR CACHE NOT SAVED: " << path << "\n";
+	}
+	return result;
+}

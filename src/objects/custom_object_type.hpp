@@ -20,6 +20,7 @@
 #include "formula/function_symbol_table.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/frame.hpp"
+#include "scenery/particle_system.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_fwd.hpp"
@@ -109,6 +110,60 @@ public:
 	// After the module stack changed: the maps are built again.
 	static void reload_file_paths();
 	static void invalidate_object(const std::string &id);
+
+	// --- Reloading: types follow their documents while the game runs. ---
+	//
+	// A reload rebuilds the cached type, moves every live object of it (and
+	// of each of its nested types that changed, at any depth) onto the new
+	// type, and only then replaces the cache entry. A rebuild or an object
+	// that cannot take the new type fails the whole reload: the old type
+	// stays cached and no object is touched.
+
+	// Reloads the cached type of the id (module prefix ignored); an id not
+	// cached fails an assertion. Failures are thrown as
+	// validation_failure_exception, never fatal.
+	static void reload_object(const std::string &id);
+	// Puts the text in place of the file's for every later read, then
+	// reloads, in id order, each cached type whose document is that file or
+	// merged it as a prototype. Every affected type is tried; the failures
+	// are reported together in one assertion at the end.
+	static void set_file_contents(const std::string &path, const std::string &contents);
+	// Once a frame, after the file watcher dispatched: watches the documents
+	// of newly cached types and reloads the types whose document changed. A
+	// failed reload is tried again at every later call. Costs two O(1) tests
+	// when nothing changed and no type was added. Returns the reloads done.
+	static int reload_changed_types();
+	// Completed reloads since start; only grows.
+	static int num_object_reloads();
+	// The file watcher's handler for a type's document.
+	static void on_file_changed(const std::string &path);
+
+	// --- The editor's palette, from "editor_cache.cfg" in the user data
+	// directory. An entry is reused while neither the type's document nor
+	// any of its prototypes is newer than recorded. ---
+	struct editor_summary {
+		std::string category;
+		std::string help;
+		// The document node of the type's first animation.
+		variant first_frame;
+	};
+	// Every type whose "editor_info" has a category, by id. Rewrites the
+	// cache file when its contents changed.
+	static std::map<std::string, editor_summary> get_all_editor_info();
+
+	// --- Variations: named formulas that edit a copy of the document. ---
+
+	// The type derived by applying the variations in order, built once per
+	// list (a, b and b, a are two types) and kept by this type. Fails an
+	// assertion when this type has no variations or a name is unknown.
+	const_custom_object_type_ptr get_variation(const std::vector<std::string> &names) const;
+	// Builds the single variations that the document's "load_variations"
+	// names, so that objects switching to them later find them built.
+	void load_variations() const;
+
+	// The factory made from the particle system node of that id, built on
+	// first use; an unknown id fails as get_particle_system_factory does.
+	const_particle_system_factory_ptr particle_system_factory_for(const std::string &id) const;
 
 	// `node` is a merged document. `base_type` is given only when a variation
 	// is derived; `old_type` is the previous version during a reload, whose
@@ -275,6 +330,9 @@ private:
 	std::map<std::string, game_logic::const_formula_ptr> variations_;
 	variant editor_info_;
 	std::map<std::string, const_custom_object_type_ptr> sub_objects_;
+	// Derived types by their list of variation names; filled on request.
+	mutable std::map<std::vector<std::string>, const_custom_object_type_ptr> variations_cache_;
+	mutable std::map<std::string, const_particle_system_factory_ptr> built_particle_factories_;
 	bool editor_force_standing_, hidden_in_game_;
 	std::vector<int> platform_offsets_;
 };

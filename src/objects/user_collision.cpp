@@ -23,6 +23,32 @@ bool opaque_at(const entity &e, const frame &f, int x, int y)
 	return !f.is_alpha(x - e.x(), y - e.y(), e.time_in_frame(), e.face_right());
 }
 
+// The level rectangle outside which the object's current frame shows no
+// opaque pixel: the cell shown now without its transparent borders.
+rect opaque_bounds(const entity &e, const frame &f)
+{
+	const std::vector<frame::frame_info> &layout = f.frame_layout();
+	const size_t n = static_cast<size_t>(f.frame_number(e.time_in_frame()));
+	if(n >= layout.size()) {
+		return e.frame_rect();
+	}
+	const frame::frame_info &info = layout[n];
+	const int s = f.scale(), w = f.area().w(), h = f.area().h();
+	const int left = info.x_adjust * s, right = (w - info.x2_adjust) * s;
+	const int x = e.face_right() ? e.x() + left : e.x() + f.width() - right;
+	return rect(x, e.y() + info.y_adjust * s, right - left, (h - info.y2_adjust - info.y_adjust) * s);
+}
+
+// Narrows the samples first, first + 2, ... up to last to those inside
+// [lo, hi), keeping them on the same grid.
+void clip_samples(int &first, int &last, int lo, int hi)
+{
+	if(first < lo) {
+		first += (lo - first + 1) / 2 * 2;
+	}
+	last = std::min(last, hi - 1);
+}
+
 int collide_object_event()
 {
 	static const int id = object_event_id_from_name("collide_object");
@@ -94,6 +120,9 @@ int entity_user_collision(const entity &a, const entity &b, collision_pair *pair
 		return 0;
 	}
 
+	// Samples outside a frame's opaque pixels cannot hit where its area is
+	// tested for transparency.
+	const rect opaque_a = opaque_bounds(a, fa), opaque_b = opaque_bounds(b, fb);
 	int count = 0;
 	for(const frame::collision_area &pa : areas_a) {
 		const rect ra = place_area(a, fa, pa.area);
@@ -103,9 +132,17 @@ int entity_user_collision(const entity &a, const entity &b, collision_pair *pair
 				continue;
 			}
 			const rect overlap = intersection_rect(ra, rb);
+			int x1 = overlap.x(), x2 = overlap.x2(), y1 = overlap.y(), y2 = overlap.y2();
+			for(const auto &tested :
+			    {std::make_pair(pa.no_alpha_check, &opaque_a), std::make_pair(pb.no_alpha_check, &opaque_b)}) {
+				if(!tested.first) {
+					clip_samples(x1, x2, tested.second->x(), tested.second->x2());
+					clip_samples(y1, y2, tested.second->y(), tested.second->y2());
+				}
+			}
 			bool hit = false;
-			for(int y = overlap.y(); y <= overlap.y2() && !hit; y += 2) {
-				for(int x = overlap.x(); x <= overlap.x2(); x += 2) {
+			for(int y = y1; y <= y2 && !hit; y += 2) {
+				for(int x = x1; x <= x2; x += 2) {
 					if((pa.no_alpha_check || opaque_at(a, fa, x, y)) && (pb.no_alpha_check || opaque_at(b, fb, x, y))) {
 						hit = true;
 						break;
@@ -187,17 +224,18 @@ void detect_user_collisions(level_view &lvl)
 		for(const frame::collision_area &area : f.collision_areas()) {
 			bounds = rect_union(bounds, place_area(*e, f, area.area));
 		}
-		if(!bounds.empty()) {
-			list.push_back(candidate{e, e->collide_dimensions(), e->weak_collide_dimensions(), bounds});
-		}
+		list.push_back(candidate{e, e->collide_dimensions(), e->weak_collide_dimensions(), bounds});
 	}
 
 	// The pairs whose bounds overlap, by a sweep along x; then in candidate
 	// order, (i, j) with i < j, as a loop over every pair would visit them.
 	std::vector<int> &order = by_left_edge();
 	order.clear();
+	// Areas of no size meet nothing; every candidate still resolves below.
 	for(int i = 0; i != static_cast<int>(list.size()); ++i) {
-		order.push_back(i);
+		if(!list[i].bounds.empty()) {
+			order.push_back(i);
+		}
 	}
 	std::sort(order.begin(), order.end(), [&list](int a, int b) { return list[a].bounds.x() < list[b].bounds.x(); });
 	std::vector<std::pair<int, int>> &meeting = meeting_pairs();

@@ -48,10 +48,8 @@ template <> struct less<::variant> {
 };
 } // namespace std
 
-// The entries of a map value. Nodes come from the value pool: documents
-// build maps by the hundred thousand.
-typedef std::map<variant, variant, std::less<variant>, memory_pool::allocator<std::pair<const variant, variant>>>
-    variant_map_type;
+// The entries of a map value (values/variant_map_type.hpp, included below).
+class variant_map_type;
 
 class variant
 {
@@ -300,6 +298,11 @@ public:
 	// Copy-on-write edits: this value gets its own record first.
 	variant add_attr(const variant &key, const variant &value);
 	variant remove_attr(const variant &key);
+	// `*this += {key: value}` when it can be done in place (a map that
+	// nothing else holds, a key that may be a map key, room under the value
+	// size limit); false, with nothing changed, otherwise. The value may be
+	// moved from.
+	bool add_entry_in_place(const variant &key, variant &value);
 	// Edits of the shared record, seen by every holder.
 	void add_attr_in_place(const variant &key, const variant &value);
 	void remove_attr_in_place(const variant &key);
@@ -402,3 +405,6 @@ std::string variant_type_to_string(variant::TYPE type);
 void assign_formula_value_or_string(variant *out, const std::string &text);
 
 std::ostream &operator<<(std::ostream &s, const variant &v);
+
+// Needs variant complete.
+#include "values/variant_map_type.hpp"

@@ -279,6 +279,11 @@ variant variant::operator+(const variant &v) const
 
 variant &variant::operator+=(variant v)
 {
+	// sum over ints.
+	if(type_ == VARIANT_TYPE_INT && v.type_ == VARIANT_TYPE_INT) {
+		int_value_ = wrap(uint32_t(int_value_) + uint32_t(v.int_value_));
+		return *this;
+	}
 	// v holds its own share, so a record both operands show has two holders
 	// and takes the copying path below.
 	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated && v.type_ != VARIANT_TYPE_MAP) {
@@ -305,19 +310,13 @@ variant &variant::operator+=(variant v)
 			return *this;
 		}
 		if(v.map_->refcount == 1) {
-			// Nobody else sees v's entries: its nodes move over.
-			variant_map_type &from = v.map_->elements;
-			// Keys mostly come in ascending order: the end is tried first.
-			while(!from.empty()) {
-				auto node = from.extract(from.begin());
-				const auto placed = into.insert(into.end(), std::move(node));
-				if(!node.empty()) {
-					placed->second = std::move(node.mapped());
-				}
+			// Nobody else sees v's values: they move over.
+			for(auto &entry : v.map_->elements) {
+				into.insert_or_assign(entry.first, std::move(entry.second));
 			}
 		} else {
 			for(const auto &entry : v.map_->elements) {
-				into.insert_or_assign(into.end(), entry.first, entry.second);
+				into.insert_or_assign(entry.first, entry.second);
 			}
 		}
 		map_->info = debug_info();
@@ -502,7 +501,10 @@ const variant &variant::operator[](const variant &key) const
 		variant_lookup_state &context = variant_lookup_context();
 		const auto found = map_->elements.find(key);
 		if(found != map_->elements.end()) {
-			context.found_key_map = *this;
+			// Loops read one map again and again: its share is kept already.
+			if(context.found_key_map.type_ != VARIANT_TYPE_MAP || context.found_key_map.map_ != map_) {
+				context.found_key_map = *this;
+			}
 			return found->second;
 		}
 		context.missing_key_map = *this;
@@ -658,6 +660,17 @@ variant variant::remove_attr(const variant &key)
 	own_map_record(*this);
 	map_->elements.erase(k);
 	return *this;
+}
+
+bool variant::add_entry_in_place(const variant &key, variant &value)
+{
+	if(type_ != VARIANT_TYPE_MAP || map_->refcount != 1 || key.type_ == VARIANT_TYPE_BOOL ||
+	   uint64_t(map_->elements.size()) + 1 > preferences::max_value_size()) {
+		return false;
+	}
+	map_->elements.insert_or_assign(key, std::move(value));
+	map_->info = debug_info();
+	return true;
 }
 
 void variant::add_attr_in_place(const variant &key, const variant &value)

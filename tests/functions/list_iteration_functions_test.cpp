@@ -137,6 +137,11 @@ TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
 		EXPECT_EQ(f.execute(*vars), variant("ab")) << text;
 		EXPECT_EQ(f.execute(*vars), variant("ab")) << text;
 	}
+	const game_logic::formula keyed{variant("fold([{}, 1, 2], a + {(b): b})")};
+	EXPECT_EQ(keyed.execute(*vars), eval_value("{1: 1, 2: 2}"));
+	EXPECT_EQ(keyed.execute(*vars), eval_value("{1: 1, 2: 2}"));
+	// A map literal added in place still refuses bool keys.
+	expect_errors({{"fold([{}, 1], a + {(true): b})", "A map may not have a bool key"}});
 }
 
 TEST(ListIterationFunctions, VisitObjects)

@@ -7,6 +7,7 @@
 #include "graphics/controls.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_cycle_fixture.hpp"
+#include "objects/playable_custom_object.hpp"
 #include "objects/user_collision.hpp"
 
 using object_cycle_fixture::CELL;
@@ -74,6 +75,9 @@ TEST_F(ObjectCycleGl, Activity)
 	EXPECT_FALSE(make("b0", 310, 150, true, false)->is_active(screen));
 	EXPECT_TRUE(make("b20", 310, 150, true, false)->is_active(screen));
 	EXPECT_TRUE(make("b0", 200, 150, true, false)->is_active(screen));
+
+	// So is a player.
+	EXPECT_TRUE(playable_custom_object(*make("b0", 310, 150, true, false)).is_active(screen));
 
 	// In a lock-step game of several players everything is active.
 	controls::new_level(0, 2, 0);

@@ -64,14 +64,17 @@ TEST_F(ObjectMovementGl, PlatformObjects)
 	// A lift whose platform is its top row, and a walker standing on it.
 	const logged_object_ptr lift = make("lift", 100, 250);
 	const logged_object_ptr rider = make("walker", 100, 218);
+	// Other names of the argument are the jumper's.
 	std::vector<entity *> jumped_on_by;
+	std::vector<std::string> labels;
 	lift->on["jumped_on"] = [&](const game_logic::formula_callable *arg) {
 		jumped_on_by.push_back(dynamic_cast<entity *>(arg->get_value("jumped_on_by").mutable_callable()));
-		EXPECT_EQ(arg->get_value("label").as_string(), rider->label());
+		labels.push_back(arg->get_value("label").as_string());
 	};
 	run();
 	EXPECT_EQ(rider->standing_on(), entity_ptr(lift));
 	EXPECT_EQ(jumped_on_by, std::vector<entity *>{rider.get()});
+	EXPECT_EQ(labels, std::vector<std::string>{rider->label()});
 	EXPECT_EQ(rider->count("collide_feet"), 1);
 
 	// The lift moves 3 pixels right; its rider follows in the same cycle, as
@@ -90,4 +93,14 @@ TEST_F(ObjectMovementGl, PlatformObjects)
 	EXPECT_EQ(rider->standing_on(), entity_ptr());
 	EXPECT_EQ(rider->velocity_x(), 300);
 	EXPECT_EQ(jumped_on_by.size(), 1u);
+
+	// Landing on the moving lift takes its motion off the velocity.
+	level_.remove_character(rider);
+	const logged_object_ptr faller = make("walker", lift->x(), lift->y() - 33);
+	faller->set_velocity(0, 100);
+	run();
+	EXPECT_EQ(faller->standing_on(), entity_ptr(lift));
+	EXPECT_EQ(faller->velocity_x(), -300);
+	EXPECT_EQ(faller->count("collide_feet"), 1);
+	EXPECT_EQ(jumped_on_by.size(), 2u);
 }

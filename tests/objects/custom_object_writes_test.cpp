@@ -131,6 +131,15 @@ TEST_F(CustomObjectWritesGl, FieldsStoreWhatTheyAccept)
 		     return p.size() == 3 && p[0].offset == point(1, 1) && p[1].offset == point(3, 3) && p[1].pos == 2.0f &&
 		            p[2].offset == point(2, 2);
 	     }},
+	    {"custom_draw", "[0, 1, 2, 3, 4, [1, 1, 2, 2], [3, 3, 4, 4, 5, 5]]", nullptr,
+	     [](const custom_object &o) {
+		     // Five points: p0, p4, p1, p3, p2.
+		     std::vector<int> order;
+		     for(const frame::CustomPoint &p : *o.custom_draw()) {
+			     order.push_back(p.offset.x);
+		     }
+		     return order == std::vector<int>{1, 5, 2, 4, 3};
+	     }},
 	    {"custom_draw", "[0, 0.5, 'skip', true, [1, 1], 2, 3, [2, 2, 3, 3, 4, 4]]", nullptr,
 	     [](const custom_object &o) {
 		     const std::vector<frame::CustomPoint> &p = *o.custom_draw();

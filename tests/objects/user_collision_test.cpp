@@ -128,6 +128,12 @@ TEST_F(UserCollisionGl, AreaPairsAreAlphaTested)
 	EXPECT_TRUE(entity_areas_collide(*full, "body", *b, "body"));
 	EXPECT_FALSE(entity_areas_collide(*full, "body", *full, "body"));
 	EXPECT_FALSE(entity_areas_collide(*full, "body", *b, "sword"));
+
+	// At x 96 the opaque columns are 102..117 facing right, but 106..121
+	// facing left, clear of the other's 90..105.
+	collision_pair pairs[1];
+	EXPECT_EQ(entity_user_collision(*make(bodies, 96, 100, true), *b, pairs, 1), 1);
+	EXPECT_EQ(entity_user_collision(*make(bodies, 96, 100, false), *b, pairs, 1), 0);
 }
 
 TEST_F(UserCollisionGl, EventsForEveryPairOnBothObjects)

@@ -1,0 +1,469 @@
+// The level's drawing: background, tile layers interleaved with objects and
+// water, foreground and darkness, and the overlays above them.
+
+#include "level/level_draw.hpp"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/asserts.hpp"
+#include "core/preferences.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/texture.hpp"
+#include "graphics/texture_frame_buffer.hpp"
+#include "level/level.hpp"
+
+namespace
+{
+int level_draw_count = 0;
+level::gui_overlay_hook overlay_hook = nullptr;
+
+// Floor division by the 32-pixel tile size.
+int tile_floor(int n)
+{
+	return n >= 0 ? n / 32 : -((-n + 31) / 32);
+}
+
+void add_quad_indexes(std::vector<uint32_t> &list, uint32_t v)
+{
+	const uint32_t quad[6] = {v, v + 1, v + 2, v + 1, v + 2, v + 3};
+	list.insert(list.end(), quad, quad + 6);
+}
+
+void draw_index_list(const layer_blit_info &info, const std::vector<uint32_t> &list)
+{
+	if(list.empty()) {
+		return;
+	}
+	if(info.texture_id != -1) {
+		graphics::texture::set_current_texture(static_cast<unsigned int>(info.texture_id));
+		graphics::draw_elements(GL_TRIANGLES, int(list.size()), list.data());
+		return;
+	}
+	for(size_t n = 0; n < list.size(); n += 6) {
+		graphics::texture::set_current_texture(info.vertex_textures[list[n] / 4]);
+		graphics::draw_elements(GL_TRIANGLES, 6, list.data() + n);
+	}
+}
+
+struct water_ground : water::level_view {
+	explicit water_ground(const level &l) : lvl(l) {}
+	bool solid(int x, int y) const override { return lvl.solid(x, y); }
+	int cycle() const override { return lvl.cycle(); }
+	const level &lvl;
+};
+} // namespace
+
+int level::draw_count()
+{
+	return level_draw_count;
+}
+
+void level::set_gui_overlay_hook(gui_overlay_hook hook)
+{
+	overlay_hook = hook;
+}
+
+water &level::get_or_create_water()
+{
+	if(!water_) {
+		water_.reset(new water);
+	}
+	return *water_;
+}
+
+void level::process_water()
+{
+	if(water_) {
+		const water_ground ground(*this);
+		water_->process(ground);
+	}
+}
+
+std::string level::get_background_id() const
+{
+	if(background_obj_) {
+		return background_obj_->id();
+	}
+	return background_.is_string() ? background_.as_string() : std::string();
+}
+
+void level::set_background_by_id(const std::string &id)
+{
+	background_ = variant(id);
+	background_obj_ = background::get(id, background_palette_);
+	background_obj_->set_offset(background_offset_);
+}
+
+void level::draw_background(int x, int y, int rotation) const
+{
+	if(!show_background_) {
+		return;
+	}
+	if(water_) {
+		water_->begin_drawing();
+	}
+	if(!background_obj_ && !background_.is_null()) {
+		background_obj_ = background_.is_string() ? background::get(background_.as_string(), background_palette_)
+		                                          : background_ptr(new background(background_, background_palette_));
+		background_obj_->set_offset(background_offset_);
+	}
+	if(!background_obj_) {
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT);
+		return;
+	}
+
+	rect area(x, y, graphics::screen_width(), graphics::screen_height());
+	static std::vector<rect> opaque_areas;
+	opaque_areas.clear();
+	for(const rect &r : opaque_rects_) {
+		if(!rects_intersect(r, area)) {
+			continue;
+		}
+		const rect cover = intersection_rect(r, area);
+		if(cover.w() == area.w() || cover.h() == area.h()) {
+			rect pieces[4];
+			const int n = rect_difference(area, cover, pieces);
+			ASSERT_MSG(n <= 2, "TOO MANY RESULTS ", n, " IN ", area, " - ", cover);
+			if(n <= 0) {
+				return;
+			}
+			if(n == 1) {
+				area = pieces[0];
+			} else {
+				opaque_areas.push_back(cover);
+			}
+		} else if(cover.w() * cover.h() >= 8192) {
+			opaque_areas.push_back(cover);
+		}
+	}
+	background_obj_->draw(x, y, area, opaque_areas, rotation, cycle_);
+}
+
+void level::draw_object(const entity &e, int x, int y) const
+{
+	const std::pair<int, int> *scale = e.parallax_scale_millis();
+	if(!scale) {
+		e.draw(x, y);
+		return;
+	}
+	const int dx = x * (scale->first - 1000) / 1000, dy = y * (scale->second - 1000) / 1000;
+	glPushMatrix();
+	glTranslatef(GLfloat(dx), GLfloat(dy), 0);
+	e.draw(x, y);
+	glPopMatrix();
+}
+
+void level::draw(int x, int y, int w, int h) const
+{
+	++level_draw_count;
+	if(tile_draw_layers_stale_) {
+		const_cast<level *>(this)->rebuild_tile_draw_layers();
+	}
+	// Hex layers draw nothing yet.
+
+	const int wx = x - widest_tile_, wy = y - highest_tile_, ww = w + widest_tile_, wh = h + highest_tile_;
+	const rect widened(wx, wy, ww, wh);
+
+	const std::vector<entity_ptr> *objects = &active_chars_;
+	static std::vector<entity_ptr> editor_objects;
+	if(editor_) {
+		editor_objects = active_chars_;
+		for(const entity_ptr &e : chars_) {
+			if(std::find(active_chars_.begin(), active_chars_.end(), e) == active_chars_.end() &&
+			   rects_intersect(e->draw_rect(), widened)) {
+				editor_objects.push_back(e);
+			}
+		}
+		std::sort(editor_objects.begin(), editor_objects.end(), entity::zorder_compare);
+		objects = &editor_objects;
+	}
+
+	bool water_drawn = !water_;
+	auto next = objects->begin();
+	for(const int z : layers_) {
+		if(!water_drawn && water_->zorder() < z) {
+			water_->draw(wx, wy, ww, wh);
+			water_drawn = true;
+		}
+		for(; next != objects->end() && (*next)->zorder() <= z; ++next) {
+			draw_object(**next, x, y);
+		}
+		draw_layer(z, wx, wy, ww, wh);
+	}
+	if(!water_drawn) {
+		water_->draw(wx, wy, ww, wh);
+	}
+	for(; next != objects->end(); ++next) {
+		draw_object(**next, x, y);
+	}
+	if(editor_) {
+		editor_objects.clear();
+	}
+
+	if(preferences::show_debug_hitboxes()) {
+		draw_debug_solid(wx, wy, ww, wh);
+	}
+	if(background_obj_) {
+		background_obj_->draw_foreground(x, y, 0, cycle_);
+	}
+	draw_darkness(x, y, w, h);
+}
+
+void level::draw_layer(int z, int x, int y, int w, int h) const
+{
+	if(editor_ && z > 999 && !show_foreground_) {
+		return;
+	}
+	if(editor_) {
+		if(z == highlight_layer_) {
+			glColor4f(1, 1, 1, GLfloat((std::sin(level_draw_count / 5.0) + 1) * 0.35 + 0.3));
+		} else if(hidden_layers_.count(z)) {
+			glColor4f(1, 1, 1, 0.3f);
+		}
+	}
+
+	glPushMatrix();
+	graphics::distortion_translation distort;
+	const auto layer = tile_maps_.find(z);
+	if(layer != tile_maps_.end()) {
+		// From the camera, not the view widened by the largest tile: the
+		// layer must not move with the tile sizes.
+		const int cx = x + widest_tile_, cy = y + highest_tile_;
+		const int dx = (layer->second.x_speed() - 100) * cx / 100, dy = (layer->second.y_speed() - 100) * cy / 100;
+		glTranslatef(GLfloat(dx), GLfloat(dy), 0);
+		distort.translate(dx, dy);
+		x -= dx;
+		y -= dy;
+	}
+
+	const auto first = std::lower_bound(tiles_.begin(), tiles_.end(), std::make_pair(z, y),
+	                                    [](const level_tile &t, const std::pair<int, int> &key) {
+		                                    return t.zorder != key.first ? t.zorder < key.first : t.y < key.second;
+	                                    });
+	if(first == tiles_.end() || first->zorder != z) {
+		glPopMatrix();
+		glColor4f(1, 1, 1, 1);
+		return;
+	}
+	const rect view(x, y, w, h);
+	glDisable(GL_BLEND);
+	for(const solid_color_rect &r : solid_color_rects_) {
+		if(r.zorder == z && rects_intersect(r.area, view)) {
+			graphics::draw_rect(intersection_rect(r.area, view), r.colour);
+		}
+	}
+	// A layer of plain colours alone has no vertex arrays.
+	const auto cache = blit_cache_.find(z);
+	if(cache == blit_cache_.end()) {
+		glEnable(GL_BLEND);
+		glPopMatrix();
+		glColor4f(1, 1, 1, 1);
+		return;
+	}
+	const layer_blit_info &blit_info = cache->second;
+
+	const rect key(tile_floor(x), tile_floor(y), tile_floor(x + w) - tile_floor(x) + 1,
+	               tile_floor(y + h) - tile_floor(y) + 1);
+	if(editor_ || !blit_info.draw_area_set || blit_info.draw_area != key) {
+		blit_info.draw_area = key;
+		blit_info.draw_area_set = true;
+		blit_info.opaque_indexes.clear();
+		blit_info.translucent_indexes.clear();
+		const int rows = int(blit_info.vertex_index.size());
+		const int nvertexes = int(blit_info.blit_vertexes.size());
+		for(int r = std::max(0, (y - blit_info.ybase) / 32), r_end = std::min((y + h - blit_info.ybase) / 32 + 1, rows);
+		    r < r_end; ++r) {
+			const std::vector<int> &row = blit_info.vertex_index[size_t(r)];
+			for(int c = std::max(0, (x - blit_info.xbase) / 32),
+			        c_end = std::min((x + w - blit_info.xbase) / 32 + 1, int(row.size()));
+			    c < c_end; ++c) {
+				const int entry = row[size_t(c)];
+				if(entry == layer_blit_info::NO_TILE) {
+					continue;
+				}
+				const int index = entry > 0 ? entry : -entry;
+				ASSERT_INDEX_INTO_VECTOR(index, blit_info.blit_vertexes);
+				const int index_plus_3 = index + 3;
+				if(index_plus_3 >= nvertexes) {
+					ASSERT_INDEX_INTO_VECTOR(index_plus_3, blit_info.blit_vertexes);
+				}
+				add_quad_indexes(entry > 0 ? blit_info.opaque_indexes : blit_info.translucent_indexes, uint32_t(index));
+			}
+		}
+	}
+
+	if(!blit_info.blit_vertexes.empty()) {
+		glVertexPointer(2, GL_SHORT, sizeof(tile_corner), blit_info.blit_vertexes[0].vertex);
+		glTexCoordPointer(2, GL_FLOAT, sizeof(tile_corner), blit_info.blit_vertexes[0].uv);
+		draw_index_list(blit_info, blit_info.opaque_indexes);
+		glEnable(GL_BLEND);
+		draw_index_list(blit_info, blit_info.translucent_indexes);
+	}
+	glEnable(GL_BLEND);
+	glPopMatrix();
+	glColor4f(1, 1, 1, 1);
+}
+
+void level::rebuild_tile_draw_layers()
+{
+	tile_draw_layers_stale_ = false;
+	level_object::set_palette_for_all(palettes_used_);
+	solid_color_rects_.clear();
+	blit_cache_.clear();
+
+	auto skipped = [this](const level_tile &t) {
+		return !editor_ && (t.x < boundaries_.x() - 31 || t.y < boundaries_.y() - 31 || t.x >= boundaries_.x2() ||
+		                    t.y >= boundaries_.y2());
+	};
+	auto textured = [this](const level_tile &t) {
+		return segment_width_ != 0 || segment_height_ != 0 || !t.object->solid_color();
+	};
+
+	for(const level_tile &t : tiles_) {
+		if(skipped(t) || !textured(t)) {
+			continue;
+		}
+		layer_blit_info &info = blit_cache_[t.zorder];
+		if(info.xbase == -1) {
+			info.texture_id = long(t.object->texture().get_id());
+			info.xbase = t.x;
+			info.ybase = t.y;
+		} else {
+			info.xbase = std::min(info.xbase, t.x);
+			info.ybase = std::min(info.ybase, t.y);
+		}
+	}
+
+	for(level_tile &t : tiles_) {
+		if(skipped(t)) {
+			continue;
+		}
+		if(!textured(t)) {
+			t.draw_disabled = true;
+			const graphics::color &colour = *t.object->solid_color();
+			if(!solid_color_rects_.empty()) {
+				solid_color_rect &last = solid_color_rects_.back();
+				if(last.zorder == t.zorder && last.colour.rgba() == colour.rgba() && last.area.y() == t.y &&
+				   last.area.x2() == t.x) {
+					last.area = rect(last.area.x(), last.area.y(), last.area.w() + 32, last.area.h());
+					continue;
+				}
+			}
+			solid_color_rects_.push_back({colour, rect(t.x, t.y, 32, 32), t.zorder});
+			continue;
+		}
+		t.draw_disabled = false;
+		layer_blit_info &info = blit_cache_[t.zorder];
+		const size_t first = info.blit_vertexes.size();
+		info.blit_vertexes.resize(first + 4);
+		if(t.object->calculate_tile_corners(&info.blit_vertexes[first], t) == 0) {
+			info.blit_vertexes.resize(first);
+			continue;
+		}
+		const unsigned int id = t.object->texture().get_id();
+		info.vertex_textures.push_back(id);
+		if(long(id) != info.texture_id) {
+			info.texture_id = -1;
+		}
+		const int xtile = (t.x - info.xbase) / 32, ytile = (t.y - info.ybase) / 32;
+		ASSERT_GE(xtile, 0);
+		ASSERT_GE(ytile, 0);
+		if(int(info.vertex_index.size()) <= ytile) {
+			info.vertex_index.resize(size_t(ytile) + 1);
+		}
+		std::vector<int> &row = info.vertex_index[size_t(ytile)];
+		if(int(row.size()) <= xtile) {
+			row.resize(size_t(xtile) + 1, layer_blit_info::NO_TILE);
+		}
+		row[size_t(xtile)] = t.object->opaque() ? int(first) : -int(first);
+	}
+
+	for(size_t i = 1; i < solid_color_rects_.size(); ++i) {
+		solid_color_rect &above = solid_color_rects_[i - 1];
+		solid_color_rect &below = solid_color_rects_[i];
+		if(above.area.w() > 0 && above.area.x() == below.area.x() && above.area.x2() == below.area.x2() &&
+		   above.area.y2() == below.area.y() && above.zorder == below.zorder &&
+		   above.colour.rgba() == below.colour.rgba()) {
+			above.area = rect(above.area.x(), above.area.y(), above.area.w(), above.area.h() + below.area.h());
+			below.area = rect();
+		}
+	}
+	solid_color_rects_.erase(std::remove_if(solid_color_rects_.begin(), solid_color_rects_.end(),
+	                                        [](const solid_color_rect &r) { return r.area.w() <= 0; }),
+	                         solid_color_rects_.end());
+
+	// What an opaque tile of a higher zorder covers is never seen; the writer
+	// leaves it out. Layers that scroll at their own speed hide nothing.
+	std::unordered_set<uint64_t> opaque_positions;
+	for(auto t = tiles_.rbegin(); t != tiles_.rend();) {
+		const auto layer = tile_maps_.find(t->zorder);
+		if(layer != tile_maps_.end() && (layer->second.x_speed() != 100 || layer->second.y_speed() != 100)) {
+			const int z = t->zorder;
+			while(t != tiles_.rend() && t->zorder == z) {
+				++t;
+			}
+			continue;
+		}
+		const uint64_t position = (uint64_t(uint32_t(t->x)) << 32) | uint32_t(t->y);
+		if(!t->draw_disabled && opaque_positions.count(position)) {
+			t->draw_disabled = true;
+		} else if(t->object->opaque()) {
+			opaque_positions.insert(position);
+		}
+		++t;
+	}
+}
+
+void level::draw_debug_solid(int, int, int, int) const
+{
+	// The solid cells are drawn by the debug overlay of the game shell.
+}
+
+void level::draw_darkness(int x, int y, int w, int h) const
+{
+	(void)x;
+	(void)y;
+	if(!dark_ || editor_ || texture_frame_buffer::unsupported()) {
+		return;
+	}
+	const int sw = preferences::actual_screen_width(), sh = preferences::actual_screen_height();
+	if(texture_frame_buffer::width() != sw || texture_frame_buffer::height() != sh) {
+		texture_frame_buffer::init(sw, sh);
+		if(texture_frame_buffer::unsupported()) {
+			return;
+		}
+	}
+	{
+		const texture_frame_buffer::render_scope scope;
+		glClearColor(dark_color_.r() / 255.0f, dark_color_.g() / 255.0f, dark_color_.b() / 255.0f,
+		             dark_color_.a() / 255.0f);
+		glClear(GL_COLOR_BUFFER_BIT);
+		// Lights carry no position yet, so none is drawn into the darkness.
+	}
+
+	glPushMatrix();
+	glLoadIdentity();
+	glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+	texture_frame_buffer::set_as_current_texture();
+	// The frame buffer's first row is the bottom of the view.
+	const GLshort vertexes[] = {0, 0, 0, GLshort(h), GLshort(w), 0, GLshort(w), GLshort(h)};
+	const GLfloat uv[] = {0, 1, 0, 0, 1, 1, 1, 0};
+	glVertexPointer(2, GL_SHORT, 0, vertexes);
+	glTexCoordPointer(2, GL_FLOAT, 0, uv);
+	graphics::draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	glPopMatrix();
+	graphics::texture::forget_current_texture();
+}
+
+void level::draw_gui_overlays() const
+{
+	if(overlay_hook) {
+		overlay_hook(*this);
+	}
+}

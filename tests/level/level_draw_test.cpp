@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/asserts.hpp"
+#include "core/png_writer.hpp"
+#include "graphics/color_utils.hpp"
+#include "graphics/gl_window.hpp"
+#include "graphics/image_dir.hpp"
+#include "graphics/raster.hpp"
+#include "level/level.hpp"
+#include "support/test_entity.hpp"
+#include "tiles/tile_map.hpp"
+#include "values/json_parser.hpp"
+
+// A fixture level drawn at 800 x 600 and read back. Its tiles come from a
+// 32 x 16 sheet: image 0 opaque red, image 1 half-transparent blue. Tile
+// type "a" is the red tile (opaque), "b" the blue one, "c" and "d" plain
+// colours.
+namespace
+{
+// Screen pixels compare without alpha: the window may have none.
+uint32_t rgb(int r, int g, int b)
+{
+	return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+}
+
+variant doc(const std::string &text)
+{
+	return json::parse(text, json::JSON_PARSE_PLAIN);
+}
+
+// A 32 x 32 square of one colour at its position, at a zorder.
+class square : public test_support::test_entity
+{
+public:
+	square(std::shared_ptr<const frame> f, int x, int y, int zorder, const graphics::color &c)
+	    : test_entity(std::move(f), x, y, true), colour_(c)
+	{
+		zorder_ = zorder;
+		set_random_label();
+	}
+	void draw(int, int) const override { graphics::draw_rect(rect(x(), y(), 32, 32), colour_); }
+	bool exists_at_difficulty(int) const override { return true; }
+
+private:
+	graphics::color colour_;
+};
+
+class LevelDrawGl : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		gl_window::ensure();
+		GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
+		SDL_GL_SwapBuffers();
+		SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 16, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
+		SDL_Rect left = {0, 0, 16, 16}, right = {16, 0, 16, 16};
+		SDL_FillRect(sheet, &left, rgb(255, 0, 0) | 0xff000000u);
+		SDL_FillRect(sheet, &right, rgb(0, 0, 255) | 0x80000000u);
+		GTEST_ASSERT_EQ(save_png_file(images_.root() + "/images/draw_sheet.png", sheet, 0), 0);
+		SDL_FreeSurface(sheet);
+		std::filesystem::create_directories(images_.root() + "/data/tiles");
+		std::ofstream(images_.root() + "/data/tiles/draw.cfg")
+		    << "{tile_pattern: ["
+		       "{image: 'draw_sheet.png', tiles: '+0', id: 'red', opaque: true, pattern: 'a'},"
+		       "{image: 'draw_sheet.png', tiles: '+1', id: 'blue', pattern: 'b'},"
+		       "{image: 'draw_sheet.png', tiles: '+0', id: 'grey', opaque: true, solid_color: '90,90,90', "
+		       "pattern: 'c'},"
+		       "{image: 'draw_sheet.png', tiles: '+0', id: 'olive', opaque: true, solid_color: '90,90,0', "
+		       "pattern: 'd'}]}";
+		tile_map::init(doc("{a: 'draw.cfg', b: 'draw.cfg', c: 'draw.cfg', d: 'draw.cfg'}"));
+		frame_.reset(new frame(doc("{id: 'body', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}")));
+	}
+	void TearDown() override
+	{
+		tile_map::init(doc("{}"));
+		gl_window::set_mode(gl_window::WIDTH, gl_window::HEIGHT);
+	}
+
+	// Every layer names all four tile types, so their patterns are loaded.
+	static level_ptr make_level(std::string keys)
+	{
+		for(size_t at = keys.find("tiles: '"); at != std::string::npos; at = keys.find("tiles: '", at + 30)) {
+			keys.insert(at, "unique_tiles: 'a,b,c,d', ");
+		}
+		return level_ptr(
+		    new level("draw.cfg", doc("{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 799, 599]" +
+		                              (keys.empty() ? "" : ", " + keys) + "}")));
+	}
+	entity_ptr add_square(level &lvl, int x, int y, int zorder, const graphics::color &c)
+	{
+		entity_ptr e(new square(frame_, x, y, zorder, c));
+		lvl.add_character(e);
+		return e;
+	}
+	static std::vector<uint32_t> draw(const level &lvl, int x = 0, int y = 0)
+	{
+		gl_window::clear_frame();
+		lvl.draw_background(x, y, 0);
+		glPushMatrix();
+		glTranslatef(GLfloat(-x), GLfloat(-y), 0);
+		lvl.draw(x, y, 800, 600);
+		glPopMatrix();
+		return gl_window::read_screen();
+	}
+	static uint32_t at(const std::vector<uint32_t> &screen, int x, int y)
+	{
+		return screen[size_t(x + y * 800)] & 0xffffffu;
+	}
+
+	scoped_image_dir images_;
+	std::shared_ptr<const frame> frame_;
+};
+
+TEST_F(LevelDrawGl, GroundRowAndObjectsInterleavedByZorder)
+{
+	// One ground row of red tiles at y 544 on layer 5; a green square at
+	// zorder 5 sits under it, a white one at zorder 6 over it.
+	std::string row = "a";
+	for(int i = 1; i != 25; ++i) {
+		row += ",a";
+	}
+	const level_ptr ground = make_level("tile_map: [{x: 0, y: 544, zorder: 5, tiles: '" + row + "'}]");
+	add_square(*ground, 100, 540, 5, graphics::color(0, 255, 0));
+	add_square(*ground, 200, 540, 6, graphics::color(255, 255, 255));
+	ground->set_active_chars(ground->get_chars(), ground->boundaries());
+
+	GTEST_ASSERT_EQ(ground->tiles().size(), 25u);
+	const unsigned long calls = graphics::draw_call_count();
+	const std::vector<uint32_t> screen = draw(*ground);
+	// One call per square and two for the layer: its first quad (number 0)
+	// counts as blended.
+	EXPECT_EQ(graphics::draw_call_count() - calls, 4u);
+	for(int x : {0, 50, 400, 799}) {
+		EXPECT_EQ(at(screen, x, 560), rgb(255, 0, 0)) << x;
+	}
+	EXPECT_EQ(at(screen, 110, 550), rgb(255, 0, 0));
+	EXPECT_EQ(at(screen, 110, 542), rgb(0, 255, 0));
+	EXPECT_EQ(at(screen, 210, 550), rgb(255, 255, 255));
+	// Without a background the frame is cleared to transparent black.
+	EXPECT_EQ(at(screen, 400, 100), rgb(0, 0, 0));
+}
+
+TEST_F(LevelDrawGl, WaterBeforeTheNextLayerAbove)
+{
+	// Layers 0, 5 and 10 at the same cells; water at zorder 5 goes between
+	// layers 5 and 10: the half-transparent blue of layer 10 lies over it.
+	const level_ptr lvl =
+	    make_level("tile_map: [{x: 0, y: 0, zorder: 0, tiles: 'a,a'}, {x: 0, y: 0, zorder: 5, tiles: 'a,a'}, "
+	               "{x: 0, y: 0, zorder: 10, tiles: 'b'}], "
+	               "water: {zorder: 5, area: {rect: [0, 0, 63, 31], color: [70, 70, 0, 0]}}");
+	const std::vector<uint32_t> screen = draw(*lvl);
+	// Red less (70, 70, 0) where the water is, then layer 10's blue.
+	const uint32_t under_blue = at(screen, 10, 20), water_only = at(screen, 40, 20);
+	EXPECT_EQ(water_only, rgb(185, 0, 0));
+	EXPECT_NE(under_blue, water_only);
+	EXPECT_GT((under_blue >> 16) & 0xff, 100u);
+	EXPECT_EQ(at(screen, 10, 40), rgb(0, 0, 0));
+}
+
+TEST_F(LevelDrawGl, ParallaxAndCachedIndexLists)
+{
+	const level_ptr lvl = make_level("tile_map: [{x: 704, y: 0, zorder: 1, x_speed: 50, tiles: 'a'}]");
+	// Seen from x 400 the layer shifts by (50 - 100) x 400 / 100 = -200: the
+	// tile at level x 704 shows at screen x 704 - 400 - 200.
+	std::vector<uint32_t> screen = draw(*lvl, 400, 0);
+	EXPECT_EQ(at(screen, 110, 10), rgb(255, 0, 0));
+	EXPECT_EQ(at(screen, 310, 10), rgb(0, 0, 0));
+
+	const layer_blit_info &info = lvl->blit_cache().at(1);
+	const rect first = info.draw_area;
+	const uint32_t *indexes = info.translucent_indexes.data();
+	draw(*lvl, 402, 4);
+	EXPECT_EQ(info.draw_area, first);
+	EXPECT_EQ(info.translucent_indexes.data(), indexes);
+	EXPECT_EQ(info.translucent_indexes.size(), 6u);
+	draw(*lvl, 400 + 64, 0);
+	EXPECT_NE(info.draw_area, first);
+}
+
+TEST_F(LevelDrawGl, ColourRowsMergeAndDrawCallsPerLayer)
+{
+	// Three rows of grey, then a row of olive: rows one and two merge, row
+	// three stays alone (only neighbouring entries merge), olive never joins.
+	const level_ptr lvl = make_level("tile_map: [{x: 0, y: 0, zorder: 2, tiles: 'c,c,c\nc,c,c\nc,c,c\nd,d,d'}, "
+	                                 "{x: 0, y: 200, zorder: 3, tiles: 'a,b,a,b'}]");
+	lvl->rebuild_tile_draw_layers();
+	const std::vector<solid_color_rect> &rects = lvl->solid_color_rects();
+	GTEST_ASSERT_EQ(rects.size(), 3u);
+	EXPECT_EQ(rects[0].area, rect(0, 0, 96, 64));
+	EXPECT_EQ(rects[1].area, rect(0, 64, 96, 32));
+	EXPECT_EQ(rects[2].area, rect(0, 96, 96, 32));
+	EXPECT_EQ(rects[2].colour.rgba(), graphics::color(90, 90, 0).rgba());
+	for(const level_tile &t : lvl->tiles()) {
+		EXPECT_EQ(t.draw_disabled, t.zorder == 2);
+	}
+
+	const unsigned long calls = graphics::draw_call_count();
+	const std::vector<uint32_t> screen = draw(*lvl);
+	// Three colour rectangles, then one opaque and one translucent call.
+	EXPECT_EQ(graphics::draw_call_count() - calls, 5u);
+	EXPECT_EQ(at(screen, 50, 50), rgb(90, 90, 90));
+	EXPECT_EQ(at(screen, 50, 110), rgb(90, 90, 0));
+	EXPECT_EQ(at(screen, 10, 210), rgb(255, 0, 0));
+	EXPECT_EQ(at(screen, 40, 210), rgb(0, 0, 128));
+}
+
+TEST_F(LevelDrawGl, HiddenTilesAndNegativeBase)
+{
+	const level_ptr lvl = make_level("tile_map: [{x: -32, y: -32, zorder: 1, tiles: 'a,a'}, "
+	                                 "{x: -32, y: -32, zorder: 4, tiles: 'a'}]");
+	lvl->set_editor(true);
+	lvl->rebuild_tile_draw_layers();
+	const layer_blit_info &info = lvl->blit_cache().at(4);
+	EXPECT_EQ(info.xbase, -32);
+	EXPECT_EQ(info.ybase, -32);
+	GTEST_ASSERT_EQ(info.vertex_index.size(), 1u);
+	EXPECT_EQ(info.vertex_index[0][0], 0);
+	// The lower layer's tile under the opaque tile of layer 4 is hidden.
+	int hidden = 0;
+	for(const level_tile &t : lvl->tiles()) {
+		hidden += t.draw_disabled;
+		EXPECT_EQ(t.draw_disabled, t.zorder == 1 && t.x == -32);
+	}
+	EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(LevelDrawGl, DarknessThroughTheFrameBuffer)
+{
+	std::string row = "a";
+	for(int i = 1; i != 25; ++i) {
+		row += ",a";
+	}
+	const level_ptr lvl = make_level("dark: true, dark_color: [0, 0, 0, 128], tile_map: [{x: 0, y: 0, zorder: 0, "
+	                                 "tiles: '" +
+	                                 row + "'}]");
+	const std::vector<uint32_t> screen = draw(*lvl);
+	const uint32_t red = at(screen, 400, 10) & 0xff;
+	EXPECT_GE(red, 120u);
+	EXPECT_LE(red, 136u);
+	lvl->set_editor(true);
+	EXPECT_EQ(at(draw(*lvl), 400, 10), rgb(255, 0, 0));
+}
+
+TEST_F(LevelDrawGl, GuiOverlaysGoThroughTheHook)
+{
+	static const level *drawn = nullptr;
+	const level_ptr lvl = make_level("");
+	lvl->draw_gui_overlays();
+	level::set_gui_overlay_hook([](const level &l) { drawn = &l; });
+	lvl->draw_gui_overlays();
+	level::set_gui_overlay_hook(nullptr);
+	EXPECT_EQ(drawn, lvl.get());
+}
+
+TEST(LevelWater, ReadAndWrittenBack)
+{
+	const level_ptr lvl(new level(
+	    "water.cfg",
+	    doc("{preloads: '', auto_move_camera: [0, 0], water: {area: {rect: [0, 0, 99, 49], color: [300, 0, 0, 0]}, "
+	        "current_x_formula: '5'}}")));
+	ASSERT_NE(lvl->get_water(), nullptr);
+	const variant w = lvl->write()["water"];
+	const variant area = w["area"].is_list() ? w["area"][0] : w["area"];
+	EXPECT_EQ(area["rect"].write_json(), "[0,0,99,49]");
+	EXPECT_EQ(area["color"][0].as_int(), 44);
+	EXPECT_EQ(w["current_x_formula"].as_string(), "5");
+	const level copy(*lvl);
+	EXPECT_NE(copy.get_water(), lvl->get_water());
+
+	const level_ptr dry(new level("dry.cfg", doc("{preloads: '', auto_move_camera: [0, 0]}")));
+	EXPECT_EQ(dry->get_water(), nullptr);
+	EXPECT_FALSE(dry->write().has_key("water"));
+	dry->get_or_create_water();
+	EXPECT_TRUE(dry->write().has_key("water"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(LevelDrawGl, TilesBeyondTheVertexRangeAreAnAssertion)
+{
+	const level_ptr lvl = make_level("tile_map: [{x: 40000, y: 0, zorder: 1, tiles: 'a'}]");
+	lvl->set_editor(true);
+	const assert_recover_scope recover;
+	EXPECT_THROW(lvl->rebuild_tile_draw_layers(), validation_failure_exception);
+}
+} // namespace
