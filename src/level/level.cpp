@@ -10,13 +10,18 @@
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "formula/string_expression.hpp"
 #include "graphics/controls.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/sound.hpp"
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
 #include "level/level_files.hpp"
 #include "objects/frame.hpp"
+#include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
+#include "objects/user_collision.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant_utils.hpp"
@@ -260,7 +265,7 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	}
 
 	for(const variant &s : variant_as_node_list(node["script"])) {
-		movement_scripts_[s["id"].as_string()] = s;
+		movement_scripts_[s["id"].as_string()] = movement_script(s);
 	}
 
 	const variant &gui = node["gui"];
@@ -494,7 +499,7 @@ variant level::write() const
 		res.add("water", water_->write());
 	}
 	for(const auto &s : movement_scripts_) {
-		res.add("script", s.second);
+		res.add("script", s.second.write());
 	}
 	if(!gui_algorithm_names_.empty() &&
 	   !(gui_algorithm_names_.size() == 1 && gui_algorithm_names_.front() == "default")) {
@@ -533,20 +538,6 @@ void level::clear_current_level()
 	::current_level_hook() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
-}
-
-variant level::get_value(const std::string &key) const
-{
-	if(key == "id") {
-		return variant(id_);
-	}
-	if(key == "cycle") {
-		return variant(cycle_);
-	}
-	if(key == "dimensions") {
-		return rect_list(boundaries_);
-	}
-	return variant();
 }
 
 // --- Objects, players and groups. ---
@@ -1658,4 +1649,578 @@ void level::write_compiled(variant_map_builder &res) const
 		res.add("opaque_rects", variant(text));
 		std::cerr << "RECTS: " << id_ << ": " << found.size() << "\n";
 	}
+}
+
+// --- The processing cycle. ---
+
+// The processing order of an object, compared as a whole: objects not held
+// by a player before those that are, parents before what hangs on them,
+// objects on the ground before those standing on others, players last (two
+// players by their information's identity).
+struct level_process_key {
+	int rank;
+	const player_info *player;
+	entity *object;
+	bool operator<(const level_process_key &o) const
+	{
+		return rank != o.rank ? rank < o.rank : std::less<const player_info *>()(player, o.player);
+	}
+};
+
+namespace
+{
+level_process_key make_process_key(entity &e)
+{
+	bool top_human = false;
+	const int depth = e.parent_depth(&top_human);
+	const player_info *player = e.is_human();
+	const int rank = (top_human ? 1 << 20 : 0) + (depth << 2) + (e.standing_on() ? 2 : 0) + (player ? 1 : 0);
+	return level_process_key{rank, player, &e};
+}
+
+int pixel_floor(int centi)
+{
+	return centi >= 0 ? centi / 100 : -((-centi + 99) / 100);
+}
+} // namespace
+
+point &last_draw_position()
+{
+	static point position;
+	return position;
+}
+
+void level::preload(const std::string &name)
+{
+	preload_level(name);
+}
+
+void level::process()
+{
+	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
+		const gui_algorithm_ptr display = gui_algorithms_[i];
+		display->process(*this);
+	}
+	if(cycle_ % 500 == 0 && size_t(cycle_ / 500) < preloads_.size()) {
+		preload(preloads_[size_t(cycle_ / 500)]);
+	}
+	controls::read_local_controls();
+	do_processing();
+	if(!speech_dialogs_.empty()) {
+		const speech_dialog_ptr top = speech_dialogs_.back();
+		ASSERT_MSG(top, "speech dialog stack holds a null dialog");
+		if(top->process() && !speech_dialogs_.empty() && speech_dialogs_.back() == top) {
+			speech_dialogs_.pop_back();
+		}
+	}
+}
+
+namespace
+{
+// Takes the next list of a nesting depth and gives it back emptied.
+class cycle_list
+{
+public:
+	cycle_list(std::deque<std::vector<entity_ptr>> &lists, size_t &depth) : depth_(depth)
+	{
+		if(lists.size() <= depth_) {
+			lists.emplace_back();
+		}
+		list_ = &lists[depth_++];
+	}
+	~cycle_list()
+	{
+		list_->clear();
+		--depth_;
+	}
+	cycle_list(const cycle_list &) = delete;
+	cycle_list &operator=(const cycle_list &) = delete;
+	std::vector<entity_ptr> &operator*() { return *list_; }
+
+private:
+	size_t &depth_;
+	std::vector<entity_ptr> *list_;
+};
+} // namespace
+
+void level::do_processing()
+{
+	if(cycle_ == 0 && !start_events_fired_) {
+		start_events_fired_ = true;
+		cycle_list starting(cycle_lists_, cycle_depth_);
+		*starting = chars_;
+		for(const entity_ptr &e : *starting) {
+			e->handle_event(OBJECT_EVENT_START_LEVEL);
+			e->create_object();
+		}
+	}
+	++cycle_;
+	if(!player_) {
+		return;
+	}
+	set_active_chars();
+	detect_user_collisions(*this);
+
+	int checksum = 0;
+	for(const entity_ptr &e : chars_) {
+		checksum += pixel_floor(e->centi_x()) + pixel_floor(e->centi_y());
+	}
+	controls::set_checksum(cycle_, checksum);
+
+	cycle_list processing(cycle_lists_, cycle_depth_);
+	std::vector<entity_ptr> &list = *processing;
+	if(time_freeze_ >= 1000) {
+		time_freeze_ -= 1000;
+		list = chars_immune_from_freeze_;
+	} else {
+		process_keys_.clear();
+		for(const entity_ptr &e : active_chars_) {
+			process_keys_.push_back(make_process_key(*e));
+		}
+		std::sort(process_keys_.begin(), process_keys_.end());
+		for(const level_process_key &k : process_keys_) {
+			list.push_back(entity_ptr(k.object));
+		}
+	}
+
+	while(!list.empty()) {
+		new_chars_.clear();
+		for(const entity_ptr &e : list) {
+			if(!e->destroyed() && (chars_by_label_.count(e->label()) || e->is_human())) {
+				e->process(*this);
+			}
+			if(e->destroyed() && !e->is_human()) {
+				if(player_ && !e->respawn() && e->get_id() != -1) {
+					if(::player_info *info = player_->is_human()) {
+						info->object_destroyed(id_, e->get_id());
+					}
+				}
+				// A nested cycle may have erased it already; its label may
+				// since belong to another object.
+				if(has_character(*e)) {
+					erase_char(e);
+				}
+			}
+		}
+		list = new_chars_;
+		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
+	}
+	process_water();
+	solid_chars_.clear();
+}
+
+void level::set_active_chars()
+{
+	const point &pos = last_draw_position();
+	const rect screen(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
+	active_area_ = screen;
+	active_chars_.clear();
+	bool removed = false;
+	for(entity_ptr &c : chars_) {
+		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
+			if(c->group() < 0) {
+				active_chars_.push_back(c);
+			} else {
+				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
+				const std::vector<entity_ptr> &group = groups_[size_t(c->group())];
+				active_chars_.insert(active_chars_.end(), group.begin(), group.end());
+			}
+		} else if(c->dies_on_inactive()) {
+			if(!c->label().empty()) {
+				c->die_silently();
+				chars_by_label_.erase(c->label());
+			}
+			c->set_position_listener(nullptr);
+			c.reset();
+			removed = true;
+		}
+	}
+	if(removed) {
+		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
+		solid_chars_.clear();
+	}
+	std::sort(active_chars_.begin(), active_chars_.end());
+	active_chars_.erase(std::unique(active_chars_.begin(), active_chars_.end()), active_chars_.end());
+	std::sort(active_chars_.begin(), active_chars_.end(), entity::zorder_compare);
+}
+
+void level::fire_draw_event()
+{
+	const std::vector<entity_ptr> active = active_chars_;
+	for(const entity_ptr &e : active) {
+		e->handle_event(OBJECT_EVENT_DRAW);
+	}
+}
+
+::player_info *level::player_info() const
+{
+	return player_ ? player_->is_human() : nullptr;
+}
+
+const level::portal *level::get_portal()
+{
+	if(entered_portal_active_) {
+		entered_portal_active_ = false;
+		return &entered_portal_;
+	}
+	if(!player_) {
+		return nullptr;
+	}
+	const rect body = player_->body_rect();
+	if(body.x() < boundaries_.x() && !left_portal_.level_dest.empty()) {
+		return &left_portal_;
+	}
+	if(body.x2() > boundaries_.x2() && !right_portal_.level_dest.empty()) {
+		return &right_portal_;
+	}
+	for(const portal &p : portals_) {
+		if(rects_intersect(p.area, body) && (p.automatic || player_->requests_portal_entry())) {
+			return &p;
+		}
+	}
+	return nullptr;
+}
+
+void level::force_enter_portal(const portal &p)
+{
+	entered_portal_ = p;
+	entered_portal_active_ = true;
+}
+
+point level::get_dest_from_str(const std::string &key) const
+{
+	const int y = player_ && player_->is_human() ? pixel_floor(player_->centi_y()) : 0;
+	if(key == "left") {
+		return point(boundaries_.x() + 32, y);
+	}
+	if(key == "right") {
+		return point(boundaries_.x2() - 128, y);
+	}
+	return point();
+}
+
+void level::set_previous_level(const std::string &name)
+{
+	left_portal_ = edge_portal(name, "right");
+	left_portal_.dest_starting_pos = false;
+}
+
+void level::set_next_level(const std::string &name)
+{
+	right_portal_ = edge_portal(name, "left");
+	right_portal_.dest_starting_pos = false;
+}
+
+bool level::can_interact(const rect &r) const
+{
+	for(const portal &p : portals_) {
+		if(!p.automatic && rects_intersect(p.area, r)) {
+			return true;
+		}
+	}
+	for(const entity_ptr &e : active_chars_) {
+		if(!e->get_event_handler(OBJECT_EVENT_INTERACT)) {
+			continue;
+		}
+		const rect body = e->body_rect();
+		if(!rects_intersect(body, r)) {
+			continue;
+		}
+		const int overlap = std::min(body.x2(), r.x2()) - std::max(body.x(), r.x());
+		if(overlap * 2 >= std::min(body.w(), r.w())) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void level::remove_speech_dialog()
+{
+	if(!speech_dialogs_.empty()) {
+		speech_dialogs_.pop_back();
+	}
+}
+
+speech_dialog_ptr level::current_speech_dialog() const
+{
+	return speech_dialogs_.empty() ? speech_dialog_ptr() : speech_dialogs_.back();
+}
+
+bool level::gui_event(const SDL_Event &event)
+{
+	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
+		const gui_algorithm_ptr display = gui_algorithms_[i];
+		if(display->gui_event(*this, event)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void level::get_current(const entity &e, int *velocity_x, int *velocity_y) const
+{
+	const int mass = e.mass();
+	if(mass == 0) {
+		return;
+	}
+	int dx = 0, dy = 0;
+	if(water_ && is_underwater(e.body_rect())) {
+		int vx = *velocity_x, vy = *velocity_y;
+		water_->get_current(e, &vx, &vy);
+		dx = vx - *velocity_x;
+		dy = vy - *velocity_y;
+	}
+	dx /= mass;
+	dy /= mass;
+	for(const entity_ptr &c : active_chars_) {
+		if(c.get() == &e) {
+			continue;
+		}
+		int vx = *velocity_x + dx, vy = *velocity_y + dy;
+		c->generate_current(e, &vx, &vy);
+		dx = vx - *velocity_x;
+		dy = vy - *velocity_y;
+	}
+	*velocity_x += dx;
+	*velocity_y += dy;
+}
+
+bool level::is_underwater(const rect &r, rect *water_area, variant *water_object) const
+{
+	return water_ && water_->is_underwater(r, water_area, water_object);
+}
+
+void level::begin_movement_script(const std::string &key, entity &context)
+{
+	const auto script = movement_scripts_.find(key);
+	if(script != movement_scripts_.end()) {
+		active_movement_scripts_.push_back(script->second.begin_execution(context));
+	}
+}
+
+void level::end_movement_script()
+{
+	if(!active_movement_scripts_.empty()) {
+		active_movement_scripts_.pop_back();
+	}
+}
+
+current_level_scope::current_level_scope(level *lvl) : previous_(level::current())
+{
+	lvl->set_as_current_level();
+}
+
+current_level_scope::~current_level_scope()
+{
+	if(previous_ && get_all_levels_set().count(previous_)) {
+		previous_->set_as_current_level();
+	} else {
+		level::clear_current_level();
+	}
+}
+
+// --- The script interface. ---
+
+namespace
+{
+const std::string LEVEL_SLOT_NAMES[] = {"cycle",        "player", "in_dialog", "local_player", "num_active",
+                                        "active_chars", "chars",  "players",   "in_editor",    "zoom",
+                                        "focus",        "gui",    "id",        "dimensions",   "music_volume"};
+const int NUM_LEVEL_SLOTS = int(sizeof(LEVEL_SLOT_NAMES) / sizeof(LEVEL_SLOT_NAMES[0]));
+
+variant object_list(const std::vector<entity_ptr> &objects)
+{
+	std::vector<variant> v;
+	v.reserve(objects.size());
+	for(const entity_ptr &e : objects) {
+		v.push_back(variant(e.get()));
+	}
+	return variant(&v);
+}
+
+variant object_or_null(const entity_ptr &e)
+{
+	return e ? variant(e.get()) : variant();
+}
+
+// The entities of a list value, in order; other elements are skipped.
+std::vector<entity_ptr> entities_of(const variant &list)
+{
+	std::vector<entity_ptr> out;
+	for(const variant &v : list.as_list()) {
+		if(v.is_callable()) {
+			if(entity *e = dynamic_cast<entity *>(const_cast<game_logic::formula_callable *>(v.as_callable()))) {
+				out.push_back(entity_ptr(e));
+			}
+		}
+	}
+	return out;
+}
+} // namespace
+
+const game_logic::formula_callable_definition &level::get_formula_definition()
+{
+	static const game_logic::formula_callable_definition_ptr def =
+	    game_logic::create_callable_definition(LEVEL_SLOT_NAMES, LEVEL_SLOT_NAMES + NUM_LEVEL_SLOTS);
+	return *def;
+}
+
+variant level::get_value_by_slot(int slot) const
+{
+	switch(slot) {
+	case 0:
+		return variant(cycle_);
+	case 1:
+		return object_or_null(script_player_);
+	case 2:
+		return variant(in_dialog_ ? 1 : 0);
+	case 3:
+		return object_or_null(player_);
+	case 4:
+		return variant(int(active_chars_.size()));
+	case 5:
+		return object_list(active_chars_);
+	case 6:
+		return object_list(chars_);
+	case 7:
+		return object_list(players_);
+	case 8:
+		return variant(editor_ ? 1 : 0);
+	case 9:
+		return variant(zoom_level_);
+	case 10:
+		return object_list(focus_override_);
+	case 11: {
+		if(gui_algorithms_.empty()) {
+			return variant();
+		}
+		std::vector<variant> v;
+		for(const gui_algorithm_ptr &d : gui_algorithms_) {
+			v.push_back(d->get_value("object"));
+		}
+		return variant(&v);
+	}
+	case 12:
+		return variant(id_);
+	case 13: {
+		std::vector<variant> v{variant(boundaries_.x()), variant(boundaries_.y()), variant(boundaries_.x2()),
+		                       variant(boundaries_.y2())};
+		return variant(&v);
+	}
+	case 14:
+		return variant(decimal::from_raw_value(int64_t(double(sound::get_engine_music_volume()) * 1000000.0)));
+	default:
+		ASSERT_MSG(false, "BAD SLOT IN GET_VALUE FROM LEVEL ", slot);
+		return variant();
+	}
+}
+
+variant level::get_value(const std::string &key) const
+{
+	for(int slot = 0; slot != NUM_LEVEL_SLOTS; ++slot) {
+		if(key == LEVEL_SLOT_NAMES[slot]) {
+			return get_value_by_slot(slot);
+		}
+	}
+	if(key == "time_freeze") {
+		return variant(time_freeze_);
+	}
+	if(key == "chars_immune_from_freeze") {
+		return object_list(chars_immune_from_freeze_);
+	}
+	if(key == "segment_width") {
+		return variant(segment_width_);
+	}
+	if(key == "segment_height") {
+		return variant(segment_height_);
+	}
+	if(key == "num_segments") {
+		return variant(int(sub_levels_.size()));
+	}
+	if(key == "camera_position") {
+		const point &pos = last_draw_position();
+		std::vector<variant> v{variant(pos.x / 100), variant(pos.y / 100), variant(graphics::screen_width()),
+		                       variant(graphics::screen_height())};
+		return variant(&v);
+	}
+	if(key == "debug_properties") {
+		std::vector<variant> v;
+		for(const std::string &p : debug_properties_) {
+			v.push_back(variant(p));
+		}
+		return variant(&v);
+	}
+	if(key == "hexmap" || key == "shader") {
+		// Hex layers are kept as their nodes until hex maps are built.
+		return variant();
+	}
+	if(key == "hexmaps") {
+		return variant(variant_map_type());
+	}
+	if(entity_ptr e = get_entity_by_label(key)) {
+		return variant(e.get());
+	}
+	return vars_[key];
+}
+
+void level::set_value(const std::string &key, const variant &value)
+{
+	if(key == "lock_screen") {
+		if(value.is_list()) {
+			lock_screen_.reset(new point(value[0].as_int(), value[1].as_int()));
+		} else {
+			lock_screen_.reset();
+		}
+	} else if(key == "zoom") {
+		zoom_level_ = value.as_decimal();
+	} else if(key == "focus") {
+		focus_override_ = entities_of(value);
+	} else if(key == "in_dialog") {
+		in_dialog_ = value.as_bool();
+	} else if(key == "time_freeze") {
+		time_freeze_ = value.as_int();
+	} else if(key == "chars_immune_from_freeze") {
+		chars_immune_from_freeze_ = entities_of(value);
+	} else if(key == "dimensions") {
+		ASSERT_EQ(value.num_elements(), 4);
+		const int x1 = value[0].as_int(), y1 = value[1].as_int();
+		boundaries_ = rect(x1, y1, value[2].as_int() - x1, value[3].as_int() - y1);
+	} else if(key == "music_volume") {
+		sound::set_engine_music_volume(float(value.as_decimal().as_float()));
+	} else if(key == "camera_position") {
+		ASSERT_EQ(value.num_elements(), 2);
+		last_draw_position() = point(value[0].as_int(), value[1].as_int());
+	} else if(key == "debug_properties") {
+		if(value.is_null()) {
+			debug_properties_.clear();
+		} else if(value.is_string()) {
+			debug_properties_.assign(1, value.as_string());
+		} else {
+			debug_properties_ = value.as_list_string();
+		}
+	} else {
+		vars_.add_attr(variant(key), value);
+	}
+}
+
+bool level::execute_command(const variant &command)
+{
+	if(command.is_list()) {
+		bool result = true;
+		const int n = int(command.num_elements());
+		for(int i = 0; i != n; ++i) {
+			const variant &element = command[size_t(i)];
+			if(!element.is_null() && !execute_command(element)) {
+				result = false;
+			}
+		}
+		return result;
+	}
+	if(command.is_callable()) {
+		if(const game_logic::command_callable *cmd =
+		       dynamic_cast<const game_logic::command_callable *>(command.as_callable())) {
+			cmd->execute(*this);
+		}
+	}
+	return true;
 }

@@ -11,6 +11,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <climits>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,13 +19,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/decimal.hpp"
 #include "core/geometry.hpp"
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
 #include "level/level_draw.hpp"
 #include "level/level_solid_map.hpp"
+#include "level/level_speech_dialog.hpp"
 #include "level/level_tile_rebuild.hpp"
+#include "level/movement_script.hpp"
 #include "level/solid_char_index.hpp"
+#include "object_functions/gui_algorithm.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/background.hpp"
@@ -35,6 +40,13 @@
 #include "values/variant.hpp"
 
 class variant_map_builder;
+class player_info;
+// The processing order of one object.
+struct level_process_key;
+namespace game_logic
+{
+class formula_callable_definition;
+}
 
 class level;
 typedef boost::intrusive_ptr<level> level_ptr;
@@ -239,6 +251,61 @@ public:
 
 	variant get_value(const std::string &key) const override;
 
+	// --- The processing cycle. ---
+	// One frame: the displays, preloads, controls, the objects and the top
+	// speech dialog. Dialog commands run it again from inside a handler;
+	// every loop works on its own copy of the lists it walks.
+	void process();
+	// Chooses the objects near the last drawn frame (whole groups, once
+	// each), in zorder order; objects that die when inactive leave.
+	void set_active_chars();
+	void add_to_active_chars(const entity_ptr &e) { active_chars_.push_back(e); }
+	// The "draw" event for every active object, in order.
+	void fire_draw_event();
+	void apply_controls_cycle_marker(int /*cycle*/) {}
+	decimal zoom_level() const { return zoom_level_; }
+	// The local player's information; null without a local player object.
+	::player_info *player_info() const;
+	int time_freeze() const { return time_freeze_; }
+	void set_time_freeze(int thousandths) { time_freeze_ = thousandths; }
+
+	// The portal to take now: a forced one first (once), then the edge
+	// exits the player's body has passed, then automatic portals it meets.
+	const portal *get_portal();
+	void force_enter_portal(const portal &p);
+	// Where a player arriving by an edge exit ("left" or "right") appears.
+	point get_dest_from_str(const std::string &key) const;
+	const std::string &previous_level() const { return left_portal_.level_dest; }
+	const std::string &next_level() const { return right_portal_.level_dest; }
+	void set_previous_level(const std::string &name);
+	void set_next_level(const std::string &name);
+	// A manual portal, or an active object that handles "interact" and
+	// overlaps r by half the narrower width, meets r.
+	bool can_interact(const rect &r) const;
+
+	void add_speech_dialog(const speech_dialog_ptr &d) { speech_dialogs_.push_back(d); }
+	void remove_speech_dialog();
+	speech_dialog_ptr current_speech_dialog() const;
+	void add_gui_algorithm(const gui_algorithm_ptr &d) { gui_algorithms_.push_back(d); }
+	bool gui_event(const SDL_Event &event);
+	void get_current(const entity &e, int *velocity_x, int *velocity_y) const override;
+	// False without water; otherwise the water's answer.
+	bool is_underwater(const rect &r, rect *water_area = nullptr, variant *water_object = nullptr) const override;
+
+	// Begins the script of that id with the object as the targets' context;
+	// an unknown id does nothing.
+	void begin_movement_script(const std::string &key, entity &context);
+	// Ends the newest running script; its objects get their handlers back.
+	void end_movement_script();
+	size_t num_active_movement_scripts() const { return active_movement_scripts_.size(); }
+
+	// --- The script interface. ---
+	variant get_value_by_slot(int slot) const override;
+	void set_value(const std::string &key, const variant &value) override;
+	// Runs command objects against the level, lists element by element.
+	bool execute_command(const variant &command) override;
+	static const game_logic::formula_callable_definition &get_formula_definition();
+
 	// --- Drawing (level/level_draw.cpp). ---
 	// The background pass: the background over the drawing space, skipping
 	// what opaque rectangles cover; without one the frame is cleared to
@@ -316,6 +383,8 @@ public:
 protected:
 	// For levels that stand in a processing cycle of their own.
 	void set_cycle(int cycle) { cycle_ = cycle; }
+	// Asks for a level to be made ready ahead of need.
+	virtual void preload(const std::string &name);
 
 private:
 	void read_tiles(const variant &node);
@@ -407,7 +476,7 @@ private:
 	std::string camera_rotation_text_;
 	bool end_game_ = false;
 	std::vector<std::string> preloads_;
-	std::map<std::string, variant> movement_scripts_;
+	std::map<std::string, movement_script> movement_scripts_;
 	std::shared_ptr<point> lock_screen_;
 	int tiles_freeze_count_ = 0;
 	std::vector<std::string> gui_algorithm_names_;
@@ -418,6 +487,25 @@ private:
 	std::string sub_levels_text_;
 	std::map<std::string, sub_level_data> sub_levels_;
 	bool allow_touch_controls_ = true;
+	// --- The processing cycle. ---
+	void do_processing();
+	// The start events have been fired (set before firing them, so that a
+	// nested cycle run from one of their handlers does not fire them again).
+	bool start_events_fired_ = false;
+	std::vector<entity_ptr> chars_immune_from_freeze_;
+	std::vector<entity_ptr> focus_override_;
+	std::deque<speech_dialog_ptr> speech_dialogs_;
+	std::vector<gui_algorithm_ptr> gui_algorithms_;
+	std::vector<active_movement_script_ptr> active_movement_scripts_;
+	// The lists each cycle walks, one per nesting depth of process(), kept
+	// to reuse their storage; a deque, so that deeper ones leave the
+	// references of the outer cycles valid.
+	std::deque<std::vector<entity_ptr>> cycle_lists_;
+	size_t cycle_depth_ = 0;
+	// The processing order's keys, kept to reuse their storage.
+	std::vector<level_process_key> process_keys_;
+	decimal zoom_level_ = decimal::from_int(1);
+
 	void draw_layer(int zorder, int x, int y, int w, int h) const;
 	void draw_object(const entity &e, int x, int y) const;
 	void draw_debug_solid(int x, int y, int w, int h) const;
@@ -432,6 +520,24 @@ private:
 	// The background tile rebuild; joins a running worker on destruction.
 	level_tile_rebuild_slot tile_rebuild_;
 };
+
+// Makes a level current for its lifetime and then the one that was current
+// before, when that level is still alive.
+class current_level_scope
+{
+public:
+	explicit current_level_scope(level *lvl);
+	~current_level_scope();
+	current_level_scope(const current_level_scope &) = delete;
+	current_level_scope &operator=(const current_level_scope &) = delete;
+
+private:
+	level *previous_;
+};
+
+// The position of the last drawn frame, in 1/100 pixel; the game loop's
+// camera keeps it, and the level chooses its active objects around it.
+point &last_draw_position();
 
 // Every level built from a document and still alive.
 std::set<level *> &get_all_levels_set();

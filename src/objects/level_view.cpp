@@ -1,5 +1,6 @@
 #include "objects/level_view.hpp"
 
+#include <climits>
 #include <cstdlib>
 
 #include "core/asserts.hpp"
@@ -96,6 +97,27 @@ int distance_to_cliff(const level_view &lvl, int x, int y, int facing)
 		}
 	}
 	return 1000;
+}
+
+int find_ground_level(const level_view &lvl, int x, int y, int max_search)
+{
+	if(lvl.standable(x, y)) {
+		for(int climbed = 0; climbed < max_search - 1; ++climbed, --y) {
+			if(!lvl.standable(x, y - 1)) {
+				return y;
+			}
+		}
+		return INT_MIN;
+	}
+	for(int i = 1; i < max_search; ++i) {
+		if(lvl.standable(x, y + i)) {
+			return y + i - 1;
+		}
+		if(lvl.standable(x, y - i) && !lvl.standable(x, y - i - 1)) {
+			return y - i;
+		}
+	}
+	return INT_MIN;
 }
 
 std::function<level_view *()> &current_level_hook()

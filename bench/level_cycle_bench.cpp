@@ -1,0 +1,184 @@
+// Times level::process, in processor time:
+//
+//   against LOVE 11: one cycle of a 6400 x 640 level with 1,000 scripted
+//   objects (a process handler that counts in its vars and jumps when it
+//   stands; gravity; landing on the ground) and 50 solid movers pacing the
+//   floor, against the same logic written in Lua for LOVE
+//   (level_cycle_love/, run headless with the "love" command); microseconds
+//   per cycle and the ratio (the goal is no slower than LOVE);
+//
+//   300 active objects: the same level with 300 scripted objects (the
+//   budget is 3 ms per cycle).
+//
+//   level_cycle_bench [cycles=200]
+//
+// Run from anywhere: the object types are written to a scratch game folder,
+// with a copy of the test fixture images.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/filesystem.hpp"
+#include "core/preferences.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "graphics/texture.hpp"
+#include "level/level.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/object_events.hpp"
+#include "objects/playable_custom_object.hpp"
+#include "support/fixture_level.hpp"
+
+namespace
+{
+double thread_ms()
+{
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Turns round when it bumps into something.
+class pacer : public custom_object
+{
+public:
+	pacer(const std::string &type, int x, int y, int speed) : custom_object(type, x, y, speed >= 0)
+	{
+		set_velocity(speed, 0);
+	}
+	using custom_object::handle_event;
+	bool handle_event(int id, const game_logic::formula_callable *context) override
+	{
+		if(id == OBJECT_EVENT_COLLIDE_SIDE) {
+			set_velocity(-velocity_x(), velocity_y());
+		}
+		return custom_object::handle_event(id, context);
+	}
+};
+
+bool make_game_folder()
+{
+	char pattern[] = "/tmp/tarnwick-level-cycle-bench-XXXXXX";
+	const char *root = mkdtemp(pattern);
+	if(!root) {
+		return false;
+	}
+	std::filesystem::copy(TARNWICK_TEST_DATA "/images", std::string(root) + "/images",
+	                      std::filesystem::copy_options::recursive);
+	std::filesystem::copy(TARNWICK_BENCH_DIR "/level_cycle_love", std::string(root) + "/love");
+	std::filesystem::create_directories(std::string(root) + "/data/objects");
+	std::filesystem::current_path(root);
+	const std::string cell = "image: 'frames/sheet.png', rect: [0, 16, 15, 31]";
+	return sys::write_file("data/objects/scripted.cfg",
+	                       "{id: 'scripted', solid_area: [2, 0, 13, 15], solid_dimensions: [], vars: {n: 0}, "
+	                       "on_process: '[add(vars.n, 1), if(is_standing, set(velocity_y, -600))]', "
+	                       "animation: [{id: 'normal', " +
+	                           cell + ", accel_y: 80}]}") &&
+	       sys::write_file("data/objects/mover.cfg", "{id: 'mover', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
+	                                                 "animation: [{id: 'normal', " +
+	                                                     cell + "}]}") &&
+	       sys::write_file("data/objects/hero.cfg", "{id: 'hero', animation: [{id: 'normal', " + cell + "}]}");
+}
+
+// Microseconds per level::process; *count receives the first object's
+// counter, to show the handlers ran.
+double level_cycles(int objects, int movers, int cycles, int *count)
+{
+	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
+	const surface_info ground{10, 1000, 0, nullptr};
+	lvl.set_solid(rect(0, 608, 6400, 32), ground);
+	lvl.set_solid(rect(0, 0, 32, 608), ground);
+	lvl.set_solid(rect(6368, 0, 32, 608), ground);
+
+	std::vector<custom_object_ptr> scripted;
+	for(int i = 0; i != objects; ++i) {
+		scripted.emplace_back(new pacer("scripted", 40 + i * 63 / 10, 300 + (i % 7) * 32,
+		                                i % 3 != 0   ? 0
+		                                : i % 2 == 0 ? 100
+		                                             : -100));
+		lvl.add_character(scripted.back());
+	}
+	for(int k = 0; k != movers; ++k) {
+		lvl.add_character(entity_ptr(new pacer("mover", 60 + k * 125, 576, k % 2 == 0 ? 200 : -200)));
+	}
+	const custom_object_ptr base(new custom_object("hero", 3200, 100, true));
+	const entity_ptr player(new playable_custom_object(*base));
+	player->set_label("hero");
+	lvl.add_character(player);
+	lvl.set_as_current_level();
+
+	for(int i = 0; i != 100; ++i) {
+		lvl.process();
+	}
+	double best = 1e30;
+	for(int round = 0; round != 3; ++round) {
+		const double start = thread_ms();
+		for(int i = 0; i != cycles; ++i) {
+			lvl.process();
+		}
+		best = std::min(best, (thread_ms() - start) / cycles);
+	}
+	if(int(lvl.active_chars().size()) != objects + movers + 1) {
+		std::fprintf(stderr, "only %d of %d objects were active\n", int(lvl.active_chars().size()),
+		             objects + movers + 1);
+	}
+	*count = scripted.front()->vars()->get_value("n").as_int();
+	level::clear_current_level();
+	return best * 1000.0;
+}
+
+// LOVE's microseconds per cycle, or a negative number when it did not run.
+double love_cycles(int cycles)
+{
+	const std::string command = "love love " + std::to_string(cycles) + " 2>/dev/null";
+	FILE *out = popen(command.c_str(), "r");
+	if(!out) {
+		return -1;
+	}
+	double us = -1;
+	char line[256];
+	while(std::fgets(line, sizeof(line), out)) {
+		std::sscanf(line, "LOVE_US_PER_CYCLE %lf", &us);
+	}
+	pclose(out);
+	return us;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+	const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+	if(!make_game_folder()) {
+		std::perror("game folder");
+		return 1;
+	}
+	const std::string folder = std::filesystem::current_path().string();
+	// Every object is on screen.
+	preferences::set_virtual_screen_width(6400);
+	preferences::set_virtual_screen_height(640);
+	graphics::texture::manager textures;
+
+	int count = 0;
+	const double engine_us = level_cycles(1000, 50, cycles, &count);
+	const double love_us = love_cycles(cycles);
+	std::printf("level cycle, 1000 scripted objects and 50 solid movers: %9.1f us per cycle (counter %d)\n", engine_us,
+	            count);
+	if(love_us > 0) {
+		std::printf("the same in LOVE 11:                                  %9.1f us per cycle\n", love_us);
+		std::printf("ratio engine / LOVE:                                  %9.2f\n", engine_us / love_us);
+	} else {
+		std::printf("LOVE 11 did not run (the \"love\" command is missing?)\n");
+	}
+	const double small_us = level_cycles(300, 0, cycles, &count);
+	std::printf("level::process, 300 active objects:                   %9.3f ms per cycle\n", small_us / 1000.0);
+
+	std::filesystem::current_path("/");
+	std::filesystem::remove_all(folder);
+	return 0;
+}

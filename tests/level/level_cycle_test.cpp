@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "level/level.hpp"
+#include "objects/object_cycle_fixture.hpp"
+#include "objects/object_events.hpp"
+#include "objects/playable_custom_object.hpp"
+#include "objects/player_info.hpp"
+#include "values/json_parser.hpp"
+
+using object_cycle_fixture::logged_object;
+using object_cycle_fixture::logged_object_ptr;
+
+namespace
+{
+variant list_of(std::vector<variant> v)
+{
+	return variant(&v);
+}
+
+// Finished after `steps` steps.
+class counted_dialog : public level_speech_dialog
+{
+public:
+	explicit counted_dialog(int steps) : steps_(steps) {}
+	bool process() override { return --steps_ <= 0; }
+
+private:
+	int steps_;
+};
+
+// Records the preloads it is asked for, with the cycle of each.
+class preload_probe : public level
+{
+public:
+	preload_probe() : level("probe.cfg", json::parse("{preloads: 'a,b,c', auto_move_camera: [0, 0]}")) {}
+	void preload(const std::string &name) override { asked.emplace_back(cycle(), name); }
+	std::vector<std::pair<int, std::string>> asked;
+};
+} // namespace
+
+class LevelCycleGl : public ObjectCycleFixture
+{
+protected:
+	// A player added to the level at (x, y) pixels.
+	entity_ptr add_player(int x = 100, int y = 100)
+	{
+		const custom_object_ptr base(new custom_object("ghost", x, y, true));
+		const entity_ptr p(new playable_custom_object(*base));
+		p->set_label("player");
+		level_.add_character(p);
+		return p;
+	}
+};
+
+TEST_F(LevelCycleGl, FirstCycleFiresStartEventsInOrderOnce)
+{
+	std::vector<std::string> order;
+	const logged_object_ptr a = make("ghost", 10, 10), b = make("ghost", 50, 10);
+	add_player();
+	for(const logged_object_ptr &o : {a, b}) {
+		const std::string name = o == a ? "a " : "b ";
+		o->on["start_level"] = [&order, name](const game_logic::formula_callable *) {
+			order.push_back(name + "start_level");
+		};
+		o->on["create"] = [&order, name](const game_logic::formula_callable *) { order.push_back(name + "create"); };
+	}
+	level_.process();
+	EXPECT_EQ(order, (std::vector<std::string>{"a start_level", "a create", "b start_level", "b create"}));
+	EXPECT_EQ(level_.cycle(), 1);
+	level_.process();
+	EXPECT_EQ(order.size(), 4u);
+}
+
+TEST_F(LevelCycleGl, StartEventsFireOnceWhenAHandlerCyclesTheLevel)
+{
+	const logged_object_ptr a = make("ghost", 10, 10);
+	add_player();
+	// As a speech dialog opened from the handler does.
+	a->on["start_level"] = [&](const game_logic::formula_callable *) { level_.process(); };
+	level_.process();
+	EXPECT_EQ(a->count("start_level"), 1);
+	EXPECT_EQ(level_.cycle(), 2);
+}
+
+TEST_F(LevelCycleGl, WithoutAPlayerOnlyTheCycleAdvances)
+{
+	const logged_object_ptr a = make("ghost", 10, 10);
+	for(int i = 0; i != 3; ++i) {
+		level_.process();
+	}
+	EXPECT_EQ(level_.cycle(), 3);
+	EXPECT_EQ(a->count("process"), 0);
+	EXPECT_TRUE(level_.active_chars().empty());
+}
+
+TEST_F(LevelCycleGl, TimeFreezeProcessesOnlyTheImmune)
+{
+	const logged_object_ptr immune = make("ghost", 10, 10), other = make("ghost", 50, 10);
+	add_player();
+	level_.set_value("chars_immune_from_freeze", list_of({variant(immune.get())}));
+	level_.set_value("time_freeze", variant(2500));
+	level_.process();
+	level_.process();
+	EXPECT_EQ(immune->count("process"), 2);
+	EXPECT_EQ(other->count("process"), 0);
+	EXPECT_EQ(level_.get_value("time_freeze"), variant(500));
+	level_.process();
+	EXPECT_EQ(other->count("process"), 1);
+}
+
+TEST_F(LevelCycleGl, ObjectsAddedAndRemovedDuringTheCycle)
+{
+	const logged_object_ptr a = make("ghost", 10, 10), b = make("ghost", 50, 10);
+	add_player();
+	logged_object_ptr spawned;
+	// Whichever of a and b goes first removes the other.
+	a->on["process"] = [&](const game_logic::formula_callable *) {
+		level_.remove_character(b);
+		if(!spawned) {
+			spawned = make("ghost", 20, 20);
+		}
+	};
+	b->on["process"] = [&](const game_logic::formula_callable *) {
+		level_.remove_character(a);
+		if(!spawned) {
+			spawned = make("ghost", 20, 20);
+		}
+	};
+	level_.process();
+	EXPECT_EQ(a->count("process") + b->count("process"), 1);
+	ASSERT_TRUE(spawned);
+	EXPECT_EQ(spawned->count("process"), 1);
+	const std::vector<entity_ptr> &active = level_.active_chars();
+	EXPECT_NE(std::find(active.begin(), active.end(), entity_ptr(spawned)), active.end());
+}
+
+TEST_F(LevelCycleGl, DestroyedObjectsLeaveARecordUnlessTheyRespawn)
+{
+	file("data/objects/once.cfg",
+	     "{id: 'once', respawns: false, animation: [{id: 'normal', " + std::string(object_cycle_fixture::CELL) + "}]}");
+	const logged_object_ptr gone = make("once", 10, 10), back = make("ghost", 50, 10);
+	gone->set_id(5);
+	back->set_id(6);
+	const entity_ptr player = add_player();
+	gone->die_silently();
+	back->die_silently();
+	level_.process();
+	EXPECT_FALSE(level_.has_character(*gone));
+	EXPECT_FALSE(level_.has_character(*back));
+	EXPECT_EQ(level_.player_info()->objects_destroyed("fixture.cfg"), std::vector<int>{5});
+
+	player->die_silently();
+	level_.process();
+	EXPECT_TRUE(level_.has_character(*player));
+}
+
+TEST_F(LevelCycleGl, OneMemberOnScreenActivatesTheWholeGroup)
+{
+	const logged_object_ptr near = make("ghost", 10, 10), far = make("ghost", 9000, 9000),
+	                        alone = make("ghost", 9000, 9100);
+	add_player();
+	const int group = level_.add_group();
+	level_.set_character_group(near, group);
+	level_.set_character_group(far, group);
+	level_.level::set_active_chars();
+	const std::vector<entity_ptr> &active = level_.active_chars();
+	EXPECT_EQ(std::count(active.begin(), active.end(), entity_ptr(near)), 1);
+	EXPECT_EQ(std::count(active.begin(), active.end(), entity_ptr(far)), 1);
+	EXPECT_EQ(std::count(active.begin(), active.end(), entity_ptr(alone)), 0);
+}
+
+TEST(LevelCycle, PreloadsAreAskedEveryFiveHundredCycles)
+{
+	const boost::intrusive_ptr<preload_probe> lvl(new preload_probe);
+	for(int i = 0; i != 1600; ++i) {
+		lvl->process();
+	}
+	EXPECT_EQ(lvl->asked, (std::vector<std::pair<int, std::string>>{{0, "a"}, {500, "b"}, {1000, "c"}}));
+}
+
+TEST_F(LevelCycleGl, EdgeExitsAndArrivalPoints)
+{
+	test_support::fixture_level wide{rect(0, 0, 2000, 1000)};
+	const custom_object_ptr base(new custom_object("ghost", 100, 0, true));
+	const entity_ptr p(new playable_custom_object(*base));
+	p->set_label("player");
+	wide.add_character(p);
+	p->set_centi_y(34567);
+	EXPECT_EQ(wide.get_dest_from_str("right"), point(1872, 345));
+	EXPECT_EQ(wide.get_dest_from_str("left"), point(32, 345));
+	EXPECT_EQ(wide.get_dest_from_str("up"), point(0, 0));
+
+	p->set_pos(-40, 100);
+	EXPECT_EQ(wide.get_portal(), nullptr);
+	wide.set_previous_level("before.cfg");
+	const level::portal *exit = wide.get_portal();
+	ASSERT_NE(exit, nullptr);
+	EXPECT_EQ(exit->level_dest, "before.cfg");
+	EXPECT_EQ(exit->dest_str, "right");
+	EXPECT_TRUE(exit->automatic);
+
+	level::portal forced;
+	forced.level_dest = "saved.cfg";
+	wide.force_enter_portal(forced);
+	EXPECT_EQ(wide.get_portal()->level_dest, "saved.cfg");
+	EXPECT_EQ(wide.get_portal()->level_dest, "before.cfg");
+}
+
+TEST_F(LevelCycleGl, FinishedSpeechDialogsRetireOnePerCycle)
+{
+	level_.add_speech_dialog(speech_dialog_ptr(new counted_dialog(1)));
+	level_.add_speech_dialog(speech_dialog_ptr(new counted_dialog(1)));
+	level_.process();
+	EXPECT_TRUE(level_.current_speech_dialog());
+	level_.process();
+	EXPECT_FALSE(level_.current_speech_dialog());
+	level_.remove_speech_dialog();
+}
+
+TEST_F(LevelCycleGl, NestedCycleFromAHandler)
+{
+	const logged_object_ptr a = make("ghost", 10, 10), b = make("ghost", 50, 10);
+	add_player();
+	level_.process();
+	int nested = 0;
+	a->on["process"] = [&](const game_logic::formula_callable *) {
+		if(nested++ == 0) {
+			level_.remove_character(b);
+			level_.process();
+		}
+	};
+	level_.process();
+	EXPECT_EQ(level_.cycle(), 3);
+	EXPECT_EQ(nested, 2);
+	EXPECT_FALSE(level_.has_character(*b));
+	EXPECT_TRUE(level_.has_character(*a));
+}
+
+TEST(LevelCycle, CurrentLevelScopesNest)
+{
+	const level_ptr outer(new level("outer.cfg", json::parse("{preloads: '', auto_move_camera: [0, 0]}")));
+	const level_ptr inner(new level("inner.cfg", json::parse("{preloads: '', auto_move_camera: [0, 0]}")));
+	level::clear_current_level();
+	{
+		current_level_scope first(outer.get());
+		EXPECT_EQ(level::current(), outer.get());
+		{
+			current_level_scope second(inner.get());
+			EXPECT_EQ(level::current(), inner.get());
+		}
+		EXPECT_EQ(level::current(), outer.get());
+	}
+	EXPECT_EQ(level::current(), nullptr);
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "objects/level_view.hpp"
+#include "support/fixture_level.hpp"
+
+namespace
+{
+const surface_info GROUND{100, 100, 0, nullptr};
+
+TEST(TerrainQueries, Table)
+{
+	const struct {
+		const char *what;
+		std::vector<rect> ground;
+		std::function<int(const level_view &)> query;
+		int expected;
+	} rows[] = {
+	    {"flat ground ending 37 ahead, then a drop of 3",
+	     {rect(0, 200, 137, 40), rect(137, 203, 200, 40)},
+	     [](const level_view &l) { return distance_to_cliff(l, 100, 200, 1); },
+	     37},
+	    {"the same facing left",
+	     {rect(64, 200, 136, 40)},
+	     [](const level_view &l) { return distance_to_cliff(l, 100, 200, -1); },
+	     37},
+	    {"ground that rises by 6",
+	     {rect(0, 200, 300, 40), rect(150, 194, 50, 6)},
+	     [](const level_view &l) { return distance_to_cliff(l, 100, 200, 1); },
+	     1000},
+	    {"a rise of 4 is climbed",
+	     {rect(0, 200, 300, 40), rect(150, 196, 150, 4)},
+	     [](const level_view &l) { return distance_to_cliff(l, 100, 200, 1); },
+	     200},
+	    {"no ground at the start",
+	     {rect(0, 200, 300, 40)},
+	     [](const level_view &l) { return distance_to_cliff(l, 100, 190, 1); },
+	     1000},
+	    {"ground 10 below, search 20",
+	     {rect(0, 200, 300, 40)},
+	     [](const level_view &l) { return find_ground_level(l, 100, 190, 20); },
+	     199},
+	    {"ground 10 below, search 5",
+	     {rect(0, 200, 300, 40)},
+	     [](const level_view &l) { return find_ground_level(l, 100, 190, 5); },
+	     INT_MIN},
+	    {"inside the ground, top 5 above",
+	     {rect(0, 200, 300, 40)},
+	     [](const level_view &l) { return find_ground_level(l, 100, 205, 20); },
+	     200},
+	    {"a surface above",
+	     {rect(0, 180, 300, 5)},
+	     [](const level_view &l) { return find_ground_level(l, 100, 190, 20); },
+	     180},
+	    {"no edge on ground",
+	     {rect(0, 200, 300, 40)},
+	     [](const level_view &l) { return int(cliff_edge_within(l, 100, 199, 15)); },
+	     0},
+	    {"an edge ahead",
+	     {rect(0, 200, 110, 40)},
+	     [](const level_view &l) { return int(cliff_edge_within(l, 100, 199, 15)); },
+	     1},
+	    {"a step down ahead is no edge",
+	     {rect(0, 200, 110, 40), rect(110, 210, 100, 40)},
+	     [](const level_view &l) { return int(cliff_edge_within(l, 100, 199, 15)); },
+	     0},
+	};
+	for(const auto &row : rows) {
+		test_support::fixture_level lvl{rect(0, 0, 640, 480)};
+		for(const rect &r : row.ground) {
+			lvl.set_solid(r, GROUND);
+		}
+		EXPECT_EQ(row.query(lvl), row.expected) << row.what;
+	}
+}
+} // namespace
