@@ -1,5 +1,6 @@
 #include "objects/level_view.hpp"
 
+#include <climits>
 #include <cstdlib>
 
 #include "core/asserts.hpp"
@@ -96,6 +97,28 @@ int distance_to_cliff(const level_view &lvl, int x, int y, int facing)
 		}
 	}
 	return 1000;
+}
+
+int find_ground_level(const level_view &lvl, int x, int y, int max_search)
+{
+	if(lvl.standable(x, y)) {
+		// Each pixel climbed uses one unit of the search.
+		for(int left = max_search; lvl.standable(x, y - 1); --y) {
+			if(--left <= 0) {
+				return INT_MIN;
+			}
+		}
+		return y;
+	}
+	for(int i = 1; i < max_search; ++i) {
+		if(lvl.standable(x, y + i)) {
+			return y + i - 1;
+		}
+		if(lvl.standable(x, y - i) && !lvl.standable(x, y - i - 1)) {
+			return y - i;
+		}
+	}
+	return INT_MIN;
 }
 
 std::function<level_view *()> &current_level_hook()
