@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -625,8 +626,9 @@ variant custom_object::standing_field(int slot) const
 	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
 		return variant(distance_to_cliff(*lvl, feet_x(), feet_y(), face_dir()));
 	case f::CUSTOM_OBJECT_SLOPE_STANDING_ON:
-		// The slope of level ground is not measured yet.
-		return variant(0);
+		// Scripts read slopes in the platform convention: positive going
+		// down to the right.
+		return variant(-slope_standing_on(6) * face_dir());
 	case f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM:
 		is_standing(*lvl, &info);
 		return variant(info.platform ? 1 : 0);
@@ -2251,6 +2253,78 @@ const_solid_info_ptr custom_object::solid() const
 		return const_solid_info_ptr();
 	}
 	return frame_->solid() ? frame_->solid() : type_->solid();
+}
+
+// --- Platform surface and ground slope. ---
+// Segment widths are held in 1/1024 pixel so that interpolation stays in
+// integers; the offsets list is therefore kept at most 1025 long.
+namespace
+{
+unsigned platform_segment_width(const rect &r, size_t offsets)
+{
+	return static_cast<unsigned>(r.w() * 1024) / static_cast<unsigned>(offsets - 1);
+}
+} // namespace
+
+rect custom_object::platform_rect_at(int x) const
+{
+	const rect &r = platform_rect();
+	if(platform_offsets_.empty() || x < r.x() || x >= r.x2()) {
+		return r;
+	}
+	if(platform_offsets_.size() == 1) {
+		return rect(r.x(), r.y() + platform_offsets_[0], r.w(), r.h());
+	}
+	const int s = static_cast<int>(platform_segment_width(r, platform_offsets_.size()));
+	const int d = (x - r.x()) * 1024;
+	const size_t segment = static_cast<size_t>(d / s);
+	const int rest = d % s;
+	ASSERT_LT(segment, platform_offsets_.size() - 1);
+	const int offset = (rest * platform_offsets_[segment + 1] + (s - rest) * platform_offsets_[segment]) / s;
+	return rect(r.x(), r.y() + offset, r.w(), r.h());
+}
+
+int custom_object::platform_slope_at(int x) const
+{
+	const rect &r = platform_rect();
+	if(platform_offsets_.size() < 2 || x < r.x() || x >= r.x2()) {
+		return 0;
+	}
+	const int s = static_cast<int>(platform_segment_width(r, platform_offsets_.size()));
+	const size_t segment = static_cast<size_t>(((x - r.x()) * 1024) / s);
+	ASSERT_LT(segment, platform_offsets_.size() - 1);
+	return ((platform_offsets_[segment + 1] - platform_offsets_[segment]) * 46080) / s;
+}
+
+int custom_object::slope_standing_on(int range) const
+{
+	const level_view *lvl = current_level();
+	ASSERT_MSG(lvl, "Tried to query current level when there is none");
+	if(is_standing(*lvl) == 0) {
+		return 0;
+	}
+	const int dir = face_dir(), fx = feet_x();
+	int fy = feet_y();
+	while(fy < feet_y() + 10 && !lvl->standable(fx, fy)) {
+		++fy;
+	}
+	if(range == 1) {
+		if(lvl->standable(fx + dir, fy - 1) && !lvl->standable(fx - dir, fy)) {
+			return 45;
+		}
+		if(!lvl->standable(fx + dir, fy) && lvl->standable(fx - dir, fy - 1)) {
+			return -45;
+		}
+		return 0;
+	}
+	for(int k = range; k >= 1; --k) {
+		const int ahead = find_ground_level(*lvl, fx + dir * k, fy, k + 1);
+		const int behind = find_ground_level(*lvl, fx - dir * k, fy, k + 1);
+		if(ahead != INT_MIN && behind != INT_MIN) {
+			return ((behind - ahead) * 45) / (2 * k);
+		}
+	}
+	return 0;
 }
 
 const_solid_info_ptr custom_object::platform() const

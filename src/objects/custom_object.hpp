@@ -218,6 +218,15 @@ public:
 	bool get_clip_area(rect *clip_area) const override;
 	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
 	const_solid_info_ptr solid() const override;
+	// The platform's top bent by platform_offsets_ as seen at level x; the
+	// plain platform rectangle outside it.
+	rect platform_rect_at(int x) const override;
+	// Slope of that surface at x, 45 for one pixel down per pixel rightwards.
+	int platform_slope_at(int x) const override;
+	// Slope of the level ground under the feet, 45 for one pixel up per pixel
+	// in the facing direction; 0 when not standing. Range 1 looks at the next
+	// pixels only, larger ranges sample the ground that far ahead and behind.
+	int slope_standing_on(int range) const;
 	const_solid_info_ptr platform() const override;
 	void reset_transient_state() override;
 	void finish_loading() override;

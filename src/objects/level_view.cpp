@@ -102,12 +102,13 @@ int distance_to_cliff(const level_view &lvl, int x, int y, int facing)
 int find_ground_level(const level_view &lvl, int x, int y, int max_search)
 {
 	if(lvl.standable(x, y)) {
-		for(int climbed = 0; climbed < max_search - 1; ++climbed, --y) {
-			if(!lvl.standable(x, y - 1)) {
-				return y;
+		// Each pixel climbed uses one unit of the search.
+		for(int left = max_search; lvl.standable(x, y - 1); --y) {
+			if(--left <= 0) {
+				return INT_MIN;
 			}
 		}
-		return INT_MIN;
+		return y;
 	}
 	for(int i = 1; i < max_search; ++i) {
 		if(lvl.standable(x, y + i)) {

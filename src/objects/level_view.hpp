@@ -110,10 +110,9 @@ bool cliff_edge_within(const level_view &lvl, int x, int y, int dx);
 // start, a wall (a rise of 5 pixels or more) comes first, or no cliff lies
 // within 1000 pixels.
 int distance_to_cliff(const level_view &lvl, int x, int y, int facing);
-// The surface nearest (x, y) within max_search pixels: from standable
-// ground the topmost standable pixel above it, else the last free pixel
-// above ground below (tried first at each distance) or a surface above;
-// INT_MIN when none is found.
+// The ground near (x, y) within max_search pixels: from a standable point the
+// top of that ground, else the last free pixel above ground below or the top
+// of ground above (below is tried first at each distance); INT_MIN when none.
 int find_ground_level(const level_view &lvl, int x, int y, int max_search);
 
 // The running level, or null between levels; the level sets this while it
