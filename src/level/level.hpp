@@ -120,6 +120,12 @@ public:
 	const std::vector<solid_rect> &solid_rects() const { return solid_rects_; }
 	const point &auto_move_camera() const { return auto_move_camera_; }
 	const point *lock_screen() const { return lock_screen_.get(); }
+	// The camera eases toward this zoom; 1 unless a script changes it.
+	decimal zoom_level() const { return zoom_level_; }
+	void set_zoom_level(decimal zoom) { zoom_level_ = zoom; }
+	// Objects the camera keeps framed together; empty means follow one.
+	const std::vector<entity_ptr> &focus() const { return focus_; }
+	void set_focus(const std::vector<entity_ptr> &objects) { focus_ = objects; }
 	bool dark() const { return dark_; }
 	const graphics::color_transform &dark_color() const { return dark_color_; }
 	unsigned palettes_used() const { return palettes_used_; }
@@ -478,6 +484,8 @@ private:
 	std::vector<std::string> preloads_;
 	std::map<std::string, movement_script> movement_scripts_;
 	std::shared_ptr<point> lock_screen_;
+	decimal zoom_level_ = decimal::from_int(1);
+	std::vector<entity_ptr> focus_;
 	int tiles_freeze_count_ = 0;
 	std::vector<std::string> gui_algorithm_names_;
 	std::set<std::string> hidden_object_classifications_;
