@@ -89,12 +89,6 @@ unsigned char clamp_byte(int v)
 }
 } // namespace
 
-screen_position &last_draw_position()
-{
-	static screen_position pos;
-	return pos;
-}
-
 bool update_camera(const level &lvl, screen_position &pos, const entity *focus, bool do_draw)
 {
 	const bool result = do_draw && pos.init;

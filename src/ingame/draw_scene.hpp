@@ -8,23 +8,10 @@
 
 #include "core/geometry.hpp"
 #include "graphics/color_utils.hpp"
+#include "level/screen_position.hpp"
 
 class entity;
 class level;
-
-// A camera. Copied by value: every copy moves on its own.
-struct screen_position {
-	bool init = false;
-	int x = 0, y = 0;             // top-left of the view, hundredths of a pixel
-	int focus_x = 0, focus_y = 0; // feet of the followed object last update
-	int shake_x_offset = 0, shake_y_offset = 0;
-	int shake_x_vel = 0, shake_y_vel = 0;
-	int flip_rotate = 0; // thousandths of a quarter turn
-	int reserved = -1;
-	float zoom = 1.0f;
-};
-
-screen_position &last_draw_position();
 
 // Moves the camera; returns do_draw when the position was already placed.
 bool update_camera(const level &lvl, screen_position &pos, const entity *focus = nullptr, bool do_draw = true);

@@ -1684,12 +1684,6 @@ int pixel_floor(int centi)
 }
 } // namespace
 
-point &last_draw_position()
-{
-	static point position;
-	return position;
-}
-
 void level::preload(const std::string &name)
 {
 	preload_level(name);
@@ -1811,7 +1805,7 @@ void level::do_processing()
 
 void level::set_active_chars()
 {
-	const point &pos = last_draw_position();
+	const screen_position &pos = last_draw_position();
 	const rect screen(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
 	active_area_ = screen;
 	active_chars_.clear();
@@ -2138,7 +2132,7 @@ variant level::get_value(const std::string &key) const
 		return variant(int(sub_levels_.size()));
 	}
 	if(key == "camera_position") {
-		const point &pos = last_draw_position();
+		const screen_position &pos = last_draw_position();
 		std::vector<variant> v{variant(pos.x / 100), variant(pos.y / 100), variant(graphics::screen_width()),
 		                       variant(graphics::screen_height())};
 		return variant(&v);
@@ -2189,7 +2183,8 @@ void level::set_value(const std::string &key, const variant &value)
 		sound::set_engine_music_volume(float(value.as_decimal().as_float()));
 	} else if(key == "camera_position") {
 		ASSERT_EQ(value.num_elements(), 2);
-		last_draw_position() = point(value[0].as_int(), value[1].as_int());
+		last_draw_position().x = value[0].as_int();
+		last_draw_position().y = value[1].as_int();
 	} else if(key == "debug_properties") {
 		if(value.is_null()) {
 			debug_properties_.clear();

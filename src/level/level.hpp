@@ -28,6 +28,7 @@
 #include "level/level_speech_dialog.hpp"
 #include "level/level_tile_rebuild.hpp"
 #include "level/movement_script.hpp"
+#include "level/screen_position.hpp"
 #include "level/solid_char_index.hpp"
 #include "object_functions/gui_algorithm.hpp"
 #include "objects/entity.hpp"
@@ -123,9 +124,10 @@ public:
 	// The camera eases toward this zoom; 1 unless a script changes it.
 	decimal zoom_level() const { return zoom_level_; }
 	void set_zoom_level(decimal zoom) { zoom_level_ = zoom; }
-	// Objects the camera keeps framed together; empty means follow one.
-	const std::vector<entity_ptr> &focus() const { return focus_; }
-	void set_focus(const std::vector<entity_ptr> &objects) { focus_ = objects; }
+	// Objects the camera keeps framed together (the script value "focus");
+	// empty means follow one.
+	const std::vector<entity_ptr> &focus() const { return focus_override_; }
+	void set_focus(const std::vector<entity_ptr> &objects) { focus_override_ = objects; }
 	bool dark() const { return dark_; }
 	const graphics::color_transform &dark_color() const { return dark_color_; }
 	unsigned palettes_used() const { return palettes_used_; }
@@ -269,7 +271,6 @@ public:
 	// The "draw" event for every active object, in order.
 	void fire_draw_event();
 	void apply_controls_cycle_marker(int /*cycle*/) {}
-	decimal zoom_level() const { return zoom_level_; }
 	// The local player's information; null without a local player object.
 	::player_info *player_info() const;
 	int time_freeze() const { return time_freeze_; }
@@ -485,7 +486,6 @@ private:
 	std::map<std::string, movement_script> movement_scripts_;
 	std::shared_ptr<point> lock_screen_;
 	decimal zoom_level_ = decimal::from_int(1);
-	std::vector<entity_ptr> focus_;
 	int tiles_freeze_count_ = 0;
 	std::vector<std::string> gui_algorithm_names_;
 	std::set<std::string> hidden_object_classifications_;
@@ -512,7 +512,6 @@ private:
 	size_t cycle_depth_ = 0;
 	// The processing order's keys, kept to reuse their storage.
 	std::vector<level_process_key> process_keys_;
-	decimal zoom_level_ = decimal::from_int(1);
 
 	void draw_layer(int zorder, int x, int y, int w, int h) const;
 	void draw_object(const entity &e, int x, int y) const;
@@ -542,10 +541,6 @@ public:
 private:
 	level *previous_;
 };
-
-// The position of the last drawn frame, in 1/100 pixel; the game loop's
-// camera keeps it, and the level chooses its active objects around it.
-point &last_draw_position();
 
 // Every level built from a document and still alive.
 std::set<level *> &get_all_levels_set();
