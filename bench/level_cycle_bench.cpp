@@ -33,6 +33,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/playable_custom_object.hpp"
+#include "pacer_object.hpp"
 #include "support/fixture_level.hpp"
 
 namespace
@@ -43,24 +44,6 @@ double thread_ms()
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
 	return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
-
-// Turns round when it bumps into something.
-class pacer : public custom_object
-{
-public:
-	pacer(const std::string &type, int x, int y, int speed) : custom_object(type, x, y, speed >= 0)
-	{
-		set_velocity(speed, 0);
-	}
-	using custom_object::handle_event;
-	bool handle_event(int id, const game_logic::formula_callable *context) override
-	{
-		if(id == OBJECT_EVENT_COLLIDE_SIDE) {
-			set_velocity(-velocity_x(), velocity_y());
-		}
-		return custom_object::handle_event(id, context);
-	}
-};
 
 bool make_game_folder()
 {

@@ -33,6 +33,7 @@
 #include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "objects/user_collision.hpp"
+#include "pacer_object.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
@@ -88,24 +89,6 @@ public:
 		return true;
 	}
 	long long events = 0;
-};
-
-// Turns round when it bumps into something.
-class pacer : public custom_object
-{
-public:
-	pacer(const std::string &type, int x, int y, int speed) : custom_object(type, x, y, speed >= 0)
-	{
-		set_velocity(speed, 0);
-	}
-	using custom_object::handle_event;
-	bool handle_event(int id, const game_logic::formula_callable *context) override
-	{
-		if(id == OBJECT_EVENT_COLLIDE_SIDE) {
-			set_velocity(-velocity_x(), velocity_y());
-		}
-		return custom_object::handle_event(id, context);
-	}
 };
 
 // Writes the object types into a scratch game folder and makes it the

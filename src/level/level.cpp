@@ -69,27 +69,6 @@ level::portal edge_portal(const std::string &dest, const char *side)
 	return p;
 }
 
-bool tile_order(const level_tile &a, const level_tile &b)
-{
-	if(a.zorder != b.zorder) {
-		return a.zorder < b.zorder;
-	}
-	if(a.y != b.y) {
-		return a.y < b.y;
-	}
-	return a.x < b.x;
-}
-
-bool position_order(const level_tile &a, const level_tile &b)
-{
-	return a.y != b.y ? a.y < b.y : a.x < b.x;
-}
-
-int round_down_to_tile(int v)
-{
-	return level_solid_map::floor_div(v) * 32;
-}
-
 // The length of a run of cells from offset within the first cell.
 int cells_spanned(int start, int length)
 {
@@ -1107,12 +1086,12 @@ std::pair<level::tile_iterator, level::tile_iterator> level::tiles_at(int x, int
 {
 	if(tiles_by_position_.size() != tiles_.size()) {
 		tiles_by_position_ = tiles_;
-		std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+		std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
 	}
 	level_tile key;
-	key.x = round_down_to_tile(x);
-	key.y = round_down_to_tile(y);
-	return std::equal_range(tiles_by_position_.cbegin(), tiles_by_position_.cend(), key, position_order);
+	key.x = level_solid_map::round_down_to_cell(x);
+	key.y = level_solid_map::round_down_to_cell(y);
+	return std::equal_range(tiles_by_position_.cbegin(), tiles_by_position_.cend(), key, tile_position_order);
 }
 
 void level::get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string> &tiles) const
@@ -1128,10 +1107,10 @@ void level::get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vecto
 		tiles.push_back(std::string());
 		return;
 	}
-	x1 = round_down_to_tile(x1);
-	y1 = round_down_to_tile(y1);
-	x2 = round_down_to_tile(x2) + 32;
-	y2 = round_down_to_tile(y2) + 32;
+	x1 = level_solid_map::round_down_to_cell(x1);
+	y1 = level_solid_map::round_down_to_cell(y1);
+	x2 = level_solid_map::round_down_to_cell(x2) + 32;
+	y2 = level_solid_map::round_down_to_cell(y2) + 32;
 	for(int x = x1; x < x2; x += 32) {
 		for(int y = y1; y < y2; y += 32) {
 			const char *id = layer->second.get_tile_from_pixel_pos(x, y);
@@ -1180,8 +1159,8 @@ void level::freeze_rebuild_tiles(bool freeze)
 
 void level::sort_tiles()
 {
-	if(!std::is_sorted(tiles_.begin(), tiles_.end(), tile_order)) {
-		std::sort(tiles_.begin(), tiles_.end(), tile_order);
+	if(!std::is_sorted(tiles_.begin(), tiles_.end(), tile_draw_order)) {
+		std::sort(tiles_.begin(), tiles_.end(), tile_draw_order);
 	}
 }
 
@@ -1203,7 +1182,7 @@ void level::refresh_tiles()
 	sort_tiles();
 	tile_draw_layers_stale_ = true;
 	tiles_by_position_ = tiles_;
-	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
 	std::cerr << "done..." << (SDL_GetTicks() - start) << "\n";
 	const std::vector<entity_ptr> chars = chars_;
 	for(const entity_ptr &e : chars) {

@@ -5,27 +5,6 @@
 
 namespace
 {
-bool tile_order(const level_tile &a, const level_tile &b)
-{
-	if(a.zorder != b.zorder) {
-		return a.zorder < b.zorder;
-	}
-	if(a.y != b.y) {
-		return a.y < b.y;
-	}
-	return a.x < b.x;
-}
-
-bool position_order(const level_tile &a, const level_tile &b)
-{
-	return a.y != b.y ? a.y < b.y : a.x < b.x;
-}
-
-int round_down_to_tile(int v)
-{
-	return level_solid_map::floor_div(v) * 32;
-}
-
 bool tile_holds(const level_tile &t, int x, int y)
 {
 	const int w = t.object ? t.object->width() : 32, h = t.object ? t.object->height() : 32;
@@ -44,10 +23,10 @@ bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, con
 	if(y2 < y1) {
 		std::swap(y1, y2);
 	}
-	x1 = round_down_to_tile(x1);
-	y1 = round_down_to_tile(y1);
-	x2 = round_down_to_tile(x2) + 32;
-	y2 = round_down_to_tile(y2) + 32;
+	x1 = level_solid_map::round_down_to_cell(x1);
+	y1 = level_solid_map::round_down_to_cell(y1);
+	x2 = level_solid_map::round_down_to_cell(x2) + 32;
+	y2 = level_solid_map::round_down_to_cell(y2) + 32;
 
 	tile_map &layer = tile_maps_[zorder];
 	layer.set_zorder(zorder);
@@ -137,11 +116,11 @@ void level::rebuild_tiles_rect(const rect &r)
 		tiles_.push_back(t);
 		layers_.insert(t.zorder);
 	}
-	if(!std::is_sorted(tiles_.begin(), tiles_.end(), tile_order)) {
-		std::sort(tiles_.begin(), tiles_.end(), tile_order);
+	if(!std::is_sorted(tiles_.begin(), tiles_.end(), tile_draw_order)) {
+		std::sort(tiles_.begin(), tiles_.end(), tile_draw_order);
 	}
 	tiles_by_position_ = tiles_;
-	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
 	tile_draw_layers_stale_ = true;
 }
 
@@ -169,7 +148,7 @@ void level::add_tile(const level_tile &t)
 	add_tile_solid(t);
 	layers_.insert(t.zorder);
 	tiles_by_position_ = tiles_;
-	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
 	tile_draw_layers_stale_ = true;
 }
 
@@ -179,7 +158,7 @@ void level::remove_tiles_at(int x, int y)
 	    std::remove_if(tiles_.begin(), tiles_.end(), [x, y](const level_tile &t) { return tile_holds(t, x, y); }),
 	    tiles_.end());
 	tiles_by_position_ = tiles_;
-	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), position_order);
+	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
 	tile_draw_layers_stale_ = true;
 }
 

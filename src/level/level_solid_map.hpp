@@ -83,6 +83,8 @@ public:
 	}
 
 	static int floor_div(int v) { return v >= 0 ? v / 32 : -((-(v + 1)) / 32) - 1; }
+	// The left (or top) edge of the cell holding pixel v.
+	static int round_down_to_cell(int v) { return floor_div(v) * 32; }
 
 private:
 	struct row {

@@ -40,6 +40,21 @@ struct level_tile {
 	bool draw_disabled = false;
 };
 
+// The order a level keeps its tiles in: by zorder, then row, then column.
+inline bool tile_draw_order(const level_tile &a, const level_tile &b)
+{
+	if(a.zorder != b.zorder) {
+		return a.zorder < b.zorder;
+	}
+	return a.y != b.y ? a.y < b.y : a.x < b.x;
+}
+
+// By row, then column, whatever the layer.
+inline bool tile_position_order(const level_tile &a, const level_tile &b)
+{
+	return a.y != b.y ? a.y < b.y : a.x < b.x;
+}
+
 // The image cell size in image pixels.
 constexpr int BaseTileSize = 16;
 
