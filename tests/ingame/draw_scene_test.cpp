@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,20 +175,41 @@ protected:
 	{
 		gl_window::clear_frame();
 		draw_scene(lvl_, pos, focus_.get());
+		screen_ = gl_window::read_screen();
+	}
+	// The red, green and blue of a pixel of the last frame, as 0xRRGGBB.
+	uint32_t rgb(int x, int y) const
+	{
+		const uint32_t w = screen_[size_t(x) + size_t(y) * 800];
+		return (w & 0xff) << 16 | (w & 0xff00) | (w >> 16 & 0xff);
+	}
+	// One component of a pixel, within 1 of the expected value (blending
+	// rounds either way).
+	static testing::AssertionResult near(uint32_t got, uint32_t want)
+	{
+		for(int shift = 0; shift != 24; shift += 8) {
+			const int a = int(got >> shift & 0xff), b = int(want >> shift & 0xff);
+			if(std::abs(a - b) > 1) {
+				return testing::AssertionFailure() << std::hex << got << " is not " << want;
+			}
+		}
+		return testing::AssertionSuccess();
 	}
 
 	scoped_image_dir images_;
 	test_support::fixture_level lvl_{rect(0, 0, 800, 600)};
 	std::shared_ptr<const frame> frame_;
 	entity_ptr focus_;
+	std::vector<uint32_t> screen_;
 };
 
+// The view is the whole 800 x 600 level, so level and screen pixels agree.
 TEST_F(SceneDrawGl, FlashesAgeInOrderAndTheFirstDrawOnlyPlaces)
 {
 	using graphics::color_transform;
 	screen_position pos;
 	screen_color_flash(color_transform(255, 0, 0, 255), color_transform(0, 0, 0, 0), 1);
-	screen_color_flash(color_transform(0, 0, 255, 255), color_transform(0, 0, 0, -128), 2);
+	screen_color_flash(color_transform(0, 0, 255, 128), color_transform(0, 0, 0, -64), 2);
 	begin_disable_flashes();
 	screen_color_flash(color_transform(0, 255, 0, 255), color_transform(0, 0, 0, 0), 5);
 	end_disable_flashes();
@@ -195,10 +217,39 @@ TEST_F(SceneDrawGl, FlashesAgeInOrderAndTheFirstDrawOnlyPlaces)
 
 	frame_once(pos); // placed, not drawn: nothing ages
 	EXPECT_EQ(screen_flash_count(), 2);
-	frame_once(pos); // both drawn; the first is gone after this frame
+	EXPECT_EQ(rgb(400, 300), 0u);
+	// Both drawn, the blue at half alpha over the red; the first is gone
+	// after this frame and the second has aged.
+	frame_once(pos);
 	EXPECT_EQ(screen_flash_count(), 1);
+	EXPECT_TRUE(near(rgb(0, 0), 0x7f0080));
+	EXPECT_TRUE(near(rgb(799, 599), 0x7f0080));
 	frame_once(pos);
 	EXPECT_EQ(screen_flash_count(), 0);
+	EXPECT_TRUE(near(rgb(400, 300), 0x000040));
+	frame_once(pos);
+	EXPECT_EQ(rgb(400, 300), 0u);
+}
+
+// A rectangle shows in the frames of the cycle it was added in, and once
+// more in the first frame of a new cycle (added by the running level, it
+// shows once); a pause keeps it.
+TEST_F(SceneDrawGl, DebugRectanglesLastOneCycle)
+{
+	screen_position pos;
+	frame_once(pos);
+	frame_once(pos);
+	add_debug_rect(rect(100, 50, 20, 10));
+	for(int paused = 0; paused != 2; ++paused) {
+		frame_once(pos);
+		EXPECT_TRUE(near(rgb(110, 55), 0x0000af)) << paused;
+		EXPECT_EQ(rgb(125, 55), 0u);
+	}
+	lvl_.advance_cycle();
+	frame_once(pos);
+	EXPECT_TRUE(near(rgb(110, 55), 0x0000af));
+	frame_once(pos);
+	EXPECT_EQ(rgb(110, 55), 0u);
 }
 
 TEST_F(SceneDrawGl, TitleAgesOnlyInDrawnFrames)
