@@ -294,6 +294,7 @@ public:
 	void remove_speech_dialog();
 	speech_dialog_ptr current_speech_dialog() const;
 	void add_gui_algorithm(const gui_algorithm_ptr &d) { gui_algorithms_.push_back(d); }
+	const std::vector<gui_algorithm_ptr> &gui_algorithms() const { return gui_algorithms_; }
 	bool gui_event(const SDL_Event &event);
 	void get_current(const entity &e, int *velocity_x, int *velocity_y) const override;
 	// False without water; otherwise the water's answer.
