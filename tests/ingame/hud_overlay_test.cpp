@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/bitmap_font.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/raster.hpp"
+#include "ingame/draw_scene.hpp"
 #include "ingame/hud_overlay.hpp"
 #include "level/level.hpp"
 #include "level/level_speech_dialog.hpp"
@@ -65,6 +67,27 @@ TEST_F(HudOverlayGl, DisplaysInOrderThenTheDialog)
 	screen = overlays(*lvl);
 	EXPECT_EQ(rgb(screen, 20, 20), 0x00ff00u);
 	EXPECT_EQ(rgb(screen, 60, 20), 0x0000ffu);
+}
+
+// In the frame the displays come over the flashes and under the title:
+// a blue flash, a red disc of radius 12 at the centre, the title "A" (white,
+// 8 x 20 from (156, 110)).
+TEST_F(HudOverlayGl, TheSceneDrawsDisplaysBetweenFlashesAndTitle)
+{
+	graphical_font::init(json::parse("{font: [{id: 'default', texture: 'font_sheet.png', kerning: 0, "
+	                                 "chars: [{chars: 'A', rect: [30, 0, 33, 9]}]}]}",
+	                                 json::JSON_PARSE_PLAIN));
+	hud("overlay_disc", "{on_draw: '[color(255, 0, 0, 255), draw_circle(160, 120, 12)]'}");
+	const level_ptr lvl = load("'overlay_disc'");
+	screen_color_flash(graphics::color_transform(0, 0, 255, 255), graphics::color_transform(0, 0, 0, 0), 1);
+	set_scene_title("A", 150);
+	gl_window::clear_frame();
+	render_scene(*lvl, screen_position());
+	const std::vector<uint32_t> screen = gl_window::read_screen();
+	set_scene_title("", 0);
+	EXPECT_EQ(rgb(screen, 157, 111), 0xffffffu);
+	EXPECT_EQ(rgb(screen, 150, 120), 0xff0000u);
+	EXPECT_EQ(rgb(screen, 100, 120), 0x0000ffu);
 }
 
 // Displays are shared: a new level that names one starts it afresh.
