@@ -31,7 +31,8 @@ const graphics::color &text_color()
 
 const_graphical_font_ptr default_font()
 {
-	const const_graphical_font_ptr font = graphical_font::get("default");
+	static const std::string id = "default";
+	const const_graphical_font_ptr font = graphical_font::get(id);
 	ASSERT_MSG(font, "speech dialog: font \"default\" not found");
 	return font;
 }
@@ -290,7 +291,10 @@ void speech_dialog::draw() const
 	int budget = chars_shown_;
 	for(size_t i = 0; i < lines_.size() && i < 2 && budget > 0; ++i) {
 		const std::string &line = lines_[i];
-		const std::string shown = line.substr(0, std::min<size_t>(line.size(), size_t(budget)));
+		// Scratch strings of the box: a drawn frame allocates nothing once
+		// they have grown to the longest line.
+		std::string &shown = shown_scratch_;
+		shown.assign(line, 0, std::min<size_t>(line.size(), size_t(budget)));
 		const rect shown_area = font->dimensions(shown, FONT_SIZE);
 		const std::vector<text_markup> &markup = line_markup_[i];
 		int advance = 0;
@@ -300,7 +304,8 @@ void speech_dialog::draw() const
 			end = std::min(end, int(shown.size()));
 			if(start < end) {
 				(markup[m].color ? *markup[m].color : text_color()).set_as_current_color();
-				advance += font->draw(line_x[i] + advance, y - 2, shown.substr(start, end - start), FONT_SIZE).w();
+				span_scratch_.assign(shown, size_t(start), size_t(end - start));
+				advance += font->draw(line_x[i] + advance, y - 2, span_scratch_, FONT_SIZE).w();
 			}
 		}
 		reset_color();
@@ -309,7 +314,8 @@ void speech_dialog::draw() const
 	}
 
 	if(lines_.size() > 2 && page_complete() && (cycle_ & 16)) {
-		const const_gui_section_ptr arrow = gui_section::get("speech_text_down_arrow");
+		static const std::string arrow_id = "speech_text_down_arrow";
+		const const_gui_section_ptr arrow = gui_section::get(arrow_id);
 		blit_doubled(*arrow, outer.x2() - 2 * arrow->width() - 10, outer.y2() - 2 * arrow->height() - 10);
 	}
 
@@ -317,14 +323,15 @@ void speech_dialog::draw() const
 		const int n = int(options_.size());
 		const rect window(sw - option_width_ - 175, sh - OPTION_ROW_HEIGHT * n - 155, option_width_ + 40,
 		                  OPTION_ROW_HEIGHT * n + 40);
-		framed_gui_element::get("regular_window")->blit(window.x(), window.y(), window.w(), window.h(), true);
+		static const std::string window_id = "regular_window", cursor_id = "cursor";
+		framed_gui_element::get(window_id)->blit(window.x(), window.y(), window.w(), window.h(), true);
 		text_color().set_as_current_color();
 		for(int j = 0; j < n; ++j) {
 			const rect area = font->dimensions(options_[j], FONT_SIZE);
 			const rect drawn = font->draw(window.x() + 30, window.y() + 36 + OPTION_ROW_HEIGHT * j - area.h() / 4,
 			                              options_[j], FONT_SIZE);
 			if(j == selected_option_) {
-				blit_doubled(*gui_section::get("cursor"), drawn.x2(), drawn.y());
+				blit_doubled(*gui_section::get(cursor_id), drawn.x2(), drawn.y());
 			}
 		}
 		reset_color();

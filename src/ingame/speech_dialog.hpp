@@ -94,4 +94,5 @@ private:
 	int expiry_cycle_;
 	// Laid out by draw, which is const.
 	mutable rect pane_area_;
+	mutable std::string shown_scratch_, span_scratch_;
 };

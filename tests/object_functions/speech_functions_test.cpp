@@ -51,6 +51,12 @@ TEST_F(SpeechFunctionsGl, TheChosenOptionRunsItsCommandsOnTheExecutingObject)
 	EXPECT_EQ(host_.frames.size(), 1u);
 	EXPECT_FALSE(is_fast_forwarding());
 
+	// The chosen commands run outside the sequence: a dialog among them
+	// begins a new one.
+	host_.queue({{key_event('x'), key_event(SDLK_RETURN)}, {key_event('x'), key_event('x')}});
+	run("paused_speech_dialog(['Well?', 'Go', [paused_speech_dialog(['Again'])]])");
+	EXPECT_EQ(me_->count("begin_dialog"), 4);
+
 	// A list before any line is read as a line: the type error.
 	EXPECT_NE(object_function_test::failure_of([&] { run("paused_speech_dialog([[1], 'a'])"); }), "no failure");
 	EXPECT_FALSE(level_->current_speech_dialog());
