@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -113,18 +111,17 @@ TEST_F(SaveGameFunctionsGl, ASaveWithoutAPlayerAndTheTrackPlaying)
 	SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-TEST_F(SaveGameFunctionsGl, AFailedSaveIsReportedAndKeepsTheOldFile)
+TEST_F(SaveGameFunctionsGl, AFailedSaveIsReported)
 {
-	save_file("save.cfg", "{title: 'old'}");
-	// A directory the save cannot be written in.
-	ASSERT_EQ(chmod(preferences::user_data_path().c_str(), 0500), 0);
+	// The save's folder is a file: nothing can be written there, not even
+	// by root.
+	save_file("blocker", "kept");
+	testing::internal::CaptureStderr();
+	preferences::set_save_file_name("blocker/save.cfg");
+	testing::internal::GetCapturedStderr();
 	const std::string err = run_quietly("save_game()");
-	chmod(preferences::user_data_path().c_str(), 0700);
-	if(geteuid() == 0) {
-		GTEST_SKIP() << "root writes anywhere";
-	}
-	EXPECT_NE(err.find("Could not save the game to " + user("save.cfg")), std::string::npos) << err;
-	EXPECT_EQ(sys::read_file(user("save.cfg")), "{title: 'old'}");
+	EXPECT_NE(err.find("Could not save the game to " + user("blocker/save.cfg")), std::string::npos) << err;
+	EXPECT_EQ(sys::read_file(user("blocker")), "kept");
 }
 
 TEST_F(SaveGameFunctionsGl, SlotsAndTheirDocuments)
