@@ -9,6 +9,7 @@
 
 #include "core/filesystem.hpp"
 #include "graphics/gl_window.hpp"
+#include "graphics/texture.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -129,6 +130,8 @@ TEST_F(LevelCompileUtilitiesGl, CompiledLevelDrawsLikeTheOriginal)
 	testing::internal::CaptureStderr();
 	test::run_utility("compile_levels", {});
 	testing::internal::GetCapturedStderr();
+	// Earlier tests' sheets had the same names.
+	graphics::texture::clear_cache();
 	const level_ptr compiled(new level("a.cfg", read("modules/mymod/data/compiled/level/a.cfg")));
 	EXPECT_EQ(compiled->tiles().size(), original->tiles().size());
 	const std::vector<uint32_t> after = screen_of(*compiled);
