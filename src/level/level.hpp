@@ -101,6 +101,10 @@ public:
 	void finish_loading();
 	const std::map<std::string, sub_level_data> &sub_levels() const { return sub_levels_; }
 	const std::vector<variant> &compiled_tiles() const { return compiled_tiles_; }
+	// While compiling (level_compile_utilities.cpp): records each placed
+	// tile's zorder with its definition, moving tiles onto the definition's
+	// copy for a second zorder, before write() gives the compiled grid.
+	void record_compiled_zorders();
 	int num_compiled_tiles() const { return num_compiled_tiles_; }
 
 	// The level that is current, or null. While one is current it answers
@@ -293,6 +297,11 @@ public:
 	void add_speech_dialog(const speech_dialog_ptr &d) { speech_dialogs_.push_back(d); }
 	void remove_speech_dialog();
 	speech_dialog_ptr current_speech_dialog() const;
+	// Set by the end_game command; the game loop ends the play of the level.
+	bool end_game() const { return end_game_; }
+	void set_end_game() { end_game_ = true; }
+	bool in_dialog() const { return in_dialog_; }
+	void set_in_dialog(bool value) { in_dialog_ = value; }
 	void add_gui_algorithm(const gui_algorithm_ptr &d) { gui_algorithms_.push_back(d); }
 	const std::vector<gui_algorithm_ptr> &gui_algorithms() const { return gui_algorithms_; }
 	bool gui_event(const SDL_Event &event);
