@@ -19,6 +19,7 @@
 #include "gui/gui_section.hpp"
 #include "ingame/performance_data.hpp"
 #include "level/level.hpp"
+#include "object_functions/save_game_functions.hpp"
 #include "objects/entity.hpp"
 
 using namespace graphics;
@@ -106,6 +107,11 @@ unsigned char clamp_byte(int v)
 {
 	return static_cast<unsigned char>(std::min(255, std::max(0, v)));
 }
+
+// The achievement command sits below this layer and shows its banner
+// through this hook, filled before the program runs.
+const bool banner_hook_installed = (
+    save_game_hooks::displayed_achievement() = [](const achievement_ptr &a) { set_displayed_achievement(a); }, true);
 
 // Thousandths of a degree, from the level's rotation formula evaluated on
 // the level; a result that is not a number is the script's type error.

@@ -20,6 +20,7 @@
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
 #include "level/level_speech_dialog.hpp"
+#include "object_functions/save_game_functions.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
@@ -357,7 +358,9 @@ TEST_F(SceneDrawGl, AchievementBannerForTwoHundredFiftyFrames)
 	screen_position pos;
 	frame_once(pos, false);
 	EXPECT_FALSE(achievement_displayed());
-	set_displayed_achievement(achievement_ptr(new achievement(doc("{id: 'a', name: 'A', description: 'A'}"))));
+	// As the achievement command shows it.
+	save_game_hooks::displayed_achievement()(
+	    achievement_ptr(new achievement(doc("{id: 'a', name: 'A', description: 'A'}"))));
 	EXPECT_TRUE(achievement_displayed());
 	// Widest text: the heading's one "A" at 16; plus 8 makes the middle 24
 	// wide, so the banner starts at 800 - 16 - 16 - 24 - 16 = 728.
