@@ -265,8 +265,10 @@ public:
 	virtual std::string debug_description() const = 0;
 	// Each copied object and its copy, as a level's snapshot takes them.
 	typedef std::map<const entity *, entity_ptr> copy_map;
-	// Points every reference to a copied object at its copy.
-	virtual void remap_references(const copy_map & /*copies*/) {}
+	// Points every reference to a copied object at its copy. Objects it
+	// refers to that have no copy yet may be copied and entered in the map,
+	// so that one snapshot holds one copy of each.
+	virtual void remap_references(copy_map & /*copies*/) {}
 	// Drops every reference to other objects.
 	virtual void cleanup_references() {}
 	virtual void save_checkpoint() {}
