@@ -560,7 +560,8 @@ private:
 	bool tile_draw_layers_stale_ = true;
 
 	// --- Rewind backups. ---
-	backup_snapshot_ptr make_snapshot() const;
+	// Into the given snapshot's storage when nothing else holds it.
+	backup_snapshot_ptr make_snapshot(backup_snapshot_ptr reuse = backup_snapshot_ptr()) const;
 	void restore_from_backup(const backup_snapshot &snapshot);
 	// Releases the references among a dropped snapshot's copies, except
 	// those of the objects kept.

@@ -45,9 +45,19 @@ bool trace_snapshots(const std::deque<level::backup_snapshot_ptr> &snapshots, co
 }
 } // namespace
 
-level::backup_snapshot_ptr level::make_snapshot() const
+level::backup_snapshot_ptr level::make_snapshot(backup_snapshot_ptr snapshot) const
 {
-	const backup_snapshot_ptr snapshot(new backup_snapshot);
+	if(snapshot && snapshot.use_count() == 1) {
+		// The storage of a dropped snapshot, so that steady play allocates
+		// no lists.
+		snapshot->chars.clear();
+		snapshot->players.clear();
+		snapshot->groups.clear();
+		snapshot->player.reset();
+		snapshot->script_player.reset();
+	} else {
+		snapshot.reset(new backup_snapshot);
+	}
 	snapshot->rng_seed = rng_get_seed();
 	snapshot->cycle = cycle_;
 	snapshot->chars.reserve(chars_.size());
@@ -97,11 +107,15 @@ void level::backup()
 	if(!backups_.empty() && backups_.back()->cycle == cycle_) {
 		return;
 	}
-	backups_.push_back(make_snapshot());
-	if(backups_.size() > MAX_BACKUPS) {
-		discard_snapshot(*backups_.front());
+	// The oldest goes first when the history is full; the new snapshot
+	// reuses its storage.
+	backup_snapshot_ptr dropped;
+	if(backups_.size() >= MAX_BACKUPS) {
+		dropped = backups_.front();
 		backups_.pop_front();
+		discard_snapshot(*dropped);
 	}
+	backups_.push_back(make_snapshot(std::move(dropped)));
 }
 
 void level::restore_from_backup(const backup_snapshot &snapshot)

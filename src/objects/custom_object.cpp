@@ -15,6 +15,7 @@
 #include <new>
 
 #include "core/asserts.hpp"
+#include "core/memory_pool.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "core/utils.hpp"
@@ -257,6 +258,69 @@ custom_object::custom_object(const custom_object &o)
       text_(deep_copy(o.text_)), particle_systems_(o.particle_systems_), blur_(o.blur_)
 {
 	register_object();
+}
+
+// --- Storage of objects. ---
+namespace
+{
+struct free_object_block {
+	free_object_block *next;
+};
+// One free list per object size; the few sizes of the object classes fit.
+struct object_block_list {
+	std::size_t size;
+	free_object_block *head;
+};
+constexpr int OBJECT_BLOCK_SIZES = 4;
+thread_local object_block_list object_blocks[OBJECT_BLOCK_SIZES];
+
+object_block_list *object_block_list_for(std::size_t size)
+{
+	for(object_block_list &list : object_blocks) {
+		if(list.size == size) {
+			return &list;
+		}
+		if(list.size == 0) {
+			list.size = size;
+			return &list;
+		}
+	}
+	return nullptr;
+}
+} // namespace
+
+void *custom_object::operator new(std::size_t size)
+{
+#ifdef TARNWICK_POOL_BYPASSED
+	// The sanitizers see every object.
+	return ::operator new(size);
+#endif
+	object_block_list *list = object_block_list_for(size);
+	if(list && list->head) {
+		free_object_block *block = list->head;
+		list->head = block->next;
+		return block;
+	}
+	return ::operator new(size);
+}
+
+void custom_object::operator delete(void *p, std::size_t size)
+{
+	if(!p) {
+		return;
+	}
+#ifdef TARNWICK_POOL_BYPASSED
+	::operator delete(p);
+	return;
+#endif
+	object_block_list *list = object_block_list_for(size);
+	if(!list) {
+		::operator delete(p);
+		return;
+	}
+	free_object_block *block = static_cast<free_object_block *>(p);
+	block->next = list->head;
+	list->head = block;
 }
 
 custom_object::~custom_object()

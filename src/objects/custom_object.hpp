@@ -88,6 +88,12 @@ public:
 	custom_object &operator=(const custom_object &) = delete;
 	~custom_object() override;
 
+	// Objects are made and freed by the hundred every cycle (a level's
+	// rewind history copies all of them); their blocks are kept per size on
+	// the thread that frees them and reused, never given back.
+	static void *operator new(std::size_t size);
+	static void operator delete(void *p, std::size_t size);
+
 	const_custom_object_type_ptr type() const override { return type_; }
 	const const_custom_object_type_ptr &base_type() const { return base_type_; }
 	const std::string &frame_name() const { return frame_name_; }
