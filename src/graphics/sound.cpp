@@ -333,7 +333,7 @@ void play_sound(const std::string &file, const void *object, float volume)
 
 int play_looped_sound(const std::string &file, const void *object, float volume)
 {
-	if(preferences::no_sound() || st().muted) {
+	if(preferences::no_sound() || st().muted || prediction::predicting()) {
 		return -1;
 	}
 	const int channel = play_sound_internal(file, -1, object, volume);
