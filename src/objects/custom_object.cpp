@@ -2168,7 +2168,25 @@ void custom_object::draw_platform_points() const
 	glEnable(GL_TEXTURE_2D);
 }
 
-void custom_object::draw_group() const {}
+// The editor's view of groups: the label (unless a generated one) and the
+// group number, in yellow.
+void custom_object::draw_group() const
+{
+	static const SDL_Color yellow = {255, 255, 0, 255};
+	if(!label_.empty() && label_[0] != '_') {
+		graphics::blit_texture(font::render_text(label_, yellow, 32), x(), y() + 26);
+	}
+	if(group_ >= 0) {
+		graphics::blit_texture(font::render_text(std::to_string(group_), yellow, 24), x(), y());
+	}
+}
+
+void custom_object::setup_drawing() const
+{
+	if(distortion_) {
+		graphics::add_raster_distortion(distortion_.get());
+	}
+}
 
 int custom_object::parallax_scale_millis_x() const
 {

@@ -170,6 +170,8 @@ public:
 	variant write() const override;
 	void draw(int x, int y) const override;
 	void draw_group() const override;
+	// Puts the object's distortion, if any, into the raster.
+	void setup_drawing() const override;
 	void set_zsub_order(int value) override { zsub_order_ = value; }
 	int parallax_scale_millis_x() const override;
 	int parallax_scale_millis_y() const override;

@@ -2,11 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "formula/formula_variable_storage.hpp"
+#include "graphics/font.hpp"
+#include "graphics/gl_window.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_cycle_fixture.hpp"
 #include "objects/playable_custom_object.hpp"
@@ -174,4 +179,37 @@ TEST_F(CustomObjectOperationsGl, MouseEventsReachTheWidgetsInTheObjectsFrame)
 	ev.button.x = 10;
 	obj->handle_sdl_event(ev, false);
 	EXPECT_EQ(first->seen.back().first, 65516);
+}
+
+TEST_F(CustomObjectOperationsGl, GroupOverlayShowsChosenLabelsAndGroups)
+{
+	// The engine's font file, from the repository root into the game folder.
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	const font::manager ttf;
+	// Yellow pixels drawn by the overlay of an object at (40, 40).
+	const auto yellow_rows = [](const custom_object &obj) {
+		gl_window::clear_frame();
+		obj.draw_group();
+		const std::vector<uint32_t> s = gl_window::read_screen();
+		std::vector<int> rows;
+		for(size_t i = 0; i != s.size(); ++i) {
+			const uint32_t p = s[i];
+			if((p & 0xff) > 128 && (p >> 8 & 0xff) > 128 && (p >> 16 & 0xff) < 64) {
+				rows.push_back(int(i) / gl_window::WIDTH);
+			}
+		}
+		return rows;
+	};
+	const custom_object_ptr obj(new custom_object("ghost", 40, 40, true));
+	EXPECT_TRUE(yellow_rows(*obj).empty());
+	obj->set_label("hero");
+	std::vector<int> rows = yellow_rows(*obj);
+	GTEST_ASSERT_NE(rows.size(), 0u);
+	EXPECT_GE(*std::min_element(rows.begin(), rows.end()), 66);
+	obj->set_group(3);
+	obj->set_label("_1f");
+	rows = yellow_rows(*obj);
+	GTEST_ASSERT_NE(rows.size(), 0u);
+	EXPECT_GE(*std::min_element(rows.begin(), rows.end()), 40);
+	EXPECT_LT(*std::max_element(rows.begin(), rows.end()), 66);
 }
