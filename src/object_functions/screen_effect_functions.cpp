@@ -3,6 +3,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"
 #include "graphics/raster_distortion.hpp"
+#include "gui/vector_text.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
 #include "values/variant.hpp"
@@ -50,6 +51,48 @@ void shake_screen_command::execute(level_view &, entity &) const
 {
 	if(screen_effect_hooks::shake()) {
 		screen_effect_hooks::shake()(x_offset_, y_offset_, x_velocity_, y_velocity_);
+	}
+}
+
+void blur_command::execute(level_view &, custom_object &obj) const
+{
+	if(alpha_ == 0) {
+		obj.set_blur(nullptr);
+		return;
+	}
+	// A running trail keeps its copies and takes only the new settings.
+	const blur_info blur(alpha_ / 1000.0, fade_ / 1000.0, granularity_);
+	obj.set_blur(&blur);
+}
+
+namespace
+{
+// Vector texts live on game objects only; another receiver keeps none.
+custom_object *text_receiver(const entity_ptr &target, custom_object &obj)
+{
+	return target ? dynamic_cast<custom_object *>(target.get()) : &obj;
+}
+} // namespace
+
+void vector_text_command::execute(level_view &, custom_object &obj) const
+{
+	custom_object *receiver = text_receiver(target_, obj);
+	if(!receiver) {
+		return;
+	}
+	receiver->set_vector_texts({});
+	std::vector<gui::widget_ptr> texts;
+	texts.reserve(texts_.size());
+	for(const variant &node : texts_) {
+		texts.emplace_back(new gui::vector_text(node));
+	}
+	receiver->set_vector_texts(std::move(texts));
+}
+
+void clear_vector_text_command::execute(level_view &, custom_object &obj) const
+{
+	if(custom_object *receiver = text_receiver(target_, obj)) {
+		receiver->set_vector_texts({});
 	}
 }
 
@@ -132,6 +175,24 @@ FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, shake_screen,
                       "shake_screen(int x_offset, int y_offset, int x_velocity, int y_velocity): makes the screen "
                       "camera shake");
 
+class blur_function : public function_expression
+{
+public:
+	explicit blur_function(const args_list &args) : function_expression("blur", args, 0, 3) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const int alpha = args().size() > 0 ? int_arg(*this, variables, 0) : 0;
+		const int fade = args().size() > 1 ? int_arg(*this, variables, 1) : 10;
+		const int granularity = args().size() > 2 ? int_arg(*this, variables, 2) : 1;
+		return variant(new blur_command(alpha, fade, granularity));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, blur,
+                      "blur(int alpha=0, int fade=10, int granularity=1): creates a motion blur for the current "
+                      "object.");
+
 class distortion_function : public function_expression
 {
 public:
@@ -173,4 +234,55 @@ private:
 FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, text,
                       "text(string text, (optional)string font='default', (optional)int size=2, (optional)bool "
                       "centered=false): adds text for the current object");
+
+class textv_function : public function_expression
+{
+public:
+	explicit textv_function(const args_list &args) : function_expression("textv", args, 1, -1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant first = args()[0]->evaluate(variables);
+		entity_ptr target;
+		if(first.is_callable()) {
+			target = dynamic_cast<entity *>(first.mutable_callable());
+		}
+		std::vector<variant> texts;
+		if(!target && !first.is_null()) {
+			texts.push_back(first);
+		}
+		for(size_t n = 1; n < args().size(); ++n) {
+			const variant v = args()[n]->evaluate(variables);
+			if(!v.is_null()) {
+				texts.push_back(v);
+			}
+		}
+		return variant(new vector_text_command(target, std::move(texts)));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, textv,
+                      "textv(object, text_map, ...): Adds text objects to the object.  object format: "
+                      "{text:<string>, align: \"left|right|center\", size:<n>, rect:[x,y,w,h]}");
+
+class clear_textv_function : public function_expression
+{
+public:
+	explicit clear_textv_function(const args_list &args) : function_expression("clear_textv", args, 0, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		entity_ptr target;
+		if(!args().empty()) {
+			const variant v = args()[0]->evaluate(variables);
+			if(v.is_callable()) {
+				target = dynamic_cast<entity *>(v.mutable_callable());
+			}
+		}
+		return variant(new clear_vector_text_command(target));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, clear_textv,
+                      "clear_textv(object): Clears all the custom text from the object");
 } // namespace

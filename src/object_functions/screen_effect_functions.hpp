@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "graphics/color_utils.hpp"
 #include "objects/object_commands.hpp"
+#include "values/variant.hpp"
 
 namespace screen_effect_hooks
 {
@@ -62,6 +64,46 @@ public:
 
 private:
 	int x_offset_, y_offset_, x_velocity_, y_velocity_;
+};
+
+// alpha and fade in thousandths; alpha 0 removes the object's blur.
+class blur_command : public custom_object_command_callable
+{
+public:
+	blur_command(int alpha, int fade, int granularity) : alpha_(alpha), fade_(fade), granularity_(granularity) {}
+	using custom_object_command_callable::execute;
+	void execute(level_view &lvl, custom_object &obj) const override;
+
+private:
+	int alpha_, fade_, granularity_;
+};
+
+// Replaces the receiver's vector texts by those of the descriptions; the
+// receiver is the target, or the object running the command when null.
+class vector_text_command : public custom_object_command_callable
+{
+public:
+	vector_text_command(const entity_ptr &target, std::vector<variant> texts)
+	    : target_(target), texts_(std::move(texts))
+	{
+	}
+	using custom_object_command_callable::execute;
+	void execute(level_view &lvl, custom_object &obj) const override;
+
+private:
+	entity_ptr target_;
+	std::vector<variant> texts_;
+};
+
+class clear_vector_text_command : public custom_object_command_callable
+{
+public:
+	explicit clear_vector_text_command(const entity_ptr &target) : target_(target) {}
+	using custom_object_command_callable::execute;
+	void execute(level_view &lvl, custom_object &obj) const override;
+
+private:
+	entity_ptr target_;
 };
 
 // align: -1 left, 0 centred, 1 right.

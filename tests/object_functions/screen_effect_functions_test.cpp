@@ -9,6 +9,7 @@
 
 #include "graphics/bitmap_font.hpp"
 #include "graphics/raster_distortion.hpp"
+#include "gui/vector_text.hpp"
 #include "ingame/draw_scene.hpp"
 #include "level/screen_position.hpp"
 #include "object_function_test_support.hpp"
@@ -99,16 +100,41 @@ TEST_F(ScreenEffectFunctionsGl, FlashesLastTheirFramesAndChangeByTheDelta)
 	EXPECT_NEAR(int(corner_after_frame() & 0xff), 50, 2);
 }
 
-TEST_F(ScreenEffectFunctionsGl, TitleShowsFiftyFrames)
+TEST_F(ScreenEffectFunctionsGl, TitleShowsFiftyFramesFadingOverTheLastTen)
 {
 	run("title('A')");
 	EXPECT_EQ(scene_title_duration(), 50);
-	for(int n = 0; n != 50; ++n) {
-		frame_once();
+	int reds[50];
+	for(int &red : reds) {
+		red = brightest_red_after_frame();
 	}
 	EXPECT_EQ(scene_title_duration(), 0);
+	EXPECT_EQ(reds[0], 255);
+	EXPECT_EQ(reds[39], 255);
+	// The frame that draws with 5 of 10 remaining fades to half.
+	EXPECT_NEAR(reds[44], 255 * 5 / 10, 3);
+	EXPECT_LT(reds[48], reds[44]);
+	EXPECT_EQ(brightest_red_after_frame(), 0);
 	run("title('A', 3)");
 	EXPECT_EQ(scene_title_duration(), 3);
+}
+
+TEST_F(ScreenEffectFunctionsGl, BlurSetsReplacesAndRemovesTheTrail)
+{
+	run("blur(500)");
+	GTEST_ASSERT_TRUE(obj_->blur());
+	const blur_info *first = obj_->blur().get();
+	EXPECT_DOUBLE_EQ(first->alpha(), 0.5);
+	EXPECT_DOUBLE_EQ(first->fade(), 0.01);
+	EXPECT_EQ(first->granularity(), 1);
+	// A running trail only takes the new settings.
+	run("blur(250, 20, 3)");
+	EXPECT_EQ(obj_->blur().get(), first);
+	EXPECT_DOUBLE_EQ(first->alpha(), 0.25);
+	EXPECT_DOUBLE_EQ(first->fade(), 0.02);
+	EXPECT_EQ(first->granularity(), 3);
+	run("blur()");
+	EXPECT_FALSE(obj_->blur());
 }
 
 TEST_F(ScreenEffectFunctionsGl, ShakeSetsTheScreenPositionAndZerosStopIt)
@@ -149,6 +175,37 @@ TEST_F(ScreenEffectFunctionsGl, TextAlignmentsAndUnknownFonts)
 	          std::string::npos);
 }
 
+TEST_F(ScreenEffectFunctionsGl, VectorTextsReplaceAndClear)
+{
+	auto texts = [&] {
+		std::string res;
+		for(const gui::widget_ptr &w : obj_->vector_texts()) {
+			const auto *t = dynamic_cast<const gui::vector_text *>(w.get());
+			res += t ? t->text() + "/" + t->font() + "/" + std::to_string(t->size()) + ";" : "?;";
+		}
+		return res;
+	};
+	run("textv(me, {text: 'a'}, null, {text: 'b', font: 'f', size: 3, align: 'centre', rect: [1, 2, 30, 40]})");
+	EXPECT_EQ(texts(), "a/UbuntuMono-R/12;b/f/3;");
+	EXPECT_EQ(obj_->vector_texts()[1]->halign(), gui::widget::HALIGN_CENTER);
+	EXPECT_EQ(obj_->vector_texts()[1]->width(), 30);
+	// Not an object first: it is the first description, for the runner.
+	run("textv({text: 'c'})");
+	EXPECT_EQ(texts(), "c/UbuntuMono-R/12;");
+	run("textv(me)");
+	EXPECT_EQ(texts(), "");
+	run("textv({text: 'd'}, {text: 'e'})");
+	run("clear_textv()");
+	EXPECT_EQ(texts(), "");
+	run("textv({text: 'd'})");
+	run("clear_textv(me)");
+	EXPECT_EQ(texts(), "");
+	EXPECT_NE(object_function_test::failure_of([&] {
+		          run("textv({text: 'x', align: 'middle'})");
+	          }).find("Invalid value for \"align\" attribute: middle"),
+	          std::string::npos);
+}
+
 TEST(ScreenEffectFunctions, BadFlashArgumentsFailTheAssertion)
 {
 	for(const char *formula : {"screen_flash([255, 0, 0], 5)", "screen_flash([255, 0, 0, 128], 2.5)",
@@ -184,8 +241,12 @@ TEST(ScreenEffectFunctions, HelpTexts)
 	        "title(string text, int duration=50): shows level title text on the screen for duration cycles",
 	        "shake_screen(int x_offset, int y_offset, int x_velocity, int y_velocity): makes the screen camera shake",
 	        "distortion(int, int, int): (currently unsupported",
+	        "blur(int alpha=0, int fade=10, int granularity=1): creates a motion blur for the current object.",
 	        "text(string text, (optional)string font='default', (optional)int size=2, (optional)bool "
 	        "centered=false): adds text for the current object",
+	        "textv(object, text_map, ...): Adds text objects to the object.  object format: {text:<string>, align: "
+	        "\"left|right|center\", size:<n>, rect:[x,y,w,h]}",
+	        "clear_textv(object): Clears all the custom text from the object",
 	    }) {
 		EXPECT_NE(std::find(help.begin(), help.end(), text), help.end()) << text;
 	}
