@@ -262,6 +262,9 @@ public:
 	// For callers that run handlers outside an event, such as display buttons.
 	void clear_mouse_event_swallowed() { swallow_mouse_event_ = false; }
 	void set_widgets(std::vector<gui::widget_ptr> widgets) override { widgets_ = std::move(widgets); }
+	// Replaces the vector texts whole; they draw after the widgets.
+	void set_vector_texts(std::vector<gui::widget_ptr> texts) { vector_text_ = std::move(texts); }
+	const std::vector<gui::widget_ptr> &vector_texts() const { return vector_text_; }
 	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
 	bool get_clip_area(rect *clip_area) const override;
 	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
