@@ -338,7 +338,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const level_commands &lvl = level_argument(args()[0]->evaluate(variables));
+		const variant level_value = args()[0]->evaluate(variables);
+		const level_commands &lvl = level_argument(level_value);
 		return variant(lvl.active_objects_in_group(args()[1]->evaluate(variables).as_int()));
 	}
 };

@@ -91,7 +91,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const level_commands &lvl = level_argument(args()[0]->evaluate(variables));
+		const variant level_value = args()[0]->evaluate(variables);
+		const level_commands &lvl = level_argument(level_value);
 		const rect r = query_rect(args(), variables);
 		// Drawn only when asked for: a debug argument of 0 draws nothing.
 		if(args().size() > 5 && args()[5]->evaluate(variables).as_bool()) {
@@ -116,7 +117,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const level_commands &lvl = level_argument(args()[0]->evaluate(variables));
+		const variant level_value = args()[0]->evaluate(variables);
+		const level_commands &lvl = level_argument(level_value);
 		return variant::from_bool(lvl.rect_is_standable(query_rect(args(), variables)));
 	}
 };
@@ -209,7 +211,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		entity *obj = as_entity(args()[0]->evaluate(variables));
+		const variant value = args()[0]->evaluate(variables);
+		entity *obj = as_entity(value);
 		if(!obj) {
 			return variant();
 		}
@@ -241,10 +244,11 @@ private:
 	variant execute(const formula_callable &variables) const override
 	{
 		const std::string area_b = args()[3]->evaluate(variables).as_string();
-		const entity &b = entity_argument(args()[2]->evaluate(variables));
+		const variant b = args()[2]->evaluate(variables);
+		const entity &entity_b = entity_argument(b);
 		const std::string area_a = args()[1]->evaluate(variables).as_string();
-		const entity &a = entity_argument(args()[0]->evaluate(variables));
-		return variant::from_bool(entity_areas_collide(a, area_a, b, area_b));
+		const variant a = args()[0]->evaluate(variables);
+		return variant::from_bool(entity_areas_collide(entity_argument(a), area_a, entity_b, area_b));
 	}
 };
 FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, collides,
@@ -262,7 +266,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const entity &e = entity_argument(args()[0]->evaluate(variables));
+		const variant obj = args()[0]->evaluate(variables);
+		const entity &e = entity_argument(obj);
 		const level_view *lvl = current_level();
 		return variant::from_bool(lvl && entity_pixels_collide_with_level(*lvl, e));
 	}

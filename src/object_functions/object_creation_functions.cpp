@@ -178,6 +178,9 @@ private:
 		const custom_object_ptr obj = make_object(type, x, y, face_right, playable_);
 		if(args().size() > 4) {
 			const variant properties = args()[4]->evaluate(variables);
+			if(!properties.is_map()) {
+				properties.throw_type_error(variant::VARIANT_TYPE_MAP);
+			}
 			for(const auto &entry : properties.as_map()) {
 				obj->set_value(entry.first.as_string(), entry.second);
 			}
@@ -249,7 +252,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		entity *obj = as_entity(args()[0]->evaluate(variables));
+		const variant value = args()[0]->evaluate(variables);
+		entity *obj = as_entity(value);
 		if(!obj) {
 			std::cerr << "NOT AN OBJECT!\n";
 			return variant();
@@ -284,7 +288,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		entity *obj = as_entity(args()[0]->evaluate(variables));
+		const variant value = args()[0]->evaluate(variables);
+		entity *obj = as_entity(value);
 		return obj ? variant(new remove_object_command(entity_ptr(obj))) : variant();
 	}
 };
