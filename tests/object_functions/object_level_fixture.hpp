@@ -61,14 +61,14 @@ protected:
 		ObjectTypeFixture::TearDown();
 	}
 
-	// Writes the type: the 40 x 30 solid frame, the "log" variable and the
-	// keys given (handlers, more variables as "vars_more").
-	void type(const std::string &id, const std::string &keys = "", const std::string &more_vars = "")
+	// Writes the type: the 40 x 30 solid frame (or the animations given), the
+	// "log" variable, more variables and the keys given.
+	void type(const std::string &id, const std::string &keys = "", const std::string &more_vars = "",
+	          const std::string &animations = object_level_fixture::FRAME)
 	{
-		file("data/objects/" + id + ".cfg", "{id: '" + id + "', solid_area: [0, 0, 39, 29], animation: [" +
-		                                        object_level_fixture::FRAME + "], vars: {log: []" +
-		                                        (more_vars.empty() ? "" : ", ") + more_vars + "}" +
-		                                        (keys.empty() ? "" : ", ") + keys + "}");
+		file("data/objects/" + id + ".cfg", "{id: '" + id + "', solid_area: [0, 0, 39, 29], animation: [" + animations +
+		                                        "], vars: {log: []" + (more_vars.empty() ? "" : ", ") + more_vars +
+		                                        "}" + (keys.empty() ? "" : ", ") + keys + "}");
 	}
 
 	// A new object of the type with its corner at (x, y), in the level unless
