@@ -148,10 +148,10 @@ TEST_F(EventFunctionsGl, ThousandNestedDeliveriesFitOnTheStack)
 	const boost::intrusive_ptr<stack_probe> probe(new stack_probe);
 	level_->add_character(probe);
 	run(probe, "fire_event('loop')");
-	ASSERT_EQ(probe->frames.size(), size_t(MAX_FIRE_EVENT_DEPTH));
+	GTEST_ASSERT_EQ(probe->frames.size(), size_t(MAX_FIRE_EVENT_DEPTH));
 	const uintptr_t per_delivery = (probe->frames.front() - probe->frames.back()) / (probe->frames.size() - 1);
 	rlimit limit{};
-	ASSERT_EQ(getrlimit(RLIMIT_STACK, &limit), 0);
+	GTEST_ASSERT_EQ(getrlimit(RLIMIT_STACK, &limit), 0);
 	std::cerr << "stack per nested delivery: " << per_delivery << " bytes; " << MAX_FIRE_EVENT_DEPTH
 	          << " deliveries: " << per_delivery * MAX_FIRE_EVENT_DEPTH / 1024 << " KiB of "
 	          << (limit.rlim_cur == RLIM_INFINITY ? 0 : limit.rlim_cur / 1024) << " KiB\n";
@@ -209,7 +209,7 @@ TEST_F(EventFunctionsGl, ObjectState)
 
 TEST_F(EventFunctionsGl, GroupsAndTheirActiveMembers)
 {
-	ASSERT_EQ(level_->groups().size(), 0u);
+	GTEST_ASSERT_EQ(level_->groups().size(), 0u);
 	run(a_, "set_group()");
 	EXPECT_EQ(a_->group(), 0);
 	EXPECT_EQ(level_->groups().size(), 1u);
