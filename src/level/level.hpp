@@ -411,6 +411,9 @@ public:
 	// The solid and standable grids become the union of the active
 	// sub-levels' grids at their offsets.
 	void merge_sub_level_solidity();
+	// Adds the active sub-levels' grids to the level's (a tile refresh keeps
+	// their ground this way).
+	void add_sub_level_solidity();
 
 	// What the object functions do to the level.
 	void add_object_to_level(const entity_ptr &e) override;

@@ -106,6 +106,11 @@ void level::merge_sub_level_solidity()
 {
 	solid_.clear();
 	standable_.clear();
+	add_sub_level_solidity();
+}
+
+void level::add_sub_level_solidity()
+{
 	for(const auto &entry : sub_levels_) {
 		const sub_level_data &data = entry.second;
 		if(data.active) {

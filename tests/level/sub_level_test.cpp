@@ -102,6 +102,10 @@ TEST_F(SubLevelGl, ActivatingBringsCopiesAndGround)
 	EXPECT_FALSE(lvl_->solid(991, 420));
 	EXPECT_TRUE(lvl_->solid(1631, 420));
 	EXPECT_FALSE(lvl_->solid(10, 420));
+	// A tile refresh keeps it.
+	lvl_->refresh_tiles();
+	EXPECT_TRUE(lvl_->solid(992, 420));
+	EXPECT_FALSE(lvl_->solid(991, 420));
 
 	// Again with objects: the inactive copies go first, new ones come.
 	const std::string first = lvl_->chars()[0]->label();

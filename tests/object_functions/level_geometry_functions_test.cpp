@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -245,25 +246,26 @@ TEST_F(LevelGeometryFunctionsGl, TilesAt)
 TEST_F(LevelGeometryFunctionsGl, ScrollToDrawsFiftyFramesAndHonoursQuit)
 {
 	int cameras = 0;
-	std::vector<Uint32> times;
+	typedef std::chrono::steady_clock clock;
+	std::vector<clock::time_point> times;
 	std::vector<const entity *> focuses;
 	object_function_hooks::scroll_camera() = [&]() -> object_function_hooks::scroll_frame {
 		++cameras;
 		return [&](level_view &, const entity *focus) {
-			times.push_back(SDL_GetTicks());
+			times.push_back(clock::now());
 			focuses.push_back(focus);
 		};
 	};
 	const custom_object_ptr target = make("kid", 100, 100);
 	me_->vars()->set_value("t", variant(target.get()));
-	const Uint32 start = SDL_GetTicks();
+	const clock::time_point start = clock::now();
 	run(me_, "scroll_to(vars.t)");
 	EXPECT_EQ(cameras, 1);
 	GTEST_ASSERT_EQ(times.size(), size_t(SCROLL_TO_FRAMES));
 	for(size_t i = 1; i < times.size(); ++i) {
-		EXPECT_GE(times[i] - times[i - 1], Uint32(SCROLL_TO_FRAME_DELAY_MS)) << i;
+		EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(SCROLL_TO_FRAME_DELAY_MS)) << i;
 	}
-	EXPECT_GE(SDL_GetTicks() - start, Uint32(SCROLL_TO_FRAMES * SCROLL_TO_FRAME_DELAY_MS));
+	EXPECT_GE(clock::now() - start, std::chrono::milliseconds(SCROLL_TO_FRAMES * SCROLL_TO_FRAME_DELAY_MS));
 	EXPECT_EQ(focuses.front(), target.get());
 	run(me_, "scroll_to(null)");
 	EXPECT_EQ(focuses.back(), nullptr);
