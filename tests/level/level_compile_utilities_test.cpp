@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/filesystem.hpp"
+#include "graphics/gl_window.hpp"
+#include "graphics/texture.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -93,6 +99,55 @@ TEST_F(LevelCompileUtilitiesGl, CompileLevelsWritesCompiledLevelsTheIndexAndTheS
 	const level_ptr again(new level("a.cfg", compiled));
 	EXPECT_EQ(again->tiles().size(), 8u);
 	EXPECT_TRUE(again->solid(100, 330));
+}
+
+TEST_F(LevelCompileUtilitiesGl, CompiledLevelDrawsLikeTheOriginal)
+{
+	// Three images, one of them half transparent, over two zorders; "p" is
+	// placed in both.
+	file("data/tiles/plain.cfg", "{tile_pattern: ["
+	                             "{image: 'tile_fixtures/compile.png', tiles: '0', id: 'p', pattern: 'p', solid: true},"
+	                             "{image: 'tile_fixtures/compile.png', tiles: '1', id: 'q', pattern: 'q'},"
+	                             "{image: 'tile_fixtures/compile.png', tiles: '2', id: 'r', pattern: 'r'}]}");
+	const std::string layers = "tile_map: [{x: 0, y: 320, zorder: 5, tiles: 'p,p,p,q,q,r', unique_tiles: 'p,q,r'}, "
+	                           "{x: 64, y: 96, zorder: 7, tiles: 'q,r,p\nr,p,q', unique_tiles: 'p,q,r'}]";
+	file("data/level/a.cfg",
+	     "{id: 'a', preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 799, 599], " + layers + "}");
+	std::filesystem::remove("data/level/b.cfg");
+	tile_map::init(json::parse("{p: 'plain.cfg', q: 'plain.cfg', r: 'plain.cfg'}"));
+	GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
+	SDL_GL_SwapBuffers();
+	const auto screen_of = [](const level &lvl) {
+		gl_window::clear_frame();
+		lvl.draw(0, 0, 800, 600);
+		return gl_window::read_screen();
+	};
+	const level_ptr original(new level("a.cfg", variant()));
+	const std::vector<uint32_t> before = screen_of(*original);
+
+	clear_compiled_tiles();
+	tile_map::init(json::parse("{p: 'plain.cfg', q: 'plain.cfg', r: 'plain.cfg'}"));
+	testing::internal::CaptureStderr();
+	test::run_utility("compile_levels", {});
+	testing::internal::GetCapturedStderr();
+	// Earlier tests' sheets had the same names.
+	graphics::texture::clear_cache();
+	const level_ptr compiled(new level("a.cfg", read("modules/mymod/data/compiled/level/a.cfg")));
+	EXPECT_EQ(compiled->tiles().size(), original->tiles().size());
+	const std::vector<uint32_t> after = screen_of(*compiled);
+	gl_window::set_mode(gl_window::WIDTH, gl_window::HEIGHT);
+
+	size_t differing = 0;
+	for(size_t n = 0; n != before.size(); ++n) {
+		differing += (before[n] & 0xffffffu) != (after[n] & 0xffffffu);
+	}
+	EXPECT_EQ(differing, 0u);
+	size_t drawn = 0;
+	for(uint32_t px : before) {
+		drawn += (px & 0xffffffu) != 0;
+	}
+	EXPECT_GT(drawn, 0u);
+	EXPECT_NE(before[size_t(70 + 100 * 800)] & 0xffffffu, 0u);
 }
 
 TEST_F(LevelCompileUtilitiesGl, LoadAndSaveLeavesTheLevelsItReadAlone)
