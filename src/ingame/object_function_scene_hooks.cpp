@@ -19,7 +19,10 @@ object_function_hooks::scroll_frame make_scroll_frame()
 		if(!l) {
 			return;
 		}
+		// Drawing records the position it drew from; the game's is put back.
+		const screen_position game_camera = last_draw_position();
 		draw_scene(*l, camera, focus, true);
+		last_draw_position() = game_camera;
 		SDL_GL_SwapBuffers();
 	};
 }

@@ -143,6 +143,7 @@ TEST_F(SubLevelGl, ShiftingMovesObjectsBoundariesSubLevelsAndCamera)
 	const custom_object_ptr extra(new custom_object("kid", 50, 60, true));
 	lvl_->add_character(extra);
 	screen_position &camera = last_draw_position();
+	const screen_position saved = camera;
 	camera.x = 12345;
 	camera.y = 600;
 	camera.focus_x = 700;
@@ -167,7 +168,7 @@ TEST_F(SubLevelGl, ShiftingMovesObjectsBoundariesSubLevelsAndCamera)
 	EXPECT_EQ(camera.x, 12345 - 50000);
 	EXPECT_EQ(camera.y, 600);
 	EXPECT_EQ(camera.focus_x, 200);
-	camera = screen_position();
+	camera = saved;
 }
 
 TEST_F(SubLevelGl, RelocatingMovesPositionVariables)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formula/function_registry.hpp"
+#include "level/screen_position.hpp"
 #include "object_functions/event_functions.hpp"
 #include "object_functions/object_level_fixture.hpp"
 #include "objects/object_commands.hpp"
@@ -233,7 +234,11 @@ TEST_F(EventFunctionsGl, GroupsAndTheirActiveMembers)
 
 TEST_F(EventFunctionsGl, CosmicShiftMovesEveryObjectAndTellsIt)
 {
+	const screen_position camera = last_draw_position();
 	run(a_, "cosmic_shift(-500, 20)");
+	EXPECT_EQ(last_draw_position().x, camera.x - 50000);
+	EXPECT_EQ(last_draw_position().y, camera.y + 2000);
+	last_draw_position() = camera;
 	EXPECT_EQ(point(a_->x(), a_->y()), point(-400, 120));
 	EXPECT_EQ(point(b_->x(), b_->y()), point(-200, 120));
 	EXPECT_EQ(log_of(*a_), (texts{"-500", "20"}));

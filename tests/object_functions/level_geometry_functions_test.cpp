@@ -31,18 +31,23 @@ protected:
 		// A block in the air: rows 100..119 of x 200..299.
 		level_->set_solid(rect(200, 100, 100, 20), surface_info());
 		me_ = make("kid", 500, 100);
+		saved_debug_rect_ = object_function_hooks::debug_rect();
+		saved_scroll_camera_ = object_function_hooks::scroll_camera();
 		object_function_hooks::debug_rect() = [this](const rect &r) { debug_rects_.push_back(r); };
 	}
 	void TearDown() override
 	{
-		object_function_hooks::debug_rect() = nullptr;
-		object_function_hooks::scroll_camera() = nullptr;
+		object_function_hooks::debug_rect() = saved_debug_rect_;
+		object_function_hooks::scroll_camera() = saved_scroll_camera_;
 		ObjectLevelFixture::TearDown();
 	}
 	bool truth(const std::string &formula) { return eval(me_, formula).as_bool(); }
 
 	custom_object_ptr me_;
 	std::vector<rect> debug_rects_;
+	// The scene's own hooks, put back after each test.
+	std::function<void(const rect &)> saved_debug_rect_;
+	std::function<object_function_hooks::scroll_frame()> saved_scroll_camera_;
 };
 
 TEST_F(LevelGeometryFunctionsGl, SolidAndStandableRectangles)
