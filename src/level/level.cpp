@@ -1230,6 +1230,7 @@ void level::refresh_tiles()
 	}
 	// Objects must not fall through ground that did not come from tiles.
 	add_extra_solids();
+	add_sub_level_solidity();
 	std::cerr << "sorting..." << (SDL_GetTicks() - start) << "\n";
 	sort_tiles();
 	tile_draw_layers_stale_ = true;

@@ -32,6 +32,7 @@
 #include "level/screen_position.hpp"
 #include "level/solid_char_index.hpp"
 #include "object_functions/gui_algorithm.hpp"
+#include "object_functions/level_commands.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/background.hpp"
@@ -53,7 +54,7 @@ class formula_callable_definition;
 class level;
 typedef boost::intrusive_ptr<level> level_ptr;
 
-class level : public pathfinding::level_view, public ::level_view
+class level : public pathfinding::level_view, public ::level_view, public level_commands
 {
 public:
 	struct portal {
@@ -433,6 +434,43 @@ public:
 	const level_tile *get_tile_at(int x, int y) const;
 	// The first pattern variation count above 1 at the tile cell, else 1.
 	int variations(int xtile, int ytile) const;
+
+	// --- Sub-levels and shifting (level/sub_level.cpp). ---
+	// Brings the named sub-level in at (x, y): its offset from its base
+	// becomes (x, y) minus the base, and with add_objects copies of its
+	// objects, with new labels, join this level and hear "start_level". An
+	// active sub-level activated with add_objects is deactivated first.
+	void add_sub_level(const std::string &name, int x, int y, bool add_objects);
+	// Takes back its copies that are not active now and rebuilds the solid
+	// grids from the sub-levels still active.
+	void remove_sub_level(const std::string &name);
+	// Moves every object, the boundaries, the active sub-levels and the
+	// camera by the offset; each object hears "cosmic_shift".
+	void shift_level_position(int xoffset, int yoffset);
+	// Puts e at pixel (x, y), settled out of solid ground, and moves its
+	// position-valued editor variables along; false, leaving e at its old
+	// whole-pixel position, when it cannot be settled there.
+	bool relocate_object(const entity_ptr &e, int x, int y);
+	// The solid and standable grids become the union of the active
+	// sub-levels' grids at their offsets.
+	void merge_sub_level_solidity();
+	// Adds the active sub-levels' grids to the level's (a tile refresh keeps
+	// their ground this way).
+	void add_sub_level_solidity();
+
+	// What the object functions do to the level.
+	void add_object_to_level(const entity_ptr &e) override;
+	void remove_object_from_level(const entity_ptr &e) override;
+	entity_ptr object_with_label(const std::string &label) const override;
+	int create_group() override;
+	void move_to_group(const entity_ptr &e, int group) override;
+	int active_objects_in_group(int group) const override;
+	bool rect_is_solid(const rect &r) const override;
+	bool rect_is_standable(const rect &r) const override;
+	void set_area_solidity(const rect &r, bool solid) override;
+	void tile_definitions_at(int x, int y, std::vector<const level_object *> &out) const override;
+	void request_teleport(const teleport_request &request) override;
+	void shift_whole_level(int dx, int dy) override;
 
 protected:
 	// For levels that stand in a processing cycle of their own.
