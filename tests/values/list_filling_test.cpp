@@ -8,7 +8,7 @@ TEST(ListFilling, WritesLandInTheOnlyShare)
 {
 	variant *elements = nullptr;
 	variant list = new_filled_list(3, &elements);
-	ASSERT_NE(elements, nullptr);
+	GTEST_ASSERT_NE(elements, nullptr);
 	EXPECT_TRUE(list.is_list());
 	EXPECT_EQ(list.num_elements(), 3);
 	EXPECT_TRUE(list[1].is_null());
