@@ -34,7 +34,8 @@ protected:
 	}
 	level_ptr make_level(bool with_player)
 	{
-		const std::string hero = with_player ? ", character: [{type: 'ghost', x: 600, y: 400, is_human: true}]" : "";
+		const std::string hero =
+		    with_player ? ", character: [{_addr: '0x1', type: 'ghost', x: 150, y: 100, is_human: true}]" : "";
 		testing::internal::CaptureStderr();
 		level_ptr lvl(new level("white.cfg", json::parse("{preloads: '', auto_move_camera: [0, 0], "
 		                                                 "dimensions: [0, 0, 1999, 999], "
@@ -128,7 +129,9 @@ TEST_F(LevelTransitionGl, IrisClosesOnThePlayer)
 		EXPECT_EQ(red(at(gl_window::read_screen(), 0, 0)), 255);
 	}
 	const level_ptr lvl = make_level(true);
+	// The first frame of a camera only places it.
 	screen_position pos;
+	draw_scene(*lvl, pos);
 
 	clear_white();
 	iris_transition(*lvl, pos, 0.99f);
