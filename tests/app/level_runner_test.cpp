@@ -10,6 +10,7 @@
 #include "app/level_runner.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "graphics/controls_wait_timer.hpp"
 #include "graphics/font.hpp"
 #include "graphics/joystick.hpp"
 #include "ingame/draw_scene.hpp"
@@ -21,6 +22,7 @@
 
 struct level_runner_probe {
 	static int &cycle(level_runner &r) { return r.cycle_; }
+	static int pause_time(const level_runner &r) { return r.pause_time_; }
 };
 
 namespace
@@ -236,6 +238,20 @@ TEST_F(LevelRunnerGl, CurrentRunnerNestsAndRestores)
 		EXPECT_EQ(level_runner::get_current(), &runner_);
 	}
 	EXPECT_EQ(level_runner::get_current(), nullptr);
+}
+
+// Waits for remote controls before the run do not count against its
+// schedule.
+TEST_F(LevelRunnerGl, ScheduleStartsAfterEarlierWaits)
+{
+	{
+		const controls_wait_timer wait;
+		SDL_Delay(15);
+	}
+	std::string cfg, back;
+	level_runner runner(lvl_, cfg, back);
+	EXPECT_EQ(level_runner_probe::pause_time(runner), -controls_wait_timer::total_millis());
+	EXPECT_LE(level_runner_probe::pause_time(runner), -15);
 }
 
 TEST_F(LevelRunnerGl, WindowResizeTellsThePlayer)
