@@ -190,6 +190,20 @@ TEST_F(LevelRunnerGl, PauseTitleHoldsWhilePausedAndFadesAfter)
 	EXPECT_EQ(scene_title_duration(), 25);
 }
 
+TEST_F(LevelRunnerGl, EditorNeverOpens)
+{
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "The level editor is not available: the level plays on without it\n");
+	EXPECT_FALSE(runner_.paused());
+	runner_.toggle_pause();
+	runner_.close_editor();
+	EXPECT_FALSE(runner_.paused());
+	EXPECT_FALSE(lvl_->editor());
+	EXPECT_EQ(scene_title_duration(), 25);
+}
+
 TEST_F(LevelRunnerGl, PauseMenuResults)
 {
 	struct row {
