@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
 #include <SDL.h>
 
 #include <climits>
@@ -18,6 +19,7 @@
 #include "net/stats.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
 
 struct level_runner_probe {
@@ -447,6 +449,32 @@ TEST_F(LevelRunnerGl, DeathWithoutRestorePointEndsTheRun)
 	EXPECT_FALSE(runner_.handle_death_and_restart());
 }
 
+// A level whose player can be taken away, as a death handler might.
+class vanishing_player_level : public test_support::fixture_level
+{
+public:
+	vanishing_player_level() : fixture_level(rect(0, 0, 1000, 1000)) {}
+	entity_ptr player() const override { return gone ? entity_ptr() : fixture_level::player(); }
+	bool gone = false;
+};
+
+TEST_F(LevelRunnerGl, RestartWithThePlayerGoneEndsTheRun)
+{
+	const entity_ptr h = hero();
+	h->save_checkpoint();
+	h->set_value("hitpoints", variant(0));
+	boost::intrusive_ptr<vanishing_player_level> vanishing(new vanishing_player_level);
+	vanishing->add_player(h);
+	lvl_ = vanishing;
+	level_runner_probe::cycle(runner_) = 10;
+	EXPECT_TRUE(runner_.handle_death_and_restart());
+	EXPECT_EQ(runner_.die_at(), 10);
+	vanishing->gone = true;
+	level_runner_probe::cycle(runner_) = 40;
+	EXPECT_FALSE(runner_.handle_death_and_restart());
+	EXPECT_EQ(lvl_.get(), vanishing.get());
+}
+
 TEST_F(LevelRunnerGl, TwoPlayerDeathStartsNoTimer)
 {
 	lvl_.reset(load_quietly("pair.cfg"));
@@ -492,6 +520,18 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 		EXPECT_GE(SDL_GetTicks() - start, Uint32(21 * FRAME + 19 * 40));
 		EXPECT_TRUE(runner.done());
 		EXPECT_EQ(runner.quit(), r.quit);
+		if(r.type == SDL_KEYDOWN) {
+			// The last frame shown, white text on black (the test server's
+			// swap copies, so the back buffer holds it too).
+			const std::vector<uint32_t> shown = gl_window::read_screen();
+			int white = 0;
+			for(const uint32_t word : shown) {
+				white += (word & 0xff) > 200;
+			}
+			EXPECT_GT(white, 50);
+			EXPECT_EQ(shown[0] & 0xffffff, 0u);
+			EXPECT_EQ(shown.back() & 0xffffff, 0u);
+		}
 	}
 	joystick_shutdown();
 	set_joystick_devices(nullptr);
