@@ -99,10 +99,19 @@ TEST_F(LevelTransitionGl, FlipTurnsTheView)
 {
 	const level_ptr lvl = make_level(true);
 	screen_position pos;
+	draw_scene(*lvl, pos);
+	// Half way the level is squeezed to the middle 94 of its 320 columns.
 	flip_transition(*lvl, pos, 0.5f);
 	EXPECT_EQ(pos.flip_rotate, 500);
+	const std::vector<uint32_t> half = gl_window::read_screen();
+	EXPECT_EQ(red(at(half, 110, 100)), 0);
+	EXPECT_EQ(red(at(half, 116, 100)), 255);
+	EXPECT_EQ(red(at(half, 203, 100)), 255);
+	EXPECT_EQ(red(at(half, 209, 100)), 0);
+	// At the end it is edge-on: nothing shows.
 	flip_transition(*lvl, pos, 1.0f);
 	EXPECT_EQ(pos.flip_rotate, 1000);
+	EXPECT_EQ(red(at(gl_window::read_screen(), 160, 100)), 0);
 }
 
 // Each step lays black at fraction x 128 over what the buffer holds.
