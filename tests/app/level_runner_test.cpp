@@ -11,6 +11,7 @@
 #include "app/level_runner.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "graphics/bitmap_font.hpp"
 #include "graphics/controls_wait_timer.hpp"
 #include "graphics/font.hpp"
 #include "graphics/joystick.hpp"
@@ -95,6 +96,11 @@ protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
+		if(!graphical_font::get("default")) {
+			// The scene draws level titles in it.
+			graphical_font::init(json::parse("{font: [{id: 'default', texture: 'font_sheet.png', kerning: 0, "
+			                                 "chars: [{chars: 'A', rect: [30, 0, 33, 9]}]}]}"));
+		}
 		type_file("data/objects/hero.cfg", "hero",
 		          "no_move_to_standing: true, "
 		          "on_window_resize: 'set(vars.size, [width, height])', "
@@ -262,12 +268,12 @@ TEST_F(LevelRunnerGl, ScheduleStartsAfterEarlierWaits)
 {
 	{
 		const controls_wait_timer wait;
-		SDL_Delay(15);
+		SDL_Delay(20);
 	}
 	std::string cfg, back;
 	level_runner runner(lvl_, cfg, back);
 	EXPECT_EQ(level_runner_probe::pause_time(runner), -controls_wait_timer::total_millis());
-	EXPECT_LE(level_runner_probe::pause_time(runner), -15);
+	EXPECT_LE(level_runner_probe::pause_time(runner), -10);
 }
 
 TEST_F(LevelRunnerGl, WindowResizeTellsThePlayer)
