@@ -158,7 +158,9 @@ def draw_font(name, ink, outline=None, shadow=None):
     outlined one 7 x 9 cells with the outline around the glyph."""
     border = 1 if outline else 0
     cw, ch = 5 + 2 * border, 7 + 2 * border + (1 if shadow else 0)
-    canvas = Canvas(len(FONT_ORDER) * (cw + FONT_PAD), ch)
+    # Textures want even sizes.
+    width = len(FONT_ORDER) * (cw + FONT_PAD)
+    canvas = Canvas(width + width % 2, ch + ch % 2)
     for i, c in enumerate(FONT_ORDER):
         bits = GLYPHS[c]
         assert len(bits) == 35, c

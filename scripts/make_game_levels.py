@@ -24,7 +24,8 @@ LEVELS = {
         "next": "level1.cfg",
         "extra_objects": [
             {"type": "title_logo", "x": 208, "y": 96},
-            {"type": "title_hint", "x": 400, "y": 300},
+            {"type": "title_hint", "x": 400, "y": 300,
+             "text": {"text": "Walk into the door to start", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
             "." * 25,
@@ -67,8 +68,8 @@ LEVELS = {
             "..........C.C.C.....................................C.......",
             ".........ppppppp.........................s.........C........",
             ".........................................s..................",
-            ".........................................s.........rl.......",
-            "..H.........................W............s....S...rggl...D..",
+            "....................s....................s.........rl.......",
+            "..H.........W.......s....................s....S...rggl...D..",
             "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
             "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
             "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
@@ -152,11 +153,13 @@ def water_rect(grid):
 
 
 def value(v):
+    if isinstance(v, dict):
+        return "{" + ", ".join("%s: %s" % (k, value(x)) for k, x in v.items()) + "}"
     if isinstance(v, bool):
         return "true" if v else "false"
     if isinstance(v, int):
         return str(v)
-    return '"' + v + '"'
+    return '"' + v.replace("\n", "\\n") + '"'
 
 
 def write_level(name, spec):
@@ -165,7 +168,10 @@ def write_level(name, spec):
     height = len(grid) * CELL
     objs = objects(grid) + spec.get("extra_objects", [])
     if spec.get("speech"):
-        objs.append({"type": "level_start_speech", "x": 96, "y": 352})
+        objs.append({"type": "level_start_speech", "x": 400, "y": 160,
+                     "text": {"text": "Welcome to Tarnwick! Run with the arrow keys,\njump with the jump key "
+                                      "and gather the coins.\nThe door at the end leads on.",
+                              "font": "default", "size": 2, "align": 0}})
     out = ["// Written by scripts/make_game_levels.py from its map of this level.", "{"]
     out.append('\tid: "%s",' % name)
     out.append('\ttitle: "%s",' % spec["title"])
