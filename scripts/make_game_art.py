@@ -482,7 +482,7 @@ def object_sheet():
         top = 18 if i == 0 else 24
         c.rect(ox + 6, oy + 29, 20, 3, metal)
         for y in range(top + 3, 29, 2):
-            c.rect(ox + 9, y, 14, 1, coil)
+            c.rect(ox + 9, oy + y, 14, 1, coil)
         c.rect(ox + 6, oy + top, 20, 3, metal)
         c.rect(ox + 6, oy + top, 20, 1, shade(metal, 1.3))
     # moving platform: a 32 x 8 log raft at (64, 64)

@@ -168,10 +168,13 @@ def write_level(name, spec):
     height = len(grid) * CELL
     objs = objects(grid) + spec.get("extra_objects", [])
     if spec.get("speech"):
-        objs.append({"type": "level_start_speech", "x": 400, "y": 160,
-                     "text": {"text": "Welcome to Tarnwick! Run with the arrow keys,\njump with the jump key "
-                                      "and gather the coins.\nThe door at the end leads on.",
-                              "font": "default", "size": 2, "align": 0}})
+        # One object a line: bitmap-font lines advance by less than their
+        # drawn height, so each line is its own text.
+        lines = ["Welcome to Tarnwick!", "Run with the arrow keys, jump with the jump key",
+                 "and gather the coins. The door at the end leads on."]
+        for i, line in enumerate(lines):
+            objs.append({"type": "level_start_speech", "x": 400, "y": 120 + 28 * i,
+                         "text": {"text": line, "font": "white_outline", "size": 2, "align": 0}})
     out = ["// Written by scripts/make_game_levels.py from its map of this level.", "{"]
     out.append('\tid: "%s",' % name)
     out.append('\ttitle: "%s",' % spec["title"])

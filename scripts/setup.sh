@@ -15,8 +15,9 @@ packages=(
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
   rapidjson-dev nlohmann-json3-dev lua5.4 luajit
-  # bench/ only: the game framework the level cycle is measured against
-  love
+  # bench/ only: the game framework the level cycle is measured against,
+  # and the engines the start-up to the title screen is measured against
+  love godot3
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/png_writer.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/controls.hpp"
 #include "graphics/gl_window.hpp"
@@ -89,10 +92,12 @@ protected:
 	// What start-up does before the first level, once for the suite.
 	static void SetUpTestSuite()
 	{
-		gl_window::ensure();
-		// The game's screen: the area the camera shows and objects are
-		// active in.
-		gl_window::set_mode(800, 600);
+		// The game's 800 x 600 window from the start (the area the camera
+		// shows and objects are active in), with the texture manager made
+		// before it as at start-up.
+		GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+		static graphics::texture::manager textures;
+		GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
 		module::loaded_modules().assign(1, module::core_module());
 		module::load("tarnwick");
 		graphical_font::init(module_document("data/fonts.cfg"));
@@ -432,4 +437,33 @@ TEST_F(BundledGameGl, HeadsUpDisplayDrawsOverEveryLevel)
 		ASSERT_TRUE(hud);
 		EXPECT_EQ(failure_of([&] { hud->draw(*lvl); }), "") << name;
 	}
+}
+
+TEST_F(BundledGameGl, DrawnFrameShowsSkyGroundHeroAndDisplay)
+{
+	const level_ptr lvl = play("level1.cfg");
+	cycles(*lvl, 30);
+	gl_window::clear_frame();
+	draw_scene(*lvl, last_draw_position(), lvl->player().get());
+	// The heads-up display over it, as the play loop draws it.
+	gui_algorithm::get("default")->draw(*lvl);
+	const std::vector<uint32_t> screen = gl_window::read_screen();
+	if(const char *dump = std::getenv("TARNWICK_DUMP_FRAME")) {
+		(void)save_screenshot(dump, 9);
+	}
+	const auto rgb = [&](int x, int y) {
+		const uint32_t w = screen[size_t(x) + size_t(y) * 800];
+		return std::vector<int>{int(w & 0xff), int((w >> 8) & 0xff), int((w >> 16) & 0xff)};
+	};
+	const int cam_x = last_draw_position().x / 100, cam_y = last_draw_position().y / 100;
+	// The sky colour of the meadow background far above everything.
+	EXPECT_EQ(rgb(700, 10), (std::vector<int>{0x78, 0xaa, 0xeb}));
+	// Grass on the ground row, dirt below it.
+	EXPECT_EQ(rgb(200, GROUND_Y - cam_y + 2), (std::vector<int>{88, 170, 60}));
+	EXPECT_EQ(rgb(200, GROUND_Y - cam_y + 34), (std::vector<int>{132, 88, 52}));
+	// The hero's green cloak in the middle of its frame.
+	const entity_ptr hero = lvl->player();
+	EXPECT_EQ(rgb(hero->x() - cam_x + 32, hero->y() - cam_y + 40), (std::vector<int>{40, 140, 90}));
+	// The coin of the heads-up display in the top-left corner.
+	EXPECT_EQ(rgb(4 + 32, 2 + 34), (std::vector<int>{250, 200, 40}));
 }
