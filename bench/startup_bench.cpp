@@ -26,10 +26,10 @@
 
 namespace
 {
-// The band every 800 x 600 window shows whether the server puts it at the
-// corner or in the middle of a 1024 x 768 screen: clear of the titles and
-// the ground.
-const int BAND_X = 250, BAND_Y = 200, BAND_W = 300, BAND_H = 40;
+// A band that shows the sky of an 800 x 600 title screen whether the window
+// sits in the corner of the 1024 x 768 screen or in its middle (window rows
+// 266 to 286, or 182 to 202), clear of the title above and the hint below.
+const int BAND_X = 250, BAND_Y = 266, BAND_W = 300, BAND_H = 20;
 
 bool band_shows(Display *display, unsigned long sky)
 {
