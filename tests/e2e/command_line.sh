@@ -42,7 +42,9 @@ grep -q -- "--utility=NAME" "$out/help" || fail "help text"
 # The difficulty table is read before the options, even for --help: without
 # it the run ends at once, with one line and status -1.
 root=$PWD
-mkdir -p "$out/empty/data" && cp -r modules "$out/empty/" && cd "$out/empty" || fail "no empty directory"
+# Only the module's description: the module has no difficulty table either.
+mkdir -p "$out/empty/data" "$out/empty/modules/tarnwick" && cp modules/tarnwick/module.cfg "$out/empty/modules/tarnwick/" \
+  && cd "$out/empty" || fail "no empty directory"
 "$bin" --help >/dev/null 2>"$out/nodiff"; status=$?
 [ "$status" = 255 ] || fail "missing data/difficulty.cfg exited $status"
 grep -qx "PARSE ERROR: data/difficulty.cfg: Could not find file data/difficulty.cfg" "$out/nodiff" \

@@ -31,7 +31,8 @@ for f in data/difficulty.cfg data/level.cfg data/objects/deep/y.cfg data/objects
   grep -qF "\"$f\": \"$digest\"" signature.cfg || fail "$f not signed with $digest"
 done
 # The module's documents are signed under their data paths as well.
-listed=$((4 + $(find modules/tarnwick/data -type f | wc -l)))
+# A module's file shadows the working directory's of the same path.
+listed=$( (find data -type f; cd modules/tarnwick && find data -type f) | sort -u | wc -l)
 [ "$(grep -c '"data/' signature.cfg)" = "$listed" ] || fail "signature.cfg lists other files"
 
 xvfb "$bin" --tests 2>err || fail "tests with a signature file exited non-zero"
