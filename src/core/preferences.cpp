@@ -66,6 +66,7 @@ struct settings {
 	std::string username, password;
 	std::string stats_upload_host, stats_upload_port = "5000";
 	std::string stats_download_host, stats_download_port = "80", stats_download_prefix = "/stats/";
+	std::string screenshot_upload_host, screenshot_upload_port = "80";
 };
 
 settings &current()
@@ -647,6 +648,26 @@ const std::string &stats_upload_port()
 void set_stats_upload_port(const std::string &port)
 {
 	current().stats_upload_port = port;
+}
+
+const std::string &screenshot_upload_host()
+{
+	return current().screenshot_upload_host;
+}
+
+void set_screenshot_upload_host(const std::string &host)
+{
+	current().screenshot_upload_host = host;
+}
+
+const std::string &screenshot_upload_port()
+{
+	return current().screenshot_upload_port;
+}
+
+void set_screenshot_upload_port(const std::string &port)
+{
+	current().screenshot_upload_port = port;
 }
 
 const std::string &stats_download_host()

@@ -222,6 +222,14 @@ void set_stats_download_port(const std::string &port);
 const std::string &stats_download_prefix();
 void set_stats_download_prefix(const std::string &prefix);
 
+// Where Alt+S sends screenshots. The host is empty until configured, and
+// while it is empty a screenshot is only saved, never sent.
+const std::string &screenshot_upload_host();
+void set_screenshot_upload_host(const std::string &host);
+// "80" by default.
+const std::string &screenshot_upload_port();
+void set_screenshot_upload_port(const std::string &port);
+
 // Bounds on what content and scripts may cost, set from the command line
 // ("--max-value-size=N", "--evaluation-time-limit=SECONDS",
 // "--max-file-size=BYTES"). Any thread may read them; reads are relaxed

@@ -12,6 +12,7 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/thread.hpp"
+#include "level/level.hpp"
 #include "net/http_client.hpp"
 #include "values/checksum.hpp"
 
@@ -418,7 +419,17 @@ namespace stats_hooks
 {
 std::function<bool(int *, int *)> &player_midpoint()
 {
-	static std::function<bool(int *, int *)> hook;
+	static std::function<bool(int *, int *)> hook = [](int *x, int *y) {
+		const level *lvl = level::current();
+		const entity_ptr player = lvl ? lvl->player() : entity_ptr();
+		if(!player) {
+			return false;
+		}
+		const point mid = player->midpoint();
+		*x = mid.x;
+		*y = mid.y;
+		return true;
+	};
 	return hook;
 }
 } // namespace stats_hooks

@@ -1,0 +1,435 @@
+#include "app/level_runner.hpp"
+
+#include <SDL.h>
+
+#include <climits>
+#include <iostream>
+
+#include "core/preferences.hpp"
+#include "graphics/controls.hpp"
+#include "graphics/controls_wait_timer.hpp"
+#include "graphics/font.hpp"
+#include "graphics/joystick.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/sound.hpp"
+#include "graphics/texture.hpp"
+#include "ingame/draw_scene.hpp"
+#include "ingame/level_transition.hpp"
+#include "level/level_files.hpp"
+#include "net/stats.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/object_events.hpp"
+#include "objects/player_info.hpp"
+#include "values/formula_callable_utils.hpp"
+
+namespace
+{
+level_runner *&current_runner()
+{
+	static level_runner *runner = nullptr;
+	return runner;
+}
+
+// The point of an object in whole pixels plus its teleport offsets, the
+// horizontal one toward the way it faces.
+point label_destination(const entity &e)
+{
+	return point(e.x() + e.teleport_offset_x() * e.face_dir(), e.y() + e.teleport_offset_y());
+}
+
+void player_change_on_teleport(entity &player, const entity_ptr &new_playable)
+{
+	const boost::intrusive_ptr<game_logic::map_formula_callable> args(new game_logic::map_formula_callable);
+	args->add("new_playable", variant(new_playable.get()));
+	player.handle_event("player_change_on_teleport", args.get());
+}
+
+// Places the object at the point (whole pixels) and, unless either says
+// otherwise, on the ground below it.
+void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
+{
+	e.set_centi_pos(p.x * 100, p.y * 100);
+	e.recalculate_rects();
+	if(!e.no_move_to_standing() && !portal_no_move) {
+		e.move_to_standing(lvl, 10000);
+	}
+}
+} // namespace
+
+level_runner::level_runner(level_ptr &lvl, std::string &level_cfg, std::string &return_level_cfg)
+    : lvl_(lvl), level_cfg_(level_cfg), return_level_cfg_(return_level_cfg), quit_(false),
+      current_second_(time(nullptr)), current_fps_(0), next_fps_(0), current_cycles_(0), next_cycles_(0),
+      current_delay_(0), next_delay_(0), current_draw_(0), next_draw_(0), current_process_(0), next_process_(0),
+      current_flip_(0), next_flip_(0), current_events_(0), nskip_draw_(0), cycle_(0), die_at_(-1), paused_(false),
+      done_(false), start_time_(SDL_GetTicks()), pause_time_(-controls_wait_timer::total_millis()), editor_(nullptr),
+      history_trails_state_id_(-1), object_reloads_state_id_(-1), tile_rebuild_state_id_(-1)
+{
+}
+
+level_runner::~level_runner()
+{
+	console_.reset();
+	history_trails_.clear();
+	history_button_.reset();
+	history_slider_.reset();
+	editor_resolution_manager_.reset();
+}
+
+level_runner *level_runner::get_current()
+{
+	return current_runner();
+}
+
+level_runner::current_scope::current_scope(level_runner &runner) : previous_(current_runner())
+{
+	current_runner() = &runner;
+}
+
+level_runner::current_scope::~current_scope()
+{
+	current_runner() = previous_;
+}
+
+void level_runner::show_pause_title()
+{
+	set_scene_title("Paused\n\n\n(ctrl-p)", paused_ ? INT_MAX : 25);
+}
+
+void level_runner::toggle_pause()
+{
+	paused_ = !paused_;
+	update_history_slider();
+	show_pause_title();
+	if(!paused_) {
+		controls::read_until(lvl_->cycle());
+	}
+}
+
+void level_runner::handle_pause_game_result(PAUSE_GAME_RESULT result)
+{
+	if(result == PAUSE_GAME_QUIT) {
+		if(lvl_->player()) {
+			stats_entry("quit", lvl_->id()).add_player_pos();
+		}
+		done_ = true;
+		quit_ = true;
+	} else if(result == PAUSE_GAME_GO_TO_TITLESCREEN) {
+		done_ = true;
+		return_level_cfg_ = "titlescreen.cfg";
+	}
+}
+
+// The editor is not part of the game yet: it never opens, so these only keep
+// the runner's state as it would be with the editor closed.
+void level_runner::toggle_editor() {}
+
+void level_runner::close_editor()
+{
+	editor_ = nullptr;
+	history_slider_.reset();
+	history_button_.reset();
+	history_trails_.clear();
+	editor_resolution_manager_.reset();
+	lvl_->set_value("zoom", variant(1));
+	lvl_->set_editor(false);
+	paused_ = false;
+	show_pause_title();
+	controls::read_until(lvl_->cycle());
+	update_history_slider();
+}
+
+// The slider and its button exist only while paused with the editor open,
+// which cannot happen until the editor is built.
+void level_runner::update_history_slider()
+{
+	history_slider_.reset();
+	history_button_.reset();
+	history_trails_.clear();
+}
+
+// Moving through the rewind backups comes with rewind; until then the
+// slider (which cannot exist yet) moves nothing but the active objects.
+void level_runner::on_history_change(double /*position*/)
+{
+	lvl_->set_active_chars();
+}
+
+void level_runner::update_history_trails() {}
+
+void level_runner::toggle_history_trails()
+{
+	if(history_trails_.empty() && lvl_->player()) {
+		update_history_trails();
+	} else {
+		history_trails_.clear();
+		history_trails_label_.clear();
+	}
+}
+
+void level_runner::on_window_resize(const SDL_Event &event)
+{
+	static const int event_id = object_event_id_from_name("window_resize");
+	const entity_ptr player = lvl_->player();
+	if(!player) {
+		return;
+	}
+	const boost::intrusive_ptr<game_logic::map_formula_callable> args(new game_logic::map_formula_callable);
+	args->add("width", variant(event.resize.w));
+	args->add("height", variant(event.resize.h));
+	player->handle_event(event_id, args.get());
+}
+
+bool level_runner::handle_death_and_restart()
+{
+	const entity_ptr player = lvl_->player();
+	if(die_at_ <= 0 && lvl_->players().size() == 1 && player && player->hitpoints() <= 0) {
+		die_at_ = cycle_;
+	}
+	if(die_at_ <= 0 || cycle_ <= die_at_ + 29) {
+		return true;
+	}
+	die_at_ = -1;
+	if(editor_) {
+		last_draw_position().init = false;
+		return true;
+	}
+
+	const std::vector<entity_ptr> chars = lvl_->get_chars();
+	for(const entity_ptr &e : chars) {
+		e->handle_event(OBJECT_EVENT_PLAYER_DEATH);
+	}
+	// A death handler may have removed the player: with nobody to restart,
+	// the run ends.
+	const entity_ptr dead = lvl_->player();
+	if(!dead) {
+		return false;
+	}
+	stats_entry("die", lvl_->id()).add_player_pos();
+	const entity_ptr restore = dead->saved_checkpoint();
+	if(!restore) {
+		return false;
+	}
+	std::string restore_level = restore->is_human() ? restore->is_human()->current_level() : std::string();
+	if(restore_level.empty()) {
+		restore_level = lvl_->id();
+	}
+
+	fill_both_buffers(*lvl_, last_draw_position());
+	preload_level(restore_level);
+	transition_scene(*lvl_, last_draw_position(), true, fade_transition);
+	sound::stop_looped_sounds(nullptr);
+
+	const level_ptr fresh(load_level(restore_level));
+	if(!fresh->music().empty()) {
+		sound::play_music(fresh->music());
+	}
+	set_scene_title(fresh->title(), 150);
+	fresh->add_player(restore);
+	fresh->set_as_current_level();
+	restore->save_checkpoint();
+	restore->handle_event(OBJECT_EVENT_LOAD_CHECKPOINT);
+	place_entity_in_level(*fresh, *restore);
+	lvl_ = fresh;
+	last_draw_position() = screen_position();
+	return true;
+}
+
+bool level_runner::take_portal()
+{
+	const level::portal *found = lvl_->get_portal();
+	if(!found) {
+		return false;
+	}
+	const level::portal portal = *found;
+	level_cfg_ = portal.level_dest;
+
+	if(portal.level_dest.empty()) {
+		point dest = portal.dest;
+		if(!portal.dest_label.empty()) {
+			if(const entity_ptr target = lvl_->get_entity_by_label(portal.dest_label)) {
+				dest = label_destination(*target);
+			}
+		}
+		last_draw_position() = screen_position();
+		if(portal.new_playable) {
+			if(const entity_ptr player = lvl_->player()) {
+				player_change_on_teleport(*player, portal.new_playable);
+			}
+			lvl_->add_player(portal.new_playable);
+		}
+		if(const entity_ptr player = lvl_->player()) {
+			place_at(*lvl_, *player, dest, portal.no_move_to_standing);
+		}
+		return false;
+	}
+
+	if(preferences::load_compiled()) {
+		const std::string music = get_level_index_info(level_cfg_).first;
+		if(!music.empty()) {
+			sound::play_music(music);
+		}
+	}
+	fill_both_buffers(*lvl_, last_draw_position());
+	const transition_effect effect = transition_for_name(portal.transition);
+	if(portal.transition == "fade") {
+		preload_level(level_cfg_);
+	}
+	if(effect) {
+		transition_scene(*lvl_, last_draw_position(), true, effect);
+	}
+	sound::stop_looped_sounds(nullptr);
+
+	const level_ptr fresh(load_level(level_cfg_));
+	if(!preferences::load_compiled() && !fresh->music().empty()) {
+		sound::play_music(fresh->music());
+	}
+
+	point dest = portal.dest;
+	bool starting_pos = portal.dest_starting_pos;
+	if(!portal.dest_label.empty()) {
+		if(const entity_ptr target = fresh->get_entity_by_label(portal.dest_label)) {
+			dest = label_destination(*target);
+			starting_pos = false;
+		}
+	}
+	if(editor_) {
+		fresh->set_editor();
+		fresh->rebuild_tile_draw_layers();
+	}
+	fresh->set_as_current_level();
+	set_scene_title(fresh->title(), 150);
+
+	if(!portal.dest_str.empty()) {
+		dest = fresh->get_dest_from_str(portal.dest_str);
+	} else if(starting_pos) {
+		entity_ptr keep = fresh->player();
+		if(portal.new_playable && portal.new_playable->is_human()) {
+			keep = portal.new_playable;
+		}
+		if(keep) {
+			dest = point(keep->x(), keep->y());
+		}
+	}
+
+	const entity_ptr player = lvl_->player();
+	if(portal.new_playable && player) {
+		player_change_on_teleport(*player, portal.new_playable);
+	}
+	if(player && !portal.saved_game) {
+		const entity_ptr moving = portal.new_playable ? portal.new_playable : player;
+		moving->set_centi_pos(dest.x * 100, dest.y * 100);
+		moving->recalculate_rects();
+		fresh->add_player(moving);
+		if(!moving->no_move_to_standing() && !portal.no_move_to_standing) {
+			moving->move_to_standing(*fresh, 10000);
+		}
+		moving->handle_event("enter_level");
+	}
+
+	if(lvl_->players().size() == fresh->players().size()) {
+		lvl_ = fresh;
+		last_draw_position() = screen_position();
+		if(portal.transition == "flip") {
+			transition_scene(*lvl_, last_draw_position(), false, flip_transition);
+		}
+		return true;
+	}
+	lvl_ = fresh;
+	done_ = true;
+	throw multiplayer_exception();
+}
+
+bool level_runner::handle_end_game()
+{
+	if(!lvl_->end_game()) {
+		return false;
+	}
+	transition_scene(*lvl_, last_draw_position(), false, fade_transition);
+
+	static const SDL_Color white = {255, 255, 255, 255};
+	const std::string text = "to be continued...";
+	const graphics::texture t = font::render_text(text, white, 48);
+	const int n = static_cast<int>(text.size());
+	const SDL_Color black = {0, 0, 0, 255};
+	for(int i = 0; i <= n; ++i) {
+		const SDL_Rect screen = {0, 0, Uint16(graphics::screen_width()), Uint16(graphics::screen_height())};
+		graphics::draw_rect(screen, black, 255);
+		const float part = float(i) / float(n);
+		graphics::blit_texture(t, graphics::screen_width() / 2 - t.width() / 2,
+		                       graphics::screen_height() / 2 - t.height() / 2, int(part * t.width()), t.height(), 0.0f,
+		                       0.0f, 0.0f, part, 1.0f);
+		SDL_GL_SwapBuffers();
+		SDL_Delay(40);
+	}
+
+	// Waits for the player, sleeping between polls: the joystick buttons
+	// send no events, so they are read each time.
+	bool noted = false;
+	while(!noted) {
+		SDL_Event event;
+		while(SDL_PollEvent(&event)) {
+			if(event.type == SDL_KEYDOWN) {
+				noted = true;
+			} else if(event.type == SDL_QUIT) {
+				noted = true;
+				quit_ = true;
+			}
+		}
+		joystick_update();
+		for(int button = 0; button <= 5; ++button) {
+			noted = noted || joystick_button(button);
+		}
+		if(!noted) {
+			SDL_Delay(20);
+		}
+	}
+	done_ = true;
+	return true;
+}
+
+point video_resize_dimensions(int w, int h)
+{
+	w = std::max(1, w);
+	h = std::max(1, h);
+	if(preferences::proportional_resize()) {
+		return point(w, h);
+	}
+	const int actual_w = std::max(1, preferences::actual_screen_width());
+	const int actual_h = std::max(1, preferences::actual_screen_height());
+	const int aspect = std::max(1, actual_w * 1000 / actual_h);
+	const int wanted = h * aspect / 1000;
+	if(actual_w * actual_h >= w * h) {
+		if(w < wanted) {
+			h = w * 1000 / aspect;
+		} else if(w > wanted) {
+			w = wanted;
+		}
+	} else {
+		if(w < wanted) {
+			w = wanted;
+		} else if(w > wanted) {
+			h = w * 1000 / aspect;
+		}
+	}
+	w = std::max(1, w);
+	h = std::max(1, h);
+	while(w * 1000 / h != aspect) {
+		++w;
+		h = std::max(1, w * 1000 / aspect);
+	}
+	return point(w, h);
+}
+
+void video_resize(const SDL_Event &event)
+{
+	const point size = video_resize_dimensions(event.resize.w, event.resize.h);
+	if(preferences::proportional_resize()) {
+		preferences::set_virtual_screen_width(size.x);
+		preferences::set_virtual_screen_height(size.y);
+	}
+	preferences::set_actual_screen_width(size.x);
+	preferences::set_actual_screen_height(size.y);
+	if(!graphics::set_video_mode(size.x, size.y)) {
+		std::cerr << "could not set the video mode " << size.x << "x" << size.y << "\n";
+	}
+}

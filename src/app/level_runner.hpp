@@ -1,0 +1,168 @@
+#pragma once
+// level_runner: plays one level, frame after frame, until the player quits,
+// the game ends, the pause menu goes back to the title screen, or the player
+// dies with no restore point. main builds one per level it starts, calls
+// play_level, and decides what to load next from the result and the two
+// strings it lent to the runner.
+//
+// The runner owns what sits on the running level: the pause state and its
+// title, the editor while open (with the history slider and trails), the
+// debug console and the screenshot upload. Portals, restarts after a death
+// and the end-of-game screen run inside it (take_portal,
+// handle_death_and_restart, handle_end_game), called by the play cycle, so
+// that a level change keeps the same runner.
+//
+// Lives on its caller's stack; the three referenced objects must outlive it.
+// Main thread only.
+
+#include <SDL.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/key_state.hpp"
+#include "gui/widget.hpp"
+#include "ingame/pause_game_dialog.hpp"
+#include "level/level.hpp"
+#include "objects/entity.hpp"
+
+class editor;
+class editor_resolution_manager;
+namespace debug_console
+{
+class console_dialog;
+}
+
+class level_runner
+{
+public:
+	level_runner(level_ptr &lvl, std::string &level_cfg, std::string &return_level_cfg);
+	~level_runner();
+	level_runner(const level_runner &) = delete;
+	level_runner &operator=(const level_runner &) = delete;
+
+	// The runner inside play_level, or null.
+	static level_runner *get_current();
+
+	// Makes the runner current for its lifetime, then the one that was
+	// current before (also when an exception leaves). play_level holds one.
+	class current_scope
+	{
+	public:
+		explicit current_scope(level_runner &runner);
+		~current_scope();
+		current_scope(const current_scope &) = delete;
+		current_scope &operator=(const current_scope &) = delete;
+
+	private:
+		level_runner *previous_;
+	};
+
+	// --- The play loop (defined with the play cycle). ---
+	// Runs the level; returns quit_.
+	bool play_level();
+	// One frame; false when the run must stop at once.
+	bool play_cycle();
+	// One frame of time travel backwards.
+	void reverse_cycle();
+	// Mouse events to objects.
+	void handle_mouse_events(const SDL_Event &event);
+
+	// --- Pause. ---
+	void toggle_pause();
+	// "Paused\n\n\n(ctrl-p)" held while paused, fading over 25 frames after.
+	void show_pause_title();
+	// 2: a "quit" record when there is a player, then done and quit;
+	// 3: done, with "titlescreen.cfg" to go back to; anything else: nothing.
+	void handle_pause_game_result(PAUSE_GAME_RESULT result);
+
+	// --- Editor, history slider and trails. ---
+	void toggle_editor();
+	void close_editor();
+	void update_history_slider();
+	void on_history_change(double position);
+	void update_history_trails();
+	void toggle_history_trails();
+
+	// --- Window resize: tells the player object "window_resize". ---
+	void on_window_resize(const SDL_Event &event);
+
+	// --- Transitions, steps of the play cycle. ---
+	// Notices the death of the single player and, 30 cycles later, restarts
+	// from the restore point. False when the cycle must end at once and
+	// return false (no restore point, or no player left to restart).
+	bool handle_death_and_restart();
+	// Takes the level's portal when there is one. True when the cycle must
+	// end at once, returning !done(). Throws multiplayer_exception after a
+	// change to a level with another number of player slots.
+	bool take_portal();
+	// Shows the end-of-game screen when the level's end-of-game flag is set
+	// and waits for a key, a joystick button or the window closing. True
+	// when it was shown; the cycle then ends at once, returning true.
+	bool handle_end_game();
+
+	bool paused() const { return paused_; }
+	bool done() const { return done_; }
+	bool quit() const { return quit_; }
+	int cycle() const { return cycle_; }
+	int die_at() const { return die_at_; }
+	const std::vector<entity_ptr> &history_trails() const { return history_trails_; }
+
+private:
+	friend struct level_runner_probe;
+
+	level_ptr &lvl_;
+	std::string &level_cfg_;
+	std::string &return_level_cfg_;
+	bool quit_;
+	time_t current_second_;
+	int current_fps_, next_fps_;
+	int current_cycles_, next_cycles_;
+	int current_delay_, next_delay_;
+	int current_draw_, next_draw_;
+	int current_process_, next_process_;
+	int current_flip_, next_flip_;
+	int current_events_;
+	std::string profiling_summary_;
+	int nskip_draw_;
+	key_state key_;
+	// Cycles run while not paused; the frame schedule is built on it.
+	int cycle_;
+	// cycle_ when the single player was seen dead; 0 or less: not dying.
+	int die_at_;
+	// With the editor open, the editor's edit mode.
+	bool paused_;
+	bool done_;
+	// Origin of the frame schedule, SDL ticks.
+	Uint32 start_time_;
+	// Milliseconds the schedule skips (pauses, message boxes, late cycles,
+	// time travel, fast-forward); starts at minus the controls wait total.
+	int pause_time_;
+	// Not owned: editors live in a registry per level file.
+	editor *editor_;
+	std::shared_ptr<editor_resolution_manager> editor_resolution_manager_;
+	// Present only while paused with the editor open.
+	gui::widget_ptr history_slider_;
+	gui::widget_ptr history_button_;
+	std::vector<entity_ptr> history_trails_;
+	std::string history_trails_label_;
+	int history_trails_state_id_;
+	int object_reloads_state_id_;
+	int tile_rebuild_state_id_;
+	std::shared_ptr<debug_console::console_dialog> console_;
+};
+
+// A new video mode for a window resize event (SDL_VIDEORESIZE).
+void video_resize(const SDL_Event &event);
+// The window size video_resize chooses for a request of w x h from the
+// present actual size: the request itself with proportional resize,
+// otherwise the nearest size of the same aspect ratio; never below 1 x 1.
+point video_resize_dimensions(int w, int h);
+
+// Thrown by a level change to a level with another number of player slots,
+// after the runner's level and level file name hold the new level; the
+// caller starts a new run with it.
+struct multiplayer_exception {
+};

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "app/level_runner.hpp"
+#include "core/preferences.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "ingame/draw_scene.hpp"
+#include "level/level_files.hpp"
+#include "net/stats.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/object_type_fixture.hpp"
+#include "values/json_parser.hpp"
+
+struct level_runner_probe {
+	static int &cycle(level_runner &r) { return r.cycle_; }
+};
+
+namespace
+{
+SDL_Event resize_event(int w, int h)
+{
+	SDL_Event event;
+	event.type = SDL_VIDEORESIZE;
+	event.resize.w = w;
+	event.resize.h = h;
+	return event;
+}
+
+// Each request from an 800 x 600 window, and the size it gets.
+TEST(VideoResize, KeepsTheAspectRatioOrTakesTheRequest)
+{
+	struct row {
+		int w, h;
+		bool proportional;
+		int want_w, want_h;
+	};
+	const row rows[] = {
+	    {1000, 700, false, 1000, 750}, {801, 600, false, 803, 602}, {640, 600, false, 640, 480},
+	    {700, 500, false, 668, 501},   {800, 600, false, 800, 600}, {1000, 700, true, 1000, 700},
+	    {0, 0, false, 4, 3},           {5, 0, false, 5, 3},         {0, 0, true, 1, 1},
+	};
+	for(const row &r : rows) {
+		SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+		preferences::set_actual_screen_width(800);
+		preferences::set_actual_screen_height(600);
+		preferences::set_proportional_resize(r.proportional);
+		const point got = video_resize_dimensions(r.w, r.h);
+		EXPECT_EQ(got.x, r.want_w);
+		EXPECT_EQ(got.y, r.want_h);
+	}
+	preferences::set_proportional_resize(false);
+}
+
+std::string level_text(const std::string &keys)
+{
+	return "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 1999, 999]" +
+	       (keys.empty() ? "" : ", " + keys) + "}";
+}
+
+const char *const HERO = "{type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'}";
+
+// A hero type that logs its events, a door with teleport offsets, and the
+// levels the runner moves between.
+class LevelRunnerGl : public ObjectTypeFixture
+{
+protected:
+	void SetUp() override
+	{
+		ObjectTypeFixture::SetUp();
+		type_file("data/objects/hero.cfg", "hero",
+		          "no_move_to_standing: true, "
+		          "on_window_resize: 'set(vars.size, [width, height])', "
+		          "on_enter_level: 'add(vars.entered, 1)', "
+		          "on_player_change_on_teleport: 'set(vars.changed_to, new_playable.label)', "
+		          "on_player_death: 'add(vars.deaths, 1)', "
+		          "on_load_checkpoint: 'add(vars.loaded, 1)', "
+		          "on_finish: 'end_game()'");
+		type_file("data/objects/door.cfg", "door", "teleport_offset_x: 10, teleport_offset_y: -5");
+		level_file("start.cfg", std::string("id: 'start.cfg', character: [") + HERO +
+		                            ", {type: 'door', x: 600, y: 300, face_right: false, label: 'door'}]");
+		level_file("next.cfg", "id: 'next.cfg', title: 'Next', "
+		                       "character: [{type: 'door', x: 400, y: 200, face_right: false, label: 'door'}, "
+		                       "{type: 'door', x: 900, y: 250, face_right: true, label: 'east'}]");
+		level_file("pair.cfg", "id: 'pair.cfg', character: [{type: 'hero', x: 10, y: 10, is_human: true}, "
+		                       "{type: 'hero', x: 50, y: 10, is_human: true}]");
+		reload_level_paths();
+		preferences::set_frame_time_millis(FRAME);
+		lvl_.reset(load_quietly("start.cfg"));
+		lvl_->set_as_current_level();
+		level_cfg_ = "start.cfg";
+		take_stats_uploads();
+	}
+	void TearDown() override
+	{
+		lvl_.reset();
+		preferences::set_frame_time_millis(20);
+		reload_level_paths();
+		ObjectTypeFixture::TearDown();
+	}
+	void level_file(const std::string &name, const std::string &keys) { file("data/level/" + name, level_text(keys)); }
+	static level *load_quietly(const std::string &name)
+	{
+		testing::internal::CaptureStderr();
+		level *lvl = load_level(name);
+		testing::internal::GetCapturedStderr();
+		return lvl;
+	}
+	entity_ptr hero() const { return lvl_->player(); }
+	static variant var(const entity_ptr &e, const std::string &name)
+	{
+		return static_cast<custom_object &>(*e).vars()->get_value(name);
+	}
+	// The statistics records of every level since the last call, as text.
+	static std::string stats_text()
+	{
+		prepare_stats_upload();
+		std::string text;
+		for(const std::string &doc : take_stats_uploads()) {
+			text += doc;
+		}
+		return text;
+	}
+	// Takes a forced portal; its stderr is dropped. The time it took in ms.
+	int take(level::portal p, bool *ended = nullptr)
+	{
+		lvl_->force_enter_portal(p);
+		const Uint32 start = SDL_GetTicks();
+		testing::internal::CaptureStderr();
+		const bool end = runner_.take_portal();
+		testing::internal::GetCapturedStderr();
+		if(ended) {
+			*ended = end;
+		}
+		return int(SDL_GetTicks() - start);
+	}
+	static level::portal to(const std::string &dest, const std::string &transition = "instant")
+	{
+		level::portal p;
+		p.level_dest = dest;
+		p.transition = transition;
+		p.dest = point(300, 150);
+		return p;
+	}
+
+	static const int FRAME = 25;
+	level_ptr lvl_;
+	std::string level_cfg_, return_cfg_;
+	level_runner runner_{lvl_, level_cfg_, return_cfg_};
+};
+
+TEST_F(LevelRunnerGl, PauseTitleHoldsWhilePausedAndFadesAfter)
+{
+	runner_.toggle_pause();
+	EXPECT_TRUE(runner_.paused());
+	EXPECT_EQ(scene_title_duration(), INT_MAX);
+	runner_.toggle_pause();
+	EXPECT_FALSE(runner_.paused());
+	EXPECT_EQ(scene_title_duration(), 25);
+}
+
+TEST_F(LevelRunnerGl, PauseMenuResults)
+{
+	struct row {
+		PAUSE_GAME_RESULT result;
+		bool with_player, done, quit, quit_record;
+		const char *return_cfg;
+	};
+	const row rows[] = {
+	    {PAUSE_GAME_QUIT, true, true, true, true, ""},
+	    {PAUSE_GAME_QUIT, false, true, true, false, ""},
+	    {PAUSE_GAME_GO_TO_TITLESCREEN, true, true, false, false, "titlescreen.cfg"},
+	    {PAUSE_GAME_CONTINUE, true, false, false, false, ""},
+	};
+	for(const row &r : rows) {
+		SCOPED_TRACE(int(r.result));
+		level_ptr lvl(load_quietly(r.with_player ? "start.cfg" : "next.cfg"));
+		lvl->set_as_current_level();
+		std::string cfg, back;
+		level_runner runner(lvl, cfg, back);
+		runner.handle_pause_game_result(r.result);
+		EXPECT_EQ(runner.done(), r.done);
+		EXPECT_EQ(runner.quit(), r.quit);
+		EXPECT_EQ(back, r.return_cfg);
+		const std::string records = stats_text();
+		EXPECT_EQ(records.find("\"quit\"") != std::string::npos, r.quit_record) << records;
+		if(r.quit_record) {
+			EXPECT_NE(records.find("\"x\""), std::string::npos) << records;
+		}
+	}
+}
+
+TEST_F(LevelRunnerGl, CurrentRunnerNestsAndRestores)
+{
+	EXPECT_EQ(level_runner::get_current(), nullptr);
+	{
+		const level_runner::current_scope outer(runner_);
+		EXPECT_EQ(level_runner::get_current(), &runner_);
+		std::string cfg, back;
+		level_runner inner(lvl_, cfg, back);
+		try {
+			const level_runner::current_scope scope(inner);
+			EXPECT_EQ(level_runner::get_current(), &inner);
+			throw multiplayer_exception();
+		} catch(const multiplayer_exception &) {
+		}
+		EXPECT_EQ(level_runner::get_current(), &runner_);
+	}
+	EXPECT_EQ(level_runner::get_current(), nullptr);
+}
+
+TEST_F(LevelRunnerGl, WindowResizeTellsThePlayer)
+{
+	runner_.on_window_resize(resize_event(1000, 750));
+	EXPECT_EQ(var(hero(), "size"), json::parse("[1000, 750]"));
+
+	level_ptr empty(load_quietly("next.cfg"));
+	std::string cfg, back;
+	level_runner runner(empty, cfg, back);
+	runner.on_window_resize(resize_event(640, 480));
+}
+
+// Each transition name: the time one portal takes, in frames. Flip folds
+// the old level and unfolds the new one; fade and the iris (for any name
+// not known, a misspelling included) run the way out only.
+TEST_F(LevelRunnerGl, TransitionFramesByName)
+{
+	struct row {
+		const char *name;
+		int min_frames, max_frames;
+	};
+	const row rows[] = {{"instant", 0, 20}, {"fade", 21, 41}, {"flip", 42, 80}, {"fdae", 21, 41}, {"", 21, 41}};
+	for(const row &r : rows) {
+		SCOPED_TRACE(r.name);
+		lvl_.reset(load_quietly("start.cfg"));
+		lvl_->set_as_current_level();
+		bool ended = false;
+		const int ms = take(to("next.cfg", r.name), &ended);
+		EXPECT_TRUE(ended);
+		EXPECT_EQ(lvl_->id(), "next.cfg");
+		EXPECT_EQ(level_cfg_, "next.cfg");
+		EXPECT_GE(ms, r.min_frames * FRAME);
+		EXPECT_LT(ms, (r.max_frames + 1) * FRAME);
+	}
+}
+
+TEST_F(LevelRunnerGl, LevelChangeMovesThePlayerAndTellsIt)
+{
+	const entity_ptr h = hero();
+	take(to("next.cfg"));
+	EXPECT_EQ(lvl_->player(), h);
+	EXPECT_EQ(h->x(), 300);
+	EXPECT_EQ(h->y(), 150);
+	EXPECT_EQ(var(h, "entered"), variant(1));
+	EXPECT_EQ(level::current(), lvl_.get());
+	EXPECT_EQ(scene_title_duration(), 150);
+	EXPECT_FALSE(runner_.done());
+}
+
+// Where the player lands: the label's object with its teleport offset (the
+// object faces left, so 10 pixels to its left), unless an edge text is given.
+TEST_F(LevelRunnerGl, DestinationLabelAndEdgeTexts)
+{
+	struct row {
+		const char *label, *edge;
+		int x, y;
+	};
+	// x -1: the right edge less 128.
+	const row rows[] = {{"door", "", 390, 195},
+	                    {"east", "", 910, 245},
+	                    {"nobody", "", 300, 150},
+	                    {"door", "left", 32, -1},
+	                    {"door", "right", -1, -1}};
+	for(const row &r : rows) {
+		SCOPED_TRACE(std::string(r.label) + "/" + r.edge);
+		lvl_.reset(load_quietly("start.cfg"));
+		lvl_->set_as_current_level();
+		const entity_ptr h = hero();
+		level::portal p = to("next.cfg");
+		p.dest_label = r.label;
+		p.dest_str = r.edge;
+		take(p);
+		EXPECT_EQ(h->x(), r.x >= 0 ? r.x : lvl_->boundaries().x2() - 128);
+		if(r.y >= 0) {
+			EXPECT_EQ(h->y(), r.y);
+		}
+	}
+}
+
+TEST_F(LevelRunnerGl, SavedGameLeavesThePlayerOut)
+{
+	const entity_ptr h = hero();
+	level::portal p = to("next.cfg");
+	p.saved_game = true;
+	take(p);
+	EXPECT_EQ(lvl_->id(), "next.cfg");
+	EXPECT_EQ(lvl_->player(), entity_ptr());
+	EXPECT_TRUE(var(h, "entered").is_null());
+	EXPECT_EQ(h->x(), 100);
+}
+
+// Inside the level: the label's object at -150 hundredths is at pixel -2;
+// no "enter_level", and the cycle goes on.
+TEST_F(LevelRunnerGl, TeleportInsideTheLevel)
+{
+	const entity_ptr h = hero();
+	lvl_->get_entity_by_label("door")->set_centi_x(-150);
+	const level *before = lvl_.get();
+	level::portal p = to("");
+	p.dest_label = "door";
+	bool ended = true;
+	take(p, &ended);
+	EXPECT_FALSE(ended);
+	EXPECT_EQ(lvl_.get(), before);
+	EXPECT_EQ(level_cfg_, "");
+	EXPECT_EQ(h->x(), -12);
+	EXPECT_EQ(h->y(), 295);
+	EXPECT_TRUE(var(h, "entered").is_null());
+}
+
+TEST_F(LevelRunnerGl, NewPlayableTakesOverOnTeleport)
+{
+	const entity_ptr h = hero();
+	const level_ptr pair(load_quietly("pair.cfg"));
+	level::portal p = to("");
+	p.new_playable = pair->players()[1];
+	p.new_playable->set_label("twin");
+	take(p);
+	EXPECT_EQ(var(h, "changed_to"), variant("twin"));
+	EXPECT_EQ(lvl_->player(), p.new_playable);
+	EXPECT_EQ(p.new_playable->x(), 300);
+}
+
+TEST_F(LevelRunnerGl, AnotherNumberOfSlotsEndsTheRun)
+{
+	lvl_->force_enter_portal(to("pair.cfg"));
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(runner_.take_portal(), multiplayer_exception);
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(runner_.done());
+	EXPECT_EQ(lvl_->id(), "pair.cfg");
+	EXPECT_EQ(level_cfg_, "pair.cfg");
+}
+
+// Dead at cycle 100: the restart comes in the cycle where the count is 130,
+// in a fresh copy of the restore point's level.
+TEST_F(LevelRunnerGl, DeathRestartsThirtyCyclesLater)
+{
+	const entity_ptr h = hero();
+	h->save_checkpoint();
+	h->set_value("hitpoints", variant(0));
+	const level *dead_level = lvl_.get();
+	int restarted_at = -1;
+	testing::internal::CaptureStderr();
+	for(level_runner_probe::cycle(runner_) = 100; level_runner_probe::cycle(runner_) <= 140;
+	    ++level_runner_probe::cycle(runner_)) {
+		EXPECT_TRUE(runner_.handle_death_and_restart());
+		if(level_runner_probe::cycle(runner_) == 100) {
+			EXPECT_EQ(runner_.die_at(), 100);
+		}
+		if(restarted_at < 0 && lvl_.get() != dead_level) {
+			restarted_at = runner_.cycle();
+		}
+	}
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(restarted_at, 130);
+	EXPECT_EQ(runner_.die_at(), -1);
+	EXPECT_EQ(var(h, "deaths"), variant(1));
+	EXPECT_EQ(lvl_->id(), "start.cfg");
+	const entity_ptr back = lvl_->player();
+	GTEST_ASSERT_TRUE(back);
+	EXPECT_NE(back, h);
+	EXPECT_EQ(var(back, "loaded"), variant(1));
+	EXPECT_TRUE(back->saved_checkpoint());
+	EXPECT_EQ(level::current(), lvl_.get());
+	EXPECT_NE(stats_text().find("\"die\""), std::string::npos);
+}
+
+TEST_F(LevelRunnerGl, DeathWithoutRestorePointEndsTheRun)
+{
+	hero()->set_value("hitpoints", variant(0));
+	level_runner_probe::cycle(runner_) = 10;
+	EXPECT_TRUE(runner_.handle_death_and_restart());
+	level_runner_probe::cycle(runner_) = 40;
+	EXPECT_FALSE(runner_.handle_death_and_restart());
+}
+
+TEST_F(LevelRunnerGl, TwoPlayerDeathStartsNoTimer)
+{
+	lvl_.reset(load_quietly("pair.cfg"));
+	lvl_->player()->set_value("hitpoints", variant(0));
+	level_runner_probe::cycle(runner_) = 5;
+	EXPECT_TRUE(runner_.handle_death_and_restart());
+	EXPECT_EQ(runner_.die_at(), -1);
+}
+
+// end_game() from a script marks the level; the screen then waits for a key
+// (ending the run) or the window closing (which also quits).
+TEST_F(LevelRunnerGl, EndOfGameScreen)
+{
+	EXPECT_FALSE(runner_.handle_end_game());
+	hero()->handle_event("finish");
+	GTEST_ASSERT_TRUE(lvl_->end_game());
+
+	struct row {
+		Uint8 type;
+		bool quit;
+	};
+	for(const row &r : {row{SDL_KEYDOWN, false}, row{SDL_QUIT, true}}) {
+		SCOPED_TRACE(int(r.type));
+		std::string cfg, back;
+		level_runner runner(lvl_, cfg, back);
+		SDL_Event event = {};
+		event.type = r.type;
+		SDL_PushEvent(&event);
+		const Uint32 start = SDL_GetTicks();
+		EXPECT_TRUE(runner.handle_end_game());
+		EXPECT_GE(SDL_GetTicks() - start, Uint32(21 * FRAME + 19 * 40));
+		EXPECT_TRUE(runner.done());
+		EXPECT_EQ(runner.quit(), r.quit);
+	}
+}
+} // namespace
