@@ -345,6 +345,28 @@ TEST_F(BundledGameGl, WalkerTurnsAtTheWall)
 	EXPECT_LT(walker->x(), x - 40);
 }
 
+TEST_F(BundledGameGl, HeroWalksThroughTheWalkerAndEndsItFromAbove)
+{
+	const level_ptr lvl = play("level1.cfg");
+	cycles(*lvl, 2);
+	const entity_ptr hero = lvl->player(), walker = first_of_type(*lvl, "walker");
+	ASSERT_TRUE(walker);
+	hero->set_pos(walker->x() + 4, walker->y());
+	cycles(*lvl, 10);
+	EXPECT_TRUE(first_of_type(*lvl, "walker"));
+	EXPECT_EQ(hero->feet_y(), GROUND_Y);
+
+	hero->set_pos(walker->x(), walker->y() - 60);
+	hero->set_value("velocity_y", variant(100));
+	int lowest_speed = 0;
+	for(int i = 0; i != 30; ++i) {
+		cycles(*lvl, 1);
+		lowest_speed = std::min(lowest_speed, hero->get_value("velocity_y").as_int());
+	}
+	EXPECT_FALSE(first_of_type(*lvl, "walker"));
+	EXPECT_LE(lowest_speed, -700);
+}
+
 TEST_F(BundledGameGl, SpringThrowsTheHeroHigh)
 {
 	const level_ptr lvl = play("level1.cfg");
