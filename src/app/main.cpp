@@ -38,6 +38,7 @@
 #include "graphics/texture_frame_buffer.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
+#include "ingame/loading_screen.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "net/stats.hpp"
@@ -48,6 +49,7 @@
 #include "values/checksum.hpp"
 #include "values/difficulty.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -136,26 +138,31 @@ variant parse_data_document(const std::string &name)
 	return json::parse_from_file(module::map_file(name));
 }
 
-// The shared data, in the order the game needs it. A document that cannot
-// be read or parsed throws json::parse_error.
-void load_shared_data()
+// The shared data, in the order the game needs it, behind the loading
+// screen. A document that cannot be read or parsed throws json::parse_error.
+void load_shared_data(loading_screen &loader, variant &preload)
 {
 	sound::init_music(parse_data_document("data/music.cfg"));
 
 	// "data/fonts.<locale>.cfg" when the locale has one, else "data/fonts.cfg".
 	graphical_font::init_for_locale(get_locale());
 
-	// Read so that a broken list stops start-up here; the textures and
-	// objects it names are loaded by the game as it needs them.
-	const variant preload = parse_data_document("data/preload.cfg");
-	(void)preload;
+	preload = parse_data_document("data/preload.cfg");
+	const variant list = preload["preload"];
+	loader.set_number_of_items((list.is_list() ? list.num_elements() : 0) + 7);
 
 	custom_object::init();
+	loader.draw_and_increment(translate("Initializing custom object functions"));
 	init_custom_object_functions(parse_data_document("data/functions.cfg"));
+	loader.draw_and_increment(translate("Initializing textures"));
+	loader.load(preload);
+	loader.draw_and_increment(translate("Initializing tiles"));
 	tile_map::init(parse_data_document("data/tiles.cfg"));
 
+	loader.draw_and_increment(translate("Initializing GUI"));
 	const variant gui = parse_data_document(preferences::load_compiled() ? "data/compiled/gui.cfg" : "data/gui.cfg");
 	gui_section::init(gui);
+	loader.draw_and_increment(translate("Initializing GUI"));
 	framed_gui_element::init(gui);
 }
 
@@ -175,8 +182,10 @@ bool quit_requested()
 int run_loaded(const command_line::startup_options &options, const std::string &start_level)
 {
 	const graphics::texture::manager textures;
+	variant preload;
+	loading_screen loader;
 	try {
-		load_shared_data();
+		load_shared_data(loader, preload);
 	} catch(const json::parse_error &e) {
 		std::cerr << "ERROR PARSING: " << e.error_message() << "\n";
 		return -1;
@@ -185,6 +194,7 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 		return -1;
 	}
 	gles2::init_default_shaders();
+	loader.draw(translate("Loading level"));
 
 	if(!options.skip_tests && !test::run_tests()) {
 		return -1;
@@ -192,6 +202,7 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 	if(options.tests_only) {
 		return 0;
 	}
+	loader.finish_loading();
 	if(quit_requested()) {
 		return 0;
 	}
