@@ -6,7 +6,7 @@
 #   bash bench/startup_bench.sh [BUILD_DIR] [RUNS]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-5}
 cd "$root" || exit 1
 home=$(mktemp -d)
