@@ -10,7 +10,7 @@ packages=(
   libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev
   libboost-dev libboost-regex-dev libboost-system-dev
-  libx11-dev xvfb xauth xdotool fonts-dejavu-core
+  libx11-dev xvfb xauth xdotool x11-apps fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
