@@ -90,11 +90,11 @@ LEVELS = {
             "............................................................",
             "...........................C.C.C............................",
             "............................................................",
-            "........................M...............C.C.................",
+            "........................................C.C.................",
             "..........C.C...............................................",
             "............................................................",
             "..........................................pppp..............",
-            "..H.......................W......................S.......D..",
+            "..H...........M.....................W............S.......D..",
             "gggggggggggggg~~~~~~~~~~~~~~~~gggggggggggggggggggggggggggggg",
             "gggggggggggggg~~~~~~~~~~~~~~~~gggggggggggggggggggggggggggggg",
             "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
@@ -141,6 +141,8 @@ def objects(grid):
     return found
 
 
+# The water's colour is taken away from what lies behind it: less red and
+# a little less green leave the sky and the tiles a clear blue.
 def water_rect(grid):
     cells = [(col, row) for row, line in enumerate(grid) for col, c in enumerate(line) if c == "~"]
     if not cells:
@@ -191,7 +193,7 @@ def write_level(name, spec):
     out.append("\t},")
     water = water_rect(grid)
     if water:
-        out.append("\twater: {area: [{rect: [%d, %d, %d, %d], color: [70, 120, 200, 150]}]}," % tuple(water))
+        out.append("\twater: {area: [{rect: [%d, %d, %d, %d], color: [70, 35, 0, 255]}]}," % tuple(water))
     door = [o for o in objs if o["type"] == "door"]
     if door:
         d = door[0]
