@@ -170,13 +170,8 @@ def write_level(name, spec):
     height = len(grid) * CELL
     objs = objects(grid) + spec.get("extra_objects", [])
     if spec.get("speech"):
-        # One object a line: bitmap-font lines advance by less than their
-        # drawn height, so each line is its own text.
-        lines = ["Welcome to Tarnwick!", "Run with the arrow keys, jump with the jump key",
-                 "and gather the coins. The door at the end leads on."]
-        for i, line in enumerate(lines):
-            objs.append({"type": "level_start_speech", "x": 400, "y": 120 + 28 * i,
-                         "text": {"text": line, "font": "white_outline", "size": 2, "align": 0}})
+        # Its handler opens the speech dialog on the first cycle.
+        objs.append({"type": "level_start_speech", "x": 400, "y": 160})
     out = ["// Written by scripts/make_game_levels.py from its map of this level.", "{"]
     out.append('\tid: "%s",' % name)
     out.append('\ttitle: "%s",' % spec["title"])

@@ -439,15 +439,22 @@ TEST_F(BundledGameGl, TitleScreenLeadsIntoTheFirstLevel)
 	EXPECT_EQ(coins_of(*lvl->player()), 3);
 }
 
-TEST_F(BundledGameGl, FirstLevelGreetsTheHeroThenTheGreetingGoes)
+TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 {
 	const level_ptr lvl = play("level1.cfg");
-	const entity_ptr speech = first_of_type(*lvl, "level_start_speech");
-	ASSERT_TRUE(speech);
-	cycles(*lvl, 10);
 	EXPECT_TRUE(first_of_type(*lvl, "level_start_speech"));
-	cycles(*lvl, 320);
+	cycles(*lvl, 2);
+	EXPECT_TRUE(lvl->current_speech_dialog());
 	EXPECT_FALSE(first_of_type(*lvl, "level_start_speech"));
+	// The game goes on under it: the hero runs.
+	const int x = lvl->player()->x();
+	cycles(*lvl, 50, {controls::CONTROL_RIGHT});
+	EXPECT_GT(lvl->player()->x(), x + 100);
+	// Two pages of five seconds each, then none.
+	cycles(*lvl, 400);
+	EXPECT_TRUE(lvl->current_speech_dialog());
+	cycles(*lvl, 100);
+	EXPECT_FALSE(lvl->current_speech_dialog());
 }
 
 TEST_F(BundledGameGl, HeadsUpDisplayDrawsOverEveryLevel)
