@@ -450,8 +450,8 @@ TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 	const int x = lvl->player()->x();
 	cycles(*lvl, 50, {controls::CONTROL_RIGHT});
 	EXPECT_GT(lvl->player()->x(), x + 100);
-	// Two pages of five seconds each, then none.
-	cycles(*lvl, 400);
+	// Two pages of three and a half seconds each, then none.
+	cycles(*lvl, 250);
 	EXPECT_TRUE(lvl->current_speech_dialog());
 	cycles(*lvl, 100);
 	EXPECT_FALSE(lvl->current_speech_dialog());
@@ -487,9 +487,11 @@ TEST_F(BundledGameGl, DrawnFrameShowsSkyGroundHeroAndDisplay)
 	const int cam_x = last_draw_position().x / 100, cam_y = last_draw_position().y / 100;
 	// The sky colour of the meadow background far above everything.
 	EXPECT_EQ(rgb(700, 10), (std::vector<int>{0x78, 0xaa, 0xeb}));
-	// Grass on the ground row, dirt below it.
+	// Grass on the ground row.
 	EXPECT_EQ(rgb(200, GROUND_Y - cam_y + 2), (std::vector<int>{88, 170, 60}));
-	EXPECT_EQ(rgb(200, GROUND_Y - cam_y + 34), (std::vector<int>{132, 88, 52}));
+	// The greeting's speech dialog over the bottom of the screen, in the
+	// pane colour the dialog fills with.
+	EXPECT_EQ(rgb(200, 570), (std::vector<int>{85, 53, 53}));
 	// The hero's green cloak in the middle of its frame.
 	const entity_ptr hero = lvl->player();
 	EXPECT_EQ(rgb(hero->x() - cam_x + 32, hero->y() - cam_y + 40), (std::vector<int>{40, 140, 90}));
