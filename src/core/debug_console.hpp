@@ -4,7 +4,10 @@
 // the list.
 
 #include <deque>
+#include <map>
 #include <string>
+
+#include "core/decimal.hpp"
 
 namespace debug_console
 {
@@ -14,4 +17,14 @@ namespace debug_console
 void add_message(const std::string &text);
 // Oldest first.
 const std::deque<std::string> &messages();
+
+// The debug charts scripts plot: per chart, one sample a cycle, oldest
+// first, fewer than 1000 cycles. Recorded only; the console draws them.
+struct graph_sample {
+	int cycle;
+	decimal value;
+};
+// A second sample in the same cycle replaces that cycle's sample.
+void add_graph_sample(const std::string &id, int cycle, decimal value);
+const std::map<std::string, std::deque<graph_sample>> &graphs();
 } // namespace debug_console

@@ -96,14 +96,11 @@ expression_ptr generate_function_expression(const formula_function &fn, const ar
 
 namespace
 {
-// The user-function calls being executed, innermost last, and whether a
-// recursion is being unrolled. Both return to idle on every exit.
-// Read on every call of a user function: inlined.
-__attribute__((always_inline)) inline std::vector<const formula_function_expression *> &user_call_stack()
-{
-	static std::vector<const formula_function_expression *> stack;
-	return stack;
-}
+// The innermost user-function call being executed (null outside every
+// call), and whether a recursion is being unrolled. Both return to idle on
+// every exit. Read on every call of a user function: plain statics, which
+// need no initialisation check.
+const formula_function_expression *innermost_user_call = nullptr;
 
 bool &unrolling_recursion()
 {
@@ -118,9 +115,20 @@ constexpr size_t MAX_SPARE_CALLABLES = 64;
 
 constexpr size_t MAX_UNROLLED_LEVELS = 250000;
 
-struct user_call_scope {
-	explicit user_call_scope(const formula_function_expression *e) { user_call_stack().push_back(e); }
-	~user_call_scope() { user_call_stack().pop_back(); }
+// Makes a call the innermost one for its lifetime, then restores the caller.
+class user_call_scope
+{
+public:
+	explicit user_call_scope(const formula_function_expression *e) : caller_(innermost_user_call)
+	{
+		innermost_user_call = e;
+	}
+	~user_call_scope() { innermost_user_call = caller_; }
+	user_call_scope(const user_call_scope &) = delete;
+	user_call_scope &operator=(const user_call_scope &) = delete;
+
+private:
+	const formula_function_expression *caller_;
 };
 
 struct unrolling_scope {
@@ -207,8 +215,8 @@ variant formula_function_expression::execute(const formula_callable &variables) 
 		report_failed_precondition(variables);
 	}
 	variant result;
-	if(!body_->base_cases().empty() && !unrolling_recursion() && !user_call_stack().empty() &&
-	   user_call_stack().back() == this && unroll_recursion(callable, result)) {
+	if(!body_->base_cases().empty() && !unrolling_recursion() && innermost_user_call == this &&
+	   unroll_recursion(callable, result)) {
 		return result;
 	}
 	{

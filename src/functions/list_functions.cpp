@@ -18,6 +18,7 @@
 #include "functions/array_callable.hpp"
 #include "functions/list_iteration_functions.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/list_filling.hpp"
 
 namespace game_logic
 {
@@ -54,15 +55,12 @@ private:
 		const int64_t length = (finish - start + step - 1) / step;
 		ASSERT_MSG(length <= MAX_RANGE_LENGTH, "range would hold ", length, " elements; at most ", MAX_RANGE_LENGTH,
 		           " are allowed");
-		std::vector<variant> values;
-		values.reserve(length);
+		variant *values = nullptr;
+		variant result = new_filled_list(size_t(length), &values);
 		for(int64_t i = 0; i != length; ++i) {
-			values.push_back(variant(int(start + i * step)));
+			values[descending ? length - 1 - i : i] = variant(int(start + i * step));
 		}
-		if(descending) {
-			std::reverse(values.begin(), values.end());
-		}
-		return variant(&values);
+		return result;
 	}
 };
 

@@ -6,6 +6,7 @@
 #include "core/test_registry.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
+#include "values/list_filling.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
 
@@ -185,17 +186,20 @@ private:
 	variant execute(const formula_callable &variables) const override
 	{
 		const variant list = args()[0]->evaluate(variables);
+		if(args().size() != 3 && !list.is_map()) {
+			// One result per element, written straight into the list.
+			variant *out = nullptr;
+			variant results = new_filled_list(size_t(list.num_elements()), &out);
+			for_each_element(list, variables, args()[1], [&](const variant &, variant &&r) { *out++ = std::move(r); });
+			return results;
+		}
 		std::vector<variant> results;
 		if(args().size() == 3) {
 			named_form(list, variables, results);
-		} else if(list.is_map()) {
+		} else {
 			results.reserve(list.num_elements());
 			for_each_entry(list, variables, args()[1], true,
 			               [&](const std::pair<const variant, variant> &, const variant &r) { results.push_back(r); });
-		} else {
-			results.reserve(list.num_elements());
-			for_each_element(list, variables, args()[1],
-			                 [&](const variant &, const variant &r) { results.push_back(r); });
 		}
 		return variant(&results);
 	}

@@ -11,6 +11,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "level/screen_position.hpp"
 #include "level/solid_char_index.hpp"
 #include "object_functions/gui_algorithm.hpp"
+#include "object_functions/level_commands.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/background.hpp"
@@ -52,7 +54,7 @@ class formula_callable_definition;
 class level;
 typedef boost::intrusive_ptr<level> level_ptr;
 
-class level : public pathfinding::level_view, public ::level_view
+class level : public pathfinding::level_view, public ::level_view, public level_commands
 {
 public:
 	struct portal {
@@ -157,14 +159,14 @@ public:
 	void set_end_game() override { end_game_ = true; }
 
 	// --- Objects, players and groups. ---
-	void add_character(const entity_ptr &e);
-	void add_player(const entity_ptr &e);
+	void add_character(const entity_ptr &e) override;
+	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
 	void set_multiplayer_slot(int slot);
 	void erase_char(entity_ptr e);
 	// Drops the label entry and every place in the object list and empties
 	// the solid cache; groups and players stay as they are.
-	void remove_character(entity_ptr e);
+	void remove_character(entity_ptr e) override;
 
 	const std::vector<entity_ptr> &get_chars() const { return chars_; }
 	const std::vector<entity_ptr> &chars() const override { return chars_; }
@@ -324,6 +326,42 @@ public:
 	bool execute_command(const variant &command) override;
 	static const game_logic::formula_callable_definition &get_formula_definition();
 
+	// --- Rewind backups and prediction (level/level_backup.cpp). ---
+	// The level's objects at one cycle: copies that refer to each other, not
+	// to the live objects.
+	struct backup_snapshot {
+		uint32_t rng_seed = 0;
+		int cycle = 0;
+		std::vector<entity_ptr> chars;
+		std::vector<entity_ptr> players;
+		std::vector<std::vector<entity_ptr>> groups;
+		entity_ptr player;
+		entity_ptr script_player;
+	};
+	typedef std::shared_ptr<backup_snapshot> backup_snapshot_ptr;
+	// At most this many snapshots are kept; the oldest goes first.
+	static const size_t MAX_BACKUPS = 250;
+	// Appends a snapshot of this cycle, unless the newest already is one.
+	void backup();
+	// Restores the newest snapshot and drops it; nothing without one.
+	void revert_to_backup();
+	// Rewinds to the newest snapshot not after the cycle; never past the
+	// oldest.
+	void reverse_to_cycle(int cycle);
+	// The oldest snapshot's cycle, or this cycle without snapshots.
+	int earliest_backup_cycle() const;
+	// Makes the other level continue from this level's present state.
+	void transfer_state_to(level &other);
+	// Runs the level ahead to the last recorded control cycle and gives the
+	// object's copies through time, newest first; the level, its history and
+	// the random seed are then as they were.
+	std::vector<entity_ptr> predict_future(entity_ptr obj);
+	// The object's copies in the snapshots (this cycle's included), newest
+	// first, one per cycle, down to the lowest cycle (-1: all).
+	std::vector<entity_ptr> trace_past(entity_ptr obj, int lowest_cycle);
+	const std::deque<backup_snapshot_ptr> &backups() const { return backups_; }
+	entity_ptr script_player() const { return script_player_; }
+
 	// --- Drawing (level/level_draw.cpp). ---
 	// The background pass: the background over the drawing space, skipping
 	// what opaque rectangles cover; without one the frame is cleared to
@@ -397,6 +435,43 @@ public:
 	const level_tile *get_tile_at(int x, int y) const;
 	// The first pattern variation count above 1 at the tile cell, else 1.
 	int variations(int xtile, int ytile) const;
+
+	// --- Sub-levels and shifting (level/sub_level.cpp). ---
+	// Brings the named sub-level in at (x, y): its offset from its base
+	// becomes (x, y) minus the base, and with add_objects copies of its
+	// objects, with new labels, join this level and hear "start_level". An
+	// active sub-level activated with add_objects is deactivated first.
+	void add_sub_level(const std::string &name, int x, int y, bool add_objects);
+	// Takes back its copies that are not active now and rebuilds the solid
+	// grids from the sub-levels still active.
+	void remove_sub_level(const std::string &name);
+	// Moves every object, the boundaries, the active sub-levels and the
+	// camera by the offset; each object hears "cosmic_shift".
+	void shift_level_position(int xoffset, int yoffset);
+	// Puts e at pixel (x, y), settled out of solid ground, and moves its
+	// position-valued editor variables along; false, leaving e at its old
+	// whole-pixel position, when it cannot be settled there.
+	bool relocate_object(const entity_ptr &e, int x, int y);
+	// The solid and standable grids become the union of the active
+	// sub-levels' grids at their offsets.
+	void merge_sub_level_solidity();
+	// Adds the active sub-levels' grids to the level's (a tile refresh keeps
+	// their ground this way).
+	void add_sub_level_solidity();
+
+	// What the object functions do to the level.
+	void add_object_to_level(const entity_ptr &e) override;
+	void remove_object_from_level(const entity_ptr &e) override;
+	entity_ptr object_with_label(const std::string &label) const override;
+	int create_group() override;
+	void move_to_group(const entity_ptr &e, int group) override;
+	int active_objects_in_group(int group) const override;
+	bool rect_is_solid(const rect &r) const override;
+	bool rect_is_standable(const rect &r) const override;
+	void set_area_solidity(const rect &r, bool solid) override;
+	void tile_definitions_at(int x, int y, std::vector<const level_object *> &out) const override;
+	void request_teleport(const teleport_request &request) override;
+	void shift_whole_level(int dx, int dy) override;
 
 protected:
 	// For levels that stand in a processing cycle of their own.
@@ -532,6 +607,16 @@ private:
 	std::vector<solid_color_rect> solid_color_rects_;
 	// Set by each tile refresh; the next draw rebuilds the draw layers.
 	bool tile_draw_layers_stale_ = true;
+
+	// --- Rewind backups. ---
+	// Into the given snapshot's storage when nothing else holds it.
+	backup_snapshot_ptr make_snapshot(backup_snapshot_ptr reuse = backup_snapshot_ptr()) const;
+	void restore_from_backup(const backup_snapshot &snapshot);
+	// Releases the references among a dropped snapshot's copies, except
+	// those of the objects kept.
+	static void discard_snapshot(const backup_snapshot &snapshot, const std::vector<entity_ptr> &kept = {});
+	// Oldest first, one per cycle at the end.
+	std::deque<backup_snapshot_ptr> backups_;
 
 	// Copies are not live levels.
 	bool live_ = false;

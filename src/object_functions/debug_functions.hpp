@@ -1,0 +1,67 @@
+#pragma once
+// debug_rect, plot_x, plot_y, debug_chart, begin_script and end_script:
+// debugging aids that mark the level for a frame or plot a chart, and the
+// start and end of the level's movement scripts.
+//
+// The scene drawer and the level live above this folder and fill the hooks
+// below; until they do, rectangles are dropped and scripts do not start.
+
+#include <functional>
+#include <string>
+
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "objects/object_commands.hpp"
+
+namespace debug_function_hooks
+{
+// Shows a rectangle of level pixels for one frame.
+std::function<void(const rect &area)> &add_debug_rect();
+// Starts the level's movement script of that id for the object; an
+// unknown id does nothing.
+std::function<void(level_view &lvl, const std::string &id, entity &obj)> &begin_movement_script();
+// Ends the most recently started movement script, if any.
+std::function<void(level_view &lvl)> &end_movement_script();
+} // namespace debug_function_hooks
+
+// Runs against any callable, the level included.
+class add_debug_rect_command : public game_logic::command_callable
+{
+public:
+	explicit add_debug_rect_command(const rect &area) : area_(area) {}
+	void execute(game_logic::formula_callable &target) const override;
+	const rect &area() const { return area_; }
+
+private:
+	rect area_;
+};
+
+// Adds a sample, in the current level's cycle, to the chart of that id.
+class add_debug_chart_command : public game_logic::command_callable
+{
+public:
+	add_debug_chart_command(const std::string &id, decimal value) : id_(id), value_(value) {}
+	void execute(game_logic::formula_callable &target) const override;
+
+private:
+	std::string id_;
+	decimal value_;
+};
+
+class begin_script_command : public entity_command_callable
+{
+public:
+	explicit begin_script_command(const std::string &id) : id_(id) {}
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &obj) const override;
+
+private:
+	std::string id_;
+};
+
+class end_script_command : public entity_command_callable
+{
+public:
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &obj) const override;
+};

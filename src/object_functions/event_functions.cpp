@@ -1,0 +1,385 @@
+#include "object_functions/event_functions.hpp"
+
+#include <string>
+
+#include "core/asserts.hpp"
+#include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "object_functions/level_commands.hpp"
+#include "object_functions/object_function_table.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/object_commands.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/type_error.hpp"
+#include "values/variant_utils.hpp"
+
+using game_logic::args_list;
+using game_logic::formula_callable;
+using game_logic::formula_callable_ptr;
+using game_logic::function_expression;
+
+namespace
+{
+int recursion_depth = 0;
+
+// Lowers the depth however the delivery ends.
+struct depth_scope {
+	depth_scope() { ++recursion_depth; }
+	~depth_scope() { --recursion_depth; }
+	depth_scope(const depth_scope &) = delete;
+	depth_scope &operator=(const depth_scope &) = delete;
+};
+
+// The entity an object value is: the type error naming object for any other
+// value, "could not convert type" for an object of another class.
+entity &entity_argument(const variant &v)
+{
+	if(!v.is_callable()) {
+		v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
+	}
+	entity *e = dynamic_cast<entity *>(v.mutable_callable());
+	if(!e) {
+		throw type_error("could not convert type");
+	}
+	return *e;
+}
+
+// The level a script value is, with the same two errors.
+level_commands &level_argument(const variant &v)
+{
+	if(!v.is_callable()) {
+		v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
+	}
+	level_commands *lvl = level_commands::of(v.as_callable());
+	if(!lvl) {
+		throw type_error("could not convert type");
+	}
+	return *lvl;
+}
+
+class fire_event_command : public entity_command_callable
+{
+public:
+	fire_event_command(entity_ptr target, const std::string &event, formula_callable_ptr arg)
+	    : target_(std::move(target)), event_(event), arg_(std::move(arg))
+	{
+	}
+
+	using entity_command_callable::execute;
+	void execute(level_view &, entity &obj) const override
+	{
+		ASSERT_MSG(recursion_depth < MAX_FIRE_EVENT_DEPTH, "INFINITE (or too deep?) RECURSION FOR EVENT ", event_);
+		const depth_scope depth;
+		entity &target = target_ ? *target_ : obj;
+		target.handle_event(event_, arg_.get());
+	}
+
+private:
+	entity_ptr target_;
+	std::string event_;
+	formula_callable_ptr arg_;
+};
+
+class fire_event_function : public function_expression
+{
+public:
+	explicit fire_event_function(const args_list &args) : function_expression("fire_event", args, 1, 3) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		entity_ptr target;
+		std::string event;
+		variant arg;
+		switch(args().size()) {
+		case 1:
+			event = args()[0]->evaluate(variables).as_string();
+			break;
+		case 2: {
+			const variant first = args()[0]->evaluate(variables);
+			if(first.is_null()) {
+				return variant();
+			}
+			if(first.is_string()) {
+				event = first.as_string();
+				arg = args()[1]->evaluate(variables);
+			} else {
+				target.reset(&entity_argument(first));
+				event = args()[1]->evaluate(variables).as_string();
+			}
+			break;
+		}
+		default: {
+			const variant first = args()[0]->evaluate(variables);
+			if(first.is_null()) {
+				return variant();
+			}
+			target.reset(&entity_argument(first));
+			event = args()[1]->evaluate(variables).as_string();
+			arg = args()[2]->evaluate(variables);
+			break;
+		}
+		}
+		return variant(new fire_event_command(target, event, callable_from_map(arg)));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, fire_event,
+                      "fire_event((optional) object target, string id, (optional)callable arg): fires the event with "
+                      "the given id. Targets the current object by default, or target if given. Sends arg as the "
+                      "event argument if given");
+
+class proto_event_function : public function_expression
+{
+public:
+	explicit proto_event_function(const args_list &args) : function_expression("proto_event", args, 2, 3) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const std::string proto = args()[0]->evaluate(variables).as_string();
+		const std::string event = args()[1]->evaluate(variables).as_string();
+		formula_callable_ptr arg;
+		if(args().size() > 2) {
+			const variant v = args()[2]->evaluate(variables);
+			if(!v.is_callable()) {
+				v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
+			}
+			arg.reset(v.mutable_callable());
+		} else if(variables.refcount() > 0) {
+			// The context is shared only when something owns it: a handle on a
+			// callable nobody holds would delete it when the command goes.
+			arg.reset(const_cast<formula_callable *>(&variables));
+		}
+		ASSERT_MSG(recursion_depth < MAX_PROTO_EVENT_DEPTH, "Infinite (or too deep?) recursion in proto_event(", proto,
+		           ", ", event, ")");
+		return variant(new fire_event_command(entity_ptr(), proto + "_PROTO_" + event, arg));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, proto_event,
+                      "proto_event(prototype, event_name, (optional) arg): for the given prototype, fire the named "
+                      "event. e.g. proto_event('playable', 'process')");
+
+class schedule_command : public entity_command_callable
+{
+public:
+	schedule_command(int cycles, const variant &commands) : cycles_(cycles), commands_(commands) {}
+
+	using entity_command_callable::execute;
+	void execute(level_view &, entity &obj) const override { obj.add_scheduled_command(cycles_, commands_); }
+
+private:
+	int cycles_;
+	variant commands_;
+};
+
+class schedule_function : public function_expression
+{
+public:
+	explicit schedule_function(const args_list &args) : function_expression("schedule", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const int cycles = args()[0]->evaluate(variables).as_int();
+		return variant(new schedule_command(cycles, args()[1]->evaluate(variables)));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, schedule,
+                      "schedule(int cycles_in_future, list of commands): schedules the given list of commands to be "
+                      "run on the current object the given number of cycles in the future. Note that the object must "
+                      "be valid (not destroyed) and still present in the level for the commands to be run.");
+
+class set_var_command : public custom_object_command_callable
+{
+public:
+	set_var_command(const std::string &name, const variant &value) : name_(name), value_(value) {}
+
+	using custom_object_command_callable::execute;
+	void execute(level_view &, custom_object &obj) const override { obj.vars()->add(name_, value_); }
+
+private:
+	std::string name_;
+	variant value_;
+};
+
+class set_var_function : public function_expression
+{
+public:
+	explicit set_var_function(const args_list &args) : function_expression("set_var", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const std::string name = args()[0]->evaluate(variables).as_string();
+		return variant(new set_var_command(name, args()[1]->evaluate(variables)));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_var,
+                      "set_var(string varname, variant value): sets the variable named varname within the current "
+                      "object. Note that you should generally use set(vars.blah, x) rather than set_var('blah', x). "
+                      "The only exception is if you want to create the command and save it for later execution on an "
+                      "object you don't yet have access to -- most useful with the spawn() function.");
+
+class animation_command : public custom_object_command_callable
+{
+public:
+	explicit animation_command(const std::string &anim) : anim_(anim) {}
+
+	using custom_object_command_callable::execute;
+	void execute(level_view &, custom_object &obj) const override { obj.change_animation(anim_); }
+
+private:
+	std::string anim_;
+};
+
+class animation_function : public function_expression
+{
+public:
+	explicit animation_function(const args_list &args) : function_expression("animation", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		return variant(new animation_command(args()[0]->evaluate(variables).as_string()));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, animation,
+                      "animation(string id): changes the current object's animation to the given animation. "
+                      "time_in_animation is reset to 0.");
+
+class facing_command : public custom_object_command_callable
+{
+public:
+	explicit facing_command(int facing) : facing_(facing) {}
+
+	using custom_object_command_callable::execute;
+	void execute(level_view &, custom_object &obj) const override { obj.set_face_right(facing_ > 0); }
+
+private:
+	int facing_;
+};
+
+class facing_function : public function_expression
+{
+public:
+	explicit facing_function(const args_list &args) : function_expression("facing", args, 1, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		return variant(new facing_command(args()[0]->evaluate(variables).as_int()));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, facing,
+                      "facing(int new_facing): changes the current object's facing according to the value of "
+                      "new_facing (1 for right, otherwise left).");
+
+class move_to_standing_command : public entity_command_callable
+{
+public:
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &obj) const override { obj.move_to_standing(lvl, 10000); }
+};
+
+class move_to_standing_function : public function_expression
+{
+public:
+	explicit move_to_standing_function(const args_list &args) : function_expression("move_to_standing", args, 0, 0) {}
+
+private:
+	variant execute(const formula_callable &) const override { return variant(new move_to_standing_command); }
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, move_to_standing,
+                      "move_to_standing(): tries to move the object downwards if it's in the air, or upwards if it's "
+                      "in solid space, until it's standing on solid ground.");
+
+class set_group_command : public entity_command_callable
+{
+public:
+	explicit set_group_command(int group) : group_(group) {}
+
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &obj) const override
+	{
+		level_commands &commands = level_commands::of(lvl);
+		if(group_ >= 0) {
+			commands.move_to_group(entity_ptr(&obj), group_);
+		} else if(obj.group() < 0) {
+			commands.move_to_group(entity_ptr(&obj), commands.create_group());
+		}
+	}
+
+private:
+	int group_;
+};
+
+class set_group_function : public function_expression
+{
+public:
+	explicit set_group_function(const args_list &args) : function_expression("set_group", args, 0, 1) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const int group = args().empty() ? -1 : args()[0]->evaluate(variables).as_int();
+		return variant(new set_group_command(group));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_group,
+                      "set_group((optional)int group_id): sets the current object to have the given group id, or to "
+                      "be in no group if group_id is not given");
+
+class group_size_function : public function_expression
+{
+public:
+	explicit group_size_function(const args_list &args) : function_expression("group_size", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const variant level_value = args()[0]->evaluate(variables);
+		const level_commands &lvl = level_argument(level_value);
+		return variant(lvl.active_objects_in_group(args()[1]->evaluate(variables).as_int()));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, group_size,
+                      "group_size(level, int group_id) -> int: gives the number of objects in the object group given "
+                      "by group_id");
+
+class shift_level_position_command : public entity_command_callable
+{
+public:
+	shift_level_position_command(int xoffset, int yoffset) : xoffset_(xoffset), yoffset_(yoffset) {}
+
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &) const override
+	{
+		level_commands::of(lvl).shift_whole_level(xoffset_, yoffset_);
+	}
+
+private:
+	int xoffset_, yoffset_;
+};
+
+class cosmic_shift_function : public function_expression
+{
+public:
+	explicit cosmic_shift_function(const args_list &args) : function_expression("cosmic_shift", args, 2, 2) {}
+
+private:
+	variant execute(const formula_callable &variables) const override
+	{
+		const int x = args()[0]->evaluate(variables).as_int();
+		return variant(new shift_level_position_command(x, args()[1]->evaluate(variables).as_int()));
+	}
+};
+FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, cosmic_shift,
+                      "cosmic_shift(int xoffset, int yoffet): adjust position of all objects and tiles in the level "
+                      "by the given offset");
+} // namespace
+
+int event_recursion_depth()
+{
+	return recursion_depth;
+}

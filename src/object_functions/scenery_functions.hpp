@@ -1,0 +1,73 @@
+#pragma once
+// add_water, remove_water, add_wave, rect_current, radial_current,
+// circle_light and add_particles: scripts shaping the level's water and
+// giving objects currents, lights and particle systems.
+//
+// The level lives above this folder; the water commands reach its water
+// through the hook below, which the level fills. On a view the hook gives
+// no water for, they do nothing.
+
+#include <functional>
+#include <string>
+
+#include "core/geometry.hpp"
+#include "objects/object_commands.hpp"
+
+class water;
+
+namespace scenery_hooks
+{
+// The view's water; with create set, made empty first when it has none.
+// Null for a view that is no level, and when the hook is empty.
+std::function<water *(level_view &view, bool create)> &level_water();
+} // namespace scenery_hooks
+
+class add_water_command : public entity_command_callable
+{
+public:
+	add_water_command(const rect &area, const unsigned char color[4]);
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &obj) const override;
+
+private:
+	rect area_;
+	unsigned char color_[4];
+};
+
+class remove_water_command : public entity_command_callable
+{
+public:
+	explicit remove_water_command(const rect &area) : area_(area) {}
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &obj) const override;
+
+private:
+	rect area_;
+};
+
+// Wave parameters in thousandths.
+class add_wave_command : public entity_command_callable
+{
+public:
+	add_wave_command(int x, int y, int xvelocity, int height, int length, int delta_height, int delta_length)
+	    : x_(x), y_(y), xvelocity_(xvelocity), height_(height), length_(length), delta_height_(delta_height),
+	      delta_length_(delta_length)
+	{
+	}
+	using entity_command_callable::execute;
+	void execute(level_view &lvl, entity &obj) const override;
+
+private:
+	int x_, y_, xvelocity_, height_, length_, delta_height_, delta_length_;
+};
+
+class add_particles_command : public custom_object_command_callable
+{
+public:
+	add_particles_command(const std::string &id, const std::string &type) : id_(id), type_(type) {}
+	using custom_object_command_callable::execute;
+	void execute(level_view &lvl, custom_object &obj) const override;
+
+private:
+	std::string id_, type_;
+};
