@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/video_session.hpp"
+#include "bench_window.hpp"
 #include "level/level.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
 
 	int status = 1;
 	{
-		video_session video;
+		bench_window video;
 		if(video.ok()) {
 			SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
 			SDL_FillRect(sheet, nullptr, 0xff336699);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/video_session.hpp"
+#include "bench_window.hpp"
 #include "core/png_writer.hpp"
 #include "core/preferences.hpp"
 #include "graphics/color_utils.hpp"
@@ -75,7 +75,7 @@ int main(int argc, char **argv)
 
 	int status = 1;
 	{
-		video_session video;
+		bench_window video;
 		if(video.ok()) {
 			SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 16, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
 			SDL_Rect left = {0, 0, 16, 16}, right = {16, 0, 16, 16};

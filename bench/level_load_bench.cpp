@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/video_session.hpp"
+#include "bench_window.hpp"
 #include "graphics/surface_cache.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
@@ -116,7 +116,7 @@ int main(int argc, char **argv)
 
 	int status = 1;
 	{
-		video_session video;
+		bench_window video;
 		if(video.ok()) {
 			save_image(root + "/images/bench_tiles.bmp", 64, 64, 0xff336699);
 			save_image(root + "/images/bench_object.bmp", 16, 16, 0xff996633);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/video_session.hpp"
+#include "bench_window.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "scenery/water.hpp"
@@ -56,7 +56,7 @@ int main(int argc, char **argv)
 
 	int status = 1;
 	{
-		video_session video;
+		bench_window video;
 		if(video.ok()) {
 			SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
 			SDL_FillRect(sheet, nullptr, 0xff336699);

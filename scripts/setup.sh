@@ -10,13 +10,14 @@ packages=(
   libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev
   libboost-dev libboost-regex-dev libboost-system-dev
-  libx11-dev xvfb xauth xdotool fonts-dejavu-core
+  libx11-dev xvfb xauth xdotool x11-apps fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
   rapidjson-dev nlohmann-json3-dev lua5.4 luajit
-  # bench/ only: the game framework the level cycle is measured against
-  love
+  # bench/ only: the game framework the level cycle is measured against,
+  # and the engines the start-up to the title screen is measured against
+  love godot3
 )
 
 missing=()

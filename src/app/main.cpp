@@ -1,38 +1,60 @@
-// The program's entry: runs the built-in tests, benchmarks and utilities.
+// The program's entry: turns the command line, "master-config.cfg" and the
+// module's arguments into settings, starts the services (each a scope
+// object, so that shutdown is their destruction in reverse order), loads the
+// shared data and then runs one of a utility, the unit tests, the benchmarks
+// or the game.
 
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <cstdio>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
+#include "app/game_loop.hpp"
 #include "app/preferences.hpp"
 #include "app/preferences_file.hpp"
-#include "app/video_session.hpp"
 #include "core/asserts.hpp"
+#include "core/background_task_pool.hpp"
+#include "core/file_watcher.hpp"
+#include "core/filesystem.hpp"
 #include "core/i18n.hpp"
+#include "core/module.hpp"
 #include "core/preferences.hpp"
-#include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
+#include "formula/profiler.hpp"
+#include "graphics/bitmap_font.hpp"
+#include "graphics/font.hpp"
+#include "graphics/gles2.hpp"
+#include "graphics/joystick.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/sound.hpp"
+#include "graphics/surface_cache.hpp"
+#include "graphics/texture.hpp"
+#include "graphics/texture_frame_buffer.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/gui_section.hpp"
+#include "ingame/loading_screen.hpp"
+#include "level/level.hpp"
+#include "level/level_files.hpp"
+#include "net/stats.hpp"
+#include "object_functions/user_object_functions.hpp"
+#include "objects/custom_object.hpp"
 #include "testing/unit_test.hpp"
+#include "tiles/tile_map.hpp"
 #include "values/checksum.hpp"
 #include "values/difficulty.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
-void print_help()
-{
-	std::cout << "usage: tarnwick [OPTION]...\n"
-	             "  --tests                    run the built-in unit tests and exit\n"
-	             "  --benchmarks[=NAME,...]    run all (or the named) benchmarks and exit\n"
-	             "  --utility=NAME [ARGS...]   run a command-line utility with the arguments after it\n"
-	             "  --compiled, --no-compiled  levels from their compiled copies (off by default)\n"
-	             "  --failing-tests            also run tests that are known to fail\n"
-	             "  --serialize-bad-objects    write unwritable objects as a placeholder\n"
-	             "  --max-value-size=N         most elements or bytes a formula value may grow to\n"
-	             "  --evaluation-time-limit=S  seconds one formula evaluation may take (0: no limit)\n"
-	             "  --max-file-size=BYTES      largest content file that is read\n"
-	             "  --help                     show this text\n";
-}
+// run_loaded's status for a game that ran to its end.
+const int GAME_ENDED = 1;
 
 // Runs a utility the registry knows; an allocation failure inside it ends
 // the run with a message instead of a crash.
@@ -42,13 +64,13 @@ int run_known_utility(const std::string &name, const std::vector<std::string> &a
 		test::run_utility(name, args);
 	} catch(const std::bad_alloc &) {
 		std::cerr << "utility '" << name << "' ran out of memory\n";
-		return 1;
+		return -1;
 	}
 	return 0;
 }
 
 // An unknown name is a mistake on the command line, not a crash: the
-// registry's message (which lists the known utilities) and status 1.
+// registry's message (which lists the known utilities) and status -1.
 int report_unknown_utility(const std::string &name)
 {
 	const assert_recover_scope recover;
@@ -57,12 +79,11 @@ int report_unknown_utility(const std::string &name)
 	} catch(const validation_failure_exception &) {
 		// The exception wrote the message when it was made.
 	}
-	return 1;
+	return -1;
 }
 
-// Options and documents name difficulties, so the table is read before
-// anything else, "--help" included. False when the file is missing or
-// broken; the failure has been reported in one line.
+// Options and documents name difficulties; false when the table is missing
+// or broken (the failure has been reported in one line).
 bool load_difficulty_table()
 {
 	try {
@@ -83,102 +104,266 @@ bool check_known(const std::vector<std::string> &unknown, const char *what)
 	}
 	return unknown.empty();
 }
+
+// A module that is missing, unreadable or refused ends the run; none of
+// it may crash.
+bool load_modules(std::vector<std::string> &args)
+{
+	try {
+		const assert_recover_scope recover;
+		return command_line::load_modules(args);
+	} catch(const json::parse_error &e) {
+		std::cerr << "ERROR PARSING MODULE: " << e.error_message() << "\n";
+	} catch(const validation_failure_exception &) {
+	}
+	return false;
+}
+
+struct surface_freer {
+	void operator()(SDL_Surface *s) const { SDL_FreeSurface(s); }
+};
+
+void print_gl_string(const char *label, const char *error_label, GLenum name)
+{
+	const GLubyte *text = glGetString(name);
+	if(text) {
+		std::cerr << label << text << "\n";
+	} else {
+		std::fprintf(stderr, "%s%x\n", error_label, static_cast<unsigned>(glGetError()));
+	}
+}
+
+variant parse_data_document(const std::string &name)
+{
+	return json::parse_from_file(module::map_file(name));
+}
+
+// The shared data, in the order the game needs it, behind the loading
+// screen. A document that cannot be read or parsed throws json::parse_error.
+void load_shared_data(loading_screen &loader, variant &preload)
+{
+	sound::init_music(parse_data_document("data/music.cfg"));
+
+	// "data/fonts.<locale>.cfg" when the locale has one, else "data/fonts.cfg".
+	graphical_font::init_for_locale(get_locale());
+
+	preload = parse_data_document("data/preload.cfg");
+	const variant list = preload["preload"];
+	loader.set_number_of_items((list.is_list() ? list.num_elements() : 0) + 7);
+
+	custom_object::init();
+	loader.draw_and_increment(translate("Initializing custom object functions"));
+	init_custom_object_functions(parse_data_document("data/functions.cfg"));
+	loader.draw_and_increment(translate("Initializing textures"));
+	loader.load(preload);
+	loader.draw_and_increment(translate("Initializing tiles"));
+	tile_map::init(parse_data_document("data/tiles.cfg"));
+
+	loader.draw_and_increment(translate("Initializing GUI"));
+	const variant gui = parse_data_document(preferences::load_compiled() ? "data/compiled/gui.cfg" : "data/gui.cfg");
+	gui_section::init(gui);
+	loader.draw_and_increment(translate("Initializing GUI"));
+	framed_gui_element::init(gui);
+}
+
+// True when the window was closed while the data loaded.
+bool quit_requested()
+{
+	SDL_Event event;
+	bool quit = false;
+	while(SDL_PollEvent(&event)) {
+		quit = quit || event.type == SDL_QUIT;
+	}
+	return quit;
+}
+
+// After the window and the sound: the data, the tests, then the one thing
+// this run is for. GAME_ENDED when the game ran and ended in order.
+int run_loaded(const command_line::startup_options &options, const std::string &start_level)
+{
+	const graphics::texture::manager textures;
+	variant preload;
+	loading_screen loader;
+	try {
+		load_shared_data(loader, preload);
+	} catch(const json::parse_error &e) {
+		std::cerr << "ERROR PARSING: " << e.error_message() << "\n";
+		return -1;
+	} catch(const graphics::load_image_error &e) {
+		std::cerr << "ERROR LOADING IMAGE: " << e.key << "\n";
+		return -1;
+	}
+	gles2::init_default_shaders();
+	loader.draw(translate("Loading level"));
+
+	if(!options.skip_tests && !test::run_tests()) {
+		return -1;
+	}
+	if(options.tests_only) {
+		return 0;
+	}
+	loader.finish_loading();
+	if(quit_requested()) {
+		return 0;
+	}
+
+	const std::unique_ptr<profiler_manager> profiler(
+	    options.profile ? new profiler_manager(options.profile_output.c_str()) : nullptr);
+	texture_frame_buffer::init(128, 128);
+	graphics::prepare_raster();
+
+	if(options.run_benchmarks) {
+		test::run_benchmarks(options.benchmark_names.empty() ? nullptr : &options.benchmark_names);
+		return 0;
+	}
+	if(!options.utility.empty()) {
+		return run_known_utility(options.utility, options.utility_args);
+	}
+	play_game(start_level, options.host);
+	level::clear_current_level();
+	return GAME_ENDED;
+}
+
+// Steps from SDL's start to the end of the run, for everything that needs
+// a window: the game, the unit tests at start-up, benchmarks and the
+// utilities that draw.
+int run_with_video(const command_line::startup_options &options)
+{
+	if(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+		std::cerr << "could not init SDL\n";
+		return -1;
+	}
+	init_i18n();
+	SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+	SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+	std::string level_cfg = "titlescreen.cfg";
+	if(!options.level_override.empty()) {
+		level_cfg = options.level_override;
+	}
+
+	std::unique_ptr<SDL_Surface, surface_freer> icon;
+	try {
+		const graphics::surface icon_surface = graphics::get_surface_from_cache("window-icon.png");
+		if(icon_surface.get()) {
+			// The cache keeps its own reference; the window keeps ours.
+			++icon_surface.get()->refcount;
+			icon.reset(icon_surface.get());
+			SDL_WM_SetIcon(icon.get(), nullptr);
+		}
+	} catch(const graphics::load_image_error &) {
+		// No icon: the window manager's own.
+	}
+
+	if(!graphics::set_video_mode(preferences::actual_screen_width(), preferences::actual_screen_height())) {
+		std::cerr << "could not set video mode\n";
+		SDL_Quit();
+		return -1;
+	}
+	const GLenum glew_status = glewInit();
+	ASSERT_EQ(glew_status, GLenum(GLEW_OK));
+
+	const stats_manager stats;
+
+	std::cerr << "\n";
+	print_gl_string("OpenGL vendor: ", "Error in vendor string: ", GL_VENDOR);
+	print_gl_string("OpenGL version: ", "Error in version string: ", GL_VERSION);
+	print_gl_string("OpenGL extensions: ", "Error in extensions string: ", GL_EXTENSIONS);
+	print_gl_string("GLSL Version: ", "Error in GLSL string: ", GL_SHADING_LANGUAGE_VERSION);
+	std::cerr << "\n";
+	GLint stencil_bits = 0;
+	glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+	std::cerr << "Stencil bits: " << stencil_bits << "\n";
+
+	graphics::reset_opengl_state();
+	const std::string title = module::get_module_pretty_name();
+	SDL_WM_SetCaption(title.c_str(), title.c_str());
+	std::cerr << "JOYSTICKS: " << SDL_NumJoysticks() << "\n";
+
+	int status = 0;
+	{
+		const level_loader_scope level_loader;
+		// A failure to start the fonts ends the program with status -1.
+		const font::manager fonts;
+		{
+			const sound::manager sound;
+			joystick_init();
+			std::cerr << "SDL_GetVideoSurface()" << std::endl;
+			if(!SDL_GetVideoSurface()) {
+				std::cerr << "no video surface\n";
+				status = -1;
+			} else {
+				status = run_loaded(options, level_cfg);
+			}
+			joystick_shutdown();
+		}
+	}
+	SDL_Quit();
+	if(status == GAME_ENDED) {
+		// Only a game that ended in order keeps the user's settings.
+		preferences::save_preferences();
+		std::cerr << SDL_GetError() << "\n";
+		status = 0;
+	}
+	return status;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
-	init_i18n();
+
+	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
+	if(!command_line::apply_master_config("master-config.cfg", args)) {
+		return -1;
+	}
+	if(!load_modules(args)) {
+		return -1;
+	}
+
+	// Where the preferences are read from follows "--config-path" too, so
+	// that the file read is the one the run writes back.
+	const std::string config_path = command_line::config_path_argument(args);
+	if(!config_path.empty()) {
+		preferences::set_preferences_path(config_path);
+	}
+	preferences::load_preferences();
 	if(!load_difficulty_table()) {
 		return -1;
 	}
 
-	// What the user kept from the last run; the options override it.
-	preferences::load_preferences();
-
-	std::vector<std::string> args(argv + 1, argv + argc);
-	bool tests = false, benchmarks = false;
-	std::vector<std::string> benchmark_names;
-	std::string utility;
-	bool utility_given = false;
-	std::vector<std::string> utility_args;
-	for(std::size_t i = 0; i != args.size(); ++i) {
-		const std::string &arg = args[i];
-		if(arg == "--help") {
-			print_help();
-			return 0;
-		} else if(arg == "--tests") {
-			tests = true;
-		} else if(arg == "--benchmarks") {
-			benchmarks = true;
-		} else if(arg.compare(0, 13, "--benchmarks=") == 0) {
-			benchmarks = true;
-			benchmark_names = split(arg.substr(13), ',', REMOVE_EMPTY);
-		} else if(arg == "--compiled" || arg == "--no-compiled") {
-			// Levels and tiles from their compiled copies under data/compiled/.
-			preferences::set_load_compiled(arg == "--compiled");
-		} else if(arg.compare(0, 10, "--utility=") == 0) {
-			utility = arg.substr(10);
-			utility_given = true;
-			utility_args.assign(args.begin() + i + 1, args.end());
-			break;
-		} else {
-			bool taken = false;
-			try {
-				// A bad option value ends the run with its message, not a
-				// crash report.
-				const assert_recover_scope recover;
-				taken = preferences::parse_arg(arg);
-			} catch(const validation_failure_exception &) {
-				return -1;
-			}
-			if(!taken) {
-				std::cerr << "unrecognized option: '" << arg << "'\n";
-				print_help();
-				return 1;
-			}
-		}
+	command_line::startup_options options;
+	switch(command_line::parse_options(args, argc > 0 ? argv[0] : "tarnwick", options, std::cout)) {
+	case command_line::OPTIONS_HELP:
+		return 0;
+	case command_line::OPTIONS_FAILED:
+		return -1;
+	case command_line::OPTIONS_OK:
+		break;
 	}
-
-	// Paths given with "~" (the defaults among them) name the home directory
-	// from here on.
-	preferences::expand_data_paths();
 
 	// Reports the session's verdict on every orderly exit from here on.
 	const checksum_manager checksums;
+	const sys::filesystem_manager filesystem;
+	// Paths given with "~" (the defaults among them) name the home directory
+	// from here on.
+	preferences::expand_data_paths();
+	const task_pool_manager tasks;
 
-	if(utility_given && utility.empty()) {
-		std::cerr << "--utility= needs the name of a utility\n";
-		return 1;
+	std::cerr << "Preferences dir: " << preferences::user_data_path() << "\n";
+	if(!preferences::create_preferences_dir()) {
+		std::cerr << "cannot create preferences dir!\n";
 	}
-	if(!utility.empty() && !test::get_utility_registry().count(utility)) {
-		return report_unknown_utility(utility);
+	std::cerr << "\n";
+
+	if(!options.utility.empty() && !test::get_utility_registry().count(options.utility)) {
+		return report_unknown_utility(options.utility);
 	}
-	if(!utility.empty() && !test::utility_needs_video(utility)) {
-		return run_known_utility(utility, utility_args);
+	if(options.run_benchmarks && !check_known(test::unknown_benchmarks(options.benchmark_names), "benchmark")) {
+		return -1;
 	}
-	if(tests) {
-		return test::run_tests() ? 0 : 1;
+	if(!options.utility.empty() && !test::utility_needs_video(options.utility)) {
+		return run_known_utility(options.utility, options.utility_args);
 	}
-	if(benchmarks && !check_known(test::unknown_benchmarks(benchmark_names), "benchmark")) {
-		return 1;
-	}
-	if(benchmarks || !utility.empty()) {
-		// Benchmarks and video utilities run with video started.
-		const video_session video;
-		if(!utility.empty() && !video.ok()) {
-			return 1;
-		}
-		if(!video.ok()) {
-			std::cerr << "Benchmarks run without video; those that draw will fail\n";
-		}
-		if(!utility.empty()) {
-			return run_known_utility(utility, utility_args);
-		} else {
-			test::run_benchmarks(benchmark_names.empty() ? nullptr : &benchmark_names);
-		}
-		return 0;
-	}
-	print_help();
-	return 0;
+	return run_with_video(options);
 }

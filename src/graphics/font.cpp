@@ -98,7 +98,7 @@ manager::manager()
 {
 	if(TTF_Init() != 0) {
 		std::cerr << "Could not initialize ttf: " << TTF_GetError() << "\n";
-		std::exit(1);
+		std::exit(-1);
 	}
 	ttf_initialized = true;
 	std::cerr << "initialized ttf\n";

@@ -22,7 +22,7 @@ class error
 };
 
 // Brackets the use of SDL_ttf. A failure to start it ends the program with
-// "Could not initialize ttf" and a non-zero exit status.
+// "Could not initialize ttf" and exit status -1.
 class manager
 {
 public:

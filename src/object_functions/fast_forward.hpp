@@ -1,11 +1,10 @@
 #pragma once
-// The game's fast-forward: while the counter is above zero the game loop
-// does not wait between frames and every speech dialog finishes at its next
-// step, so a skipped storyline runs through at once. Main thread only.
+// The game's fast-forward, as the speech dialogs use it: the counter itself
+// lives in core (core/fast_forward), where the play cycle reads it; while
+// it is above zero every speech dialog finishes at its next step, so a
+// skipped storyline runs through at once. Main thread only.
 
-void push_fast_forward();
-void reset_fast_forward();
-bool is_fast_forwarding();
+#include "core/fast_forward.hpp"
 
 // Thrown from inside a command's own frame loop when the player asks to
 // quit; the game loop catches it around the level's processing and ends the

@@ -77,7 +77,8 @@ class tile_map : public game_logic::formula_callable
 {
 public:
 	// The tiles document: tile type -> comma-separated pattern file names.
-	// Forgets every loaded pattern; files load again when layers ask.
+	// Forgets every loaded pattern; files load again when layers ask. Writes
+	// "tile_map::init()" and "done tile_map::init()" around its work.
 	static void init(const variant &tiles_doc);
 	static void load_all();
 	static const std::vector<std::string> &files_for_tile_type(const std::string &type);

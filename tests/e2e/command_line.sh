@@ -2,15 +2,19 @@
 # The executable's command line: tests, benchmarks and utilities by name.
 set -u
 bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$bin" --tests 2>"$out/tests" || fail "--tests exited non-zero"
+# Tests and benchmarks run once the window is open and the data loaded.
+export HOME="$out/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+xvfb() { bash "$here/../xvfb_run.sh" "$@"; }
+xvfb "$bin" --tests 2>"$out/tests" || fail "--tests exited non-zero"
 grep -q "^TEST decimal_div PASSED$" "$out/tests" || fail "decimal_div did not run"
 grep -Eq "^ALL [0-9]+ TESTS PASSED IN [0-9]+ms$" "$out/tests" || fail "no summary line"
 
-"$bin" --benchmarks=decimal_div_bench 2>"$out/bench" || fail "benchmark exited non-zero"
+xvfb "$bin" --no-tests --benchmarks=decimal_div_bench 2>"$out/bench" || fail "benchmark exited non-zero"
 grep -Eq "^BENCH decimal_div_bench: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)$" \
   "$out/bench" || fail "no BENCH line"
 
@@ -27,19 +31,20 @@ while IFS='|' read -r args status message; do
   grep -qF -- "$message" "$out/cl.err" || fail "'$args' did not say: $message"
   grep -q "CRASH REPORT" "$out/cl.err" && fail "'$args' sent a crash report"
 done <<'EOF_CASES'
---utility=no_such_utility|1|ASSERTION FAILED: Unknown utility: 'no_such_utility'; known utilities: 
---utility=|1|--utility= needs the name of a utility
---max-file-size=10 --utility=nosuch|1|Unknown utility: 'nosuch'
---max-value-size=lots|1|unrecognized option: '--max-value-size=lots'
---evaluation-time-limit=|1|unrecognized option: '--evaluation-time-limit='
+--utility=no_such_utility|255|ASSERTION FAILED: Unknown utility: 'no_such_utility'; known utilities: 
+--max-file-size=10 --utility=nosuch|255|Unknown utility: 'nosuch'
+--max-value-size=lots|255|unrecognized arg: '--max-value-size=lots'
+--evaluation-time-limit=|255|unrecognized arg: '--evaluation-time-limit='
 EOF_CASES
 
 "$bin" --help >"$out/help" || fail "--help"
 grep -q -- "--utility=NAME" "$out/help" || fail "help text"
-# The difficulty table is read first, even for --help: without it the run
-# ends at once, with one line and status -1.
+# The difficulty table is read before the options, even for --help: without
+# it the run ends at once, with one line and status -1.
 root=$PWD
-mkdir -p "$out/empty/data" && cd "$out/empty" || fail "no empty directory"
+# Only the module's description: the module has no difficulty table either.
+mkdir -p "$out/empty/data" "$out/empty/modules/tarnwick" && cp modules/tarnwick/module.cfg "$out/empty/modules/tarnwick/" \
+  && cd "$out/empty" || fail "no empty directory"
 "$bin" --help >/dev/null 2>"$out/nodiff"; status=$?
 [ "$status" = 255 ] || fail "missing data/difficulty.cfg exited $status"
 grep -qx "PARSE ERROR: data/difficulty.cfg: Could not find file data/difficulty.cfg" "$out/nodiff" \

@@ -4,6 +4,7 @@
 # never stops the program.
 set -u
 bin=$1
+root=$PWD
 difficulties=$PWD/data/difficulty.cfg
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,6 +17,11 @@ printf '{b: [1, 2]}\n' >data/objects/deep/y.cfg
 printf '{title: "start"}' >data/level.cfg
 # Start-up reads it, so it is signed and checked like any data file.
 cp "$difficulties" data/difficulty.cfg
+# The bundled module, whose documents start-up reads; the unit tests run
+# once the window is open.
+cp -r "$root/modules" .
+export HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+xvfb() { bash "$root/tests/xvfb_run.sh" "$@"; }
 
 "$bin" --utility=sign_game_data 2>err || fail "signing exited non-zero"
 grep -qx "EXITING WITH UNVERIFIED SESSION" err || fail "no unverified verdict without a signature file"
@@ -24,14 +30,17 @@ for f in data/difficulty.cfg data/level.cfg data/objects/deep/y.cfg data/objects
   digest=$(md5sum "$f" | cut -c1-32)
   grep -qF "\"$f\": \"$digest\"" signature.cfg || fail "$f not signed with $digest"
 done
-[ "$(grep -c '"data/' signature.cfg)" = 4 ] || fail "signature.cfg lists other files"
+# The module's documents are signed under their data paths as well.
+# A module's file shadows the working directory's of the same path.
+listed=$( (find data -type f; cd modules/tarnwick && find data -type f) | sort -u | wc -l)
+[ "$(grep -c '"data/' signature.cfg)" = "$listed" ] || fail "signature.cfg lists other files"
 
-"$bin" --tests 2>err || fail "tests with a signature file exited non-zero"
+xvfb "$bin" --tests 2>err || fail "tests with a signature file exited non-zero"
 grep -qx "EXITING WITH VERIFIED SESSION" err || fail "no verified verdict with a good signature file"
 
 for bad in '{"data/level.cfg": 5}' '["data/level.cfg"]' '{"data/level.cfg": ' '{"data/level.cfg": {"x": 1}}'; do
   printf '%s' "$bad" >signature.cfg
-  "$bin" --tests 2>err || fail "bad signature file $bad stopped the program"
+  xvfb "$bin" --tests 2>err || fail "bad signature file $bad stopped the program"
   grep -qx "EXITING WITH UNVERIFIED SESSION" err || fail "bad signature file $bad not unverified"
 done
 

@@ -45,7 +45,7 @@ TEST(FontDeathTest, FailedStartEndsTheProgram)
 		    fail_ttf_init = true;
 		    font::manager m;
 	    },
-	    testing::ExitedWithCode(1), "Could not initialize ttf");
+	    testing::ExitedWithCode(255), "Could not initialize ttf");
 }
 
 // Runs the font tests with SDL_ttf started, as at program start-up.

@@ -1,8 +1,8 @@
-#include "object_functions/fast_forward.hpp"
+#include "core/fast_forward.hpp"
 
 namespace
 {
-int &fast_forward_count()
+int &counter()
 {
 	static int count = 0;
 	return count;
@@ -11,15 +11,15 @@ int &fast_forward_count()
 
 void push_fast_forward()
 {
-	++fast_forward_count();
+	++counter();
 }
 
 void reset_fast_forward()
 {
-	fast_forward_count() = 0;
+	counter() = 0;
 }
 
 bool is_fast_forwarding()
 {
-	return fast_forward_count() > 0;
+	return counter() > 0;
 }

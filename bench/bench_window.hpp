@@ -1,0 +1,55 @@
+#pragma once
+// The window the drawing benchmark programs open before they run: SDL
+// video, the texture manager and an OpenGL window of the preferences' size
+// (depth 24, stencil 8). The engine's own start-up (main) does far more;
+// these programs time one layer and need only this.
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "core/preferences.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/texture.hpp"
+
+class bench_window
+{
+public:
+	bench_window()
+	{
+		// The engine draws through X11 only; without this SDL falls back to
+		// text-terminal drivers when no display is reachable.
+		setenv("SDL_VIDEODRIVER", "x11", 0);
+		if(SDL_Init(SDL_INIT_VIDEO) != 0) {
+			std::cerr << "Could not start video: " << SDL_GetError() << "\n";
+			return;
+		}
+		textures_.reset(new graphics::texture::manager);
+		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+		SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+		SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+		if(!graphics::set_video_mode(preferences::actual_screen_width(), preferences::actual_screen_height())) {
+			std::cerr << "Could not set the video mode: " << SDL_GetError() << "\n";
+			return;
+		}
+		graphics::prepare_raster();
+		ok_ = true;
+	}
+	~bench_window()
+	{
+		textures_.reset();
+		SDL_Quit();
+	}
+	bench_window(const bench_window &) = delete;
+	bench_window &operator=(const bench_window &) = delete;
+
+	// False when SDL video or the window could not be started; the reason was
+	// written to standard error.
+	bool ok() const { return ok_; }
+
+private:
+	std::unique_ptr<graphics::texture::manager> textures_;
+	bool ok_ = false;
+};

@@ -1,0 +1,609 @@
+#!/usr/bin/env python3
+"""Draws every image of the bundled game "tarnwick" into
+modules/tarnwick/images/: the bitmap fonts, the GUI sheet, the tile sheet,
+the character and object sheets, the backgrounds and the window icon.
+Everything is drawn here from plain shapes and hand-made pixel glyphs; only
+the standard library is used, so the art can be rebuilt anywhere with
+`python3 scripts/make_game_art.py`. The output is deterministic."""
+
+import os
+import struct
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "modules", "tarnwick", "images")
+
+CLEAR = (0, 0, 0, 0)
+
+
+class Canvas:
+    def __init__(self, w, h, fill=CLEAR):
+        self.w, self.h = w, h
+        self.px = [list(fill) for _ in range(w * h)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            if len(c) == 3:
+                c = tuple(c) + (255,)
+            self.px[y * self.w + x] = list(c)
+
+    def get(self, x, y):
+        return tuple(self.px[y * self.w + x])
+
+    def rect(self, x, y, w, h, c):
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                self.set(xx, yy, c)
+
+    def frame(self, x, y, w, h, c):
+        self.rect(x, y, w, 1, c)
+        self.rect(x, y + h - 1, w, 1, c)
+        self.rect(x, y, 1, h, c)
+        self.rect(x + w - 1, y, 1, h, c)
+
+    def disc(self, cx, cy, r, c):
+        for yy in range(int(cy - r) - 1, int(cy + r) + 2):
+            for xx in range(int(cx - r) - 1, int(cx + r) + 2):
+                if (xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2 <= r * r:
+                    self.set(xx, yy, c)
+
+    def ellipse(self, cx, cy, rx, ry, c):
+        if rx <= 0 or ry <= 0:
+            return
+        for yy in range(int(cy - ry) - 1, int(cy + ry) + 2):
+            for xx in range(int(cx - rx) - 1, int(cx + rx) + 2):
+                if ((xx + 0.5 - cx) / rx) ** 2 + ((yy + 0.5 - cy) / ry) ** 2 <= 1.0:
+                    self.set(xx, yy, c)
+
+    def png(self):
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+        rows = []
+        for y in range(self.h):
+            row = bytearray(b"\x00")
+            for x in range(self.w):
+                row.extend(self.px[y * self.w + x])
+            rows.append(bytes(row))
+        out = b"\x89PNG\r\n\x1a\n"
+        out += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        out += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+        out += chunk(b"IEND", b"")
+        return out
+
+    def save(self, name):
+        path = os.path.join(OUT, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(self.png())
+
+
+def shade(c, f):
+    return tuple(max(0, min(255, int(v * f))) for v in c[:3]) + (255,)
+
+
+# ---------------------------------------------------------------------------
+# Bitmap fonts: a 5 x 7 capital alphabet of our own, digits and punctuation.
+# Lower-case letters share the capitals' cells (see data/fonts.cfg).
+
+GLYPHS = {
+    "A": ".###.#...##...#######...##...##...#",
+    "B": "####.#...#####.#...##...##...#####.",
+    "C": ".#####....#....#....#....#.....####",
+    "D": "####.#...##...##...##...##...#####.",
+    "E": "######....####.#....#....#....#####",
+    "F": "######....####.#....#....#....#....",
+    "G": ".#####....#....#..###...##...#.####",
+    "H": "#...##...#######...##...##...##...#",
+    "I": "#####..#....#....#....#....#..#####",
+    "J": "....#....#....#....#....##...#.###.",
+    "K": "#...##..#.###..#..#.#...##...##...#",
+    "L": "#....#....#....#....#....#....#####",
+    "M": "#...###.###.#.##...##...##...##...#",
+    "N": "#...###..##.#.##..###...##...##...#",
+    "O": ".###.#...##...##...##...##...#.###.",
+    "P": "####.#...##...#####.#....#....#....",
+    "Q": ".###.#...##...##...##.#.##..#..##.#",
+    "R": "####.#...##...#####.#..#.#...##...#",
+    "S": ".#####.....###.....#....#....#####.",
+    "T": "#####..#....#....#....#....#....#..",
+    "U": "#...##...##...##...##...##...#.###.",
+    "V": "#...##...##...##...#.#.#..#.#...#..",
+    "W": "#...##...##...##...##.#.###.###...#",
+    "X": "#...##...#.#.#...#...#.#.#...##...#",
+    "Y": "#...##...#.#.#...#....#....#....#..",
+    "Z": "#####....#...#...#...#...#....#####",
+    "0": ".###.#..###.#.###..##...##...#.###.",
+    "1": "..#...##....#....#....#....#...###.",
+    "2": ".###.#...#....#..##..#...#....#####",
+    "3": "####.....#...#...##.....#....#####.",
+    "4": "...#...##..#.#.#..#.#####...#....#.",
+    "5": "######....####.....#....#....#####.",
+    "6": ".###.#....####.#...##...##...#.###.",
+    "7": "#####....#...#...#...#....#....#...",
+    "8": ".###.#...##...#.###.#...##...#.###.",
+    "9": ".###.#...##...#.####....#....#.###.",
+    " ": "...................................",
+    "!": "..#....#....#....#....#.........#..",
+    "?": ".###.#...#....#...#...#.........#..",
+    ".": "..............................##...",
+    ",": ".........................##...#..#.",
+    ":": ".....##...##.........##...##.......",
+    ";": ".....##...##.........##....#...#...",
+    "'": "..#....#...#.......................",
+    "\"": ".#.#..#.#.#.#......................",
+    "-": "...............###.................",
+    "+": ".......#....#..#####..#....#.......",
+    "/": "....#...#....#...#....#...#....#...",
+    "(": "...#...#...#....#....#.....#.....#.",
+    ")": ".#.....#.....#....#....#...#...#...",
+    "%": "##..###..#...#...#...#...#..###..##",
+    "<": "...#...#...#...#.....#.....#.....#.",
+    ">": ".#.....#.....#.....#...#...#...#...",
+    "=": "..........#####.....#####..........",
+    "*": ".......#.#..#..#####..#..#.#.......",
+    "#": ".#.#.#####.#.#..#.#.#####.#.#......",
+    "_": "..............................#####",
+    "&": ".##..#..#..##...##.##..#.#..#..##.#",
+    "@": ".###.#...##.####.#.##.####....####.",
+    "[": ".###..#....#....#....#....#....###.",
+    "]": ".###....#....#....#....#....#..###.",
+}
+FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,:;'\"-+/()%<>=*#_&@[]"
+FONT_PAD = 2
+
+
+def draw_font(name, ink, outline=None, shadow=None):
+    """One row of cells, FONT_PAD apart. A plain font has 5 x 7 cells; an
+    outlined one 7 x 9 cells with the outline around the glyph."""
+    border = 1 if outline else 0
+    cw, ch = 5 + 2 * border, 7 + 2 * border + (1 if shadow else 0)
+    # Textures want even sizes.
+    width = len(FONT_ORDER) * (cw + FONT_PAD)
+    canvas = Canvas(width + width % 2, ch + ch % 2)
+    for i, c in enumerate(FONT_ORDER):
+        bits = GLYPHS[c]
+        assert len(bits) == 35, c
+        ox = i * (cw + FONT_PAD) + border
+        on = [(x, y) for y in range(7) for x in range(5) if bits[y * 5 + x] == "#"]
+        if outline:
+            for x, y in on:
+                for dx in (-1, 0, 1):
+                    for dy in (-1, 0, 1):
+                        canvas.set(ox + x + dx, border + y + dy, outline)
+        if shadow:
+            for x, y in on:
+                canvas.set(ox + x, border + y + 1, shadow)
+        for x, y in on:
+            canvas.set(ox + x, border + y, ink)
+    canvas.save("fonts/%s.png" % name)
+    return cw, ch
+
+
+# ---------------------------------------------------------------------------
+# The GUI sheet: every frame and section of data/gui.cfg. Positions here and
+# in data/gui.cfg must agree; the layout table below is the one source and
+# the document is written from it.
+
+GUI_LAYOUT = {}
+
+
+def gui_sheet():
+    g = Canvas(256, 256)
+    frames = []
+    sections = []
+
+    def window(x, y, w, h, fill, light, dark, corner):
+        g.rect(x, y, w, h, fill)
+        g.frame(x, y, w, h, dark)
+        g.frame(x + 1, y + 1, w - 2, h - 2, light)
+        g.set(x, y, CLEAR)
+        g.set(x + w - 1, y, CLEAR)
+        g.set(x, y + h - 1, CLEAR)
+        g.set(x + w - 1, y + h - 1, CLEAR)
+
+    # Frames: 24 x 24 each with corners of 4 image pixels.
+    frame_specs = [
+        ("regular_window", (60, 44, 52), (214, 170, 120), (24, 16, 20)),
+        ("empty_window", (36, 30, 44), (120, 110, 150), (12, 10, 16)),
+        ("regular_button", (92, 70, 60), (230, 190, 140), (30, 20, 16)),
+        ("regular_button_pressed", (60, 44, 38), (150, 120, 90), (20, 14, 10)),
+        ("regular_button_focus", (120, 92, 70), (255, 224, 160), (30, 20, 16)),
+        ("default_button", (70, 90, 60), (190, 230, 140), (16, 30, 20)),
+        ("default_button_pressed", (44, 60, 38), (120, 150, 90), (10, 20, 14)),
+        ("default_button_focus", (92, 120, 70), (224, 255, 160), (16, 30, 20)),
+        ("progress_bar", (30, 30, 30), (160, 160, 160), (0, 0, 0)),
+    ]
+    for i, (fid, fill, light, dark) in enumerate(frame_specs):
+        x, y = (i % 8) * 28, (i // 8) * 28
+        window(x, y, 24, 24, fill, light, dark, 4)
+        frames.append({"id": fid, "rect": [x, y, x + 23, y + 23], "corner_height": 4})
+
+    def section(sid, x, y, w, h):
+        sections.append({"id": sid, "rect": [x, y, x + w - 1, y + h - 1]})
+
+    # Speech dialog border pieces, drawn at twice their size around a pane
+    # of (85, 53, 53): a light rim with a dark outer line.
+    pane = (85, 53, 53)
+    rim = (222, 178, 120)
+    dark = (40, 20, 20)
+    y0 = 60
+    # top corner 4 x 4 (top-left; the right one is drawn mirrored)
+    cx = 0
+    g.rect(cx, y0, 4, 4, pane)
+    g.rect(cx + 1, y0 + 1, 3, 1, rim)
+    g.rect(cx + 1, y0 + 1, 1, 3, rim)
+    g.rect(cx + 1, y0, 3, 1, dark)
+    g.rect(cx, y0 + 1, 1, 3, dark)
+    section("speech_dialog_top_corner", cx, y0, 4, 4)
+    # bottom corner 4 x 4 (bottom-left)
+    cx = 6
+    g.rect(cx, y0, 4, 4, pane)
+    g.rect(cx + 1, y0 + 2, 3, 1, rim)
+    g.rect(cx + 1, y0, 1, 3, rim)
+    g.rect(cx + 1, y0 + 3, 3, 1, dark)
+    g.rect(cx, y0, 1, 3, dark)
+    section("speech_dialog_bottom_corner", cx, y0, 4, 4)
+    # top edge 4 x 4, bottom edge 4 x 4, side edge 4 x 4 (left side)
+    cx = 12
+    g.rect(cx, y0, 4, 4, pane)
+    g.rect(cx, y0, 4, 1, dark)
+    g.rect(cx, y0 + 1, 4, 1, rim)
+    section("speech_dialog_top_edge", cx, y0, 4, 4)
+    cx = 18
+    g.rect(cx, y0, 4, 4, pane)
+    g.rect(cx, y0 + 3, 4, 1, dark)
+    g.rect(cx, y0 + 2, 4, 1, rim)
+    section("speech_dialog_bottom_edge", cx, y0, 4, 4)
+    cx = 24
+    g.rect(cx, y0, 4, 4, pane)
+    g.rect(cx, y0, 1, 4, dark)
+    g.rect(cx + 1, y0, 1, 4, rim)
+    section("speech_dialog_side_edge", cx, y0, 4, 4)
+    # the speaker arrow: a downward wedge 8 x 6
+    cx = 30
+    for r in range(6):
+        g.rect(cx + r // 2, y0 + r, 8 - 2 * (r // 2), 1, pane)
+        g.set(cx + r // 2, y0 + r, rim)
+        g.set(cx + 7 - r // 2, y0 + r, rim)
+    section("speech_dialog_arrow", cx, y0, 8, 6)
+    # the more-lines arrow 7 x 5 and the choice cursor 6 x 7
+    cx = 40
+    for r in range(4):
+        g.rect(cx + r, y0 + r, 7 - 2 * r, 1, (255, 230, 120))
+    section("speech_text_down_arrow", cx, y0, 7, 5)
+    cx = 50
+    for r in range(4):
+        g.rect(cx, y0 + r, r + 1, 1, (255, 230, 120))
+        g.rect(cx, y0 + 6 - r, r + 1, 1, (255, 230, 120))
+    section("cursor", cx, y0, 6, 7)
+
+    # Achievement banner: left cap, stretchable middle and right cap, 16 high.
+    y1 = 72
+    gold, deep = (240, 196, 64), (70, 40, 10)
+    g.rect(0, y1, 8, 16, deep)
+    g.rect(2, y1 + 2, 6, 12, gold)
+    g.rect(0, y1, 1, 1, CLEAR)
+    g.rect(0, y1 + 15, 1, 1, CLEAR)
+    section("achievements_left", 0, y1, 8, 16)
+    g.rect(10, y1, 8, 16, deep)
+    g.rect(10, y1 + 2, 8, 12, shade(gold, 0.8))
+    section("achievements_main", 10, y1, 8, 16)
+    g.rect(20, y1, 8, 16, deep)
+    g.rect(20, y1 + 2, 6, 12, gold)
+    g.rect(27, y1, 1, 1, CLEAR)
+    g.rect(27, y1 + 15, 1, 1, CLEAR)
+    section("achievements_right", 20, y1, 8, 16)
+
+    # Check boxes 10 x 10.
+    y2 = 92
+    for i, sid in enumerate(("checkbox_unticked", "checkbox_ticked")):
+        x = i * 12
+        g.rect(x, y2, 10, 10, (30, 24, 24))
+        g.frame(x, y2, 10, 10, (214, 170, 120))
+        if i:
+            for k in range(3):
+                g.rect(x + 2 + k, y2 + 5 + k, 1, 1, (255, 230, 120))
+            for k in range(4):
+                g.rect(x + 5 + k, y2 + 6 - k, 1, 1, (255, 230, 120))
+        section(sid, x, y2, 10, 10)
+
+    # Scrollbar pieces, 10 wide.
+    y3 = 106
+    track, handle = (40, 34, 40), (190, 150, 110)
+    g.rect(0, y3, 10, 10, handle)
+    for r in range(3):
+        g.rect(4 - r, y3 + 3 + r, 2 + 2 * r, 1, (40, 20, 20))
+    section("scrollbar-vertical-up-arrow", 0, y3, 10, 10)
+    g.rect(12, y3, 10, 10, handle)
+    for r in range(3):
+        g.rect(12 + 2 + r, y3 + 3 + r, 6 - 2 * r, 1, (40, 20, 20))
+    section("scrollbar-vertical-down-arrow", 12, y3, 10, 10)
+    g.rect(24, y3, 10, 4, track)
+    section("scrollbar-vertical-background", 24, y3, 10, 4)
+    g.rect(36, y3, 10, 4, handle)
+    g.rect(36, y3, 1, 4, shade(handle, 0.6))
+    g.rect(45, y3, 1, 4, shade(handle, 0.6))
+    section("scrollbar-vertical-handle-middle", 36, y3, 10, 4)
+    g.rect(48, y3, 10, 3, handle)
+    g.rect(48, y3, 10, 1, shade(handle, 0.6))
+    section("scrollbar-vertical-handle-top", 48, y3, 10, 3)
+    g.rect(60, y3, 10, 3, handle)
+    g.rect(60, y3 + 2, 10, 1, shade(handle, 0.6))
+    section("scrollbar-vertical-handle-bottom", 60, y3, 10, 3)
+
+    # Slider: two ends, the track and the button.
+    y4 = 120
+    g.rect(0, y4, 4, 8, (214, 170, 120))
+    section("slider_side_left", 0, y4, 4, 8)
+    g.rect(6, y4, 4, 8, (214, 170, 120))
+    section("slider_side_right", 6, y4, 4, 8)
+    g.rect(12, y4 + 3, 8, 2, (214, 170, 120))
+    section("slider_middle", 12, y4, 8, 8)
+    g.disc(26, y4 + 4, 4, (255, 230, 120))
+    section("slider_button", 22, y4, 8, 8)
+
+    g.save("gui/gui.png")
+    GUI_LAYOUT["frames"] = frames
+    GUI_LAYOUT["sections"] = sections
+
+
+# ---------------------------------------------------------------------------
+# Tiles: 16 x 16 cells on a 64 x 64 sheet (numbers 0..15, row-major), drawn
+# at twice their size as 32 x 32 level tiles.
+
+GRASS = (88, 170, 60)
+GRASS_DARK = (52, 120, 40)
+DIRT = (132, 88, 52)
+DIRT_DARK = (104, 66, 38)
+STONE = (120, 120, 132)
+WOOD = (170, 118, 62)
+
+
+def dirt_cell(t, ox, oy):
+    t.rect(ox, oy, 16, 16, DIRT)
+    for (x, y) in ((3, 4), (10, 2), (6, 10), (13, 12), (1, 13), (9, 7)):
+        t.rect(ox + x, oy + y, 2, 1, DIRT_DARK)
+
+
+def tile_sheet():
+    t = Canvas(64, 64)
+    # 0: ground top (grass over dirt)
+    dirt_cell(t, 0, 0)
+    t.rect(0, 0, 16, 4, GRASS)
+    for x in range(0, 16, 3):
+        t.set(x, 4, GRASS_DARK)
+        t.set(x + 1, 4, GRASS)
+    # 1: ground fill
+    dirt_cell(t, 16, 0)
+    # 2: slope rising to the right (solid below the diagonal)
+    for y in range(16):
+        for x in range(16):
+            if y >= 15 - x:
+                t.set(32 + x, y, DIRT)
+        for x in range(max(0, 15 - y), min(16, 15 - y + 3)):
+            t.set(32 + x, y, GRASS)
+    # 3: slope falling to the right
+    for y in range(16):
+        for x in range(16):
+            if y >= x:
+                t.set(48 + x, y, DIRT)
+        for x in range(max(0, y - 2), min(16, y + 1)):
+            t.set(48 + x, y, GRASS)
+    # 4: wooden platform (top 6 rows)
+    t.rect(0, 16, 16, 5, WOOD)
+    t.rect(0, 16, 16, 1, shade(WOOD, 1.25))
+    t.rect(0, 20, 16, 1, shade(WOOD, 0.6))
+    t.rect(7, 16, 1, 5, shade(WOOD, 0.7))
+    # 5: stone block
+    t.rect(16, 16, 16, 16, STONE)
+    t.frame(16, 16, 16, 16, shade(STONE, 0.7))
+    t.rect(17, 17, 14, 1, shade(STONE, 1.2))
+    # 6: ground top seen from the side: grass edge at the left
+    dirt_cell(t, 32, 16)
+    t.rect(32, 16, 16, 4, GRASS)
+    t.rect(32, 16, 3, 16, GRASS_DARK)
+    # 7: dirt with a few stones
+    dirt_cell(t, 48, 16)
+    t.rect(50, 22, 3, 2, STONE)
+    t.rect(58, 27, 2, 2, STONE)
+    t.save("tiles/tiles.png")
+
+
+# ---------------------------------------------------------------------------
+# Characters: 32 x 32 cells.
+
+def draw_hero(c, ox, oy, leg, arm, squash=0, eye=1):
+    """The hero: a small round traveller in a green cloak and a red cap."""
+    cloak, cloak_dark = (40, 140, 90), (26, 96, 60)
+    skin = (250, 212, 170)
+    cap = (200, 50, 50)
+    boot = (70, 44, 30)
+    # legs
+    c.rect(ox + 11 + leg, oy + 25, 4, 6, boot)
+    c.rect(ox + 17 - leg, oy + 25, 4, 6, boot)
+    # body
+    c.ellipse(ox + 16, oy + 20 + squash, 8, 7 - squash, cloak)
+    c.rect(ox + 9, oy + 22 + squash, 14, 2, cloak_dark)
+    # arm
+    c.rect(ox + 20, oy + 17 + arm, 5, 3, cloak_dark)
+    c.rect(ox + 24, oy + 17 + arm, 2, 3, skin)
+    # head
+    c.disc(ox + 17, oy + 10 + squash, 6, skin)
+    c.rect(ox + 11, oy + 4 + squash, 12, 3, cap)
+    c.rect(ox + 19, oy + 6 + squash, 6, 2, cap)
+    c.rect(ox + 19, oy + 9 + squash, 2, 2 if eye else 1, (20, 20, 30))
+
+
+def hero_sheet():
+    c = Canvas(256, 128)
+    # row 0: stand (2 frames: breathing)
+    draw_hero(c, 0, 0, 0, 0)
+    draw_hero(c, 32, 0, 0, 1, eye=0)
+    # row 1: walk (8 frames)
+    for i in range(8):
+        leg = (-2, -1, 0, 1, 2, 1, 0, -1)[i]
+        draw_hero(c, 32 * i, 32, leg, -leg // 2)
+    # row 2: jump (4 frames: rising, arm up)
+    for i in range(4):
+        draw_hero(c, 32 * i, 64, -1 + (i % 2), -3, squash=-1 if i < 2 else 0)
+    # row 3: fall (4 frames)
+    for i in range(4):
+        draw_hero(c, 32 * i, 96, 1 - (i % 2), 2)
+    c.save("characters/tarnwick-spritesheet1.png")
+
+
+def object_sheet():
+    """Coin (4 frames), beetle walker (2), spring (2), moving platform,
+    door portal (2)."""
+    c = Canvas(256, 128)
+    gold, gold_dark, shine = (250, 200, 40), (190, 130, 20), (255, 250, 200)
+    for i, rx in enumerate((6, 4, 1.5, 4)):
+        ox = 32 * i
+        c.ellipse(ox + 16, 16, rx, 7, gold_dark)
+        c.ellipse(ox + 16, 16, max(rx - 1.5, 0.6), 5.5, gold)
+        if rx > 2:
+            c.rect(ox + 15, 12, 1, 3, shine)
+    # beetle: dark blue shell, legs move
+    for i in range(2):
+        ox, oy = 32 * i, 32
+        shell, shell_dark = (60, 70, 160), (30, 34, 90)
+        for k in range(3):
+            lx = ox + 8 + 7 * k + (1 if (k + i) % 2 else -1)
+            c.rect(lx, oy + 27, 2, 4, (20, 20, 20))
+        c.ellipse(ox + 15, oy + 23, 10, 6, shell)
+        c.rect(ox + 15, oy + 17, 1, 10, shell_dark)
+        c.disc(ox + 26, oy + 24, 3, (30, 30, 30))
+        c.rect(ox + 27, oy + 23, 1, 1, (255, 255, 255))
+    # spring: base plate, coil, top plate; frame 1 compressed
+    for i in range(2):
+        ox, oy = 32 * i, 64
+        metal, coil = (150, 150, 170), (220, 60, 60)
+        top = 18 if i == 0 else 24
+        c.rect(ox + 6, oy + 29, 20, 3, metal)
+        for y in range(top + 3, 29, 2):
+            c.rect(ox + 9, oy + y, 14, 1, coil)
+        c.rect(ox + 6, oy + top, 20, 3, metal)
+        c.rect(ox + 6, oy + top, 20, 1, shade(metal, 1.3))
+    # moving platform: a 32 x 8 log raft at (64, 64)
+    c.rect(64, 64, 32, 8, WOOD)
+    c.rect(64, 64, 32, 1, shade(WOOD, 1.25))
+    c.rect(64, 71, 32, 1, shade(WOOD, 0.6))
+    for x in (71, 79, 87):
+        c.rect(x, 64, 1, 8, shade(WOOD, 0.7))
+    # door: wooden arch 32 x 32 with a glowing inside (frame 1 brighter)
+    for i in range(2):
+        ox, oy = 32 * i, 96
+        c.rect(ox + 4, oy + 8, 24, 24, (100, 60, 30))
+        c.disc(ox + 16, oy + 10, 12, (100, 60, 30))
+        glow = (120, 200, 255) if i == 0 else (190, 235, 255)
+        c.rect(ox + 8, oy + 12, 16, 20, glow)
+        c.disc(ox + 16, oy + 12, 8, glow)
+    c.save("objects/objects.png")
+
+
+def backgrounds():
+    sky = Canvas(64, 64)
+    for y in range(64):
+        f = y / 63.0
+        col = (int(110 + 60 * f), int(170 + 40 * f), int(235 - 10 * f))
+        sky.rect(0, y, 64, 1, col)
+    sky.save("backgrounds/sky.png")
+    hills = Canvas(128, 64)
+    import math
+    for x in range(128):
+        h = int(30 + 12 * math.sin(x * 2 * math.pi / 128) + 6 * math.sin(x * 6 * math.pi / 128))
+        hills.rect(x, 64 - h, 1, h, (90, 150, 110))
+        hills.set(x, 64 - h, (120, 180, 130))
+    hills.save("backgrounds/hills.png")
+    # The title: the word TARNWICK in the default glyphs at 4 x, outlined.
+    word = "TARNWICK"
+    s = 4
+    title = Canvas(len(word) * 6 * s + 8, 7 * s + 8)
+    for i, ch in enumerate(word):
+        bits = GLYPHS[ch]
+        for y in range(7):
+            for x in range(5):
+                if bits[y * 5 + x] == "#":
+                    title.rect(4 + (i * 6 + x) * s - 2, 4 + y * s - 2, s + 4, s + 4, (40, 20, 20))
+    for i, ch in enumerate(word):
+        bits = GLYPHS[ch]
+        for y in range(7):
+            for x in range(5):
+                if bits[y * 5 + x] == "#":
+                    title.rect(4 + (i * 6 + x) * s, 4 + y * s, s, s, (255, 200 - 8 * y, 60))
+    title.save("backgrounds/title.png")
+    icon = Canvas(32, 32)
+    draw_hero(icon, 0, 0, 0, 0)
+    icon.save("window-icon.png")
+
+
+DATA = os.path.join(ROOT, "modules", "tarnwick", "data")
+
+
+def write_text(name, text):
+    path = os.path.join(DATA, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def font_entry(fid, cell, kerning):
+    """A font of one strip of cells; the lower-case letters reuse the cells
+    of the capitals."""
+    cw, ch = cell
+    upper = FONT_ORDER.index("A")
+    rest = FONT_ORDER[26:]
+    x_rest = 26 * (cw + FONT_PAD)
+    chars = [
+        "{chars: \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\", rect: [0, 0, %d, %d]}" % (cw - 1, ch - 1),
+        "{chars: \"abcdefghijklmnopqrstuvwxyz\", rect: [0, 0, %d, %d]}" % (cw - 1, ch - 1),
+        "{chars: %s, rect: [%d, 0, %d, %d]}" % (json_string(rest), x_rest, x_rest + cw - 1, ch - 1),
+    ]
+    assert upper == 0
+    return ("\t\t{\n\t\t\tid: \"%s\",\n\t\t\ttexture: \"fonts/%s.png\",\n\t\t\tkerning: %d,\n"
+            "\t\t\tpad: %d,\n\t\t\tchars: [\n\t\t\t\t%s,\n\t\t\t],\n\t\t},\n"
+            % (fid, fid, kerning, FONT_PAD, ",\n\t\t\t\t".join(chars)))
+
+
+def json_string(text):
+    return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"") + "\""
+
+
+def write_fonts_cfg(cells):
+    body = "".join(font_entry(fid, cells[fid], k) for fid, k in (("default", 1), ("door_label", 1),
+                                                                  ("white_outline", -1)))
+    write_text("fonts.cfg", "// The bitmap fonts: written by scripts/make_game_art.py with their images.\n"
+               "{\n\tfont: [\n" + body + "\t],\n}\n")
+
+
+def write_gui_cfg():
+    lines = ["// The frames and sections of the GUI sheet: written by scripts/make_game_art.py,",
+             "// which draws images/gui/gui.png with the same layout.", "{", "\tframed_gui_element: ["]
+    for f in GUI_LAYOUT["frames"]:
+        lines.append("\t\t{id: \"%s\", image: \"gui/gui.png\", rect: %s, corner_height: %d},"
+                     % (f["id"], f["rect"], f["corner_height"]))
+    lines += ["\t],", "\tsection: ["]
+    for s in GUI_LAYOUT["sections"]:
+        lines.append("\t\t{id: \"%s\", image: \"gui/gui.png\", rect: %s}," % (s["id"], s["rect"]))
+    lines += ["\t],", "}", ""]
+    write_text("gui.cfg", "\n".join(lines))
+
+
+def main():
+    cells = {
+        "default": draw_font("default", (255, 255, 255)),
+        "door_label": draw_font("door_label", (255, 255, 255), shadow=(0, 0, 0, 160)),
+        "white_outline": draw_font("white_outline", (255, 255, 255), outline=(0, 0, 0)),
+    }
+    write_fonts_cfg(cells)
+    gui_sheet()
+    write_gui_cfg()
+    tile_sheet()
+    hero_sheet()
+    object_sheet()
+    backgrounds()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Writes the levels of the bundled game "tarnwick" into
+modules/tarnwick/data/level/ from the character maps below, so that the
+tile rows and the objects standing on them are laid out in one place.
+Run `python3 scripts/make_game_levels.py` after changing a map; the output
+is deterministic.
+
+Map characters, one per 32 x 32 cell: tile texts g (ground), r (ramp up to
+the right), l (ramp down to the right), p (platform), s (stone); objects
+H (the hero, standing on the cell below), C (coin), W (walker), S (spring),
+M (moving platform), D (door to the next level); ~ marks water (the cells
+of one rectangle). Anything else is empty."""
+
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "modules", "tarnwick", "data", "level")
+TILE_TEXTS = "grlps"
+CELL = 32
+
+LEVELS = {
+    "titlescreen.cfg": {
+        "title": "Tarnwick",
+        "next": "level1.cfg",
+        "extra_objects": [
+            {"type": "title_logo", "x": 208, "y": 96},
+            {"type": "title_hint", "x": 400, "y": 300,
+             "text": {"text": "Walk into the door to start", "font": "white_outline", "size": 2, "align": 0}},
+        ],
+        "map": [
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "." * 25,
+            "..H.....C...C...C......D.",
+            "g" * 25,
+            "g" * 25,
+            "g" * 25,
+        ],
+    },
+    "level1.cfg": {
+        "title": "The Meadow",
+        "next": "level2.cfg",
+        "speech": True,
+        "map": [
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "......................................C.C...................",
+            ".....................................ppppp..................",
+            "...............................C............................",
+            "..............................ppp......................C....",
+            "..........C.C.C.....................................C.......",
+            ".........ppppppp.........................s.........C........",
+            ".........................................s..................",
+            "....................s....................s.........rl.......",
+            "..H.........W.......s....................s....S...rggl...D..",
+            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+        ],
+    },
+    "level2.cfg": {
+        "title": "The Tarn",
+        "next": "titlescreen.cfg",
+        "map": [
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "............................................................",
+            "...........................C.C.C............................",
+            "............................................................",
+            "........................................C.C.................",
+            "..........C.C...............................................",
+            "............................................................",
+            "..........................................pppp..............",
+            "..H...........M.....................W............S.......D..",
+            "gggggggggggggg~~~~~~~~~~~~~~~~gggggggggggggggggggggggggggggg",
+            "gggggggggggggg~~~~~~~~~~~~~~~~gggggggggggggggggggggggggggggg",
+            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+        ],
+    },
+}
+
+OBJECT_TYPES = {"C": "coin", "W": "walker", "S": "spring", "M": "moving_platform", "D": "door"}
+
+
+def tile_rows(grid):
+    rows = []
+    for line in grid:
+        rows.append(",".join(c if c in TILE_TEXTS else "" for c in line))
+    # Trailing empty rows carry nothing.
+    while rows and not rows[-1].replace(",", ""):
+        rows.pop()
+    return rows
+
+
+# Object frames are drawn at twice their image size: a 32 x 32 cell covers
+# 64 x 64 level pixels. Objects stand on the bottom of their map cell,
+# centred on it; coins hang in the middle of theirs and moving platforms
+# lie along its top.
+def place(c, col, row):
+    x = col * CELL + CELL // 2 - 32
+    if c == "C":
+        return x, row * CELL + CELL // 2 - 32
+    if c == "M":
+        return col * CELL, row * CELL
+    return x, (row + 1) * CELL - 64
+
+
+def objects(grid):
+    found = []
+    for row, line in enumerate(grid):
+        for col, c in enumerate(line):
+            if c == "H":
+                x, y = place(c, col, row)
+                found.append({"type": "tarnwick_playable", "x": x, "y": y, "is_human": True, "label": "hero"})
+            elif c in OBJECT_TYPES:
+                x, y = place(c, col, row)
+                found.append({"type": OBJECT_TYPES[c], "x": x, "y": y})
+    return found
+
+
+# The water's colour is taken away from what lies behind it: less red and
+# a little less green leave the sky and the tiles a clear blue.
+def water_rect(grid):
+    cells = [(col, row) for row, line in enumerate(grid) for col, c in enumerate(line) if c == "~"]
+    if not cells:
+        return None
+    x1 = min(c for c, _ in cells) * CELL
+    y1 = min(r for _, r in cells) * CELL
+    x2 = (max(c for c, _ in cells) + 1) * CELL - 1
+    y2 = (max(r for _, r in cells) + 1) * CELL - 1
+    return [x1, y1 - 8, x2, y2]
+
+
+def value(v):
+    if isinstance(v, dict):
+        return "{" + ", ".join("%s: %s" % (k, value(x)) for k, x in v.items()) + "}"
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if isinstance(v, int):
+        return str(v)
+    return '"' + v.replace("\n", "\\n") + '"'
+
+
+def write_level(name, spec):
+    grid = spec["map"]
+    width = max(len(line) for line in grid) * CELL
+    height = len(grid) * CELL
+    objs = objects(grid) + spec.get("extra_objects", [])
+    if spec.get("speech"):
+        # Its handler opens the speech dialog on the first cycle.
+        objs.append({"type": "level_start_speech", "x": 400, "y": 160})
+    out = ["// Written by scripts/make_game_levels.py from its map of this level.", "{"]
+    out.append('\tid: "%s",' % name)
+    out.append('\ttitle: "%s",' % spec["title"])
+    out.append("\tdimensions: [0, 0, %d, %d]," % (width - 1, height - 1))
+    out.append('\tpreloads: "",')
+    out.append("\tauto_move_camera: [0, 0],")
+    out.append('\tbackground: "meadow",')
+    out.append("\tbackground_offset: [0, 0],")
+    out.append('\tgui: ["default"],')
+    out.append("\ttile_map: {")
+    out.append("\t\tx: 0, y: 0, zorder: 0,")
+    out.append('\t\tunique_tiles: "%s",' % ",".join(sorted({c for line in grid for c in line if c in TILE_TEXTS})))
+    out.append('\t\ttiles: "%s",' % "\n".join(tile_rows(grid)))
+    out.append("\t},")
+    water = water_rect(grid)
+    if water:
+        out.append("\twater: {area: [{rect: [%d, %d, %d, %d], color: [70, 35, 0, 255]}]}," % tuple(water))
+    door = [o for o in objs if o["type"] == "door"]
+    if door:
+        d = door[0]
+        out.append('\tportal: {rect: [%d, %d, %d, %d], level: "%s", dest: "0,0", dest_starting_pos: true, '
+                   'automatic: true, transition: "fade"},' % (d["x"] + 24, d["y"] + 16, d["x"] + 39, d["y"] + 63,
+                                                              spec["next"]))
+    out.append("\tcharacter: [")
+    for i, o in enumerate(objs):
+        keys = ['_addr: "0x%x"' % (i + 1)] + ["%s: %s" % (k, value(v)) for k, v in o.items()]
+        if "label" not in o:
+            keys.append('label: "%s%d"' % (o["type"], i + 1))
+        keys.append("face_right: true")
+        out.append("\t\t{" + ", ".join(keys) + "},")
+    out.append("\t],")
+    out.append("}")
+    out.append("")
+    os.makedirs(OUT, exist_ok=True)
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write("\n".join(out))
+
+
+def main():
+    for name, spec in LEVELS.items():
+        widths = {len(line) for line in spec["map"]}
+        assert len(widths) == 1, (name, widths)
+        write_level(name, spec)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,80 @@
+#include "app/game_loop.hpp"
+
+#include <iostream>
+
+#include "app/autosave.hpp"
+#include "app/level_runner.hpp"
+#include "core/asserts.hpp"
+#include "graphics/multiplayer_error.hpp"
+#include "graphics/sound.hpp"
+#include "ingame/draw_scene.hpp"
+#include "level/level.hpp"
+#include "level/level_files.hpp"
+#include "level/screen_position.hpp"
+#include "objects/player_info.hpp"
+#include "values/variant.hpp"
+
+namespace
+{
+// The autosave writes what is playing now.
+void install_autosave_hooks()
+{
+	autosave_hooks::current_level_document() = [] {
+		const level *current = level::current();
+		ASSERT_MSG(current, "Tried to query current level when there is none");
+		return current->write();
+	};
+	autosave_hooks::current_music() = [] { return sound::current_music(); };
+}
+
+// Multiplayer is not built: a level with several slots is played from the
+// first one.
+void start_single_player(const level &lvl, const std::string &host)
+{
+	if(lvl.players().size() <= 1) {
+		return;
+	}
+	if(host.empty()) {
+		std::cerr << "A NETWORKED GAME NEEDS --host; PLAYING " << lvl.id() << " SINGLE-PLAYER\n";
+	} else {
+		std::cerr << "NETWORKED PLAY IS NOT AVAILABLE; PLAYING " << lvl.id() << " SINGLE-PLAYER\n";
+	}
+}
+} // namespace
+
+void play_game(const std::string &start, const std::string &host)
+{
+	install_autosave_hooks();
+	std::string level_cfg = start, start_level = start;
+	bool quit = false;
+	while(!quit) {
+		level_ptr lvl(load_level(level_cfg));
+		start_single_player(*lvl, host);
+		last_draw_position() = screen_position();
+		if(!lvl->music().empty()) {
+			sound::play_music(lvl->music());
+		}
+		if(lvl->player() && level_cfg != "autosave.cfg") {
+			if(player_info *info = lvl->player()->is_human()) {
+				info->set_current_level(level_cfg);
+			}
+		}
+		set_scene_title(lvl->title(), 150);
+		try {
+			level_runner runner(lvl, level_cfg, start_level);
+			quit = runner.play_level();
+			level_cfg = start_level;
+		} catch(const multiplayer_exception &) {
+			// The runner stored the portal's destination in level_cfg: that
+			// level is played next.
+			quit = false;
+		} catch(const multiplayer::error &) {
+			// The failure was reported where it happened; the level ends and
+			// the game goes back to where it came from.
+			std::cerr << "NETWORK GAME ENDED: " << lvl->id() << "\n";
+			level_cfg = start_level;
+		}
+	}
+	autosave_hooks::current_level_document() = nullptr;
+	autosave_hooks::current_music() = nullptr;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The game: level after level, each played by its own level runner, until
+// the player quits.
+
+#include <string>
+
+// Plays from the start level ("titlescreen.cfg", or the "--level" file)
+// until the player quits. Portals, restarts and same-level teleports are the
+// runner's; a run returns here when the player quits, goes back to the title
+// screen, dies with no restore point, reaches the end of the game or enters
+// a level with another number of player slots. A level with several player
+// slots plays single-player with its first slot: networked play needs a
+// host given with "--host" and is not built yet.
+void play_game(const std::string &start_level, const std::string &host);

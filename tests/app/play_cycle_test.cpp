@@ -1,0 +1,202 @@
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/frame_schedule.hpp"
+#include "app/level_runner.hpp"
+#include "app/play_keys.hpp"
+#include "core/filesystem.hpp"
+#include "core/preferences.hpp"
+#include "level/screen_position.hpp"
+#include "objects/object_cycle_fixture.hpp"
+#include "support/fixture_level.hpp"
+#include "support/system_tools.hpp"
+#include "values/json_parser.hpp"
+
+namespace
+{
+using object_cycle_fixture::logged_object;
+using object_cycle_fixture::logged_object_ptr;
+using strings = std::vector<std::string>;
+
+const strings MOUSE_EVENTS = {"mouse_down",  "mouse_up",    "mouse_move", "mouse_down*", "mouse_up*",  "mouse_move*",
+                              "mouse_enter", "mouse_leave", "click",      "drag",        "drag_start", "drag_end"};
+
+// A runner over a heap level of 640 x 480 at the top-left of the view, with
+// the mouse buttons held made up by the test.
+class PlayCycleGl : public ObjectTypeFixture
+{
+protected:
+	void SetUp() override
+	{
+		ObjectTypeFixture::SetUp();
+		// The play cycle reads the joysticks, as after start-up.
+		SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+		const std::string cell = object_cycle_fixture::CELL;
+		file("data/objects/ghost.cfg", "{id: 'ghost', animation: [{id: 'normal', " + cell + "}]}");
+		file("data/objects/swallower.cfg", "{id: 'swallower', zorder: -5, on_click: 'swallow_mouse_event()', "
+		                                   "animation: [{id: 'normal', " +
+		                                       cell + "}]}");
+		lvl_.reset(new test_support::fixture_level(rect(0, 0, 640, 480)));
+		lvl_->set_as_current_level();
+		last_draw_position() = screen_position();
+		mouse_button_state() = [this] { return held_; };
+		runner_.reset(new level_runner(lvl_, level_cfg_, return_cfg_));
+	}
+	void TearDown() override
+	{
+		runner_.reset();
+		mouse_button_state() = nullptr;
+		level::clear_current_level();
+		lvl_.reset();
+		ObjectTypeFixture::TearDown();
+	}
+	logged_object_ptr make(const std::string &type, int x, int y)
+	{
+		const logged_object_ptr obj(new logged_object(type, x, y));
+		static_cast<test_support::fixture_level &>(*lvl_).add_character(obj);
+		return obj;
+	}
+	void button(Uint8 type, int x, int y, int b = 1)
+	{
+		SDL_Event e = {};
+		e.type = type;
+		e.button.button = static_cast<Uint8>(b);
+		e.button.x = static_cast<Uint16>(x);
+		e.button.y = static_cast<Uint16>(y);
+		runner_->handle_mouse_events(e);
+	}
+	void motion(int x, int y)
+	{
+		SDL_Event e = {};
+		e.type = SDL_MOUSEMOTION;
+		e.motion.x = static_cast<Uint16>(x);
+		e.motion.y = static_cast<Uint16>(y);
+		runner_->handle_mouse_events(e);
+	}
+	static void push(const SDL_Event &e)
+	{
+		SDL_Event copy = e;
+		SDL_PushEvent(&copy);
+	}
+	static void drain()
+	{
+		SDL_Event e;
+		while(SDL_PollEvent(&e)) {
+		}
+	}
+
+	level_ptr lvl_;
+	std::string level_cfg_ = "fixture.cfg", return_cfg_ = "fixture.cfg";
+	std::unique_ptr<level_runner> runner_;
+	int held_ = 0;
+};
+
+TEST_F(PlayCycleGl, OnlyTheLowestSwallowingObjectGetsTheClick)
+{
+	const logged_object_ptr upper = make("ghost", 100, 100), lower = make("swallower", 100, 100);
+	const logged_object_ptr far = make("ghost", 400, 400);
+	button(SDL_MOUSEBUTTONDOWN, 110, 110);
+	button(SDL_MOUSEBUTTONUP, 110, 110);
+	EXPECT_EQ(lower->events(MOUSE_EVENTS), (strings{"mouse_down", "mouse_down*", "mouse_up", "click", "mouse_up*"}));
+	EXPECT_EQ(upper->events(MOUSE_EVENTS), (strings{"mouse_down", "mouse_down*", "mouse_up", "mouse_up*"}));
+	// Every object of the level hears the starred events.
+	EXPECT_EQ(far->events(MOUSE_EVENTS), (strings{"mouse_down*", "mouse_up*"}));
+}
+
+TEST_F(PlayCycleGl, APressedMoveIsADragWithoutAClick)
+{
+	const logged_object_ptr obj = make("ghost", 100, 100);
+	motion(105, 105);
+	button(SDL_MOUSEBUTTONDOWN, 110, 110);
+	held_ = 1;
+	motion(112, 112);
+	motion(114, 114);
+	held_ = 0;
+	button(SDL_MOUSEBUTTONUP, 114, 114);
+	motion(300, 300);
+	EXPECT_EQ(obj->events(MOUSE_EVENTS),
+	          (strings{"mouse_enter", "mouse_move", "mouse_move*", "mouse_down", "mouse_down*", "mouse_move",
+	                   "mouse_move*", "drag_start", "mouse_move", "mouse_move*", "drag", "mouse_up", "mouse_up*",
+	                   "drag_end", "mouse_move*", "mouse_leave"}));
+	EXPECT_FALSE(obj->being_dragged_);
+	EXPECT_EQ(obj->mouse_buttons_, 0);
+
+	// Nothing reaches the objects while paused.
+	obj->log.clear();
+	runner_->toggle_pause();
+	button(SDL_MOUSEBUTTONDOWN, 110, 110);
+	EXPECT_TRUE(obj->log.empty());
+}
+
+TEST_F(PlayCycleGl, CyclesPublishTheirRecordAndQuitOnTheWindowClosing)
+{
+	drain();
+	EXPECT_TRUE(runner_->play_cycle());
+	EXPECT_EQ(runner_->cycle(), 1);
+	EXPECT_EQ(frame_schedule::last_frame().cycle, 1);
+	EXPECT_GE(frame_schedule::last_frame().delay, 1);
+
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	push(quit);
+	EXPECT_FALSE(runner_->play_cycle());
+	EXPECT_TRUE(runner_->quit());
+	EXPECT_TRUE(runner_->done());
+	EXPECT_TRUE(runner_->play_level());
+}
+
+TEST_F(PlayCycleGl, FocusLossPausesOnlyWithAutopause)
+{
+	const bool autopause = preferences::allow_autopause();
+	SDL_Event lost = {};
+	lost.type = SDL_ACTIVEEVENT;
+	lost.active.gain = 0;
+	lost.active.state = SDL_APPINPUTFOCUS;
+	for(const bool on : {false, true}) {
+		preferences::set_allow_autopause(on);
+		drain();
+		push(lost);
+		runner_->play_cycle();
+		EXPECT_EQ(runner_->paused(), on);
+	}
+	// A paused game stays paused; the cycle count stands still.
+	const int cycle = runner_->cycle();
+	push(lost);
+	runner_->play_cycle();
+	EXPECT_TRUE(runner_->paused());
+	EXPECT_EQ(runner_->cycle(), cycle);
+	preferences::set_allow_autopause(autopause);
+}
+
+TEST_F(PlayCycleGl, KeysPauseAndQuickSave)
+{
+	const test_support::temp_dir dir;
+	const std::string old_user_data = preferences::user_data_path();
+	preferences::set_preferences_path(dir.path());
+	SDL_Event key = {};
+	key.type = SDL_KEYDOWN;
+	const auto press = [&](SDLKey sym, SDLMod mod) {
+		drain();
+		key.key.keysym.sym = sym;
+		push(key);
+		SDL_SetModState(mod);
+		runner_->play_cycle();
+		SDL_SetModState(KMOD_NONE);
+	};
+	press(SDLK_p, KMOD_NONE);
+	EXPECT_FALSE(runner_->paused());
+	press(SDLK_p, KMOD_RCTRL);
+	EXPECT_TRUE(runner_->paused());
+	press(SDLK_p, KMOD_LCTRL);
+	EXPECT_FALSE(runner_->paused());
+
+	press(SDLK_s, KMOD_LCTRL);
+	const variant saved = json::parse(sys::read_file(dir.path() + "/save.cfg"), json::JSON_PARSE_PLAIN);
+	EXPECT_EQ(saved["id"].as_string(), "fixture.cfg");
+	preferences::set_preferences_path(old_user_data);
+}
+} // namespace

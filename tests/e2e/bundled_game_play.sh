@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Plays the first level of the bundled game for about 300 frames: holds
+# Right and taps jump, quick-saves with Ctrl+S, grabs the screen and ends the
+# engine with SIGTERM. Checks the hero's saved position (moved right, standing
+# on the ground row), the screenshot (sky, ground tiles, the hero) and the
+# orderly shutdown. Runs under its own Xvfb with a scratch HOME.
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home
+mkdir -p "$HOME"
+
+cat > "$work/play.sh" <<'PLAY'
+#!/usr/bin/env bash
+set -u
+bin=$1 work=$2
+"$bin" --no-tests --level level1.cfg >"$work/out" 2>"$work/err" &
+game=$!
+win=""
+for _ in $(seq 1 200); do
+  win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -z "$win" ]; then
+  echo "FAIL: no game window"; kill "$game" 2>/dev/null; wait "$game"; cat "$work/err"; exit 1
+fi
+# Keys reach the level once its runner has started (the loading screen
+# before it drops them).
+for _ in $(seq 1 400); do
+  grep -q "SET STARTING CYCLES" "$work/err" 2>/dev/null && break
+  sleep 0.05
+done
+sleep 0.5
+xdotool keydown --window "$win" Right 2>/dev/null
+# About 300 frames at 50 a second, with a jump every second.
+for _ in 1 2 3 4 5 6; do
+  sleep 0.7
+  xdotool keydown --window "$win" a 2>/dev/null
+  sleep 0.1
+  xdotool keyup --window "$win" a 2>/dev/null
+  sleep 0.2
+done
+xdotool keyup --window "$win" Right 2>/dev/null
+# Landed and still: the saved position is a standing one.
+sleep 1.5
+# Ctrl held around the S: the engine reads the modifiers as they are when
+# it handles the key, which may be after a quick release was queued.
+xdotool keydown --window "$win" ctrl 2>/dev/null
+sleep 0.1
+xdotool key --window "$win" s 2>/dev/null
+sleep 0.1
+xdotool keyup --window "$win" ctrl 2>/dev/null
+sleep 0.5
+xwd -root -silent >"$work/screen.xwd"
+kill -TERM "$game"
+wait "$game"
+echo $? >"$work/status"
+PLAY
+
+cd "$root" || exit 1
+bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" || exit 1
+
+python3 - "$work" <<'CHECK'
+import os, re, struct, sys
+work = sys.argv[1]
+fail = []
+status = open(os.path.join(work, "status")).read().strip()
+if status != "0":
+    fail.append("exit status %s" % status)
+lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
+if not lines or lines[-1] != "EXITING WITH UNVERIFIED SESSION":
+    fail.append("last line %r" % (lines[-1] if lines else None))
+
+def report():
+    print("FAIL: " + "; ".join(fail))
+    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-8:]))
+    sys.exit(1)
+
+save = os.path.join(work, "home", ".tarnwick", "save.cfg")
+if not os.path.exists(save):
+    fail.append("no save.cfg")
+    report()
+text = open(save).read()
+# The hero's object node: the one whose type is tarnwick_playable.
+hero = None
+for node in re.finditer(r"\{[^{}]*\"type\"\s*:\s*\"tarnwick_playable\"[^{}]*\}", text):
+    hero = node.group(0)
+if hero is None:
+    fail.append("no hero in save.cfg")
+    report()
+x = int(re.search(r"\"x\"\s*:\s*(-?\d+)", hero).group(1))
+y = int(re.search(r"\"y\"\s*:\s*(-?\d+)", hero).group(1))
+START_X, GROUND_Y = 64 + 16 - 32, 512
+if x < START_X + 400:
+    fail.append("hero at x %d: moved less than 400 pixels right of %d" % (x, START_X))
+if y + 64 != GROUND_Y:
+    fail.append("hero at y %d: feet not on the ground row at %d" % (y, GROUND_Y))
+
+# The screenshot: XWD of a 24-bit TrueColor screen, its header fields
+# big-endian; pixels of bits_per_pixel / 8 bytes, least significant first
+# (blue, green, red) as the server's byte order 0 says.
+data = open(os.path.join(work, "screen.xwd"), "rb").read()
+head = struct.unpack(">25I", data[:100])
+header_size, byte_order, bpp, line, colours = head[0], head[7], head[11], head[12], head[19]
+pixels = header_size + colours * 12
+def rgb(px, py):
+    o = pixels + py * line + px * (bpp // 8)
+    b, g, r = data[o:o + 3] if byte_order == 0 else data[o + bpp // 8 - 3:o + bpp // 8][::-1]
+    return (r, g, b)
+# The window sits at the top-left corner of the screen; the camera shows
+# the level's bottom rows (the level is 608 pixels high).
+cam_y = 8
+SKY, GRASS, DIRT, CLOAK = (0x78, 0xaa, 0xeb), (88, 170, 60), (132, 88, 52), (40, 140, 90)
+if rgb(700, 60) != SKY:
+    fail.append("sky pixel %s" % (rgb(700, 60),))
+# Grass on top of the ground row, dirt where a hill stands on it.
+row = [rgb(px, GROUND_Y - cam_y + 2) for px in range(0, 800, 16)]
+if any(c not in (GRASS, DIRT) for c in row) or row.count(GRASS) < len(row) // 2:
+    fail.append("ground row %s" % row)
+under = [rgb(px, GROUND_Y - cam_y + 34) for px in range(8, 800, 32)]
+if under.count(DIRT) < len(under) // 2:
+    fail.append("dirt row %s" % under)
+# The camera keeps the hero near the middle: its cloak in the rows of its
+# body, somewhere across the middle of the screen.
+body = [rgb(px, y - cam_y + 40) for px in range(200, 600)]
+if CLOAK not in body:
+    fail.append("no hero colours on row %d" % (y - cam_y + 40))
+if fail:
+    report()
+print("bundled game play: ok (hero at %d, %d)" % (x, y))
+CHECK
