@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <ctime>
 #include <iostream>
-#include <memory>
 #include <set>
 
 #include "app/frame_schedule.hpp"
@@ -143,9 +142,9 @@ bool level_runner::play_cycle()
 	}
 	pump_tasks();
 
-	// The editor and the debug console cannot open yet; while they could take
-	// the keyboard, typing must not move the player.
-	std::unique_ptr<controls::local_controls_lock> typing_lock;
+	// Lock-step games keep a rewind point per cycle, and the editor and the
+	// console lock the player's controls while they have the keyboard: none of
+	// them exists yet.
 
 	const std::int64_t deadline =
 	    frame_schedule::deadline(start_time_, pause_time_, controls_wait_timer::total_millis(), cycle_, ft,

@@ -15,7 +15,7 @@ head -2 "$out/def" | tr '\n' '|' | grep -qx 'OBJECT tarnwick_playable|---|' || f
 grep -q '"id": "tarnwick_playable"' "$out/def" || fail "the merged document was not printed"
 
 run --utility=test_all_objects 2>"$out/all.err" || fail "test_all_objects exited non-zero"
-grep -q "^CREATE OBJ: core:tarnwick_playable$" "$out/all.err" || fail "test_all_objects loaded nothing"
+grep -q "^CREATE OBJ: tarnwick_playable$" "$out/all.err" || fail "test_all_objects loaded nothing"
 
 run --benchmarks=custom_object_type_tarnwick_load 2>"$out/bench" || fail "benchmark exited non-zero"
 grep -Eq "^BENCH custom_object_type_tarnwick_load: [0-9]+ iterations" "$out/bench" || fail "no BENCH line"
