@@ -120,8 +120,12 @@ void level_runner::handle_pause_game_result(PAUSE_GAME_RESULT result)
 }
 
 // The editor is not part of the game yet: it never opens, so these only keep
-// the runner's state as it would be with the editor closed.
-void level_runner::toggle_editor() {}
+// the runner's state as it would be with the editor closed. A level without
+// a player, which would open it, plays on without one.
+void level_runner::toggle_editor()
+{
+	std::cerr << "The level editor is not available: the level plays on without it\n";
+}
 
 void level_runner::close_editor()
 {

@@ -140,10 +140,14 @@ private:
 	// Milliseconds the schedule skips (pauses, message boxes, late cycles,
 	// time travel, fast-forward); starts at minus the controls wait total.
 	int pause_time_;
-	// Not owned: editors live in a registry per level file.
+	// Not owned: editors live in a registry per level file. Null until the
+	// editor is part of the game: it never opens yet.
 	editor *editor_;
+	// Held so that the type may stay incomplete here; releasing it restores
+	// the video mode.
 	std::shared_ptr<editor_resolution_manager> editor_resolution_manager_;
-	// Present only while paused with the editor open.
+	// The history slider and its "Trails" button, present only while paused
+	// with the editor open; plain widgets until the slider and button exist.
 	gui::widget_ptr history_slider_;
 	gui::widget_ptr history_button_;
 	std::vector<entity_ptr> history_trails_;

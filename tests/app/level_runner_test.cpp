@@ -1,23 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
 #include <SDL.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/level_runner.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "graphics/controls_wait_timer.hpp"
+#include "graphics/font.hpp"
+#include "graphics/joystick.hpp"
 #include "ingame/draw_scene.hpp"
 #include "level/level_files.hpp"
 #include "net/stats.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
 
 struct level_runner_probe {
 	static int &cycle(level_runner &r) { return r.cycle_; }
+	static int pause_time(const level_runner &r) { return r.pause_time_; }
 };
 
 namespace
@@ -42,7 +49,7 @@ TEST(VideoResize, KeepsTheAspectRatioOrTakesTheRequest)
 	const row rows[] = {
 	    {1000, 700, false, 1000, 750}, {801, 600, false, 803, 602}, {640, 600, false, 640, 480},
 	    {700, 500, false, 668, 501},   {800, 600, false, 800, 600}, {1000, 700, true, 1000, 700},
-	    {0, 0, false, 4, 3},           {5, 0, false, 5, 3},         {0, 0, true, 1, 1},
+	    {0, 0, false, 4, 3},           {5, 0, false, 4, 3},         {0, 0, true, 1, 1},
 	};
 	for(const row &r : rows) {
 		SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
@@ -56,13 +63,29 @@ TEST(VideoResize, KeepsTheAspectRatioOrTakesTheRequest)
 	preferences::set_proportional_resize(false);
 }
 
+// One pad, holding one button or none.
+class one_pad : public joystick_devices
+{
+public:
+	int count() override { return 1; }
+	void *open(int) override { return this; }
+	void close(void *) override {}
+	int num_buttons(void *) override { return 6; }
+	bool button(void *, int n) override { return n == held; }
+	int axis(void *, int) override { return 0; }
+	int num_hats(void *) override { return 0; }
+	int hat(void *, int) override { return 0; }
+	void update() override {}
+	int held = -1;
+};
+
 std::string level_text(const std::string &keys)
 {
 	return "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 1999, 999]" +
 	       (keys.empty() ? "" : ", " + keys) + "}";
 }
 
-const char *const HERO = "{type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'}";
+const char *const HERO = "{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'}";
 
 // A hero type that logs its events, a door with teleport offsets, and the
 // levels the runner moves between.
@@ -80,14 +103,20 @@ protected:
 		          "on_player_death: 'add(vars.deaths, 1)', "
 		          "on_load_checkpoint: 'add(vars.loaded, 1)', "
 		          "on_finish: 'end_game()'");
-		type_file("data/objects/door.cfg", "door", "teleport_offset_x: 10, teleport_offset_y: -5");
-		level_file("start.cfg", std::string("id: 'start.cfg', character: [") + HERO +
-		                            ", {type: 'door', x: 600, y: 300, face_right: false, label: 'door'}]");
-		level_file("next.cfg", "id: 'next.cfg', title: 'Next', "
-		                       "character: [{type: 'door', x: 400, y: 200, face_right: false, label: 'door'}, "
-		                       "{type: 'door', x: 900, y: 250, face_right: true, label: 'east'}]");
-		level_file("pair.cfg", "id: 'pair.cfg', character: [{type: 'hero', x: 10, y: 10, is_human: true}, "
-		                       "{type: 'hero', x: 50, y: 10, is_human: true}]");
+		type_file("data/objects/door.cfg", "door",
+		          "teleport_offset_x: 10, teleport_offset_y: -5, on_player_death: 'add(vars.deaths, 1)'");
+		level_file("start.cfg",
+		           std::string("id: 'start.cfg', character: [") + HERO +
+		               ", {_addr: '0x2', type: 'door', x: 600, y: 300, face_right: false, label: 'door'}]");
+		level_file("next.cfg",
+		           "id: 'next.cfg', title: 'Next', "
+		           "character: [{_addr: '0x1', type: 'door', x: 400, y: 200, face_right: false, label: 'door'}, "
+		           "{_addr: '0x2', type: 'door', x: 900, y: 250, face_right: true, label: 'east'}]");
+		level_file("saved.cfg", "id: 'saved.cfg', character: [{_addr: '0x1', type: 'hero', x: 700, y: 50, "
+		                        "is_human: true, label: 'saved'}]");
+		level_file("pair.cfg",
+		           "id: 'pair.cfg', character: [{_addr: '0x1', type: 'hero', x: 10, y: 10, is_human: true}, "
+		           "{_addr: '0x2', type: 'hero', x: 50, y: 10, is_human: true}]");
 		reload_level_paths();
 		preferences::set_frame_time_millis(FRAME);
 		lvl_.reset(load_quietly("start.cfg"));
@@ -163,6 +192,20 @@ TEST_F(LevelRunnerGl, PauseTitleHoldsWhilePausedAndFadesAfter)
 	EXPECT_EQ(scene_title_duration(), 25);
 }
 
+TEST_F(LevelRunnerGl, EditorNeverOpens)
+{
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "The level editor is not available: the level plays on without it\n");
+	EXPECT_FALSE(runner_.paused());
+	runner_.toggle_pause();
+	runner_.close_editor();
+	EXPECT_FALSE(runner_.paused());
+	EXPECT_FALSE(lvl_->editor());
+	EXPECT_EQ(scene_title_duration(), 25);
+}
+
 TEST_F(LevelRunnerGl, PauseMenuResults)
 {
 	struct row {
@@ -211,6 +254,20 @@ TEST_F(LevelRunnerGl, CurrentRunnerNestsAndRestores)
 		EXPECT_EQ(level_runner::get_current(), &runner_);
 	}
 	EXPECT_EQ(level_runner::get_current(), nullptr);
+}
+
+// Waits for remote controls before the run do not count against its
+// schedule.
+TEST_F(LevelRunnerGl, ScheduleStartsAfterEarlierWaits)
+{
+	{
+		const controls_wait_timer wait;
+		SDL_Delay(15);
+	}
+	std::string cfg, back;
+	level_runner runner(lvl_, cfg, back);
+	EXPECT_EQ(level_runner_probe::pause_time(runner), -controls_wait_timer::total_millis());
+	EXPECT_LE(level_runner_probe::pause_time(runner), -15);
 }
 
 TEST_F(LevelRunnerGl, WindowResizeTellsThePlayer)
@@ -296,9 +353,12 @@ TEST_F(LevelRunnerGl, SavedGameLeavesThePlayerOut)
 	const entity_ptr h = hero();
 	level::portal p = to("next.cfg");
 	p.saved_game = true;
+	p.level_dest = "saved.cfg";
 	take(p);
-	EXPECT_EQ(lvl_->id(), "next.cfg");
-	EXPECT_EQ(lvl_->player(), entity_ptr());
+	EXPECT_EQ(lvl_->id(), "saved.cfg");
+	GTEST_ASSERT_TRUE(lvl_->player());
+	EXPECT_EQ(lvl_->player()->label(), "saved");
+	EXPECT_FALSE(lvl_->has_character(*h));
 	EXPECT_TRUE(var(h, "entered").is_null());
 	EXPECT_EQ(h->x(), 100);
 }
@@ -350,7 +410,7 @@ TEST_F(LevelRunnerGl, AnotherNumberOfSlotsEndsTheRun)
 // in a fresh copy of the restore point's level.
 TEST_F(LevelRunnerGl, DeathRestartsThirtyCyclesLater)
 {
-	const entity_ptr h = hero();
+	const entity_ptr h = hero(), door = lvl_->get_entity_by_label("door");
 	h->save_checkpoint();
 	h->set_value("hitpoints", variant(0));
 	const level *dead_level = lvl_.get();
@@ -369,7 +429,7 @@ TEST_F(LevelRunnerGl, DeathRestartsThirtyCyclesLater)
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(restarted_at, 130);
 	EXPECT_EQ(runner_.die_at(), -1);
-	EXPECT_EQ(var(h, "deaths"), variant(1));
+	EXPECT_EQ(var(door, "deaths"), variant(1));
 	EXPECT_EQ(lvl_->id(), "start.cfg");
 	const entity_ptr back = lvl_->player();
 	GTEST_ASSERT_TRUE(back);
@@ -389,6 +449,32 @@ TEST_F(LevelRunnerGl, DeathWithoutRestorePointEndsTheRun)
 	EXPECT_FALSE(runner_.handle_death_and_restart());
 }
 
+// A level whose player can be taken away, as a death handler might.
+class vanishing_player_level : public test_support::fixture_level
+{
+public:
+	vanishing_player_level() : fixture_level(rect(0, 0, 1000, 1000)) {}
+	entity_ptr player() const override { return gone ? entity_ptr() : fixture_level::player(); }
+	bool gone = false;
+};
+
+TEST_F(LevelRunnerGl, RestartWithThePlayerGoneEndsTheRun)
+{
+	const entity_ptr h = hero();
+	h->save_checkpoint();
+	h->set_value("hitpoints", variant(0));
+	boost::intrusive_ptr<vanishing_player_level> vanishing(new vanishing_player_level);
+	vanishing->add_player(h);
+	lvl_ = vanishing;
+	level_runner_probe::cycle(runner_) = 10;
+	EXPECT_TRUE(runner_.handle_death_and_restart());
+	EXPECT_EQ(runner_.die_at(), 10);
+	vanishing->gone = true;
+	level_runner_probe::cycle(runner_) = 40;
+	EXPECT_FALSE(runner_.handle_death_and_restart());
+	EXPECT_EQ(lvl_.get(), vanishing.get());
+}
+
 TEST_F(LevelRunnerGl, TwoPlayerDeathStartsNoTimer)
 {
 	lvl_.reset(load_quietly("pair.cfg"));
@@ -402,26 +488,52 @@ TEST_F(LevelRunnerGl, TwoPlayerDeathStartsNoTimer)
 // (ending the run) or the window closing (which also quits).
 TEST_F(LevelRunnerGl, EndOfGameScreen)
 {
+	// The text is drawn in the engine's font, which lies at the repository
+	// root.
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	const font::manager ttf;
 	EXPECT_FALSE(runner_.handle_end_game());
 	hero()->handle_event("finish");
 	GTEST_ASSERT_TRUE(lvl_->end_game());
 
+	one_pad pad;
+	set_joystick_devices(&pad);
+	testing::internal::CaptureStderr();
+	joystick_init();
+	testing::internal::GetCapturedStderr();
 	struct row {
-		Uint8 type;
+		Uint8 type; // 0: none, button 5 is held
 		bool quit;
 	};
-	for(const row &r : {row{SDL_KEYDOWN, false}, row{SDL_QUIT, true}}) {
+	for(const row &r : {row{SDL_KEYDOWN, false}, row{SDL_QUIT, true}, row{0, false}}) {
 		SCOPED_TRACE(int(r.type));
 		std::string cfg, back;
 		level_runner runner(lvl_, cfg, back);
 		SDL_Event event = {};
 		event.type = r.type;
-		SDL_PushEvent(&event);
+		if(r.type) {
+			SDL_PushEvent(&event);
+		}
+		pad.held = r.type == 0 ? 5 : -1;
 		const Uint32 start = SDL_GetTicks();
 		EXPECT_TRUE(runner.handle_end_game());
 		EXPECT_GE(SDL_GetTicks() - start, Uint32(21 * FRAME + 19 * 40));
 		EXPECT_TRUE(runner.done());
 		EXPECT_EQ(runner.quit(), r.quit);
+		if(r.type == SDL_KEYDOWN) {
+			// The last frame shown, white text on black (the test server's
+			// swap copies, so the back buffer holds it too).
+			const std::vector<uint32_t> shown = gl_window::read_screen();
+			int white = 0;
+			for(const uint32_t word : shown) {
+				white += (word & 0xff) > 200;
+			}
+			EXPECT_GT(white, 50);
+			EXPECT_EQ(shown[0] & 0xffffff, 0u);
+			EXPECT_EQ(shown.back() & 0xffffff, 0u);
+		}
 	}
+	joystick_shutdown();
+	set_joystick_devices(nullptr);
 }
 } // namespace

@@ -34,7 +34,8 @@ protected:
 	}
 	level_ptr make_level(bool with_player)
 	{
-		const std::string hero = with_player ? ", character: [{type: 'ghost', x: 600, y: 400, is_human: true}]" : "";
+		const std::string hero =
+		    with_player ? ", character: [{_addr: '0x1', type: 'ghost', x: 150, y: 100, is_human: true}]" : "";
 		testing::internal::CaptureStderr();
 		level_ptr lvl(new level("white.cfg", json::parse("{preloads: '', auto_move_camera: [0, 0], "
 		                                                 "dimensions: [0, 0, 1999, 999], "
@@ -98,10 +99,19 @@ TEST_F(LevelTransitionGl, FlipTurnsTheView)
 {
 	const level_ptr lvl = make_level(true);
 	screen_position pos;
+	draw_scene(*lvl, pos);
+	// Half way the level is squeezed to the middle 94 of its 320 columns.
 	flip_transition(*lvl, pos, 0.5f);
 	EXPECT_EQ(pos.flip_rotate, 500);
+	const std::vector<uint32_t> half = gl_window::read_screen();
+	EXPECT_EQ(red(at(half, 110, 100)), 0);
+	EXPECT_EQ(red(at(half, 116, 100)), 255);
+	EXPECT_EQ(red(at(half, 203, 100)), 255);
+	EXPECT_EQ(red(at(half, 209, 100)), 0);
+	// At the end it is edge-on: nothing shows.
 	flip_transition(*lvl, pos, 1.0f);
 	EXPECT_EQ(pos.flip_rotate, 1000);
+	EXPECT_EQ(red(at(gl_window::read_screen(), 160, 100)), 0);
 }
 
 // Each step lays black at fraction x 128 over what the buffer holds.
@@ -128,7 +138,9 @@ TEST_F(LevelTransitionGl, IrisClosesOnThePlayer)
 		EXPECT_EQ(red(at(gl_window::read_screen(), 0, 0)), 255);
 	}
 	const level_ptr lvl = make_level(true);
+	// The first frame of a camera only places it.
 	screen_position pos;
+	draw_scene(*lvl, pos);
 
 	clear_white();
 	iris_transition(*lvl, pos, 0.99f);
