@@ -151,10 +151,6 @@ public:
 
 	void set_editor(bool editor = true) { editor_ = editor; }
 	bool editor() const { return editor_; }
-	// Set by the scripts' end_game command; the game loop then shows the
-	// end-of-game screen.
-	bool end_game() const { return end_game_; }
-	void set_end_game() override { end_game_ = true; }
 
 	// --- Objects, players and groups. ---
 	void add_character(const entity_ptr &e);

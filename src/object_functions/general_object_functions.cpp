@@ -27,11 +27,6 @@ void report_command::execute(level_view &, entity &) const
 	}
 }
 
-void end_game_command::execute(level_view &lvl, entity &) const
-{
-	lvl.set_end_game();
-}
-
 namespace object_function_hooks
 {
 std::function<void(const variant &)> &record_stats()
@@ -131,16 +126,6 @@ FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, execute,
                       "commands given by cmd on the object given by context. For instance, animation('foo') will set "
                       "the current object to animation 'foo'. execute(obj, animation('foo')) can be used to set the "
                       "object given by obj to the animation 'foo'.");
-
-class end_game_function : public function_expression
-{
-public:
-	explicit end_game_function(const args_list &args) : function_expression("end_game", args, 0, 0) {}
-
-private:
-	variant execute(const formula_callable &) const override { return variant(new end_game_command); }
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, end_game, "end_game(): ends the game; the end-of-game screen follows");
 
 class eval_function : public function_expression
 {

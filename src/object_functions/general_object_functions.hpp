@@ -1,7 +1,6 @@
 #pragma once
 // The general object functions: time, translate, performance, report,
-// execute, end_game and eval, with the commands of report, execute and
-// end_game.
+// execute and eval, with the commands of report and execute.
 //
 // report() and performance() need the statistics and the game loop, which
 // live above this folder; they reach them through the hooks below, which
@@ -37,15 +36,6 @@ public:
 
 private:
 	variant value_;
-};
-
-// Ends the game: the level the object is in shows the end-of-game screen
-// after its cycle.
-class end_game_command : public entity_command_callable
-{
-public:
-	using entity_command_callable::execute;
-	void execute(level_view &lvl, entity &obj) const override;
 };
 
 namespace object_function_hooks

@@ -81,10 +81,6 @@ public:
 	// Adds the water current at the object to the velocities.
 	virtual void get_current(const entity & /*e*/, int * /*velocity_x*/, int * /*velocity_y*/) const {}
 
-	// Marks the game as ended (the scripts' end_game command); a view that
-	// is no playable level ignores it.
-	virtual void set_end_game() {}
-
 	// The level is shown in the editor.
 	virtual bool in_editor() const { return false; }
 	// The editor's left button holds the objects of its selection.

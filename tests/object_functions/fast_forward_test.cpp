@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/fast_forward.hpp"
+#include "object_functions/fast_forward.hpp"
 
 // Skipped dialogs nest: one reset at the end of the outermost ends it.
 TEST(FastForward, OnFromTheFirstPushUntilReset)
