@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/frame_schedule.hpp"
 #include "app/level_runner.hpp"
 #include "app/play_keys.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "ingame/performance_data.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
 #include "objects/object_cycle_fixture.hpp"
@@ -139,8 +139,11 @@ TEST_F(PlayCycleGl, CyclesPublishTheirRecordAndQuitOnTheWindowClosing)
 	drain();
 	EXPECT_TRUE(runner_->play_cycle());
 	EXPECT_EQ(runner_->cycle(), 1);
-	EXPECT_EQ(frame_schedule::last_frame().cycle, 1);
-	EXPECT_GE(frame_schedule::last_frame().delay, 1);
+	const performance_data *record = performance_data::current();
+	GTEST_ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->cycle, 1);
+	EXPECT_EQ(record->cycles_per_second, 50);
+	EXPECT_GE(record->delay, 1);
 
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
