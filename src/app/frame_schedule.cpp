@@ -31,25 +31,3 @@ int wait_time(std::int64_t deadline, std::uint32_t now, int *recorded_delay)
 	return static_cast<int>(wait);
 }
 } // namespace frame_schedule
-
-namespace frame_schedule
-{
-namespace
-{
-frame_record &last()
-{
-	static frame_record record;
-	return record;
-}
-} // namespace
-
-const frame_record &last_frame()
-{
-	return last();
-}
-
-void set_last_frame(const frame_record &record)
-{
-	last() = record;
-}
-} // namespace frame_schedule

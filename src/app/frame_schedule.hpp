@@ -29,8 +29,7 @@ int wait_time(std::int64_t deadline, std::uint32_t now, int *recorded_delay);
 
 namespace frame_schedule
 {
-// What one cycle measured, in ms; the record of the last cycle that ran to
-// its end is published for the frame-rate overlay.
+// What one cycle measured, in ms, for the frame record.
 struct frame_record {
 	int delay = 0, draw = 0, process = 0, flip = 0;
 	// The cycles counted in this second, this one included.
@@ -38,6 +37,4 @@ struct frame_record {
 	// Object event handlers run since the previous cycle.
 	int nevents = 0;
 };
-const frame_record &last_frame();
-void set_last_frame(const frame_record &record);
 } // namespace frame_schedule

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <ctime>
 #include <iostream>
-#include <memory>
 #include <set>
 
 #include "app/frame_schedule.hpp"
@@ -15,7 +14,6 @@
 #include "app/play_keys.hpp"
 #include "app/screenshot_upload.hpp"
 #include "core/background_task_pool.hpp"
-#include "core/fast_forward.hpp"
 #include "core/geometry.hpp"
 #include "core/preferences.hpp"
 #include "formula/profiler.hpp"
@@ -27,8 +25,10 @@
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/performance_data.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
+#include "object_functions/fast_forward.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -143,9 +143,9 @@ bool level_runner::play_cycle()
 	}
 	pump_tasks();
 
-	// The editor and the debug console cannot open yet; while they could take
-	// the keyboard, typing must not move the player.
-	std::unique_ptr<controls::local_controls_lock> typing_lock;
+	// Lock-step games keep a rewind point per cycle, and the editor and the
+	// console lock the player's controls while they have the keyboard: none of
+	// them exists yet.
 
 	const std::int64_t deadline =
 	    frame_schedule::deadline(start_time_, pause_time_, controls_wait_timer::total_millis(), cycle_, ft,
@@ -287,6 +287,11 @@ bool level_runner::play_cycle()
 		if(drawn) {
 			render_scene(*lvl_, pos);
 		}
+		if(!is_fast_forwarding() && preferences::show_fps()) {
+			draw_fps(*lvl_,
+			         performance_data(current_fps_, current_cycles_, current_delay_, current_draw_, current_process_,
+			                          current_flip_, cycle_, current_events_, profiling_summary_));
+		}
 		record.draw = static_cast<int>(SDL_GetTicks() - drawn_at);
 		next_draw_ += record.draw;
 		const Uint32 t = SDL_GetTicks();
@@ -321,7 +326,7 @@ bool level_runner::play_cycle()
 		previous_handler_count() = 0;
 		profiling_summary_ = get_profile_summary();
 		if(preferences::show_fps()) {
-			// The figures the frame-rate overlay shows, until it is drawn.
+			// The overlay's figures on standard error as well, for measuring.
 			std::cerr << "FRAME STATS: " << current_cycles_ << " cycles, " << current_fps_
 			          << " frames; ms per second: " << current_delay_ << " idle, " << current_draw_ << " draw, "
 			          << current_process_ << " process, " << current_flip_ << " flip\n";
@@ -335,7 +340,8 @@ bool level_runner::play_cycle()
 	if(wait > 0 && !is_fast_forwarding()) {
 		SDL_Delay(wait);
 	}
-	frame_schedule::set_last_frame(record);
+	performance_data::set_current(performance_data(current_fps_, 50, record.delay, record.draw, record.process,
+	                                               record.flip, record.cycle, record.nevents, ""));
 
 	if(is_fast_forwarding()) {
 		const std::int64_t ahead = deadline - std::int64_t(SDL_GetTicks());

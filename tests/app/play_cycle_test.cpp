@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/frame_schedule.hpp"
 #include "app/level_runner.hpp"
 #include "app/play_keys.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "ingame/performance_data.hpp"
 #include "level/screen_position.hpp"
+#include "net/stats.hpp"
 #include "objects/object_cycle_fixture.hpp"
+#include "objects/playable_custom_object.hpp"
 #include "support/fixture_level.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
@@ -137,8 +139,11 @@ TEST_F(PlayCycleGl, CyclesPublishTheirRecordAndQuitOnTheWindowClosing)
 	drain();
 	EXPECT_TRUE(runner_->play_cycle());
 	EXPECT_EQ(runner_->cycle(), 1);
-	EXPECT_EQ(frame_schedule::last_frame().cycle, 1);
-	EXPECT_GE(frame_schedule::last_frame().delay, 1);
+	const performance_data *record = performance_data::current();
+	GTEST_ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->cycle, 1);
+	EXPECT_EQ(record->cycles_per_second, 50);
+	EXPECT_GE(record->delay, 1);
 
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
@@ -147,6 +152,28 @@ TEST_F(PlayCycleGl, CyclesPublishTheirRecordAndQuitOnTheWindowClosing)
 	EXPECT_TRUE(runner_->quit());
 	EXPECT_TRUE(runner_->done());
 	EXPECT_TRUE(runner_->play_level());
+}
+
+TEST_F(PlayCycleGl, ClosingTheWindowRecordsAQuitAtThePlayer)
+{
+	file("data/objects/hero.cfg",
+	     "{id: 'hero', is_human: true, animation: [{id: 'normal', " + std::string(object_cycle_fixture::CELL) + "}]}");
+	const entity_ptr hero(new playable_custom_object(custom_object("hero", 200, 100, true)));
+	lvl_->add_player(hero);
+	prepare_stats_upload();
+	take_stats_uploads();
+	drain();
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	push(quit);
+	EXPECT_FALSE(runner_->play_cycle());
+	prepare_stats_upload();
+	std::string records;
+	for(const std::string &doc : take_stats_uploads()) {
+		records += doc;
+	}
+	EXPECT_NE(records.find("\"type\": \"quit\""), std::string::npos) << records;
+	EXPECT_NE(records.find("\"x\""), std::string::npos) << records;
 }
 
 TEST_F(PlayCycleGl, FocusLossPausesOnlyWithAutopause)
