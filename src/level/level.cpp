@@ -1812,9 +1812,7 @@ void level::set_active_chars()
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 		solid_chars_.clear();
 	}
-	std::sort(active_chars_.begin(), active_chars_.end());
-	active_chars_.erase(std::unique(active_chars_.begin(), active_chars_.end()), active_chars_.end());
-	std::sort(active_chars_.begin(), active_chars_.end(), entity::zorder_compare);
+	entity::sort_unique_by_zorder(active_chars_);
 }
 
 void level::fire_draw_event()

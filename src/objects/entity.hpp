@@ -152,6 +152,9 @@ public:
 	// screen first (reversed when the level's player asks for it), then by
 	// address, so that any two objects are ordered.
 	static bool zorder_compare(const entity_ptr &a, const entity_ptr &b);
+	// Puts a list in zorder_compare's order and drops repeats of an object;
+	// each object's order is read once instead of once per comparison.
+	static void sort_unique_by_zorder(std::vector<entity_ptr> &list);
 
 	// The level told after every recalculate_rects(); copies start without.
 	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
