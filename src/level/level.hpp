@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -441,7 +442,8 @@ private:
 	// Follows solid_chars_: rebuilt with it, told of every move.
 	mutable solid_char_index solid_index_;
 	bool use_index_ = true;
-	std::map<std::string, entity_ptr> chars_by_label_;
+	// Asked once per object and cycle: hashed.
+	std::unordered_map<std::string, entity_ptr> chars_by_label_;
 	entity_ptr player_, script_player_;
 	std::vector<entity_ptr> players_;
 	std::vector<variant> vod_chars_;
