@@ -8,7 +8,11 @@ void solid_char_index::rebuild(const std::vector<entity_ptr> &solid_chars, const
 	entries_.clear();
 	last_moved_ = nullptr;
 	last_moved_entry_ = nullptr;
-	columns_.assign(size_t(std::max(0, (area.w() + COLUMN - 1) / COLUMN)) + 1, std::vector<int>());
+	// Rebuilt every cycle: the columns keep their storage.
+	columns_.resize(size_t(std::max(0, (area.w() + COLUMN - 1) / COLUMN)) + 1);
+	for(std::vector<int> &column : columns_) {
+		column.clear();
+	}
 	for(size_t i = 0; i != solid_chars.size(); ++i) {
 		file(*solid_chars[i], int(i));
 	}
