@@ -549,11 +549,13 @@ void level::add_player(const entity_ptr &e)
 {
 	// A player record is needed whether or not one exists yet: a non-player
 	// would leave the level with a player that cannot be controlled.
-	ASSERT_MSG(e->is_human() != nullptr, "level::add_player(): Tried to add player to the level that isn't human.");
+	::player_info *const info = e->is_human();
+	ASSERT_MSG(info != nullptr, "level::add_player(): Tried to add player to the level that isn't human.");
 	if(player_) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), player_), chars_.end());
 	}
 	player_ = script_player_ = e;
+	info->set_player_slot(0);
 	if(players_.empty()) {
 		players_.push_back(e);
 	} else {
@@ -563,19 +565,22 @@ void level::add_player(const entity_ptr &e)
 	e->set_position_listener(this);
 	chars_.push_back(e);
 
-	if(!editor_) {
-		const int difficulty = current_difficulty();
-		std::vector<entity_ptr> kept;
-		kept.reserve(chars_.size());
-		for(const entity_ptr &c : chars_) {
-			if(c->exists_at_difficulty(difficulty)) {
-				kept.push_back(c);
-			} else {
-				drop_label_and_group(c);
-			}
+	// What this player destroyed here before stays destroyed.
+	const std::vector<int> &destroyed = info->objects_destroyed(id_);
+	const bool filter_difficulty = !editor_;
+	const int difficulty = filter_difficulty ? current_difficulty() : 0;
+	std::vector<entity_ptr> kept;
+	kept.reserve(chars_.size());
+	for(const entity_ptr &c : chars_) {
+		const bool was_destroyed =
+		    !c->respawn() && c->get_id() != -1 && std::binary_search(destroyed.begin(), destroyed.end(), c->get_id());
+		if(was_destroyed || (filter_difficulty && !c->exists_at_difficulty(difficulty))) {
+			drop_label_and_group(c);
+		} else {
+			kept.push_back(c);
 		}
-		chars_.swap(kept);
 	}
+	chars_.swap(kept);
 }
 
 void level::add_multi_player(const entity_ptr &e)

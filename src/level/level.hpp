@@ -102,6 +102,10 @@ public:
 	void finish_loading();
 	const std::map<std::string, sub_level_data> &sub_levels() const { return sub_levels_; }
 	const std::vector<variant> &compiled_tiles() const { return compiled_tiles_; }
+	// While compiling (level_compile_utilities.cpp): records each placed
+	// tile's zorder with its definition, moving tiles onto the definition's
+	// copy for a second zorder, before write() gives the compiled grid.
+	void record_compiled_zorders();
 	int num_compiled_tiles() const { return num_compiled_tiles_; }
 
 	// The level that is current, or null. While one is current it answers

@@ -253,8 +253,8 @@ custom_object::custom_object(const custom_object &o)
       parent_(o.parent_), parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_),
       parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
       max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_), platform_offsets_(o.platform_offsets_),
-      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), saved_particles_(o.saved_particles_),
-      text_(deep_copy(o.text_)), particle_systems_(o.particle_systems_)
+      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), text_(deep_copy(o.text_)),
+      particle_systems_(o.particle_systems_)
 {
 	register_object();
 }
@@ -1662,14 +1662,7 @@ void custom_object::write_variations(const variant &value)
 		names.push_back(value.as_string());
 	}
 	handle_event("reset_variations");
-	current_variations_.swap(names);
-	// Variations of a type are not derived yet: every list gives the base
-	// type.
-	if(type_ != base_type_) {
-		type_ = base_type_;
-		frame_ = &type_->get_frame(frame_name_);
-	}
-	recalculate_rects();
+	set_variations(names);
 	handle_event("set_variations");
 }
 
@@ -3470,8 +3463,7 @@ void custom_object::read_saved_node(const variant &node)
 	}
 
 	if(node.has_key("variations")) {
-		// Until types can be varied the object keeps its base type.
-		current_variations_ = split_items(node["variations"].as_string());
+		set_variations(split_items(node["variations"].as_string()));
 	}
 
 	const std::pair<int, int> type_parallax =
@@ -3525,11 +3517,8 @@ void custom_object::read_saved_node(const variant &node)
 		set_text(text["text"].as_string(), text["font"].as_string(), text["size"].as_int(2), text["align"].as_int(-1));
 	}
 	if(node.has_key("particles")) {
-		// Kept by name until objects carry particle systems; each name must
-		// be one of the type's.
-		saved_particles_ = split_items(node["particles"].as_string());
-		for(const std::string &name : saved_particles_) {
-			type_->get_particle_system_factory(name);
+		for(const std::string &name : split_items(node["particles"].as_string())) {
+			add_particle_system(name, name);
 		}
 	}
 	for(const variant &doc : node["lights"].as_list()) {
@@ -3721,8 +3710,14 @@ variant custom_object::write() const
 	if(clip_area_) {
 		node.add("clip_area", rect_to_variant(*clip_area_));
 	}
-	if(!saved_particles_.empty()) {
-		node.add("particles", variant(join_items(saved_particles_)));
+	std::vector<std::string> saved_particles;
+	for(const auto &item : particle_systems_) {
+		if(item.second->should_save()) {
+			saved_particles.push_back(item.first);
+		}
+	}
+	if(!saved_particles.empty()) {
+		node.add("particles", variant(join_items(saved_particles)));
 	}
 	for(const light_ptr &l : lights_) {
 		node.add("lights", l->write());

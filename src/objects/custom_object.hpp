@@ -467,9 +467,6 @@ private:
 	int die_event_depth_;
 	std::vector<gui::widget_ptr> widgets_;
 	rect previous_water_bounds_;
-	// A saved-node stand-in until objects carry particle systems: the
-	// "particles" names as read.
-	std::vector<std::string> saved_particles_;
 	// The "attached_objects" of the node, pending until the load ends.
 	std::vector<variant> attached_pending_;
 	point adjusted_draw_position_;

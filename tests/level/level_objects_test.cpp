@@ -149,6 +149,28 @@ TEST_F(LevelObjectsGl, Players)
 	EXPECT_EQ(fresh.player(), nullptr);
 }
 
+TEST_F(LevelObjectsGl, ThePlayerLeavesOutWhatItDestroyedAndOtherDifficulties)
+{
+	const level_entity_ptr gone = make("gone"), respawns = make("respawns"), hard = make("hard"), kept = make("kept");
+	gone->set_id(3);
+	respawns->set_id(4);
+	for(const level_entity_ptr &e : {gone, respawns, hard, kept}) {
+		level_.add_character(e);
+	}
+	respawns->set_respawn(true);
+	gone->set_respawn(false);
+	hard->max_difficulty_ = -2;
+	const level_entity_ptr p = make("p", 0, 0, true);
+	p->is_human()->object_destroyed("objects.cfg", 3);
+	p->is_human()->object_destroyed("objects.cfg", 4);
+	p->is_human()->object_destroyed("elsewhere.cfg", 1);
+	p->is_human()->set_player_slot(5);
+	level_.add_player(p);
+	EXPECT_EQ(level_.get_chars(), (std::vector<entity_ptr>{respawns, kept, p}));
+	EXPECT_EQ(level_.get_entity_by_label("gone"), nullptr);
+	EXPECT_EQ(p->is_human()->get_player_slot(), 0);
+}
+
 TEST_F(LevelObjectsGl, DifficultyFilterDropsLabelsAndGroups)
 {
 	const int saved = preferences::force_difficulty();

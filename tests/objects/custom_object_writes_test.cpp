@@ -41,6 +41,7 @@ protected:
 		     "on_die: 'add(vars.died, 1)', on_reset_variations: \"add(vars.log, ['reset'])\", "
 		     "on_set_variations: \"add(vars.log, ['set'])\", "
 		     "on_change_solid_dimensions_fail: \"add(vars.log, ['refused'])\", "
+		     "variations: {big: 'set(doc.hitpoints, 50)'}, "
 		     "animation: [{id: 'normal', " +
 		         cell + ", duration: 10}, {id: 'other', " + cell + "}]}");
 		file("data/objects/other_kind.cfg",
@@ -269,6 +270,10 @@ TEST_F(CustomObjectWritesGl, TypeAndVariations)
 	EXPECT_EQ(varied->type(), varied->base_type());
 	varied->set_value("variations", variant("big"));
 	EXPECT_EQ(varied->current_variations(), std::vector<std::string>{"big"});
+	EXPECT_EQ(varied->type()->hitpoints(), 50);
+	EXPECT_EQ(varied->base_type()->hitpoints(), 5);
+	varied->set_value("variations", parse("[]"));
+	EXPECT_EQ(varied->type(), varied->base_type());
 }
 
 TEST_F(CustomObjectWritesGl, SolidDimensions)

@@ -9,6 +9,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "objects/reload_fixture.hpp"
 #include "values/difficulty.hpp"
 #include "values/json_parser.hpp"
 #include "values/pml_formula_callable.hpp"
@@ -29,17 +30,26 @@ std::string text_of(const variant &v)
 	return v.write_json();
 }
 
+bool contains(const std::string &text, const std::string &part)
+{
+	return text.find(part) != std::string::npos;
+}
+
 class SavedObjectNodeGl : public ObjectTypeFixture
 {
 protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
+		particle_system_factory::register_kind("test_sparks", [](const variant &node) {
+			return const_particle_system_factory_ptr(new reload_fixture::test_sparks_factory(node));
+		});
 		const std::string frame = "image: 'frames/sheet.png'";
 		file("data/objects/n.cfg",
 		     "{id: 'n', zorder: 7, zsub_order: 3, use_absolute_screen_coordinates: true, hitpoints: 5, "
 		     "tags: 'a', vars: {v: 1}, solid_dimensions: ['player'], "
-		     "particle_system: [{id: 'sparks', type: 'simple'}], animation: [" +
+		     "variations: {a: 'set(doc.hitpoints, 6)', b: 'set(doc.zorder, 8)'}, "
+		     "particle_system: [{id: 'sparks', type: 'test_sparks', rate: 2}], animation: [" +
 		         std::string(STAND) + ", {id: 'default', " + frame + "}, {id: 'normal', " + frame + "}]}");
 		difficulty_table().insert("hard", 3);
 		graphical_font::init(
@@ -214,3 +224,14 @@ TEST_F(SavedObjectNodeGl, ReferencesComeBackThroughTheReadScope)
 	EXPECT_EQ(text_of(loaded[0]->write()), text_of(child->write()));
 }
 } // namespace
+
+TEST_F(SavedObjectNodeGl, VariationsAndParticlesAreAppliedWhenRead)
+{
+	const custom_object_ptr obj = read(doc("{type: 'n', variations: 'a', particles: 'sparks'}"));
+	EXPECT_EQ(obj->type()->hitpoints(), 6);
+	EXPECT_EQ(obj->base_type()->hitpoints(), 5);
+	ASSERT_EQ(obj->particle_systems().count("sparks"), 1u);
+	EXPECT_EQ(reload_fixture::rate_of(obj->particle_systems().at("sparks")), 2);
+	EXPECT_TRUE(
+	    contains(failure_of([&] { read(doc("{type: 'n', variations: 'nope'}")); }), "COULD NOT FIND VARIATION nope"));
+}

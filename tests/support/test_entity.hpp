@@ -8,6 +8,7 @@
 
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
+#include "objects/player_info.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/variant.hpp"
 
@@ -33,17 +34,30 @@ public:
 		recalculate_rects();
 	}
 	void set_solid_dims(unsigned int strong, unsigned int weak = 0) { set_solid_dimensions(strong, weak); }
+	void set_respawn(bool respawn) { respawn_ = respawn; }
 
 	bool destroyed_ = false, allow_level_collisions_ = false, solid_platform_ = false, reverse_zorder_ = false;
-	// A player object: player information has no record of its own yet, and
-	// levels only test for its presence, so any non-null address serves.
+	// A player object carries its player information, made on first use; a
+	// copy starts with a fresh one.
 	bool human_ = false;
-	const player_info *is_human() const override
-	{
-		return human_ ? reinterpret_cast<const player_info *>(this) : nullptr;
-	}
-	player_info *is_human() override { return human_ ? reinterpret_cast<player_info *>(this) : nullptr; }
+	const player_info *is_human() const override { return human_ ? &info() : nullptr; }
+	player_info *is_human() override { return human_ ? &info() : nullptr; }
 	int zorder_ = 0, zsub_order_ = 0, time_ = 0, mass_ = 1;
+
+	player_info &info() const
+	{
+		if(!info_.record) {
+			info_.record.reset(new player_info(const_cast<test_entity &>(*this)));
+		}
+		return *info_.record;
+	}
+	struct info_holder {
+		info_holder() = default;
+		info_holder(const info_holder &) {}
+		info_holder &operator=(const info_holder &) { return *this; }
+		std::unique_ptr<player_info> record;
+	};
+	mutable info_holder info_;
 
 	variant get_value(const std::string &) const override { return variant(); }
 	variant write() const override { return variant(); }
