@@ -651,11 +651,9 @@ entity_ptr level::get_entity_by_label(const std::string &label) const
 
 void level::get_all_labels(std::vector<std::string> &labels) const
 {
-	const size_t first = labels.size();
 	for(const auto &entry : chars_by_label_) {
 		labels.push_back(entry.first);
 	}
-	std::sort(labels.begin() + std::ptrdiff_t(first), labels.end());
 }
 
 void level::set_active_chars(const std::vector<entity_ptr> &chars, const rect &screen_area)

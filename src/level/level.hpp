@@ -8,6 +8,7 @@
 // pathfinding::level_view; the level that is current installs both hooks
 // and names itself in crash reports. Main thread only.
 
+#include <boost/container/flat_map.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include <climits>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -446,8 +446,9 @@ private:
 	// Follows solid_chars_: rebuilt with it, told of every move.
 	mutable solid_char_index solid_index_;
 	bool use_index_ = true;
-	// Asked once per object and cycle: hashed.
-	std::unordered_map<std::string, entity_ptr> chars_by_label_;
+	// Asked once per object and cycle: one sorted array, whose search stays
+	// in few cache lines.
+	boost::container::flat_map<std::string, entity_ptr> chars_by_label_;
 	entity_ptr player_, script_player_;
 	std::vector<entity_ptr> players_;
 	std::vector<variant> vod_chars_;
