@@ -714,6 +714,19 @@ void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
 	}
 }
 
+void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
+{
+	const std::vector<entity_ptr> &all = get_solid_chars();
+	if(use_index_) {
+		solid_index_.platforms_near(r, all, out);
+		return;
+	}
+	out.clear();
+	for(const entity_ptr &e : all) {
+		out.push_back(e.get());
+	}
+}
+
 void level::solid_char_moved(const entity &e)
 {
 	if(solid_chars_.empty() || solid_index_.moved(e)) {

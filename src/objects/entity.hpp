@@ -158,6 +158,10 @@ public:
 
 	// The level told after every recalculate_rects(); copies start without.
 	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
+	// Where the listener keeps this object in its index: a hint it checks
+	// before use; -1 until it sets one, and copies start without.
+	int position_listener_slot() const { return position_listener_.slot; }
+	void set_position_listener_slot(int slot) { position_listener_.slot = slot; }
 
 	// The mouse handling of the game loop keeps these.
 	bool mouse_over_ = false;
@@ -339,6 +343,7 @@ private:
 		listener(const listener &) {}
 		listener &operator=(const listener &) { return *this; }
 		level_view *lvl = nullptr;
+		int slot = -1;
 	};
 	listener position_listener_;
 };
