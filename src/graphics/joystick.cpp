@@ -24,7 +24,13 @@ public:
 	int axis(void *device, int n) override { return SDL_JoystickGetAxis(static_cast<SDL_Joystick *>(device), n); }
 	int num_hats(void *device) override { return SDL_JoystickNumHats(static_cast<SDL_Joystick *>(device)); }
 	int hat(void *device, int n) override { return SDL_JoystickGetHat(static_cast<SDL_Joystick *>(device), n); }
-	void update() override { SDL_JoystickUpdate(); }
+	// SDL reads freed device state when its joystick subsystem is down.
+	void update() override
+	{
+		if(SDL_WasInit(SDL_INIT_JOYSTICK)) {
+			SDL_JoystickUpdate();
+		}
+	}
 };
 
 joystick_devices *&installed_devices()

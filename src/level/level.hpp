@@ -299,6 +299,11 @@ public:
 	void add_speech_dialog(const speech_dialog_ptr &d) { speech_dialogs_.push_back(d); }
 	void remove_speech_dialog();
 	speech_dialog_ptr current_speech_dialog() const;
+	// Set by the end_game command; the game loop ends the play of the level.
+	bool end_game() const { return end_game_; }
+	void set_end_game() { end_game_ = true; }
+	bool in_dialog() const { return in_dialog_; }
+	void set_in_dialog(bool value) { in_dialog_ = value; }
 	void add_gui_algorithm(const gui_algorithm_ptr &d) { gui_algorithms_.push_back(d); }
 	bool gui_event(const SDL_Event &event);
 	void get_current(const entity &e, int *velocity_x, int *velocity_y) const override;

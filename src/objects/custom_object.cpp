@@ -158,6 +158,11 @@ const std::vector<custom_object::event_call_stack_entry> &custom_object::event_c
 	return call_stack();
 }
 
+void custom_object::swap_event_call_stack(std::vector<event_call_stack_entry> &other)
+{
+	call_stack().swap(other);
+}
+
 int &custom_object::handler_run_counter()
 {
 	static int count = 0;

@@ -128,6 +128,9 @@ public:
 	// Every handler run, innermost last (the "call_stack" field and the
 	// profiler read it).
 	static const std::vector<event_call_stack_entry> &event_call_stack();
+	// Exchanges the stack with other: a speech dialog runs its sequence on an
+	// empty stack and puts the old one back afterwards.
+	static void swap_event_call_stack(std::vector<event_call_stack_entry> &other);
 	// Handlers evaluated since the game loop last reset it.
 	static int &handler_run_counter();
 	// The text of the last handler error, or null when there is none.

@@ -154,5 +154,9 @@ TEST(JoystickSdlTest, WithoutDevicesTheManagerCountsNoneAndEveryQueryIsFalse)
 	}
 	SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "JOYSTICKS: 0\ninitialized 0 joysticks\n");
+	// Polling with the subsystem down (no manager alive) does nothing.
+	preferences::set_use_joystick(true);
+	joystick_update();
+	EXPECT_FALSE(joystick_button(0));
 }
 } // namespace
