@@ -5,13 +5,21 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
+#include "core/asserts.hpp"
 #include "core/decimal.hpp"
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
+#include "formula/profiler.hpp"
+#include "graphics/bitmap_font.hpp"
+#include "graphics/controls.hpp"
 #include "graphics/raster.hpp"
+#include "gui/gui_section.hpp"
+#include "ingame/performance_data.hpp"
 #include "level/level.hpp"
+#include "object_functions/save_game_functions.hpp"
 #include "objects/entity.hpp"
 
 using namespace graphics;
@@ -59,6 +67,18 @@ int &title_duration()
 	return frames;
 }
 
+achievement_ptr &displayed_achievement()
+{
+	static achievement_ptr a;
+	return a;
+}
+
+int &banner_frames()
+{
+	static int frames = 0;
+	return frames;
+}
+
 // A divisor of at least 1: above zoom 10 (30 horizontally) the plain
 // truncated quotient would be 0.
 int camera_steps(decimal numerator, decimal zoom)
@@ -86,6 +106,81 @@ int clamp_to(int value, int lo, int hi)
 unsigned char clamp_byte(int v)
 {
 	return static_cast<unsigned char>(std::min(255, std::max(0, v)));
+}
+
+// The achievement command sits below this layer and shows its banner
+// through this hook, filled before the program runs.
+const bool banner_hook_installed = (
+    save_game_hooks::displayed_achievement() = [](const achievement_ptr &a) { set_displayed_achievement(a); }, true);
+
+// Thousandths of a degree, from the level's rotation formula evaluated on
+// the level; a result that is not a number is the script's type error.
+int camera_rotation(const level &lvl)
+{
+	const game_logic::const_formula_ptr f = lvl.camera_rotation();
+	return f ? f->execute(lvl).as_int() : 0;
+}
+
+void draw_title()
+{
+	--title_duration();
+	const const_graphical_font_ptr font = graphical_font::get("default");
+	ASSERT_MSG(font, "COULD NOT LOAD DEFAULT FONT");
+	const std::string &text = title_text();
+	const rect size = font->dimensions(text, 2);
+	float fade = 1;
+	int shadow_alpha = 128;
+	if(title_duration() <= 10) {
+		fade = title_duration() / 10.0f;
+		shadow_alpha = int(fade * 128);
+	}
+	const int x = screen_width() / 2 - size.w() / 2, y = screen_height() / 2 - size.h() / 2;
+	glColor4ub(0, 0, 0, GLubyte(shadow_alpha));
+	font->draw(x + 2, y + 2, text, 2);
+	glColor4ub(255, 255, 255, GLubyte(int(fade * 255)));
+	font->draw(x, y, text, 2);
+	glColor4ub(255, 255, 255, 255);
+}
+
+// Top right: the three banner sections around the heading, the name and
+// the description. A missing font leaves its texts out of the banner and
+// out of its width.
+void draw_achievement_banner(const achievement &a, int frames)
+{
+	const const_gui_section_ptr left = gui_section::get("achievements_left");
+	const const_gui_section_ptr right = gui_section::get("achievements_right");
+	const const_gui_section_ptr middle = gui_section::get("achievements_main");
+	const const_graphical_font_ptr heading_font = graphical_font::get("white_outline");
+	const const_graphical_font_ptr text_font = graphical_font::get("door_label");
+
+	const std::string heading = translate("Achievement Unlocked!");
+	const std::string description = "(" + a.description() + ")";
+	int width = 0;
+	if(text_font) {
+		width = std::max(text_font->dimensions(description, 2).w(), text_font->dimensions(a.name(), 2).w());
+	}
+	if(heading_font) {
+		width = std::max(width, heading_font->dimensions(heading, 2).w());
+	}
+	width += 8;
+
+	const int start_x = screen_width() - 2 * left->width() - 2 * right->width() - width - 16;
+	const float fade = frames <= 10 ? frames / 10.0f : 1.0f;
+	glColor4f(1, 1, 1, fade);
+	left->blit(start_x, 16, 2 * left->width(), 2 * left->height());
+	middle->blit(start_x + 2 * left->width(), 16, width, 2 * middle->height());
+	right->blit(start_x + 2 * left->width() + width, 16, 2 * right->width(), 2 * right->height());
+
+	const int text_x = start_x + 2 * left->width();
+	if(heading_font) {
+		heading_font->draw(text_x, 6, heading, 2);
+	}
+	if(text_font) {
+		text_font->draw(text_x, 40, a.name(), 2);
+		glColor4f(0, 1, 0, fade);
+		text_font->draw(text_x, 64, description, 2);
+	}
+	glColor4f(1, 1, 1, 1);
 }
 } // namespace
 
@@ -145,6 +240,13 @@ bool update_camera(const level &lvl, screen_position &pos, const entity *focus, 
 		target_x = lock->x;
 		target_y = lock->y;
 	}
+	// A short view lowers the camera so the dialog box, drawn for a
+	// 600-pixel screen, does not hide what speaks.
+	if(lvl.current_speech_dialog() && preferences::virtual_screen_height() < 600) {
+		const decimal z = zoom.value() > 0 ? zoom : decimal::from_int(1);
+		const decimal lowered = decimal::from_int(target_y) + decimal::from_int(600 - sh) / (decimal::from_int(2) * z);
+		target_y = std::min(int(lowered.as_int()), max_y);
+	}
 
 	const int goal_x = (target_x - sw / 2) * 100;
 	const int goal_y = (target_y - sh / 2) * 100;
@@ -178,10 +280,16 @@ bool update_camera(const level &lvl, screen_position &pos, const entity *focus, 
 
 void render_scene(const level &lvl, const screen_position &pos)
 {
+	const instrument probe("DRAW");
 	const int sw = screen_width();
 	const int sh = screen_height();
+	// Evaluated first: a failing formula leaves the GL state as it was.
+	const int rotation = camera_rotation(lvl);
 	prepare_raster();
 	glPushMatrix();
+	if(rotation != 0) {
+		glRotatef(GLfloat(rotation) / 1000, 0, 0, 1);
+	}
 
 	const int actual_w = preferences::actual_screen_width();
 	const int actual_h = preferences::actual_screen_height();
@@ -198,7 +306,7 @@ void render_scene(const level &lvl, const screen_position &pos)
 	const int ypos = int(((pos.y / 100) & mask) + (sh / 2) * (1 - 1 / pos.zoom));
 	glTranslatef(-xpos, -ypos, 0);
 
-	lvl.draw_background(xpos, ypos, 0);
+	lvl.draw_background(xpos, ypos, rotation);
 	int w = sw, h = sh;
 	if(pos.zoom < 1) {
 		w = int(w / pos.zoom);
@@ -237,9 +345,11 @@ void render_scene(const level &lvl, const screen_position &pos)
 	lvl.draw_gui_overlays();
 
 	if(title_duration() > 0) {
-		// The title font arrives with the bitmap fonts; until then the title
-		// only ages.
-		--title_duration();
+		draw_title();
+	}
+	if(displayed_achievement() && banner_frames() > 0) {
+		--banner_frames();
+		draw_achievement_banner(*displayed_achievement(), banner_frames());
 	}
 
 	if(pos.flip_rotate) {
@@ -295,4 +405,41 @@ void set_scene_title(const std::string &text, int duration)
 int scene_title_duration()
 {
 	return title_duration();
+}
+
+void set_displayed_achievement(achievement_ptr a)
+{
+	displayed_achievement() = a;
+	banner_frames() = 250;
+}
+
+bool achievement_displayed()
+{
+	return displayed_achievement() && banner_frames() > 0;
+}
+
+void draw_fps(const level &lvl, const performance_data &d)
+{
+	if(!preferences::debug()) {
+		return;
+	}
+	const const_graphical_font_ptr font = graphical_font::get("door_label");
+	if(!font) {
+		return;
+	}
+	std::ostringstream line;
+	line << d.fps << "/" << d.cycles_per_second << "fps; " << d.draw / 10 << "% draw; " << d.flip / 10 << "% flip; "
+	     << d.process / 10 << "% process; " << d.delay / 10 << "% idle; " << lvl.get_chars().size() << " objects; "
+	     << d.nevents << " events";
+	rect area = font->draw(10, 60, line.str(), 2);
+	if(controls::num_players() > 1) {
+		std::ostringstream net;
+		net << controls::packets_received() << " packets received; " << controls::num_errors() << " errors; "
+		    << controls::cycles_behind() << " behind; " << controls::remote_confirmed_cycles() << " remote cycles "
+		    << controls::last_packet_size() << " packet";
+		area = font->draw(10, area.y2() + 5, net.str(), 2);
+	}
+	if(!d.text.empty()) {
+		font->draw(10, area.y2() + 5, d.text, 2);
+	}
 }

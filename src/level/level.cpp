@@ -257,6 +257,21 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	} else {
 		ASSERT_MSG(false, "Unexpected type error for gui node ", name);
 	}
+	// The displays are shared by every level that names them; each new
+	// level starts them afresh. A display whose document the game lacks is
+	// left out (the name is kept for writing back), so the level still
+	// plays; a level that names none shows "default" when the game has it.
+	for(const std::string &gui_name : gui_algorithm_names_) {
+		if(gui_algorithm::document_missing(gui_name)) {
+			if(!gui.is_null()) {
+				std::cerr << "level " << name << ": no heads-up display '" << gui_name << "'\n";
+			}
+			continue;
+		}
+		const gui_algorithm_ptr display = gui_algorithm::get(gui_name);
+		add_gui_algorithm(display);
+		display->new_level();
+	}
 
 	sub_levels_text_ = optional_string(node, "sub_levels");
 	load_sub_levels();

@@ -305,6 +305,7 @@ public:
 	bool in_dialog() const { return in_dialog_; }
 	void set_in_dialog(bool value) { in_dialog_ = value; }
 	void add_gui_algorithm(const gui_algorithm_ptr &d) { gui_algorithms_.push_back(d); }
+	const std::vector<gui_algorithm_ptr> &gui_algorithms() const { return gui_algorithms_; }
 	bool gui_event(const SDL_Event &event);
 	void get_current(const entity &e, int *velocity_x, int *velocity_y) const override;
 	// False without water; otherwise the water's answer.

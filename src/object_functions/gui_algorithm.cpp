@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
-#include "core/test_registry.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/raster.hpp"
 #include "object_functions/gui_commands.hpp"
@@ -68,6 +69,13 @@ bool valid_gui_name(const std::string &name)
 	});
 }
 
+// Chosen once, at the first display looked up.
+std::string document_path(const std::string &name)
+{
+	static const std::string dir = preferences::load_compiled() ? "data/compiled/gui/" : "data/gui/";
+	return dir + name + ".cfg";
+}
+
 // Names whose construction is under way, to refuse inclusion cycles.
 std::vector<std::string> &displays_being_built()
 {
@@ -116,9 +124,13 @@ gui_algorithm_ptr gui_algorithm::create(const std::string &name)
 	std::vector<std::string> &building = displays_being_built();
 	ASSERT_MSG(std::find(building.begin(), building.end(), name) == building.end(), "heads-up display '", name,
 	           "' includes itself");
-	static const std::string dir = preferences::load_compiled() ? "data/compiled/gui/" : "data/gui/";
 	const build_guard guard(name);
-	return gui_algorithm_ptr(new gui_algorithm(json::parse_from_file(dir + name + ".cfg")));
+	return gui_algorithm_ptr(new gui_algorithm(json::parse_from_file(document_path(name))));
+}
+
+bool gui_algorithm::document_missing(const std::string &name)
+{
+	return valid_gui_name(name) && !sys::file_exists(module::map_file(document_path(name)));
 }
 
 gui_algorithm::gui_algorithm(const variant &node) : lvl_(nullptr), cycle_(0), loaded_(false)
@@ -306,38 +318,5 @@ variant gui_algorithm::get_value_by_slot(int slot) const
 		return variant(graphics::screen_height());
 	default:
 		return variant();
-	}
-}
-
-namespace
-{
-// An empty level: what the benchmark draws over until it can load the
-// title screen at this layer.
-class bench_level : public level_view
-{
-public:
-	bool solid(int, int, const surface_info **) const override { return false; }
-	bool standable(int, int, const surface_info **) const override { return false; }
-	bool may_be_solid_in_rect(const rect &) const override { return false; }
-	const std::vector<entity_ptr> &get_solid_chars() const override { return none_; }
-	bool has_character(const entity &) const override { return false; }
-	const std::vector<entity_ptr> &active_chars() const override { return none_; }
-	const rect &boundaries() const override { return bounds_; }
-	int cycle() const override { return 0; }
-	const std::vector<entity_ptr> &players() const override { return none_; }
-
-private:
-	std::vector<entity_ptr> none_;
-	rect bounds_;
-};
-} // namespace
-
-// No process runs, so the cycle stays 0 and every draw evaluates on_draw.
-BENCHMARK(gui_algorithm_bench)
-{
-	static bench_level lvl;
-	static const gui_algorithm_ptr hud = gui_algorithm::get("default");
-	while(benchmark_iterations--) {
-		hud->draw(lvl);
 	}
 }

@@ -31,6 +31,9 @@ public:
 	// creation stores nothing, so the next call tries again.
 	static gui_algorithm_ptr get(const std::string &name);
 	static gui_algorithm_ptr create(const std::string &name);
+	// True when the name is valid and the module stack has no document for
+	// it (a bad name is left to get, which refuses it).
+	static bool document_missing(const std::string &name);
 
 	explicit gui_algorithm(const variant &node);
 	~gui_algorithm() override;

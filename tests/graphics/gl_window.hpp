@@ -32,6 +32,10 @@ inline bool set_mode(int w, int h)
 		ADD_FAILURE() << "set_video_mode: " << SDL_GetError();
 		return false;
 	}
+	// The GL drawable keeps its old size until the next buffer swap: before
+	// it, drawing and read-back are clipped to the previous window, and a
+	// larger window reads back black above that area.
+	SDL_GL_SwapBuffers();
 	graphics::prepare_raster();
 	return true;
 }
@@ -61,7 +65,7 @@ inline void clear_frame()
 }
 
 // The back buffer as RGBA words, row 0 at the top: pixel (x, y) is
-// words[x + y * WIDTH].
+// words[x + y * the window's width].
 inline std::vector<uint32_t> read_screen()
 {
 	const int w = preferences::actual_screen_width(), h = preferences::actual_screen_height();
