@@ -37,6 +37,9 @@ public:
 	variant write() const;
 
 	std::vector<std::string> keys() const;
+	// The values in slot order, for walks that change what objects refer to
+	// in place (garbage collection, snapshot remapping); the names stay.
+	std::vector<variant> &values() { return values_; }
 	// Same names and equal values, whatever the order of insertion.
 	bool equal_to(const std::map<std::string, variant> &m) const;
 

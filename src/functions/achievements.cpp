@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/i18n.hpp"
+#include "core/prediction.hpp"
 #include "core/string_utils.hpp"
 #include "formula/game_registry.hpp"
 #include "values/json_file.hpp"
@@ -73,6 +74,9 @@ achievement_ptr achievement::get(const std::string &id)
 
 bool attain_achievement(const std::string &id)
 {
+	if(prediction::predicting()) {
+		return false;
+	}
 	std::vector<std::string> &ids = attained();
 	const auto pos = std::lower_bound(ids.begin(), ids.end(), id);
 	if(pos != ids.end() && *pos == id) {

@@ -13,6 +13,7 @@
 #include <SDL_mixer.h>
 
 #include "core/module.hpp"
+#include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "core/thread.hpp"
 #include "values/variant.hpp"
@@ -324,7 +325,7 @@ void change_sound_volume(const void *object, int volume)
 
 void play_sound(const std::string &file, const void *object, float volume)
 {
-	if(preferences::no_sound() || st().muted) {
+	if(preferences::no_sound() || st().muted || prediction::predicting()) {
 		return;
 	}
 	play_sound_internal(file, 0, object, volume);
@@ -332,7 +333,7 @@ void play_sound(const std::string &file, const void *object, float volume)
 
 int play_looped_sound(const std::string &file, const void *object, float volume)
 {
-	if(preferences::no_sound() || st().muted) {
+	if(preferences::no_sound() || st().muted || prediction::predicting()) {
 		return -1;
 	}
 	const int channel = play_sound_internal(file, -1, object, volume);

@@ -9,6 +9,7 @@
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
+#include "core/prediction.hpp"
 #include "formula/formula.hpp"
 #include "graphics/raster.hpp"
 #include "gui/framed_gui_element.hpp"
@@ -142,6 +143,10 @@ void dialog::show()
 
 void dialog::show_modal()
 {
+	if(prediction::predicting()) {
+		cancel();
+		return;
+	}
 	if(SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetVideoSurface() == nullptr) {
 		std::cerr << "DIALOG NOT SHOWN: VIDEO IS NOT RUNNING\n";
 		cancel();

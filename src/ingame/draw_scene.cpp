@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/decimal.hpp"
 #include "core/i18n.hpp"
+#include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
@@ -378,7 +379,7 @@ void add_debug_rect(const rect &r)
 
 void screen_color_flash(const graphics::color_transform &color, const graphics::color_transform &delta, int duration)
 {
-	if(flash_suppression() == 0) {
+	if(flash_suppression() == 0 && !prediction::predicting()) {
 		flashes().push_back(flash{color, delta, duration});
 	}
 }

@@ -361,6 +361,10 @@ level::level(const level &o)
 
 level::~level()
 {
+	// The snapshots' copies refer to each other; nothing else frees them.
+	for(const backup_snapshot_ptr &s : backups_) {
+		discard_snapshot(*s);
+	}
 	for(const entity_ptr &e : chars_) {
 		e->set_position_listener(nullptr);
 	}

@@ -12,6 +12,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -154,14 +155,14 @@ public:
 	bool editor() const { return editor_; }
 
 	// --- Objects, players and groups. ---
-	void add_character(const entity_ptr &e);
-	void add_player(const entity_ptr &e);
+	void add_character(const entity_ptr &e) override;
+	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
 	void set_multiplayer_slot(int slot);
 	void erase_char(entity_ptr e);
 	// Drops the label entry and every place in the object list and empties
 	// the solid cache; groups and players stay as they are.
-	void remove_character(entity_ptr e);
+	void remove_character(entity_ptr e) override;
 
 	const std::vector<entity_ptr> &get_chars() const { return chars_; }
 	const std::vector<entity_ptr> &chars() const override { return chars_; }
@@ -324,6 +325,42 @@ public:
 	// Runs command objects against the level, lists element by element.
 	bool execute_command(const variant &command) override;
 	static const game_logic::formula_callable_definition &get_formula_definition();
+
+	// --- Rewind backups and prediction (level/level_backup.cpp). ---
+	// The level's objects at one cycle: copies that refer to each other, not
+	// to the live objects.
+	struct backup_snapshot {
+		uint32_t rng_seed = 0;
+		int cycle = 0;
+		std::vector<entity_ptr> chars;
+		std::vector<entity_ptr> players;
+		std::vector<std::vector<entity_ptr>> groups;
+		entity_ptr player;
+		entity_ptr script_player;
+	};
+	typedef std::shared_ptr<backup_snapshot> backup_snapshot_ptr;
+	// At most this many snapshots are kept; the oldest goes first.
+	static const size_t MAX_BACKUPS = 250;
+	// Appends a snapshot of this cycle, unless the newest already is one.
+	void backup();
+	// Restores the newest snapshot and drops it; nothing without one.
+	void revert_to_backup();
+	// Rewinds to the newest snapshot not after the cycle; never past the
+	// oldest.
+	void reverse_to_cycle(int cycle);
+	// The oldest snapshot's cycle, or this cycle without snapshots.
+	int earliest_backup_cycle() const;
+	// Makes the other level continue from this level's present state.
+	void transfer_state_to(level &other);
+	// Runs the level ahead to the last recorded control cycle and gives the
+	// object's copies through time, newest first; the level, its history and
+	// the random seed are then as they were.
+	std::vector<entity_ptr> predict_future(entity_ptr obj);
+	// The object's copies in the snapshots (this cycle's included), newest
+	// first, one per cycle, down to the lowest cycle (-1: all).
+	std::vector<entity_ptr> trace_past(entity_ptr obj, int lowest_cycle);
+	const std::deque<backup_snapshot_ptr> &backups() const { return backups_; }
+	entity_ptr script_player() const { return script_player_; }
 
 	// --- Drawing (level/level_draw.cpp). ---
 	// The background pass: the background over the drawing space, skipping
@@ -535,6 +572,16 @@ private:
 	std::vector<solid_color_rect> solid_color_rects_;
 	// Set by each tile refresh; the next draw rebuilds the draw layers.
 	bool tile_draw_layers_stale_ = true;
+
+	// --- Rewind backups. ---
+	// Into the given snapshot's storage when nothing else holds it.
+	backup_snapshot_ptr make_snapshot(backup_snapshot_ptr reuse = backup_snapshot_ptr()) const;
+	void restore_from_backup(const backup_snapshot &snapshot);
+	// Releases the references among a dropped snapshot's copies, except
+	// those of the objects kept.
+	static void discard_snapshot(const backup_snapshot &snapshot, const std::vector<entity_ptr> &kept = {});
+	// Oldest first, one per cycle at the end.
+	std::deque<backup_snapshot_ptr> backups_;
 
 	// Copies are not live levels.
 	bool live_ = false;

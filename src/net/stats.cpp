@@ -10,6 +10,7 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "core/thread.hpp"
 #include "net/http_client.hpp"
@@ -262,6 +263,9 @@ stats_entry &stats_entry::add_player_pos()
 
 void record_stats(const variant &value, const std::string &level_id)
 {
+	if(prediction::predicting()) {
+		return;
+	}
 	stats_state &s = state();
 	threading::lock l(s.stats_mutex);
 	s.pending_stats[level_id].push_back(value);

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "core/asserts.hpp"
+#include "core/memory_pool.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "core/utils.hpp"
@@ -259,9 +260,72 @@ custom_object::custom_object(const custom_object &o)
       parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
       max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_), platform_offsets_(o.platform_offsets_),
       swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), text_(deep_copy(o.text_)),
-      particle_systems_(o.particle_systems_)
+      particle_systems_(o.particle_systems_), blur_(o.blur_)
 {
 	register_object();
+}
+
+// --- Storage of objects. ---
+namespace
+{
+struct free_object_block {
+	free_object_block *next;
+};
+// One free list per object size; the few sizes of the object classes fit.
+struct object_block_list {
+	std::size_t size;
+	free_object_block *head;
+};
+constexpr int OBJECT_BLOCK_SIZES = 4;
+thread_local object_block_list object_blocks[OBJECT_BLOCK_SIZES];
+
+object_block_list *object_block_list_for(std::size_t size)
+{
+	for(object_block_list &list : object_blocks) {
+		if(list.size == size) {
+			return &list;
+		}
+		if(list.size == 0) {
+			list.size = size;
+			return &list;
+		}
+	}
+	return nullptr;
+}
+} // namespace
+
+void *custom_object::operator new(std::size_t size)
+{
+#ifdef TARNWICK_POOL_BYPASSED
+	// The sanitizers see every object.
+	return ::operator new(size);
+#endif
+	object_block_list *list = object_block_list_for(size);
+	if(list && list->head) {
+		free_object_block *block = list->head;
+		list->head = block->next;
+		return block;
+	}
+	return ::operator new(size);
+}
+
+void custom_object::operator delete(void *p, std::size_t size)
+{
+	if(!p) {
+		return;
+	}
+#ifdef TARNWICK_POOL_BYPASSED
+	::operator delete(p);
+	return;
+#endif
+	object_block_list *list = object_block_list_for(size);
+	if(!list) {
+		::operator delete(p);
+		return;
+	}
+	free_object_block *block = static_cast<free_object_block *>(p);
+	block->next = list->head;
+	list->head = block;
 }
 
 custom_object::~custom_object()
@@ -2014,6 +2078,10 @@ void custom_object::draw(int x, int y) const
 		color_reset.color_changed = false;
 	}
 
+	if(blur_) {
+		blur_->draw();
+	}
+
 	draw_debug_rects();
 
 	if(!widgets_.empty() || !vector_text_.empty()) {
@@ -2105,7 +2173,25 @@ void custom_object::draw_platform_points() const
 	glEnable(GL_TEXTURE_2D);
 }
 
-void custom_object::draw_group() const {}
+// The editor's view of groups: the label (unless a generated one) and the
+// group number, in yellow.
+void custom_object::draw_group() const
+{
+	static const SDL_Color yellow = {255, 255, 0, 255};
+	if(!label_.empty() && label_[0] != '_') {
+		graphics::blit_texture(font::render_text(label_, yellow, 32), x(), y() + 26);
+	}
+	if(group_ >= 0) {
+		graphics::blit_texture(font::render_text(std::to_string(group_), yellow, 24), x(), y());
+	}
+}
+
+void custom_object::setup_drawing() const
+{
+	if(distortion_) {
+		graphics::add_raster_distortion(distortion_.get());
+	}
+}
 
 int custom_object::parallax_scale_millis_x() const
 {
@@ -2361,11 +2447,65 @@ void custom_object::finish_loading()
 
 bool custom_object::handle_sdl_event(const SDL_Event &event, bool claimed)
 {
-	// Topmost widget first.
-	for(auto w = widgets_.rbegin(); w != widgets_.rend(); ++w) {
-		claimed = (*w)->process_event(event, claimed) || claimed;
+	// Widgets sit at the object's pixel position (and, on an object drawn in
+	// screen coordinates, where it was last drawn): the mouse is moved into
+	// that frame, with the event's own 16-bit wrapping.
+	SDL_Event ev = event;
+	const auto shift = [this](Uint16 &ex, Uint16 &ey) {
+		ex = static_cast<Uint16>(ex - x());
+		ey = static_cast<Uint16>(ey - y());
+		if(use_absolute_screen_coordinates_) {
+			ex = static_cast<Uint16>(ex - adjusted_draw_position_.x);
+			ey = static_cast<Uint16>(ey - adjusted_draw_position_.y);
+		}
+	};
+	if(ev.type == SDL_MOUSEMOTION) {
+		shift(ev.motion.x, ev.motion.y);
+	} else if(ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP) {
+		shift(ev.button.x, ev.button.y);
+	}
+	for(size_t i = 0; i < widgets_.size(); ++i) {
+		const gui::widget_ptr w = widgets_[i];
+		claimed = w->process_event(ev, claimed);
 	}
 	return claimed;
+}
+
+// --- Small operations. ---
+
+void custom_object::die()
+{
+	hitpoints_ = 0;
+	handle_event(OBJECT_EVENT_DIE);
+}
+
+void custom_object::set_blur(const blur_info *b)
+{
+	if(!b) {
+		blur_.reset();
+		return;
+	}
+	blur_info::frame_drawer &drawer = blur_info::drawer();
+	if(!drawer) {
+		drawer = [](const frame &f, int x, int y, bool face_right, bool upside_down, int time, float rotate) {
+			f.draw(x, y, face_right, upside_down, time, rotate);
+		};
+	}
+	if(blur_) {
+		blur_->copy_settings(*b);
+	} else {
+		blur_.reset(new blur_info(*b));
+	}
+}
+
+void custom_object::make_draw_color()
+{
+	own_color();
+}
+
+void custom_object::remove_particle_system(const std::string &name)
+{
+	particle_systems_.erase(name);
 }
 
 // ---------------------------------------------------------------------------
@@ -2751,12 +2891,22 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 
+	const int blur_start_x = x(), blur_start_y = y();
+	const decimal blur_start_rotate = rotate_;
 	if(can_move) {
 		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
 	}
 
 	if(fall_through_platforms_ > 0) {
 		--fall_through_platforms_;
+	}
+
+	if(blur_) {
+		blur_->next_frame(blur_start_x, blur_start_y, x(), y(), *frame_, time_in_frame_, face_right(), upside_down(),
+		                  float(blur_start_rotate.as_float()), float(rotate_.as_float()));
+		if(blur_->destroyed()) {
+			blur_.reset();
+		}
 	}
 
 	// By index: a widget's processing may change the list.

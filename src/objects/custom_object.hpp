@@ -28,6 +28,7 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
+#include "scenery/blur_info.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_fwd.hpp"
 
@@ -86,6 +87,12 @@ public:
 	custom_object(const custom_object &other);
 	custom_object &operator=(const custom_object &) = delete;
 	~custom_object() override;
+
+	// Objects are made and freed by the hundred every cycle (a level's
+	// rewind history copies all of them); their blocks are kept per size on
+	// the thread that frees them and reused, never given back.
+	static void *operator new(std::size_t size);
+	static void operator delete(void *p, std::size_t size);
 
 	const_custom_object_type_ptr type() const override { return type_; }
 	const const_custom_object_type_ptr &base_type() const { return base_type_; }
@@ -166,6 +173,8 @@ public:
 	variant write() const override;
 	void draw(int x, int y) const override;
 	void draw_group() const override;
+	// Puts the object's distortion, if any, into the raster.
+	void setup_drawing() const override;
 	void set_zsub_order(int value) override { zsub_order_ = value; }
 	int parallax_scale_millis_x() const override;
 	int parallax_scale_millis_y() const override;
@@ -202,6 +211,42 @@ public:
 	int mass() const override { return type_->mass(); }
 	entity_ptr clone() const override;
 	entity_ptr backup() const override;
+	// --- Small operations. ---
+	// Hitpoints 0 and the "die" event.
+	void die();
+	// Null drops the trail; an object that has one takes only b's settings
+	// and keeps its copies; otherwise the object gets a copy of b.
+	void set_blur(const blur_info *b);
+	const std::shared_ptr<blur_info> &blur() const { return blur_; }
+	// Gives the object a colour of its own (opaque white) unless it has one.
+	void make_draw_color();
+	void remove_particle_system(const std::string &name);
+
+	// --- References to other objects. ---
+	// Releases the objects that only other unreachable objects refer to
+	// (through the links below and object values in vars and tmp, in lists
+	// and maps), reporting on standard error. Every surviving object keeps
+	// all its references.
+	static void run_garbage_collection();
+	// Points last_hit_by, standing_on, parent and object values in vars and
+	// tmp (in lists and maps too) at the copies. An object value without a
+	// copy gets an exact copy, entered in the map so that every reference to
+	// it shares that one. Shared lists and maps are copied, never changed.
+	void remap_references(copy_map &copies) override;
+	// The links become null and every var and tmp value null; the names stay.
+	void cleanup_references() override;
+	// --- Vehicles. ---
+	// A vehicle type without a driver.
+	bool is_vacant_vehicle() const override;
+	// The passenger leaves the level and drives this vehicle; a player
+	// instead drives a player copy of the vehicle that takes the vehicle's
+	// place. Null does nothing.
+	void board_vehicle(level_view &lvl, entity_ptr passenger) override;
+	// The driver returns to the level facing against the vehicle's motion; a
+	// player copy leaves a plain copy of the vehicle behind. Nothing happens
+	// without a driver.
+	void unboard_vehicle(level_view &lvl) override;
+	const entity_ptr &driver() const { return driver_; }
 	bool can_interact_with() const override { return can_interact_with_; }
 	bool serializable() const override { return type_->serializable(); }
 	std::string debug_description() const override { return type_->id(); }
@@ -475,6 +520,8 @@ private:
 	point adjusted_draw_position_;
 	custom_object_text_ptr text_;
 	std::map<std::string, particle_system_ptr> particle_systems_;
+	// Shared with copies.
+	std::shared_ptr<blur_info> blur_;
 };
 
 // Whether the object stands, in the running level, on ground it could pass

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "core/memory_pool.hpp"
 #include "graphics/controls.hpp"
 #include "gui/widget.hpp"
 #include "objects/level_view.hpp"
@@ -271,9 +272,15 @@ public:
 	virtual bool serializable() const { return true; }
 	virtual std::string debug_description() const = 0;
 	// Each copied object and its copy, as a level's snapshot takes them.
-	typedef std::map<const entity *, entity_ptr> copy_map;
-	// Points every reference to a copied object at its copy.
-	virtual void remap_references(const copy_map & /*copies*/) {}
+	// Its nodes come from the value pool: a snapshot makes one per object
+	// every cycle.
+	typedef std::map<const entity *, entity_ptr, std::less<const entity *>,
+	                 memory_pool::allocator<std::pair<const entity *const, entity_ptr>>>
+	    copy_map;
+	// Points every reference to a copied object at its copy. Objects it
+	// refers to that have no copy yet may be copied and entered in the map,
+	// so that one snapshot holds one copy of each.
+	virtual void remap_references(copy_map & /*copies*/) {}
 	// Drops every reference to other objects.
 	virtual void cleanup_references() {}
 	virtual void save_checkpoint() {}

@@ -54,6 +54,21 @@ entity_ptr level_view::player() const
 	return p.empty() ? entity_ptr() : p.front();
 }
 
+void level_view::add_character(const entity_ptr &)
+{
+	ASSERT_MSG(false, "This level view cannot add objects");
+}
+
+void level_view::add_player(const entity_ptr &)
+{
+	ASSERT_MSG(false, "This level view cannot add players");
+}
+
+void level_view::remove_character(entity_ptr)
+{
+	ASSERT_MSG(false, "This level view cannot remove objects");
+}
+
 const std::vector<entity_ptr> &level_view::chars() const
 {
 	static const std::vector<entity_ptr> none;

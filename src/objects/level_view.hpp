@@ -98,6 +98,14 @@ public:
 	virtual const std::vector<entity_ptr> &chars() const;
 	// The object of chars() with that label, or null.
 	virtual entity_ptr get_entity_by_label(const std::string &label) const;
+	// Changes to the level's objects that objects make themselves (boarding
+	// and leaving vehicles). A view that holds no objects of its own fails
+	// an assertion.
+	// Adds an object, giving it a fresh label when its label is taken.
+	virtual void add_character(const entity_ptr &e);
+	// Makes a player object the level's player in place of the previous one.
+	virtual void add_player(const entity_ptr &e);
+	virtual void remove_character(entity_ptr e);
 	// The level as scripts see it; null for a view that is no script object.
 	virtual const game_logic::formula_callable *script_object() const { return nullptr; }
 	// Formula texts whose values every object shows beside itself.

@@ -38,6 +38,10 @@ public:
 	const std::string &current_level() const { return current_level_; }
 	void set_current_level(const std::string &lvl);
 
+	// Exchanges the per-level records of destroyed objects with another
+	// player's (a player boarding or leaving a vehicle hands them over).
+	void swap_objects_destroyed(player_info &other) { objects_destroyed_.swap(other.objects_destroyed_); }
+
 	// Replaces the record by what a player's node holds.
 	void read(entity &e, const variant &node);
 	// The node keys: "objects_destroyed" once per level, in level id order.
