@@ -59,7 +59,7 @@ bool operator<(const point &a, const point &b)
 	return a.x < b.x || (a.x == b.x && a.y < b.y);
 }
 
-rect::rect(int x, int y, int w, int h)
+void rect::assign_clamped(int x, int y, int w, int h)
 {
 	// Corners are computed wide and clamped so that no input, however
 	// extreme, overflows here or later in w() and h().
@@ -155,16 +155,6 @@ std::ostream &operator<<(std::ostream &s, const rect &r)
 std::ostream &operator<<(std::ostream &s, const point &p)
 {
 	return s << "point(" << p.x << ", " << p.y << ")";
-}
-
-bool point_in_rect(const point &p, const rect &r)
-{
-	return p.x >= r.x() && p.y >= r.y() && p.x < r.x2() && p.y < r.y2();
-}
-
-bool rects_intersect(const rect &a, const rect &b)
-{
-	return !a.empty() && !b.empty() && b.x() < a.x2() && a.x() < b.x2() && b.y() < a.y2() && a.y() < b.y2();
 }
 
 rect intersection_rect(const rect &a, const rect &b)

@@ -10,6 +10,7 @@
 // fills missing ones with 1 ("5,7" spans 1..5 by 1..7), while a list fills
 // them from the given ones ([5, 7] is the single unit at (5, 7)).
 
+#include <climits>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -36,7 +37,18 @@ class rect
 {
 public:
 	// The rectangle at (x, y) of size w by h; negative sizes extend left/up.
-	explicit rect(int x = 0, int y = 0, int w = 0, int h = 0);
+	// Made on every move of every object: the common case is inline.
+	explicit rect(int x = 0, int y = 0, int w = 0, int h = 0)
+	{
+		if(w >= 0 && h >= 0 && x <= INT_MAX - w && y <= INT_MAX - h) {
+			x_ = x;
+			y_ = y;
+			x2_ = x + w;
+			y2_ = y + h;
+		} else {
+			assign_clamped(x, y, w, h);
+		}
+	}
 	// Two to four comma-separated integers giving inclusive corners; any
 	// other count, or an empty text, gives the empty rect.
 	explicit rect(const std::string &text);
@@ -61,6 +73,9 @@ public:
 	std::string to_string() const;
 
 private:
+	// Negative sizes and corners beyond the int range.
+	void assign_clamped(int x, int y, int w, int h);
+
 	int x_, y_, x2_, y2_;
 };
 
@@ -70,9 +85,15 @@ bool operator!=(const rect &a, const rect &b);
 std::ostream &operator<<(std::ostream &s, const rect &r);
 std::ostream &operator<<(std::ostream &s, const point &p);
 
-bool point_in_rect(const point &p, const rect &r);
+inline bool point_in_rect(const point &p, const rect &r)
+{
+	return p.x >= r.x() && p.y >= r.y() && p.x < r.x2() && p.y < r.y2();
+}
 // True only for a shared area: rects that merely touch do not intersect.
-bool rects_intersect(const rect &a, const rect &b);
+inline bool rects_intersect(const rect &a, const rect &b)
+{
+	return !a.empty() && !b.empty() && b.x() < a.x2() && a.x() < b.x2() && b.y() < a.y2() && a.y() < b.y2();
+}
 // Disjoint rects give an empty rect at the larger x and y.
 rect intersection_rect(const rect &a, const rect &b);
 // Writes the pieces of a not covered by b into out (room for four) and

@@ -761,6 +761,19 @@ void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
 	}
 }
 
+void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
+{
+	const std::vector<entity_ptr> &all = get_solid_chars();
+	if(use_index_) {
+		solid_index_.platforms_near(r, all, out);
+		return;
+	}
+	out.clear();
+	for(const entity_ptr &e : all) {
+		out.push_back(e.get());
+	}
+}
+
 void level::solid_char_moved(const entity &e)
 {
 	if(solid_chars_.empty() || solid_index_.moved(e)) {
@@ -1865,9 +1878,7 @@ void level::set_active_chars()
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 		solid_chars_.clear();
 	}
-	std::sort(active_chars_.begin(), active_chars_.end());
-	active_chars_.erase(std::unique(active_chars_.begin(), active_chars_.end()), active_chars_.end());
-	std::sort(active_chars_.begin(), active_chars_.end(), entity::zorder_compare);
+	entity::sort_unique_by_zorder(active_chars_);
 }
 
 void level::fire_draw_event()

@@ -8,6 +8,7 @@
 // pathfinding::level_view; the level that is current installs both hooks
 // and names itself in crash reports. Main thread only.
 
+#include <boost/container/flat_map.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include <climits>
@@ -249,6 +250,7 @@ public:
 	entity_ptr player() const override { return player_; }
 	const std::vector<entity_ptr> &get_solid_chars() const override;
 	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
+	void platform_chars_near(const rect &r, std::vector<entity *> &out) const override;
 	void solid_char_moved(const entity &e) override;
 	// Switches the column index of solid objects off (every collision test
 	// visits every solid object) or on again.
@@ -526,7 +528,9 @@ private:
 	// Follows solid_chars_: rebuilt with it, told of every move.
 	mutable solid_char_index solid_index_;
 	bool use_index_ = true;
-	std::map<std::string, entity_ptr> chars_by_label_;
+	// Asked once per object and cycle: one sorted array, whose search stays
+	// in few cache lines.
+	boost::container::flat_map<std::string, entity_ptr> chars_by_label_;
 	entity_ptr player_, script_player_;
 	std::vector<entity_ptr> players_;
 	std::vector<variant> vod_chars_;

@@ -7,9 +7,9 @@
 // keeps its positions in ascending order, so the objects near a rectangle
 // come out in the list's order. Objects outside the level's columns are
 // filed in the first or the last column. Objects report their moves, so the
-// index is never stale while the list is unchanged.
+// index is never stale while the list is unchanged (whether an object has a
+// platform shape is read again at each report as well).
 
-#include <unordered_map>
 #include <vector>
 
 #include "core/geometry.hpp"
@@ -21,30 +21,45 @@ public:
 	// Files every object of the list over columns of the area.
 	void rebuild(const std::vector<entity_ptr> &solid_chars, const rect &area);
 	// Files an object appended to the list at that position.
-	void add(const entity &e, int position);
+	void add(entity &e, int position);
 	// Refiles an object whose rectangles changed; false when it is not filed.
 	bool moved(const entity &e);
 	// The filed objects whose columns meet r's, in the list's order.
-	void near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const;
+	void near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
+	{
+		near_in(columns_, r, solid_chars, out);
+	}
+	// The same, of the objects with a platform shape only.
+	void platforms_near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
+	{
+		near_in(platform_columns_, r, solid_chars, out);
+	}
 
 private:
 	static const int COLUMN = 64;
 	struct entry {
+		const entity *object = nullptr;
 		int position;
 		int first_column, last_column;
+		// Filed in platform_columns_ too.
+		bool platform;
 	};
 	int column_of(int x) const;
 	// The columns of e's rectangles; false when it has none.
 	bool columns_of(const entity &e, int *first, int *last) const;
-	void file(const entity &e, int position);
+	void file(entity &e, int position);
+	void file_columns(const entry &en);
 	void unfile(const entry &en);
+	void near_in(const std::vector<std::vector<int>> &columns, const rect &r,
+	             const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const;
 
 	rect area_;
 	std::vector<std::vector<int>> columns_;
-	std::unordered_map<const entity *, entry> entries_;
-	// The entry of the object that moved last: objects move many times in a
-	// row. Entries of an unordered map keep their address until erased.
-	const entity *last_moved_ = nullptr;
-	entry *last_moved_entry_ = nullptr;
+	// The same columns holding only the objects with a platform shape: an
+	// object that meets no solid dimension can stand only on those.
+	std::vector<std::vector<int>> platform_columns_;
+	// By position in the list; each object knows its slot (see
+	// entity::position_listener_slot), so a move finds its entry at once.
+	std::vector<entry> entries_;
 	mutable std::vector<int> scratch_;
 };

@@ -174,7 +174,13 @@ bool point_standable(const level_view &lvl, const entity &e, int x, int y, colli
 
 	const point p(x, y);
 	std::vector<entity *> &candidates = nearby();
-	lvl.solid_chars_near(rect(x, y, 1, 1), candidates);
+	// Without solid dimensions no mask lets e meet a solid object (the weak
+	// mask holds the strong one): only platforms can carry it.
+	if(e.weak_solid_dimensions() == 0) {
+		lvl.platform_chars_near(rect(x, y, 1, 1), candidates);
+	} else {
+		lvl.solid_chars_near(rect(x, y, 1, 1), candidates);
+	}
 	for(entity *o : candidates) {
 		if(o == &e) {
 			continue;

@@ -1,5 +1,6 @@
 #include "objects/entity.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +277,60 @@ bool entity::zorder_compare(const entity_ptr &a, const entity_ptr &b)
 		return reversed ? ay < by : ay > by;
 	}
 	return reversed ? a.get() < b.get() : a.get() > b.get();
+}
+
+namespace
+{
+struct zorder_key {
+	int zorder, zsub_order, y;
+	entity_ptr object;
+};
+
+bool reversed_vertical_zordering()
+{
+	const level_view *lvl = current_level();
+	if(!lvl) {
+		return false;
+	}
+	const entity_ptr player = lvl->player();
+	return player && player->reverse_global_vertical_zordering();
+}
+} // namespace
+
+void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
+{
+	// Taken whole while sorting, so that a nested sort gets a list of its own.
+	static std::vector<zorder_key> spare;
+	std::vector<zorder_key> keys;
+	keys.swap(spare);
+	keys.clear();
+	keys.reserve(list.size());
+	for(entity_ptr &e : list) {
+		const int zorder = e->zorder(), zsub_order = e->zsub_order(), y = e->midpoint().y;
+		keys.push_back(zorder_key{zorder, zsub_order, y, std::move(e)});
+	}
+	const bool reversed = reversed_vertical_zordering();
+	std::sort(keys.begin(), keys.end(), [reversed](const zorder_key &a, const zorder_key &b) {
+		if(a.zorder != b.zorder) {
+			return a.zorder < b.zorder;
+		}
+		if(a.zsub_order != b.zsub_order) {
+			return a.zsub_order < b.zsub_order;
+		}
+		if(a.y != b.y) {
+			return reversed ? a.y < b.y : a.y > b.y;
+		}
+		return reversed ? a.object.get() < b.object.get() : a.object.get() > b.object.get();
+	});
+	// The order is total, so the repeats of an object are neighbours.
+	list.clear();
+	for(zorder_key &k : keys) {
+		if(list.empty() || list.back() != k.object) {
+			list.push_back(std::move(k.object));
+		}
+	}
+	keys.clear();
+	keys.swap(spare);
 }
 
 void entity::reset_transient_state()

@@ -153,9 +153,16 @@ public:
 	// screen first (reversed when the level's player asks for it), then by
 	// address, so that any two objects are ordered.
 	static bool zorder_compare(const entity_ptr &a, const entity_ptr &b);
+	// Puts a list in zorder_compare's order and drops repeats of an object;
+	// each object's order is read once instead of once per comparison.
+	static void sort_unique_by_zorder(std::vector<entity_ptr> &list);
 
 	// The level told after every recalculate_rects(); copies start without.
 	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
+	// Where the listener keeps this object in its index: a hint it checks
+	// before use; -1 until it sets one, and copies start without.
+	int position_listener_slot() const { return position_listener_.slot; }
+	void set_position_listener_slot(int slot) { position_listener_.slot = slot; }
 
 	// The mouse handling of the game loop keeps these.
 	bool mouse_over_ = false;
@@ -343,6 +350,7 @@ private:
 		listener(const listener &) {}
 		listener &operator=(const listener &) { return *this; }
 		level_view *lvl = nullptr;
+		int slot = -1;
 	};
 	listener position_listener_;
 };

@@ -37,6 +37,11 @@ void level_view::solid_chars_near(const rect &, std::vector<entity *> &out) cons
 	}
 }
 
+void level_view::platform_chars_near(const rect &r, std::vector<entity *> &out) const
+{
+	solid_chars_near(r, out);
+}
+
 const std::string &level_view::id() const
 {
 	static const std::string none;

@@ -52,6 +52,9 @@ public:
 	// The solid chars whose cached solid or platform rectangles may touch r,
 	// in the order of get_solid_chars(); the default gives them all.
 	virtual void solid_chars_near(const rect &r, std::vector<entity *> &out) const;
+	// At least those of them that have a platform shape; the default gives
+	// solid_chars_near's answer.
+	virtual void platform_chars_near(const rect &r, std::vector<entity *> &out) const;
 
 	// Called by a solid object of this level whose rectangles were just
 	// recomputed, so that an index of positions can follow it.

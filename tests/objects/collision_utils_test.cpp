@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -328,7 +329,10 @@ TEST_F(CollisionGl, IndexGivesTheSameFirstAnswer)
 	}
 	const auto walker = make(0, 0, true, BODY_SHAPE, false);
 	walker->set_solid_dims(1, 2);
-	int hits = 0;
+	// Meets no solid object: only platforms can carry it.
+	const auto floater = make(0, 0, true, BODY_SHAPE, false);
+	floater->set_solid_dims(0);
+	int hits = 0, carried = 0;
 	for(int round = 0; round != 400; ++round) {
 		// Moving objects keep the index up to date themselves.
 		movers[round % movers.size()]->set_pos(rand() % 600, rand() % 400);
@@ -339,7 +343,15 @@ TEST_F(CollisionGl, IndexGivesTheSameFirstAnswer)
 		const bool a = entity_collides(level_, *walker, MOVE_NONE, &with_index);
 		const bool s = point_standable(level_, *walker, px, py, &stand_with);
 		const bool c = rect_clear_of_solids(level_, *walker, walker->solid_rect());
+		// Every other point on a platform's top row.
+		const rect top = movers[size_t(rand() % 20) * 3]->platform_rect();
+		const int fx = round % 2 ? top.x() + rand() % std::max(1, top.w()) : px, fy = round % 2 ? top.y() : py;
+		collision_info float_with, float_without;
+		const bool f = point_standable(level_, *floater, fx, fy, &float_with);
 		level_.set_use_spatial_index(false);
+		EXPECT_EQ(point_standable(level_, *floater, fx, fy, &float_without), f);
+		EXPECT_EQ(float_with.collide_with, float_without.collide_with);
+		carried += float_with.collide_with ? 1 : 0;
 		EXPECT_EQ(entity_collides(level_, *walker, MOVE_NONE, &without_index), a);
 		EXPECT_EQ(with_index.collide_with, without_index.collide_with);
 		EXPECT_EQ(point_standable(level_, *walker, px, py, &stand_without), s);
@@ -348,6 +360,7 @@ TEST_F(CollisionGl, IndexGivesTheSameFirstAnswer)
 		hits += with_index.collide_with ? 1 : 0;
 	}
 	EXPECT_GT(hits, 20);
+	EXPECT_GT(carried, 0);
 }
 
 // The registry is process-wide, so its numbering is checked in a freshly
