@@ -94,8 +94,12 @@ TEST(TaskPool, ThrowingCompletionKeepsTheOthersForTheNextPump)
 	EXPECT_TRUE(eventually([&] { return jobs_done == 3; }));
 	EXPECT_THROW(pump_tasks(), std::runtime_error);
 	EXPECT_TRUE(completed.empty());
-	pump_tasks();
-	EXPECT_EQ(completed.size(), 2u);
+	// A job's counter moves before its completion is queued, so the last
+	// completion may arrive after the first pump.
+	EXPECT_TRUE(eventually([&] {
+		pump_tasks();
+		return completed.size() == 2u;
+	}));
 }
 
 TEST(TaskPool, ManagerWaitsForRunningJobAndItsCompletion)
