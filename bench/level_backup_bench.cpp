@@ -22,6 +22,7 @@
 
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "cycle_bench_world.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/texture.hpp"
 #include "level/level.hpp"
@@ -32,32 +33,17 @@
 
 namespace
 {
-double thread_ms()
-{
-	timespec t;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-	return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 bool make_game_folder()
 {
-	char pattern[] = "/tmp/tarnwick-level-backup-bench-XXXXXX";
-	const char *root = mkdtemp(pattern);
-	if(!root) {
-		return false;
-	}
-	std::filesystem::copy(TARNWICK_TEST_DATA "/images", std::string(root) + "/images",
-	                      std::filesystem::copy_options::recursive);
-	std::filesystem::create_directories(std::string(root) + "/data/objects");
-	std::filesystem::current_path(root);
-	const std::string cell = "image: 'frames/sheet.png', rect: [0, 16, 15, 31]";
-	return sys::write_file("data/objects/scripted.cfg",
-	                       "{id: 'scripted', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
-	                       "vars: {n: 0, neighbour: null}, "
-	                       "on_process: '[add(vars.n, 1), if(is_standing, set(velocity_y, -600))]', "
-	                       "animation: [{id: 'normal', " +
-	                           cell + ", accel_y: 80}]}") &&
-	       sys::write_file("data/objects/hero.cfg", "{id: 'hero', animation: [{id: 'normal', " + cell + "}]}");
+	const std::string cell = cycle_bench::CELL;
+	return cycle_bench::enter_game_folder(
+	    "level-backup-bench",
+	    {{"scripted.cfg", "{id: 'scripted', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+	                      "vars: {n: 0, neighbour: null}, "
+	                      "on_process: '[add(vars.n, 1), if(is_standing, set(velocity_y, -600))]', "
+	                      "animation: [{id: 'normal', " +
+	                          cell + ", accel_y: 80}]}"},
+	     {"hero.cfg", "{id: 'hero', animation: [{id: 'normal', " + cell + "}]}"}});
 }
 
 struct timing {
@@ -68,10 +54,7 @@ struct timing {
 timing run(int objects, int cycles)
 {
 	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
-	const surface_info ground{10, 1000, 0, nullptr};
-	lvl.set_solid(rect(0, 608, 6400, 32), ground);
-	lvl.set_solid(rect(0, 0, 32, 608), ground);
-	lvl.set_solid(rect(6368, 0, 32, 608), ground);
+	cycle_bench::add_walled_ground(lvl);
 
 	std::vector<custom_object_ptr> scripted;
 	for(int i = 0; i != objects; ++i) {
@@ -100,11 +83,11 @@ timing run(int objects, int cycles)
 	for(int round = 0; round != 3; ++round) {
 		double process_ms = 0, backup_ms = 0;
 		for(int i = 0; i != cycles; ++i) {
-			const double start = thread_ms();
+			const double start = cycle_bench::thread_ms();
 			lvl.process();
-			const double processed = thread_ms();
+			const double processed = cycle_bench::thread_ms();
 			lvl.backup();
-			const double backed_up = thread_ms();
+			const double backed_up = cycle_bench::thread_ms();
 			process_ms += processed - start;
 			backup_ms += backed_up - processed;
 		}

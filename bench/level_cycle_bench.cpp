@@ -27,6 +27,7 @@
 
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "cycle_bench_world.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/texture.hpp"
 #include "level/level.hpp"
@@ -38,35 +39,23 @@
 
 namespace
 {
-double thread_ms()
-{
-	timespec t;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-	return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 bool make_game_folder()
 {
-	char pattern[] = "/tmp/tarnwick-level-cycle-bench-XXXXXX";
-	const char *root = mkdtemp(pattern);
-	if(!root) {
+	const std::string cell = cycle_bench::CELL;
+	if(!cycle_bench::enter_game_folder(
+	       "level-cycle-bench",
+	       {{"scripted.cfg", "{id: 'scripted', solid_area: [2, 0, 13, 15], solid_dimensions: [], vars: {n: 0}, "
+	                         "on_process: '[add(vars.n, 1), if(is_standing, set(velocity_y, -600))]', "
+	                         "animation: [{id: 'normal', " +
+	                             cell + ", accel_y: 80}]}"},
+	        {"mover.cfg", "{id: 'mover', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
+	                      "animation: [{id: 'normal', " +
+	                          cell + "}]}"},
+	        {"hero.cfg", "{id: 'hero', animation: [{id: 'normal', " + cell + "}]}"}})) {
 		return false;
 	}
-	std::filesystem::copy(TARNWICK_TEST_DATA "/images", std::string(root) + "/images",
-	                      std::filesystem::copy_options::recursive);
-	std::filesystem::copy(TARNWICK_BENCH_DIR "/level_cycle_love", std::string(root) + "/love");
-	std::filesystem::create_directories(std::string(root) + "/data/objects");
-	std::filesystem::current_path(root);
-	const std::string cell = "image: 'frames/sheet.png', rect: [0, 16, 15, 31]";
-	return sys::write_file("data/objects/scripted.cfg",
-	                       "{id: 'scripted', solid_area: [2, 0, 13, 15], solid_dimensions: [], vars: {n: 0}, "
-	                       "on_process: '[add(vars.n, 1), if(is_standing, set(velocity_y, -600))]', "
-	                       "animation: [{id: 'normal', " +
-	                           cell + ", accel_y: 80}]}") &&
-	       sys::write_file("data/objects/mover.cfg", "{id: 'mover', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
-	                                                 "animation: [{id: 'normal', " +
-	                                                     cell + "}]}") &&
-	       sys::write_file("data/objects/hero.cfg", "{id: 'hero', animation: [{id: 'normal', " + cell + "}]}");
+	std::filesystem::copy(TARNWICK_BENCH_DIR "/level_cycle_love", "love");
+	return true;
 }
 
 // Microseconds per level::process; *count receives the first object's
@@ -74,10 +63,7 @@ bool make_game_folder()
 double level_cycles(int objects, int movers, int cycles, int *count)
 {
 	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
-	const surface_info ground{10, 1000, 0, nullptr};
-	lvl.set_solid(rect(0, 608, 6400, 32), ground);
-	lvl.set_solid(rect(0, 0, 32, 608), ground);
-	lvl.set_solid(rect(6368, 0, 32, 608), ground);
+	cycle_bench::add_walled_ground(lvl);
 
 	std::vector<custom_object_ptr> scripted;
 	for(int i = 0; i != objects; ++i) {
@@ -101,11 +87,11 @@ double level_cycles(int objects, int movers, int cycles, int *count)
 	}
 	double best = 1e30;
 	for(int round = 0; round != 3; ++round) {
-		const double start = thread_ms();
+		const double start = cycle_bench::thread_ms();
 		for(int i = 0; i != cycles; ++i) {
 			lvl.process();
 		}
-		best = std::min(best, (thread_ms() - start) / cycles);
+		best = std::min(best, (cycle_bench::thread_ms() - start) / cycles);
 	}
 	if(int(lvl.active_chars().size()) != objects + movers + 1) {
 		std::fprintf(stderr, "only %d of %d objects were active\n", int(lvl.active_chars().size()),

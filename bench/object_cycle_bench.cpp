@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/filesystem.hpp"
+#include "cycle_bench_world.hpp"
 #include "graphics/texture.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/frame.hpp"
@@ -71,13 +72,6 @@ using test_support::test_entity;
 
 // The processor time of this thread: on a shared machine the wall clock
 // mostly measures the other programs.
-double thread_ms()
-{
-	timespec t;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-	return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // Counts the collide events it is given, as a handler that queues nothing.
 class collider : public test_entity
 {
@@ -95,34 +89,22 @@ public:
 // working directory.
 bool make_game_folder()
 {
-	char pattern[] = "/tmp/tarnwick-cycle-bench-XXXXXX";
-	const char *root = mkdtemp(pattern);
-	if(!root) {
-		return false;
-	}
-	std::filesystem::copy(TARNWICK_TEST_DATA "/images", std::string(root) + "/images",
-	                      std::filesystem::copy_options::recursive);
-	std::filesystem::create_directories(std::string(root) + "/data/objects");
-	std::filesystem::current_path(root);
-	const std::string cell = "image: 'frames/sheet.png', rect: [0, 16, 15, 31]";
-	return sys::write_file("data/objects/walker.cfg",
-	                       "{id: 'walker', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
-	                       "on_process: 'if(y < 0, null, null)', "
-	                       "animation: [{id: 'normal', " +
-	                           cell + ", accel_y: 80}]}") &&
-	       sys::write_file("data/objects/mover.cfg", "{id: 'mover', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
-	                                                 "animation: [{id: 'normal', " +
-	                                                     cell + "}]}");
+	const std::string cell = cycle_bench::CELL;
+	return cycle_bench::enter_game_folder(
+	    "cycle-bench", {{"walker.cfg", "{id: 'walker', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+	                                   "on_process: 'if(y < 0, null, null)', "
+	                                   "animation: [{id: 'normal', " +
+	                                       cell + ", accel_y: 80}]}"},
+	                    {"mover.cfg", "{id: 'mover', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
+	                                  "animation: [{id: 'normal', " +
+	                                      cell + "}]}"}});
 }
 
 double object_cycle(int cycles, long long *jumps, double *allocations_per_cycle)
 {
-	// Ground on the 32-pixel grid, as tiles lie: the floor's top is row 608.
 	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
+	cycle_bench::add_walled_ground(lvl);
 	const surface_info ground{10, 1000, 0, nullptr};
-	lvl.set_solid(rect(0, 608, 6400, 32), ground);
-	lvl.set_solid(rect(0, 0, 32, 608), ground);
-	lvl.set_solid(rect(6368, 0, 32, 608), ground);
 	// Low steps to climb and to fall from.
 	for(int x = 320; x < 6300; x += 384) {
 		lvl.set_solid(rect(x, 604, 64, 4), ground);
@@ -165,11 +147,11 @@ double object_cycle(int cycles, long long *jumps, double *allocations_per_cycle)
 	const long allocated = allocations;
 	double best = 1e30;
 	for(int round = 0; round != 3; ++round) {
-		const double start = thread_ms();
+		const double start = cycle_bench::thread_ms();
 		for(int i = 0; i != cycles; ++i) {
 			cycle();
 		}
-		best = std::min(best, (thread_ms() - start) / cycles);
+		best = std::min(best, (cycle_bench::thread_ms() - start) / cycles);
 	}
 	*jumps /= 3 * cycles;
 	*allocations_per_cycle = double(allocations - allocated) / (3 * cycles);
@@ -198,11 +180,11 @@ double user_collisions(int cycles, long long *events)
 	}
 	double best = 1e30;
 	for(int round = 0; round != 3; ++round) {
-		const double start = thread_ms();
+		const double start = cycle_bench::thread_ms();
 		for(int i = 0; i != cycles; ++i) {
 			detect_user_collisions(lvl);
 		}
-		best = std::min(best, (thread_ms() - start) / cycles);
+		best = std::min(best, (cycle_bench::thread_ms() - start) / cycles);
 	}
 	*events = 0;
 	for(const auto &o : objects) {

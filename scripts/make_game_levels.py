@@ -164,17 +164,17 @@ def value(v):
     return '"' + v.replace("\n", "\\n") + '"'
 
 
-def write_level(name, spec):
-    grid = spec["map"]
+def write_level(name, layout):
+    grid = layout["map"]
     width = max(len(line) for line in grid) * CELL
     height = len(grid) * CELL
-    objs = objects(grid) + spec.get("extra_objects", [])
-    if spec.get("speech"):
+    objs = objects(grid) + layout.get("extra_objects", [])
+    if layout.get("speech"):
         # Its handler opens the speech dialog on the first cycle.
         objs.append({"type": "level_start_speech", "x": 400, "y": 160})
     out = ["// Written by scripts/make_game_levels.py from its map of this level.", "{"]
     out.append('\tid: "%s",' % name)
-    out.append('\ttitle: "%s",' % spec["title"])
+    out.append('\ttitle: "%s",' % layout["title"])
     out.append("\tdimensions: [0, 0, %d, %d]," % (width - 1, height - 1))
     out.append('\tpreloads: "",')
     out.append("\tauto_move_camera: [0, 0],")
@@ -194,7 +194,7 @@ def write_level(name, spec):
         d = door[0]
         out.append('\tportal: {rect: [%d, %d, %d, %d], level: "%s", dest: "0,0", dest_starting_pos: true, '
                    'automatic: true, transition: "fade"},' % (d["x"] + 24, d["y"] + 16, d["x"] + 39, d["y"] + 63,
-                                                              spec["next"]))
+                                                              layout["next"]))
     out.append("\tcharacter: [")
     for i, o in enumerate(objs):
         keys = ['_addr: "0x%x"' % (i + 1)] + ["%s: %s" % (k, value(v)) for k, v in o.items()]
@@ -211,10 +211,10 @@ def write_level(name, spec):
 
 
 def main():
-    for name, spec in LEVELS.items():
-        widths = {len(line) for line in spec["map"]}
+    for name, layout in LEVELS.items():
+        widths = {len(line) for line in layout["map"]}
         assert len(widths) == 1, (name, widths)
-        write_level(name, spec)
+        write_level(name, layout)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "core/debug_console.hpp"
 #include "formula/formula_function.hpp"
+#include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/level_view.hpp"
 #include "values/variant.hpp"
@@ -60,11 +61,6 @@ void end_script_command::execute(level_view &lvl, entity &) const
 
 namespace
 {
-int int_arg(const function_expression &f, const formula_callable &variables, size_t n)
-{
-	return f.args()[n]->evaluate(variables).as_int();
-}
-
 class debug_rect_function : public function_expression
 {
 public:

@@ -6,6 +6,7 @@
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "object_functions/function_arguments.hpp"
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
@@ -30,33 +31,6 @@ struct depth_scope {
 	depth_scope(const depth_scope &) = delete;
 	depth_scope &operator=(const depth_scope &) = delete;
 };
-
-// The entity an object value is: the type error naming object for any other
-// value, "could not convert type" for an object of another class.
-entity &entity_argument(const variant &v)
-{
-	if(!v.is_callable()) {
-		v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-	}
-	entity *e = dynamic_cast<entity *>(v.mutable_callable());
-	if(!e) {
-		throw type_error("could not convert type");
-	}
-	return *e;
-}
-
-// The level a script value is, with the same two errors.
-level_commands &level_argument(const variant &v)
-{
-	if(!v.is_callable()) {
-		v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-	}
-	level_commands *lvl = level_commands::of(v.as_callable());
-	if(!lvl) {
-		throw type_error("could not convert type");
-	}
-	return *lvl;
-}
 
 class fire_event_command : public entity_command_callable
 {

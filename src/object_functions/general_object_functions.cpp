@@ -7,6 +7,7 @@
 #include "core/i18n.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
+#include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "values/type_error.hpp"
 
@@ -110,15 +111,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const variant context = args()[0]->evaluate(variables);
-		if(!context.is_callable()) {
-			context.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-		}
-		entity *target = dynamic_cast<entity *>(context.mutable_callable());
-		if(!target) {
-			throw type_error("could not convert type");
-		}
-		return variant(new execute_on_command(entity_ptr(target), args()[1]->evaluate(variables)));
+		entity &target = entity_argument(args()[0]->evaluate(variables));
+		return variant(new execute_on_command(entity_ptr(&target), args()[1]->evaluate(variables)));
 	}
 };
 FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, execute,

@@ -10,6 +10,7 @@
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "graphics/rectangle_rotation.hpp"
+#include "object_functions/function_arguments.hpp"
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/collision_utils.hpp"
@@ -41,32 +42,6 @@ std::function<scroll_frame()> &scroll_camera()
 
 namespace
 {
-// The level a script value is: the type error naming object for a value
-// that is no object, "could not convert type" for another kind of object.
-const level_commands &level_argument(const variant &v)
-{
-	if(!v.is_callable()) {
-		v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-	}
-	const level_commands *lvl = level_commands::of(v.as_callable());
-	if(!lvl) {
-		throw type_error("could not convert type");
-	}
-	return *lvl;
-}
-
-entity &entity_argument(const variant &v)
-{
-	if(!v.is_callable()) {
-		v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-	}
-	entity *e = dynamic_cast<entity *>(v.mutable_callable());
-	if(!e) {
-		throw type_error("could not convert type");
-	}
-	return *e;
-}
-
 entity *as_entity(const variant &v)
 {
 	return v.is_callable() ? dynamic_cast<entity *>(v.mutable_callable()) : nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"
+#include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/level_view.hpp"
@@ -72,11 +73,6 @@ void add_particles_command::execute(level_view &, custom_object &obj) const
 
 namespace
 {
-int int_arg(const function_expression &f, const formula_callable &variables, int n)
-{
-	return f.args()[n]->evaluate(variables).as_int();
-}
-
 // The rectangle of inclusive corners given by the first four arguments.
 rect corners_arg(const function_expression &f, const formula_callable &variables)
 {

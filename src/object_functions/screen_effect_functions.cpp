@@ -4,6 +4,7 @@
 #include "formula/formula_function.hpp"
 #include "graphics/raster_distortion.hpp"
 #include "gui/vector_text.hpp"
+#include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
 #include "values/variant.hpp"
@@ -103,11 +104,6 @@ void text_command::execute(level_view &, custom_object &obj) const
 
 namespace
 {
-int int_arg(const function_expression &f, const formula_callable &variables, size_t n)
-{
-	return f.args()[n]->evaluate(variables).as_int();
-}
-
 const char *const BAD_FLASH = "BAD ARGUMENT TO screen_flash() FUNCTION: ARGUMENT FORMAT IS "
                               "screen_flash([r,g,b,a], (optional)[dr,dg,db,da], duration)";
 

@@ -16,47 +16,12 @@
 #include "core/preferences.hpp"
 #include "graphics/sound.hpp"
 #include "support/system_tools.hpp"
+#include "support/wav_file.hpp"
 #include "values/json_parser.hpp"
 
 namespace
 {
-void put_u32(std::ofstream &out, uint32_t v)
-{
-	for(int i = 0; i != 4; ++i) {
-		out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-	}
-}
-
-void put_u16(std::ofstream &out, uint16_t v)
-{
-	out.put(static_cast<char>(v & 0xff));
-	out.put(static_cast<char>(v >> 8));
-}
-
-// A 16-bit stereo 44.1 kHz WAV of a quiet square wave.
-void write_wav(const std::string &path, int millis)
-{
-	const uint32_t frames = 44100u * millis / 1000u;
-	const uint32_t data_bytes = frames * 4;
-	std::ofstream out(path, std::ios::binary);
-	out.write("RIFF", 4);
-	put_u32(out, 36 + data_bytes);
-	out.write("WAVEfmt ", 8);
-	put_u32(out, 16);
-	put_u16(out, 1);
-	put_u16(out, 2);
-	put_u32(out, 44100);
-	put_u32(out, 44100 * 4);
-	put_u16(out, 4);
-	put_u16(out, 16);
-	out.write("data", 4);
-	put_u32(out, data_bytes);
-	for(uint32_t i = 0; i != frames; ++i) {
-		const uint16_t sample = (i / 50) % 2 ? 1000 : static_cast<uint16_t>(-1000);
-		put_u16(out, sample);
-		put_u16(out, sample);
-	}
-}
+using test_support::write_wav;
 
 class SoundTest : public ::testing::Test
 {
