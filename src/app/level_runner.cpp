@@ -18,6 +18,7 @@
 #include "level/level_files.hpp"
 #include "net/stats.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -235,6 +236,7 @@ bool level_runner::handle_death_and_restart()
 	place_entity_in_level(*fresh, *restore);
 	lvl_ = fresh;
 	last_draw_position() = screen_position();
+	custom_object::run_garbage_collection();
 	return true;
 }
 
@@ -333,6 +335,7 @@ bool level_runner::take_portal()
 	if(lvl_->players().size() == fresh->players().size()) {
 		lvl_ = fresh;
 		last_draw_position() = screen_position();
+		custom_object::run_garbage_collection();
 		if(portal.transition == "flip") {
 			transition_scene(*lvl_, last_draw_position(), false, flip_transition);
 		}

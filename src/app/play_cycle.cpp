@@ -106,14 +106,16 @@ bool level_runner::play_level()
 		if(!play_cycle()) {
 			return quit_;
 		}
+		if(preferences::time_travel_enabled()) {
+			lvl_->backup();
+		}
 	}
 }
 
 void level_runner::reverse_cycle()
 {
 	const Uint32 start = SDL_GetTicks();
-	// Rewind backups are not kept yet: the level stays where it is while the
-	// frame still runs at its fixed 20 ms pace.
+	lvl_->revert_to_backup();
 	lvl_->set_active_chars();
 	lvl_->fire_draw_event();
 	controls::unread_local_controls();
@@ -143,9 +145,12 @@ bool level_runner::play_cycle()
 	}
 	pump_tasks();
 
-	// Lock-step games keep a rewind point per cycle, and the editor and the
-	// console lock the player's controls while they have the keyboard: none of
-	// them exists yet.
+	// A lock-step game keeps a rewind point for every cycle.
+	if(controls::num_players() > 1) {
+		lvl_->backup();
+	}
+	// The editor and the console lock the player's controls while they have
+	// the keyboard: neither exists yet.
 
 	const std::int64_t deadline =
 	    frame_schedule::deadline(start_time_, pause_time_, controls_wait_timer::total_millis(), cycle_, ft,

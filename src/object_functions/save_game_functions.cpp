@@ -7,6 +7,7 @@
 #include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
+#include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_function.hpp"
 #include "graphics/sound.hpp"
@@ -67,6 +68,10 @@ variant read_save_document(const std::string &path)
 
 void save_game_command::execute(level_view &lvl, entity &) const
 {
+	// Predicted cycles leave nothing on disk.
+	if(prediction::predicting()) {
+		return;
+	}
 	// A level without a player (a title screen, a cut scene) has no copy
 	// to keep.
 	if(const entity_ptr player = lvl.player()) {
@@ -91,6 +96,9 @@ void save_game_command::execute(level_view &lvl, entity &) const
 
 void load_game_command::execute(level_view &lvl, entity &) const
 {
+	if(prediction::predicting()) {
+		return;
+	}
 	std::string file;
 	if(slot_ >= 0) {
 		const std::string name = save_slot_file_name(slot_);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/prediction.hpp"
 #include "formula/formula_function.hpp"
 #include "graphics/controls.hpp"
 #include "object_functions/fast_forward.hpp"
@@ -136,6 +137,10 @@ page read_page(const variant &list)
 
 void speech_dialog_command::execute(level_view &lvl, custom_object &obj) const
 {
+	// A modal dialog would wait for the player inside a predicted cycle.
+	if(prediction::predicting()) {
+		return;
+	}
 	speech_host &host = get_speech_host();
 	if(speech_dialog_depth == 0) {
 		const std::vector<entity_ptr> chars = lvl.chars();

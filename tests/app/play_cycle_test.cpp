@@ -9,6 +9,7 @@
 #include "app/play_keys.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
@@ -225,5 +226,22 @@ TEST_F(PlayCycleGl, KeysPauseAndQuickSave)
 	const variant saved = json::parse(sys::read_file(dir.path() + "/save.cfg"), json::JSON_PARSE_PLAIN);
 	EXPECT_EQ(saved["id"].as_string(), "fixture.cfg");
 	preferences::set_preferences_path(old_user_data);
+}
+
+TEST_F(PlayCycleGl, ABackwardFrameRestoresTheNewestBackup)
+{
+	const logged_object_ptr ghost = make("ghost", 100, 100);
+	for(int i = 0; i != 3; ++i) {
+		EXPECT_TRUE(runner_->play_cycle());
+		lvl_->backup();
+	}
+	const int cycle = lvl_->cycle();
+	// The frame draws no title: the fixture has no bitmap font.
+	set_scene_title("", 0);
+	runner_->reverse_cycle();
+	EXPECT_EQ(lvl_->cycle(), cycle);
+	runner_->reverse_cycle();
+	EXPECT_EQ(lvl_->cycle(), cycle - 1);
+	EXPECT_EQ(lvl_->earliest_backup_cycle(), cycle - 2);
 }
 } // namespace

@@ -1,50 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/filesystem.hpp"
+#include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "graphics/sound.hpp"
 #include "object_functions/save_game_functions.hpp"
 #include "speech_fixture.hpp"
+#include "support/wav_file.hpp"
 #include "values/json_file.hpp"
 
 using speech_fixture::key_event;
-
-namespace
-{
-void put_le(std::ofstream &out, uint32_t v, int bytes)
-{
-	for(int i = 0; i != bytes; ++i) {
-		out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-	}
-}
-
-// A second of 8-bit mono silence.
-void write_wav(const std::string &path)
-{
-	const uint32_t samples = 22050;
-	std::ofstream out(path, std::ios::binary);
-	out.write("RIFF", 4);
-	put_le(out, 36 + samples, 4);
-	out.write("WAVEfmt ", 8);
-	put_le(out, 16, 4);
-	put_le(out, 1, 2);
-	put_le(out, 1, 2);
-	put_le(out, 22050, 4);
-	put_le(out, 22050, 4);
-	put_le(out, 1, 2);
-	put_le(out, 8, 2);
-	out.write("data", 4);
-	put_le(out, samples, 4);
-	out << std::string(samples, char(128));
-}
-} // namespace
 
 class SaveGameFunctionsGl : public SpeechFixture
 {
@@ -92,13 +62,25 @@ TEST_F(SaveGameFunctionsGl, SaveWritesTheLevelAndACheckpointOnlyThePlayer)
 	EXPECT_EQ(doc[std::string("id")], variant("fixture.cfg"));
 }
 
+TEST_F(SaveGameFunctionsGl, PredictedCyclesSaveNothing)
+{
+	add_player();
+	{
+		const prediction::scope predicting;
+		run_quietly("save_game()");
+	}
+	EXPECT_FALSE(sys::file_exists(user("save.cfg")));
+	run_quietly("save_game()");
+	EXPECT_TRUE(sys::file_exists(user("save.cfg")));
+}
+
 TEST_F(SaveGameFunctionsGl, ASaveWithoutAPlayerAndTheTrackPlaying)
 {
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
 	preferences::set_no_sound(false);
 	preferences::set_no_music(false);
 	std::filesystem::create_directories("music");
-	write_wav("music/tune.wav");
+	test_support::write_wav("music/tune.wav", 1000);
 	sound::sound_init();
 	ASSERT_TRUE(sound::sound_ok());
 	sound::play_music("tune.wav");
