@@ -194,7 +194,12 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 		return -1;
 	}
 	gles2::init_default_shaders();
-	loader.draw(translate("Loading level"));
+	if(options.skip_tests) {
+		loader.draw(translate("Loading level"));
+	} else {
+		// The tests take a while: the screen says so whatever the time.
+		loader.draw_now(translate("Loading level"));
+	}
 
 	if(!options.skip_tests && !test::run_tests()) {
 		return -1;

@@ -11,7 +11,7 @@
 #include "objects/custom_object_type.hpp"
 #include "values/variant.hpp"
 
-loading_screen::loading_screen(int items) : items_(items), status_(0), started_at_(SDL_GetTicks())
+loading_screen::loading_screen(int items) : items_(items), status_(0), frames_(0), started_at_(SDL_GetTicks())
 {
 	try {
 		background_ = graphics::texture::get("backgrounds/loading_screen.png");
@@ -34,6 +34,14 @@ loading_screen::~loading_screen()
 
 void loading_screen::draw(const std::string &message)
 {
+	// Once shown it keeps showing, so that the progress never stalls on screen.
+	if(frames_ > 0 || splash_.valid() || SDL_GetTicks() - started_at_ >= SHOW_AFTER_MS) {
+		draw_now(message);
+	}
+}
+
+void loading_screen::draw_now(const std::string &message)
+{
 	graphics::prepare_raster();
 	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 	glClear(GL_COLOR_BUFFER_BIT);
@@ -43,6 +51,7 @@ void loading_screen::draw(const std::string &message)
 		draw_internal(message);
 	}
 	SDL_GL_SwapBuffers();
+	++frames_;
 }
 
 void loading_screen::draw_internal(const std::string &message)

@@ -25,8 +25,16 @@ public:
 	loading_screen(const loading_screen &) = delete;
 	loading_screen &operator=(const loading_screen &) = delete;
 
-	// Clears, draws the splash or the background, bar and message, swaps.
+	// A load that ends sooner than this after construction shows no loading
+	// screen: the window goes straight to what comes next, and the first
+	// frame, which costs the driver the most, is never drawn for nothing.
+	static constexpr Uint32 SHOW_AFTER_MS = 150;
+
+	// draw_now() once a splash is shown or SHOW_AFTER_MS have passed since
+	// construction; before that nothing.
 	void draw(const std::string &message);
+	// Clears, draws the splash or the background, bar and message, swaps.
+	void draw_now(const std::string &message);
 	// The background at double size, the bar and the message, without
 	// clearing or swapping. With no items the bar is empty.
 	void draw_internal(const std::string &message);
@@ -44,12 +52,15 @@ public:
 
 	int items() const { return items_; }
 	int status() const { return status_; }
+	// Frames drawn and swapped so far.
+	int frames() const { return frames_; }
 	const graphics::texture &background() const { return background_; }
 	const graphics::texture &splash() const { return splash_; }
 
 private:
 	int items_;
 	int status_;
+	int frames_;
 	graphics::texture background_;
 	graphics::texture splash_;
 	Uint32 started_at_;

@@ -166,6 +166,30 @@ TEST_F(LoadingScreenGl, PreloadsTheListedItems)
 	testing::internal::GetCapturedStderr();
 }
 
+// A quick load draws nothing; a slow one shows from SHOW_AFTER_MS on and
+// then keeps showing; a splash shows at once.
+TEST_F(LoadingScreenGl, DrawWaitsUntilTheLoadIsSlow)
+{
+	loading_screen quick(2);
+	quick.draw("a");
+	quick.draw_and_increment("b");
+	EXPECT_EQ(quick.frames(), 0);
+	EXPECT_EQ(quick.status(), 1);
+	quick.draw_now("c");
+	quick.draw("d");
+	EXPECT_EQ(quick.frames(), 2);
+
+	loading_screen slow(2);
+	SDL_Delay(loading_screen::SHOW_AFTER_MS + 10);
+	slow.draw("a");
+	EXPECT_EQ(slow.frames(), 1);
+
+	with_splashes();
+	loading_screen splash(2);
+	splash.draw("a");
+	EXPECT_EQ(splash.frames(), 1);
+}
+
 // A splash stays up until 3 s after construction, a frame each 20 ms.
 TEST_F(LoadingScreenGl, FinishLoadingHoldsTheSplash)
 {
