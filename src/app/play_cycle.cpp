@@ -287,7 +287,11 @@ bool level_runner::play_cycle()
 
 	const Uint32 drawn_at = SDL_GetTicks();
 	if(frame_schedule::should_draw(deadline, drawn_at, nskip_draw_)) {
-		const bool drawn = update_camera(*lvl_, pos, nullptr, !is_fast_forwarding());
+		const bool placed = pos.init;
+		// The camera's first update only places it; this frame is drawn all
+		// the same, so that the level shows one cycle sooner.
+		const bool drawn =
+		    update_camera(*lvl_, pos, nullptr, !is_fast_forwarding()) || (!placed && pos.init && !is_fast_forwarding());
 		lvl_->fire_draw_event();
 		if(drawn) {
 			render_scene(*lvl_, pos);

@@ -9,6 +9,7 @@
 #include "app/play_keys.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "graphics/raster.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
 #include "level/screen_position.hpp"
@@ -153,6 +154,23 @@ TEST_F(PlayCycleGl, CyclesPublishTheirRecordAndQuitOnTheWindowClosing)
 	EXPECT_TRUE(runner_->quit());
 	EXPECT_TRUE(runner_->done());
 	EXPECT_TRUE(runner_->play_level());
+}
+
+// The cycle that first places the camera draws the level too: the window
+// shows it one cycle sooner.
+TEST_F(PlayCycleGl, TheFirstCycleDrawsTheLevel)
+{
+	file("data/objects/hero.cfg",
+	     "{id: 'hero', is_human: true, animation: [{id: 'normal', " + std::string(object_cycle_fixture::CELL) + "}]}");
+	const entity_ptr hero(new playable_custom_object(custom_object("hero", 200, 100, true)));
+	lvl_->add_player(hero);
+	// No title over the level: the fixture has no font to draw one in.
+	set_scene_title("", 0);
+	drain();
+	const unsigned long before = graphics::draw_call_count();
+	EXPECT_TRUE(runner_->play_cycle());
+	EXPECT_TRUE(last_draw_position().init);
+	EXPECT_GT(graphics::draw_call_count(), before);
 }
 
 TEST_F(PlayCycleGl, ClosingTheWindowRecordsAQuitAtThePlayer)
