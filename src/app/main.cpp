@@ -269,8 +269,9 @@ int run_with_video(const command_line::startup_options &options)
 		SDL_Quit();
 		return -1;
 	}
-	const GLenum glew_status = glewInit();
-	ASSERT_EQ(glew_status, GLenum(GLEW_OK));
+	// Setting the mode looked the entry points up; GLEW marks a version only
+	// when that found a usable context.
+	ASSERT_MSG(GLEW_VERSION_1_1, "GLEW found no usable OpenGL context");
 
 	const stats_manager stats;
 
