@@ -59,6 +59,67 @@ void level::clear_tile_rect(int x1, int y1, int x2, int y2)
 	}
 }
 
+bool level::add_hex_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles)
+{
+	if(tiles.empty()) {
+		return false;
+	}
+	if(x2 < x1) {
+		std::swap(x1, x2);
+	}
+	if(y2 < y1) {
+		std::swap(y1, y2);
+	}
+	hex_layer_ptr &layer = hex_maps_[zorder];
+	if(!layer) {
+		layer = make_hex_layer(nullptr);
+	}
+	layer->set_zorder(zorder);
+	bool changed = false;
+	size_t i = 0;
+	// The positions get_hex_tile_rect reads, in the same order.
+	for(int x = x1; x <= x2; x += HEX_EDIT_STEP) {
+		for(int y = y1; y <= y2; y += HEX_EDIT_STEP) {
+			changed = layer->set_tile(x, y, tiles[i]) || changed;
+			if(i + 1 < tiles.size()) {
+				++i;
+			}
+		}
+	}
+	return changed;
+}
+
+void level::add_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile)
+{
+	add_hex_tile_rect_vector(zorder, x1, y1, x2, y2, std::vector<std::string>(1, tile));
+}
+
+void level::clear_hex_tile_rect(int x1, int y1, int x2, int y2)
+{
+	// The visible layers' zorders, and those of hex layers no tile uses.
+	std::set<int> zorders = layers_;
+	for(const auto &h : hex_maps_) {
+		zorders.insert(h.first);
+	}
+	const std::vector<std::string> empty(1);
+	for(int zorder : zorders) {
+		if(!hidden_layers_.count(zorder)) {
+			add_hex_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
+		}
+	}
+}
+
+void level::rebuild_hex_tile_layer(const std::vector<int> &zorders)
+{
+	if(zorders.empty()) {
+		return;
+	}
+	const auto layer = hex_maps_.find(zorders.front());
+	if(layer != hex_maps_.end()) {
+		layer->second->build();
+	}
+}
+
 void level::set_tile_layer_speed(int zorder, int x_speed, int y_speed)
 {
 	tile_map &layer = tile_maps_[zorder];
