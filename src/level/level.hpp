@@ -435,7 +435,7 @@ public:
 	// built until rebuild_hex_tile_layer.
 	bool add_hex_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles);
 	void add_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile);
-	// Empties the rectangle on every visible layer's hex layer.
+	// Empties the rectangle on every visible hex layer.
 	void clear_hex_tile_rect(int x1, int y1, int x2, int y2);
 	// Builds the hex layer of the first zorder listed, if there is one.
 	void rebuild_hex_tile_layer(const std::vector<int> &zorders);

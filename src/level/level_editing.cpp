@@ -96,16 +96,17 @@ void level::add_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, const 
 
 void level::clear_hex_tile_rect(int x1, int y1, int x2, int y2)
 {
-	// The visible layers' zorders, and those of hex layers no tile uses.
-	std::set<int> zorders = layers_;
-	for(const auto &h : hex_maps_) {
-		zorders.insert(h.first);
-	}
+	// Only layers that exist have cells to clear: making a layer here would
+	// write a hex layer of empty cells into the level for every tile zorder.
 	const std::vector<std::string> empty(1);
-	for(int zorder : zorders) {
-		if(!hidden_layers_.count(zorder)) {
-			add_hex_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
+	std::vector<int> zorders;
+	for(const auto &h : hex_maps_) {
+		if(!hidden_layers_.count(h.first)) {
+			zorders.push_back(h.first);
 		}
+	}
+	for(int zorder : zorders) {
+		add_hex_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
 	}
 }
 

@@ -171,6 +171,12 @@ TEST_F(LevelHexLayers, ClearingSparesHiddenLayersAndRebuildingBuildsOneLayer)
 	all.clear();
 	lvl->get_all_hex_tile_rect(c.x, c.y, c.x, c.y, all);
 	EXPECT_TRUE(all.empty());
+	// No hex layer is made for the tile and object zorders.
+	EXPECT_EQ(lvl->hex_maps().size(), 2u);
+	const level_ptr plain = make_level();
+	plain->clear_hex_tile_rect(0, 0, 500, 500);
+	EXPECT_TRUE(plain->hex_maps().empty());
+	EXPECT_FALSE(plain->write().has_key("hex_tile_map"));
 
 	// New cells have no tile until their layer is rebuilt.
 	lvl->add_hex_tile_rect(5, c.x, c.y, c.x, c.y, "Ww");
