@@ -45,22 +45,6 @@ std::vector<std::string> split_keeping_empty(const std::string &text, char separ
 	}
 }
 
-// Command objects run against the target, lists element by element; any
-// other value is ignored.
-void execute_commands(game_logic::formula_callable &target, const variant &command)
-{
-	if(command.is_list()) {
-		for(const variant &c : command.as_list()) {
-			if(!c.is_null()) {
-				execute_commands(target, c);
-			}
-		}
-	} else if(command.is_callable()) {
-		if(const auto *cmd = dynamic_cast<const game_logic::command_callable *>(command.as_callable())) {
-			cmd->execute(target);
-		}
-	}
-}
 } // namespace
 
 hex_map::hex_map() {}
@@ -239,12 +223,6 @@ void hex_map::draw() const
 			cell->draw();
 		}
 	}
-}
-
-bool hex_map::execute_command(const variant &command)
-{
-	execute_commands(*this, command);
-	return true;
 }
 
 variant hex_map::get_value(const std::string &key) const

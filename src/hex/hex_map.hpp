@@ -62,7 +62,6 @@ public:
 	int y() const { return y_; }
 	const std::vector<std::vector<hex_object_ptr>> &tiles() const { return tiles_; }
 
-	bool execute_command(const variant &command) override;
 	variant get_value(const std::string &key) const override;
 	// Nothing of a map is writable.
 	void set_value(const std::string &, const variant &) override {}

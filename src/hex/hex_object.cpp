@@ -43,25 +43,6 @@ void hex_object::apply_rule(const std::string &name)
 	execute_command(it->second->execute(*context));
 }
 
-bool hex_object::execute_command(const variant &command)
-{
-	if(command.is_list()) {
-		bool result = true;
-		for(const variant &c : command.as_list()) {
-			if(!c.is_null() && !execute_command(c)) {
-				result = false;
-			}
-		}
-		return result;
-	}
-	if(command.is_callable()) {
-		if(const auto *cmd = dynamic_cast<const game_logic::command_callable *>(command.as_callable())) {
-			cmd->execute(*this);
-		}
-	}
-	return true;
-}
-
 hex_object_ptr hex_object::get_tile_in_dir(direction d) const
 {
 	return owner_ ? owner_->get_hex_tile(d, x_, y_) : hex_object_ptr();

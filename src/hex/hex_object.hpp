@@ -32,7 +32,6 @@ public:
 	// executes what it returns against the cell.
 	void apply_rule(const std::string &name);
 
-	bool execute_command(const variant &command) override;
 	variant get_value(const std::string &key) const override;
 	void set_value(const std::string &key, const variant &value) override;
 

@@ -7,22 +7,14 @@
 #include "core/asserts.hpp"
 #include "hex/hex_fixture.hpp"
 #include "hex/hex_map.hpp"
+#include "support/failure_message.hpp"
 #include "values/json_parser.hpp"
 
 namespace
 {
 using hex::hex_map;
 
-std::string failure(const std::function<void()> &f)
-{
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "";
-}
+using test_support::failure_of;
 
 hex::hex_map_ptr read(const std::string &node)
 {
@@ -93,8 +85,8 @@ TEST(HexGeometry, PixelsCellsAndNeighbours)
 		EXPECT_EQ(hex_map::loc_in_dir(s.x, s.y, s.d), point(s.nx, s.ny)) << s.name;
 		EXPECT_EQ(hex_map::loc_in_dir(s.x, s.y, s.name), point(s.nx, s.ny)) << s.name;
 	}
-	EXPECT_NE(failure([] { hex_map::loc_in_dir(0, 0, "NE"); }).find("Unreognised direction NE"), std::string::npos);
-	EXPECT_NE(failure([] { hex_map::loc_in_dir(0, 0, hex::direction(6)); }).find("Unrecognised direction: 6"),
+	EXPECT_NE(failure_of([] { hex_map::loc_in_dir(0, 0, "NE"); }).find("Unreognised direction NE"), std::string::npos);
+	EXPECT_NE(failure_of([] { hex_map::loc_in_dir(0, 0, hex::direction(6)); }).find("Unrecognised direction: 6"),
 	          std::string::npos);
 }
 
@@ -127,7 +119,7 @@ TEST(HexMap, ReadsRowsOfCodes)
 	EXPECT_EQ(m->get_value("mapstring").as_string(), "a,b,c\nd\n");
 	EXPECT_EQ(m->get_value("map")[1][0].as_callable(), m->get_tile_at(2, 0).get());
 	EXPECT_EQ(hex_map().zorder(), -1000);
-	EXPECT_NE(failure([] { read("{x: 'left', tiles: ''}"); }).find("type error"), std::string::npos);
+	EXPECT_NE(failure_of([] { read("{x: 'left', tiles: ''}"); }).find("type error"), std::string::npos);
 }
 
 TEST(HexMap, SetTileGrowsTheMapWithFillers)

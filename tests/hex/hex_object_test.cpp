@@ -10,6 +10,7 @@
 #include "hex/hex_fixture.hpp"
 #include "hex/hex_map.hpp"
 #include "hex/hex_object.hpp"
+#include "support/failure_message.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 
@@ -17,16 +18,7 @@ namespace
 {
 using hex::hex_object;
 
-std::string failure(const std::function<void()> &f)
-{
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "";
-}
+using test_support::failure_of;
 
 variant eval(const std::string &text, const game_logic::formula_callable &context)
 {
@@ -58,13 +50,13 @@ TEST(HexTileRules, RegistriesAndGetTile)
 	EXPECT_EQ(hex::tile_services().editor_tiles().size(), 2u);
 
 	const hex::hex_map_ptr m(new hex::hex_map(json::parse("{tiles: 'D,a_dup\\nnone'}")));
-	EXPECT_NE(failure([&] { m->build(); }).find("Couldn't convert tile to correct type"), std::string::npos);
+	EXPECT_NE(failure_of([&] { m->build(); }).find("Couldn't convert tile to correct type"), std::string::npos);
 	EXPECT_EQ(m->get_tile_at(0, 0)->get_value("type").as_string(), "b_dup");
 	EXPECT_EQ(m->get_tile_at(1, 0)->get_value("type").as_string(), "a_dup");
 
 	// Without "functions" the handlers have no get_tile.
 	rules.load(std::string("{rules: ['r'], handlers: {r: 'set(tile, get_tile(base_type))'}, ") + TILES + "}");
-	const std::string text = failure([&] { m->build(); });
+	const std::string text = failure_of([&] { m->build(); });
 	EXPECT_NE(text.find("expected function"), std::string::npos) << text;
 }
 
@@ -82,7 +74,7 @@ TEST(HexTileRules, FileChecks)
 	        {"{rules: 'base', tiles: {}}", "type error"},
 	        {"{rules: ['x'], tiles: {}, handlers: {x: ''}}", ""},
 	    }) {
-		const std::string text = failure([&] { rules.load(c.doc); });
+		const std::string text = failure_of([&] { rules.load(c.doc); });
 		if(*c.message) {
 			EXPECT_NE(text.find(c.message), std::string::npos) << c.doc << ": " << text;
 		} else {
@@ -92,9 +84,9 @@ TEST(HexTileRules, FileChecks)
 	// A rule without a handler fails when a cell first applies it.
 	rules.load("{rules: ['missing'], tiles: {}}");
 	const hex::hex_map_ptr empty(new hex::hex_map(json::parse("{tiles: ''}")));
-	EXPECT_EQ(failure([&] { empty->build(); }), "");
+	EXPECT_EQ(failure_of([&] { empty->build(); }), "");
 	const hex::hex_map_ptr one(new hex::hex_map(json::parse("{tiles: 'a'}")));
-	EXPECT_NE(failure([&] { one->build(); }).find("Unable to find rule \"missing\" in the list of handlers."),
+	EXPECT_NE(failure_of([&] { one->build(); }).find("Unable to find rule \"missing\" in the list of handlers."),
 	          std::string::npos);
 }
 
@@ -115,9 +107,9 @@ TEST(HexObject, ScriptValues)
 	EXPECT_EQ(below->get_tile_in_dir("ne").get(), m->get_tile_at(4, -1).get());
 	EXPECT_FALSE(top->get_tile_in_dir("NE"));
 
-	EXPECT_NE(failure([&] { below->set_value("tile", variant()); }).find("Couldn't convert tile to correct type"),
+	EXPECT_NE(failure_of([&] { below->set_value("tile", variant()); }).find("Couldn't convert tile to correct type"),
 	          std::string::npos);
-	EXPECT_NE(failure([&] {
+	EXPECT_NE(failure_of([&] {
 		          below->set_value("transitions", variant(1));
 	          }).find("transitions must be specified as a list of tiles."),
 	          std::string::npos);
@@ -132,7 +124,7 @@ TEST(HexObject, ScriptValues)
 	EXPECT_TRUE(eval("hex_get_tile_at(m, 0, 0)", *context).is_null());
 
 	const hex_object orphan("a", 0, 0, nullptr);
-	EXPECT_NE(failure([&] { orphan.get_value("x"); }).find("Hex object not associated with a map! owner_ == NULL"),
+	EXPECT_NE(failure_of([&] { orphan.get_value("x"); }).find("Hex object not associated with a map! owner_ == NULL"),
 	          std::string::npos);
 }
 } // namespace

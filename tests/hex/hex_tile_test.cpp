@@ -6,6 +6,7 @@
 
 #include "core/asserts.hpp"
 #include "hex/hex_tile.hpp"
+#include "support/failure_message.hpp"
 #include "values/json_parser.hpp"
 
 namespace
@@ -13,16 +14,7 @@ namespace
 using hex::hex_tile;
 using hex::hex_tile_ptr;
 
-std::string failure(const std::function<void()> &f)
-{
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "";
-}
+using test_support::failure_of;
 
 hex_tile_ptr make(const std::string &node)
 {
@@ -52,7 +44,7 @@ TEST(HexTile, DocumentChecks)
 	        {"{name: 'a'}", ""},
 	        {"{name: 'a', variations: [{chance: 1}, {chance: 100, zorder: 3}]}", ""},
 	    }) {
-		const std::string text = failure([&] { make(c.node); });
+		const std::string text = failure_of([&] { make(c.node); });
 		if(*c.message) {
 			EXPECT_NE(text.find(c.message), std::string::npos) << c.node << ": " << text;
 		} else {
@@ -60,7 +52,7 @@ TEST(HexTile, DocumentChecks)
 		}
 	}
 	// A type without variations fails only when one is asked for.
-	const std::string no_tiles = failure([&] { make(std::string("{name: 'a', ") + info + "}")->get_single_tile(); });
+	const std::string no_tiles = failure_of([&] { make(std::string("{name: 'a', ") + info + "}")->get_single_tile(); });
 	EXPECT_NE(no_tiles.find("No tiles found! t"), std::string::npos) << no_tiles;
 }
 

@@ -9,22 +9,14 @@
 #include "hex/hex_fixture.hpp"
 #include "hex/hex_map.hpp"
 #include "level/level.hpp"
+#include "support/failure_message.hpp"
 #include "values/json_parser.hpp"
 
 namespace
 {
 typedef std::vector<std::string> codes;
 
-std::string failure(const std::function<void()> &f)
-{
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "";
-}
+using test_support::failure_of;
 
 level_ptr make_level(const std::string &hex_maps = "")
 {
@@ -83,13 +75,13 @@ TEST_F(LevelHexLayers, NodesAreReadBuiltWrittenAndShared)
 TEST_F(LevelHexLayers, WithoutTheHexMapsALayerIsAnAssertion)
 {
 	set_hex_layer_factory(hex_layer_factory());
-	const std::string text = failure([] { make_level("[{tiles: 'Gg'}]"); });
+	const std::string text = failure_of([] { make_level("[{tiles: 'Gg'}]"); });
 	hex::install_hex_maps();
 	EXPECT_NE(text.find("\"hex_tile_map\""), std::string::npos) << text;
 	EXPECT_NE(text.find("hex::install_hex_maps()"), std::string::npos) << text;
 	// A level without hex layers needs none.
 	set_hex_layer_factory(hex_layer_factory());
-	EXPECT_EQ(failure([] { make_level(); }), "");
+	EXPECT_EQ(failure_of([] { make_level(); }), "");
 	hex::install_hex_maps();
 }
 
