@@ -10,6 +10,26 @@ bool tile_holds(const level_tile &t, int x, int y)
 	const int w = t.object ? t.object->width() : 32, h = t.object ? t.object->height() : 32;
 	return x >= t.x && x < t.x + w && y >= t.y && y < t.y + h;
 }
+
+// Hands the ids to the cells from (x1, y1) up to but excluding (x_end,
+// y_end), column by column, the last id repeating once the list runs out;
+// whether any cell changed.
+template <typename SetCell>
+bool paint_cells(int x1, int y1, int x_end, int y_end, int step, const std::vector<std::string> &tiles,
+                 SetCell set_cell)
+{
+	bool changed = false;
+	size_t i = 0;
+	for(int x = x1; x < x_end; x += step) {
+		for(int y = y1; y < y_end; y += step) {
+			changed = set_cell(x, y, tiles[i]) || changed;
+			if(i + 1 < tiles.size()) {
+				++i;
+			}
+		}
+	}
+	return changed;
+}
 } // namespace
 
 bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles)
@@ -30,17 +50,8 @@ bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, con
 
 	tile_map &layer = tile_maps_[zorder];
 	layer.set_zorder(zorder);
-	bool changed = false;
-	size_t i = 0;
-	for(int x = x1; x < x2; x += 32) {
-		for(int y = y1; y < y2; y += 32) {
-			changed = layer.set_tile(x, y, tiles[i]) || changed;
-			if(i + 1 < tiles.size()) {
-				++i;
-			}
-		}
-	}
-	return changed;
+	return paint_cells(x1, y1, x2, y2, 32, tiles,
+	                   [&layer](int x, int y, const std::string &tile) { return layer.set_tile(x, y, tile); });
 }
 
 void level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile)
@@ -75,18 +86,10 @@ bool level::add_hex_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
 		layer = make_hex_layer(nullptr);
 	}
 	layer->set_zorder(zorder);
-	bool changed = false;
-	size_t i = 0;
-	// The positions get_hex_tile_rect reads, in the same order.
-	for(int x = x1; x <= x2; x += HEX_EDIT_STEP) {
-		for(int y = y1; y <= y2; y += HEX_EDIT_STEP) {
-			changed = layer->set_tile(x, y, tiles[i]) || changed;
-			if(i + 1 < tiles.size()) {
-				++i;
-			}
-		}
-	}
-	return changed;
+	// The positions get_hex_tile_rect reads, in the same order: the larger
+	// corners included.
+	return paint_cells(x1, y1, x2 + 1, y2 + 1, HEX_EDIT_STEP, tiles,
+	                   [&layer](int x, int y, const std::string &tile) { return layer->set_tile(x, y, tile); });
 }
 
 void level::add_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile)
