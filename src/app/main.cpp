@@ -31,7 +31,6 @@
 #include "graphics/font.hpp"
 #include "graphics/gles2.hpp"
 #include "graphics/joystick.hpp"
-#include "graphics/media_libraries.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/sound.hpp"
 #include "graphics/surface_cache.hpp"
@@ -236,9 +235,6 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 // utilities that draw.
 int run_with_video(const command_line::startup_options &options)
 {
-	// The image, font and sound libraries open while SDL starts and the
-	// window opens; runs without a window open them when they need them.
-	const media_libraries::background_opener media;
 	if(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
 		std::cerr << "could not init SDL\n";
 		return -1;
