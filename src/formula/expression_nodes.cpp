@@ -361,11 +361,17 @@ variant operator_expression::execute(const formula_callable &variables) const
 	return apply_operator(op_, left, right, this);
 }
 
-bool operator_expression::adds_to(const std::string &name) const
+bool operator_expression::adds_to(const std::string &name, int slot) const
 {
+	if(op_ != OP_ADD) {
+		return false;
+	}
+	if(const auto *by_slot = dynamic_cast<const slot_identifier_expression *>(left_.get())) {
+		return slot != -1 && by_slot->slot() == slot;
+	}
 	const auto *left = dynamic_cast<const identifier_expression *>(left_.get());
 	std::string id;
-	return op_ == OP_ADD && left && left->is_identifier(&id) && id == name;
+	return left && left->is_identifier(&id) && id == name;
 }
 
 void operator_expression::execute_into(const formula_callable &variables, variant &acc) const

@@ -187,7 +187,7 @@ public:
 	{
 	}
 	expression_ptr optimize() const override;
-	bool adds_to(const std::string &name) const override;
+	bool adds_to(const std::string &name, int slot) const override;
 
 private:
 	variant execute(const formula_callable &variables) const override;

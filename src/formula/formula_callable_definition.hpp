@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace game_logic
 {
@@ -48,4 +50,48 @@ formula_callable_definition_ptr create_callable_definition(const std::string *be
 void register_callable_definition(const std::string &id, const formula_callable_definition *def);
 // Null when the id was never registered.
 const formula_callable_definition *get_callable_definition(const std::string &id);
+} // namespace game_logic
+
+namespace game_logic
+{
+// The scope a built-in evaluates one of its arguments in, once per element
+// (fold's "a" and "b", map's "value"): its names get the slots after the
+// base's, so that the argument reads them by slot. The innermost element
+// scope's names win over those of the element scopes around it, but a name
+// that the base knows otherwise keeps the base's slot: an argument of an
+// enclosing function named "a" is what fold's step reads as "a". The base
+// (which may be null) is not owned.
+//
+// A call nested in that argument may evaluate its own arguments in a scope
+// of its own that answers the same names (find's "value" inside map's).
+// Such arguments are parsed against hiding(def): the slots of `def`, except
+// that no name resolves to a slot of this scope or of the element scopes
+// around it: those names are looked up by name, and reach the innermost
+// scope that answers them.
+class element_scope_definition : public formula_callable_definition
+{
+public:
+	element_scope_definition(const std::vector<std::string> &names, const formula_callable_definition *base,
+	                         const element_scope_definition *outer);
+	~element_scope_definition() override;
+
+	int get_slot(const std::string &key) const override;
+	entry *get_entry(int slot) override;
+	const entry *get_entry(int slot) const override;
+	int num_slots() const override;
+
+	// The first of this scope's own slots.
+	int base_slots() const { return base_slots_; }
+	// Owned by this definition; made once per `def`.
+	const formula_callable_definition *hiding(const formula_callable_definition *def) const;
+
+private:
+	class hiding_definition;
+	const formula_callable_definition *base_;
+	int base_slots_;
+	std::vector<entry> entries_;
+	// The slot ranges [first, second) of this scope and of those around it.
+	std::vector<std::pair<int, int>> hidden_;
+	mutable std::vector<std::unique_ptr<hiding_definition>> hiding_;
+};
 } // namespace game_logic

@@ -96,7 +96,7 @@ bool formula_expression::is_identifier(std::string *) const
 	return false;
 }
 
-bool formula_expression::adds_to(const std::string &) const
+bool formula_expression::adds_to(const std::string &, int) const
 {
 	return false;
 }

@@ -124,9 +124,11 @@ public:
 		call_stack_scope scope(this);
 		execute_added_to(variables, acc);
 	}
-	// Whether the node is «NAME + operand» with NAME read by name, so that
-	// evaluate_into may add to the value NAME reads as in place.
-	virtual bool adds_to(const std::string &name) const;
+	// Whether the node is «NAME + operand» with NAME read by name, or read
+	// from `slot` when that is not -1, so that evaluate_into may add to the
+	// value NAME reads as in place. (A NAME read from another slot is a
+	// variable of an enclosing definition, not the loop's running value.)
+	virtual bool adds_to(const std::string &name, int slot) const;
 
 	// Identifier nodes write their name (when given somewhere to) and answer true.
 	virtual bool is_identifier(std::string *id) const;

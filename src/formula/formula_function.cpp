@@ -1,5 +1,7 @@
 #include "formula/formula_function.hpp"
 
+#include <map>
+
 #include "core/asserts.hpp"
 #include "formula/function_symbol_table.hpp"
 
@@ -21,6 +23,37 @@ void function_expression::set_debug_info(const variant &formula_text, int begin,
 		ASSERT_MSG(false, "ERROR: incorrect number of arguments to function '", name_, "': expected between ",
 		           min_args_, " and ", max_args_, ", found ", n, "\n", debug_location(), "\n");
 	}
+}
+
+bool function_expression::adopt_element_scope(const std::shared_ptr<const element_scope_definition> &)
+{
+	return false;
+}
+
+namespace
+{
+std::multimap<std::string, element_scope_form> &element_scopes()
+{
+	static auto *forms = new std::multimap<std::string, element_scope_form>;
+	return *forms;
+}
+} // namespace
+
+int register_element_scope(const std::string &function, const element_scope_form &form)
+{
+	element_scopes().emplace(function, form);
+	return static_cast<int>(element_scopes().size());
+}
+
+const element_scope_form *find_element_scope(const std::string &function, int num_args)
+{
+	const auto range = element_scopes().equal_range(function);
+	for(auto i = range.first; i != range.second; ++i) {
+		if(num_args >= i->second.min_args && num_args <= i->second.max_args) {
+			return &i->second;
+		}
+	}
+	return nullptr;
 }
 
 // Never destroyed, like the registry by module: creators live until the end.

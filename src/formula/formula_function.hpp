@@ -24,6 +24,7 @@
 // computed once at parse time calls fail_if_static_context() first.
 // Argument counts are checked once, at parse time.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 
 namespace game_logic
 {
+class element_scope_definition;
 class formula_callable_definition;
 class function_symbol_table;
 
@@ -46,6 +48,14 @@ public:
 
 	// Also checks the argument count, reporting the call's location.
 	void set_debug_info(const variant &formula_text, int begin, int end) override;
+
+	// Called by the parser on the node it made for a call of a function that
+	// has an element scope (see find_element_scope), after parsing the
+	// scoped argument against `scope`. The built-in that makes that scope
+	// keeps `scope`, answers its names at the slots from scope->base_slots()
+	// on, and returns true; any other node (a function of the same name from
+	// a symbol table) returns false, and its arguments are parsed again.
+	virtual bool adopt_element_scope(const std::shared_ptr<const element_scope_definition> &scope);
 
 	const std::string &function_name() const { return name_; }
 	const args_list &args() const { return args_; }
@@ -86,6 +96,18 @@ public:
 	virtual function_expression *create(const args_list &args, const formula_callable_definition *def) const = 0;
 };
 int register_assignment_function(const std::string &name, assignment_function_creator *creator);
+
+// A built-in that evaluates one of its arguments once per element in a
+// scope answering `names` ahead of the caller's (fold's "a" and "b"), in
+// the form with min_args to max_args arguments.
+struct element_scope_form {
+	int argument;
+	int min_args, max_args;
+	std::vector<std::string> names;
+};
+int register_element_scope(const std::string &function, const element_scope_form &form);
+// Null when the function has no element scope in a call with num_args arguments.
+const element_scope_form *find_element_scope(const std::string &function, int num_args);
 
 // The node for a call by name, or null when no source knows the name:
 // "set" and "add", then the symbol table (may be null), then module "core",

@@ -523,6 +523,60 @@ bool balanced_parens(const token *i1, const token *i2)
 	p.syntax_error("could not parse expression\n", i1, i2);
 }
 
+// The ranges of the comma-separated arguments in [i1, i2).
+std::vector<std::pair<const token *, const token *>> split_args(const token *i1, const token *i2)
+{
+	std::vector<std::pair<const token *, const token *>> ranges;
+	int depth = 0;
+	const token *begin = i1;
+	for(const token *t = i1; t != i2; ++t) {
+		if(is_opener(t)) {
+			++depth;
+		} else if(is_closer(t)) {
+			--depth;
+		} else if(t->type == TOKEN_COMMA && depth == 0) {
+			ranges.emplace_back(begin, t);
+			begin = t + 1;
+		}
+	}
+	if(begin != i2) {
+		ranges.emplace_back(begin, i2);
+	}
+	return ranges;
+}
+
+// «name(arguments)», the arguments in [i1, i2). A built-in with an element
+// scope gets its scoped argument parsed against that scope; a call of any
+// other function within an element scope gets its arguments parsed against
+// the scope's hiding definition, since it may evaluate them in a scope of
+// its own. Null when no function has the name.
+expression_ptr parse_call(const parser_state &p, const std::string &name, const token *i1, const token *i2,
+                          std::vector<expression_ptr> &args)
+{
+	const auto ranges = split_args(i1, i2);
+	if(const element_scope_form *form = find_element_scope(name, static_cast<int>(ranges.size()))) {
+		const auto scope = std::make_shared<element_scope_definition>(form->names, p.def, p.scope);
+		parser_state inside = p.with_definition(scope.get());
+		inside.scope = scope.get();
+		for(size_t i = 0; i != ranges.size(); ++i) {
+			args.push_back(
+			    parse_and_optimize(int(i) == form->argument ? inside : p, ranges[i].first, ranges[i].second));
+		}
+		expression_ptr fn = create_function(name, args, p.symbols, p.def);
+		auto *call = dynamic_cast<function_expression *>(fn.get());
+		if(call && call->adopt_element_scope(scope)) {
+			return fn;
+		}
+		// A function of that name from elsewhere: its arguments are parsed again.
+		args.clear();
+	}
+	const parser_state outside = p.scope ? p.with_definition(p.scope->hiding(p.def)) : p;
+	for(const auto &range : ranges) {
+		args.push_back(parse_and_optimize(outside, range.first, range.second));
+	}
+	return create_function(name, args, p.symbols, outside.def);
+}
+
 // The forms recognised by their first and last tokens.
 expression_ptr parse_unsplit(const parser_state &p, const token *i1, const token *i2, const token *trailing_call)
 {
@@ -555,9 +609,8 @@ expression_ptr parse_unsplit(const parser_state &p, const token *i1, const token
 	bool args_parsed = false;
 	if(i2 - i1 >= 3 && i1->type == TOKEN_IDENTIFIER && (i1 + 1)->type == TOKEN_LPARENS && last->type == TOKEN_RPARENS &&
 	   balanced_parens(i1, i2)) {
-		parse_args(p, i1 + 2, last, &args);
 		args_parsed = true;
-		if(expression_ptr fn = create_function(i1->text(), args, p.symbols, p.def)) {
+		if(expression_ptr fn = parse_call(p, i1->text(), i1 + 2, last, args)) {
 			return fn;
 		}
 	}
@@ -591,7 +644,8 @@ expression_ptr parse_and_optimize(const parser_state &state, const token *i1, co
 		ctx.syntax_error("Formula nested too deeply\n", i1, i2);
 	}
 	bool optimizable = true;
-	expression_ptr node = parse_expression(parser_state{ctx, state.symbols, state.def, &optimizable}, i1, i2);
+	expression_ptr node =
+	    parse_expression(parser_state{ctx, state.symbols, state.def, &optimizable, state.scope}, i1, i2);
 	node->set_debug_info(ctx.text, ctx.offset(i1->begin), ctx.offset((i2 - 1)->end));
 	const expression_ptr parsed = node;
 	if(optimizable) {

@@ -16,6 +16,7 @@
 namespace game_logic
 {
 class formula_callable_definition;
+class element_scope_definition;
 class function_symbol_table;
 
 namespace parser
@@ -57,13 +58,16 @@ struct parser_state {
 	// Cleared when the range reads a variable, so that the enclosing range
 	// is not folded to a constant; null when nobody asks.
 	bool *can_optimize;
+	// The innermost element scope the range is in, or null: the arguments
+	// of calls within it are parsed against its hiding definition.
+	const element_scope_definition *scope = nullptr;
 
-	parser_state with_symbols(function_symbol_table *s) const { return parser_state{ctx, s, def, can_optimize}; }
+	parser_state with_symbols(function_symbol_table *s) const { return parser_state{ctx, s, def, can_optimize, scope}; }
 	parser_state with_definition(const formula_callable_definition *d) const
 	{
-		return parser_state{ctx, symbols, d, can_optimize};
+		return parser_state{ctx, symbols, d, can_optimize, scope};
 	}
-	parser_state without_optimize_flag() const { return parser_state{ctx, symbols, def, nullptr}; }
+	parser_state without_optimize_flag() const { return parser_state{ctx, symbols, def, nullptr, scope}; }
 
 	[[noreturn]] void syntax_error(const std::string &message, const token *i1, const token *i2) const
 	{

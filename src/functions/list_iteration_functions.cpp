@@ -5,6 +5,7 @@
 
 #include "core/test_registry.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
 #include "values/list_filling.hpp"
 #include "values/type_error.hpp"
@@ -12,13 +13,33 @@
 
 namespace game_logic
 {
+const std::vector<std::string> &element_scope_names()
+{
+	static const std::vector<std::string> names{"value", "index", "context", "key"};
+	return names;
+}
+
+const std::vector<std::string> &fold_scope_names()
+{
+	static const std::vector<std::string> names{"a", "b"};
+	return names;
+}
+
+map_callable::map_callable(const formula_callable &enclosing, int own_slot)
+    : enclosing_(&enclosing), own_slot_(own_slot), own_{variant(), variant(0)}
+{
+	if(own_slot == 0) {
+		set_direct_slots(&own_);
+	}
+}
+
 variant map_callable::get_value(const std::string &key) const
 {
 	if(key_is(key, "value")) {
-		return value_;
+		return own_[0];
 	}
 	if(key_is(key, "index")) {
-		return variant(index_);
+		return own_[1];
 	}
 	if(key_is(key, "context")) {
 		return variant(enclosing_.get());
@@ -28,7 +49,26 @@ variant map_callable::get_value(const std::string &key) const
 
 variant map_callable::get_value_by_slot(int slot) const
 {
-	return enclosing_->get_value_by_slot(slot);
+	if(own_slot_ < 0 || slot < own_slot_) {
+		return enclosing_->get_value_by_slot(slot);
+	}
+	switch(slot - own_slot_) {
+	case 0:
+	case 1:
+		return own_[slot - own_slot_];
+	case 2:
+		return variant(enclosing_.get());
+	default:
+		return query_enclosing(*enclosing_, "key");
+	}
+}
+
+variant scope_map_callable::get_value_by_slot(int slot) const
+{
+	if(slot_names_ == nullptr || slot < own_slot_) {
+		return map_formula_callable::get_value_by_slot(slot);
+	}
+	return get_value((*slot_names_)[slot - own_slot_]);
 }
 
 variant transform_callable::get_value(const std::string &key) const
@@ -47,20 +87,31 @@ variant transform_callable::get_value_by_slot(int slot) const
 	return enclosing_->get_value_by_slot(slot);
 }
 
+fold_callable::fold_callable(const formula_callable &enclosing, int own_slot)
+    : enclosing_(&enclosing), own_slot_(own_slot), own_(2)
+{
+	if(own_slot == 0) {
+		set_direct_slots(&own_);
+	}
+}
+
 variant fold_callable::get_value(const std::string &key) const
 {
 	if(key_is(key, "a")) {
-		return a_;
+		return own_[0];
 	}
 	if(key_is(key, "b")) {
-		return b_;
+		return own_[1];
 	}
 	return query_enclosing(*enclosing_, key);
 }
 
 variant fold_callable::get_value_by_slot(int slot) const
 {
-	return enclosing_->get_value_by_slot(slot);
+	if(own_slot_ < 0 || slot < own_slot_) {
+		return enclosing_->get_value_by_slot(slot);
+	}
+	return own_[slot - own_slot_];
 }
 
 void fold_callable::get_inputs(std::vector<callable_input> *inputs) const
@@ -143,10 +194,11 @@ scope_map_callable_ptr named_scope(const formula_callable &variables)
 
 // Evaluates `expr` once per element in the element scope.
 template <typename Visit>
-void for_each_element(const variant &list, const formula_callable &variables, const expression_ptr &expr, Visit visit)
+void for_each_element(const variant &list, const formula_callable &variables, const expression_ptr &expr, int own_slot,
+                      Visit visit)
 {
 	const int n = list.num_elements();
-	boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
+	boost::intrusive_ptr<map_callable> scope(new map_callable(variables, own_slot));
 	for(int i = 0; i != n; ++i) {
 		const variant &element = list[i];
 		scope->set(element, i);
@@ -157,9 +209,12 @@ void for_each_element(const variant &list, const formula_callable &variables, co
 // Evaluates `expr` once per entry of a map in the keyed scope, in key order.
 template <typename Visit>
 void for_each_entry(const variant &map, const formula_callable &variables, const expression_ptr &expr, bool with_index,
-                    Visit visit)
+                    int own_slot, Visit visit)
 {
 	scope_map_callable_ptr scope = keyed_scope(variables);
+	if(own_slot >= 0) {
+		scope->set_slot_names(own_slot, &element_scope_names());
+	}
 	variant &key = scope->value_ref("key");
 	variant &value = scope->value_ref("value");
 	variant *index = with_index ? &scope->value_ref("index") : nullptr;
@@ -174,11 +229,35 @@ void for_each_entry(const variant &map, const formula_callable &variables, const
 	}
 }
 
-class map_function : public function_expression
+// A built-in whose second argument is evaluated in an element scope: once
+// the parser has handed it the scope's definition, the scope also answers
+// its names by slot, from the definition's first own slot on.
+class element_scope_function : public function_expression
+{
+public:
+	using function_expression::function_expression;
+
+	bool adopt_element_scope(const std::shared_ptr<const element_scope_definition> &scope) override
+	{
+		scope_ = scope;
+		own_slot_ = scope->base_slots();
+		return true;
+	}
+
+protected:
+	// -1 before a definition was adopted: the scope answers by name only.
+	int own_slot() const { return own_slot_; }
+
+private:
+	std::shared_ptr<const element_scope_definition> scope_;
+	int own_slot_ = -1;
+};
+
+class map_function : public element_scope_function
 {
 public:
 	explicit map_function(const args_list &args)
-	    : function_expression("map", args, 2, 3), loop_name_(loop_name_of(args))
+	    : element_scope_function("map", args, 2, 3), loop_name_(loop_name_of(args))
 	{
 	}
 
@@ -190,7 +269,8 @@ private:
 			// One result per element, written straight into the list.
 			variant *out = nullptr;
 			variant results = new_filled_list(size_t(list.num_elements()), &out);
-			for_each_element(list, variables, args()[1], [&](const variant &, variant &&r) { *out++ = std::move(r); });
+			for_each_element(list, variables, args()[1], own_slot(),
+			                 [&](const variant &, variant &&r) { *out++ = std::move(r); });
 			return results;
 		}
 		std::vector<variant> results;
@@ -198,7 +278,7 @@ private:
 			named_form(list, variables, results);
 		} else {
 			results.reserve(list.num_elements());
-			for_each_entry(list, variables, args()[1], true,
+			for_each_entry(list, variables, args()[1], true, own_slot(),
 			               [&](const std::pair<const variant, variant> &, const variant &r) { results.push_back(r); });
 		}
 		return variant(&results);
@@ -225,11 +305,11 @@ private:
 	std::string loop_name_;
 };
 
-class filter_function : public function_expression
+class filter_function : public element_scope_function
 {
 public:
 	explicit filter_function(const args_list &args)
-	    : function_expression("filter", args, 2, 3), loop_name_(loop_name_of(args))
+	    : element_scope_function("filter", args, 2, 3), loop_name_(loop_name_of(args))
 	{
 	}
 
@@ -242,7 +322,7 @@ private:
 		}
 		if(list.is_map()) {
 			variant_map_type kept;
-			for_each_entry(list, variables, args()[1], false,
+			for_each_entry(list, variables, args()[1], false, own_slot(),
 			               [&](const std::pair<const variant, variant> &entry, const variant &r) {
 				               if(r.as_bool()) {
 					               kept.insert(kept.end(), entry);
@@ -251,7 +331,7 @@ private:
 			return variant(std::move(kept));
 		}
 		std::vector<variant> kept;
-		for_each_element(list, variables, args()[1], [&](const variant &element, const variant &r) {
+		for_each_element(list, variables, args()[1], own_slot(), [&](const variant &element, const variant &r) {
 			if(r.as_bool()) {
 				kept.push_back(element);
 			}
@@ -296,10 +376,10 @@ private:
 	}
 };
 
-class fold_function : public function_expression
+class fold_function : public element_scope_function
 {
 public:
-	explicit fold_function(const args_list &args) : function_expression("fold", args, 2, 3) {}
+	explicit fold_function(const args_list &args) : element_scope_function("fold", args, 2, 3) {}
 
 private:
 	// The default stands only for an empty list; it never joins the fold.
@@ -313,13 +393,13 @@ private:
 		if(n == 1) {
 			return list[0];
 		}
-		boost::intrusive_ptr<fold_callable> scope(new fold_callable(variables));
+		boost::intrusive_ptr<fold_callable> scope(new fold_callable(variables, own_slot()));
 		variant &a = scope->running();
 		variant &b = scope->element();
 		a = list[0];
 		const expression_ptr &step = args()[1];
 		// The scope holds the running value; «a + x» extends it in place.
-		if(step->adds_to("a")) {
+		if(step->adds_to("a", own_slot())) {
 			for(int i = 1; i != n; ++i) {
 				b = list[i];
 				step->evaluate_into(*scope, a);
@@ -409,6 +489,9 @@ BUILTIN_FUNCTION(visit_objects);
 BUILTIN_FUNCTION(map);
 BUILTIN_FUNCTION(sum);
 FUNCTION_REGISTRATION("core", fold, "fold(list, expr, [default]) -> value");
+const int map_scope = register_element_scope("map", {1, 2, 2, element_scope_names()});
+const int filter_scope = register_element_scope("filter", {1, 2, 2, element_scope_names()});
+const int fold_scope = register_element_scope("fold", {1, 2, 3, fold_scope_names()});
 FUNCTION_REGISTRATION("core", transform,
                       "transform(list,ksl): calls the ksl for each item on the given list, returning a list of the "
                       "results. Inside the transform v is the value of the list item and i is the index. e.g. "

@@ -21,16 +21,24 @@
 
 namespace game_logic
 {
+// The names of the element scopes of map and filter and of fold, in the order
+// of their slots, from a node's first own slot on.
+const std::vector<std::string> &element_scope_names();
+const std::vector<std::string> &fold_scope_names();
+
 // The element scope: "value", "index" and "context" (the enclosing callable).
+// With a first own slot (see element_scope_definition) it also answers the
+// element scope names by slot, "key" from the enclosing callable by name;
+// from slot 0 "value" and "index" are direct slots.
 class map_callable : public formula_callable
 {
 public:
-	explicit map_callable(const formula_callable &enclosing) : enclosing_(&enclosing), index_(0) {}
+	explicit map_callable(const formula_callable &enclosing, int own_slot = -1);
 
 	void set(const variant &value, int index)
 	{
-		value_ = value;
-		index_ = index;
+		own_[0] = value;
+		own_[1] = variant(index);
 	}
 
 	variant get_value(const std::string &key) const override;
@@ -38,8 +46,9 @@ public:
 
 private:
 	callable_ref enclosing_;
-	variant value_;
-	int index_;
+	int own_slot_;
+	// "value" and "index".
+	std::vector<variant> own_;
 };
 
 // The scope of transform: "v" and "i", no "context".
@@ -64,13 +73,14 @@ private:
 };
 
 // The scope of fold: "a" (the running value) and "b" (the element).
+// With a first own slot it answers them by slot too (direct slots from 0).
 class fold_callable : public formula_callable
 {
 public:
-	explicit fold_callable(const formula_callable &enclosing) : enclosing_(&enclosing) {}
+	explicit fold_callable(const formula_callable &enclosing, int own_slot = -1);
 
-	variant &running() { return a_; }
-	variant &element() { return b_; }
+	variant &running() { return own_[0]; }
+	variant &element() { return own_[1]; }
 
 	variant get_value(const std::string &key) const override;
 	variant get_value_by_slot(int slot) const override;
@@ -78,18 +88,31 @@ public:
 
 private:
 	callable_ref enclosing_;
-	variant a_, b_;
+	int own_slot_;
+	// "a" and "b".
+	std::vector<variant> own_;
 };
 
 // The keyed, named and pair scopes: names stored in a map, the rest from the
-// fallback (none for a named scope), which the scope keeps a share of.
+// fallback (none for a named scope), which the scope keeps a share of. Given
+// names for the slots from a first own slot on, it answers those slots as
+// it answers the names.
 class scope_map_callable : public map_formula_callable
 {
 public:
 	explicit scope_map_callable(const formula_callable *fallback) : map_formula_callable(fallback), keep_(fallback) {}
 
+	void set_slot_names(int own_slot, const std::vector<std::string> *names)
+	{
+		own_slot_ = own_slot;
+		slot_names_ = names;
+	}
+	variant get_value_by_slot(int slot) const override;
+
 private:
 	callable_ref keep_;
+	int own_slot_ = -1;
+	const std::vector<std::string> *slot_names_ = nullptr;
 };
 
 // The lookup chain of the named forms: the named scope, then the backup.

@@ -1,6 +1,7 @@
 #include "values/formula_call_stack.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "values/variant.hpp"
@@ -12,6 +13,27 @@ const bool hook_installed = (
     assert_hooks::call_stack_text() = [] { return get_call_stack(); }, true);
 } // namespace
 
+void formula_call_stack_frames::grow(std::size_t at_least)
+{
+	const std::size_t n = size();
+	const std::size_t capacity = std::max<std::size_t>({at_least, 2 * this->capacity(), 64});
+	value_type *storage = new value_type[capacity]();
+	std::copy(begin_, cap_, storage);
+	delete[] begin_;
+	begin_ = storage;
+	end_ = storage + n;
+	cap_ = storage + capacity;
+}
+
+void formula_call_stack_frames::resize(std::size_t n, value_type fill)
+{
+	reserve(n);
+	while(size() < n) {
+		*end_++ = fill;
+	}
+	end_ = begin_ + n;
+}
+
 const formula_call_stack_frames &get_call_stack_frames()
 {
 	return formula_call_stack();
@@ -19,7 +41,8 @@ const formula_call_stack_frames &get_call_stack_frames()
 
 std::string get_call_stack()
 {
-	formula_call_stack_frames frames = formula_call_stack();
+	const formula_call_stack_frames &stack = formula_call_stack();
+	std::vector<const call_stack_frame *> frames(stack.begin(), stack.end());
 	std::reverse(frames.begin(), frames.end());
 
 	std::string result;

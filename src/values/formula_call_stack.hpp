@@ -7,8 +7,8 @@
 // It belongs to the thread that evaluates formulas; the sampling profiler
 // reads it from a signal handler on that same thread.
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
 class variant;
 
@@ -31,24 +31,76 @@ protected:
 	~call_stack_frame() = default;
 };
 
-typedef std::vector<const call_stack_frame *> formula_call_stack_frames;
+// The frames, in one block that moves only when a push finds it full. Every
+// node evaluation pushes and pops, so both are a compare and a store on a
+// process-wide object that needs no initialisation guard; growing is out of
+// line. Slots beyond the size keep what was last stored there (null until
+// first used).
+class formula_call_stack_frames
+{
+public:
+	typedef const call_stack_frame *value_type;
 
-// The stack itself. Never destroyed, so that errors raised while the process
-// exits can still read it.
+	constexpr formula_call_stack_frames() = default;
+	formula_call_stack_frames(const formula_call_stack_frames &) = delete;
+	formula_call_stack_frames &operator=(const formula_call_stack_frames &) = delete;
+
+	std::size_t size() const { return std::size_t(end_ - begin_); }
+	bool empty() const { return end_ == begin_; }
+	std::size_t capacity() const { return std::size_t(cap_ - begin_); }
+	const value_type *data() const { return begin_; }
+	const value_type *begin() const { return begin_; }
+	const value_type *end() const { return end_; }
+	value_type operator[](std::size_t i) const { return begin_[i]; }
+	value_type back() const { return end_[-1]; }
+
+	void push_back(value_type frame)
+	{
+		if(__builtin_expect(end_ == cap_, 0)) {
+			grow(size() + 1);
+		}
+		*end_++ = frame;
+	}
+	void pop_back() { --end_; }
+	void clear() { end_ = begin_; }
+	void reserve(std::size_t n)
+	{
+		if(n > capacity()) {
+			grow(n);
+		}
+	}
+	// New slots hold `fill`.
+	void resize(std::size_t n, value_type fill = nullptr);
+
+private:
+	void grow(std::size_t at_least);
+
+	value_type *begin_ = nullptr;
+	value_type *end_ = nullptr;
+	value_type *cap_ = nullptr;
+};
+
+namespace formula_call_stack_detail
+{
+// Constant-initialised and never destroyed (its destructor is trivial), so
+// that errors raised while the process exits can still read it.
+inline formula_call_stack_frames frames;
+} // namespace formula_call_stack_detail
+
+// The stack itself.
 inline formula_call_stack_frames &formula_call_stack()
 {
-	static auto *frames = new formula_call_stack_frames;
-	return *frames;
+	return formula_call_stack_detail::frames;
 }
 
 inline void push_call_stack(const call_stack_frame *expression)
 {
-	formula_call_stack().push_back(expression);
+	formula_call_stack_detail::frames.push_back(expression);
 }
 
 inline void pop_call_stack()
 {
-	formula_call_stack().pop_back();
+	formula_call_stack_detail::frames.pop_back();
 }
 
 // Pushes on construction and pops on destruction.

@@ -1,3 +1,4 @@
+#include "formula/function_symbol_table.hpp"
 #include "function_test_support.hpp"
 
 namespace
@@ -182,6 +183,33 @@ TEST(ListIterationFunctions, BadArguments)
 // it was made in - and so what the scope reads through - alive after the
 // call. Under AddressSanitizer this is the check that nothing is read after
 // it was freed.
+// fold's, map's and filter's names are read by slot: in every nesting each
+// name must still reach the scope that a lookup by name would reach.
+TEST(ListIterationFunctions, ScopeNamesReachTheirOwnScope)
+{
+	expect_values({
+	    // A built-in nested in the step keeps its own names.
+	    {"map([1, 2], find([5, 6], value > 5))", "[6, 6]"},
+	    {"fold([[2, 1], [4, 3]], a + sort(b, a < b))", "[2, 1, 3, 4]"},
+	    {"map([[3, 1]], filter(value, value > 2))", "[[3]]"},
+	    // An inner scope sees the outer one's names that it does not answer.
+	    {"map([1, 2], fold([10, 20], a + b + value))", "[31, 32]"},
+	    {"map({'b': 2, 'a': 1}, key + str(value * 10 + index))", "['a10', 'b21']"},
+	    {"map({'a': 1}, map([7], value + index))", "[[7]]"},
+	    // Scopes over where clauses and function arguments, and where clauses inside.
+	    {"fold([1, 2, 3], a + b + n) where n = 10", "26"},
+	    {"f(4) where f = def(n) fold(range(n), a + b + n)", "18"},
+	    {"fold([1, 2, 3], a + c where c = b * 2)", "11"},
+	    {"filter([1, 2, 3], value > n) where n = 1", "[2, 3]"},
+	    // A map built in place reads its running value by slot.
+	    {"size(fold([{}] + range(2000), a + {(b): b}))", "2000"},
+	});
+	// A user function named like a built-in takes its arguments as written.
+	game_logic::function_symbol_table symbols;
+	game_logic::formula{variant("def fold(x, y) x - y"), &symbols};
+	EXPECT_EQ(game_logic::formula(variant("fold(5, 2)"), &symbols).execute(), variant(3));
+}
+
 TEST(ListIterationFunctions, ClosuresOutliveTheirCall)
 {
 	expect_values({
