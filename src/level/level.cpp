@@ -1801,8 +1801,9 @@ void level::do_processing()
 	detect_user_collisions(*this);
 
 	int checksum = 0;
-	for(const entity_ptr &e : chars_) {
-		checksum += pixel_floor(e->centi_x()) + pixel_floor(e->centi_y());
+	for(size_t i = 0; i != chars_.size(); ++i) {
+		entity::prefetch_ahead(chars_, i, 4);
+		checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
 	}
 	controls::set_checksum(cycle_, checksum);
 
@@ -1813,8 +1814,9 @@ void level::do_processing()
 		list = chars_immune_from_freeze_;
 	} else {
 		process_keys_.clear();
-		for(const entity_ptr &e : active_chars_) {
-			process_keys_.push_back(make_process_key(*e));
+		for(size_t i = 0; i != active_chars_.size(); ++i) {
+			entity::prefetch_ahead(active_chars_, i, 4);
+			process_keys_.push_back(make_process_key(*active_chars_[i]));
 		}
 		std::sort(process_keys_.begin(), process_keys_.end());
 		for(const level_process_key &k : process_keys_) {
@@ -1824,7 +1826,10 @@ void level::do_processing()
 
 	while(!list.empty()) {
 		new_chars_.clear();
-		for(const entity_ptr &e : list) {
+		for(size_t i = 0; i != list.size(); ++i) {
+			// Processing one object takes far longer than loading the next.
+			entity::prefetch_ahead(list, i, 1);
+			const entity_ptr &e = list[i];
 			if(!e->destroyed() && (chars_by_label_.count(e->label()) || e->is_human())) {
 				e->process(*this);
 			}
@@ -1855,7 +1860,9 @@ void level::set_active_chars()
 	active_area_ = screen;
 	active_chars_.clear();
 	bool removed = false;
-	for(entity_ptr &c : chars_) {
+	for(size_t i = 0; i != chars_.size(); ++i) {
+		entity::prefetch_ahead(chars_, i, 4);
+		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {
 				active_chars_.push_back(c);

@@ -305,7 +305,9 @@ void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 	keys.swap(spare);
 	keys.clear();
 	keys.reserve(list.size());
-	for(entity_ptr &e : list) {
+	for(size_t i = 0; i != list.size(); ++i) {
+		prefetch_ahead(list, i, 4);
+		entity_ptr &e = list[i];
 		const int zorder = e->zorder(), zsub_order = e->zsub_order(), y = e->midpoint().y;
 		keys.push_back(zorder_key{zorder, zsub_order, y, std::move(e)});
 	}
