@@ -365,9 +365,9 @@ level::level(const level &o)
       solid_rects_(o.solid_rects_), solid_areas_(o.solid_areas_), tiles_(o.tiles_),
       tiles_by_position_(o.tiles_by_position_), layers_(o.layers_), hidden_layers_(o.hidden_layers_),
       highlight_layer_(o.highlight_layer_), opaque_rects_(o.opaque_rects_), chars_(o.chars_),
-      active_chars_(o.active_chars_), new_chars_(o.new_chars_), solid_chars_(o.solid_chars_),
-      chars_by_label_(o.chars_by_label_), player_(o.player_), script_player_(o.script_player_), players_(o.players_),
-      vod_chars_(o.vod_chars_), serialized_objects_(o.serialized_objects_), compiled_tiles_(o.compiled_tiles_),
+      active_chars_(o.active_chars_), new_chars_(o.new_chars_), chars_by_label_(o.chars_by_label_), player_(o.player_),
+      script_player_(o.script_player_), players_(o.players_), vod_chars_(o.vod_chars_),
+      serialized_objects_(o.serialized_objects_), compiled_tiles_(o.compiled_tiles_),
       num_compiled_tiles_(o.num_compiled_tiles_), groups_(o.groups_), active_area_(o.active_area_),
       left_portal_(o.left_portal_), right_portal_(o.right_portal_), portals_(o.portals_),
       entered_portal_active_(o.entered_portal_active_), entered_portal_(o.entered_portal_), background_(o.background_),
@@ -570,7 +570,7 @@ void level::clear_current_level()
 
 void level::add_character(const entity_ptr &e)
 {
-	if(!solid_chars_.empty() && e->solid()) {
+	if(!solid_chars_.empty() && (e->solid() || e->platform())) {
 		solid_chars_.push_back(e);
 		solid_index_.add(*e, int(solid_chars_.size()) - 1);
 	}
@@ -601,6 +601,8 @@ void level::add_player(const entity_ptr &e)
 	if(player_) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), player_), chars_.end());
 	}
+	// The old player and what is dropped below leave the list of objects.
+	solid_chars_.clear();
 	player_ = script_player_ = e;
 	info->set_player_slot(0);
 	if(players_.empty()) {
@@ -637,6 +639,7 @@ void level::add_multi_player(const entity_ptr &e)
 	players_.push_back(e);
 	chars_.push_back(e);
 	e->set_position_listener(this);
+	solid_chars_.clear();
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
@@ -1373,6 +1376,7 @@ void level::load_character(const variant &node)
 {
 	const entity_ptr e = entity::create_from_variant(node);
 	chars_.push_back(e);
+	e->set_position_listener(this);
 	layers_.insert(e->zorder());
 	if(!e->is_human()) {
 		e->set_id(int(chars_.size()));
@@ -1512,6 +1516,7 @@ void level::finish_loading()
 		chars_.erase(std::remove_if(chars_.begin(), chars_.end(),
 		                            [difficulty](const entity_ptr &e) { return !e->exists_at_difficulty(difficulty); }),
 		             chars_.end());
+		solid_chars_.clear();
 	}
 	for(const entity_ptr &e : serialized) {
 		e->finish_loading();
@@ -1850,7 +1855,6 @@ void level::do_processing()
 		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
 	}
 	process_water();
-	solid_chars_.clear();
 }
 
 void level::set_active_chars()

@@ -524,6 +524,9 @@ private:
 
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_, new_chars_;
+	// The objects of chars_ with a body or platform shape, built when asked
+	// for while empty. Kept across cycles: every change to chars_ empties it,
+	// and objects report their moves and shape changes.
 	mutable std::vector<entity_ptr> solid_chars_;
 	// Follows solid_chars_: rebuilt with it, told of every move.
 	mutable solid_char_index solid_index_;
