@@ -203,6 +203,8 @@ public:
 	// The points are in the object's frame, mirrored when it faces left.
 	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const override;
 	bool may_be_solid_in_rect(const rect &r) const override;
+	// Exact, to the pixel.
+	bool may_be_ground_in_rect(const rect &r) const override;
 	// Every pixel of r made solid or cleared, with a plain surface. Kept
 	// across tile refreshes.
 	void set_solid_area(const rect &r, bool solid);

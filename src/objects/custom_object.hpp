@@ -399,6 +399,11 @@ private:
 	void move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
 	                      bool collide_feet_fired);
 	bool move_to_standing_internal(level_view &lvl, int max_pixels);
+	// True when a move by (dx, dy) centipixels along one axis can meet
+	// nothing: no ground and no other solid object or platform near the
+	// swept body and feet, and no platform carrying this object. Such a move
+	// is made whole instead of pixel by pixel, with the same outcome.
+	bool move_meets_nothing(const level_view &lvl, int dx, int dy) const;
 	// The top of platform p under either foot; false when neither foot is
 	// over its platform rectangle.
 	bool platform_top_under_feet(const entity &p, int *top) const;
