@@ -570,7 +570,7 @@ void level::clear_current_level()
 
 void level::add_character(const entity_ptr &e)
 {
-	if(!solid_chars_.empty() && (e->solid() || e->platform())) {
+	if(solid_chars_known_ && (e->solid() || e->platform())) {
 		solid_chars_.push_back(e);
 		solid_index_.add(*e, int(solid_chars_.size()) - 1);
 	}
@@ -602,7 +602,7 @@ void level::add_player(const entity_ptr &e)
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), player_), chars_.end());
 	}
 	// The old player and what is dropped below leave the list of objects.
-	solid_chars_.clear();
+	forget_solid_chars();
 	player_ = script_player_ = e;
 	info->set_player_slot(0);
 	if(players_.empty()) {
@@ -639,7 +639,7 @@ void level::add_multi_player(const entity_ptr &e)
 	players_.push_back(e);
 	chars_.push_back(e);
 	e->set_position_listener(this);
-	solid_chars_.clear();
+	forget_solid_chars();
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
@@ -673,7 +673,7 @@ void level::erase_char(entity_ptr e)
 	drop_label_and_group(e);
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
 	e->set_position_listener(nullptr);
-	solid_chars_.clear();
+	forget_solid_chars();
 }
 
 void level::remove_character(entity_ptr e)
@@ -685,7 +685,7 @@ void level::remove_character(entity_ptr e)
 	e->set_position_listener(nullptr);
 	// A removed object must not stay solid for the others until the next
 	// cycle empties the cache.
-	solid_chars_.clear();
+	forget_solid_chars();
 }
 
 bool level::has_character(const entity &e) const
@@ -740,7 +740,8 @@ int level::num_active_chars_in_group(int group) const
 
 const std::vector<entity_ptr> &level::get_solid_chars() const
 {
-	if(solid_chars_.empty()) {
+	if(!solid_chars_known_) {
+		solid_chars_known_ = true;
 		for(const entity_ptr &e : chars_) {
 			if(e->solid() || e->platform()) {
 				solid_chars_.push_back(e);
@@ -779,12 +780,12 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 
 void level::solid_char_moved(const entity &e)
 {
-	if(solid_chars_.empty() || solid_index_.moved(e)) {
+	if(!solid_chars_known_ || solid_index_.moved(e)) {
 		return;
 	}
 	// It may have gained a shape: the cache is rebuilt when next asked for.
 	if(e.solid_shape() || e.platform_shape()) {
-		solid_chars_.clear();
+		forget_solid_chars();
 	}
 }
 
@@ -1435,7 +1436,7 @@ void level::load_character(const variant &node)
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
-	solid_chars_.clear();
+	forget_solid_chars();
 }
 
 namespace
@@ -1554,7 +1555,7 @@ void level::finish_loading()
 		chars_.erase(std::remove_if(chars_.begin(), chars_.end(),
 		                            [difficulty](const entity_ptr &e) { return !e->exists_at_difficulty(difficulty); }),
 		             chars_.end());
-		solid_chars_.clear();
+		forget_solid_chars();
 	}
 	for(const entity_ptr &e : serialized) {
 		e->finish_loading();
@@ -1925,7 +1926,7 @@ void level::set_active_chars()
 	}
 	if(removed) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
-		solid_chars_.clear();
+		forget_solid_chars();
 	}
 	entity::sort_unique_by_zorder(active_chars_);
 }

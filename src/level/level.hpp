@@ -527,9 +527,15 @@ private:
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_, new_chars_;
 	// The objects of chars_ with a body or platform shape, built when asked
-	// for while empty. Kept across cycles: every change to chars_ empties it,
-	// and objects report their moves and shape changes.
+	// for while not known. Kept across cycles: every change to chars_ forgets
+	// it, and objects report their moves and shape changes.
 	mutable std::vector<entity_ptr> solid_chars_;
+	mutable bool solid_chars_known_ = false;
+	void forget_solid_chars() const
+	{
+		solid_chars_.clear();
+		solid_chars_known_ = false;
+	}
 	// Follows solid_chars_: rebuilt with it, told of every move.
 	mutable solid_char_index solid_index_;
 	bool use_index_ = true;
