@@ -1874,7 +1874,7 @@ void level::do_processing()
 			// Processing one object takes far longer than loading the next.
 			entity::prefetch_ahead(list, i, 1);
 			const entity_ptr &e = list[i];
-			if(!e->destroyed() && (chars_by_label_.count(e->label()) || e->is_human())) {
+			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
 				e->process(*this);
 			}
 			if(e->destroyed() && !e->is_human()) {
@@ -1894,6 +1894,21 @@ void level::do_processing()
 		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
 	}
 	process_water();
+}
+
+bool level::has_label(const entity &e) const
+{
+	const std::string &label = e.label();
+	const int slot = e.label_slot();
+	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
+		return true;
+	}
+	const auto found = chars_by_label_.find(label);
+	if(found == chars_by_label_.end()) {
+		return false;
+	}
+	e.set_label_slot(int(found - chars_by_label_.begin()));
+	return true;
 }
 
 void level::set_active_chars()

@@ -597,6 +597,9 @@ private:
 	bool allow_touch_controls_ = true;
 	// --- The processing cycle. ---
 	void do_processing();
+	// Whether some object of the level has e's label; as chars_by_label_'s
+	// count, but mostly one comparison.
+	bool has_label(const entity &e) const;
 	// The start events have been fired (set before firing them, so that a
 	// nested cycle run from one of their handlers does not fire them again).
 	bool start_events_fired_ = false;

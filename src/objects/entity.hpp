@@ -182,6 +182,10 @@ public:
 	// before use; -1 until it sets one, and copies start without.
 	int position_listener_slot() const { return position_listener_.slot; }
 	void set_position_listener_slot(int slot) { position_listener_.slot = slot; }
+	// Where a level last found this object's label among its labels: a hint
+	// checked before use, like the slot.
+	int label_slot() const { return position_listener_.label_slot; }
+	void set_label_slot(int slot) const { position_listener_.label_slot = slot; }
 
 	// The mouse handling of the game loop keeps these.
 	bool mouse_over_ = false;
@@ -370,8 +374,9 @@ private:
 		listener &operator=(const listener &) { return *this; }
 		level_view *lvl = nullptr;
 		int slot = -1;
+		int label_slot = -1;
 	};
-	listener position_listener_;
+	mutable listener position_listener_;
 };
 
 struct entity_zorder_compare {
