@@ -2333,10 +2333,11 @@ bool custom_object::get_clip_area(rect *clip_area) const
 	return false;
 }
 
-const_solid_info_ptr custom_object::solid() const
+const const_solid_info_ptr &custom_object::solid() const
 {
+	static const const_solid_info_ptr none;
 	if(!type_->has_solid()) {
-		return const_solid_info_ptr();
+		return none;
 	}
 	return frame_->solid() ? frame_->solid() : type_->solid();
 }
@@ -2413,12 +2414,13 @@ int custom_object::slope_standing_on(int range) const
 	return 0;
 }
 
-const_solid_info_ptr custom_object::platform() const
+const const_solid_info_ptr &custom_object::platform() const
 {
+	static const const_solid_info_ptr none;
 	if(platform_solid_info_) {
 		return platform_solid_info_;
 	}
-	return platform_area_ ? const_solid_info_ptr() : type_->platform();
+	return platform_area_ ? none : type_->platform();
 }
 
 void custom_object::reset_transient_state()

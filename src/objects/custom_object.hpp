@@ -268,7 +268,7 @@ public:
 	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
 	bool get_clip_area(rect *clip_area) const override;
 	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
-	const_solid_info_ptr solid() const override;
+	const const_solid_info_ptr &solid() const override;
 	// The platform's top bent by platform_offsets_ as seen at level x; the
 	// plain platform rectangle outside it.
 	rect platform_rect_at(int x) const override;
@@ -278,7 +278,7 @@ public:
 	// in the facing direction; 0 when not standing. Range 1 looks at the next
 	// pixels only, larger ranges sample the ground that far ahead and behind.
 	int slope_standing_on(int range) const;
-	const_solid_info_ptr platform() const override;
+	const const_solid_info_ptr &platform() const override;
 	void reset_transient_state() override;
 	void finish_loading() override;
 

@@ -336,9 +336,10 @@ public:
 	virtual const_custom_object_type_ptr type() const = 0;
 	virtual bool create_object() = 0;
 	virtual bool use_absolute_screen_coordinates() const = 0;
-	// The current body and platform shapes.
-	virtual const_solid_info_ptr solid() const = 0;
-	virtual const_solid_info_ptr platform() const = 0;
+	// The current body and platform shapes, by reference: the moves of the
+	// cycle ask for them at every pixel.
+	virtual const const_solid_info_ptr &solid() const = 0;
+	virtual const const_solid_info_ptr &platform() const = 0;
 
 protected:
 	entity(const entity &other) = default;
