@@ -38,6 +38,7 @@
 #include "graphics/texture_frame_buffer.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
+#include "hex/hex_setup.hpp"
 #include "ingame/loading_screen.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
@@ -312,6 +313,8 @@ int run_with_video(const command_line::startup_options &options)
 int main(int argc, char **argv)
 {
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
+	// Levels and the hex functions reach the hex maps through interfaces.
+	hex::install_hex_maps();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

@@ -7,7 +7,7 @@
 // arithmetic and lives here, below both the functions and the hex maps, so
 // that the two agree. Maps and tile types belong to the hex map subsystem:
 // its map derives from hex_map_view, its tile types from hex_tile_view, and
-// it fills tile_services() when it loads its tile definitions.
+// it fills tile_services() when start-up installs it.
 
 #include <functional>
 #include <string>

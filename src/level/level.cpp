@@ -243,11 +243,11 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	read_tiles(node);
 
 	for(const variant &h : variant_as_node_list(node["hex_tile_map"])) {
-		hex_maps_.push_back(h);
+		const hex_layer_ptr layer = make_hex_layer(&h);
+		hex_maps_[layer->zorder()] = layer;
+		std::cerr << "LAYER " << layer->zorder() << " BUILT " << layer->width() * layer->height() << " tiles\n";
+		layer->build();
 	}
-	std::stable_sort(hex_maps_.begin(), hex_maps_.end(), [](const variant &a, const variant &b) {
-		return a["zorder"].as_int(-1000) < b["zorder"].as_int(-1000);
-	});
 	std::cerr << "done building hex_tile_map..." << SDL_GetTicks() << "\n";
 
 	for(const variant &p : variant_as_node_list(node["portal"])) {
@@ -483,8 +483,8 @@ variant level::write() const
 			res.add("compiled_tiles", c);
 		}
 	}
-	for(const variant &h : hex_maps_) {
-		res.add("hex_tile_map", h);
+	for(const auto &h : hex_maps_) {
+		res.add("hex_tile_map", h.second->write());
 	}
 	if(palettes_used_) {
 		std::vector<variant> names;
@@ -1222,6 +1222,41 @@ void level::get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vecto
 		for(int y = y1; y < y2; y += 32) {
 			const char *id = layer->second.get_tile_from_pixel_pos(x, y);
 			tiles.push_back(id ? id : "");
+		}
+	}
+}
+
+void level::get_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string> &tiles) const
+{
+	if(x2 < x1) {
+		std::swap(x1, x2);
+	}
+	if(y2 < y1) {
+		std::swap(y1, y2);
+	}
+	const auto layer = hex_maps_.find(zorder);
+	if(layer == hex_maps_.end()) {
+		tiles.push_back(std::string());
+		return;
+	}
+	for(int x = x1; x <= x2; x += HEX_EDIT_STEP) {
+		for(int y = y1; y <= y2; y += HEX_EDIT_STEP) {
+			tiles.push_back(layer->second->get_tile_code_from_pixel_pos(x, y));
+		}
+	}
+}
+
+void level::get_all_hex_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>> &tiles) const
+{
+	// Only hex layers can give codes, whether or not tiles use their zorder.
+	for(const auto &layer : hex_maps_) {
+		if(hidden_layers_.count(layer.first)) {
+			continue;
+		}
+		std::vector<std::string> codes;
+		get_hex_tile_rect(layer.first, x1, y1, x2, y2, codes);
+		if(std::any_of(codes.begin(), codes.end(), [](const std::string &code) { return !code.empty(); })) {
+			tiles[layer.first].swap(codes);
 		}
 	}
 }
@@ -2252,12 +2287,18 @@ variant level::get_value(const std::string &key) const
 		}
 		return variant(&v);
 	}
-	if(key == "hexmap" || key == "shader") {
-		// Hex layers are kept as their nodes until hex maps are built.
-		return variant();
+	if(key == "hexmap") {
+		return hex_maps_.empty() ? variant() : variant(hex_maps_.rbegin()->second.get());
 	}
 	if(key == "hexmaps") {
-		return variant(variant_map_type());
+		variant_map_type maps;
+		for(const auto &h : hex_maps_) {
+			maps[variant(h.first)] = variant(h.second.get());
+		}
+		return variant(std::move(maps));
+	}
+	if(key == "shader") {
+		return variant();
 	}
 	if(entity_ptr e = get_entity_by_label(key)) {
 		return variant(e.get());

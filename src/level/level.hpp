@@ -25,6 +25,7 @@
 #include "core/geometry.hpp"
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
+#include "level/hex_layer.hpp"
 #include "level/level_draw.hpp"
 #include "level/level_solid_map.hpp"
 #include "level/level_speech_dialog.hpp"
@@ -223,6 +224,16 @@ public:
 	// id is not empty.
 	void get_all_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>> &tiles) const;
 	const std::map<int, tile_map> &tile_maps() const { return tile_maps_; }
+	// The codes of hex layer zorder's cells at the pixels from the smaller
+	// corner to the larger one inclusive, stepping 72 pixels, column by
+	// column: the positions add_hex_tile_rect_vector writes, so that writing
+	// the list back restores the cells. An empty code where the layer has no
+	// cell; one empty code when there is no such layer.
+	void get_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string> &tiles) const;
+	// Each visible hex layer's codes over the rectangle, for the layers where
+	// some code is not empty.
+	void get_all_hex_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>> &tiles) const;
+	const std::map<int, hex_layer_ptr> &hex_maps() const { return hex_maps_; }
 	std::set<int> &hidden_layers() { return hidden_layers_; }
 
 	// Rebuilds the placed tiles from the layers and refreshes; nothing while
@@ -421,6 +432,15 @@ public:
 	void add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile);
 	// Empties the rectangle on every visible layer.
 	void clear_tile_rect(int x1, int y1, int x2, int y2);
+	// The hex forms: one cell per 72 pixels in both directions, the larger
+	// corner included; a missing hex layer is created. The cells are not
+	// built until rebuild_hex_tile_layer.
+	bool add_hex_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles);
+	void add_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile);
+	// Empties the rectangle on every visible hex layer.
+	void clear_hex_tile_rect(int x1, int y1, int x2, int y2);
+	// Builds the hex layer of the first zorder listed, if there is one.
+	void rebuild_hex_tile_layer(const std::vector<int> &zorders);
 	// Speeds in percent of the view's movement; creates the layer if needed.
 	void set_tile_layer_speed(int zorder, int x_speed, int y_speed);
 	void hide_tile_layer(int zorder, bool hidden);
@@ -567,9 +587,8 @@ private:
 	int widest_tile_ = 0, highest_tile_ = 0;
 	std::map<int, tile_map> tile_maps_;
 	int xscale_ = 100, yscale_ = 100;
-	// Hex layers as their nodes, in zorder order; they are written back as
-	// they were read.
-	std::vector<variant> hex_maps_;
+	// The hex layers by zorder; copies of the level share them.
+	std::map<int, hex_layer_ptr> hex_maps_;
 
 	bool editor_ = false;
 	entity_ptr editor_highlight_;

@@ -164,7 +164,9 @@ void level::draw(int x, int y, int w, int h) const
 	if(tile_draw_layers_stale_) {
 		const_cast<level *>(this)->rebuild_tile_draw_layers();
 	}
-	// Hex layers draw nothing yet.
+	for(const auto &h : hex_maps_) {
+		h.second->draw();
+	}
 
 	const int wx = x - widest_tile_, wy = y - highest_tile_, ww = w + widest_tile_, wh = h + highest_tile_;
 	const rect widened(wx, wy, ww, wh);

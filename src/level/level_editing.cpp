@@ -10,6 +10,26 @@ bool tile_holds(const level_tile &t, int x, int y)
 	const int w = t.object ? t.object->width() : 32, h = t.object ? t.object->height() : 32;
 	return x >= t.x && x < t.x + w && y >= t.y && y < t.y + h;
 }
+
+// Hands the ids to the cells from (x1, y1) up to but excluding (x_end,
+// y_end), column by column, the last id repeating once the list runs out;
+// whether any cell changed.
+template <typename SetCell>
+bool paint_cells(int x1, int y1, int x_end, int y_end, int step, const std::vector<std::string> &tiles,
+                 SetCell set_cell)
+{
+	bool changed = false;
+	size_t i = 0;
+	for(int x = x1; x < x_end; x += step) {
+		for(int y = y1; y < y_end; y += step) {
+			changed = set_cell(x, y, tiles[i]) || changed;
+			if(i + 1 < tiles.size()) {
+				++i;
+			}
+		}
+	}
+	return changed;
+}
 } // namespace
 
 bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles)
@@ -30,17 +50,8 @@ bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, con
 
 	tile_map &layer = tile_maps_[zorder];
 	layer.set_zorder(zorder);
-	bool changed = false;
-	size_t i = 0;
-	for(int x = x1; x < x2; x += 32) {
-		for(int y = y1; y < y2; y += 32) {
-			changed = layer.set_tile(x, y, tiles[i]) || changed;
-			if(i + 1 < tiles.size()) {
-				++i;
-			}
-		}
-	}
-	return changed;
+	return paint_cells(x1, y1, x2, y2, 32, tiles,
+	                   [&layer](int x, int y, const std::string &tile) { return layer.set_tile(x, y, tile); });
 }
 
 void level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile)
@@ -56,6 +67,60 @@ void level::clear_tile_rect(int x1, int y1, int x2, int y2)
 		if(!hidden_layers_.count(zorder)) {
 			add_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
 		}
+	}
+}
+
+bool level::add_hex_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string> &tiles)
+{
+	if(tiles.empty()) {
+		return false;
+	}
+	if(x2 < x1) {
+		std::swap(x1, x2);
+	}
+	if(y2 < y1) {
+		std::swap(y1, y2);
+	}
+	hex_layer_ptr &layer = hex_maps_[zorder];
+	if(!layer) {
+		layer = make_hex_layer(nullptr);
+	}
+	layer->set_zorder(zorder);
+	// The positions get_hex_tile_rect reads, in the same order: the larger
+	// corners included.
+	return paint_cells(x1, y1, x2 + 1, y2 + 1, HEX_EDIT_STEP, tiles,
+	                   [&layer](int x, int y, const std::string &tile) { return layer->set_tile(x, y, tile); });
+}
+
+void level::add_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string &tile)
+{
+	add_hex_tile_rect_vector(zorder, x1, y1, x2, y2, std::vector<std::string>(1, tile));
+}
+
+void level::clear_hex_tile_rect(int x1, int y1, int x2, int y2)
+{
+	// Only layers that exist have cells to clear: making a layer here would
+	// write a hex layer of empty cells into the level for every tile zorder.
+	const std::vector<std::string> empty(1);
+	std::vector<int> zorders;
+	for(const auto &h : hex_maps_) {
+		if(!hidden_layers_.count(h.first)) {
+			zorders.push_back(h.first);
+		}
+	}
+	for(int zorder : zorders) {
+		add_hex_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
+	}
+}
+
+void level::rebuild_hex_tile_layer(const std::vector<int> &zorders)
+{
+	if(zorders.empty()) {
+		return;
+	}
+	const auto layer = hex_maps_.find(zorders.front());
+	if(layer != hex_maps_.end()) {
+		layer->second->build();
 	}
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "graphics/image_dir.hpp"
+#include "hex/hex_setup.hpp"
 #include "level/level.hpp"
 #include "values/json_parser.hpp"
 
@@ -81,7 +82,8 @@ TEST(LevelDocument, ReadsAndWritesBack)
 	     "{\"automatic\":1,\"dest\":\"5,6\",\"dest_starting_pos\":0,\"level\":\"b.cfg\",\"rect\":[0,0,9,9],"
 	     "\"transition\":\"fade\"}"},
 	    {"script: [{id: 'b', x: 1}, {id: 'a'}]", "script", "[{\"id\":\"a\"},{\"id\":\"b\",\"x\":1}]"},
-	    {"hex_tile_map: [{zorder: 5}, {zorder: -3}]", "hex_tile_map", "[{\"zorder\":-3},{\"zorder\":5}]"},
+	    {"hex_tile_map: [{zorder: 5}, {zorder: -3}]", "hex_tile_map",
+	     "[{\"tiles\":\"\",\"x\":0,\"y\":0,\"zorder\":-3},{\"tiles\":\"\",\"x\":0,\"y\":0,\"zorder\":5}]"},
 	    {"", "serialized_objects", "{\"character\":[]}"},
 	    {"character: {_addr: '0x1', type: 'box'}, serialized_objects: {character: [{_addr: '0x2'}]}", "character",
 	     "{\"_addr\":\"0x1\",\"type\":\"box\"}"},
@@ -90,6 +92,7 @@ TEST(LevelDocument, ReadsAndWritesBack)
 	    {"tile: {x: 0, y: 0, zorder: 1, tile: 'nowhere'}", "tile", "absent"},
 	};
 	scoped_image_dir images; // the palettes
+	hex::install_hex_maps();
 	for(const auto &r : rows) {
 		const level_ptr lvl = make(r.keys);
 		EXPECT_EQ(written(*lvl, r.key), r.expected) << r.keys;

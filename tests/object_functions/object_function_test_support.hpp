@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "support/failure_message.hpp"
 #include "support/fixture_level.hpp"
 #include "support/script_entity.hpp"
 #include "values/type_error.hpp"
@@ -30,15 +31,7 @@ compile(const std::string &text, game_logic::function_symbol_table *table = get_
 // The message of the failed assertion or type error, "no failure" otherwise.
 inline std::string failure_of(const std::function<void()> &f)
 {
-	assert_recover_scope recover;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	} catch(const type_error &e) {
-		return e.message;
-	}
-	return "no failure";
+	return test_support::failure_of(f, "no failure");
 }
 
 // An object in a current level, for formulas whose commands must run.

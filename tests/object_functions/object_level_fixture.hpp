@@ -17,6 +17,7 @@
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/failure_message.hpp"
 #include "support/fixture_level.hpp"
 #include "values/type_error.hpp"
 
@@ -92,19 +93,7 @@ protected:
 	// The formula's value executed as commands on obj, as a handler's is.
 	static void run(const entity_ptr &obj, const std::string &text) { obj->execute_command(eval(obj, text)); }
 
-	// The message of the assertion or type error f fails with; "" when none.
-	static std::string failure_of(const std::function<void()> &f)
-	{
-		assert_recover_scope recover;
-		try {
-			f();
-		} catch(const validation_failure_exception &e) {
-			return e.msg;
-		} catch(const type_error &e) {
-			return e.message;
-		}
-		return "";
-	}
+	static std::string failure_of(const std::function<void()> &f) { return test_support::failure_of(f); }
 
 	object_level_fixture::fixture_level_ptr level_;
 };

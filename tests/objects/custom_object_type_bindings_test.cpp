@@ -14,6 +14,7 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_function_symbols.hpp"
+#include "support/failure_message.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
 
@@ -32,17 +33,10 @@ std::unique_ptr<custom_object_type> make_type(const std::string &keys, const cus
 	return std::unique_ptr<custom_object_type>(new custom_object_type(doc(keys), base));
 }
 
-std::string failure_of(const std::function<void()> &f)
+// The message of the failed assertion or type error, "no failure" otherwise.
+inline std::string failure_of(const std::function<void()> &f)
 {
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	} catch(const type_error &e) {
-		return e.message;
-	}
-	return "no failure";
+	return test_support::failure_of(f, "no failure");
 }
 
 const game_logic::const_formula_ptr &handler(const custom_object_type &t, const std::string &event)

@@ -10,6 +10,7 @@
 #include "graphics/image_dir.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_type.hpp"
+#include "support/failure_message.hpp"
 #include "values/json_parser.hpp"
 
 // Types load their frames' textures, so these tests need the window. The
@@ -32,16 +33,7 @@ std::unique_ptr<custom_object_type> make_doc(const std::string &text, const cust
 	    new custom_object_type(json::parse(text, json::JSON_PARSE_PLAIN), nullptr, old));
 }
 
-std::string failure_of(const std::function<void()> &f)
-{
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "";
-}
+using test_support::failure_of;
 
 unsigned int bit(const char *dimension)
 {

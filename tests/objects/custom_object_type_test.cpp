@@ -7,6 +7,7 @@
 
 #include "core/asserts.hpp"
 #include "objects/custom_object_type.hpp"
+#include "support/failure_message.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 
@@ -41,16 +42,7 @@ variant at(variant v, const std::string &path)
 	return v;
 }
 
-std::string failure_of(const std::function<void()> &f)
-{
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "";
-}
+using test_support::failure_of;
 
 struct merge_case {
 	const char *name;

@@ -15,23 +15,15 @@
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "objects/custom_object_type.hpp"
+#include "support/failure_message.hpp"
 
 namespace object_type_fixture
 {
 // A 32 x 32 frame of the fixture sheet.
 const char *const STAND = "{id: 'stand', image: 'frames/sheet.png', collide_x: 0, collide_w: 10, collide_h: 20}";
 
-// The message of the assertion that f fails, or "" when it passes.
-inline std::string failure_of(const std::function<void()> &f)
-{
-	assert_recover_scope scope;
-	try {
-		f();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "";
-}
+using test_support::failure_of;
+
 } // namespace object_type_fixture
 
 class ObjectTypeFixture : public testing::Test

@@ -1,0 +1,253 @@
+#include "hex/hex_map.hpp"
+
+#include <algorithm>
+
+#include "core/asserts.hpp"
+#include "values/variant_utils.hpp"
+
+namespace hex
+{
+namespace
+{
+const char FILLER_CODE[] = "Xv";
+
+// The long name of each direction, in enumerator order.
+const char *const DIRECTION_NAMES[] = {"north", "south", "north_west", "north_east", "south_west", "south_east"};
+
+struct direction_name {
+	const char *name;
+	direction d;
+};
+
+const direction_name ALL_DIRECTION_NAMES[] = {
+    {"north", NORTH},           {"n", NORTH},
+    {"south", SOUTH},           {"s", SOUTH},
+    {"north_west", NORTH_WEST}, {"nw", NORTH_WEST},
+    {"northwest", NORTH_WEST},  {"north_east", NORTH_EAST},
+    {"ne", NORTH_EAST},         {"northeast", NORTH_EAST},
+    {"south_west", SOUTH_WEST}, {"sw", SOUTH_WEST},
+    {"southwest", SOUTH_WEST},  {"south_east", SOUTH_EAST},
+    {"se", SOUTH_EAST},         {"southeast", SOUTH_EAST},
+};
+
+// The pieces of text between separators, empty ones included.
+std::vector<std::string> split_keeping_empty(const std::string &text, char separator)
+{
+	std::vector<std::string> pieces;
+	std::string::size_type begin = 0;
+	for(;;) {
+		const std::string::size_type end = text.find(separator, begin);
+		pieces.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+		if(end == std::string::npos) {
+			return pieces;
+		}
+		begin = end + 1;
+	}
+}
+
+} // namespace
+
+hex_map::hex_map() {}
+
+hex_map::hex_map(const variant &node)
+    : x_(node["x"].as_int(0)), y_(node["y"].as_int(0)), zorder_(node["zorder"].as_int(-1000))
+{
+	const variant &tiles = node["tiles"];
+	std::string text = tiles.is_null() ? std::string() : tiles.string_cast();
+	text.erase(std::remove_if(text.begin(), text.end(),
+	                          [](char c) { return c == '\t' || c == '\v' || c == ' ' || c == '\r'; }),
+	           text.end());
+	std::vector<std::string> lines = split_keeping_empty(text, '\n');
+	// Line i is row y_ + i: an empty line is an empty row, and only the
+	// empty lines after the last cell add nothing.
+	while(!lines.empty() && lines.back().empty()) {
+		lines.pop_back();
+	}
+	for(size_t i = 0; i != lines.size(); ++i) {
+		tiles_.emplace_back();
+		if(lines[i].empty()) {
+			continue;
+		}
+		const std::vector<std::string> codes = split_keeping_empty(lines[i], ',');
+		for(size_t j = 0; j != codes.size(); ++j) {
+			tiles_.back().push_back(new hex_object(codes[j], x_ + int(j), y_ + int(i), this));
+		}
+		width_ = std::max(width_, int(codes.size()));
+	}
+	height_ = int(tiles_.size());
+}
+
+hex_map::~hex_map() {}
+
+std::string hex_map::make_tile_string() const
+{
+	std::string text;
+	for(const auto &row : tiles_) {
+		for(size_t i = 0; i != row.size(); ++i) {
+			text += row[i]->type();
+			text += i + 1 == row.size() ? "\n" : ",";
+		}
+		if(row.empty()) {
+			text += "\n";
+		}
+	}
+	return text;
+}
+
+variant hex_map::write() const
+{
+	variant_map_builder res;
+	res.set("x", variant(x_));
+	res.set("y", variant(y_));
+	res.set("zorder", variant(zorder_));
+	res.set("tiles", variant(make_tile_string()));
+	return res.build();
+}
+
+point hex_map::tile_to_pixel_pos(int x, int y)
+{
+	return hex::tile_to_pixel_pos(x, y);
+}
+
+point hex_map::pixel_to_tile_pos(int x, int y)
+{
+	return hex::pixel_to_tile_pos(x, y);
+}
+
+bool hex_map::parse_direction(const std::string &name, direction *d)
+{
+	for(const direction_name &entry : ALL_DIRECTION_NAMES) {
+		if(name == entry.name) {
+			*d = entry.d;
+			return true;
+		}
+	}
+	return false;
+}
+
+point hex_map::loc_in_dir(int x, int y, direction d)
+{
+	ASSERT_MSG(d >= NORTH && d <= SOUTH_EAST, "Unrecognised direction: ", int(d));
+	return hex::loc_in_dir(x, y, DIRECTION_NAMES[d]);
+}
+
+point hex_map::loc_in_dir(int x, int y, const std::string &name)
+{
+	return hex::loc_in_dir(x, y, name);
+}
+
+hex_object_ptr hex_map::get_tile_at(int x, int y) const
+{
+	const long row = long(y) - y_, col = long(x) - x_;
+	if(row < 0 || row >= long(tiles_.size()) || col < 0 || col >= long(tiles_[row].size())) {
+		return hex_object_ptr();
+	}
+	return tiles_[row][col];
+}
+
+variant hex_map::get_tile_from_pixel_pos(int x, int y) const
+{
+	const point cell = pixel_to_tile_pos(x, y);
+	return variant(get_tile_at(cell.x, cell.y).get());
+}
+
+std::string hex_map::get_tile_code_from_pixel_pos(int x, int y) const
+{
+	const point cell = pixel_to_tile_pos(x, y);
+	const hex_object_ptr tile = get_tile_at(cell.x, cell.y);
+	return tile ? tile->type() : std::string();
+}
+
+hex_object_ptr hex_map::get_hex_tile(direction d, int x, int y) const
+{
+	const point p = loc_in_dir(x, y, d);
+	return get_tile_at(p.x, p.y);
+}
+
+bool hex_map::set_tile(int x, int y, const std::string &code)
+{
+	const point cell = pixel_to_tile_pos(x, y);
+	const int c = cell.x, r = cell.y;
+	bool grown = false;
+	if(r < y_) {
+		tiles_.insert(tiles_.begin(), size_t(y_ - r), std::vector<hex_object_ptr>());
+		y_ = r;
+	}
+	if(c < x_) {
+		const int added = x_ - c;
+		for(size_t row = 0; row != tiles_.size(); ++row) {
+			std::vector<hex_object_ptr> fillers;
+			for(int i = 0; i != added; ++i) {
+				fillers.push_back(new hex_object(FILLER_CODE, c + i, y_ + int(row), this));
+			}
+			tiles_[row].insert(tiles_[row].begin(), fillers.begin(), fillers.end());
+		}
+		x_ = c;
+	}
+	while(long(r) - y_ >= long(tiles_.size())) {
+		tiles_.emplace_back();
+		grown = true;
+	}
+	std::vector<hex_object_ptr> &row = tiles_[r - y_];
+	const size_t col = size_t(c - x_);
+	while(row.size() <= col) {
+		row.push_back(new hex_object(FILLER_CODE, x_ + int(row.size()), r, this));
+		grown = true;
+	}
+	if(row[col]->type() == code) {
+		return grown;
+	}
+	row[col] = new hex_object(code, c, r, this);
+	return true;
+}
+
+void hex_map::build()
+{
+	// A map without cells has nothing to apply rules to and needs no rules file.
+	if(std::all_of(tiles_.begin(), tiles_.end(), [](const std::vector<hex_object_ptr> &row) { return row.empty(); })) {
+		return;
+	}
+	for(const std::string &rule : hex_object::get_rules()) {
+		for(const auto &row : tiles_) {
+			for(const hex_object_ptr &cell : row) {
+				cell->apply_rule(rule);
+			}
+		}
+	}
+}
+
+void hex_map::draw() const
+{
+	for(const auto &row : tiles_) {
+		for(const hex_object_ptr &cell : row) {
+			cell->draw();
+		}
+	}
+}
+
+variant hex_map::get_value(const std::string &key) const
+{
+	if(key == "x_size") {
+		return variant(width_);
+	} else if(key == "y_size") {
+		return variant(height_);
+	} else if(key == "size") {
+		std::vector<variant> size{variant(width_), variant(height_)};
+		return variant(&size);
+	} else if(key == "map" || key == "maplist") {
+		const bool codes = key == "maplist";
+		std::vector<variant> rows;
+		for(const auto &row : tiles_) {
+			std::vector<variant> cells;
+			for(const hex_object_ptr &cell : row) {
+				cells.push_back(codes ? variant(cell->type()) : variant(cell.get()));
+			}
+			rows.push_back(variant(&cells));
+		}
+		return variant(&rows);
+	} else if(key == "mapstring") {
+		return variant(make_tile_string());
+	}
+	return variant();
+}
+} // namespace hex

@@ -1,0 +1,21 @@
+#include "hex/hex_setup.hpp"
+
+#include "hex/hex_map.hpp"
+
+namespace hex
+{
+void install_hex_maps()
+{
+	set_hex_layer_factory([](const variant *node) -> hex_layer_ptr {
+		return node ? hex_layer_ptr(new hex_map(*node)) : hex_layer_ptr(new hex_map());
+	});
+	hex_tile_services &services = tile_services();
+	services.get_hex_tile = [](const std::string &name) {
+		return const_hex_tile_view_ptr(hex_object::get_hex_tile(name).get());
+	};
+	services.editor_tiles = []() {
+		const std::vector<hex_tile_ptr> &tiles = hex_object::get_editor_tiles();
+		return std::vector<const_hex_tile_view_ptr>(tiles.begin(), tiles.end());
+	};
+}
+} // namespace hex

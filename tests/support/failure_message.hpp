@@ -1,0 +1,27 @@
+#pragma once
+// The message a call fails with, for tests of data errors: the assertion's
+// text, or a type error's.
+
+#include <functional>
+#include <string>
+
+#include "core/asserts.hpp"
+#include "values/type_error.hpp"
+
+namespace test_support
+{
+// The message of the assertion or type error that f fails with; `passed`
+// when f returns normally.
+inline std::string failure_of(const std::function<void()> &f, const std::string &passed = "")
+{
+	assert_recover_scope recover;
+	try {
+		f();
+	} catch(const validation_failure_exception &e) {
+		return e.msg;
+	} catch(const type_error &e) {
+		return e.message;
+	}
+	return passed;
+}
+} // namespace test_support
