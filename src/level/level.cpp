@@ -365,9 +365,9 @@ level::level(const level &o)
       solid_rects_(o.solid_rects_), solid_areas_(o.solid_areas_), tiles_(o.tiles_),
       tiles_by_position_(o.tiles_by_position_), layers_(o.layers_), hidden_layers_(o.hidden_layers_),
       highlight_layer_(o.highlight_layer_), opaque_rects_(o.opaque_rects_), chars_(o.chars_),
-      active_chars_(o.active_chars_), new_chars_(o.new_chars_), solid_chars_(o.solid_chars_),
-      chars_by_label_(o.chars_by_label_), player_(o.player_), script_player_(o.script_player_), players_(o.players_),
-      vod_chars_(o.vod_chars_), serialized_objects_(o.serialized_objects_), compiled_tiles_(o.compiled_tiles_),
+      active_chars_(o.active_chars_), new_chars_(o.new_chars_), chars_by_label_(o.chars_by_label_), player_(o.player_),
+      script_player_(o.script_player_), players_(o.players_), vod_chars_(o.vod_chars_),
+      serialized_objects_(o.serialized_objects_), compiled_tiles_(o.compiled_tiles_),
       num_compiled_tiles_(o.num_compiled_tiles_), groups_(o.groups_), active_area_(o.active_area_),
       left_portal_(o.left_portal_), right_portal_(o.right_portal_), portals_(o.portals_),
       entered_portal_active_(o.entered_portal_active_), entered_portal_(o.entered_portal_), background_(o.background_),
@@ -570,7 +570,7 @@ void level::clear_current_level()
 
 void level::add_character(const entity_ptr &e)
 {
-	if(!solid_chars_.empty() && e->solid()) {
+	if(solid_chars_known_ && (e->solid() || e->platform())) {
 		solid_chars_.push_back(e);
 		solid_index_.add(*e, int(solid_chars_.size()) - 1);
 	}
@@ -601,6 +601,8 @@ void level::add_player(const entity_ptr &e)
 	if(player_) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), player_), chars_.end());
 	}
+	// The old player and what is dropped below leave the list of objects.
+	forget_solid_chars();
 	player_ = script_player_ = e;
 	info->set_player_slot(0);
 	if(players_.empty()) {
@@ -637,6 +639,7 @@ void level::add_multi_player(const entity_ptr &e)
 	players_.push_back(e);
 	chars_.push_back(e);
 	e->set_position_listener(this);
+	forget_solid_chars();
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
@@ -670,7 +673,7 @@ void level::erase_char(entity_ptr e)
 	drop_label_and_group(e);
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
 	e->set_position_listener(nullptr);
-	solid_chars_.clear();
+	forget_solid_chars();
 }
 
 void level::remove_character(entity_ptr e)
@@ -682,7 +685,7 @@ void level::remove_character(entity_ptr e)
 	e->set_position_listener(nullptr);
 	// A removed object must not stay solid for the others until the next
 	// cycle empties the cache.
-	solid_chars_.clear();
+	forget_solid_chars();
 }
 
 bool level::has_character(const entity &e) const
@@ -737,7 +740,8 @@ int level::num_active_chars_in_group(int group) const
 
 const std::vector<entity_ptr> &level::get_solid_chars() const
 {
-	if(solid_chars_.empty()) {
+	if(!solid_chars_known_) {
+		solid_chars_known_ = true;
 		for(const entity_ptr &e : chars_) {
 			if(e->solid() || e->platform()) {
 				solid_chars_.push_back(e);
@@ -776,12 +780,12 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 
 void level::solid_char_moved(const entity &e)
 {
-	if(solid_chars_.empty() || solid_index_.moved(e)) {
+	if(!solid_chars_known_ || solid_index_.moved(e)) {
 		return;
 	}
 	// It may have gained a shape: the cache is rebuilt when next asked for.
 	if(e.solid_shape() || e.platform_shape()) {
-		solid_chars_.clear();
+		forget_solid_chars();
 	}
 }
 
@@ -973,6 +977,44 @@ bool level::may_be_solid_in_rect(const rect &r) const
 		}
 	}
 	return false;
+}
+
+namespace
+{
+// Whether any pixel of r is set in the grid.
+bool grid_has_pixel_in(const level_solid_map &grid, const rect &r)
+{
+	if(r.w() <= 0 || r.h() <= 0) {
+		return false;
+	}
+	const int cx1 = level_solid_map::floor_div(r.x()), cx2 = level_solid_map::floor_div(r.x2() - 1);
+	const int cy1 = level_solid_map::floor_div(r.y()), cy2 = level_solid_map::floor_div(r.y2() - 1);
+	for(int cy = cy1; cy <= cy2; ++cy) {
+		const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
+		for(int cx = cx1; cx <= cx2; ++cx) {
+			const tile_solid_info *cell = grid.get(point(cx, cy));
+			if(!cell) {
+				continue;
+			}
+			if(cell->all_solid) {
+				return true;
+			}
+			const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
+			const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+			for(int row = top; row != bottom; ++row) {
+				if(cell->bits[row] & columns) {
+					return true;
+				}
+			}
+		}
+	}
+	return false;
+}
+} // namespace
+
+bool level::may_be_ground_in_rect(const rect &r) const
+{
+	return grid_has_pixel_in(solid_, r) || grid_has_pixel_in(standable_, r);
 }
 
 void level::set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
@@ -1408,6 +1450,7 @@ void level::load_character(const variant &node)
 {
 	const entity_ptr e = entity::create_from_variant(node);
 	chars_.push_back(e);
+	e->set_position_listener(this);
 	layers_.insert(e->zorder());
 	if(!e->is_human()) {
 		e->set_id(int(chars_.size()));
@@ -1428,7 +1471,7 @@ void level::load_character(const variant &node)
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
-	solid_chars_.clear();
+	forget_solid_chars();
 }
 
 namespace
@@ -1547,6 +1590,7 @@ void level::finish_loading()
 		chars_.erase(std::remove_if(chars_.begin(), chars_.end(),
 		                            [difficulty](const entity_ptr &e) { return !e->exists_at_difficulty(difficulty); }),
 		             chars_.end());
+		forget_solid_chars();
 	}
 	for(const entity_ptr &e : serialized) {
 		e->finish_loading();
@@ -1836,8 +1880,9 @@ void level::do_processing()
 	detect_user_collisions(*this);
 
 	int checksum = 0;
-	for(const entity_ptr &e : chars_) {
-		checksum += pixel_floor(e->centi_x()) + pixel_floor(e->centi_y());
+	for(size_t i = 0; i != chars_.size(); ++i) {
+		entity::prefetch_ahead(chars_, i, 4);
+		checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
 	}
 	controls::set_checksum(cycle_, checksum);
 
@@ -1848,8 +1893,9 @@ void level::do_processing()
 		list = chars_immune_from_freeze_;
 	} else {
 		process_keys_.clear();
-		for(const entity_ptr &e : active_chars_) {
-			process_keys_.push_back(make_process_key(*e));
+		for(size_t i = 0; i != active_chars_.size(); ++i) {
+			entity::prefetch_ahead(active_chars_, i, 4);
+			process_keys_.push_back(make_process_key(*active_chars_[i]));
 		}
 		std::sort(process_keys_.begin(), process_keys_.end());
 		for(const level_process_key &k : process_keys_) {
@@ -1859,8 +1905,11 @@ void level::do_processing()
 
 	while(!list.empty()) {
 		new_chars_.clear();
-		for(const entity_ptr &e : list) {
-			if(!e->destroyed() && (chars_by_label_.count(e->label()) || e->is_human())) {
+		for(size_t i = 0; i != list.size(); ++i) {
+			// Processing one object takes far longer than loading the next.
+			entity::prefetch_ahead(list, i, 1);
+			const entity_ptr &e = list[i];
+			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
 				e->process(*this);
 			}
 			if(e->destroyed() && !e->is_human()) {
@@ -1880,7 +1929,21 @@ void level::do_processing()
 		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
 	}
 	process_water();
-	solid_chars_.clear();
+}
+
+bool level::has_label(const entity &e) const
+{
+	const std::string &label = e.label();
+	const int slot = e.label_slot();
+	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
+		return true;
+	}
+	const auto found = chars_by_label_.find(label);
+	if(found == chars_by_label_.end()) {
+		return false;
+	}
+	e.set_label_slot(int(found - chars_by_label_.begin()));
+	return true;
 }
 
 void level::set_active_chars()
@@ -1890,7 +1953,9 @@ void level::set_active_chars()
 	active_area_ = screen;
 	active_chars_.clear();
 	bool removed = false;
-	for(entity_ptr &c : chars_) {
+	for(size_t i = 0; i != chars_.size(); ++i) {
+		entity::prefetch_ahead(chars_, i, 4);
+		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {
 				active_chars_.push_back(c);
@@ -1911,7 +1976,7 @@ void level::set_active_chars()
 	}
 	if(removed) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
-		solid_chars_.clear();
+		forget_solid_chars();
 	}
 	entity::sort_unique_by_zorder(active_chars_);
 }

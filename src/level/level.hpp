@@ -204,6 +204,8 @@ public:
 	// The points are in the object's frame, mirrored when it faces left.
 	bool solid(const entity &e, const std::vector<point> &points, const surface_info **info = nullptr) const override;
 	bool may_be_solid_in_rect(const rect &r) const override;
+	// Exact, to the pixel.
+	bool may_be_ground_in_rect(const rect &r) const override;
 	// Every pixel of r made solid or cleared, with a plain surface. Kept
 	// across tile refreshes.
 	void set_solid_area(const rect &r, bool solid);
@@ -544,7 +546,16 @@ private:
 
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_, new_chars_;
+	// The objects of chars_ with a body or platform shape, built when asked
+	// for while not known. Kept across cycles: every change to chars_ forgets
+	// it, and objects report their moves and shape changes.
 	mutable std::vector<entity_ptr> solid_chars_;
+	mutable bool solid_chars_known_ = false;
+	void forget_solid_chars() const
+	{
+		solid_chars_.clear();
+		solid_chars_known_ = false;
+	}
 	// Follows solid_chars_: rebuilt with it, told of every move.
 	mutable solid_char_index solid_index_;
 	bool use_index_ = true;
@@ -605,6 +616,9 @@ private:
 	bool allow_touch_controls_ = true;
 	// --- The processing cycle. ---
 	void do_processing();
+	// Whether some object of the level has e's label; as chars_by_label_'s
+	// count, but mostly one comparison.
+	bool has_label(const entity &e) const;
 	// The start events have been fired (set before firing them, so that a
 	// nested cycle run from one of their handlers does not fire them again).
 	bool start_events_fired_ = false;

@@ -131,7 +131,7 @@ void level::restore_from_backup(const backup_snapshot &snapshot)
 	groups_ = snapshot.groups;
 	script_player_ = snapshot.script_player;
 	active_chars_.clear();
-	solid_chars_.clear();
+	forget_solid_chars();
 	chars_by_label_.clear();
 	for(const entity_ptr &e : chars_) {
 		e->set_position_listener(this);

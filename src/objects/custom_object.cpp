@@ -45,6 +45,8 @@
 #include "values/type_error.hpp"
 #include "values/variant_utils.hpp"
 
+static_assert(sizeof(custom_object) <= entity::RECORD_PREFETCH_BYTES, "the prefetch covers a whole record");
+
 namespace
 {
 std::map<std::string, std::set<custom_object *>> &objects_by_type()
@@ -2331,10 +2333,11 @@ bool custom_object::get_clip_area(rect *clip_area) const
 	return false;
 }
 
-const_solid_info_ptr custom_object::solid() const
+const const_solid_info_ptr &custom_object::solid() const
 {
+	static const const_solid_info_ptr none;
 	if(!type_->has_solid()) {
-		return const_solid_info_ptr();
+		return none;
 	}
 	return frame_->solid() ? frame_->solid() : type_->solid();
 }
@@ -2411,12 +2414,13 @@ int custom_object::slope_standing_on(int range) const
 	return 0;
 }
 
-const_solid_info_ptr custom_object::platform() const
+const const_solid_info_ptr &custom_object::platform() const
 {
+	static const const_solid_info_ptr none;
 	if(platform_solid_info_) {
 		return platform_solid_info_;
 	}
-	return platform_area_ ? const_solid_info_ptr() : type_->platform();
+	return platform_area_ ? none : type_->platform();
 }
 
 void custom_object::reset_transient_state()
@@ -2958,6 +2962,38 @@ bool custom_object::platform_top_under_feet(const entity &p, int *top) const
 	return found;
 }
 
+bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) const
+{
+	const custom_object_type &t = *type_;
+	if(!solid_shape() || standing_on_ || t.object_level_collisions() || t.ignore_collide()) {
+		return false;
+	}
+	const int64_t to_x = int64_t(centi_x()) + dx, to_y = int64_t(centi_y()) + dy;
+	if(to_x < INT_MIN || to_x > INT_MAX || to_y < INT_MIN || to_y > INT_MAX) {
+		return false;
+	}
+	const int px = pixel(int(to_x)) - x(), py = pixel(int(to_y)) - y();
+	// The body and the feet (on the row under it), where the move starts.
+	const rect &body = solid_rect();
+	const int w = std::max(0, t.feet_width()), fx = feet_x(), fy = feet_y();
+	const int x1 = std::min(body.x(), fx - w), x2 = std::max(body.x2(), fx + w + 1);
+	const int y1 = std::min(body.y(), fy), y2 = std::max(body.y2(), fy + 1);
+	// Everything either meets on the way to where it ends.
+	const rect swept(std::min(x1, x1 + px), std::min(y1, y1 + py), x2 - x1 + std::abs(px), y2 - y1 + std::abs(py));
+	if(lvl.may_be_ground_in_rect(swept)) {
+		return false;
+	}
+	// The standing and collision tests look at platforms only when no mask
+	// lets this object meet a solid one.
+	static std::vector<entity *> near;
+	if(weak_solid_dimensions() == 0) {
+		lvl.platform_chars_near(swept, near);
+	} else {
+		lvl.solid_chars_near(swept, near);
+	}
+	return std::all_of(near.begin(), near.end(), [this](const entity *o) { return o == this; });
+}
+
 void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
                                      bool collide_feet_fired)
 {
@@ -3020,7 +3056,9 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 
 	collision_info collide_info, land_info;
 	bool landed = false;
-	if(stepping) {
+	if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
+		move_centipixels(0, dy);
+	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
 		for(int steps = std::abs(dy); steps > 0 && !t.ignore_collide(); steps -= 100) {
 			const int s = std::min(steps, 100);
@@ -3092,7 +3130,9 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	}
 
 	bool side_collision = false, came_to_stand = false;
-	if(stepping && dx != 0) {
+	if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
+		move_centipixels(dx, 0);
+	} else if(stepping && dx != 0) {
 		const int dir = dx > 0 ? 1 : -1;
 		const MOVE_DIRECTION probe = dx > 0 ? MOVE_RIGHT : MOVE_LEFT;
 		const int steps = std::abs(dx);

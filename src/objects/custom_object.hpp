@@ -268,7 +268,7 @@ public:
 	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
 	bool get_clip_area(rect *clip_area) const override;
 	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
-	const_solid_info_ptr solid() const override;
+	const const_solid_info_ptr &solid() const override;
 	// The platform's top bent by platform_offsets_ as seen at level x; the
 	// plain platform rectangle outside it.
 	rect platform_rect_at(int x) const override;
@@ -278,7 +278,7 @@ public:
 	// in the facing direction; 0 when not standing. Range 1 looks at the next
 	// pixels only, larger ranges sample the ground that far ahead and behind.
 	int slope_standing_on(int range) const;
-	const_solid_info_ptr platform() const override;
+	const const_solid_info_ptr &platform() const override;
 	void reset_transient_state() override;
 	void finish_loading() override;
 
@@ -399,6 +399,11 @@ private:
 	void move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
 	                      bool collide_feet_fired);
 	bool move_to_standing_internal(level_view &lvl, int max_pixels);
+	// True when a move by (dx, dy) centipixels along one axis can meet
+	// nothing: no ground and no other solid object or platform near the
+	// swept body and feet, and no platform carrying this object. Such a move
+	// is made whole instead of pixel by pixel, with the same outcome.
+	bool move_meets_nothing(const level_view &lvl, int dx, int dy) const;
 	// The top of platform p under either foot; false when neither foot is
 	// over its platform rectangle.
 	bool platform_top_under_feet(const entity &p, int *top) const;

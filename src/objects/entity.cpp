@@ -162,7 +162,11 @@ void entity::recalculate_rects()
 	const int px = x(), py = y();
 	frame_rect_ = rect(px, py, f.width(), f.height());
 
-	solid_ = solid();
+	// Assigned only when changed: a copy of a shared pointer is two atomic
+	// operations, and most calls are moves that keep the shape.
+	if(solid_ != solid()) {
+		solid_ = solid();
+	}
 	if(solid_) {
 		const rect &a = solid_->area();
 		const int left = face_right_ ? px + a.x() : px + f.width() - a.x() - a.w();
@@ -171,7 +175,9 @@ void entity::recalculate_rects()
 		solid_rect_ = rect();
 	}
 
-	platform_ = platform();
+	if(platform_ != platform()) {
+		platform_ = platform();
+	}
 	if(platform_ && !platform_->area().empty()) {
 		const rect &p = platform_->area();
 		// A platform that rose last cycle reaches down to where it was, so that
@@ -305,7 +311,9 @@ void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 	keys.swap(spare);
 	keys.clear();
 	keys.reserve(list.size());
-	for(entity_ptr &e : list) {
+	for(size_t i = 0; i != list.size(); ++i) {
+		prefetch_ahead(list, i, 4);
+		entity_ptr &e = list[i];
 		const int zorder = e->zorder(), zsub_order = e->zsub_order(), y = e->midpoint().y;
 		keys.push_back(zorder_key{zorder, zsub_order, y, std::move(e)});
 	}

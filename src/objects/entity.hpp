@@ -156,6 +156,25 @@ public:
 	// Puts a list in zorder_compare's order and drops repeats of an object;
 	// each object's order is read once instead of once per comparison.
 	static void sort_unique_by_zorder(std::vector<entity_ptr> &list);
+	// Enough bytes to cover a custom object's record.
+	static const size_t RECORD_PREFETCH_BYTES = 1216;
+	// Asks the processor to start loading e's record (a hint: nothing is
+	// read). Records are large and scattered, so a pass over many objects
+	// stalls on each first touch unless it asks for one a few places ahead.
+	static void prefetch_record(const entity *e)
+	{
+		const char *p = reinterpret_cast<const char *>(e);
+		for(size_t offset = 0; offset < RECORD_PREFETCH_BYTES; offset += 64) {
+			__builtin_prefetch(p + offset);
+		}
+	}
+	// The same for the object `ahead` places after i in list, if any.
+	static void prefetch_ahead(const std::vector<entity_ptr> &list, size_t i, size_t ahead)
+	{
+		if(i + ahead < list.size()) {
+			prefetch_record(list[i + ahead].get());
+		}
+	}
 
 	// The level told after every recalculate_rects(); copies start without.
 	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
@@ -163,6 +182,10 @@ public:
 	// before use; -1 until it sets one, and copies start without.
 	int position_listener_slot() const { return position_listener_.slot; }
 	void set_position_listener_slot(int slot) { position_listener_.slot = slot; }
+	// Where a level last found this object's label among its labels: a hint
+	// checked before use, like the slot.
+	int label_slot() const { return position_listener_.label_slot; }
+	void set_label_slot(int slot) const { position_listener_.label_slot = slot; }
 
 	// The mouse handling of the game loop keeps these.
 	bool mouse_over_ = false;
@@ -313,9 +336,10 @@ public:
 	virtual const_custom_object_type_ptr type() const = 0;
 	virtual bool create_object() = 0;
 	virtual bool use_absolute_screen_coordinates() const = 0;
-	// The current body and platform shapes.
-	virtual const_solid_info_ptr solid() const = 0;
-	virtual const_solid_info_ptr platform() const = 0;
+	// The current body and platform shapes, by reference: the moves of the
+	// cycle ask for them at every pixel.
+	virtual const const_solid_info_ptr &solid() const = 0;
+	virtual const const_solid_info_ptr &platform() const = 0;
 
 protected:
 	entity(const entity &other) = default;
@@ -351,8 +375,9 @@ private:
 		listener &operator=(const listener &) { return *this; }
 		level_view *lvl = nullptr;
 		int slot = -1;
+		int label_slot = -1;
 	};
-	listener position_listener_;
+	mutable listener position_listener_;
 };
 
 struct entity_zorder_compare {

@@ -41,6 +41,9 @@ public:
 	virtual bool standable(int x, int y, const surface_info **info = nullptr) const = 0;
 	// False means no pixel of the rectangle is solid; true means some may be.
 	virtual bool may_be_solid_in_rect(const rect &r) const = 0;
+	// False means no pixel of the rectangle is solid or standable; a view
+	// that cannot tell says true.
+	virtual bool may_be_ground_in_rect(const rect &) const { return true; }
 
 	// Whether any of the points, given in e's frame (mirrored by its
 	// facing), is solid at e's position. Levels may answer it faster than

@@ -224,6 +224,25 @@ TEST_F(LevelLoadingGl, AForcedDifficultyDropsTheObjectsThatDoNotAppearAtIt)
 	}
 }
 
+TEST_F(LevelLoadingGl, LoadedSolidObjectsAreFoundWhereTheyMove)
+{
+	// The index of solid objects outlives the cycle: a loaded object reports
+	// its moves to it as an added one does.
+	type_file("data/objects/wall.cfg", "wall", "solid_area: [0, 0, 9, 19]");
+	const level_ptr lvl(new level("w.cfg", doc("dimensions: [0, 0, 1279, 479], "
+	                                           "character: {_addr: '0x1', type: 'wall', x: 100, y: 300, label: 'w'}")));
+	lvl->finish_loading();
+	const entity_ptr wall = lvl->get_entity_by_label("w");
+	std::vector<entity *> near;
+	lvl->solid_chars_near(rect(102, 302, 1, 1), near);
+	EXPECT_EQ(near, std::vector<entity *>{wall.get()});
+	wall->set_pos(900, 300);
+	lvl->solid_chars_near(rect(902, 302, 1, 1), near);
+	EXPECT_EQ(near, std::vector<entity *>{wall.get()});
+	lvl->solid_chars_near(rect(102, 302, 1, 1), near);
+	EXPECT_TRUE(near.empty());
+}
+
 TEST_F(LevelLoadingGl, Segments)
 {
 	const level_ptr lvl(new level(

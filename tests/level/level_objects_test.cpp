@@ -340,3 +340,24 @@ TEST_F(LevelObjectsGl, TileRefreshTellsEveryObject)
 	EXPECT_EQ(b->events_, std::vector<std::string>{"level_tiles_refreshed"});
 }
 } // namespace
+
+TEST_F(LevelObjectsGl, SolidCacheFollowsAdditionsAndPlayers)
+{
+	const level_entity_ptr wall = make("wall"), p1 = make("p1", 100, 0, true), p2 = make("p2", 200, 0, true);
+	for(const level_entity_ptr &e : {wall, p1, p2}) {
+		e->set_shape(doc("{solid_area: [0, 0, 15, 15]}"));
+	}
+	const level_entity_ptr lift = make("lift", 300, 0);
+	lift->set_shape(doc("{platform_area: [0, 0, 15, 0]}"));
+	level_.add_character(wall);
+	level_.add_character(p1);
+	EXPECT_EQ(level_.get_solid_chars(), (std::vector<entity_ptr>{wall, p1}));
+	// A platform added while the list is known joins it.
+	level_.add_character(lift);
+	std::vector<entity *> near;
+	level_.platform_chars_near(rect(305, 0, 1, 1), near);
+	EXPECT_EQ(near, std::vector<entity *>{lift.get()});
+	// The player a new one replaces leaves it.
+	level_.add_player(p2);
+	EXPECT_EQ(level_.get_solid_chars(), (std::vector<entity_ptr>{wall, lift, p2}));
+}

@@ -104,3 +104,96 @@ TEST_F(ObjectMovementGl, PlatformObjects)
 	EXPECT_EQ(faller->count("collide_feet"), 1);
 	EXPECT_EQ(jumped_on_by.size(), 2u);
 }
+
+namespace
+{
+// A level that never vouches for an empty area, so that every move is
+// made pixel by pixel; the other counts the areas it finds empty.
+class stepping_level : public test_support::fixture_level
+{
+public:
+	stepping_level() : fixture_level(rect(0, 0, 640, 480)) {}
+	bool may_be_ground_in_rect(const rect &) const override { return true; }
+};
+class counting_level : public test_support::fixture_level
+{
+public:
+	counting_level() : fixture_level(rect(0, 0, 640, 480)) {}
+	bool may_be_ground_in_rect(const rect &r) const override
+	{
+		const bool ground = fixture_level::may_be_ground_in_rect(r);
+		empty_areas += ground ? 0 : 1;
+		return ground;
+	}
+	mutable int empty_areas = 0;
+};
+} // namespace
+
+TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
+{
+	// Jumpers and bouncers over the floor, the ramp, the platform, the gap
+	// and the pillars, and a lift carrying riders; each cycle's positions,
+	// velocities and collide events must be those of pixel-by-pixel moves.
+	const auto trace = [this](test_support::fixture_level &lvl) {
+		test_support::build_movement_level(lvl);
+		current_level_hook() = [&lvl]() { return &lvl; };
+		std::vector<logged_object_ptr> objects;
+		const auto add = [&](const char *type, int x, int y, int vx, int vy, bool right) {
+			objects.emplace_back(new object_cycle_fixture::logged_object(type, x, y, right));
+			objects.back()->set_velocity(vx, vy);
+			objects.back()->set_accel(0, 90);
+			lvl.add_character(objects.back());
+		};
+		// Objects with no solid dimensions meet only the ground and
+		// platforms, so they take whole moves near each other too.
+		static const char *const types[] = {"jumper", "jumping_box", "walker", "box"};
+		for(int i = 0; i != 24; ++i) {
+			add(types[i < 16 ? i % 2 : 2 + i % 2], 25 + i * 25, 150 + (i % 5) * 40, (i % 4 - 2) * 170, (i % 3) * -400,
+			    i % 2 == 0);
+			// Jumps again on landing, as a handler would.
+			object_cycle_fixture::logged_object *o = objects.back().get();
+			o->on["process"] = [o, &lvl](const game_logic::formula_callable *) {
+				if(o->is_standing(lvl)) {
+					o->set_velocity(o->velocity_x(), -750);
+				}
+			};
+		}
+		const logged_object_ptr lift(new object_cycle_fixture::logged_object("lift", 120, 250));
+		lift->set_velocity(200, 0);
+		lift->on["process"] = [&lift](const game_logic::formula_callable *) {
+			if(lift->x() < 60 || lift->x() > 560) {
+				lift->set_velocity(-lift->velocity_x(), 0);
+			}
+		};
+		lvl.add_character(lift);
+		add("walker", 125, 218, 0, 0, true);
+		std::vector<int> out;
+		for(int cycle = 0; cycle != 160; ++cycle) {
+			lvl.advance_cycle();
+			const std::vector<entity_ptr> chars = lvl.chars();
+			for(const entity_ptr &e : chars) {
+				e->process(lvl);
+				out.insert(out.end(), {e->centi_x(), e->centi_y(), e->velocity_x(), e->velocity_y()});
+			}
+		}
+		for(const logged_object_ptr &o : objects) {
+			out.push_back(int(o->events(COLLIDE_EVENTS).size()));
+			lvl.remove_character(o);
+		}
+		lvl.remove_character(lift);
+		current_level_hook() = [this]() { return &level_; };
+		return out;
+	};
+	const std::string cell = object_cycle_fixture::CELL;
+	file("data/objects/jumper.cfg", "{id: 'jumper', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+	                                "animation: [{id: 'normal', " +
+	                                    cell + "}]}");
+	file("data/objects/jumping_box.cfg", "{id: 'jumping_box', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
+	                                     "solid_dimensions: [], animation: [{id: 'normal', " +
+	                                         cell + "}]}");
+	const boost::intrusive_ptr<counting_level> whole(new counting_level);
+	const boost::intrusive_ptr<stepping_level> steps(new stepping_level);
+	const std::vector<int> moved = trace(*whole);
+	EXPECT_GT(whole->empty_areas, 1000);
+	EXPECT_EQ(moved, trace(*steps));
+}

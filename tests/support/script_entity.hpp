@@ -91,8 +91,9 @@ public:
 	bool get_clip_area(rect *) const override { return false; }
 	bool create_object() override { return false; }
 	bool use_absolute_screen_coordinates() const override { return false; }
-	const_solid_info_ptr solid() const override { return const_solid_info_ptr(); }
-	const_solid_info_ptr platform() const override { return const_solid_info_ptr(); }
+	const const_solid_info_ptr &solid() const override { return none_; }
+	const const_solid_info_ptr &platform() const override { return none_; }
+	const const_solid_info_ptr none_;
 	const light_list &lights() const override { return lights_; }
 	void swap_lights(light_list &lights) override { lights_.swap(lights); }
 	const_custom_object_type_ptr type() const override { return const_custom_object_type_ptr(); }

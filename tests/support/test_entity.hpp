@@ -92,8 +92,8 @@ public:
 	const_custom_object_type_ptr type() const override { return const_custom_object_type_ptr(); }
 	bool create_object() override { return false; }
 	bool use_absolute_screen_coordinates() const override { return false; }
-	const_solid_info_ptr solid() const override { return solid_shape_; }
-	const_solid_info_ptr platform() const override { return platform_shape_; }
+	const const_solid_info_ptr &solid() const override { return solid_shape_; }
+	const const_solid_info_ptr &platform() const override { return platform_shape_; }
 
 private:
 	std::shared_ptr<const frame> frame_;
