@@ -66,7 +66,9 @@ TEST_F(LevelTransitionGl, TwentyOneFramesOnTheSchedule)
 		const Uint32 start = SDL_GetTicks();
 		transition_scene(*lvl, pos, out,
 		                 [&](const level &, screen_position &, float fraction) { fractions.push_back(fraction); });
-		EXPECT_GE(SDL_GetTicks() - start, Uint32(21 * preferences::frame_time_millis()));
+		// SDL_Delay counts in whole ticks, so the last wait may end up to a
+		// tick early.
+		EXPECT_GE(SDL_GetTicks() - start, Uint32(21 * preferences::frame_time_millis() - 1));
 		GTEST_ASSERT_EQ(fractions.size(), 21u);
 		EXPECT_FLOAT_EQ(fractions.front(), out ? 0.0f : 1.0f);
 		EXPECT_FLOAT_EQ(fractions[10], 0.5f);
