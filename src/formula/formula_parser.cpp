@@ -691,20 +691,8 @@ expression_ptr parse_expression(const parser_state &p, const token *i1, const to
 void parse_args(const parser_state &state, const token *i1, const token *i2, std::vector<expression_ptr> *res)
 {
 	ASSERT_LE(i1, i2);
-	int depth = 0;
-	const token *begin = i1;
-	for(const token *t = i1; t != i2; ++t) {
-		if(is_opener(t)) {
-			++depth;
-		} else if(is_closer(t)) {
-			--depth;
-		} else if(t->type == TOKEN_COMMA && depth == 0) {
-			res->push_back(parse_and_optimize(state, begin, t));
-			begin = t + 1;
-		}
-	}
-	if(begin != i2) {
-		res->push_back(parse_and_optimize(state, begin, i2));
+	for(const auto &range : split_args(i1, i2)) {
+		res->push_back(parse_and_optimize(state, range.first, range.second));
 	}
 }
 } // namespace parser

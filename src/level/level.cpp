@@ -18,6 +18,7 @@
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
 #include "level/level_files.hpp"
+#include "level/rect_cells.hpp"
 #include "object_functions/debug_functions.hpp"
 #include "object_functions/scenery_functions.hpp"
 #include "objects/frame.hpp"
@@ -1203,47 +1204,26 @@ std::pair<level::tile_iterator, level::tile_iterator> level::tiles_at(int x, int
 
 void level::get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string> &tiles) const
 {
-	if(x2 < x1) {
-		std::swap(x1, x2);
-	}
-	if(y2 < y1) {
-		std::swap(y1, y2);
-	}
 	const auto layer = tile_maps_.find(zorder);
 	if(layer == tile_maps_.end()) {
 		tiles.push_back(std::string());
 		return;
 	}
-	x1 = level_solid_map::round_down_to_cell(x1);
-	y1 = level_solid_map::round_down_to_cell(y1);
-	x2 = level_solid_map::round_down_to_cell(x2) + 32;
-	y2 = level_solid_map::round_down_to_cell(y2) + 32;
-	for(int x = x1; x < x2; x += 32) {
-		for(int y = y1; y < y2; y += 32) {
-			const char *id = layer->second.get_tile_from_pixel_pos(x, y);
-			tiles.push_back(id ? id : "");
-		}
-	}
+	rect_cells::for_each(rect_cells::square_tiles(x1, y1, x2, y2), [&](int x, int y) {
+		const char *id = layer->second.get_tile_from_pixel_pos(x, y);
+		tiles.push_back(id ? id : "");
+	});
 }
 
 void level::get_hex_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string> &tiles) const
 {
-	if(x2 < x1) {
-		std::swap(x1, x2);
-	}
-	if(y2 < y1) {
-		std::swap(y1, y2);
-	}
 	const auto layer = hex_maps_.find(zorder);
 	if(layer == hex_maps_.end()) {
 		tiles.push_back(std::string());
 		return;
 	}
-	for(int x = x1; x <= x2; x += HEX_EDIT_STEP) {
-		for(int y = y1; y <= y2; y += HEX_EDIT_STEP) {
-			tiles.push_back(layer->second->get_tile_code_from_pixel_pos(x, y));
-		}
-	}
+	rect_cells::for_each(rect_cells::hex_cells(x1, y1, x2, y2),
+	                     [&](int x, int y) { tiles.push_back(layer->second->get_tile_code_from_pixel_pos(x, y)); });
 }
 
 void level::get_all_hex_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>> &tiles) const

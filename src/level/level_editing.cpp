@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "level/level.hpp"
+#include "level/rect_cells.hpp"
 
 namespace
 {
@@ -11,23 +12,19 @@ bool tile_holds(const level_tile &t, int x, int y)
 	return x >= t.x && x < t.x + w && y >= t.y && y < t.y + h;
 }
 
-// Hands the ids to the cells from (x1, y1) up to but excluding (x_end,
-// y_end), column by column, the last id repeating once the list runs out;
-// whether any cell changed.
+// Hands the ids to the cells of the walk, the last id repeating once the list
+// runs out; whether any cell changed.
 template <typename SetCell>
-bool paint_cells(int x1, int y1, int x_end, int y_end, int step, const std::vector<std::string> &tiles,
-                 SetCell set_cell)
+bool paint_cells(const rect_cells::walk &cells, const std::vector<std::string> &tiles, SetCell set_cell)
 {
 	bool changed = false;
 	size_t i = 0;
-	for(int x = x1; x < x_end; x += step) {
-		for(int y = y1; y < y_end; y += step) {
-			changed = set_cell(x, y, tiles[i]) || changed;
-			if(i + 1 < tiles.size()) {
-				++i;
-			}
+	rect_cells::for_each(cells, [&](int x, int y) {
+		changed = set_cell(x, y, tiles[i]) || changed;
+		if(i + 1 < tiles.size()) {
+			++i;
 		}
-	}
+	});
 	return changed;
 }
 } // namespace
@@ -37,20 +34,9 @@ bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, con
 	if(tiles.empty()) {
 		return false;
 	}
-	if(x2 < x1) {
-		std::swap(x1, x2);
-	}
-	if(y2 < y1) {
-		std::swap(y1, y2);
-	}
-	x1 = level_solid_map::round_down_to_cell(x1);
-	y1 = level_solid_map::round_down_to_cell(y1);
-	x2 = level_solid_map::round_down_to_cell(x2) + 32;
-	y2 = level_solid_map::round_down_to_cell(y2) + 32;
-
 	tile_map &layer = tile_maps_[zorder];
 	layer.set_zorder(zorder);
-	return paint_cells(x1, y1, x2, y2, 32, tiles,
+	return paint_cells(rect_cells::square_tiles(x1, y1, x2, y2), tiles,
 	                   [&layer](int x, int y, const std::string &tile) { return layer.set_tile(x, y, tile); });
 }
 
@@ -75,20 +61,12 @@ bool level::add_hex_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
 	if(tiles.empty()) {
 		return false;
 	}
-	if(x2 < x1) {
-		std::swap(x1, x2);
-	}
-	if(y2 < y1) {
-		std::swap(y1, y2);
-	}
 	hex_layer_ptr &layer = hex_maps_[zorder];
 	if(!layer) {
 		layer = make_hex_layer(nullptr);
 	}
 	layer->set_zorder(zorder);
-	// The positions get_hex_tile_rect reads, in the same order: the larger
-	// corners included.
-	return paint_cells(x1, y1, x2 + 1, y2 + 1, HEX_EDIT_STEP, tiles,
+	return paint_cells(rect_cells::hex_cells(x1, y1, x2, y2), tiles,
 	                   [&layer](int x, int y, const std::string &tile) { return layer->set_tile(x, y, tile); });
 }
 
