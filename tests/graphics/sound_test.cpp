@@ -15,6 +15,7 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "graphics/sound.hpp"
+#include "support/sound_module.hpp"
 #include "support/system_tools.hpp"
 #include "support/wav_file.hpp"
 #include "values/json_parser.hpp"
@@ -28,26 +29,14 @@ class SoundTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		preferences::set_no_sound(false);
-		preferences::set_no_music(false);
 		const std::string base = dir_.path() + "/";
-		std::filesystem::create_directories(base + "sounds");
-		std::filesystem::create_directories(base + "music");
+		test_support::prepare_sound_folders(base);
 		write_wav(base + "sounds/beep.wav", 200);
 		write_wav(base + "sounds/long.wav", 5000);
 		write_wav(base + "music/a.wav", 5000);
 		write_wav(base + "music/b.wav", 5000);
 		write_wav(base + "music/tune.wav", 150);
-		module::module_record record = module::core_module();
-		record.name = record.pretty_name = record.abbreviation = "soundtest";
-		record.base_path[0] = base;
-		module::loaded_modules().assign(1, module::core_module());
-		module::loaded_modules().insert(module::loaded_modules().begin(), record);
-		sound::set_sound_volume(1.0f);
-		sound::set_music_volume(1.0f);
-		sound::sound_init();
-		ASSERT_TRUE(sound::sound_ok());
+		test_support::start_sound_module(base, "soundtest");
 	}
 	void TearDown() override
 	{

@@ -28,11 +28,7 @@ protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
-		graphical_font::init(json::parse(
-		    "{font: [{id: 'default', texture: 'font_sheet.png', chars: [{chars: 'A', rect: [0, 0, 7, 9]}]}]}",
-		    json::JSON_PARSE_PLAIN));
-		file("data/objects/sign.cfg", "{id: 'sign', hidden_in_game: true, animation: [{id: 'normal', image: "
-		                              "'frames/sheet.png', rect: [0, 16, 15, 31]}]}");
+		sign_with_default_font();
 		current_level_hook() = [this] { return static_cast<level_view *>(&lvl_); };
 		obj_.reset(new custom_object("sign", 160, 120, true));
 		// Placed once, so that every later frame draws; no flash of an

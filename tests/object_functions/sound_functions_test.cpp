@@ -16,6 +16,7 @@
 #include "core/random.hpp"
 #include "graphics/sound.hpp"
 #include "object_function_test_support.hpp"
+#include "support/sound_module.hpp"
 #include "support/system_tools.hpp"
 #include "support/wav_file.hpp"
 
@@ -41,26 +42,14 @@ protected:
 	void SetUp() override
 	{
 		ObjectScript::SetUp();
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		preferences::set_no_sound(false);
-		preferences::set_no_music(false);
 		const std::string base = dir_.path() + "/";
-		std::filesystem::create_directories(base + "sounds");
-		std::filesystem::create_directories(base + "music");
+		test_support::prepare_sound_folders(base);
 		for(const char *name : {"a.wav", "b.wav", "c.wav"}) {
 			test_support::write_wav(base + "sounds/" + name, 3000);
 		}
 		test_support::write_wav(base + "music/theme.wav", 5000);
 		test_support::write_wav(base + "music/jingle.wav", 150);
-		module::module_record record = module::core_module();
-		record.name = record.pretty_name = record.abbreviation = "soundfunctions";
-		record.base_path[0] = base;
-		module::loaded_modules().assign(1, module::core_module());
-		module::loaded_modules().insert(module::loaded_modules().begin(), record);
-		sound::set_sound_volume(1.0f);
-		sound::set_music_volume(1.0f);
-		sound::sound_init();
-		GTEST_ASSERT_TRUE(sound::sound_ok());
+		test_support::start_sound_module(base, "soundfunctions");
 		sound::load_music_index();
 		for(const char *name : {"a.wav", "b.wav", "c.wav"}) {
 			sound::preload_sound(name);

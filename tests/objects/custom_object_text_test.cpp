@@ -23,12 +23,7 @@ protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
-		graphical_font::init(json::parse(
-		    "{font: [{id: 'default', texture: 'font_sheet.png', chars: [{chars: 'A', rect: [0, 0, 7, 9]}]}]}",
-		    json::JSON_PARSE_PLAIN));
-		// Hidden, so that only the text shows; its frame is 32 x 32.
-		file("data/objects/sign.cfg", "{id: 'sign', hidden_in_game: true, animation: [{id: 'normal', image: "
-		                              "'frames/sheet.png', rect: [0, 16, 15, 31]}]}");
+		sign_with_default_font();
 	}
 
 	static custom_object_ptr make(int x = 40, int y = 40)

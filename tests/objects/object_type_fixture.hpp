@@ -12,10 +12,12 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "graphics/bitmap_font.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "objects/custom_object_type.hpp"
 #include "support/failure_message.hpp"
+#include "values/json_parser.hpp"
 
 namespace object_type_fixture
 {
@@ -53,6 +55,18 @@ protected:
 	{
 		file(path, "{id: '" + id + "', animation: [" + object_type_fixture::STAND + "]" + (keys.empty() ? "" : ", ") +
 		               keys + "}");
+	}
+
+	// The font "default" with the solid red glyph "A" of font_sheet.png (8 x
+	// 10 image pixels) and the hidden type "sign" (a 32 x 32 frame), so that
+	// only an object's text shows.
+	void sign_with_default_font()
+	{
+		graphical_font::init(json::parse(
+		    "{font: [{id: 'default', texture: 'font_sheet.png', chars: [{chars: 'A', rect: [0, 0, 7, 9]}]}]}",
+		    json::JSON_PARSE_PLAIN));
+		file("data/objects/sign.cfg", "{id: 'sign', hidden_in_game: true, animation: [{id: 'normal', image: "
+		                              "'frames/sheet.png', rect: [0, 16, 15, 31]}]}");
 	}
 
 	scoped_image_dir images_;
