@@ -84,15 +84,18 @@ public:
 	typedef uintptr_t serialized_address;
 
 	// Scalars keep the whole payload defined, so that copying it as one
-	// 64-bit word never reads indeterminate bytes.
+	// 64-bit word never reads indeterminate bytes. An int is written as that
+	// one word too (its zero-extended bits: the int member is the low half on
+	// this little-endian layout): a 32-bit store over a 64-bit one cannot be
+	// forwarded to the 64-bit load of the next copy, which then waits for
+	// the stores to reach the cache, a stall in every loop making ints.
 	variant() : type_(VARIANT_TYPE_NULL), decimal_value_(0) {}
-	variant(int n) : type_(VARIANT_TYPE_INT), decimal_value_(0) { int_value_ = n; }
+	variant(int n) : type_(VARIANT_TYPE_INT), decimal_value_(int64_t(uint32_t(n))) {}
 	variant(decimal d) : type_(VARIANT_TYPE_DECIMAL), decimal_value_(d.value()) {}
 	// Only a real bool: pointers and other scalars must not turn into one.
 	template <typename T, typename std::enable_if<std::is_same<T, bool>::value, int>::type = 0>
-	variant(T b) : type_(VARIANT_TYPE_BOOL), decimal_value_(0)
+	variant(T b) : type_(VARIANT_TYPE_BOOL), decimal_value_(b ? 1 : 0)
 	{
-		int_value_ = b ? 1 : 0;
 	}
 	static variant from_bool(bool b) { return variant(b); }
 
@@ -378,6 +381,7 @@ private:
 void stream_value(std::ostream &s, const variant &v);
 
 static_assert(sizeof(int) == 4, "the int kind is 32 bits");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "an int payload is the low half of the 64-bit word");
 static_assert(sizeof(void *) != 8 || sizeof(variant) <= 16, "a value is a kind and an eight-byte payload");
 
 inline bool std::less<::variant>::operator()(const ::variant &a, const ::variant &b) const

@@ -281,7 +281,8 @@ variant &variant::operator+=(variant v)
 {
 	// sum over ints.
 	if(type_ == VARIANT_TYPE_INT && v.type_ == VARIANT_TYPE_INT) {
-		int_value_ = wrap(uint32_t(int_value_) + uint32_t(v.int_value_));
+		// The whole word, as the int constructor writes it.
+		decimal_value_ = int64_t(uint32_t(int_value_) + uint32_t(v.int_value_));
 		return *this;
 	}
 	// v holds its own share, so a record both operands show has two holders
