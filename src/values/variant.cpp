@@ -311,29 +311,39 @@ void variant::add_ref()
 	}
 }
 
+void variant::destroy_record(TYPE type, void *record)
+{
+	switch(type) {
+	case VARIANT_TYPE_LIST: {
+		auto *list = static_cast<variant_list *>(record);
+		variant_list *parent = list->parent;
+		delete list;
+		release_list(parent);
+		break;
+	}
+	case VARIANT_TYPE_STRING:
+		destroy_string_record(static_cast<variant_string *>(record));
+		break;
+	case VARIANT_TYPE_MAP:
+		delete static_cast<variant_map *>(record);
+		break;
+	default:
+		delete static_cast<variant_fn *>(record);
+		break;
+	}
+}
+
 void variant::release_record(TYPE type, void *record)
 {
+	if(counted_plainly(type)) {
+		if(--*static_cast<int *>(record) == 0) {
+			destroy_record(type, record);
+		}
+		return;
+	}
 	switch(type) {
 	case VARIANT_TYPE_CALLABLE:
 		static_cast<game_logic::formula_callable *>(record)->release();
-		break;
-	case VARIANT_TYPE_LIST:
-		release_list(static_cast<variant_list *>(record));
-		break;
-	case VARIANT_TYPE_STRING:
-		if(--static_cast<variant_string *>(record)->refcount == 0) {
-			destroy_string_record(static_cast<variant_string *>(record));
-		}
-		break;
-	case VARIANT_TYPE_MAP:
-		if(--static_cast<variant_map *>(record)->refcount == 0) {
-			delete static_cast<variant_map *>(record);
-		}
-		break;
-	case VARIANT_TYPE_FUNCTION:
-		if(--static_cast<variant_fn *>(record)->refcount == 0) {
-			delete static_cast<variant_fn *>(record);
-		}
 		break;
 	case VARIANT_TYPE_DELAYED:
 		if(--static_cast<variant_delayed *>(record)->refcount == 0) {

@@ -130,7 +130,11 @@ public:
 	variant(const variant &v) : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
-			add_ref();
+			if(counted_plainly(type_)) {
+				++*shared_count();
+			} else {
+				add_ref();
+			}
 		}
 	}
 	variant(variant &&v) noexcept : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
@@ -173,7 +177,11 @@ public:
 	~variant()
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
-			release();
+			if(!counted_plainly(type_)) {
+				release();
+			} else if(--*shared_count() == 0) {
+				destroy_record(type_, record_);
+			}
 		}
 	}
 
@@ -347,6 +355,16 @@ private:
 	void move_counted(variant &v) noexcept;
 	// Drops a share of a counted payload without touching the registries.
 	static void release_record(TYPE type, void *record);
+	// Lists, strings, maps and function values: a record whose share count
+	// is its first member (values/variant_records.hpp) and which no registry
+	// knows, so a share is taken or given back inline.
+	static bool counted_plainly(TYPE type)
+	{
+		return unsigned(type - VARIANT_TYPE_LIST) <= unsigned(VARIANT_TYPE_FUNCTION - VARIANT_TYPE_LIST);
+	}
+	int *shared_count() const { return static_cast<int *>(record_); }
+	// Frees such a record once its last share is gone.
+	static void destroy_record(TYPE type, void *record);
 
 	// The kind is a 32-bit number of TYPE.
 	TYPE type_;

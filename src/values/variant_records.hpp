@@ -2,16 +2,22 @@
 // The shared records behind the counted kinds of `variant`. Private to the
 // value units; everything else goes through variant's own interface.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
+// Every record but the delayed one starts with its share count (see
+// variant::shared_count), so copying and destroying a value adjust it
+// without asking the kind first.
 struct variant_list : memory_pool::pooled {
+	int refcount = 0;
 	variant::debug_info info;
 	// Empty for a slice, which views its parent's storage. Short lists, the
 	// most common kind, keep their elements in the value pool.
@@ -20,7 +26,6 @@ struct variant_list : memory_pool::pooled {
 	// `elements` directly, so slices look like ordinary lists.
 	variant *begin = nullptr;
 	variant *end = nullptr;
-	int refcount = 0;
 	// Counted: a slice keeps the list whose storage it views alive.
 	variant_list *parent = nullptr;
 
@@ -38,12 +43,12 @@ struct variant_string : memory_pool::pooled {
 	// The text is built in place: the reader makes most strings this way.
 	variant_string(const char *first, const char *last) : str(first, last) {}
 
-	variant::debug_info info;
-	std::string str;
 	int refcount = 0;
 	// Whether this is a variant_translated_string. Few strings are
 	// translated, so the others keep to one cache line.
 	bool translated = false;
+	variant::debug_info info;
+	std::string str;
 
 	// The text as written before translation; null when not translated.
 	const std::string *untranslated() const;
@@ -69,19 +74,19 @@ inline void destroy_string_record(variant_string *r)
 }
 
 struct variant_map : memory_pool::pooled {
+	int refcount = 0;
 	variant::debug_info info;
 	variant_map_type elements;
-	int refcount = 0;
 };
 
 struct variant_fn : memory_pool::pooled {
+	int refcount = 0;
 	std::vector<std::string> arg_names;
 	game_logic::const_formula_ptr body;
 	game_logic::const_formula_callable_ptr closure;
 	// Defaults of the trailing arguments.
 	std::vector<variant> default_args;
 	int base_slot = 0;
-	int refcount = 0;
 };
 
 struct variant_delayed : memory_pool::pooled {
@@ -93,6 +98,12 @@ struct variant_delayed : memory_pool::pooled {
 };
 
 static_assert(sizeof(variant_string) <= 64, "a string record fits one cache line");
+// The share count is where variant::shared_count looks for it.
+static_assert(std::is_standard_layout<variant_list>::value && offsetof(variant_list, refcount) == 0 &&
+                  std::is_standard_layout<variant_string>::value && offsetof(variant_string, refcount) == 0 &&
+                  std::is_standard_layout<variant_map>::value && offsetof(variant_map, refcount) == 0 &&
+                  std::is_standard_layout<variant_fn>::value && offsetof(variant_fn, refcount) == 0,
+              "a counted record starts with its share count");
 static_assert(alignof(variant_list) <= memory_pool::BLOCK_ALIGNMENT &&
                   alignof(variant_string) <= memory_pool::BLOCK_ALIGNMENT &&
                   alignof(variant_map) <= memory_pool::BLOCK_ALIGNMENT &&
