@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -241,6 +242,18 @@ public:
 	template <typename M> iterator insert_or_assign(const_iterator, const variant &key, M &&value)
 	{
 		return insert_or_assign(key, std::forward<M>(value)).first;
+	}
+
+	// insert_or_assign taking the value. A key beyond the last one, the
+	// usual case while a map is built in key order, goes in inline.
+	void assign_entry(const variant &key, variant &&value)
+	{
+		if(tree_ == nullptr && size_ != capacity_ && (size_ == 0 || key_compare()(entries_[size_ - 1].first, key))) {
+			new(entries_ + size_) value_type(key, std::move(value));
+			++size_;
+			return;
+		}
+		insert_or_assign(key, std::move(value));
 	}
 
 	iterator erase(const_iterator at);

@@ -669,7 +669,7 @@ bool variant::add_entry_in_place(const variant &key, variant &value)
 	   uint64_t(map_->elements.size()) + 1 > preferences::max_value_size()) {
 		return false;
 	}
-	map_->elements.insert_or_assign(key, std::move(value));
+	map_->elements.assign_entry(key, std::move(value));
 	map_->info = debug_info();
 	return true;
 }
