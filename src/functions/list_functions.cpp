@@ -55,12 +55,9 @@ private:
 		const int64_t length = (finish - start + step - 1) / step;
 		ASSERT_MSG(length <= MAX_RANGE_LENGTH, "range would hold ", length, " elements; at most ", MAX_RANGE_LENGTH,
 		           " are allowed");
-		variant *values = nullptr;
-		variant result = new_filled_list(size_t(length), &values);
-		for(int64_t i = 0; i != length; ++i) {
-			values[descending ? length - 1 - i : i] = variant(int(start + i * step));
-		}
-		return result;
+		// Element j of a descending range is element length - 1 - j of the ascending one.
+		return descending ? new_int_sequence(start + (length - 1) * step, -step, size_t(length))
+		                  : new_int_sequence(start, step, size_t(length));
 	}
 };
 

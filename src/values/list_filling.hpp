@@ -4,6 +4,7 @@
 // move them out of.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "values/variant.hpp"
 
@@ -12,3 +13,7 @@
 // no other holder. The pointer is valid while the list lives and is not
 // appended to.
 variant new_filled_list(std::size_t size, variant **elements);
+
+// The list [first, first + step, ...] of `size` ints, each made in place (the
+// int of each 64-bit term, wrapped).
+variant new_int_sequence(int64_t first, int64_t step, std::size_t size);
