@@ -197,8 +197,18 @@ template <typename Visit>
 void for_each_element(const variant &list, const formula_callable &variables, const expression_ptr &expr, int own_slot,
                       Visit visit)
 {
-	const int n = list.num_elements();
 	boost::intrusive_ptr<map_callable> scope(new map_callable(variables, own_slot));
+	if(list.is_list()) {
+		// The list's share keeps its storage, which appends never move.
+		const auto range = list.element_range();
+		int i = 0;
+		for(const variant *element = range.first; element != range.second; ++element, ++i) {
+			scope->set(*element, i);
+			visit(*element, expr->evaluate(*scope));
+		}
+		return;
+	}
+	const int n = list.num_elements();
 	for(int i = 0; i != n; ++i) {
 		const variant &element = list[i];
 		scope->set(element, i);
@@ -400,6 +410,15 @@ private:
 		const expression_ptr &step = args()[1];
 		// The scope holds the running value; «a + x» extends it in place.
 		if(step->adds_to("a", own_slot())) {
+			if(list.is_list()) {
+				// The list's share keeps its storage, which appends never move.
+				const auto range = list.element_range();
+				for(const variant *element = range.first + 1; element != range.second; ++element) {
+					b = *element;
+					step->evaluate_into(*scope, a);
+				}
+				return a;
+			}
 			for(int i = 1; i != n; ++i) {
 				b = list[i];
 				step->evaluate_into(*scope, a);
@@ -427,7 +446,13 @@ private:
 		variant sum = args().size() == 2 ? args()[1]->evaluate(variables) : variant(0);
 		const int n = list.num_elements();
 		for(int i = 0; i != n; ++i) {
-			sum += list[i];
+			const variant &element = list[i];
+			// Ints, the usual sum, wrap as += does, without its call.
+			if(sum.is_int() && element.is_int()) {
+				sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element.int_payload())));
+			} else {
+				sum += element;
+			}
 		}
 		return sum;
 	}
