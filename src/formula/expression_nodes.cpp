@@ -201,10 +201,32 @@ variant dot_expression::evaluate_with_member(const formula_callable &variables, 
 	return right_->evaluate_with_member(*left.as_callable(), id);
 }
 
+namespace
+{
+int slot_read_by(const expression_ptr &node)
+{
+	const auto *slot_read = dynamic_cast<const slot_identifier_expression *>(node.get());
+	return slot_read ? slot_read->slot() : -1;
+}
+} // namespace
+
+square_bracket_expression::square_bracket_expression(const expression_ptr &left, const expression_ptr &key)
+    : formula_expression("_sqbr"), left_(left), key_(key), left_slot_(slot_read_by(left)), key_slot_(slot_read_by(key))
+{
+}
+
 variant square_bracket_expression::execute(const formula_callable &variables) const
 {
-	const variant left = left_->evaluate(variables);
-	const variant key = key_->evaluate(variables);
+	const variant left = left_slot_ >= 0 ? read_slot(variables, left_slot_) : left_->evaluate(variables);
+	const variant key = key_slot_ >= 0 ? read_slot(variables, key_slot_) : key_->evaluate(variables);
+	if(left.is_map()) {
+		return left[key];
+	}
+	return index_other(left, key);
+}
+
+variant square_bracket_expression::index_other(const variant &left, const variant &key) const
+{
 	if(left.is_callable()) {
 		if(!key.is_string()) {
 			key.throw_type_error(variant::VARIANT_TYPE_STRING);
@@ -215,7 +237,7 @@ variant square_bracket_expression::execute(const formula_callable &variables) co
 		}
 		return obj->get_value(key.as_string());
 	}
-	if(left.is_list() || left.is_map()) {
+	if(left.is_list()) {
 		return left[key];
 	}
 	std::cerr << "STACK TRACE FOR ERROR:\n" << get_call_stack() << "\n" << current_formula_message();

@@ -116,15 +116,17 @@ private:
 class square_bracket_expression : public formula_expression
 {
 public:
-	square_bracket_expression(const expression_ptr &left, const expression_ptr &key)
-	    : formula_expression("_sqbr"), left_(left), key_(key)
-	{
-	}
+	square_bracket_expression(const expression_ptr &left, const expression_ptr &key);
 	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
 
 private:
 	variant execute(const formula_callable &variables) const override;
+	// Objects, lists and errors.
+	variant index_other(const variant &left, const variant &key) const;
 	expression_ptr left_, key_;
+	// The slots when the operands are slot reads («m[value]» in a loop),
+	// read here directly; -1 otherwise.
+	int left_slot_, key_slot_;
 };
 
 class slice_square_bracket_expression : public formula_expression
