@@ -220,6 +220,12 @@ variant square_bracket_expression::execute(const formula_callable &variables) co
 	const variant left = left_slot_ >= 0 ? read_slot(variables, left_slot_) : left_->evaluate(variables);
 	const variant key = key_slot_ >= 0 ? read_slot(variables, key_slot_) : key_->evaluate(variables);
 	if(left.is_map()) {
+		// Copied out at once: the lookup need not keep the map alive for a
+		// reference, as operator[] does. A missing key still goes through
+		// operator[], which remembers it for the error naming it.
+		if(const variant *found = left.get_attr_ptr(key)) {
+			return *found;
+		}
 		return left[key];
 	}
 	return index_other(left, key);
@@ -421,7 +427,7 @@ const integer_form *right_constant_form(int op)
 {
 	static const integer_form forms[] = {
 	    {OP_NEQ, "_ne"},  {OP_LTE, "_le"}, {OP_GTE, "_ge"}, {OP_ADD, "_add"}, {OP_SUB, "_sub"},
-	    {OP_DIV, "_div"}, {OP_LT, "_lt"},  {OP_EQ, "_eq"},  {OP_GT, "_gt"},
+	    {OP_DIV, "_div"}, {OP_LT, "_lt"},  {OP_EQ, "_eq"},  {OP_GT, "_gt"},   {OP_MUL, "_mul"},
 	};
 	for(const integer_form &f : forms) {
 		if(f.op == op) {
@@ -451,10 +457,10 @@ expression_ptr operator_expression::optimize() const
 	if(left_->evaluates_to_constant(c) && c.is_int()) {
 		// The operands swap places; both operations commute.
 		if(op_ == OP_MUL) {
-			return new integer_operator_expression("_mul", op_, right_, c.as_int());
+			return new integer_operator_expression("_mul", op_, right_, c.as_int(), false);
 		}
 		if(op_ == OP_ADD) {
-			return new integer_operator_expression("_add", op_, right_, c.as_int());
+			return new integer_operator_expression("_add", op_, right_, c.as_int(), false);
 		}
 	}
 	return expression_ptr();
@@ -479,8 +485,9 @@ variant or_operator_expression::execute(const formula_callable &variables) const
 }
 
 integer_operator_expression::integer_operator_expression(const char *name, int op, const expression_ptr &operand,
-                                                         int constant)
-    : formula_expression(name), op_(op), operand_(operand), constant_(constant), operand_slot_(-1)
+                                                         int constant, bool operand_on_left)
+    : formula_expression(name), op_(op), operand_(operand), constant_(constant), operand_slot_(-1),
+      operand_on_left_(operand_on_left)
 {
 	if(const auto *slot_read = dynamic_cast<const slot_identifier_expression *>(operand.get())) {
 		operand_slot_ = slot_read->slot();
@@ -490,7 +497,9 @@ integer_operator_expression::integer_operator_expression(const char *name, int o
 variant integer_operator_expression::execute(const formula_callable &variables) const
 {
 	const variant operand = operand_slot_ >= 0 ? read_slot(variables, operand_slot_) : operand_->evaluate(variables);
-	if(operand.is_decimal()) {
+	// «list * constant» repeats the list, and the general operator decides
+	// what other kinds make of it.
+	if(operand.is_decimal() || (op_ == OP_MUL && operand_on_left_ && !operand.is_int())) {
 		return apply_operator(op_, operand, variant(constant_));
 	}
 	const int64_t a = operand.as_int();
@@ -541,6 +550,11 @@ variant map_expression::execute(const formula_callable &variables) const
 	return variant(std::move(result));
 }
 
+map_expression::map_expression(const expression_list &items)
+    : formula_expression("_map"), items_(items), key_slot_(items.size() == 2 ? slot_read_by(items[0]) : -1)
+{
+}
+
 void map_expression::execute_added_to(const formula_callable &variables, variant &acc) const
 {
 	if(items_.size() != 2) {
@@ -548,7 +562,7 @@ void map_expression::execute_added_to(const formula_callable &variables, variant
 		return;
 	}
 	fail_if_static_context();
-	variant key = items_[0]->evaluate(variables);
+	variant key = key_slot_ >= 0 ? read_slot(variables, key_slot_) : items_[0]->evaluate(variables);
 	variant value = items_[1]->evaluate(variables);
 	// Evaluated first: an entry that keeps a share of acc stops the edit.
 	if(!acc.add_entry_in_place(key, value)) {

@@ -234,7 +234,8 @@ private:
 class integer_operator_expression : public formula_expression
 {
 public:
-	integer_operator_expression(const char *name, int op, const expression_ptr &operand, int constant);
+	integer_operator_expression(const char *name, int op, const expression_ptr &operand, int constant,
+	                            bool operand_on_left = true);
 
 private:
 	variant execute(const formula_callable &variables) const override;
@@ -244,6 +245,8 @@ private:
 	// The slot when the operand is a slot read («n - 1» in a function
 	// body), read here directly; -1 otherwise.
 	int operand_slot_;
+	// «operand op constant», not «constant op operand».
+	bool operand_on_left_;
 };
 
 class list_expression : public formula_expression
@@ -260,13 +263,16 @@ private:
 class map_expression : public formula_expression
 {
 public:
-	explicit map_expression(const expression_list &items) : formula_expression("_map"), items_(items) {}
+	explicit map_expression(const expression_list &items);
 
 private:
 	variant execute(const formula_callable &variables) const override;
 	// One entry goes into acc's record directly when acc may change in place.
 	void execute_added_to(const formula_callable &variables, variant &acc) const override;
 	expression_list items_;
+	// The slot when the map has one entry whose key is a slot read
+	// («{(b): ...}» in a fold), read here directly; -1 otherwise.
+	int key_slot_;
 };
 
 // The names of the core built-ins and of the symbol table's functions. The
