@@ -444,15 +444,25 @@ private:
 	{
 		const variant list = args()[0]->evaluate(variables);
 		variant sum = args().size() == 2 ? args()[1]->evaluate(variables) : variant(0);
-		const int n = list.num_elements();
-		for(int i = 0; i != n; ++i) {
-			const variant &element = list[i];
+		const auto add = [&sum](const variant &element) {
 			// Ints, the usual sum, wrap as += does, without its call.
 			if(sum.is_int() && element.is_int()) {
 				sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element.int_payload())));
 			} else {
 				sum += element;
 			}
+		};
+		if(list.is_list()) {
+			// The list's share keeps its storage, which appends never move.
+			const auto range = list.element_range();
+			for(const variant *element = range.first; element != range.second; ++element) {
+				add(*element);
+			}
+			return sum;
+		}
+		const int n = list.num_elements();
+		for(int i = 0; i != n; ++i) {
+			add(list[i]);
 		}
 		return sum;
 	}
