@@ -28,8 +28,8 @@ const std::vector<std::string> &fold_scope_names()
 map_callable::map_callable(const formula_callable &enclosing, int own_slot)
     : enclosing_(&enclosing), own_slot_(own_slot), own_{variant(), variant(0)}
 {
-	if(own_slot == 0) {
-		set_direct_slots(&own_);
+	if(own_slot >= 0) {
+		set_direct_slots(&own_, own_slot, &enclosing);
 	}
 }
 
@@ -90,8 +90,8 @@ variant transform_callable::get_value_by_slot(int slot) const
 fold_callable::fold_callable(const formula_callable &enclosing, int own_slot)
     : enclosing_(&enclosing), own_slot_(own_slot), own_(2)
 {
-	if(own_slot == 0) {
-		set_direct_slots(&own_);
+	if(own_slot >= 0) {
+		set_direct_slots(&own_, own_slot, &enclosing);
 	}
 }
 

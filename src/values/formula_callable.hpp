@@ -70,16 +70,29 @@ public:
 	// The default fails an assertion: this callable has no slots.
 	virtual variant get_value_by_slot(int slot) const;
 
-	// Null, or the values that get_value_by_slot(i) answers for every i
-	// below their count (read_slot reads them without a virtual call).
+	// Null, or the values that get_value_by_slot(direct_base() + i) answers
+	// for every i below their count (read_slot reads them without a virtual
+	// call).
 	const std::vector<variant> *direct_slots() const { return direct_slots_; }
+	int direct_base() const { return direct_base_; }
+	// Null, or a callable answering every slot below direct_base() as this
+	// one does: a scope's enclosing callable, where read_slot goes on.
+	const formula_callable *lower_slots() const { return lower_slots_; }
 
 protected:
-	void set_direct_slots(const std::vector<variant> *slots) { direct_slots_ = slots; }
+	// `lower` must outlive this callable's use of it.
+	void set_direct_slots(const std::vector<variant> *slots, int base = 0, const formula_callable *lower = nullptr)
+	{
+		direct_slots_ = slots;
+		direct_base_ = base;
+		lower_slots_ = lower;
+	}
 
 private:
 	bool answers_self_;
+	int direct_base_ = 0;
 	const std::vector<variant> *direct_slots_ = nullptr;
+	const formula_callable *lower_slots_ = nullptr;
 };
 
 typedef boost::intrusive_ptr<formula_callable> formula_callable_ptr;

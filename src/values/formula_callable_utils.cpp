@@ -106,4 +106,16 @@ variant slot_formula_callable::get_value(const std::string &key) const
 	}
 	return fallback_->get_value(key);
 }
+variant read_lower_slot(const formula_callable &variables, int slot)
+{
+	const formula_callable *scope = &variables;
+	while(slot < scope->direct_base() && scope->lower_slots() != nullptr) {
+		scope = scope->lower_slots();
+		const std::vector<variant> *direct = scope->direct_slots();
+		if(direct != nullptr && static_cast<unsigned>(slot - scope->direct_base()) < direct->size()) {
+			return (*direct)[slot - scope->direct_base()];
+		}
+	}
+	return scope->get_value_by_slot(slot);
+}
 } // namespace game_logic

@@ -118,7 +118,7 @@ public:
 	void set_base_slot(int base)
 	{
 		base_slot_ = base;
-		set_direct_slots(base == 0 ? &values_ : nullptr);
+		set_direct_slots(&values_, base);
 	}
 	void reserve(size_t n) { values_.reserve(n); }
 	void add(const variant &value) { values_.push_back(value); }
@@ -148,14 +148,18 @@ private:
 
 typedef boost::intrusive_ptr<slot_formula_callable> slot_formula_callable_ptr;
 
-// variables.get_value_by_slot(slot), without the virtual call where the
-// callable shows its slots directly.
+// The rest of read_slot: the scopes lower slots are handed on to, then the
+// virtual call.
+variant read_lower_slot(const formula_callable &variables, int slot);
+
+// variables.get_value_by_slot(slot), without a virtual call where the
+// callable, or the scope it hands lower slots on to, shows them directly.
 inline variant read_slot(const formula_callable &variables, int slot)
 {
 	const std::vector<variant> *direct = variables.direct_slots();
-	if(direct != nullptr && static_cast<unsigned>(slot) < direct->size()) {
-		return (*direct)[slot];
+	if(direct != nullptr && static_cast<unsigned>(slot - variables.direct_base()) < direct->size()) {
+		return (*direct)[slot - variables.direct_base()];
 	}
-	return variables.get_value_by_slot(slot);
+	return read_lower_slot(variables, slot);
 }
 } // namespace game_logic
