@@ -21,6 +21,8 @@ void where_variables::reset(const formula_callable *enclosing)
 {
 	enclosing_ = callable_ref(enclosing);
 	cache_.clear();
+	computed_ = 0;
+	set_direct_slots(nullptr);
 }
 
 variant where_variables::get_value(const std::string &key) const
@@ -53,6 +55,10 @@ variant where_variables::get_value_by_slot(int slot) const
 	variant value = info_->entries[i]->evaluate(*enclosing_);
 	if(cache_.size() < i + 1) {
 		cache_.resize(i + 1);
+	}
+	if(!value.is_null() && ++computed_ == info_->entries.size()) {
+		// Every name is known: slot reads need not call in any more.
+		const_cast<where_variables *>(this)->set_direct_slots(&cache_, info_->base_slot, enclosing_.get());
 	}
 	cache_[i] = value;
 	return value;

@@ -50,7 +50,10 @@ public:
 private:
 	callable_ref enclosing_;
 	boost::intrusive_ptr<const where_variables_info> info_;
+	// Null where a name is not computed yet (or computed as null: it is
+	// computed again). Once none is null, slot reads see it directly.
 	mutable std::vector<variant> cache_;
+	mutable size_t computed_ = 0;
 };
 
 typedef std::map<std::string, expression_ptr> where_clause_table;
