@@ -44,7 +44,7 @@ TEST(ConstantFolding, RootNodes)
 	    {"2 * x", "_mul"},
 	    {"1 + x", "_add"},
 	    {"x / 0", "_op"},
-	    {"x * 2", "_op"},
+	    {"x * 2", "_mul"},
 	    {"1 - x", "_op"},
 	    {"1 < x", "_op"},
 	    {"x + 1.5", "_op"},
@@ -89,7 +89,7 @@ TEST(Optimisation, IntegerNodesMatchTheGeneralNodes)
 	                            variant(2147483647),
 	                            variant(decimal::from_string("2.5")),
 	                            variant(decimal::from_string("-3.5"))};
-	const char *const ops[] = {"+", "-", "/", "=", "!=", "<", ">", "<=", ">="};
+	const char *const ops[] = {"+", "-", "*", "/", "=", "!=", "<", ">", "<=", ">="};
 	const int constants[] = {1, -1, 3};
 	for(const variant &operand : operands) {
 		auto vars = variables({{"x", operand}});
@@ -100,7 +100,7 @@ TEST(Optimisation, IntegerNodesMatchTheGeneralNodes)
 				const std::string general = "x " + std::string(op) + " k";
 				auto with_k = variables({{"x", operand}, {"k", variant(c)}});
 				std::string expected = eval(general, with_k.get());
-				const bool comparison = std::string("+-/").find(op) == std::string::npos;
+				const bool comparison = std::string("+-*/").find(op) == std::string::npos;
 				if(comparison && (operand.is_null() || operand.is_bool())) {
 					// Integer nodes read null and bools as ints, the general
 					// comparisons order them by kind: a difference the language states.

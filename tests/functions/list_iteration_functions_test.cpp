@@ -203,6 +203,15 @@ TEST(ListIterationFunctions, ScopeNamesReachTheirOwnScope)
 	    {"filter([1, 2, 3], value > n) where n = 1", "[2, 3]"},
 	    // A map built in place reads its running value by slot.
 	    {"size(fold([{}] + range(2000), a + {(b): b}))", "2000"},
+	    // Keys out of order and again: inserted where they belong, or replaced,
+	    // also once the map is large enough to change its storage.
+	    {"fold([{}, 3, 1, 2, 1, 3], a + {(b): size(a)})", "{1: 3, 2: 2, 3: 3}"},
+	    {"[size(m), m[-5], m[70], m[149]] where m = fold([{}] + range(100) + [-5] + range(50, 150), a + {(b): b + "
+	     "size(a)})",
+	     "[151, 95, 171, 299]"},
+	    // A map of a where clause, indexed by the element of a map over it.
+	    {"sum(map(range(5), m[value])) where m = fold([{}] + range(5), a + {(b): b * 2})", "20"},
+	    {"map(range(3), m[value]) where m = {1: 'x'}", "[null, 'x', null]"},
 	});
 	// A user function named like a built-in takes its arguments as written.
 	game_logic::function_symbol_table symbols;
