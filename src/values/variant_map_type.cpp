@@ -131,6 +131,12 @@ variant_map_type::size_type variant_map_type::array_lower_bound(const variant &k
 	return first;
 }
 
+const variant *variant_map_type::tree_find_value(const variant &key) const
+{
+	const auto found = tree_->find(key);
+	return found == tree_->end() ? nullptr : &found->second;
+}
+
 variant_map_type::iterator variant_map_type::lower_bound(const variant &key)
 {
 	if(tree_) {

@@ -169,6 +169,15 @@ public:
 		return iterator(entries_ + (at == NOT_FOUND ? size_ : at));
 	}
 	const_iterator find(const variant &key) const { return const_cast<variant_map_type *>(this)->find(key); }
+	// The value of the key, or null: a lookup without iterators.
+	const variant *find_value(const variant &key) const
+	{
+		if(tree_) {
+			return tree_find_value(key);
+		}
+		const size_type at = array_find(key);
+		return at == NOT_FOUND ? nullptr : &entries_[at].second;
+	}
 	size_type count(const variant &key) const { return find(key) != end() ? 1 : 0; }
 	bool contains(const variant &key) const { return find(key) != end(); }
 	iterator lower_bound(const variant &key);
@@ -294,6 +303,7 @@ private:
 		return at;
 	}
 	size_type array_lower_bound(const variant &key) const;
+	const variant *tree_find_value(const variant &key) const;
 
 	// Finds or adds the key, constructing a new value from `args`.
 	template <typename... Args> std::pair<iterator, bool> place(variant &&key, Args &&...args)

@@ -586,11 +586,7 @@ bool variant::has_key(const std::string &key) const
 
 const variant *variant::get_attr_ptr(const variant &key) const
 {
-	if(type_ != VARIANT_TYPE_MAP) {
-		return nullptr;
-	}
-	const auto found = map_->elements.find(key);
-	return found != map_->elements.end() ? &found->second : nullptr;
+	return type_ == VARIANT_TYPE_MAP ? map_->elements.find_value(key) : nullptr;
 }
 
 namespace
