@@ -208,6 +208,14 @@ int slot_read_by(const expression_ptr &node)
 	const auto *slot_read = dynamic_cast<const slot_identifier_expression *>(node.get());
 	return slot_read ? slot_read->slot() : -1;
 }
+
+// read_slot, going on inline to the enclosing scope once: «m[value]» in a
+// loop reads m from the scope around the loop's own.
+variant read_enclosing_slot(const formula_callable &variables, int slot)
+{
+	const formula_callable *lower = variables.lower_slots();
+	return read_slot(lower != nullptr && slot < variables.direct_base() ? *lower : variables, slot);
+}
 } // namespace
 
 square_bracket_expression::square_bracket_expression(const expression_ptr &left, const expression_ptr &key)
@@ -217,7 +225,7 @@ square_bracket_expression::square_bracket_expression(const expression_ptr &left,
 
 variant square_bracket_expression::execute(const formula_callable &variables) const
 {
-	const variant left = left_slot_ >= 0 ? read_slot(variables, left_slot_) : left_->evaluate(variables);
+	const variant left = left_slot_ >= 0 ? read_enclosing_slot(variables, left_slot_) : left_->evaluate(variables);
 	const variant key = key_slot_ >= 0 ? read_slot(variables, key_slot_) : key_->evaluate(variables);
 	if(left.is_map()) {
 		// Copied out at once: the lookup need not keep the map alive for a
