@@ -2991,7 +2991,8 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) co
 	} else {
 		lvl.solid_chars_near(swept, near);
 	}
-	return std::all_of(near.begin(), near.end(), [this](const entity *o) { return o == this; });
+	return std::all_of(near.begin(), near.end(),
+	                   [this, &swept](const entity *o) { return o == this || !may_meet_in_rect(*this, *o, swept); });
 }
 
 void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,

@@ -132,7 +132,8 @@ public:
 TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 {
 	// Jumpers and bouncers over the floor, the ramp, the platform, the gap
-	// and the pillars, and a lift carrying riders; each cycle's positions,
+	// and the pillars, solid boxes flying among them, and a lift carrying
+	// riders; each cycle's positions,
 	// velocities and collide events must be those of pixel-by-pixel moves.
 	const auto trace = [this](test_support::fixture_level &lvl) {
 		test_support::build_movement_level(lvl);
@@ -157,6 +158,14 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 					o->set_velocity(o->velocity_x(), -750);
 				}
 			};
+		}
+		// Solid boxes flying level through the jumpers, whose masks they
+		// never meet, and into each other, turning when they bump.
+		for(int i = 0; i != 4; ++i) {
+			add("box", 60 + i * 130, 170 + (i / 2) * 20, i % 2 == 0 ? 260 : -260, 0, i % 2 == 0);
+			object_cycle_fixture::logged_object *o = objects.back().get();
+			o->set_accel(0, 0);
+			o->on["collide_side"] = [o](const game_logic::formula_callable *) { o->set_velocity(-o->velocity_x(), 0); };
 		}
 		const logged_object_ptr lift(new object_cycle_fixture::logged_object("lift", 120, 250));
 		lift->set_velocity(200, 0);
