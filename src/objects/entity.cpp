@@ -287,10 +287,32 @@ bool entity::zorder_compare(const entity_ptr &a, const entity_ptr &b)
 
 namespace
 {
+// zorder_compare's order as three unsigned words compared in turn: the
+// signed fields are offset so that unsigned order is theirs, and the
+// reversed fields are complemented. Plain words sort faster than the
+// field-by-field comparison, and no reference count moves while sorting.
 struct zorder_key {
-	int zorder, zsub_order, y;
-	entity_ptr object;
+	uint64_t order; // zorder, then zsub_order
+	uint64_t y;
+	uint64_t object; // the address, complemented unless reversed
+	uint32_t index;  // in the list being sorted
 };
+
+inline uint64_t ordered(int v)
+{
+	return uint64_t(uint32_t(v) ^ 0x80000000u);
+}
+
+inline bool key_less(const zorder_key &a, const zorder_key &b)
+{
+	if(a.order != b.order) {
+		return a.order < b.order;
+	}
+	if(a.y != b.y) {
+		return a.y < b.y;
+	}
+	return a.object < b.object;
+}
 
 bool reversed_vertical_zordering()
 {
@@ -305,40 +327,37 @@ bool reversed_vertical_zordering()
 
 void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 {
-	// Taken whole while sorting, so that a nested sort gets a list of its own.
-	static std::vector<zorder_key> spare;
+	// Taken whole while sorting, so that a nested sort gets lists of its own.
+	static std::vector<zorder_key> spare_keys;
+	static std::vector<entity_ptr> spare_list;
 	std::vector<zorder_key> keys;
-	keys.swap(spare);
+	std::vector<entity_ptr> sorted;
+	keys.swap(spare_keys);
+	sorted.swap(spare_list);
 	keys.clear();
+	sorted.clear();
 	keys.reserve(list.size());
+	sorted.reserve(list.size());
+	const bool reversed = reversed_vertical_zordering();
 	for(size_t i = 0; i != list.size(); ++i) {
 		prefetch_ahead(list, i, 4);
-		entity_ptr &e = list[i];
-		const int zorder = e->zorder(), zsub_order = e->zsub_order(), y = e->midpoint().y;
-		keys.push_back(zorder_key{zorder, zsub_order, y, std::move(e)});
+		const entity &e = *list[i];
+		const uint64_t y = ordered(e.midpoint().y), address = uint64_t(reinterpret_cast<uintptr_t>(&e));
+		keys.push_back(zorder_key{ordered(e.zorder()) << 32 | ordered(e.zsub_order()), reversed ? y : ~y & 0xffffffffu,
+		                          reversed ? address : ~address, uint32_t(i)});
 	}
-	const bool reversed = reversed_vertical_zordering();
-	std::sort(keys.begin(), keys.end(), [reversed](const zorder_key &a, const zorder_key &b) {
-		if(a.zorder != b.zorder) {
-			return a.zorder < b.zorder;
-		}
-		if(a.zsub_order != b.zsub_order) {
-			return a.zsub_order < b.zsub_order;
-		}
-		if(a.y != b.y) {
-			return reversed ? a.y < b.y : a.y > b.y;
-		}
-		return reversed ? a.object.get() < b.object.get() : a.object.get() > b.object.get();
-	});
+	std::sort(keys.begin(), keys.end(), key_less);
 	// The order is total, so the repeats of an object are neighbours.
-	list.clear();
-	for(zorder_key &k : keys) {
-		if(list.empty() || list.back() != k.object) {
-			list.push_back(std::move(k.object));
+	for(size_t i = 0; i != keys.size(); ++i) {
+		if(i == 0 || keys[i].object != keys[i - 1].object) {
+			sorted.push_back(std::move(list[keys[i].index]));
 		}
 	}
+	list.swap(sorted);
+	sorted.clear();
 	keys.clear();
-	keys.swap(spare);
+	keys.swap(spare_keys);
+	sorted.swap(spare_list);
 }
 
 void entity::reset_transient_state()

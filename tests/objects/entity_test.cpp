@@ -235,7 +235,23 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 			}
 		}
 	};
+	// The one-pass sort keeps the order and drops repeats, with negative
+	// and extreme fields too.
+	const test_entity_ptr low = make(0, -30, true), extreme = make(0, 5, true);
+	low->zsub_order_ = -7;
+	extreme->zorder_ = INT_MIN;
+	extreme->zsub_order_ = INT_MAX;
+	const auto check_unique_sort = [&] {
+		std::vector<entity_ptr> want = all;
+		want.insert(want.end(), {low, extreme});
+		std::vector<entity_ptr> list = want;
+		list.insert(list.end(), {all[2], low, all[2]});
+		std::sort(want.begin(), want.end(), entity_zorder_compare());
+		entity::sort_unique_by_zorder(list);
+		EXPECT_EQ(list, want);
+	};
 	check_strict();
+	check_unique_sort();
 	std::vector<entity_ptr> sorted = all;
 	std::sort(sorted.begin(), sorted.end(), entity_zorder_compare());
 	// Layers first; within a layer lower objects (larger y) come first.
@@ -254,6 +270,7 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
 	EXPECT_TRUE(entity::zorder_compare(all[0], all[3]));
 	check_strict();
+	check_unique_sort();
 	current_level_hook() = nullptr;
 	EXPECT_FALSE(entity::zorder_compare(all[0], all[3]));
 }
