@@ -3057,7 +3057,15 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 
 	collision_info collide_info, land_info;
 	bool landed = false;
-	if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
+	// One test for the whole move when it crosses empty space: its box holds
+	// both the vertical part and the horizontal part made after it (nothing
+	// carries this object in between, or the test fails). It is made as one
+	// move: nothing sees where the vertical part ends.
+	bool whole = false;
+	if(stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
+		move_centipixels(dx, dy);
+		whole = true;
+	} else if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
 	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
@@ -3131,7 +3139,9 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	}
 
 	bool side_collision = false, came_to_stand = false;
-	if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
+	if(whole) {
+		// Made with the vertical part.
+	} else if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
 		move_centipixels(dx, 0);
 	} else if(stepping && dx != 0) {
 		const int dir = dx > 0 ? 1 : -1;
