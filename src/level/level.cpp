@@ -1856,13 +1856,14 @@ void level::do_processing()
 	if(!player_) {
 		return;
 	}
-	set_active_chars();
-	detect_user_collisions(*this);
-
-	int checksum = 0;
-	for(size_t i = 0; i != chars_.size(); ++i) {
-		entity::prefetch_ahead(chars_, i, 4);
-		checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
+	int checksum = choose_active_chars();
+	// Collision handlers may move objects: the positions are read again.
+	if(detect_user_collisions(*this)) {
+		checksum = 0;
+		for(size_t i = 0; i != chars_.size(); ++i) {
+			entity::prefetch_ahead(chars_, i, 4);
+			checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
+		}
 	}
 	controls::set_checksum(cycle_, checksum);
 
@@ -1928,21 +1929,28 @@ bool level::has_label(const entity &e) const
 
 void level::set_active_chars()
 {
+	choose_active_chars();
+}
+
+int level::choose_active_chars()
+{
 	const screen_position &pos = last_draw_position();
 	const rect screen(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
 	active_area_ = screen;
 	active_chars_.clear();
 	bool removed = false;
+	int checksum = 0;
 	for(size_t i = 0; i != chars_.size(); ++i) {
 		entity::prefetch_ahead(chars_, i, 4);
 		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {
-				active_chars_.push_back(c);
+				active_order_.add(c);
 			} else {
 				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
-				const std::vector<entity_ptr> &group = groups_[size_t(c->group())];
-				active_chars_.insert(active_chars_.end(), group.begin(), group.end());
+				for(const entity_ptr &member : groups_[size_t(c->group())]) {
+					active_order_.add(member);
+				}
 			}
 		} else if(c->dies_on_inactive()) {
 			if(!c->label().empty()) {
@@ -1952,13 +1960,16 @@ void level::set_active_chars()
 			c->set_position_listener(nullptr);
 			c.reset();
 			removed = true;
+			continue;
 		}
+		checksum += pixel_floor(c->centi_x()) + pixel_floor(c->centi_y());
 	}
 	if(removed) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 		forget_solid_chars();
 	}
-	entity::sort_unique_by_zorder(active_chars_);
+	active_order_.finish(active_chars_);
+	return checksum;
 }
 
 void level::fire_draw_event()

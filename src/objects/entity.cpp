@@ -287,31 +287,9 @@ bool entity::zorder_compare(const entity_ptr &a, const entity_ptr &b)
 
 namespace
 {
-// zorder_compare's order as three unsigned words compared in turn: the
-// signed fields are offset so that unsigned order is theirs, and the
-// reversed fields are complemented. Plain words sort faster than the
-// field-by-field comparison, and no reference count moves while sorting.
-struct zorder_key {
-	uint64_t order; // zorder, then zsub_order
-	uint64_t y;
-	uint64_t object; // the address, complemented unless reversed
-	uint32_t index;  // in the list being sorted
-};
-
 inline uint64_t ordered(int v)
 {
 	return uint64_t(uint32_t(v) ^ 0x80000000u);
-}
-
-inline bool key_less(const zorder_key &a, const zorder_key &b)
-{
-	if(a.order != b.order) {
-		return a.order < b.order;
-	}
-	if(a.y != b.y) {
-		return a.y < b.y;
-	}
-	return a.object < b.object;
 }
 
 bool reversed_vertical_zordering()
@@ -325,39 +303,61 @@ bool reversed_vertical_zordering()
 }
 } // namespace
 
-void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
+// The key words hold zorder and zsub_order, then y, then the address, each
+// offset or complemented so that unsigned order is zorder_compare's: plain
+// words sort faster than the field-by-field comparison, and no reference
+// count moves while sorting.
+void zorder_sorter::add(entity_ptr e)
 {
-	// Taken whole while sorting, so that a nested sort gets lists of its own.
-	static std::vector<zorder_key> spare_keys;
-	static std::vector<entity_ptr> spare_list;
-	std::vector<zorder_key> keys;
-	std::vector<entity_ptr> sorted;
-	keys.swap(spare_keys);
-	sorted.swap(spare_list);
-	keys.clear();
-	sorted.clear();
-	keys.reserve(list.size());
-	sorted.reserve(list.size());
-	const bool reversed = reversed_vertical_zordering();
-	for(size_t i = 0; i != list.size(); ++i) {
-		prefetch_ahead(list, i, 4);
-		const entity &e = *list[i];
-		const uint64_t y = ordered(e.midpoint().y), address = uint64_t(reinterpret_cast<uintptr_t>(&e));
-		keys.push_back(zorder_key{ordered(e.zorder()) << 32 | ordered(e.zsub_order()), reversed ? y : ~y & 0xffffffffu,
-		                          reversed ? address : ~address, uint32_t(i)});
-	}
-	std::sort(keys.begin(), keys.end(), key_less);
-	// The order is total, so the repeats of an object are neighbours.
-	for(size_t i = 0; i != keys.size(); ++i) {
-		if(i == 0 || keys[i].object != keys[i - 1].object) {
-			sorted.push_back(std::move(list[keys[i].index]));
+	const uint64_t order = ordered(e->zorder()) << 32 | ordered(e->zsub_order());
+	keys_.push_back(key{order, ordered(e->midpoint().y), uint64_t(reinterpret_cast<uintptr_t>(e.get())),
+	                    uint32_t(objects_.size())});
+	objects_.push_back(std::move(e));
+}
+
+void zorder_sorter::finish(std::vector<entity_ptr> &out)
+{
+	// Added ascending; lower on screen and higher addresses come first unless
+	// the player reverses the vertical order.
+	if(!reversed_vertical_zordering()) {
+		for(key &k : keys_) {
+			k.y = ~k.y & 0xffffffffu;
+			k.object = ~k.object;
 		}
 	}
-	list.swap(sorted);
-	sorted.clear();
-	keys.clear();
-	keys.swap(spare_keys);
-	sorted.swap(spare_list);
+	std::sort(keys_.begin(), keys_.end(), [](const key &a, const key &b) {
+		if(a.order != b.order) {
+			return a.order < b.order;
+		}
+		if(a.y != b.y) {
+			return a.y < b.y;
+		}
+		return a.object < b.object;
+	});
+	out.clear();
+	out.reserve(keys_.size());
+	// The order is total, so the repeats of an object are neighbours.
+	for(size_t i = 0; i != keys_.size(); ++i) {
+		if(i == 0 || keys_[i].object != keys_[i - 1].object) {
+			out.push_back(std::move(objects_[keys_[i].index]));
+		}
+	}
+	keys_.clear();
+	objects_.clear();
+}
+
+void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
+{
+	// Taken whole while sorting, so that a nested sort gets one of its own.
+	static zorder_sorter spare;
+	zorder_sorter sorter;
+	std::swap(sorter, spare);
+	for(size_t i = 0; i != list.size(); ++i) {
+		prefetch_ahead(list, i, 4);
+		sorter.add(std::move(list[i]));
+	}
+	sorter.finish(list);
+	std::swap(sorter, spare);
 }
 
 void entity::reset_transient_state()
