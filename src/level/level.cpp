@@ -1018,6 +1018,30 @@ bool level::may_be_ground_in_rect(const rect &r) const
 	return grid_has_pixel_in(solid_, r) || grid_has_pixel_in(standable_, r);
 }
 
+bool level::solid_row(int x1, int x2, int y) const
+{
+	if(x2 <= x1) {
+		return false;
+	}
+	const int cy = level_solid_map::floor_div(y);
+	const int cx1 = level_solid_map::floor_div(x1), cx2 = level_solid_map::floor_div(x2 - 1);
+	for(int cx = cx1; cx <= cx2; ++cx) {
+		const tile_solid_info *cell = solid_.get(point(cx, cy));
+		if(!cell) {
+			return false;
+		}
+		if(cell->all_solid) {
+			continue;
+		}
+		const int left = std::max(x1, cx * 32) - cx * 32, right = std::min(x2, cx * 32 + 32) - cx * 32;
+		const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+		if((cell->bits[y - cy * 32] & columns) != columns) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void level::set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
                             const std::string &info, bool solid)
 {

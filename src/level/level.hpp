@@ -206,6 +206,8 @@ public:
 	bool may_be_solid_in_rect(const rect &r) const override;
 	// Exact, to the pixel.
 	bool may_be_ground_in_rect(const rect &r) const override;
+	// Exact, to the pixel.
+	bool solid_row(int x1, int x2, int y) const override;
 	// Every pixel of r made solid or cleared, with a plain surface. Kept
 	// across tile refreshes.
 	void set_solid_area(const rect &r, bool solid);
