@@ -325,15 +325,46 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out)
 			k.object = ~k.object;
 		}
 	}
-	std::sort(keys_.begin(), keys_.end(), [](const key &a, const key &b) {
-		if(a.order != b.order) {
-			return a.order < b.order;
+	bool one_order = true;
+	uint64_t low = UINT64_MAX, high = 0;
+	for(const key &k : keys_) {
+		one_order = one_order && k.order == keys_.front().order;
+		low = std::min(low, k.y);
+		high = std::max(high, k.y);
+	}
+	if(one_order && keys_.size() >= 64 && high - low < 4 * keys_.size()) {
+		// The usual case, every object in one layer over a few screens of
+		// rows: a counting sort by row, then by address within each row.
+		counts_.assign(size_t(high - low) + 2, 0);
+		for(const key &k : keys_) {
+			++counts_[size_t(k.y - low) + 1];
 		}
-		if(a.y != b.y) {
-			return a.y < b.y;
+		for(size_t i = 1; i != counts_.size(); ++i) {
+			counts_[i] += counts_[i - 1];
 		}
-		return a.object < b.object;
-	});
+		by_row_.resize(keys_.size());
+		for(const key &k : keys_) {
+			by_row_[counts_[size_t(k.y - low)]++] = k;
+		}
+		keys_.swap(by_row_);
+		for(size_t i = 0, j = 0; i != keys_.size(); i = j) {
+			while(j != keys_.size() && keys_[j].y == keys_[i].y) {
+				++j;
+			}
+			std::sort(keys_.begin() + i, keys_.begin() + j,
+			          [](const key &a, const key &b) { return a.object < b.object; });
+		}
+	} else {
+		std::sort(keys_.begin(), keys_.end(), [](const key &a, const key &b) {
+			if(a.order != b.order) {
+				return a.order < b.order;
+			}
+			if(a.y != b.y) {
+				return a.y < b.y;
+			}
+			return a.object < b.object;
+		});
+	}
 	out.clear();
 	out.reserve(keys_.size());
 	// The order is total, so the repeats of an object are neighbours.

@@ -402,6 +402,7 @@ private:
 		uint64_t order, y, object;
 		uint32_t index; // in objects_
 	};
-	std::vector<key> keys_;
+	std::vector<key> keys_, by_row_;
+	std::vector<uint32_t> counts_;
 	std::vector<entity_ptr> objects_;
 };

@@ -241,14 +241,21 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 	low->zsub_order_ = -7;
 	extreme->zorder_ = INT_MIN;
 	extreme->zsub_order_ = INT_MAX;
+	// And a crowd in one layer over a few rows, sorted row by row.
+	std::vector<entity_ptr> crowd;
+	for(int i = 0; i != 80; ++i) {
+		crowd.push_back(make(i, (i * 7) % 23 - 5, true));
+	}
 	const auto check_unique_sort = [&] {
-		std::vector<entity_ptr> want = all;
-		want.insert(want.end(), {low, extreme});
-		std::vector<entity_ptr> list = want;
-		list.insert(list.end(), {all[2], low, all[2]});
-		std::sort(want.begin(), want.end(), entity_zorder_compare());
-		entity::sort_unique_by_zorder(list);
-		EXPECT_EQ(list, want);
+		std::vector<entity_ptr> few = all;
+		few.insert(few.end(), {low, extreme});
+		for(const std::vector<entity_ptr> &want_unsorted : {few, crowd}) {
+			std::vector<entity_ptr> want = want_unsorted, list = want_unsorted;
+			list.insert(list.end(), {want[2], want[5], want[2]});
+			std::sort(want.begin(), want.end(), entity_zorder_compare());
+			entity::sort_unique_by_zorder(list);
+			EXPECT_EQ(list, want);
+		}
 	};
 	check_strict();
 	check_unique_sort();
