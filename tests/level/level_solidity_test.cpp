@@ -138,11 +138,25 @@ TEST(LevelSolidity, WholeRowsAndEmptyAreasAreExact)
 		rect r;
 		bool ground;
 	} areas[] = {
-	    {rect(10, 5, 1, 1), false},   {rect(9, 5, 3, 1), true},      {rect(64, 0, 10, 10), false},
-	    {rect(300, 300, 1, 1), true}, {rect(-70, -5, 6, 40), false}, {rect(-70, -5, 7, 40), true},
+	    {rect(10, 5, 1, 1), false},        {rect(9, 5, 3, 1), true},         {rect(64, 0, 10, 10), false},
+	    {rect(300, 300, 1, 1), true},      {rect(-70, -5, 6, 40), false},    {rect(-70, -5, 7, 40), true},
+	    {rect(-200, 0, 10, 10), false},    {rect(1000, 0, 10, 10), false},   {rect(-1, 31, 2, 2), true},
+	    {rect(-100, 32, 500, 200), false}, {rect(-300, 290, 601, 20), true},
 	};
 	for(const auto &a : areas) {
 		EXPECT_EQ(lvl->may_be_ground_in_rect(a.r), a.ground) << a.r;
+	}
+	// Whole cells: any existing solid cell the rectangle touches counts,
+	// left or right of column 0; the standable pixel's cell does not.
+	const struct {
+		rect r;
+		bool cell;
+	} cells[] = {
+	    {rect(-200, 0, 10, 10), false}, {rect(-200, 0, 137, 1), true}, {rect(1000, 0, 10, 10), false},
+	    {rect(60, 31, 10, 1), true},    {rect(64, 0, 10, 10), false},  {rect(-100, 32, 500, 200), false},
+	};
+	for(const auto &c : cells) {
+		EXPECT_EQ(lvl->may_be_solid_in_rect(c.r), c.cell) << c.r;
 	}
 }
 
