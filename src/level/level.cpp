@@ -971,10 +971,8 @@ bool level::may_be_solid_in_rect(const rect &r) const
 	const int x0 = level_solid_map::floor_div(r.x()), y0 = level_solid_map::floor_div(r.y());
 	const int cols = cells_spanned(r.x(), r.w()), rows = cells_spanned(r.y(), r.h());
 	for(int y = 0; y < rows; ++y) {
-		for(int x = 0; x < cols; ++x) {
-			if(solid_.get(point(x0 + x, y0 + y))) {
-				return true;
-			}
+		if(solid_.any_cell_in_row(y0 + y, x0, x0 + cols - 1, [](int, const tile_solid_info &) { return true; })) {
+			return true;
 		}
 	}
 	return false;
@@ -992,21 +990,21 @@ bool grid_has_pixel_in(const level_solid_map &grid, const rect &r)
 	const int cy1 = level_solid_map::floor_div(r.y()), cy2 = level_solid_map::floor_div(r.y2() - 1);
 	for(int cy = cy1; cy <= cy2; ++cy) {
 		const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
-		for(int cx = cx1; cx <= cx2; ++cx) {
-			const tile_solid_info *cell = grid.get(point(cx, cy));
-			if(!cell) {
-				continue;
-			}
-			if(cell->all_solid) {
+		const auto has_pixel = [&](int cx, const tile_solid_info &cell) {
+			if(cell.all_solid) {
 				return true;
 			}
 			const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
 			const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
 			for(int row = top; row != bottom; ++row) {
-				if(cell->bits[row] & columns) {
+				if(cell.bits[row] & columns) {
 					return true;
 				}
 			}
+			return false;
+		};
+		if(grid.any_cell_in_row(cy, cx1, cx2, has_pixel)) {
+			return true;
 		}
 	}
 	return false;
@@ -1016,6 +1014,30 @@ bool grid_has_pixel_in(const level_solid_map &grid, const rect &r)
 bool level::may_be_ground_in_rect(const rect &r) const
 {
 	return grid_has_pixel_in(solid_, r) || grid_has_pixel_in(standable_, r);
+}
+
+bool level::solid_row(int x1, int x2, int y) const
+{
+	if(x2 <= x1) {
+		return false;
+	}
+	const int cy = level_solid_map::floor_div(y);
+	const int cx1 = level_solid_map::floor_div(x1), cx2 = level_solid_map::floor_div(x2 - 1);
+	for(int cx = cx1; cx <= cx2; ++cx) {
+		const tile_solid_info *cell = solid_.get(point(cx, cy));
+		if(!cell) {
+			return false;
+		}
+		if(cell->all_solid) {
+			continue;
+		}
+		const int left = std::max(x1, cx * 32) - cx * 32, right = std::min(x2, cx * 32 + 32) - cx * 32;
+		const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+		if((cell->bits[y - cy * 32] & columns) != columns) {
+			return false;
+		}
+	}
+	return true;
 }
 
 void level::set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
@@ -1856,13 +1878,14 @@ void level::do_processing()
 	if(!player_) {
 		return;
 	}
-	set_active_chars();
-	detect_user_collisions(*this);
-
-	int checksum = 0;
-	for(size_t i = 0; i != chars_.size(); ++i) {
-		entity::prefetch_ahead(chars_, i, 4);
-		checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
+	int checksum = choose_active_chars();
+	// Collision handlers may move objects: the positions are read again.
+	if(detect_user_collisions(*this)) {
+		checksum = 0;
+		for(size_t i = 0; i != chars_.size(); ++i) {
+			entity::prefetch_ahead(chars_, i, 4);
+			checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
+		}
 	}
 	controls::set_checksum(cycle_, checksum);
 
@@ -1928,21 +1951,28 @@ bool level::has_label(const entity &e) const
 
 void level::set_active_chars()
 {
+	choose_active_chars();
+}
+
+int level::choose_active_chars()
+{
 	const screen_position &pos = last_draw_position();
 	const rect screen(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
 	active_area_ = screen;
 	active_chars_.clear();
 	bool removed = false;
+	int checksum = 0;
 	for(size_t i = 0; i != chars_.size(); ++i) {
 		entity::prefetch_ahead(chars_, i, 4);
 		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {
-				active_chars_.push_back(c);
+				active_order_.add(c);
 			} else {
 				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
-				const std::vector<entity_ptr> &group = groups_[size_t(c->group())];
-				active_chars_.insert(active_chars_.end(), group.begin(), group.end());
+				for(const entity_ptr &member : groups_[size_t(c->group())]) {
+					active_order_.add(member);
+				}
 			}
 		} else if(c->dies_on_inactive()) {
 			if(!c->label().empty()) {
@@ -1952,13 +1982,16 @@ void level::set_active_chars()
 			c->set_position_listener(nullptr);
 			c.reset();
 			removed = true;
+			continue;
 		}
+		checksum += pixel_floor(c->centi_x()) + pixel_floor(c->centi_y());
 	}
 	if(removed) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 		forget_solid_chars();
 	}
-	entity::sort_unique_by_zorder(active_chars_);
+	active_order_.finish(active_chars_);
+	return checksum;
 }
 
 void level::fire_draw_event()

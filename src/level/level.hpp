@@ -206,6 +206,8 @@ public:
 	bool may_be_solid_in_rect(const rect &r) const override;
 	// Exact, to the pixel.
 	bool may_be_ground_in_rect(const rect &r) const override;
+	// Exact, to the pixel.
+	bool solid_row(int x1, int x2, int y) const override;
 	// Every pixel of r made solid or cleared, with a plain surface. Kept
 	// across tile refreshes.
 	void set_solid_area(const rect &r, bool solid);
@@ -503,6 +505,9 @@ protected:
 	virtual void preload(const std::string &name);
 
 private:
+	// set_active_chars, giving the sum of the whole-pixel positions of the
+	// objects that stay, read in the same pass.
+	int choose_active_chars();
 	void read_tiles(const variant &node);
 	// Fills the reserved slots from *slot on with the node's tiles.
 	void read_compiled_tiles(const variant &node, std::vector<level_tile>::iterator &slot);
@@ -546,6 +551,8 @@ private:
 
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_, new_chars_;
+	// Files the active objects in drawing order as set_active_chars meets them.
+	zorder_sorter active_order_;
 	// The objects of chars_ with a body or platform shape, built when asked
 	// for while not known. Kept across cycles: every change to chars_ forgets
 	// it, and objects report their moves and shape changes.

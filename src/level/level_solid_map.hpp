@@ -8,6 +8,7 @@
 // at index -1 - i. A lookup is two vector reads and one bit test, and
 // queries never grow the grid.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,33 @@ public:
 		const std::vector<std::unique_ptr<tile_solid_info>> &cells = cell.x >= 0 ? r.pos : r.neg;
 		const size_t cx = cell.x >= 0 ? size_t(cell.x) : size_t(-1 - cell.x);
 		return cx < cells.size() ? cells[cx].get() : nullptr;
+	}
+	// Calls f(cx, cell) for each existing cell of row cy with cx in
+	// [cx1, cx2], left to right, until f returns true; true when one did.
+	// The row is looked up once, not once per cell.
+	template <typename F> bool any_cell_in_row(int cy, int cx1, int cx2, F f) const
+	{
+		const std::vector<row> &rows = cy >= 0 ? pos_rows_ : neg_rows_;
+		const size_t ry = cy >= 0 ? size_t(cy) : size_t(-1 - cy);
+		if(ry >= rows.size() || cx1 > cx2) {
+			return false;
+		}
+		const row &r = rows[ry];
+		// Negative columns, from cx1 up to -1: slot -1 - cx.
+		for(int cx = std::max(cx1, -int(r.neg.size())); cx <= std::min(cx2, -1); ++cx) {
+			const tile_solid_info *c = r.neg[size_t(-1 - cx)].get();
+			if(c && f(cx, *c)) {
+				return true;
+			}
+		}
+		const int last = std::min(cx2, int(r.pos.size()) - 1);
+		for(int cx = std::max(cx1, 0); cx <= last; ++cx) {
+			const tile_solid_info *c = r.pos[size_t(cx)].get();
+			if(c && f(cx, *c)) {
+				return true;
+			}
+		}
+		return false;
 	}
 	tile_solid_info &get_or_create(const point &cell);
 	void erase(const point &cell);

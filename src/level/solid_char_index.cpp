@@ -6,6 +6,7 @@ void solid_char_index::rebuild(const std::vector<entity_ptr> &solid_chars, const
 {
 	area_ = area;
 	entries_.clear();
+	platforms_ = 0;
 	// Rebuilt every cycle: the columns keep their storage.
 	const size_t n = size_t(std::max(0, (area.w() + COLUMN - 1) / COLUMN)) + 1;
 	for(std::vector<std::vector<int>> *columns : {&columns_, &platform_columns_}) {
@@ -60,6 +61,9 @@ void solid_char_index::file(entity &e, int position)
 
 void solid_char_index::file_columns(const entry &en)
 {
+	if(en.platform && en.first_column <= en.last_column) {
+		++platforms_;
+	}
 	for(int c = en.first_column; c <= en.last_column; ++c) {
 		std::vector<int> &column = columns_[size_t(c)];
 		column.insert(std::lower_bound(column.begin(), column.end(), en.position), en.position);
@@ -72,6 +76,9 @@ void solid_char_index::file_columns(const entry &en)
 
 void solid_char_index::unfile(const entry &en)
 {
+	if(en.platform && en.first_column <= en.last_column) {
+		--platforms_;
+	}
 	for(int c = en.first_column; c <= en.last_column; ++c) {
 		std::vector<int> &column = columns_[size_t(c)];
 		column.erase(std::lower_bound(column.begin(), column.end(), en.position));

@@ -32,6 +32,12 @@ public:
 	// The same, of the objects with a platform shape only.
 	void platforms_near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
 	{
+		if(platforms_ == 0) {
+			// Most levels have none: the standing tests of objects that
+			// meet no solid dimension ask this for every foot.
+			out.clear();
+			return;
+		}
 		near_in(platform_columns_, r, solid_chars, out);
 	}
 
@@ -61,5 +67,7 @@ private:
 	// By position in the list; each object knows its slot (see
 	// entity::position_listener_slot), so a move finds its entry at once.
 	std::vector<entry> entries_;
+	// The entries filed in platform_columns_.
+	int platforms_ = 0;
 	mutable std::vector<int> scratch_;
 };

@@ -159,6 +159,11 @@ bool entity_collides(const level_view &lvl, const entity &e, MOVE_DIRECTION dir,
 	return false;
 }
 
+bool may_meet_in_rect(const entity &e, const entity &o, const rect &r)
+{
+	return o.platform_shape() || (masks_allow(e, o) && rects_intersect(r, o.solid_rect()));
+}
+
 bool point_standable(const level_view &lvl, const entity &e, int x, int y, collision_info *info, bool allow_platforms)
 {
 	const surface_info **surf = info ? &info->surf_info : nullptr;

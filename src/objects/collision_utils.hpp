@@ -49,6 +49,12 @@ bool entity_collides(const level_view &lvl, const entity &e, MOVE_DIRECTION dir,
 bool point_standable(const level_view &lvl, const entity &e, int x, int y, collision_info *info = nullptr,
                      bool allow_platforms = true);
 
+// Whether o can answer any collision or standing test of e made inside r:
+// false only when o has no platform shape and either no mask lets the two
+// meet or o's solid area lies outside r. Every test above looks at nothing
+// else of another object.
+bool may_meet_in_rect(const entity &e, const entity &o, const rect &r);
+
 // Moves a buried object out pixel by pixel, up, down, left or right, on
 // whole pixels. A failed placement puts the object back where it was.
 bool place_entity_in_level(level_view &lvl, entity &e);

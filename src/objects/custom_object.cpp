@@ -2991,7 +2991,43 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) co
 	} else {
 		lvl.solid_chars_near(swept, near);
 	}
-	return std::all_of(near.begin(), near.end(), [this](const entity *o) { return o == this; });
+	return std::all_of(near.begin(), near.end(),
+	                   [this, &swept](const entity *o) { return o == this || !may_meet_in_rect(*this, *o, swept); });
+}
+
+bool custom_object::walk_meets_only_flat_ground(const level_view &lvl, int dx) const
+{
+	const custom_object_type &t = *type_;
+	if(!solid_shape() || standing_on_ || t.object_level_collisions() || t.ignore_collide()) {
+		return false;
+	}
+	const int64_t to_x = int64_t(centi_x()) + dx;
+	if(to_x < INT_MIN || to_x > INT_MAX) {
+		return false;
+	}
+	const int px = pixel(int(to_x)) - x();
+	const rect &body = solid_rect();
+	const int w = std::max(0, t.feet_width()), fx = feet_x(), fy = feet_y();
+	// The feet are on the row under the body: its bottom row is the one a
+	// step up tries.
+	if(body.h() <= 0 || body.y2() != fy) {
+		return false;
+	}
+	const int x1 = std::min(body.x(), fx - w), x2 = std::max(body.x2(), fx + w + 1);
+	const rect above(std::min(x1, x1 + px), body.y(), x2 - x1 + std::abs(px), body.h());
+	if(lvl.may_be_ground_in_rect(above) ||
+	   !lvl.solid_row(std::min(fx, fx + px) - w, std::max(fx, fx + px) + w + 1, fy)) {
+		return false;
+	}
+	const rect swept(above.x(), above.y(), above.w(), above.h() + 1);
+	static std::vector<entity *> near;
+	if(weak_solid_dimensions() == 0) {
+		lvl.platform_chars_near(swept, near);
+	} else {
+		lvl.solid_chars_near(swept, near);
+	}
+	return std::all_of(near.begin(), near.end(),
+	                   [this, &swept](const entity *o) { return o == this || !may_meet_in_rect(*this, *o, swept); });
 }
 
 void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
@@ -3056,7 +3092,15 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 
 	collision_info collide_info, land_info;
 	bool landed = false;
-	if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
+	// One test for the whole move when it crosses empty space: its box holds
+	// both the vertical part and the horizontal part made after it (nothing
+	// carries this object in between, or the test fails). It is made as one
+	// move: nothing sees where the vertical part ends.
+	bool whole = false;
+	if(stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
+		move_centipixels(dx, dy);
+		whole = true;
+	} else if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
 	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
@@ -3130,8 +3174,17 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	}
 
 	bool side_collision = false, came_to_stand = false;
-	if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
+	if(whole) {
+		// Made with the vertical part.
+	} else if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
 		move_centipixels(dx, 0);
+	} else if(stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
+		// Each pixel stepped stands, and trying a pixel up and back leaves
+		// the height on a whole pixel.
+		if(move_centipixels(dx, 0)) {
+			set_centi_y(y() * 100);
+			came_to_stand = came_to_stand || (!landed && !standing);
+		}
 	} else if(stepping && dx != 0) {
 		const int dir = dx > 0 ? 1 : -1;
 		const MOVE_DIRECTION probe = dx > 0 ? MOVE_RIGHT : MOVE_LEFT;

@@ -404,6 +404,12 @@ private:
 	// swept body and feet, and no platform carrying this object. Such a move
 	// is made whole instead of pixel by pixel, with the same outcome.
 	bool move_meets_nothing(const level_view &lvl, int dx, int dy) const;
+	// True when a walk by dx centipixels stays on flat solid ground: solid
+	// under both feet all the way, nothing else where the body and feet pass
+	// or on the row above the feet, no other object there that can meet this
+	// one, nothing carrying it. Each pixel step would stand, try a pixel up,
+	// find no footing there and step back, so the walk is made whole.
+	bool walk_meets_only_flat_ground(const level_view &lvl, int dx) const;
 	// The top of platform p under either foot; false when neither foot is
 	// over its platform rectangle.
 	bool platform_top_under_feet(const entity &p, int *top) const;

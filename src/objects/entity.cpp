@@ -287,10 +287,10 @@ bool entity::zorder_compare(const entity_ptr &a, const entity_ptr &b)
 
 namespace
 {
-struct zorder_key {
-	int zorder, zsub_order, y;
-	entity_ptr object;
-};
+inline uint64_t ordered(int v)
+{
+	return uint64_t(uint32_t(v) ^ 0x80000000u);
+}
 
 bool reversed_vertical_zordering()
 {
@@ -303,42 +303,92 @@ bool reversed_vertical_zordering()
 }
 } // namespace
 
+// The key words hold zorder and zsub_order, then y, then the address, each
+// offset or complemented so that unsigned order is zorder_compare's: plain
+// words sort faster than the field-by-field comparison, and no reference
+// count moves while sorting.
+void zorder_sorter::add(entity_ptr e)
+{
+	const uint64_t order = ordered(e->zorder()) << 32 | ordered(e->zsub_order());
+	keys_.push_back(key{order, ordered(e->midpoint().y), uint64_t(reinterpret_cast<uintptr_t>(e.get())),
+	                    uint32_t(objects_.size())});
+	objects_.push_back(std::move(e));
+}
+
+void zorder_sorter::finish(std::vector<entity_ptr> &out)
+{
+	// Added ascending; lower on screen and higher addresses come first unless
+	// the player reverses the vertical order.
+	if(!reversed_vertical_zordering()) {
+		for(key &k : keys_) {
+			k.y = ~k.y & 0xffffffffu;
+			k.object = ~k.object;
+		}
+	}
+	bool one_order = true;
+	uint64_t low = UINT64_MAX, high = 0;
+	for(const key &k : keys_) {
+		one_order = one_order && k.order == keys_.front().order;
+		low = std::min(low, k.y);
+		high = std::max(high, k.y);
+	}
+	if(one_order && keys_.size() >= 64 && high - low < 4 * keys_.size()) {
+		// The usual case, every object in one layer over a few screens of
+		// rows: a counting sort by row, then by address within each row.
+		counts_.assign(size_t(high - low) + 2, 0);
+		for(const key &k : keys_) {
+			++counts_[size_t(k.y - low) + 1];
+		}
+		for(size_t i = 1; i != counts_.size(); ++i) {
+			counts_[i] += counts_[i - 1];
+		}
+		by_row_.resize(keys_.size());
+		for(const key &k : keys_) {
+			by_row_[counts_[size_t(k.y - low)]++] = k;
+		}
+		keys_.swap(by_row_);
+		for(size_t i = 0, j = 0; i != keys_.size(); i = j) {
+			while(j != keys_.size() && keys_[j].y == keys_[i].y) {
+				++j;
+			}
+			std::sort(keys_.begin() + i, keys_.begin() + j,
+			          [](const key &a, const key &b) { return a.object < b.object; });
+		}
+	} else {
+		std::sort(keys_.begin(), keys_.end(), [](const key &a, const key &b) {
+			if(a.order != b.order) {
+				return a.order < b.order;
+			}
+			if(a.y != b.y) {
+				return a.y < b.y;
+			}
+			return a.object < b.object;
+		});
+	}
+	out.clear();
+	out.reserve(keys_.size());
+	// The order is total, so the repeats of an object are neighbours.
+	for(size_t i = 0; i != keys_.size(); ++i) {
+		if(i == 0 || keys_[i].object != keys_[i - 1].object) {
+			out.push_back(std::move(objects_[keys_[i].index]));
+		}
+	}
+	keys_.clear();
+	objects_.clear();
+}
+
 void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 {
-	// Taken whole while sorting, so that a nested sort gets a list of its own.
-	static std::vector<zorder_key> spare;
-	std::vector<zorder_key> keys;
-	keys.swap(spare);
-	keys.clear();
-	keys.reserve(list.size());
+	// Taken whole while sorting, so that a nested sort gets one of its own.
+	static zorder_sorter spare;
+	zorder_sorter sorter;
+	std::swap(sorter, spare);
 	for(size_t i = 0; i != list.size(); ++i) {
 		prefetch_ahead(list, i, 4);
-		entity_ptr &e = list[i];
-		const int zorder = e->zorder(), zsub_order = e->zsub_order(), y = e->midpoint().y;
-		keys.push_back(zorder_key{zorder, zsub_order, y, std::move(e)});
+		sorter.add(std::move(list[i]));
 	}
-	const bool reversed = reversed_vertical_zordering();
-	std::sort(keys.begin(), keys.end(), [reversed](const zorder_key &a, const zorder_key &b) {
-		if(a.zorder != b.zorder) {
-			return a.zorder < b.zorder;
-		}
-		if(a.zsub_order != b.zsub_order) {
-			return a.zsub_order < b.zsub_order;
-		}
-		if(a.y != b.y) {
-			return reversed ? a.y < b.y : a.y > b.y;
-		}
-		return reversed ? a.object.get() < b.object.get() : a.object.get() > b.object.get();
-	});
-	// The order is total, so the repeats of an object are neighbours.
-	list.clear();
-	for(zorder_key &k : keys) {
-		if(list.empty() || list.back() != k.object) {
-			list.push_back(std::move(k.object));
-		}
-	}
-	keys.clear();
-	keys.swap(spare);
+	sorter.finish(list);
+	std::swap(sorter, spare);
 }
 
 void entity::reset_transient_state()

@@ -12,6 +12,7 @@
 // drawing code reads the cached ones. Game thread only.
 
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -382,4 +383,26 @@ private:
 
 struct entity_zorder_compare {
 	bool operator()(const entity_ptr &a, const entity_ptr &b) const { return entity::zorder_compare(a, b); }
+};
+
+// Builds a list in entity::zorder_compare's order without repeats, reading
+// each object's order once, as it is added, so that a pass over objects can
+// file them while their records are at hand. Keeps its storage from one use
+// to the next.
+class zorder_sorter
+{
+public:
+	void add(entity_ptr e);
+	// Replaces out with the objects added, in order, and empties the sorter.
+	void finish(std::vector<entity_ptr> &out);
+
+private:
+	// The order as three unsigned words compared in turn (see entity.cpp).
+	struct key {
+		uint64_t order, y, object;
+		uint32_t index; // in objects_
+	};
+	std::vector<key> keys_, by_row_;
+	std::vector<uint32_t> counts_;
+	std::vector<entity_ptr> objects_;
 };

@@ -44,6 +44,9 @@ public:
 	// False means no pixel of the rectangle is solid or standable; a view
 	// that cannot tell says true.
 	virtual bool may_be_ground_in_rect(const rect &) const { return true; }
+	// True means every pixel of row y from x1 up to x2 is solid; a view that
+	// cannot tell says false.
+	virtual bool solid_row(int /*x1*/, int /*x2*/, int /*y*/) const { return false; }
 
 	// Whether any of the points, given in e's frame (mirrored by its
 	// facing), is solid at e's position. Levels may answer it faster than

@@ -209,7 +209,7 @@ int collide_object_area_event(const std::string &area)
 	return id;
 }
 
-void detect_user_collisions(level_view &lvl)
+bool detect_user_collisions(level_view &lvl)
 {
 	std::vector<candidate> &list = candidates();
 	list.clear();
@@ -268,8 +268,10 @@ void detect_user_collisions(level_view &lvl)
 		}
 	}
 
+	const bool any = !list.empty();
 	for(const candidate &c : list) {
 		c.e->resolve_delayed_events();
 	}
 	list.clear();
+	return any;
 }

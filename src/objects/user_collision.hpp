@@ -58,7 +58,8 @@ bool entity_areas_collide(const entity &a, const std::string &area_a, const enti
 // meeting pair of the level's active objects whose collide dimensions allow
 // it (one side's weak mask against the other's strong one), at most 16 area
 // pairs per object pair, then resolves each candidate's delayed events.
-void detect_user_collisions(level_view &lvl);
+// False when no active object has collision areas: then no handler ran.
+bool detect_user_collisions(level_view &lvl);
 
 // The event id of "collide_object_" followed by the area name.
 int collide_object_area_event(const std::string &area);

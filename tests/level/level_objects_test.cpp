@@ -352,9 +352,17 @@ TEST_F(LevelObjectsGl, SolidCacheFollowsAdditionsAndPlayers)
 	level_.add_character(wall);
 	level_.add_character(p1);
 	EXPECT_EQ(level_.get_solid_chars(), (std::vector<entity_ptr>{wall, p1}));
+	std::vector<entity *> near;
+	// An object of the list that gains a platform shape is found as one when
+	// it was the level's only platform, and no longer once it loses it.
+	wall->set_shape(doc("{solid_area: [0, 0, 15, 15], platform_area: [0, 0, 15, 0]}"));
+	level_.platform_chars_near(rect(5, 0, 1, 1), near);
+	EXPECT_EQ(near, std::vector<entity *>{wall.get()});
+	wall->set_shape(doc("{solid_area: [0, 0, 15, 15]}"));
+	level_.platform_chars_near(rect(5, 0, 1, 1), near);
+	EXPECT_TRUE(near.empty());
 	// A platform added while the list is known joins it.
 	level_.add_character(lift);
-	std::vector<entity *> near;
 	level_.platform_chars_near(rect(305, 0, 1, 1), near);
 	EXPECT_EQ(near, std::vector<entity *>{lift.get()});
 	// The player a new one replaces leaves it.

@@ -115,6 +115,51 @@ TEST(LevelSolidity, Queries)
 	EXPECT_TRUE(lvl->standable(rect(299, 299, 2, 2)));
 }
 
+TEST(LevelSolidity, WholeRowsAndEmptyAreasAreExact)
+{
+	// Solid from -64 to 63 on rows 0..31, but for pixel (10, 5); one
+	// standable pixel at (300, 300).
+	const level_ptr lvl = empty_level();
+	lvl->add_solid_rect(-64, 0, 64, 32, 0, 0, 0, "");
+	lvl->set_solid_area(rect(10, 5, 1, 1), false);
+	lvl->add_standable(300, 300, 0, 0, 0, "");
+	const struct {
+		int x1, x2, y;
+		bool solid;
+	} rows[] = {
+	    {-64, 64, 0, true}, {-64, 65, 0, false},    {-65, 0, 31, false}, {0, 32, 5, false},
+	    {11, 40, 5, true},  {-3, 10, 5, true},      {5, 5, 0, false},    {0, 10, 32, false},
+	    {0, 10, -1, false}, {299, 301, 300, false}, {31, 33, 31, true},
+	};
+	for(const auto &r : rows) {
+		EXPECT_EQ(lvl->solid_row(r.x1, r.x2, r.y), r.solid) << r.x1 << ".." << r.x2 << " row " << r.y;
+	}
+	const struct {
+		rect r;
+		bool ground;
+	} areas[] = {
+	    {rect(10, 5, 1, 1), false},        {rect(9, 5, 3, 1), true},         {rect(64, 0, 10, 10), false},
+	    {rect(300, 300, 1, 1), true},      {rect(-70, -5, 6, 40), false},    {rect(-70, -5, 7, 40), true},
+	    {rect(-200, 0, 10, 10), false},    {rect(1000, 0, 10, 10), false},   {rect(-1, 31, 2, 2), true},
+	    {rect(-100, 32, 500, 200), false}, {rect(-300, 290, 601, 20), true},
+	};
+	for(const auto &a : areas) {
+		EXPECT_EQ(lvl->may_be_ground_in_rect(a.r), a.ground) << a.r;
+	}
+	// Whole cells: any existing solid cell the rectangle touches counts,
+	// left or right of column 0; the standable pixel's cell does not.
+	const struct {
+		rect r;
+		bool cell;
+	} cells[] = {
+	    {rect(-200, 0, 10, 10), false}, {rect(-200, 0, 137, 1), true}, {rect(1000, 0, 10, 10), false},
+	    {rect(60, 31, 10, 1), true},    {rect(64, 0, 10, 10), false},  {rect(-100, 32, 500, 200), false},
+	};
+	for(const auto &c : cells) {
+		EXPECT_EQ(lvl->may_be_solid_in_rect(c.r), c.cell) << c.r;
+	}
+}
+
 TEST(LevelSolidity, SolidRegions)
 {
 	const level_ptr lvl = empty_level();

@@ -125,15 +125,22 @@ public:
 		empty_areas += ground ? 0 : 1;
 		return ground;
 	}
-	mutable int empty_areas = 0;
+	bool solid_row(int x1, int x2, int y) const override
+	{
+		const bool solid = fixture_level::solid_row(x1, x2, y);
+		solid_rows += solid ? 1 : 0;
+		return solid;
+	}
+	mutable int empty_areas = 0, solid_rows = 0;
 };
 } // namespace
 
 TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 {
 	// Jumpers and bouncers over the floor, the ramp, the platform, the gap
-	// and the pillars, and a lift carrying riders; each cycle's positions,
-	// velocities and collide events must be those of pixel-by-pixel moves.
+	// and the pillars, solid boxes flying among them, walkers on the floor,
+	// and a lift carrying riders; each cycle's positions, velocities and
+	// collide events must be those of pixel-by-pixel moves.
 	const auto trace = [this](test_support::fixture_level &lvl) {
 		test_support::build_movement_level(lvl);
 		current_level_hook() = [&lvl]() { return &lvl; };
@@ -156,6 +163,23 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 				if(o->is_standing(lvl)) {
 					o->set_velocity(o->velocity_x(), -750);
 				}
+			};
+		}
+		// Solid boxes flying level through the jumpers, whose masks they
+		// never meet, and into each other, turning when they bump.
+		for(int i = 0; i != 4; ++i) {
+			add("box", 60 + i * 130, 120 + (i / 2) * 24, i % 2 == 0 ? 260 : -260, 0, i % 2 == 0);
+			object_cycle_fixture::logged_object *o = objects.back().get();
+			o->set_accel(0, 0);
+			o->on["collide_side"] = [o](const game_logic::formula_callable *) { o->set_velocity(-o->velocity_x(), 0); };
+		}
+		// Walkers and boxes on the floor that never jump: flat stretches,
+		// then the pillars, the ramp and each other.
+		for(int i = 0; i != 4; ++i) {
+			add(i % 2 == 0 ? "walker" : "box", 90 + i * 120, 368, i % 2 == 0 ? 330 : -230, 0, i % 2 == 0);
+			object_cycle_fixture::logged_object *o = objects.back().get();
+			o->on["collide_side"] = [o](const game_logic::formula_callable *) {
+				o->set_velocity(-o->velocity_x(), o->velocity_y());
 			};
 		}
 		const logged_object_ptr lift(new object_cycle_fixture::logged_object("lift", 120, 250));
@@ -195,5 +219,6 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 	const boost::intrusive_ptr<stepping_level> steps(new stepping_level);
 	const std::vector<int> moved = trace(*whole);
 	EXPECT_GT(whole->empty_areas, 1000);
+	EXPECT_GT(whole->solid_rows, 100);
 	EXPECT_EQ(moved, trace(*steps));
 }

@@ -235,7 +235,30 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 			}
 		}
 	};
+	// The one-pass sort keeps the order and drops repeats, with negative
+	// and extreme fields too.
+	const test_entity_ptr low = make(0, -30, true), extreme = make(0, 5, true);
+	low->zsub_order_ = -7;
+	extreme->zorder_ = INT_MIN;
+	extreme->zsub_order_ = INT_MAX;
+	// And a crowd in one layer over a few rows, sorted row by row.
+	std::vector<entity_ptr> crowd;
+	for(int i = 0; i != 80; ++i) {
+		crowd.push_back(make(i, (i * 7) % 23 - 5, true));
+	}
+	const auto check_unique_sort = [&] {
+		std::vector<entity_ptr> few = all;
+		few.insert(few.end(), {low, extreme});
+		for(const std::vector<entity_ptr> &want_unsorted : {few, crowd}) {
+			std::vector<entity_ptr> want = want_unsorted, list = want_unsorted;
+			list.insert(list.end(), {want[2], want[5], want[2]});
+			std::sort(want.begin(), want.end(), entity_zorder_compare());
+			entity::sort_unique_by_zorder(list);
+			EXPECT_EQ(list, want);
+		}
+	};
 	check_strict();
+	check_unique_sort();
 	std::vector<entity_ptr> sorted = all;
 	std::sort(sorted.begin(), sorted.end(), entity_zorder_compare());
 	// Layers first; within a layer lower objects (larger y) come first.
@@ -254,6 +277,7 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
 	EXPECT_TRUE(entity::zorder_compare(all[0], all[3]));
 	check_strict();
+	check_unique_sort();
 	current_level_hook() = nullptr;
 	EXPECT_FALSE(entity::zorder_compare(all[0], all[3]));
 }
