@@ -508,6 +508,13 @@ variant list_expression::execute(const formula_callable &variables) const
 	return variant(&result);
 }
 
+void list_expression::execute_elements(const formula_callable &variables, std::vector<variant> &out) const
+{
+	for(const expression_ptr &item : items_) {
+		out.push_back(item->evaluate(variables));
+	}
+}
+
 variant map_expression::execute(const formula_callable &variables) const
 {
 	fail_if_static_context();
