@@ -10,8 +10,10 @@
 // then reuses one by-slot command for as long as nobody else holds it, so a
 // field update in a frequently run handler allocates nothing.
 
+#include <cstddef>
 #include <string>
 
+#include "core/memory_pool.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
@@ -27,6 +29,11 @@ public:
 	    : target_(target), attr_(attr), val_(val)
 	{
 	}
+
+	// Made and dropped on every run of a handler that names its target
+	// (add(vars.n, 1)): small blocks keep that cheap.
+	static void *operator new(std::size_t size) { return memory_pool::allocate(size); }
+	static void operator delete(void *p, std::size_t size) { memory_pool::deallocate(p, size); }
 
 protected:
 	variant target_;
