@@ -188,6 +188,16 @@ variant dot_expression::execute(const formula_callable &variables) const
 	}
 }
 
+int dot_expression::member_slot(std::string &name) const
+{
+	const auto *slot = dynamic_cast<const slot_identifier_expression *>(right_.get());
+	if(slot == nullptr) {
+		return -1;
+	}
+	slot->is_identifier(&name);
+	return slot->slot();
+}
+
 variant dot_expression::evaluate_with_member(const formula_callable &variables, std::string &id) const
 {
 	const variant left = left_->evaluate(variables);

@@ -55,6 +55,35 @@ public:
 	void execute(formula_callable &ob) const override;
 };
 
+// A named command whose target is variables (vars.n): when the target is a
+// variable storage holding the slot the member has in the target's
+// definition, the command reads and writes the slot instead of the name.
+class set_member_slot_command : public set_command
+{
+public:
+	set_member_slot_command(const variant &target, const std::string &attr, int slot, const variant &val)
+	    : set_command(target, attr, val), slot_(slot)
+	{
+	}
+	void execute(formula_callable &ob) const override;
+
+private:
+	int slot_;
+};
+
+class add_member_slot_command : public add_command
+{
+public:
+	add_member_slot_command(const variant &target, const std::string &attr, int slot, const variant &val)
+	    : add_command(target, attr, val), slot_(slot)
+	{
+	}
+	void execute(formula_callable &ob) const override;
+
+private:
+	int slot_;
+};
+
 // The fields of a command by slot, always applied to the object the
 // command is executed against.
 class slot_assignment_command : public command_callable
