@@ -486,7 +486,12 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	std::vector<variant> &commands = buffer.items();
 
 	for(int n = 0; n != nhandlers; ++n) {
-		call_stack().push_back(event_call_stack_entry{type_.get(), event, false});
+		// Filled in place: a whole entry built first and copied in makes the
+		// processor wait for its parts to be stored before it can load it.
+		std::vector<event_call_stack_entry> &stack = call_stack();
+		stack.emplace_back();
+		stack.back().type = type_.get();
+		stack.back().event_id = event;
 		call_stack_guard stack_guard;
 		++handler_run_counter();
 		profiler_event_scope profiling(type_.get(), event);
