@@ -188,6 +188,16 @@ variant dot_expression::execute(const formula_callable &variables) const
 	}
 }
 
+int dot_expression::member_slot(std::string &name) const
+{
+	const auto *slot = dynamic_cast<const slot_identifier_expression *>(right_.get());
+	if(slot == nullptr) {
+		return -1;
+	}
+	slot->is_identifier(&name);
+	return slot->slot();
+}
+
 variant dot_expression::evaluate_with_member(const formula_callable &variables, std::string &id) const
 {
 	const variant left = left_->evaluate(variables);
@@ -545,6 +555,13 @@ variant list_expression::execute(const formula_callable &variables) const
 		result.push_back(item->evaluate(variables));
 	}
 	return variant(&result);
+}
+
+void list_expression::execute_elements(const formula_callable &variables, std::vector<variant> &out) const
+{
+	for(const expression_ptr &item : items_) {
+		out.push_back(item->evaluate(variables));
+	}
 }
 
 variant map_expression::execute(const formula_callable &variables) const

@@ -103,6 +103,10 @@ public:
 	~dot_expression() override;
 	const formula_callable_definition *get_type_definition() const override;
 	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
+	const expression_ptr &left() const { return left_; }
+	// The slot the member has in the left side's definition, or -1; `name`
+	// receives the member's name.
+	int member_slot(std::string &name) const;
 
 private:
 	variant execute(const formula_callable &variables) const override;
@@ -256,6 +260,7 @@ public:
 
 private:
 	variant execute(const formula_callable &variables) const override;
+	void execute_elements(const formula_callable &variables, std::vector<variant> &out) const override;
 	expression_list items_;
 };
 

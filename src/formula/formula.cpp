@@ -190,6 +190,23 @@ variant formula::execute(const formula_callable &variables) const
 	}
 }
 
+void formula::execute_elements(const formula_callable &variables, std::vector<variant> &out) const
+{
+	execution_scope scope(this);
+	const formula_detail::evaluation_budget_scope budget;
+	const std::size_t first = out.size();
+	try {
+		const int base = base_cases_.empty() ? -1 : find_base_case(variables);
+		const expression_ptr &e = base == -1 ? expr_ : base_cases_[base].expression;
+		e->evaluate_elements(variables, out);
+	} catch(const std::string &thrown) {
+		ASSERT_MSG(false, thrown);
+	} catch(const std::bad_alloc &) {
+		out.resize(first);
+		ASSERT_MSG(false, "Out of memory while evaluating a formula\n", formula_location_message(str_var()));
+	}
+}
+
 variant formula::execute() const
 {
 	executing_formula_ref() = this;

@@ -111,6 +111,11 @@ void formula_expression::execute_added_to(const formula_callable &variables, var
 	acc += execute(variables);
 }
 
+void formula_expression::execute_elements(const formula_callable &variables, std::vector<variant> &out) const
+{
+	out.push_back(execute(variables));
+}
+
 variant formula_expression::static_value() const
 {
 	return variant();

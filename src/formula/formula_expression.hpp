@@ -15,6 +15,7 @@
 // and the location.
 
 #include <string>
+#include <vector>
 
 #include "core/reference_counted_object.hpp"
 #include "values/formula_call_stack.hpp"
@@ -124,6 +125,23 @@ public:
 		call_stack_scope scope(this);
 		execute_added_to(variables, acc);
 	}
+	// Appends the node's value to `out` as the elements of a list, for a
+	// caller that only walks them (and walks a list element the same way):
+	// a list literal appends its items, each evaluated in order as when the
+	// list is made, without making the list; any other node, a list folded
+	// into a constant included, appends its one value.
+	void evaluate_elements(const formula_callable &variables, std::vector<variant> &out) const
+	{
+		++evaluation_count_;
+		if(--formula_detail::steps_until_clock_check == 0) {
+			formula_detail::check_evaluation_budget(*this);
+		}
+		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+			formula_detail::stack_exhausted(*this);
+		}
+		call_stack_scope scope(this);
+		execute_elements(variables, out);
+	}
 	// Whether the node is «NAME + operand» with NAME read by name, or read
 	// from `slot` when that is not -1, so that evaluate_into may add to the
 	// value NAME reads as in place. (A NAME read from another slot is a
@@ -170,6 +188,8 @@ protected:
 	virtual void execute_into(const formula_callable &variables, variant &acc) const;
 	// The default adds execute's result with +=.
 	virtual void execute_added_to(const formula_callable &variables, variant &acc) const;
+	// The default appends execute's result.
+	virtual void execute_elements(const formula_callable &variables, std::vector<variant> &out) const;
 	// For nodes whose name is only known after their own members exist.
 	void set_name(const char *name) { name_ = name; }
 

@@ -259,20 +259,20 @@ std::string profile_report_text(const sampler_state &s, const profiler_state &p)
 }
 } // namespace
 
-instrument::instrument(const char *name) : name_(name), timing_(state().enabled), start_sec_(0), start_usec_(0)
+bool instrument::enabled_ = false;
+
+void instrument::start()
 {
-	if(timing_) {
-		timeval now;
-		gettimeofday(&now, nullptr);
-		start_sec_ = now.tv_sec;
-		start_usec_ = now.tv_usec;
-	}
+	timeval now;
+	gettimeofday(&now, nullptr);
+	start_sec_ = now.tv_sec;
+	start_usec_ = now.tv_usec;
 }
 
-instrument::~instrument()
+void instrument::stop()
 {
 	profiler_state &p = state();
-	if(!timing_ || !p.enabled) {
+	if(!p.enabled) {
 		return;
 	}
 	timeval now;
@@ -307,29 +307,35 @@ void frame_instrumentation_report()
 	p.first_period = false;
 }
 
+// The sampler interrupts this very thread, so compiler fences order these
+// stores for it as well as processor fences would, and the stores stay plain
+// moves: every object event passes through here.
 profiler_event_scope::profiler_event_scope(const void *type, int event_id)
 {
 	sampler_state &s = sampler();
-	depth_ = s.event_depth.load();
+	depth_ = s.event_depth.load(std::memory_order_relaxed);
 	if(depth_ < EVENT_STACK_CAPACITY) {
 		stacked_event &e = s.events[depth_];
 		e.type = type;
 		e.event_id = event_id;
-		e.commands.store(false);
+		e.commands.store(false, std::memory_order_relaxed);
 	}
 	// Published after the record is complete: the handler reads only below it.
-	s.event_depth.store(depth_ + 1);
+	std::atomic_signal_fence(std::memory_order_seq_cst);
+	s.event_depth.store(depth_ + 1, std::memory_order_relaxed);
 }
 
 profiler_event_scope::~profiler_event_scope()
 {
-	sampler().event_depth.store(depth_);
+	sampler().event_depth.store(depth_, std::memory_order_relaxed);
+	// Lowered before the next scope overwrites the record above it.
+	std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void profiler_event_scope::set_executing_commands()
 {
 	if(depth_ < EVENT_STACK_CAPACITY) {
-		sampler().events[depth_].commands.store(true);
+		sampler().events[depth_].commands.store(true, std::memory_order_relaxed);
 	}
 }
 
@@ -362,6 +368,7 @@ profiler_manager::profiler_manager(const char *output_file)
 	s.main_thread = pthread_self();
 	std::cerr << "SETTING UP PROFILING...\n";
 	p.enabled = true;
+	instrument::enabled_ = true;
 	p.output_file = output_file;
 
 	struct sigaction action {
@@ -454,6 +461,7 @@ void write_profile_report()
 		}
 	}
 	p.enabled = false;
+	instrument::enabled_ = false;
 }
 
 profiler_annotator::~profiler_annotator() {}

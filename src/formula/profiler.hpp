@@ -26,12 +26,31 @@
 class instrument
 {
 public:
-	explicit instrument(const char *name);
-	~instrument();
+	// Inline: a probe that is off costs one test, and handlers run one per event.
+	explicit instrument(const char *name) : name_(name), timing_(enabled_), start_sec_(0), start_usec_(0)
+	{
+		if(timing_) {
+			start();
+		}
+	}
+	~instrument()
+	{
+		if(timing_) {
+			stop();
+		}
+	}
 	instrument(const instrument &) = delete;
 	instrument &operator=(const instrument &) = delete;
 
 private:
+	friend class profiler_manager;
+	friend void write_profile_report();
+	// Whether profiling is on; set only where profiling starts and stops.
+	static bool enabled_;
+
+	void start();
+	void stop();
+
 	const char *name_;
 	bool timing_;
 	long start_sec_, start_usec_;

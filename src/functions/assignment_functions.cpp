@@ -1,7 +1,9 @@
 #include "functions/assignment_functions.hpp"
 
+#include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/formula_variable_storage.hpp"
 
 namespace game_logic
 {
@@ -11,6 +13,19 @@ namespace
 variant member_of(const formula_callable &obj, const std::string &name)
 {
 	return obj.answers_self() && name == "self" ? variant(&obj) : obj.get_value(name);
+}
+
+// The target's values when it is a variable storage that has `slot`.
+std::vector<variant> *storage_slots(const variant &target, int slot)
+{
+	if(!target.is_callable()) {
+		return nullptr;
+	}
+	auto *storage = dynamic_cast<formula_variable_storage *>(target.mutable_callable());
+	if(storage == nullptr || static_cast<size_t>(slot) >= storage->values().size()) {
+		return nullptr;
+	}
+	return &storage->values();
 }
 } // namespace
 
@@ -39,6 +54,25 @@ void add_command::execute(formula_callable &ob) const
 	}
 }
 
+void set_member_slot_command::execute(formula_callable &ob) const
+{
+	if(std::vector<variant> *values = storage_slots(target_, slot_)) {
+		(*values)[slot_] = val_;
+	} else {
+		set_command::execute(ob);
+	}
+}
+
+void add_member_slot_command::execute(formula_callable &ob) const
+{
+	if(std::vector<variant> *values = storage_slots(target_, slot_)) {
+		variant &value = (*values)[slot_];
+		value = value + val_;
+	} else {
+		add_command::execute(ob);
+	}
+}
+
 void set_by_slot_command::execute(formula_callable &ob) const
 {
 	ob.set_value_by_slot(slot_, value_);
@@ -51,14 +85,22 @@ void add_by_slot_command::execute(formula_callable &ob) const
 
 namespace
 {
-template <typename NamedCommand, typename SlotCommand> class assignment_function : public function_expression
+template <typename NamedCommand, typename SlotCommand, typename MemberSlotCommand>
+class assignment_function : public function_expression
 {
 public:
 	assignment_function(const char *name, const args_list &args, const formula_callable_definition *def)
-	    : function_expression(name, args, 2, 3), slot_(-1)
+	    : function_expression(name, args, 2, 3), slot_(-1), member_slot_(-1)
 	{
 		if(args.size() != 2) {
 			return;
+		}
+		// vars.n: the member's slot in the definition of vars.
+		if(const auto *dot = dynamic_cast<const nodes::dot_expression *>(args[0].get())) {
+			member_slot_ = dot->member_slot(member_name_);
+			if(member_slot_ != -1 && member_name_ != "self") {
+				member_object_ = dot->left();
+			}
 		}
 		// set('x', v) and set(x, v) both name the field x.
 		const variant literal = args[0]->static_value();
@@ -91,6 +133,14 @@ private:
 		if(!key_.empty()) {
 			return variant(new NamedCommand(variant(), key_, args()[1]->evaluate(variables)));
 		}
+		if(member_object_) {
+			variant target;
+			{
+				call_stack_scope scope(args()[0].get());
+				target = member_object_->evaluate(variables);
+			}
+			return variant(new MemberSlotCommand(target, member_name_, member_slot_, args()[1]->evaluate(variables)));
+		}
 		if(args().size() == 2) {
 			std::string member;
 			variant target;
@@ -109,9 +159,13 @@ private:
 	std::string key_;
 	int slot_;
 	mutable boost::intrusive_ptr<SlotCommand> cmd_;
+	// A target «object.member» whose member has a slot in the object's definition.
+	expression_ptr member_object_;
+	std::string member_name_;
+	int member_slot_;
 };
 
-class set_function : public assignment_function<set_command, set_by_slot_command>
+class set_function : public assignment_function<set_command, set_by_slot_command, set_member_slot_command>
 {
 public:
 	set_function(const args_list &args, const formula_callable_definition *def) : assignment_function("set", args, def)
@@ -119,7 +173,7 @@ public:
 	}
 };
 
-class add_function : public assignment_function<add_command, add_by_slot_command>
+class add_function : public assignment_function<add_command, add_by_slot_command, add_member_slot_command>
 {
 public:
 	add_function(const args_list &args, const formula_callable_definition *def) : assignment_function("add", args, def)

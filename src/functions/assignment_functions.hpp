@@ -10,8 +10,10 @@
 // then reuses one by-slot command for as long as nobody else holds it, so a
 // field update in a frequently run handler allocates nothing.
 
+#include <cstddef>
 #include <string>
 
+#include "core/memory_pool.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
@@ -27,6 +29,11 @@ public:
 	    : target_(target), attr_(attr), val_(val)
 	{
 	}
+
+	// Made and dropped on every run of a handler that names its target
+	// (add(vars.n, 1)): small blocks keep that cheap.
+	static void *operator new(std::size_t size) { return memory_pool::allocate(size); }
+	static void operator delete(void *p, std::size_t size) { memory_pool::deallocate(p, size); }
 
 protected:
 	variant target_;
@@ -46,6 +53,35 @@ class add_command : public named_assignment_command
 public:
 	using named_assignment_command::named_assignment_command;
 	void execute(formula_callable &ob) const override;
+};
+
+// A named command whose target is variables (vars.n): when the target is a
+// variable storage holding the slot the member has in the target's
+// definition, the command reads and writes the slot instead of the name.
+class set_member_slot_command : public set_command
+{
+public:
+	set_member_slot_command(const variant &target, const std::string &attr, int slot, const variant &val)
+	    : set_command(target, attr, val), slot_(slot)
+	{
+	}
+	void execute(formula_callable &ob) const override;
+
+private:
+	int slot_;
+};
+
+class add_member_slot_command : public add_command
+{
+public:
+	add_member_slot_command(const variant &target, const std::string &attr, int slot, const variant &val)
+	    : add_command(target, attr, val), slot_(slot)
+	{
+	}
+	void execute(formula_callable &ob) const override;
+
+private:
+	int slot_;
 };
 
 // The fields of a command by slot, always applied to the object the

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -118,6 +119,44 @@ struct call_stack_guard {
 		}
 	}
 	~call_stack_guard() { pop(); }
+};
+
+// The buffer a dispatch collects its handler's commands in, one per
+// dispatch running now (dispatches nest through the commands they run).
+// The buffers keep their storage, so a dispatch allocates no list of its
+// own in steady state. Game thread only.
+class command_buffer
+{
+public:
+	command_buffer() : depth_(depth()++)
+	{
+		if(depth_ == pool().size()) {
+			pool().emplace_back();
+		}
+	}
+	~command_buffer()
+	{
+		items().clear();
+		--depth();
+	}
+	command_buffer(const command_buffer &) = delete;
+	command_buffer &operator=(const command_buffer &) = delete;
+
+	// Stays in place while deeper dispatches add buffers of their own.
+	std::vector<variant> &items() { return pool()[depth_]; }
+
+private:
+	static std::deque<std::vector<variant>> &pool()
+	{
+		static std::deque<std::vector<variant>> buffers;
+		return buffers;
+	}
+	static std::size_t &depth()
+	{
+		static std::size_t running = 0;
+		return running;
+	}
+	std::size_t depth_;
 };
 
 // The text a handler's failure leaves behind, or false for failures that are
@@ -440,20 +479,33 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	swallow_mouse_event_ = false;
 	event_arg_stack_.push_back(context);
 	const arg_stack_guard arg_guard{event_arg_stack_};
+	// Handlers that run now yield their commands as the elements of their
+	// value: a list literal's commands are collected without making the list.
+	// Every command is still evaluated before the first one runs.
+	command_buffer buffer;
+	std::vector<variant> &commands = buffer.items();
 
 	for(int n = 0; n != nhandlers; ++n) {
-		call_stack().push_back(event_call_stack_entry{type_.get(), event, false});
+		// Filled in place: a whole entry built first and copied in makes the
+		// processor wait for its parts to be stored before it can load it.
+		std::vector<event_call_stack_entry> &stack = call_stack();
+		stack.emplace_back();
+		stack.back().type = type_.get();
+		stack.back().event_id = event;
 		call_stack_guard stack_guard;
 		++handler_run_counter();
 		profiler_event_scope profiling(type_.get(), event);
 
-		variant result;
 		{
 			// A script-reachable assertion ends this handler, not the game.
 			const assert_recover_scope recover;
 			try {
 				const instrument probe("KSL");
-				result = handlers[n]->execute(*this);
+				if(execute) {
+					handlers[n]->execute_elements(*this, commands);
+				} else {
+					delayed_commands_.push_back(handlers[n]->execute(*this));
+				}
 			} catch(...) {
 				std::string text;
 				if(!script_error_text(text)) {
@@ -468,24 +520,31 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 		call_stack().back().executing_commands = true;
 		profiling.set_executing_commands();
 		if(!execute) {
-			delayed_commands_.push_back(result);
 			break;
 		}
 
-		bool go_on = false;
+		// As for a list: every command runs, and any that says so stops the
+		// handlers after this one.
+		bool go_on = true;
 		{
 			const assert_recover_scope recover;
 			try {
 				const instrument probe("COMMANDS");
-				go_on = execute_command(result);
+				for(const variant &command : commands) {
+					if(!execute_command(command)) {
+						go_on = false;
+					}
+				}
 			} catch(...) {
 				std::string text;
 				if(!script_error_text(text)) {
 					throw;
 				}
+				go_on = false;
 				last_error_text() = "Runtime error executing event commands: " + text;
 			}
 		}
+		commands.clear();
 		if(!go_on) {
 			break;
 		}

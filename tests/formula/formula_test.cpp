@@ -220,4 +220,32 @@ TEST(Formula, RecursiveForm)
 	x->add("x", variant(5));
 	EXPECT_EQ(scoped.execute(*x), variant(15));
 }
+// The elements of a value for callers that only walk them: a list literal's
+// items without the list, anything else as its one value; appended after
+// what the caller already holds, and errors as execute reports them.
+TEST(Formula, ExecuteElements)
+{
+	auto vars = variables({{"n", variant(0)}, {"l", value_test::list_of({variant(7)})}});
+	const formula_case cases[] = {
+	    {"[1, n + 2, [3], l]", "[0,1,2,[3],[7]]"},
+	    // Folded into a constant: one value, as is a where clause's.
+	    {"[]", "[0,[]]"},
+	    {"[x, x] where x = n + 4", "[0,[4,4]]"},
+	    {"l", "[0,[7]]"},
+	    {"null", "[0,null]"},
+	    {"[1, 2] + [3]", "[0,[1,2,3]]"},
+	    {"base n = 0: [5, n] recursive: 1", "[0,5,0]"},
+	};
+	for(const formula_case &c : cases) {
+		game_logic::formula f{variant(c.formula)};
+		std::vector<variant> out{variant(0)};
+		f.execute_elements(*vars, out);
+		std::string text;
+		variant(&out).serialize_to_string(text);
+		EXPECT_EQ(text, c.expected) << c.formula;
+	}
+	game_logic::formula failing{variant("[1, l[5]]")};
+	std::vector<variant> out;
+	EXPECT_NE(failure_text([&] { failing.execute_elements(*vars, out); }), "(no failure)");
+}
 } // namespace

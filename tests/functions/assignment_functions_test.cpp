@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "formula/formula_callable_definition.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "function_test_support.hpp"
 #include "functions/assignment_functions.hpp"
 
@@ -127,6 +128,41 @@ TEST_F(AssignmentFunctions, OneSlotCommandIsReusedWhileNobodyElseHoldsIt)
 
 	const variant kept = f.execute(*ob);
 	EXPECT_NE(f.execute(*ob).as_callable(), kept.as_callable());
+}
+
+// vars.n, with vars a variable storage described by a definition of its
+// names: the write goes to the member's slot, the storage's other variables
+// stay; a target that is no storage is written by name.
+TEST_F(AssignmentFunctions, MembersOfDescribedVariablesAreWrittenBySlot)
+{
+	const std::vector<std::string> outer = {"vars"}, inner = {"a", "n"};
+	const auto def = game_logic::create_callable_definition(outer.data(), outer.data() + outer.size());
+	game_logic::formula_callable_definition::entry *entry = def->get_entry(0);
+	entry->owned_definition = game_logic::create_callable_definition(inner.data(), inner.data() + inner.size());
+	entry->type_definition = entry->owned_definition.get();
+
+	const game_logic::formula_variable_storage_ptr vars(
+	    new game_logic::formula_variable_storage({{"a", variant(1)}, {"n", variant(10)}}));
+	const boost::intrusive_ptr<recording_object> self(new recording_object(outer));
+	self->values["vars"] = variant(vars.get());
+	const char *const texts[] = {"add(vars.n, 5)", "set(vars.a, vars.n * 2)", "add(vars.n, vars.a)"};
+	for(const char *text : texts) {
+		const formula f(variant(text), nullptr, def.get());
+		const variant command = f.execute(*self);
+		EXPECT_TRUE(holds<game_logic::named_assignment_command>(command)) << text;
+		self->execute_command(command);
+	}
+	EXPECT_EQ(vars->get_value("a"), variant(30));
+	EXPECT_EQ(vars->get_value("n"), variant(45));
+	EXPECT_EQ(vars->keys(), inner);
+
+	const boost::intrusive_ptr<recording_object> plain(new recording_object(inner));
+	plain->values["n"] = variant(1);
+	self->values["vars"] = variant(plain.get());
+	const formula f(variant("add(vars.n, 5)"), nullptr, def.get());
+	self->execute_command(f.execute(*self));
+	EXPECT_EQ(plain->values["n"], variant(6));
+	EXPECT_EQ(plain->writes, std::vector<std::string>{"name n"});
 }
 
 TEST_F(AssignmentFunctions, ConstantAssignmentsFoldIntoOneCommand)

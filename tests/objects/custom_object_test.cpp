@@ -225,6 +225,40 @@ TEST_F(CustomObjectGl, DispatchOrderAnyAndSwallow)
 	EXPECT_TRUE(sw->execute_command(empty_list()));
 }
 
+// A handler's commands are all made before the first one runs, and a
+// command that raises another event inside them loses none of the rest.
+TEST_F(CustomObjectGl, HandlerCommandsAreMadeFirstAndSurviveNestedEvents)
+{
+	const custom_object_ptr obj = make();
+	class fire : public game_logic::command_callable
+	{
+	public:
+		void execute(game_logic::formula_callable &target) const override
+		{
+			static_cast<custom_object &>(target).handle_event("echo");
+		}
+	};
+	obj->vars()->add("fire_event", variant(new fire));
+	on(*obj, "hit", "[add(log, ['a']), set(seen, size(log)), fire_event, add(log, ['b'])]");
+	on(*obj, "echo", "[add(log, ['echo1']), fire_again, add(log, ['echo2'])]");
+	on(*obj, "again", "[add(log, ['x']), add(log, ['y'])]");
+	class fire_again : public game_logic::command_callable
+	{
+	public:
+		void execute(game_logic::formula_callable &target) const override
+		{
+			static_cast<custom_object &>(target).handle_event("again");
+		}
+	};
+	obj->vars()->add("fire_again", variant(new fire_again));
+	for(int round = 0; round != 2; ++round) {
+		obj->vars()->add("log", empty_list());
+		EXPECT_TRUE(obj->handle_event("hit"));
+		EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"a", "echo1", "x", "y", "echo2", "b"}));
+		EXPECT_EQ(obj->vars()->get_value("seen"), variant(0));
+	}
+}
+
 TEST_F(CustomObjectGl, DeadObjectsHearOnlyTheirDie)
 {
 	const custom_object_ptr obj = make();
