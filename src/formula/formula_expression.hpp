@@ -87,13 +87,7 @@ public:
 	// evaluator a fifth of its time.
 	__attribute__((always_inline)) variant evaluate(const formula_callable &variables) const
 	{
-		++evaluation_count_;
-		if(--formula_detail::steps_until_clock_check == 0) {
-			formula_detail::check_evaluation_budget(*this);
-		}
-		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
-			formula_detail::stack_exhausted(*this);
-		}
+		enter_node();
 		call_stack_scope scope(this);
 		return execute(variables);
 	}
@@ -104,10 +98,7 @@ public:
 	// acc holds the only share, so that the loop stays linear.
 	void evaluate_into(const formula_callable &variables, variant &acc) const
 	{
-		++evaluation_count_;
-		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
-			formula_detail::stack_exhausted(*this);
-		}
+		enter_node(false);
 		call_stack_scope scope(this);
 		execute_into(variables, acc);
 	}
@@ -115,13 +106,7 @@ public:
 	// their value to a map without making it first (map literals) do so.
 	void evaluate_added_to(const formula_callable &variables, variant &acc) const
 	{
-		++evaluation_count_;
-		if(--formula_detail::steps_until_clock_check == 0) {
-			formula_detail::check_evaluation_budget(*this);
-		}
-		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
-			formula_detail::stack_exhausted(*this);
-		}
+		enter_node();
 		call_stack_scope scope(this);
 		execute_added_to(variables, acc);
 	}
@@ -132,13 +117,7 @@ public:
 	// into a constant included, appends its one value.
 	void evaluate_elements(const formula_callable &variables, std::vector<variant> &out) const
 	{
-		++evaluation_count_;
-		if(--formula_detail::steps_until_clock_check == 0) {
-			formula_detail::check_evaluation_budget(*this);
-		}
-		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
-			formula_detail::stack_exhausted(*this);
-		}
+		enter_node();
 		call_stack_scope scope(this);
 		execute_elements(variables, out);
 	}
@@ -194,6 +173,20 @@ protected:
 	void set_name(const char *name) { name_ = name; }
 
 private:
+	// What every evaluation of a node does first: counts it, looks at the
+	// clock every so many steps (when check_budget) and stops a recursion
+	// that would exhaust the native stack.
+	__attribute__((always_inline)) void enter_node(bool check_budget = true) const
+	{
+		++evaluation_count_;
+		if(check_budget && --formula_detail::steps_until_clock_check == 0) {
+			formula_detail::check_evaluation_budget(*this);
+		}
+		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+			formula_detail::stack_exhausted(*this);
+		}
+	}
+
 	const char *name_;
 	variant formula_text_;
 	int begin_, end_;

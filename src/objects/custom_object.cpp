@@ -3042,16 +3042,7 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) co
 	if(lvl.may_be_ground_in_rect(swept)) {
 		return false;
 	}
-	// The standing and collision tests look at platforms only when no mask
-	// lets this object meet a solid one.
-	static std::vector<entity *> near;
-	if(weak_solid_dimensions() == 0) {
-		lvl.platform_chars_near(swept, near);
-	} else {
-		lvl.solid_chars_near(swept, near);
-	}
-	return std::all_of(near.begin(), near.end(),
-	                   [this, &swept](const entity *o) { return o == this || !may_meet_in_rect(*this, *o, swept); });
+	return meets_no_object_in(lvl, swept);
 }
 
 bool custom_object::walk_meets_only_flat_ground(const level_view &lvl, int dx) const
@@ -3078,7 +3069,13 @@ bool custom_object::walk_meets_only_flat_ground(const level_view &lvl, int dx) c
 	   !lvl.solid_row(std::min(fx, fx + px) - w, std::max(fx, fx + px) + w + 1, fy)) {
 		return false;
 	}
-	const rect swept(above.x(), above.y(), above.w(), above.h() + 1);
+	return meets_no_object_in(lvl, rect(above.x(), above.y(), above.w(), above.h() + 1));
+}
+
+bool custom_object::meets_no_object_in(const level_view &lvl, const rect &swept) const
+{
+	// The standing and collision tests look at platforms only when no mask
+	// lets this object meet a solid one.
 	static std::vector<entity *> near;
 	if(weak_solid_dimensions() == 0) {
 		lvl.platform_chars_near(swept, near);

@@ -410,6 +410,8 @@ private:
 	// one, nothing carrying it. Each pixel step would stand, try a pixel up,
 	// find no footing there and step back, so the walk is made whole.
 	bool walk_meets_only_flat_ground(const level_view &lvl, int dx) const;
+	// True when no other object near swept can meet this one inside it.
+	bool meets_no_object_in(const level_view &lvl, const rect &swept) const;
 	// The top of platform p under either foot; false when neither foot is
 	// over its platform rectangle.
 	bool platform_top_under_feet(const entity &p, int *top) const;
