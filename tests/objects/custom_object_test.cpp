@@ -49,6 +49,20 @@ variant empty_list()
 	return variant(&none);
 }
 
+// A command that raises an event on the object it runs against.
+class event_raising_command : public game_logic::command_callable
+{
+public:
+	explicit event_raising_command(const char *event) : event_(event) {}
+	void execute(game_logic::formula_callable &target) const override
+	{
+		static_cast<custom_object &>(target).handle_event(event_);
+	}
+
+private:
+	const char *event_;
+};
+
 bool contains(const std::string &text, const std::string &part)
 {
 	return text.find(part) != std::string::npos;
@@ -230,27 +244,11 @@ TEST_F(CustomObjectGl, DispatchOrderAnyAndSwallow)
 TEST_F(CustomObjectGl, HandlerCommandsAreMadeFirstAndSurviveNestedEvents)
 {
 	const custom_object_ptr obj = make();
-	class fire : public game_logic::command_callable
-	{
-	public:
-		void execute(game_logic::formula_callable &target) const override
-		{
-			static_cast<custom_object &>(target).handle_event("echo");
-		}
-	};
-	obj->vars()->add("fire_event", variant(new fire));
+	obj->vars()->add("fire_event", variant(new event_raising_command("echo")));
 	on(*obj, "hit", "[add(log, ['a']), set(seen, size(log)), fire_event, add(log, ['b'])]");
 	on(*obj, "echo", "[add(log, ['echo1']), fire_again, add(log, ['echo2'])]");
 	on(*obj, "again", "[add(log, ['x']), add(log, ['y'])]");
-	class fire_again : public game_logic::command_callable
-	{
-	public:
-		void execute(game_logic::formula_callable &target) const override
-		{
-			static_cast<custom_object &>(target).handle_event("again");
-		}
-	};
-	obj->vars()->add("fire_again", variant(new fire_again));
+	obj->vars()->add("fire_again", variant(new event_raising_command("again")));
 	for(int round = 0; round != 2; ++round) {
 		obj->vars()->add("log", empty_list());
 		EXPECT_TRUE(obj->handle_event("hit"));
@@ -265,16 +263,7 @@ TEST_F(CustomObjectGl, DeadObjectsHearOnlyTheirDie)
 	on(*obj, "process", "add(log, ['process'])");
 	on(*obj, "die", "[add(log, ['die']), fire_event]");
 	on(*obj, "echo", "add(log, ['echo'])");
-	// A command that raises "echo" on the object it runs against.
-	class fire : public game_logic::command_callable
-	{
-	public:
-		void execute(game_logic::formula_callable &target) const override
-		{
-			static_cast<custom_object &>(target).handle_event("echo");
-		}
-	};
-	obj->vars()->add("fire_event", variant(new fire));
+	obj->vars()->add("fire_event", variant(new event_raising_command("echo")));
 	obj->die_silently();
 	EXPECT_FALSE(obj->handle_event(OBJECT_EVENT_PROCESS));
 	EXPECT_TRUE(obj->handle_event(OBJECT_EVENT_DIE));
