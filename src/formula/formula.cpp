@@ -168,6 +168,14 @@ struct execution_scope {
 	}
 	const formula *previous;
 };
+
+// The expression an evaluation runs: that of the first base case whose guard
+// holds, or the formula's own.
+const expression_ptr &expression_for(const formula &f, const formula_callable &variables)
+{
+	const int base = f.base_cases().empty() ? -1 : f.find_base_case(variables);
+	return base == -1 ? f.expr() : f.base_cases()[base].expression;
+}
 } // namespace
 
 variant formula::execute(const formula_callable &variables) const
@@ -175,9 +183,7 @@ variant formula::execute(const formula_callable &variables) const
 	execution_scope scope(this);
 	const formula_detail::evaluation_budget_scope budget;
 	try {
-		const int base = base_cases_.empty() ? -1 : find_base_case(variables);
-		const expression_ptr &e = base == -1 ? expr_ : base_cases_[base].expression;
-		return e->evaluate(variables);
+		return expression_for(*this, variables)->evaluate(variables);
 	} catch(const std::string &thrown) {
 		// Some built-ins report failure by throwing text.
 		ASSERT_MSG(false, thrown);
@@ -196,9 +202,7 @@ void formula::execute_elements(const formula_callable &variables, std::vector<va
 	const formula_detail::evaluation_budget_scope budget;
 	const std::size_t first = out.size();
 	try {
-		const int base = base_cases_.empty() ? -1 : find_base_case(variables);
-		const expression_ptr &e = base == -1 ? expr_ : base_cases_[base].expression;
-		e->evaluate_elements(variables, out);
+		expression_for(*this, variables)->evaluate_elements(variables, out);
 	} catch(const std::string &thrown) {
 		ASSERT_MSG(false, thrown);
 	} catch(const std::bad_alloc &) {
