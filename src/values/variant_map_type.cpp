@@ -157,6 +157,11 @@ variant_map_type::iterator variant_map_type::upper_bound(const variant &key)
 	return iterator(entries_ + at);
 }
 
+void variant_map_type::assign_entry_elsewhere(const variant &key, variant &&value)
+{
+	insert_or_assign(key, std::move(value));
+}
+
 variant_map_type::value_type *variant_map_type::insert_at(size_type at, variant &&key, variant &&value)
 {
 	if(size_ == capacity_) {
