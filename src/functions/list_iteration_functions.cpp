@@ -455,7 +455,16 @@ private:
 		if(list.is_list()) {
 			// The list's share keeps its storage, which appends never move.
 			const auto range = list.element_range();
-			for(const variant *element = range.first; element != range.second; ++element) {
+			const variant *element = range.first;
+			if(sum.is_int()) {
+				// A run of ints is added in a register, wrapping the same way.
+				uint32_t total = uint32_t(sum.int_payload());
+				for(; element != range.second && element->is_int(); ++element) {
+					total += uint32_t(element->int_payload());
+				}
+				sum = variant(int(total));
+			}
+			for(; element != range.second; ++element) {
 				add(*element);
 			}
 			return sum;

@@ -95,6 +95,10 @@ TEST(ListIterationFunctions, TransformFoldSum)
 	    {"sum([1, 2], 10)", "13"},
 	    {"sum(['a', 'b'])", "'0ab'"},
 	    {"sum(null)", "0"},
+	    // A run of ints, then other kinds: the run's total carries on, wrapped.
+	    {"sum([1, 2, 0.5, 3])", "6.5"},
+	    {"sum([2147483647, 1, 'x'])", "'-2147483648x'"},
+	    {"sum([1, null, 2])", "3"},
 	});
 }
 
