@@ -160,6 +160,12 @@ public:
 	bool empty() const { return size() == 0; }
 	size_type size() const { return tree_ ? tree_->size() : size_; }
 	void clear();
+	// Room for n entries while the map is an array (a tree ignores both).
+	// Like every edit of an array, they invalidate iterators.
+	void reserve(size_type n);
+	// Gives back an array's room beyond twice its entries.
+	void shrink_to_fit();
+	size_type capacity() const { return tree_ ? size() : capacity_; }
 
 	iterator find(const variant &key)
 	{
@@ -336,6 +342,8 @@ private:
 	// append small.
 	void assign_entry_elsewhere(const variant &key, variant &&value);
 	value_type *insert_at(size_type at, variant &&key, variant &&value);
+	// Moves the entries into a new array of the given capacity.
+	void reallocate(uint32_t capacity);
 	void make_tree();
 	// Destroys the entries of the array and frees it.
 	void free_array();
@@ -374,4 +382,19 @@ inline bool variant::add_entry_in_place(const variant &key, variant &value)
 	map_->elements.assign_entry(key, std::move(value));
 	map_->info = debug_info();
 	return true;
+}
+
+inline void variant::reserve_entries_in_place(size_t more)
+{
+	if(type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
+		const uint64_t wanted = uint64_t(map_->elements.size()) + more, limit = preferences::max_value_size();
+		map_->elements.reserve(variant_map_type::size_type(wanted < limit ? wanted : limit));
+	}
+}
+
+inline void variant::trim_entries_in_place()
+{
+	if(type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
+		map_->elements.shrink_to_fit();
+	}
 }

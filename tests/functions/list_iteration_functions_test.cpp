@@ -145,6 +145,12 @@ TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
 	const game_logic::formula keyed{variant("fold([{}, 1, 2], a + {(b): b})")};
 	EXPECT_EQ(keyed.execute(*vars), eval_value("{1: 1, 2: 2}"));
 	EXPECT_EQ(keyed.execute(*vars), eval_value("{1: 1, 2: 2}"));
+	// Room made for the steps that did not add an entry is given back.
+	for(const char *text : {"fold([{}] + range(300), a + {(b): b})", "fold([{}] + [5] * 300, a + {(b): b})",
+	                        "fold([{}] + range(300), a + {(b % 3): b})"}) {
+		const variant built = game_logic::formula(variant(text)).execute(*vars);
+		EXPECT_LE(built.as_map().capacity(), 2 * built.as_map().size()) << text;
+	}
 	// A map literal added in place still refuses bool keys.
 	expect_errors({{"fold([{}, 1], a + {(true): b})", "A map may not have a bool key"}});
 }
