@@ -307,19 +307,19 @@ bool reversed_vertical_zordering()
 // offset or complemented so that unsigned order is zorder_compare's: plain
 // words sort faster than the field-by-field comparison, and no reference
 // count moves while sorting.
-void zorder_sorter::add(entity_ptr e)
+void zorder_sorter::add(entity *e)
 {
 	const uint64_t order = ordered(e->zorder()) << 32 | ordered(e->zsub_order());
-	keys_.push_back(key{order, ordered(e->midpoint().y), uint64_t(reinterpret_cast<uintptr_t>(e.get())),
-	                    uint32_t(objects_.size())});
-	objects_.push_back(std::move(e));
+	keys_.push_back(
+	    key{order, ordered(e->midpoint().y), uint64_t(reinterpret_cast<uintptr_t>(e)), uint32_t(keys_.size())});
 }
 
-void zorder_sorter::finish(std::vector<entity_ptr> &out)
+void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
 {
 	// Added ascending; lower on screen and higher addresses come first unless
 	// the player reverses the vertical order.
-	if(!reversed_vertical_zordering()) {
+	const bool reversed = reversed_vertical_zordering();
+	if(!reversed) {
 		for(key &k : keys_) {
 			k.y = ~k.y & 0xffffffffu;
 			k.object = ~k.object;
@@ -365,16 +365,32 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out)
 			return a.object < b.object;
 		});
 	}
-	out.clear();
-	out.reserve(keys_.size());
+	ordered_.clear();
+	if(added) {
+		added->clear();
+	}
 	// The order is total, so the repeats of an object are neighbours.
 	for(size_t i = 0; i != keys_.size(); ++i) {
 		if(i == 0 || keys_[i].object != keys_[i - 1].object) {
-			out.push_back(std::move(objects_[keys_[i].index]));
+			// The object word may have been complemented above.
+			const uint64_t word = reversed ? keys_[i].object : ~keys_[i].object;
+			ordered_.push_back(reinterpret_cast<entity *>(uintptr_t(word)));
+			if(added) {
+				added->push_back(keys_[i].index);
+			}
 		}
 	}
 	keys_.clear();
-	objects_.clear();
+	bool same = out.size() == ordered_.size();
+	for(size_t i = 0; same && i != ordered_.size(); ++i) {
+		same = out[i].get() == ordered_[i];
+	}
+	if(!same) {
+		// The new references are taken before the old ones are dropped.
+		spare_.assign(ordered_.begin(), ordered_.end());
+		out.swap(spare_);
+		spare_.clear();
+	}
 }
 
 void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
@@ -385,7 +401,7 @@ void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 	std::swap(sorter, spare);
 	for(size_t i = 0; i != list.size(); ++i) {
 		prefetch_ahead(list, i, 4);
-		sorter.add(std::move(list[i]));
+		sorter.add(list[i].get());
 	}
 	sorter.finish(list);
 	std::swap(sorter, spare);

@@ -388,21 +388,28 @@ struct entity_zorder_compare {
 // Builds a list in entity::zorder_compare's order without repeats, reading
 // each object's order once, as it is added, so that a pass over objects can
 // file them while their records are at hand. Keeps its storage from one use
-// to the next.
+// to the next. It holds no references: whoever adds an object keeps it alive
+// until finish.
 class zorder_sorter
 {
 public:
-	void add(entity_ptr e);
+	void add(entity *e);
 	// Replaces out with the objects added, in order, and empties the sorter.
-	void finish(std::vector<entity_ptr> &out);
+	// When out already holds exactly that list it is left as it is, so that a
+	// list that did not change costs no reference counting. added, if given,
+	// receives for each object of out the number of the add that is kept
+	// (counted from 0).
+	void finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
 
 private:
 	// The order as three unsigned words compared in turn (see entity.cpp).
 	struct key {
 		uint64_t order, y, object;
-		uint32_t index; // in objects_
+		uint32_t index; // the number of the add
 	};
 	std::vector<key> keys_, by_row_;
 	std::vector<uint32_t> counts_;
-	std::vector<entity_ptr> objects_;
+	// The objects of the list being made, in order.
+	std::vector<entity *> ordered_;
+	std::vector<entity_ptr> spare_;
 };
