@@ -156,8 +156,19 @@ point entity::pivot(const std::string &name, bool reverse_facing) const
 	return point(px, y() + p.y);
 }
 
+namespace
+{
+// The two rectangles reach over the same columns of an index by x.
+bool same_columns(const rect &a, const rect &b)
+{
+	return a.empty() ? b.empty() : !b.empty() && a.x() == b.x() && a.x2() == b.x2();
+}
+} // namespace
+
 void entity::recalculate_rects()
 {
+	const rect old_solid = solid_rect_, old_platform = platform_rect_;
+	const solid_info *const old_body = solid_.get(), *const old_surface = platform_.get();
 	const frame &f = current_frame();
 	const int px = x(), py = y();
 	frame_rect_ = rect(px, py, f.width(), f.height());
@@ -187,7 +198,11 @@ void entity::recalculate_rects()
 	} else {
 		platform_rect_ = rect();
 	}
-	if(position_listener_.lvl) {
+	// Most moves are up or down, or within the columns: the listener files
+	// by shape and by the rectangles' left and right edges only.
+	if(position_listener_.lvl &&
+	   (solid_.get() != old_body || platform_.get() != old_surface || !same_columns(old_solid, solid_rect_) ||
+	    !same_columns(old_platform, platform_rect_))) {
 		position_listener_.lvl->solid_char_moved(*this);
 	}
 }
