@@ -175,8 +175,9 @@ void entity::recalculate_rects()
 
 	// Assigned only when changed: a copy of a shared pointer is two atomic
 	// operations, and most calls are moves that keep the shape.
-	if(solid_ != solid()) {
-		solid_ = solid();
+	const const_solid_info_ptr &body = solid();
+	if(solid_ != body) {
+		solid_ = body;
 	}
 	if(solid_) {
 		const rect &a = solid_->area();
@@ -186,8 +187,9 @@ void entity::recalculate_rects()
 		solid_rect_ = rect();
 	}
 
-	if(platform_ != platform()) {
-		platform_ = platform();
+	const const_solid_info_ptr &surface = platform();
+	if(platform_ != surface) {
+		platform_ = surface;
 	}
 	if(platform_ && !platform_->area().empty()) {
 		const rect &p = platform_->area();
@@ -432,12 +434,13 @@ void entity::reset_transient_state()
 
 void entity::process(level_view &)
 {
+	const int fx = feet_x(), fy = feet_y();
 	if(prev_feet_x_ != INT_MIN) {
-		last_move_x_ = feet_x() - prev_feet_x_;
-		last_move_y_ = feet_y() - prev_feet_y_;
+		last_move_x_ = fx - prev_feet_x_;
+		last_move_y_ = fy - prev_feet_y_;
 	}
-	prev_feet_x_ = feet_x();
-	prev_feet_y_ = feet_y();
+	prev_feet_x_ = fx;
+	prev_feet_y_ = fy;
 	prev_platform_rect_ = platform_rect_;
 }
 
