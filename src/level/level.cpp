@@ -1970,11 +1970,30 @@ void level::do_processing()
 	process_water();
 }
 
+namespace
+{
+// Labels are short: a loop costs less than a call to the library's compare.
+bool same_text(const std::string &a, const std::string &b)
+{
+	if(a.size() != b.size()) {
+		return false;
+	}
+	const char *p = a.data(), *q = b.data();
+	for(size_t i = 0; i != a.size(); ++i) {
+		if(p[i] != q[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+} // namespace
+
 bool level::has_label(const entity &e) const
 {
 	const std::string &label = e.label();
 	const int slot = e.label_slot();
-	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
+	if(slot >= 0 && size_t(slot) < chars_by_label_.size() &&
+	   same_text(chars_by_label_.nth(size_t(slot))->first, label)) {
 		return true;
 	}
 	const auto found = chars_by_label_.find(label);

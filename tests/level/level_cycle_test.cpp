@@ -345,3 +345,26 @@ TEST_F(LevelCycleGl, ProcessingOrderReusedBetweenCyclesIsTheOrderSortedAfresh)
 	EXPECT_NE(fresh[6].find("o40 "), std::string::npos);
 	EXPECT_EQ(fresh[6].find("o20 "), std::string::npos);
 }
+
+TEST_F(LevelCycleGl, AnObjectIsProcessedOnlyWhileItsLabelIsTheLevels)
+{
+	const logged_object_ptr a = make("ghost", 10, 10), b = make("ghost", 50, 10);
+	a->set_label("_a1");
+	b->set_label("_b1");
+	level_.remove_character(a);
+	level_.remove_character(b);
+	level_.add_character(a);
+	level_.add_character(b);
+	add_player();
+	level_.process();
+	// Renamed behind the level's back, to names it does not know, of the
+	// same length and of another; then back.
+	const char *const names[] = {"_a2", "_b1x", "_a1"};
+	const int processed[] = {1, 1, 2};
+	for(size_t i = 0; i != 3; ++i) {
+		a->set_label(names[i]);
+		level_.process();
+		EXPECT_EQ(a->count("process"), processed[i]) << names[i];
+	}
+	EXPECT_EQ(b->count("process"), 4);
+}
