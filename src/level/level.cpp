@@ -161,6 +161,7 @@ namespace
 
 level::level(const std::string &name, variant node)
 try : id_(name), dark_color_(0, 0, 0, 0) {
+	labels_changed();
 	live_ = true;
 	get_all_levels_set().insert(this);
 	layers_.insert(0);
@@ -386,6 +387,7 @@ level::level(const level &o)
       segment_height_(o.segment_height_), sub_levels_text_(o.sub_levels_text_), sub_levels_(o.sub_levels_),
       allow_touch_controls_(o.allow_touch_controls_)
 {
+	labels_changed();
 }
 
 level::~level()
@@ -581,6 +583,7 @@ void level::add_character(const entity_ptr &e)
 		e->set_label(e->label() + std::to_string(std::rand()));
 	}
 	chars_by_label_[e->label()] = e;
+	labels_changed();
 	if(e->is_human()) {
 		add_player(e);
 	} else {
@@ -643,6 +646,7 @@ void level::add_multi_player(const entity_ptr &e)
 	forget_solid_chars();
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
+		labels_changed();
 	}
 	layers_.insert(e->zorder());
 }
@@ -660,6 +664,7 @@ void level::drop_label_and_group(const entity_ptr &e)
 		const auto found = chars_by_label_.find(e->label());
 		if(found != chars_by_label_.end() && found->second == e) {
 			chars_by_label_.erase(found);
+			labels_changed();
 		}
 	}
 	if(e->group() >= 0) {
@@ -681,6 +686,7 @@ void level::remove_character(entity_ptr e)
 {
 	if(!e->label().empty()) {
 		chars_by_label_.erase(e->label());
+		labels_changed();
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
 	e->set_position_listener(nullptr);
@@ -1472,6 +1478,7 @@ void level::load_character(const variant &node)
 	}
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
+		labels_changed();
 	}
 	forget_solid_chars();
 }
@@ -1988,12 +1995,24 @@ bool same_text(const std::string &a, const std::string &b)
 }
 } // namespace
 
+void level::labels_changed()
+{
+	// One count for every level, so that a note taken by one level never
+	// matches another's, even one made later at the same address.
+	static uint64_t changes = 0;
+	labels_version_ = ++changes;
+}
+
 bool level::has_label(const entity &e) const
 {
+	if(e.label_found_at(labels_version_)) {
+		return true;
+	}
 	const std::string &label = e.label();
 	const int slot = e.label_slot();
 	if(slot >= 0 && size_t(slot) < chars_by_label_.size() &&
 	   same_text(chars_by_label_.nth(size_t(slot))->first, label)) {
+		e.set_label_found_at(labels_version_);
 		return true;
 	}
 	const auto found = chars_by_label_.find(label);
@@ -2001,6 +2020,7 @@ bool level::has_label(const entity &e) const
 		return false;
 	}
 	e.set_label_slot(int(found - chars_by_label_.begin()));
+	e.set_label_found_at(labels_version_);
 	return true;
 }
 
@@ -2040,6 +2060,7 @@ int level::choose_active_chars()
 			if(!c->label().empty()) {
 				c->die_silently();
 				chars_by_label_.erase(c->label());
+				labels_changed();
 			}
 			c->set_position_listener(nullptr);
 			c.reset();

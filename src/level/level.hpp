@@ -572,6 +572,10 @@ private:
 	// Asked once per object and cycle: one sorted array, whose search stays
 	// in few cache lines.
 	boost::container::flat_map<std::string, entity_ptr> chars_by_label_;
+	// Changed with every change to chars_by_label_ (see has_label); a copy
+	// of the level starts with a count of its own.
+	uint64_t labels_version_ = 0;
+	void labels_changed();
 	entity_ptr player_, script_player_;
 	std::vector<entity_ptr> players_;
 	std::vector<variant> vod_chars_;

@@ -58,7 +58,7 @@ void entity::set_random_label()
 {
 	char buf[32];
 	std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(rand()));
-	label_ = buf;
+	set_label(buf);
 }
 
 void entity::set_centi_x(int x)

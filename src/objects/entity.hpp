@@ -71,7 +71,11 @@ public:
 	}
 
 	const std::string &label() const { return label_; }
-	void set_label(const std::string &label) { label_ = label; }
+	void set_label(const std::string &label)
+	{
+		label_ = label;
+		++position_listener_.label_changes;
+	}
 	// "_" and a random lower-case hexadecimal number.
 	void set_random_label();
 
@@ -187,6 +191,19 @@ public:
 	// checked before use, like the slot.
 	int label_slot() const { return position_listener_.label_slot; }
 	void set_label_slot(int slot) const { position_listener_.label_slot = slot; }
+	// A level's note that it found this object's label among its labels,
+	// under the level's count of label changes (never 0); it stands until
+	// either that count or the object's label changes. Copies start without.
+	bool label_found_at(uint64_t labels_version) const
+	{
+		return position_listener_.label_found_at == labels_version &&
+		       position_listener_.label_found_changes == position_listener_.label_changes;
+	}
+	void set_label_found_at(uint64_t labels_version) const
+	{
+		position_listener_.label_found_at = labels_version;
+		position_listener_.label_found_changes = position_listener_.label_changes;
+	}
 
 	// The mouse handling of the game loop keeps these.
 	bool mouse_over_ = false;
@@ -373,10 +390,17 @@ private:
 	struct listener {
 		listener() = default;
 		listener(const listener &) {}
-		listener &operator=(const listener &) { return *this; }
+		// The label may be assigned with the rest: any note is dropped.
+		listener &operator=(const listener &)
+		{
+			++label_changes;
+			return *this;
+		}
 		level_view *lvl = nullptr;
 		int slot = -1;
 		int label_slot = -1;
+		unsigned label_changes = 0, label_found_changes = 0;
+		uint64_t label_found_at = 0;
 	};
 	mutable listener position_listener_;
 };

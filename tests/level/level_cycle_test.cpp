@@ -367,4 +367,18 @@ TEST_F(LevelCycleGl, AnObjectIsProcessedOnlyWhileItsLabelIsTheLevels)
 		EXPECT_EQ(a->count("process"), processed[i]) << names[i];
 	}
 	EXPECT_EQ(b->count("process"), 4);
+
+	// Known for cycles, then removed in the cycle by whichever goes first.
+	bool removed = false;
+	for(const logged_object_ptr &o : {a, b}) {
+		const logged_object_ptr other = o == a ? b : a;
+		o->on["process"] = [this, &removed, other](const game_logic::formula_callable *) {
+			if(!removed) {
+				removed = true;
+				level_.remove_character(other);
+			}
+		};
+	}
+	level_.process();
+	EXPECT_EQ(a->count("process") + b->count("process"), 2 + 4 + 1);
 }
