@@ -93,6 +93,12 @@ game_logic::formula_variable_storage_ptr copy_storage(const game_logic::formula_
 	                                                  : new game_logic::formula_variable_storage);
 }
 
+// An object's own handler of an event, or null.
+const game_logic::formula *handler_in(const std::vector<game_logic::const_formula_ptr> &handlers, int event)
+{
+	return event >= 0 && static_cast<size_t>(event) < handlers.size() ? handlers[event].get() : nullptr;
+}
+
 // Undoes one step of a dispatch on every way out of it.
 struct die_depth_guard {
 	int *depth;
@@ -447,6 +453,14 @@ void custom_object::set_event_handler(int event, game_logic::const_formula_ptr h
 
 bool custom_object::dispatch(int event, const game_logic::formula_callable *context, bool execute)
 {
+	// Most events an object is sent have no handler at all (every cycle
+	// sends the frame's process event): with neither one for the event nor
+	// one for every event, nothing below has an effect.
+	if(!handler_in(event_handlers_, event) && !type_->get_event_handler(event) &&
+	   !handler_in(event_handlers_, OBJECT_EVENT_ANY) && !type_->get_event_handler(OBJECT_EVENT_ANY)) {
+		return false;
+	}
+
 	die_depth_guard die_guard{nullptr};
 	if(event == OBJECT_EVENT_DIE) {
 		++die_event_depth_;
@@ -466,8 +480,8 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	// The object's own handler first, then the type's.
 	const game_logic::formula *handlers[2];
 	int nhandlers = 0;
-	if(event >= 0 && static_cast<size_t>(event) < event_handlers_.size() && event_handlers_[event]) {
-		handlers[nhandlers++] = event_handlers_[event].get();
+	if(const game_logic::formula *f = handler_in(event_handlers_, event)) {
+		handlers[nhandlers++] = f;
 	}
 	if(const game_logic::formula *f = type_->get_event_handler(event).get()) {
 		handlers[nhandlers++] = f;
