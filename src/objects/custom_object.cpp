@@ -10,9 +10,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "core/asserts.hpp"
@@ -134,35 +134,39 @@ struct call_stack_guard {
 class command_buffer
 {
 public:
-	command_buffer() : depth_(depth()++)
+	command_buffer()
 	{
-		if(depth_ == pool().size()) {
-			pool().emplace_back();
+		std::vector<std::unique_ptr<std::vector<variant>>> &buffers = pool();
+		const std::size_t depth = running()++;
+		if(depth == buffers.size()) {
+			buffers.emplace_back(new std::vector<variant>);
 		}
+		items_ = buffers[depth].get();
 	}
 	~command_buffer()
 	{
-		items().clear();
-		--depth();
+		items_->clear();
+		--running();
 	}
 	command_buffer(const command_buffer &) = delete;
 	command_buffer &operator=(const command_buffer &) = delete;
 
 	// Stays in place while deeper dispatches add buffers of their own.
-	std::vector<variant> &items() { return pool()[depth_]; }
+	std::vector<variant> &items() { return *items_; }
 
 private:
-	static std::deque<std::vector<variant>> &pool()
+	// Each buffer on its own, so that it stays in place as the pool grows.
+	static std::vector<std::unique_ptr<std::vector<variant>>> &pool()
 	{
-		static std::deque<std::vector<variant>> buffers;
+		static std::vector<std::unique_ptr<std::vector<variant>>> buffers;
 		return buffers;
 	}
-	static std::size_t &depth()
+	static std::size_t &running()
 	{
-		static std::size_t running = 0;
-		return running;
+		static std::size_t depth = 0;
+		return depth;
 	}
-	std::size_t depth_;
+	std::vector<variant> *items_;
 };
 
 // The text a handler's failure leaves behind, or false for failures that are
@@ -455,12 +459,20 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 {
 	// Most events an object is sent have no handler at all (every cycle
 	// sends the frame's process event): with neither one for the event nor
-	// one for every event, nothing below has an effect.
-	if(!handler_in(event_handlers_, event) && !type_->get_event_handler(event) &&
-	   !handler_in(event_handlers_, OBJECT_EVENT_ANY) && !type_->get_event_handler(OBJECT_EVENT_ANY)) {
-		return false;
+	// one for every event, a dispatch has no effect, and such an event costs
+	// only this look.
+	if(handler_in(event_handlers_, event) || type_->get_event_handler(event) ||
+	   handler_in(event_handlers_, OBJECT_EVENT_ANY) || type_->get_event_handler(OBJECT_EVENT_ANY)) {
+		return run_handlers(event, context, execute);
 	}
+	return false;
+}
 
+// Kept out of line: the setting up a handler run needs would otherwise be
+// paid by every event that has none.
+__attribute__((noinline)) bool custom_object::run_handlers(int event, const game_logic::formula_callable *context,
+                                                           bool execute)
+{
 	die_depth_guard die_guard{nullptr};
 	if(event == OBJECT_EVENT_DIE) {
 		++die_event_depth_;
@@ -498,11 +510,11 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	// Every command is still evaluated before the first one runs.
 	command_buffer buffer;
 	std::vector<variant> &commands = buffer.items();
+	std::vector<event_call_stack_entry> &stack = call_stack();
 
 	for(int n = 0; n != nhandlers; ++n) {
 		// Filled in place: a whole entry built first and copied in makes the
 		// processor wait for its parts to be stored before it can load it.
-		std::vector<event_call_stack_entry> &stack = call_stack();
 		stack.emplace_back();
 		stack.back().type = type_.get();
 		stack.back().event_id = event;
@@ -531,7 +543,7 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 			}
 		}
 
-		call_stack().back().executing_commands = true;
+		stack.back().executing_commands = true;
 		profiling.set_executing_commands();
 		if(!execute) {
 			break;
