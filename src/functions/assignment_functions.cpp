@@ -146,7 +146,8 @@ private:
 				call_stack_scope scope(args()[0].get());
 				target = member_object_->evaluate(variables);
 			}
-			return variant(new MemberSlotCommand(target, member_name_, member_slot_, args()[1]->evaluate(variables)));
+			return variant(
+			    new MemberSlotCommand(std::move(target), member_name_, member_slot_, args()[1]->evaluate(variables)));
 		}
 		if(args().size() == 2) {
 			std::string member;
@@ -155,7 +156,7 @@ private:
 				call_stack_scope scope(args()[0].get());
 				target = args()[0]->evaluate_with_member(variables, member);
 			}
-			return variant(new NamedCommand(target, member, args()[1]->evaluate(variables)));
+			return variant(new NamedCommand(std::move(target), member, args()[1]->evaluate(variables)));
 		}
 		const variant target = args()[0]->evaluate(variables);
 		const variant key = args()[1]->evaluate(variables);
