@@ -522,8 +522,12 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 		++handler_run_counter();
 		profiler_event_scope profiling(type_.get(), event);
 
+		bool go_on = true;
 		{
-			// A script-reachable assertion ends this handler, not the game.
+			// A script-reachable assertion ends this handler, not the game,
+			// in its evaluation and its commands alike. The commands are let
+			// go outside: a failure in a destructor must not become an
+			// exception.
 			const assert_recover_scope recover;
 			try {
 				const instrument probe("KSL");
@@ -541,19 +545,15 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 				last_error_text() = "Runtime error evaluating formula: " + text;
 				break;
 			}
-		}
 
-		stack.back().executing_commands = true;
-		profiling.set_executing_commands();
-		if(!execute) {
-			break;
-		}
+			stack.back().executing_commands = true;
+			profiling.set_executing_commands();
+			if(!execute) {
+				break;
+			}
 
-		// As for a list: every command runs, and any that says so stops the
-		// handlers after this one.
-		bool go_on = true;
-		{
-			const assert_recover_scope recover;
+			// As for a list: every command runs, and any that says so stops
+			// the handlers after this one.
 			try {
 				const instrument probe("COMMANDS");
 				for(const variant &command : commands) {
