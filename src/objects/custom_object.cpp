@@ -62,10 +62,13 @@ std::string &last_error_text()
 	return text;
 }
 
+// At namespace scope: an empty vector is constant-initialized, so every
+// dispatch reaches it without the check a function-local one needs.
+std::vector<custom_object::event_call_stack_entry> event_stack;
+
 std::vector<custom_object::event_call_stack_entry> &call_stack()
 {
-	static std::vector<custom_object::event_call_stack_entry> stack;
-	return stack;
+	return event_stack;
 }
 
 // Names for the sampling profiler's report of what the objects were doing.
@@ -93,7 +96,8 @@ game_logic::formula_variable_storage_ptr copy_storage(const game_logic::formula_
 	                                                  : new game_logic::formula_variable_storage);
 }
 
-// An object's own handler of an event, or null.
+// The handler of an event in a table of them (an object's own, or its
+// type's), or null.
 const game_logic::formula *handler_in(const std::vector<game_logic::const_formula_ptr> &handlers, int event)
 {
 	return event >= 0 && static_cast<size_t>(event) < handlers.size() ? handlers[event].get() : nullptr;
@@ -156,18 +160,16 @@ public:
 
 private:
 	// Each buffer on its own, so that it stays in place as the pool grows.
-	static std::vector<std::unique_ptr<std::vector<variant>>> &pool()
-	{
-		static std::vector<std::unique_ptr<std::vector<variant>>> buffers;
-		return buffers;
-	}
-	static std::size_t &running()
-	{
-		static std::size_t depth = 0;
-		return depth;
-	}
+	// Static members, not function-local ones: both are constant-initialized
+	// and need no check on the way in.
+	static std::vector<std::unique_ptr<std::vector<variant>>> &pool() { return buffers_; }
+	static std::size_t &running() { return depth_; }
+	static std::vector<std::unique_ptr<std::vector<variant>>> buffers_;
+	static std::size_t depth_;
 	std::vector<variant> *items_;
 };
+std::vector<std::unique_ptr<std::vector<variant>>> command_buffer::buffers_;
+std::size_t command_buffer::depth_ = 0;
 
 // The text a handler's failure leaves behind, or false for failures that are
 // not the script's (memory exhaustion goes on up).
@@ -461,8 +463,9 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	// sends the frame's process event): with neither one for the event nor
 	// one for every event, a dispatch has no effect, and such an event costs
 	// only this look.
-	if(handler_in(event_handlers_, event) || type_->get_event_handler(event) ||
-	   handler_in(event_handlers_, OBJECT_EVENT_ANY) || type_->get_event_handler(OBJECT_EVENT_ANY)) {
+	const std::vector<game_logic::const_formula_ptr> &typed = type_->event_handlers();
+	if(handler_in(event_handlers_, event) || handler_in(typed, event) ||
+	   handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(typed, OBJECT_EVENT_ANY)) {
 		return run_handlers(event, context, execute);
 	}
 	return false;
@@ -483,7 +486,7 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	}
 
 	if(event != OBJECT_EVENT_ANY &&
-	   ((!event_handlers_.empty() && event_handlers_.front()) || type_->get_event_handler(OBJECT_EVENT_ANY))) {
+	   (handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(type_->event_handlers(), OBJECT_EVENT_ANY))) {
 		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
 		any_context->add("event", variant(object_event_name_from_id(event)));
 		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
@@ -495,7 +498,7 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	if(const game_logic::formula *f = handler_in(event_handlers_, event)) {
 		handlers[nhandlers++] = f;
 	}
-	if(const game_logic::formula *f = type_->get_event_handler(event).get()) {
+	if(const game_logic::formula *f = handler_in(type_->event_handlers(), event)) {
 		handlers[nhandlers++] = f;
 	}
 	if(nhandlers == 0) {
