@@ -21,8 +21,6 @@ namespace
 {
 constexpr int MAX_SAMPLES = 10000;
 constexpr int SNAPSHOT_CAPACITY = 10000;
-// Events handled inside events; deeper ones are not sampled.
-constexpr int EVENT_STACK_CAPACITY = 512;
 // The formula call stack keeps this capacity while profiling, so that pushes
 // below it never move its storage under the signal handler.
 constexpr std::size_t CALL_STACK_RESERVE = 1 << 16;
@@ -34,19 +32,10 @@ struct event_record {
 	bool commands;
 };
 
-struct stacked_event {
-	const void *type;
-	int event_id;
-	std::atomic<bool> commands;
-};
-
 // Shared between the main thread and the signal handler that interrupts it.
 // The arrays are allocated before the timer starts and never resized while
 // it runs; the atomic counts publish what the other side may read.
 struct sampler_state {
-	stacked_event events[EVENT_STACK_CAPACITY];
-	std::atomic<int> event_depth{0};
-
 	std::vector<event_record> samples;
 	std::atomic<int> sample_count{0};
 	std::atomic<int> core_samples{0};
@@ -117,16 +106,17 @@ void take_call_stack_snapshot(sampler_state &s)
 
 void record_event_sample(sampler_state &s)
 {
-	const int depth = s.event_depth.load();
+	const profiler_detail::event_stack &events = profiler_detail::running_events;
+	const int depth = events.depth.load();
 	if(depth == 0) {
 		s.core_samples.fetch_add(1);
 		return;
 	}
 	const int count = s.sample_count.load();
-	if(count >= MAX_SAMPLES || depth > EVENT_STACK_CAPACITY) {
+	if(count >= MAX_SAMPLES || depth > profiler_detail::EVENT_STACK_CAPACITY) {
 		return;
 	}
-	const stacked_event &top = s.events[depth - 1];
+	const profiler_detail::stacked_event &top = events.events[depth - 1];
 	s.samples[count] = event_record{top.type, top.event_id, top.commands.load()};
 	s.sample_count.store(count + 1);
 }
@@ -307,37 +297,10 @@ void frame_instrumentation_report()
 	p.first_period = false;
 }
 
-// The sampler interrupts this very thread, so compiler fences order these
-// stores for it as well as processor fences would, and the stores stay plain
-// moves: every object event passes through here.
-profiler_event_scope::profiler_event_scope(const void *type, int event_id)
+namespace profiler_detail
 {
-	sampler_state &s = sampler();
-	depth_ = s.event_depth.load(std::memory_order_relaxed);
-	if(depth_ < EVENT_STACK_CAPACITY) {
-		stacked_event &e = s.events[depth_];
-		e.type = type;
-		e.event_id = event_id;
-		e.commands.store(false, std::memory_order_relaxed);
-	}
-	// Published after the record is complete: the handler reads only below it.
-	std::atomic_signal_fence(std::memory_order_seq_cst);
-	s.event_depth.store(depth_ + 1, std::memory_order_relaxed);
-}
-
-profiler_event_scope::~profiler_event_scope()
-{
-	sampler().event_depth.store(depth_, std::memory_order_relaxed);
-	// Lowered before the next scope overwrites the record above it.
-	std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-void profiler_event_scope::set_executing_commands()
-{
-	if(depth_ < EVENT_STACK_CAPACITY) {
-		sampler().events[depth_].commands.store(true, std::memory_order_relaxed);
-	}
-}
+event_stack running_events;
+} // namespace profiler_detail
 
 profiler_manager::profiler_manager(const char *output_file)
 {

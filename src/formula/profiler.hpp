@@ -19,6 +19,7 @@
 // and the formula call stack within the capacity reserved when profiling
 // started.
 
+#include <atomic>
 #include <string>
 
 // Times the enclosing scope while profiling. `name` must be static text:
@@ -63,16 +64,65 @@ void frame_instrumentation_report();
 // The object event handler's record of what it is doing, for the sampler:
 // made before an event's formula is evaluated, told when the commands the
 // formula returned start to run, and gone when the event is handled.
+namespace profiler_detail
+{
+// Events handled inside events; deeper ones are not sampled.
+constexpr int EVENT_STACK_CAPACITY = 512;
+
+struct stacked_event {
+	const void *type;
+	int event_id;
+	std::atomic<bool> commands;
+};
+
+// The events being handled now, outermost first, as the sampler reads them
+// from its interrupt: a record is complete before the depth that covers it is
+// raised, and the depth is lowered before the record is overwritten.
+struct event_stack {
+	stacked_event events[EVENT_STACK_CAPACITY];
+	std::atomic<int> depth{0};
+};
+extern event_stack running_events;
+} // namespace profiler_detail
+
+// The object event handler's record of what it is doing, for the sampler:
+// made before an event's formula is evaluated, told when the commands the
+// formula returned start to run, and gone when the event is handled. Inline:
+// every event an object handles makes one.
 class profiler_event_scope
 {
 public:
 	// `type` is the object type's identity, named by the annotator.
-	profiler_event_scope(const void *type, int event_id);
-	~profiler_event_scope();
+	profiler_event_scope(const void *type, int event_id)
+	{
+		profiler_detail::event_stack &s = profiler_detail::running_events;
+		depth_ = s.depth.load(std::memory_order_relaxed);
+		if(depth_ < profiler_detail::EVENT_STACK_CAPACITY) {
+			profiler_detail::stacked_event &e = s.events[depth_];
+			e.type = type;
+			e.event_id = event_id;
+			e.commands.store(false, std::memory_order_relaxed);
+		}
+		// The sampler interrupts this very thread, so a compiler fence orders
+		// these stores for it as well as a processor fence would, and the
+		// stores stay plain moves.
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+		s.depth.store(depth_ + 1, std::memory_order_relaxed);
+	}
+	~profiler_event_scope()
+	{
+		profiler_detail::running_events.depth.store(depth_, std::memory_order_relaxed);
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+	}
 	profiler_event_scope(const profiler_event_scope &) = delete;
 	profiler_event_scope &operator=(const profiler_event_scope &) = delete;
 
-	void set_executing_commands();
+	void set_executing_commands()
+	{
+		if(depth_ < profiler_detail::EVENT_STACK_CAPACITY) {
+			profiler_detail::running_events.events[depth_].commands.store(true, std::memory_order_relaxed);
+		}
+	}
 
 private:
 	int depth_;

@@ -1,5 +1,7 @@
 #include "functions/assignment_functions.hpp"
 
+#include <typeinfo>
+
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
@@ -21,7 +23,12 @@ std::vector<variant> *storage_slots(const variant &target, int slot)
 	if(!target.is_callable()) {
 		return nullptr;
 	}
-	auto *storage = dynamic_cast<formula_variable_storage *>(target.mutable_callable());
+	// Nearly always vars itself: its exact type is one comparison, where a
+	// cast walks the class tree.
+	formula_callable *callable = target.mutable_callable();
+	auto *storage = callable && typeid(*callable) == typeid(formula_variable_storage)
+	                    ? static_cast<formula_variable_storage *>(callable)
+	                    : dynamic_cast<formula_variable_storage *>(callable);
 	if(storage == nullptr || static_cast<size_t>(slot) >= storage->values().size()) {
 		return nullptr;
 	}
@@ -139,7 +146,8 @@ private:
 				call_stack_scope scope(args()[0].get());
 				target = member_object_->evaluate(variables);
 			}
-			return variant(new MemberSlotCommand(target, member_name_, member_slot_, args()[1]->evaluate(variables)));
+			return variant(
+			    new MemberSlotCommand(std::move(target), member_name_, member_slot_, args()[1]->evaluate(variables)));
 		}
 		if(args().size() == 2) {
 			std::string member;
@@ -148,7 +156,7 @@ private:
 				call_stack_scope scope(args()[0].get());
 				target = args()[0]->evaluate_with_member(variables, member);
 			}
-			return variant(new NamedCommand(target, member, args()[1]->evaluate(variables)));
+			return variant(new NamedCommand(std::move(target), member, args()[1]->evaluate(variables)));
 		}
 		const variant target = args()[0]->evaluate(variables);
 		const variant key = args()[1]->evaluate(variables);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "core/memory_pool.hpp"
 #include "values/formula_callable.hpp"
@@ -25,8 +26,10 @@ namespace game_logic
 class named_assignment_command : public command_callable
 {
 public:
-	named_assignment_command(const variant &target, const std::string &attr, const variant &val)
-	    : target_(target), attr_(attr), val_(val)
+	// The values are taken, not shared: a command made for every run of a
+	// handler is then spared a count up and down on its target.
+	named_assignment_command(variant target, const std::string &attr, variant val)
+	    : target_(std::move(target)), attr_(attr), val_(std::move(val))
 	{
 	}
 
@@ -61,8 +64,8 @@ public:
 class set_member_slot_command : public set_command
 {
 public:
-	set_member_slot_command(const variant &target, const std::string &attr, int slot, const variant &val)
-	    : set_command(target, attr, val), slot_(slot)
+	set_member_slot_command(variant target, const std::string &attr, int slot, variant val)
+	    : set_command(std::move(target), attr, std::move(val)), slot_(slot)
 	{
 	}
 	void execute(formula_callable &ob) const override;
@@ -74,8 +77,8 @@ private:
 class add_member_slot_command : public add_command
 {
 public:
-	add_member_slot_command(const variant &target, const std::string &attr, int slot, const variant &val)
-	    : add_command(target, attr, val), slot_(slot)
+	add_member_slot_command(variant target, const std::string &attr, int slot, variant val)
+	    : add_command(std::move(target), attr, std::move(val)), slot_(slot)
 	{
 	}
 	void execute(formula_callable &ob) const override;

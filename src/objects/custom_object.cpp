@@ -10,9 +10,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "core/asserts.hpp"
@@ -62,10 +62,13 @@ std::string &last_error_text()
 	return text;
 }
 
+// At namespace scope: an empty vector is constant-initialized, so every
+// dispatch reaches it without the check a function-local one needs.
+std::vector<custom_object::event_call_stack_entry> event_stack;
+
 std::vector<custom_object::event_call_stack_entry> &call_stack()
 {
-	static std::vector<custom_object::event_call_stack_entry> stack;
-	return stack;
+	return event_stack;
 }
 
 // Names for the sampling profiler's report of what the objects were doing.
@@ -91,6 +94,13 @@ game_logic::formula_variable_storage_ptr copy_storage(const game_logic::formula_
 {
 	return game_logic::formula_variable_storage_ptr(p ? new game_logic::formula_variable_storage(*p)
 	                                                  : new game_logic::formula_variable_storage);
+}
+
+// The handler of an event in a table of them (an object's own, or its
+// type's), or null.
+const game_logic::formula *handler_in(const std::vector<game_logic::const_formula_ptr> &handlers, int event)
+{
+	return event >= 0 && static_cast<size_t>(event) < handlers.size() ? handlers[event].get() : nullptr;
 }
 
 // Undoes one step of a dispatch on every way out of it.
@@ -128,36 +138,38 @@ struct call_stack_guard {
 class command_buffer
 {
 public:
-	command_buffer() : depth_(depth()++)
+	command_buffer()
 	{
-		if(depth_ == pool().size()) {
-			pool().emplace_back();
+		std::vector<std::unique_ptr<std::vector<variant>>> &buffers = pool();
+		const std::size_t depth = running()++;
+		if(depth == buffers.size()) {
+			buffers.emplace_back(new std::vector<variant>);
 		}
+		items_ = buffers[depth].get();
 	}
 	~command_buffer()
 	{
-		items().clear();
-		--depth();
+		items_->clear();
+		--running();
 	}
 	command_buffer(const command_buffer &) = delete;
 	command_buffer &operator=(const command_buffer &) = delete;
 
 	// Stays in place while deeper dispatches add buffers of their own.
-	std::vector<variant> &items() { return pool()[depth_]; }
+	std::vector<variant> &items() { return *items_; }
 
 private:
-	static std::deque<std::vector<variant>> &pool()
-	{
-		static std::deque<std::vector<variant>> buffers;
-		return buffers;
-	}
-	static std::size_t &depth()
-	{
-		static std::size_t running = 0;
-		return running;
-	}
-	std::size_t depth_;
+	// Each buffer on its own, so that it stays in place as the pool grows.
+	// Static members, not function-local ones: both are constant-initialized
+	// and need no check on the way in.
+	static std::vector<std::unique_ptr<std::vector<variant>>> &pool() { return buffers_; }
+	static std::size_t &running() { return depth_; }
+	static std::vector<std::unique_ptr<std::vector<variant>>> buffers_;
+	static std::size_t depth_;
+	std::vector<variant> *items_;
 };
+std::vector<std::unique_ptr<std::vector<variant>>> command_buffer::buffers_;
+std::size_t command_buffer::depth_ = 0;
 
 // The text a handler's failure leaves behind, or false for failures that are
 // not the script's (memory exhaustion goes on up).
@@ -447,6 +459,23 @@ void custom_object::set_event_handler(int event, game_logic::const_formula_ptr h
 
 bool custom_object::dispatch(int event, const game_logic::formula_callable *context, bool execute)
 {
+	// Most events an object is sent have no handler at all (every cycle
+	// sends the frame's process event): with neither one for the event nor
+	// one for every event, a dispatch has no effect, and such an event costs
+	// only this look.
+	const std::vector<game_logic::const_formula_ptr> &typed = type_->event_handlers();
+	if(handler_in(event_handlers_, event) || handler_in(typed, event) ||
+	   handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(typed, OBJECT_EVENT_ANY)) {
+		return run_handlers(event, context, execute);
+	}
+	return false;
+}
+
+// Kept out of line: the setting up a handler run needs would otherwise be
+// paid by every event that has none.
+__attribute__((noinline)) bool custom_object::run_handlers(int event, const game_logic::formula_callable *context,
+                                                           bool execute)
+{
 	die_depth_guard die_guard{nullptr};
 	if(event == OBJECT_EVENT_DIE) {
 		++die_event_depth_;
@@ -457,7 +486,7 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	}
 
 	if(event != OBJECT_EVENT_ANY &&
-	   ((!event_handlers_.empty() && event_handlers_.front()) || type_->get_event_handler(OBJECT_EVENT_ANY))) {
+	   (handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(type_->event_handlers(), OBJECT_EVENT_ANY))) {
 		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
 		any_context->add("event", variant(object_event_name_from_id(event)));
 		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
@@ -466,10 +495,10 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	// The object's own handler first, then the type's.
 	const game_logic::formula *handlers[2];
 	int nhandlers = 0;
-	if(event >= 0 && static_cast<size_t>(event) < event_handlers_.size() && event_handlers_[event]) {
-		handlers[nhandlers++] = event_handlers_[event].get();
+	if(const game_logic::formula *f = handler_in(event_handlers_, event)) {
+		handlers[nhandlers++] = f;
 	}
-	if(const game_logic::formula *f = type_->get_event_handler(event).get()) {
+	if(const game_logic::formula *f = handler_in(type_->event_handlers(), event)) {
 		handlers[nhandlers++] = f;
 	}
 	if(nhandlers == 0) {
@@ -484,11 +513,11 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	// Every command is still evaluated before the first one runs.
 	command_buffer buffer;
 	std::vector<variant> &commands = buffer.items();
+	std::vector<event_call_stack_entry> &stack = call_stack();
 
 	for(int n = 0; n != nhandlers; ++n) {
 		// Filled in place: a whole entry built first and copied in makes the
 		// processor wait for its parts to be stored before it can load it.
-		std::vector<event_call_stack_entry> &stack = call_stack();
 		stack.emplace_back();
 		stack.back().type = type_.get();
 		stack.back().event_id = event;
@@ -496,8 +525,12 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 		++handler_run_counter();
 		profiler_event_scope profiling(type_.get(), event);
 
+		bool go_on = true;
 		{
-			// A script-reachable assertion ends this handler, not the game.
+			// A script-reachable assertion ends this handler, not the game,
+			// in its evaluation and its commands alike. The commands are let
+			// go outside: a failure in a destructor must not become an
+			// exception.
 			const assert_recover_scope recover;
 			try {
 				const instrument probe("KSL");
@@ -515,19 +548,15 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 				last_error_text() = "Runtime error evaluating formula: " + text;
 				break;
 			}
-		}
 
-		call_stack().back().executing_commands = true;
-		profiling.set_executing_commands();
-		if(!execute) {
-			break;
-		}
+			stack.back().executing_commands = true;
+			profiling.set_executing_commands();
+			if(!execute) {
+				break;
+			}
 
-		// As for a list: every command runs, and any that says so stops the
-		// handlers after this one.
-		bool go_on = true;
-		{
-			const assert_recover_scope recover;
+			// As for a list: every command runs, and any that says so stops
+			// the handlers after this one.
 			try {
 				const instrument probe("COMMANDS");
 				for(const variant &command : commands) {

@@ -422,6 +422,8 @@ private:
 private:
 	// Dispatch with execution (`execute`) or with queueing.
 	bool dispatch(int event, const game_logic::formula_callable *context, bool execute);
+	// The dispatch of an event that has a handler, or one for every event.
+	bool run_handlers(int event, const game_logic::formula_callable *context, bool execute);
 	// Files the object in both registries.
 	void register_object();
 	// A property's getter run against the object, else its constant; null

@@ -85,10 +85,11 @@ bool execute_object_command(entity &obj, const variant &command, bool *mouse_swa
 		}
 		return result;
 	}
-	if(!command.is_callable() || command.as_callable() == nullptr) {
+	const game_logic::formula_callable *const target = command.is_callable() ? command.as_callable() : nullptr;
+	if(target == nullptr) {
 		return true;
 	}
-	const game_logic::formula_callable &callable = *command.as_callable();
+	const game_logic::formula_callable &callable = *target;
 	switch(cached_kind_of(callable)) {
 	case ENTITY_COMMAND:
 		static_cast<const entity_command_callable &>(callable).execute(level_for_commands(), obj);

@@ -390,3 +390,38 @@ TEST_F(CustomObjectGl, TheObjectsOwnHandlerComesBeforeTheTypes)
 	EXPECT_EQ(log_of(*obj), std::vector<std::string>{"kick"});
 	EXPECT_EQ(log_of(static_cast<custom_object &>(*copy)), (std::vector<std::string>{"kick", "kick"}));
 }
+
+// An event with no handler of its own still reaches a handler for every
+// event, the object's or the type's; with neither, it has no effect at all.
+TEST_F(CustomObjectGl, EventsWithoutHandlersStillReachAny)
+{
+	file("data/objects/a.cfg", "{id: 'a', vars: {log: []}, animation: [" + std::string(STAND) +
+	                               "], on_any: \"add(log, ['type any:' + arg.event])\"}");
+	struct {
+		const char *type;
+		bool own_any;
+		bool own_hit;
+		std::vector<std::string> log;
+	} cases[] = {
+	    {"t", false, false, {}},
+	    {"t", true, false, {"any:hit"}},
+	    {"a", false, false, {"type any:hit"}},
+	    {"a", true, false, {"any:hit", "type any:hit"}},
+	    {"t", false, true, {"hit"}},
+	    {"a", false, true, {"type any:hit", "hit"}},
+	};
+	for(const auto &c : cases) {
+		const custom_object_ptr obj =
+		    std::string(c.type) == "t" ? make() : custom_object_ptr(new custom_object("a", 0, 0, true));
+		obj->vars()->add("log", empty_list());
+		if(c.own_any) {
+			on(*obj, "any", "add(log, ['any:' + arg.event])");
+		}
+		if(c.own_hit) {
+			on(*obj, "hit", "add(log, ['hit'])");
+		}
+		EXPECT_EQ(obj->handle_event("hit"), c.own_hit) << c.type << c.own_any;
+		EXPECT_EQ(log_of(*obj), c.log) << c.type << c.own_any << c.own_hit;
+		EXPECT_TRUE(obj->event_arg_stack().empty());
+	}
+}
