@@ -3033,10 +3033,17 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) co
 	}
 	const int px = pixel(int(to_x)) - x(), py = pixel(int(to_y)) - y();
 	// The body and the feet (on the row under it), where the move starts.
+	// Rising steps test the body alone, so a jump leaves the ground it
+	// stands on out.
 	const rect &body = solid_rect();
-	const int w = std::max(0, t.feet_width()), fx = feet_x(), fy = feet_y();
-	const int x1 = std::min(body.x(), fx - w), x2 = std::max(body.x2(), fx + w + 1);
-	const int y1 = std::min(body.y(), fy), y2 = std::max(body.y2(), fy + 1);
+	int x1 = body.x(), x2 = body.x2(), y1 = body.y(), y2 = body.y2();
+	if(dx != 0 || dy >= 0 || body.w() <= 0 || body.h() <= 0) {
+		const int w = std::max(0, t.feet_width()), fx = feet_x(), fy = feet_y();
+		x1 = std::min(x1, fx - w);
+		x2 = std::max(x2, fx + w + 1);
+		y1 = std::min(y1, fy);
+		y2 = std::max(y2, fy + 1);
+	}
 	// Everything either meets on the way to where it ends.
 	const rect swept(std::min(x1, x1 + px), std::min(y1, y1 + py), x2 - x1 + std::abs(px), y2 - y1 + std::abs(py));
 	if(lvl.may_be_ground_in_rect(swept)) {
