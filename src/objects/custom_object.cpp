@@ -3052,6 +3052,27 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) co
 	return meets_no_object_in(lvl, swept);
 }
 
+int custom_object::vertical_steps_meeting_nothing(const level_view &lvl, int dy) const
+{
+	// Whole pixels short of the last step; an empty first step leaves no
+	// room to search in.
+	const int most = int((std::abs(int64_t(dy)) - 1) / 100), dir = dy > 0 ? 100 : -100;
+	if(most <= 0 || !move_meets_nothing(lvl, 0, dir)) {
+		return 0;
+	}
+	// The swept area grows with the distance, so the answer is monotone.
+	int lo = 1, hi = most;
+	while(lo < hi) {
+		const int mid = lo + (hi - lo + 1) / 2;
+		if(move_meets_nothing(lvl, 0, mid * dir)) {
+			lo = mid;
+		} else {
+			hi = mid - 1;
+		}
+	}
+	return lo;
+}
+
 bool custom_object::walk_meets_only_flat_ground(const level_view &lvl, int dx) const
 {
 	const custom_object_type &t = *type_;
@@ -3167,7 +3188,12 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 		move_centipixels(0, dy);
 	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
-		for(int steps = std::abs(dy); steps > 0 && !t.ignore_collide(); steps -= 100) {
+		// The first pixels, up to where something may meet, pass every test.
+		const int clear = t.ignore_collide() ? 0 : vertical_steps_meeting_nothing(lvl, dy);
+		if(clear != 0) {
+			move_centipixels(0, clear * 100 * dir);
+		}
+		for(int steps = std::abs(dy) - clear * 100; steps > 0 && !t.ignore_collide(); steps -= 100) {
 			const int s = std::min(steps, 100);
 			if(!move_centipixels(0, s * dir)) {
 				break;
