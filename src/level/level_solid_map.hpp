@@ -95,6 +95,19 @@ public:
 		}
 		return false;
 	}
+	// The same over rows cy1 to cy2, top to bottom, calling f(cx, cy, cell);
+	// rows outside the grid are never visited.
+	template <typename F> bool any_cell_in(int cx1, int cx2, int cy1, int cy2, F f) const
+	{
+		cy1 = std::max(cy1, -int(neg_rows_.size()));
+		cy2 = std::min(cy2, int(pos_rows_.size()) - 1);
+		for(int cy = cy1; cy <= cy2; ++cy) {
+			if(any_cell_in_row(cy, cx1, cx2, [&f, cy](int cx, const tile_solid_info &c) { return f(cx, cy, c); })) {
+				return true;
+			}
+		}
+		return false;
+	}
 	tile_solid_info &get_or_create(const point &cell);
 	void erase(const point &cell);
 	void clear();
