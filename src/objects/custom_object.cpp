@@ -3181,11 +3181,16 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	// carries this object in between, or the test fails). It is made as one
 	// move: nothing sees where the vertical part ends.
 	bool whole = false;
+	// A fall made whole and not followed by a walk leaves the feet inside
+	// the area found empty, where the standing test would find nothing.
+	bool fell_clear = false;
 	if(stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
 		move_centipixels(dx, dy);
 		whole = true;
+		fell_clear = dy > 0;
 	} else if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
+		fell_clear = dy > 0 && dx == 0;
 	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
 		// The first pixels, up to where something may meet, pass every test.
@@ -3403,7 +3408,7 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	}
 
 	stand_info = collision_info();
-	if(velocity_y_ >= 0) {
+	if(velocity_y_ >= 0 && !fell_clear) {
 		is_standing(lvl, &stand_info);
 	}
 	entity_ptr platform = stand_info.collide_with;
