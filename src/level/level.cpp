@@ -768,6 +768,12 @@ void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
 
 void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 {
+	// Asked for every foot of every standing test of an object that meets
+	// no solid dimension, in levels that mostly have no platform objects.
+	if(use_index_ && solid_chars_known_ && !solid_index_.has_platforms()) {
+		out.clear();
+		return;
+	}
 	const std::vector<entity_ptr> &all = get_solid_chars();
 	if(use_index_) {
 		solid_index_.platforms_near(r, all, out);
