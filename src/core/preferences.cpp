@@ -88,12 +88,6 @@ std::string home_directory()
 	return "";
 }
 
-std::atomic<size_t> &value_size_setting()
-{
-	static std::atomic<size_t> value{size_t(1) << 24};
-	return value;
-}
-
 std::atomic<int64_t> &evaluation_time_setting()
 {
 	static std::atomic<int64_t> value{30000};
@@ -700,14 +694,9 @@ void set_stats_download_prefix(const std::string &prefix)
 	current().stats_download_prefix = prefix;
 }
 
-size_t max_value_size()
-{
-	return value_size_setting().load(std::memory_order_relaxed);
-}
-
 void set_max_value_size(size_t value)
 {
-	value_size_setting().store(value, std::memory_order_relaxed);
+	detail::max_value_size.store(value, std::memory_order_relaxed);
 }
 
 int64_t evaluation_time_limit_ms()

@@ -8,6 +8,7 @@
 // Written on the main thread only (start-up, then the setters); the
 // statistics upload reads send_stats when it starts.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -238,7 +239,16 @@ void set_screenshot_upload_port(const std::string &port);
 // The most elements of a list or map, or bytes of a string, that a formula
 // operation (concatenation, repetition, merging) may produce: 2^24 by
 // default. Past it the operation fails with a formula error.
-size_t max_value_size();
+namespace detail
+{
+// Constant-initialised, so it is ready before any other static starts;
+// read inline, because the in-place steps of a fold ask at every step.
+inline std::atomic<size_t> max_value_size{size_t(1) << 24};
+} // namespace detail
+inline size_t max_value_size()
+{
+	return detail::max_value_size.load(std::memory_order_relaxed);
+}
 void set_max_value_size(size_t value);
 
 // How much processor time one top-level formula evaluation may use, in

@@ -219,12 +219,18 @@ int slot_read_by(const expression_ptr &node)
 	return slot_read ? slot_read->slot() : -1;
 }
 
-// read_slot, going on inline to the enclosing scope once: «m[value]» in a
-// loop reads m from the scope around the loop's own.
-variant read_enclosing_slot(const formula_callable &variables, int slot)
+// The callable to read the slot from, going on inline to the enclosing
+// scope once: «m[value]» in a loop reads m from the scope around the loop's
+// own.
+const formula_callable &enclosing_slots(const formula_callable &variables, int slot)
 {
 	const formula_callable *lower = variables.lower_slots();
-	return read_slot(lower != nullptr && slot < variables.direct_base() ? *lower : variables, slot);
+	return lower != nullptr && slot < variables.direct_base() ? *lower : variables;
+}
+
+variant read_enclosing_slot(const formula_callable &variables, int slot)
+{
+	return read_slot(enclosing_slots(variables, slot), slot);
 }
 } // namespace
 
@@ -235,6 +241,18 @@ square_bracket_expression::square_bracket_expression(const expression_ptr &left,
 
 variant square_bracket_expression::execute(const formula_callable &variables) const
 {
+	// Both operands shown directly: the map is looked into where it stands,
+	// without taking a share of it, and no code runs between the two reads
+	// that could move either.
+	if(left_slot_ >= 0 && key_slot_ >= 0) {
+		const variant *m = direct_slot(enclosing_slots(variables, left_slot_), left_slot_);
+		const variant *k = m != nullptr ? direct_slot(variables, key_slot_) : nullptr;
+		if(k != nullptr) {
+			if(const variant *found = m->get_attr_ptr(*k)) {
+				return *found;
+			}
+		}
+	}
 	const variant left = left_slot_ >= 0 ? read_enclosing_slot(variables, left_slot_) : left_->evaluate(variables);
 	const variant key = key_slot_ >= 0 ? read_slot(variables, key_slot_) : key_->evaluate(variables);
 	if(left.is_map()) {

@@ -413,10 +413,18 @@ private:
 			if(list.is_list()) {
 				// The list's share keeps its storage, which appends never move.
 				const auto range = list.element_range();
-				for(const variant *element = range.first + 1; element != range.second; ++element) {
+				const variant *element = range.first + 1;
+				b = *element;
+				step->evaluate_into(*scope, a);
+				// A map the first step made its own gets room for an entry
+				// per remaining step at once rather than by doubling; what
+				// the steps leave unused is given back after the last.
+				a.reserve_entries_in_place(size_t(range.second - element - 1));
+				for(++element; element != range.second; ++element) {
 					b = *element;
 					step->evaluate_into(*scope, a);
 				}
+				a.trim_entries_in_place();
 				return a;
 			}
 			for(int i = 1; i != n; ++i) {
@@ -455,7 +463,16 @@ private:
 		if(list.is_list()) {
 			// The list's share keeps its storage, which appends never move.
 			const auto range = list.element_range();
-			for(const variant *element = range.first; element != range.second; ++element) {
+			const variant *element = range.first;
+			if(sum.is_int()) {
+				// A run of ints is added in a register, wrapping the same way.
+				uint32_t total = uint32_t(sum.int_payload());
+				for(; element != range.second && element->is_int(); ++element) {
+					total += uint32_t(element->int_payload());
+				}
+				sum = variant(int(total));
+			}
+			for(; element != range.second; ++element) {
 				add(*element);
 			}
 			return sum;

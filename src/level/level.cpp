@@ -161,6 +161,7 @@ namespace
 
 level::level(const std::string &name, variant node)
 try : id_(name), dark_color_(0, 0, 0, 0) {
+	labels_changed();
 	live_ = true;
 	get_all_levels_set().insert(this);
 	layers_.insert(0);
@@ -386,6 +387,7 @@ level::level(const level &o)
       segment_height_(o.segment_height_), sub_levels_text_(o.sub_levels_text_), sub_levels_(o.sub_levels_),
       allow_touch_controls_(o.allow_touch_controls_)
 {
+	labels_changed();
 }
 
 level::~level()
@@ -581,6 +583,7 @@ void level::add_character(const entity_ptr &e)
 		e->set_label(e->label() + std::to_string(std::rand()));
 	}
 	chars_by_label_[e->label()] = e;
+	labels_changed();
 	if(e->is_human()) {
 		add_player(e);
 	} else {
@@ -643,6 +646,7 @@ void level::add_multi_player(const entity_ptr &e)
 	forget_solid_chars();
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
+		labels_changed();
 	}
 	layers_.insert(e->zorder());
 }
@@ -660,6 +664,7 @@ void level::drop_label_and_group(const entity_ptr &e)
 		const auto found = chars_by_label_.find(e->label());
 		if(found != chars_by_label_.end() && found->second == e) {
 			chars_by_label_.erase(found);
+			labels_changed();
 		}
 	}
 	if(e->group() >= 0) {
@@ -681,6 +686,7 @@ void level::remove_character(entity_ptr e)
 {
 	if(!e->label().empty()) {
 		chars_by_label_.erase(e->label());
+		labels_changed();
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
 	e->set_position_listener(nullptr);
@@ -1468,6 +1474,7 @@ void level::load_character(const variant &node)
 	}
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
+		labels_changed();
 	}
 	forget_solid_chars();
 }
@@ -1778,26 +1785,42 @@ void level::write_compiled(variant_map_builder &res) const
 // The processing order of an object, compared as a whole: objects not held
 // by a player before those that are, parents before what hangs on them,
 // objects on the ground before those standing on others, players last (two
-// players by their information's identity).
+// players by their information's identity). index is the object's place in
+// the active list and takes no part in the comparison.
 struct level_process_key {
 	int rank;
 	const player_info *player;
-	entity *object;
+	uint32_t index;
 	bool operator<(const level_process_key &o) const
 	{
 		return rank != o.rank ? rank < o.rank : std::less<const player_info *>()(player, o.player);
 	}
+	bool compares_as(const level_process_key &o) const { return rank == o.rank && player == o.player; }
 };
 
 namespace
 {
-level_process_key make_process_key(entity &e)
+level_process_key make_process_key(entity &e, size_t index)
 {
 	bool top_human = false;
 	const int depth = e.parent_depth(&top_human);
 	const player_info *player = e.is_human();
 	const int rank = (top_human ? 1 << 20 : 0) + (depth << 2) + (e.standing_on() ? 2 : 0) + (player ? 1 : 0);
-	return level_process_key{rank, player, &e};
+	return level_process_key{rank, player, uint32_t(index)};
+}
+
+// The two sequences compare alike element by element.
+bool compare_alike(const std::vector<level_process_key> &a, const std::vector<level_process_key> &b)
+{
+	if(a.size() != b.size()) {
+		return false;
+	}
+	for(size_t i = 0; i != a.size(); ++i) {
+		if(!a[i].compares_as(b[i])) {
+			return false;
+		}
+	}
+	return true;
 }
 
 int pixel_floor(int centi)
@@ -1877,6 +1900,8 @@ void level::do_processing()
 	int checksum = choose_active_chars();
 	// Collision handlers may move objects: the positions are read again.
 	if(detect_user_collisions(*this)) {
+		// They may also change what the processing order is made of.
+		active_keys_known_ = false;
 		checksum = 0;
 		for(size_t i = 0; i != chars_.size(); ++i) {
 			entity::prefetch_ahead(chars_, i, 4);
@@ -1891,14 +1916,32 @@ void level::do_processing()
 		time_freeze_ -= 1000;
 		list = chars_immune_from_freeze_;
 	} else {
-		process_keys_.clear();
-		for(size_t i = 0; i != active_chars_.size(); ++i) {
-			entity::prefetch_ahead(active_chars_, i, 4);
-			process_keys_.push_back(make_process_key(*active_chars_[i]));
+		if(!active_keys_known_ || !reuse_processing_order_) {
+			process_keys_.clear();
+			for(size_t i = 0; i != active_chars_.size(); ++i) {
+				entity::prefetch_ahead(active_chars_, i, 4);
+				process_keys_.push_back(make_process_key(*active_chars_[i], i));
+			}
 		}
-		std::sort(process_keys_.begin(), process_keys_.end());
-		for(const level_process_key &k : process_keys_) {
-			list.push_back(entity_ptr(k.object));
+		active_keys_known_ = false;
+		// The sort is not stable, but what it does follows only from how the
+		// keys compare: keys that compare as last cycle's, place by place,
+		// are put in the same order, equal ones included.
+		if(!reuse_processing_order_ || !compare_alike(process_keys_, sorted_keys_)) {
+			sorted_keys_ = process_keys_;
+			std::sort(process_keys_.begin(), process_keys_.end());
+			processing_order_.clear();
+			for(const level_process_key &k : process_keys_) {
+				processing_order_.push_back(k.index);
+			}
+		}
+		list.reserve(processing_order_.size());
+		for(size_t i = 0; i != processing_order_.size(); ++i) {
+			if(i + 8 < processing_order_.size()) {
+				// The reference count is on the record's first line.
+				__builtin_prefetch(active_chars_[processing_order_[i + 8]].get(), 1);
+			}
+			list.push_back(active_chars_[processing_order_[i]]);
 		}
 	}
 
@@ -1930,11 +1973,42 @@ void level::do_processing()
 	process_water();
 }
 
+namespace
+{
+// Labels are short: a loop costs less than a call to the library's compare.
+bool same_text(const std::string &a, const std::string &b)
+{
+	if(a.size() != b.size()) {
+		return false;
+	}
+	const char *p = a.data(), *q = b.data();
+	for(size_t i = 0; i != a.size(); ++i) {
+		if(p[i] != q[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+} // namespace
+
+void level::labels_changed()
+{
+	// One count for every level, so that a note taken by one level never
+	// matches another's, even one made later at the same address.
+	static uint64_t changes = 0;
+	labels_version_ = ++changes;
+}
+
 bool level::has_label(const entity &e) const
 {
+	if(e.label_found_at(labels_version_)) {
+		return true;
+	}
 	const std::string &label = e.label();
 	const int slot = e.label_slot();
-	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
+	if(slot >= 0 && size_t(slot) < chars_by_label_.size() &&
+	   same_text(chars_by_label_.nth(size_t(slot))->first, label)) {
+		e.set_label_found_at(labels_version_);
 		return true;
 	}
 	const auto found = chars_by_label_.find(label);
@@ -1942,6 +2016,7 @@ bool level::has_label(const entity &e) const
 		return false;
 	}
 	e.set_label_slot(int(found - chars_by_label_.begin()));
+	e.set_label_found_at(labels_version_);
 	return true;
 }
 
@@ -1955,25 +2030,33 @@ int level::choose_active_chars()
 	const screen_position &pos = last_draw_position();
 	const rect screen(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
 	active_area_ = screen;
-	active_chars_.clear();
+	// The list is left as it was until the new one is known, which is most
+	// often the same: then no reference changes.
 	bool removed = false;
 	int checksum = 0;
+	// The processing order of each object added, read while its record is
+	// at hand; nothing before the processing changes it unless a collision
+	// handler runs (see do_processing).
+	added_keys_.clear();
 	for(size_t i = 0; i != chars_.size(); ++i) {
 		entity::prefetch_ahead(chars_, i, 4);
 		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {
-				active_order_.add(c);
+				active_order_.add(c.get());
+				added_keys_.push_back(make_process_key(*c, 0));
 			} else {
 				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
 				for(const entity_ptr &member : groups_[size_t(c->group())]) {
-					active_order_.add(member);
+					active_order_.add(member.get());
+					added_keys_.push_back(make_process_key(*member, 0));
 				}
 			}
 		} else if(c->dies_on_inactive()) {
 			if(!c->label().empty()) {
 				c->die_silently();
 				chars_by_label_.erase(c->label());
+				labels_changed();
 			}
 			c->set_position_listener(nullptr);
 			c.reset();
@@ -1986,7 +2069,15 @@ int level::choose_active_chars()
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 		forget_solid_chars();
 	}
-	active_order_.finish(active_chars_);
+	active_order_.finish(active_chars_, &added_order_);
+	process_keys_.clear();
+	for(size_t i = 0; i != added_order_.size(); ++i) {
+		process_keys_.push_back(added_keys_[added_order_[i]]);
+		process_keys_.back().index = uint32_t(i);
+	}
+	// Objects removed in the pass may have been destroyed part way through
+	// it: the keys are then read again.
+	active_keys_known_ = !removed;
 	return checksum;
 }
 

@@ -270,6 +270,9 @@ public:
 	// Switches the column index of solid objects off (every collision test
 	// visits every solid object) or on again.
 	void set_use_spatial_index(bool use) { use_index_ = use; }
+	// Switches off (every cycle reads and sorts the processing order afresh)
+	// or on again the reuse of the processing order between cycles.
+	void set_reuse_processing_order(bool reuse) { reuse_processing_order_ = reuse; }
 	const std::vector<entity_ptr> &active_chars() const override { return active_chars_; }
 	bool has_character(const entity &e) const override;
 	int air_resistance() const override { return air_resistance_; }
@@ -569,6 +572,10 @@ private:
 	// Asked once per object and cycle: one sorted array, whose search stays
 	// in few cache lines.
 	boost::container::flat_map<std::string, entity_ptr> chars_by_label_;
+	// Changed with every change to chars_by_label_ (see has_label); a copy
+	// of the level starts with a count of its own.
+	uint64_t labels_version_ = 0;
+	void labels_changed();
 	entity_ptr player_, script_player_;
 	std::vector<entity_ptr> players_;
 	std::vector<variant> vod_chars_;
@@ -639,8 +646,17 @@ private:
 	// references of the outer cycles valid.
 	std::deque<std::vector<entity_ptr>> cycle_lists_;
 	size_t cycle_depth_ = 0;
-	// The processing order's keys, kept to reuse their storage.
-	std::vector<level_process_key> process_keys_;
+	// The processing order's keys, in active_chars_ order; choose_active_chars
+	// makes them as it files each object, and they stand until the next
+	// change that can touch them (active_keys_known_).
+	std::vector<level_process_key> process_keys_, added_keys_;
+	std::vector<uint32_t> added_order_;
+	bool active_keys_known_ = false;
+	// The keys last sorted, as they were before the sort, and the order the
+	// sort gave them (places in the active list).
+	std::vector<level_process_key> sorted_keys_;
+	std::vector<uint32_t> processing_order_;
+	bool reuse_processing_order_ = true;
 
 	void draw_layer(int zorder, int x, int y, int w, int h) const;
 	void draw_object(const entity &e, int x, int y) const;

@@ -139,6 +139,7 @@ void level::restore_from_backup(const backup_snapshot &snapshot)
 			chars_by_label_[e->label()] = e;
 		}
 	}
+	labels_changed();
 }
 
 void level::revert_to_backup()

@@ -6,9 +6,10 @@
 // Entries are positions in the level's list of solid objects; a column
 // keeps its positions in ascending order, so the objects near a rectangle
 // come out in the list's order. Objects outside the level's columns are
-// filed in the first or the last column. Objects report their moves, so the
-// index is never stale while the list is unchanged (whether an object has a
-// platform shape is read again at each report as well).
+// filed in the first or the last column. Objects report the moves that can
+// change their columns and every change of shape, so the index is never
+// stale while the list is unchanged (whether an object has a platform shape
+// is read again at each report as well).
 
 #include <vector>
 

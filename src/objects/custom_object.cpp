@@ -2790,7 +2790,8 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 	const bool is_static = type_->static_object();
-	if(lvl.in_editor()) {
+	const bool editing = lvl.in_editor();
+	if(editing) {
 		// Placed objects wait, unprocessed, until they are clear of the ground.
 		if(!is_static && entity_collides(lvl, *this, MOVE_NONE)) {
 			return;
@@ -2801,7 +2802,7 @@ void custom_object::process(level_view &lvl)
 	}
 
 	bool can_move = true;
-	if(!lvl.in_editor() && !is_static) {
+	if(!editing && !is_static) {
 		collision_info overlap;
 		if(entity_collides(lvl, *this, MOVE_NONE, &overlap)) {
 			// Bad content (an object placed or moved into the ground), not a

@@ -58,7 +58,7 @@ void entity::set_random_label()
 {
 	char buf[32];
 	std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(rand()));
-	label_ = buf;
+	set_label(buf);
 }
 
 void entity::set_centi_x(int x)
@@ -153,16 +153,28 @@ point entity::pivot(const std::string &name, bool reverse_facing) const
 	return point(px, y() + p.y);
 }
 
+namespace
+{
+// The two rectangles reach over the same columns of an index by x.
+bool same_columns(const rect &a, const rect &b)
+{
+	return a.empty() ? b.empty() : !b.empty() && a.x() == b.x() && a.x2() == b.x2();
+}
+} // namespace
+
 void entity::recalculate_rects()
 {
+	const rect old_solid = solid_rect_, old_platform = platform_rect_;
+	const solid_info *const old_body = solid_.get(), *const old_surface = platform_.get();
 	const frame &f = current_frame();
 	const int px = x(), py = y();
 	frame_rect_ = rect(px, py, f.width(), f.height());
 
 	// Assigned only when changed: a copy of a shared pointer is two atomic
 	// operations, and most calls are moves that keep the shape.
-	if(solid_ != solid()) {
-		solid_ = solid();
+	const const_solid_info_ptr &body = solid();
+	if(solid_ != body) {
+		solid_ = body;
 	}
 	if(solid_) {
 		const rect &a = solid_->area();
@@ -172,8 +184,9 @@ void entity::recalculate_rects()
 		solid_rect_ = rect();
 	}
 
-	if(platform_ != platform()) {
-		platform_ = platform();
+	const const_solid_info_ptr &surface = platform();
+	if(platform_ != surface) {
+		platform_ = surface;
 	}
 	if(platform_ && !platform_->area().empty()) {
 		const rect &p = platform_->area();
@@ -184,7 +197,11 @@ void entity::recalculate_rects()
 	} else {
 		platform_rect_ = rect();
 	}
-	if(position_listener_.lvl) {
+	// Most moves are up or down, or within the columns: the listener files
+	// by shape and by the rectangles' left and right edges only.
+	if(position_listener_.lvl &&
+	   (solid_.get() != old_body || platform_.get() != old_surface || !same_columns(old_solid, solid_rect_) ||
+	    !same_columns(old_platform, platform_rect_))) {
 		position_listener_.lvl->solid_char_moved(*this);
 	}
 }
@@ -304,19 +321,19 @@ bool reversed_vertical_zordering()
 // offset or complemented so that unsigned order is zorder_compare's: plain
 // words sort faster than the field-by-field comparison, and no reference
 // count moves while sorting.
-void zorder_sorter::add(entity_ptr e)
+void zorder_sorter::add(entity *e)
 {
 	const uint64_t order = ordered(e->zorder()) << 32 | ordered(e->zsub_order());
-	keys_.push_back(key{order, ordered(e->midpoint().y), uint64_t(reinterpret_cast<uintptr_t>(e.get())),
-	                    uint32_t(objects_.size())});
-	objects_.push_back(std::move(e));
+	keys_.push_back(
+	    key{order, ordered(e->midpoint().y), uint64_t(reinterpret_cast<uintptr_t>(e)), uint32_t(keys_.size())});
 }
 
-void zorder_sorter::finish(std::vector<entity_ptr> &out)
+void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
 {
 	// Added ascending; lower on screen and higher addresses come first unless
 	// the player reverses the vertical order.
-	if(!reversed_vertical_zordering()) {
+	const bool reversed = reversed_vertical_zordering();
+	if(!reversed) {
 		for(key &k : keys_) {
 			k.y = ~k.y & 0xffffffffu;
 			k.object = ~k.object;
@@ -362,16 +379,32 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out)
 			return a.object < b.object;
 		});
 	}
-	out.clear();
-	out.reserve(keys_.size());
+	ordered_.clear();
+	if(added) {
+		added->clear();
+	}
 	// The order is total, so the repeats of an object are neighbours.
 	for(size_t i = 0; i != keys_.size(); ++i) {
 		if(i == 0 || keys_[i].object != keys_[i - 1].object) {
-			out.push_back(std::move(objects_[keys_[i].index]));
+			// The object word may have been complemented above.
+			const uint64_t word = reversed ? keys_[i].object : ~keys_[i].object;
+			ordered_.push_back(reinterpret_cast<entity *>(uintptr_t(word)));
+			if(added) {
+				added->push_back(keys_[i].index);
+			}
 		}
 	}
 	keys_.clear();
-	objects_.clear();
+	bool same = out.size() == ordered_.size();
+	for(size_t i = 0; same && i != ordered_.size(); ++i) {
+		same = out[i].get() == ordered_[i];
+	}
+	if(!same) {
+		// The new references are taken before the old ones are dropped.
+		spare_.assign(ordered_.begin(), ordered_.end());
+		out.swap(spare_);
+		spare_.clear();
+	}
 }
 
 void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
@@ -382,7 +415,7 @@ void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 	std::swap(sorter, spare);
 	for(size_t i = 0; i != list.size(); ++i) {
 		prefetch_ahead(list, i, 4);
-		sorter.add(std::move(list[i]));
+		sorter.add(list[i].get());
 	}
 	sorter.finish(list);
 	std::swap(sorter, spare);
@@ -398,12 +431,13 @@ void entity::reset_transient_state()
 
 void entity::process(level_view &)
 {
+	const int fx = feet_x(), fy = feet_y();
 	if(prev_feet_x_ != INT_MIN) {
-		last_move_x_ = feet_x() - prev_feet_x_;
-		last_move_y_ = feet_y() - prev_feet_y_;
+		last_move_x_ = fx - prev_feet_x_;
+		last_move_y_ = fy - prev_feet_y_;
 	}
-	prev_feet_x_ = feet_x();
-	prev_feet_y_ = feet_y();
+	prev_feet_x_ = fx;
+	prev_feet_y_ = fy;
 	prev_platform_rect_ = platform_rect_;
 }
 

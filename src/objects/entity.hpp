@@ -71,7 +71,11 @@ public:
 	}
 
 	const std::string &label() const { return label_; }
-	void set_label(const std::string &label) { label_ = label; }
+	void set_label(const std::string &label)
+	{
+		label_ = label;
+		++position_listener_.label_changes;
+	}
 	// "_" and a random lower-case hexadecimal number.
 	void set_random_label();
 
@@ -197,6 +201,19 @@ public:
 	// checked before use, like the slot.
 	int label_slot() const { return position_listener_.label_slot; }
 	void set_label_slot(int slot) const { position_listener_.label_slot = slot; }
+	// A level's note that it found this object's label among its labels,
+	// under the level's count of label changes (never 0); it stands until
+	// either that count or the object's label changes. Copies start without.
+	bool label_found_at(uint64_t labels_version) const
+	{
+		return position_listener_.label_found_at == labels_version &&
+		       position_listener_.label_found_changes == position_listener_.label_changes;
+	}
+	void set_label_found_at(uint64_t labels_version) const
+	{
+		position_listener_.label_found_at = labels_version;
+		position_listener_.label_found_changes = position_listener_.label_changes;
+	}
 
 	// The mouse handling of the game loop keeps these.
 	bool mouse_over_ = false;
@@ -387,10 +404,17 @@ private:
 	struct listener {
 		listener() = default;
 		listener(const listener &) {}
-		listener &operator=(const listener &) { return *this; }
+		// The label may be assigned with the rest: any note is dropped.
+		listener &operator=(const listener &)
+		{
+			++label_changes;
+			return *this;
+		}
 		level_view *lvl = nullptr;
 		int slot = -1;
 		int label_slot = -1;
+		unsigned label_changes = 0, label_found_changes = 0;
+		uint64_t label_found_at = 0;
 	};
 	mutable listener position_listener_;
 };
@@ -402,21 +426,28 @@ struct entity_zorder_compare {
 // Builds a list in entity::zorder_compare's order without repeats, reading
 // each object's order once, as it is added, so that a pass over objects can
 // file them while their records are at hand. Keeps its storage from one use
-// to the next.
+// to the next. It holds no references: whoever adds an object keeps it alive
+// until finish.
 class zorder_sorter
 {
 public:
-	void add(entity_ptr e);
+	void add(entity *e);
 	// Replaces out with the objects added, in order, and empties the sorter.
-	void finish(std::vector<entity_ptr> &out);
+	// When out already holds exactly that list it is left as it is, so that a
+	// list that did not change costs no reference counting. added, if given,
+	// receives for each object of out the number of the add that is kept
+	// (counted from 0).
+	void finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
 
 private:
 	// The order as three unsigned words compared in turn (see entity.cpp).
 	struct key {
 		uint64_t order, y, object;
-		uint32_t index; // in objects_
+		uint32_t index; // the number of the add
 	};
 	std::vector<key> keys_, by_row_;
 	std::vector<uint32_t> counts_;
-	std::vector<entity_ptr> objects_;
+	// The objects of the list being made, in order.
+	std::vector<entity *> ordered_;
+	std::vector<entity_ptr> spare_;
 };

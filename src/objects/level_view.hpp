@@ -62,8 +62,10 @@ public:
 	// solid_chars_near's answer.
 	virtual void platform_chars_near(const rect &r, std::vector<entity *> &out) const;
 
-	// Called by a solid object of this level whose rectangles were just
-	// recomputed, so that an index of positions can follow it.
+	// Called by an object of this level whose rectangles were just
+	// recomputed and whose shapes, or the left or right edge or emptiness
+	// of its body or platform rectangle, changed, so that an index of
+	// positions by x can follow it.
 	virtual void solid_char_moved(const entity &) {}
 
 	// Whether the object is one of the level's objects.

@@ -152,13 +152,23 @@ typedef boost::intrusive_ptr<slot_formula_callable> slot_formula_callable_ptr;
 // virtual call.
 variant read_lower_slot(const formula_callable &variables, int slot);
 
+// The value of the slot where the callable itself shows it directly, or
+// null; nothing is evaluated either way. Valid until the callable runs code.
+inline const variant *direct_slot(const formula_callable &variables, int slot)
+{
+	const std::vector<variant> *direct = variables.direct_slots();
+	if(direct != nullptr && static_cast<unsigned>(slot - variables.direct_base()) < direct->size()) {
+		return &(*direct)[slot - variables.direct_base()];
+	}
+	return nullptr;
+}
+
 // variables.get_value_by_slot(slot), without a virtual call where the
 // callable, or the scope it hands lower slots on to, shows them directly.
 inline variant read_slot(const formula_callable &variables, int slot)
 {
-	const std::vector<variant> *direct = variables.direct_slots();
-	if(direct != nullptr && static_cast<unsigned>(slot - variables.direct_base()) < direct->size()) {
-		return (*direct)[slot - variables.direct_base()];
+	if(const variant *direct = direct_slot(variables, slot)) {
+		return *direct;
 	}
 	return read_lower_slot(variables, slot);
 }

@@ -1,5 +1,7 @@
 #include "values/list_filling.hpp"
 
+#include <iterator>
+
 #include "values/variant_records.hpp"
 
 variant new_filled_list(std::size_t size, variant **elements)
@@ -11,13 +13,51 @@ variant new_filled_list(std::size_t size, variant **elements)
 	return variant_access::adopt(list);
 }
 
+namespace
+{
+// The terms of an int sequence, for the vector to construct from as a range:
+// that writes each element once, with no capacity test between them.
+class int_term_iterator
+{
+public:
+	typedef std::random_access_iterator_tag iterator_category;
+	typedef variant value_type;
+	typedef std::ptrdiff_t difference_type;
+	typedef const variant *pointer;
+	typedef variant reference;
+
+	int_term_iterator(int64_t first, int64_t step, std::size_t i) : first_(first), step_(step), i_(i) {}
+
+	variant operator*() const { return variant(int(first_ + int64_t(i_) * step_)); }
+	int_term_iterator &operator++()
+	{
+		++i_;
+		return *this;
+	}
+	int_term_iterator &operator--()
+	{
+		--i_;
+		return *this;
+	}
+	int_term_iterator &operator+=(difference_type n)
+	{
+		i_ += n;
+		return *this;
+	}
+	difference_type operator-(const int_term_iterator &o) const { return difference_type(i_ - o.i_); }
+	bool operator==(const int_term_iterator &o) const { return i_ == o.i_; }
+	bool operator!=(const int_term_iterator &o) const { return i_ != o.i_; }
+
+private:
+	int64_t first_, step_;
+	std::size_t i_;
+};
+} // namespace
+
 variant new_int_sequence(int64_t first, int64_t step, std::size_t size)
 {
 	auto *list = new variant_list;
-	list->elements.reserve(size);
-	for(std::size_t i = 0; i != size; ++i) {
-		list->elements.emplace_back(int(first + int64_t(i) * step));
-	}
+	list->elements.assign(int_term_iterator(first, step, 0), int_term_iterator(first, step, size));
 	list->view_own_elements();
 	return variant_access::adopt(list);
 }

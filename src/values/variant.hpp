@@ -314,6 +314,12 @@ public:
 	// size limit); false, with nothing changed, otherwise. The value may be
 	// moved from.
 	bool add_entry_in_place(const variant &key, variant &value);
+	// For a loop about to call add_entry_in_place about `more` times: room
+	// for that many more entries, within the value size limit; and the room
+	// left unused given back at its end. Neither changes the value, and both
+	// do nothing unless this value alone holds a map.
+	void reserve_entries_in_place(size_t more);
+	void trim_entries_in_place();
 	// Edits of the shared record, seen by every holder.
 	void add_attr_in_place(const variant &key, const variant &value);
 	void remove_attr_in_place(const variant &key);

@@ -157,6 +157,39 @@ variant_map_type::iterator variant_map_type::upper_bound(const variant &key)
 	return iterator(entries_ + at);
 }
 
+void variant_map_type::assign_entry_elsewhere(const variant &key, variant &&value)
+{
+	insert_or_assign(key, std::move(value));
+}
+
+void variant_map_type::reserve(size_type n)
+{
+	if(tree_ == nullptr && n > capacity_) {
+		reallocate(uint32_t(std::min<size_type>(n, UINT32_MAX)));
+	}
+}
+
+void variant_map_type::shrink_to_fit()
+{
+	if(tree_ == nullptr && capacity_ / 2 > size_) {
+		reallocate(size_);
+	}
+}
+
+void variant_map_type::reallocate(uint32_t capacity)
+{
+	value_type *moved = nullptr;
+	if(capacity != 0) {
+		moved = static_cast<value_type *>(memory_pool::allocate(capacity * sizeof(value_type)));
+		relocate(moved, entries_, size_);
+	}
+	if(entries_ != nullptr) {
+		memory_pool::deallocate(entries_, capacity_ * sizeof(value_type));
+	}
+	entries_ = moved;
+	capacity_ = capacity;
+}
+
 variant_map_type::value_type *variant_map_type::insert_at(size_type at, variant &&key, variant &&value)
 {
 	if(size_ == capacity_) {

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "core/memory_pool.hpp"
+#include "core/preferences.hpp"
 #include "values/variant.hpp"
 
 class variant_map_type
@@ -159,6 +160,12 @@ public:
 	bool empty() const { return size() == 0; }
 	size_type size() const { return tree_ ? tree_->size() : size_; }
 	void clear();
+	// Room for n entries while the map is an array (a tree ignores both).
+	// Like every edit of an array, they invalidate iterators.
+	void reserve(size_type n);
+	// Gives back an array's room beyond twice its entries.
+	void shrink_to_fit();
+	size_type capacity() const { return tree_ ? size() : capacity_; }
 
 	iterator find(const variant &key)
 	{
@@ -262,7 +269,7 @@ public:
 			++size_;
 			return;
 		}
-		insert_or_assign(key, std::move(value));
+		assign_entry_elsewhere(key, std::move(value));
 	}
 
 	iterator erase(const_iterator at);
@@ -331,7 +338,12 @@ private:
 		return {iterator(insert_at(at, std::move(key), std::move(value))), true};
 	}
 
+	// assign_entry's other cases, out of line so that callers keep the
+	// append small.
+	void assign_entry_elsewhere(const variant &key, variant &&value);
 	value_type *insert_at(size_type at, variant &&key, variant &&value);
+	// Moves the entries into a new array of the given capacity.
+	void reallocate(uint32_t capacity);
 	void make_tree();
 	// Destroys the entries of the array and frees it.
 	void free_array();
@@ -345,4 +357,44 @@ private:
 inline void swap(variant_map_type &a, variant_map_type &b) noexcept
 {
 	a.swap(b);
+}
+
+// The record of a map value. Private to the value units, like the other
+// records (values/variant_records.hpp); defined here so that a lookup
+// inlines into the code indexing a map.
+struct variant_map : memory_pool::pooled {
+	int refcount = 0;
+	variant::debug_info info;
+	variant_map_type elements;
+};
+
+inline const variant *variant::get_attr_ptr(const variant &key) const
+{
+	return type_ == VARIANT_TYPE_MAP ? map_->elements.find_value(key) : nullptr;
+}
+
+inline bool variant::add_entry_in_place(const variant &key, variant &value)
+{
+	if(type_ != VARIANT_TYPE_MAP || map_->refcount != 1 || key.type_ == VARIANT_TYPE_BOOL ||
+	   uint64_t(map_->elements.size()) + 1 > preferences::max_value_size()) {
+		return false;
+	}
+	map_->elements.assign_entry(key, std::move(value));
+	map_->info = debug_info();
+	return true;
+}
+
+inline void variant::reserve_entries_in_place(size_t more)
+{
+	if(type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
+		const uint64_t wanted = uint64_t(map_->elements.size()) + more, limit = preferences::max_value_size();
+		map_->elements.reserve(variant_map_type::size_type(wanted < limit ? wanted : limit));
+	}
+}
+
+inline void variant::trim_entries_in_place()
+{
+	if(type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
+		map_->elements.shrink_to_fit();
+	}
 }

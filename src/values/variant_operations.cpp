@@ -584,11 +584,6 @@ bool variant::has_key(const std::string &key) const
 	return has_key(variant(key));
 }
 
-const variant *variant::get_attr_ptr(const variant &key) const
-{
-	return type_ == VARIANT_TYPE_MAP ? map_->elements.find_value(key) : nullptr;
-}
-
 namespace
 {
 // The keys or the values of a map, in key order, as a list.
@@ -657,17 +652,6 @@ variant variant::remove_attr(const variant &key)
 	own_map_record(*this);
 	map_->elements.erase(k);
 	return *this;
-}
-
-bool variant::add_entry_in_place(const variant &key, variant &value)
-{
-	if(type_ != VARIANT_TYPE_MAP || map_->refcount != 1 || key.type_ == VARIANT_TYPE_BOOL ||
-	   uint64_t(map_->elements.size()) + 1 > preferences::max_value_size()) {
-		return false;
-	}
-	map_->elements.assign_entry(key, std::move(value));
-	map_->info = debug_info();
-	return true;
 }
 
 void variant::add_attr_in_place(const variant &key, const variant &value)

@@ -73,11 +73,7 @@ inline void destroy_string_record(variant_string *r)
 	}
 }
 
-struct variant_map : memory_pool::pooled {
-	int refcount = 0;
-	variant::debug_info info;
-	variant_map_type elements;
-};
+// variant_map is defined with variant_map_type, so that lookups inline.
 
 struct variant_fn : memory_pool::pooled {
 	int refcount = 0;

@@ -95,6 +95,10 @@ TEST(ListIterationFunctions, TransformFoldSum)
 	    {"sum([1, 2], 10)", "13"},
 	    {"sum(['a', 'b'])", "'0ab'"},
 	    {"sum(null)", "0"},
+	    // A run of ints, then other kinds: the run's total carries on, wrapped.
+	    {"sum([1, 2, 0.5, 3])", "6.5"},
+	    {"sum([2147483647, 1, 'x'])", "'-2147483648x'"},
+	    {"sum([1, null, 2])", "3"},
 	});
 }
 
@@ -141,6 +145,12 @@ TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
 	const game_logic::formula keyed{variant("fold([{}, 1, 2], a + {(b): b})")};
 	EXPECT_EQ(keyed.execute(*vars), eval_value("{1: 1, 2: 2}"));
 	EXPECT_EQ(keyed.execute(*vars), eval_value("{1: 1, 2: 2}"));
+	// Room made for the steps that did not add an entry is given back.
+	for(const char *text : {"fold([{}] + range(300), a + {(b): b})", "fold([{}] + [5] * 300, a + {(b): b})",
+	                        "fold([{}] + range(300), a + {(b % 3): b})"}) {
+		const variant built = game_logic::formula(variant(text)).execute(*vars);
+		EXPECT_LE(built.as_map().capacity(), 2 * built.as_map().size()) << text;
+	}
 	// A map literal added in place still refuses bool keys.
 	expect_errors({{"fold([{}, 1], a + {(true): b})", "A map may not have a bool key"}});
 }
@@ -212,6 +222,9 @@ TEST(ListIterationFunctions, ScopeNamesReachTheirOwnScope)
 	    // A map of a where clause, indexed by the element of a map over it.
 	    {"sum(map(range(5), m[value])) where m = fold([{}] + range(5), a + {(b): b * 2})", "20"},
 	    {"map(range(3), m[value]) where m = {1: 'x'}", "[null, 'x', null]"},
+	    // The same reads where the indexed value is not a map.
+	    {"map(range(3), l[value]) where l = [5, 6, 7]", "[5, 6, 7]"},
+	    {"map(['a', 'b'], m[value]) where m = {'b': 1}", "[null, 1]"},
 	});
 	// A user function named like a built-in takes its arguments as written.
 	game_logic::function_symbol_table symbols;

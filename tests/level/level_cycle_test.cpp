@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,4 +256,129 @@ TEST(LevelCycle, CurrentLevelScopesNest)
 		EXPECT_EQ(level::current(), outer.get());
 	}
 	EXPECT_EQ(level::current(), nullptr);
+}
+
+namespace
+{
+// Forty objects and a player, each at its own zsub_order so that the drawing
+// order, and with it the order the processing sort is given, does not hang
+// on addresses. From a handler, parents are set and cleared, zsub_orders
+// swapped, and objects added and removed, so that the processing order's
+// keys change in kind, in place, or not at all between cycles.
+std::vector<std::string> processing_orders(bool reuse)
+{
+	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
+	test_support::build_movement_level(lvl);
+	const std::function<level_view *()> outer = current_level_hook();
+	current_level_hook() = [&lvl]() { return &lvl; };
+	lvl.set_reuse_processing_order(reuse);
+
+	std::string order;
+	std::vector<logged_object_ptr> objects;
+	const auto add = [&](int k) {
+		const logged_object_ptr o(new logged_object("ghost", 20 + 9 * k, 40 + (k % 4) * 30));
+		o->set_label("o" + std::to_string(k));
+		o->set_value("zsub_order", variant(1 + (k * 17) % 61));
+		o->on["process"] = [&order, label = o->label()](const game_logic::formula_callable *) { order += label + " "; };
+		lvl.add_character(o);
+		objects.push_back(o);
+	};
+	for(int k = 0; k != 40; ++k) {
+		add(k);
+	}
+	const custom_object_ptr base(new custom_object("ghost", 300, 100, true));
+	const entity_ptr player(new playable_custom_object(*base));
+	player->set_label("player");
+	lvl.add_character(player);
+
+	const auto parent = [&](int child, int of) {
+		objects[size_t(child)]->set_value("parent", of < 0 ? variant() : variant(objects[size_t(of)].get()));
+	};
+	objects[7]->on["process"] = [&](const game_logic::formula_callable *) {
+		order += "o7 ";
+		switch(lvl.cycle()) {
+		case 2:
+			for(int k = 10; k != 16; ++k) {
+				parent(k, 30);
+			}
+			parent(30, 3);
+			break;
+		case 4: // The same keys in the same places, other objects in them.
+			objects[12]->set_value("zsub_order", objects[13]->get_value("zsub_order"));
+			objects[13]->set_value("zsub_order", variant(1 + (12 * 17) % 61));
+			break;
+		case 5:
+			parent(11, -1);
+			parent(14, -1);
+			break;
+		case 6:
+			add(40);
+			lvl.remove_character(objects[20]);
+			break;
+		case 8:
+			parent(30, -1);
+			break;
+		}
+	};
+
+	std::vector<std::string> orders;
+	for(int i = 0; i != 11; ++i) {
+		lvl.process();
+		orders.push_back(order);
+		order.clear();
+	}
+	current_level_hook() = outer;
+	return orders;
+}
+} // namespace
+
+TEST_F(LevelCycleGl, ProcessingOrderReusedBetweenCyclesIsTheOrderSortedAfresh)
+{
+	const std::vector<std::string> fresh = processing_orders(false), reused = processing_orders(true);
+	ASSERT_EQ(fresh.size(), reused.size());
+	for(size_t i = 0; i != fresh.size(); ++i) {
+		EXPECT_EQ(reused[i], fresh[i]) << "cycle " << i + 1;
+	}
+	// The parents really moved the order: children after them, and back.
+	EXPECT_NE(fresh[2], fresh[1]);
+	EXPECT_LT(fresh[3].find("o30 "), fresh[3].find("o10 "));
+	EXPECT_NE(fresh[6].find("o40 "), std::string::npos);
+	EXPECT_EQ(fresh[6].find("o20 "), std::string::npos);
+}
+
+TEST_F(LevelCycleGl, AnObjectIsProcessedOnlyWhileItsLabelIsTheLevels)
+{
+	const logged_object_ptr a = make("ghost", 10, 10), b = make("ghost", 50, 10);
+	a->set_label("_a1");
+	b->set_label("_b1");
+	level_.remove_character(a);
+	level_.remove_character(b);
+	level_.add_character(a);
+	level_.add_character(b);
+	add_player();
+	level_.process();
+	// Renamed behind the level's back, to names it does not know, of the
+	// same length and of another; then back.
+	const char *const names[] = {"_a2", "_b1x", "_a1"};
+	const int processed[] = {1, 1, 2};
+	for(size_t i = 0; i != 3; ++i) {
+		a->set_label(names[i]);
+		level_.process();
+		EXPECT_EQ(a->count("process"), processed[i]) << names[i];
+	}
+	EXPECT_EQ(b->count("process"), 4);
+
+	// Known for cycles, then removed in the cycle by whichever goes first.
+	bool removed = false;
+	for(const logged_object_ptr &o : {a, b}) {
+		const logged_object_ptr other = o == a ? b : a;
+		o->on["process"] = [this, &removed, other](const game_logic::formula_callable *) {
+			if(!removed) {
+				removed = true;
+				level_.remove_character(other);
+			}
+		};
+	}
+	level_.process();
+	EXPECT_EQ(a->count("process") + b->count("process"), 2 + 4 + 1);
 }

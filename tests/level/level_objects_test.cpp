@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -380,4 +381,64 @@ TEST_F(LevelObjectsGl, SolidCacheFollowsAdditionsAndPlayers)
 	level_.add_character(lift2);
 	level_.platform_chars_near(rect(505, 0, 1, 1), near);
 	EXPECT_EQ(near, std::vector<entity *>{lift2.get()});
+}
+
+TEST_F(LevelObjectsGl, SolidIndexFollowsEveryMoveThatChangesItsColumns)
+{
+	const level_entity_ptr box = make("box", 10, 0), lift = make("lift", 100, 0), both = make("both", 300, 40);
+	box->set_shape(doc("{solid_area: [0, 0, 15, 15]}"));
+	lift->set_shape(doc("{platform_area: [0, 0, 15, 0]}"));
+	both->set_shape(doc("{solid_area: [0, 0, 15, 15], platform_area: [0, 0, 15, 0]}"));
+	for(const level_entity_ptr &e : {box, lift, both}) {
+		level_.add_character(e);
+	}
+	level_.get_solid_chars();
+
+	// Each step, then every object whose rectangles reach a column must come
+	// out of the index for it: an object that moved on but was not refiled
+	// is missed where it now is.
+	struct step {
+		level_entity *e;
+		int dx, dy;        // pixels
+		const char *shape; // or null to keep it
+	};
+	const step steps[] = {
+	    {box.get(), 0, 90, nullptr},    // straight down, the same columns
+	    {box.get(), 3, 0, nullptr},     // a little sideways, inside its column
+	    {box.get(), 60, 0, nullptr},    // into the next column
+	    {lift.get(), 0, -30, nullptr},  // a rising platform reaches lower
+	    {lift.get(), 200, 0, nullptr},  // far over
+	    {both.get(), -250, 5, nullptr}, // left, and down a little
+	    {box.get(), 0, 0, "{solid_area: [0, 0, 15, 15], platform_area: [0, 0, 15, 0]}"},
+	    {box.get(), 130, 0, nullptr}, // now a platform too, moving on
+	    {both.get(), 0, 0, "{platform_area: [0, 0, 15, 0]}"},
+	    {both.get(), 0, 0, "{solid_area: [8, 0, 15, 15]}"}, // narrower, on the same spot
+	    {both.get(), 70, -20, nullptr},
+	};
+	const auto meets = [](const rect &a, const rect &q) { return !a.empty() && a.x() < q.x2() && q.x() < a.x2(); };
+	int n = 0;
+	for(const step &s : steps) {
+		++n;
+		if(s.shape) {
+			s.e->set_shape(doc(s.shape));
+		} else {
+			s.e->move_centipixels(s.dx * 100, s.dy * 100);
+		}
+		std::vector<entity *> near, platforms;
+		for(int x = -64; x < 640; x += 16) {
+			const rect q(x, 0, 8, 200);
+			level_.solid_chars_near(q, near);
+			level_.platform_chars_near(q, platforms);
+			for(const level_entity_ptr &e : {box, lift, both}) {
+				if(meets(e->solid_rect(), q) || meets(e->platform_rect(), q)) {
+					EXPECT_NE(std::find(near.begin(), near.end(), e.get()), near.end())
+					    << "step " << n << ", " << e->label() << " at x " << x;
+				}
+				if(e->platform_shape() && meets(e->platform_rect(), q)) {
+					EXPECT_NE(std::find(platforms.begin(), platforms.end(), e.get()), platforms.end())
+					    << "step " << n << ", platform " << e->label() << " at x " << x;
+				}
+			}
+		}
+	}
 }

@@ -193,3 +193,48 @@ TEST(VariantMapType, RegisteredValuesFollowTheirEntries)
 	EXPECT_TRUE(left.empty());
 	variant::swap_loading_set(before);
 }
+
+// Room reserved or given back changes nothing else: entries, order and the
+// addresses of registered values all follow; a tree keeps no room.
+TEST(VariantMapType, ReservingAndShrinkingKeepTheEntries)
+{
+	std::set<variant *> before;
+	variant::swap_loading_set(before);
+	{
+		variant_map_type m;
+		std::map<int, int> model;
+		for(int i = 0; i != 40; ++i) {
+			m[variant(i * 3)] = variant(i);
+			model[i * 3] = i;
+		}
+		m[variant(1)] = variant::from_serialized_address(7);
+		m.reserve(1000);
+		EXPECT_GE(m.capacity(), 1000u);
+		m.shrink_to_fit();
+		EXPECT_LE(m.capacity(), 2 * m.size());
+		std::set<variant *> registered;
+		variant::swap_loading_set(registered);
+		EXPECT_EQ(registered, std::set<variant *>{&m.find(variant(1))->second});
+		variant::swap_loading_set(registered);
+		m.erase(variant(1));
+		expect_same(m, model);
+		m.clear();
+		m.shrink_to_fit();
+		EXPECT_EQ(m.capacity(), 0u);
+	}
+	{
+		variant_map_type tree;
+		for(int i : shuffled(200)) {
+			tree[variant(i)] = variant(i);
+		}
+		ASSERT_TRUE(tree.is_tree());
+		tree.reserve(1000);
+		tree.shrink_to_fit();
+		EXPECT_EQ(tree.capacity(), 200u);
+		EXPECT_EQ(keys_of(tree).size(), 200u);
+	}
+	std::set<variant *> left;
+	variant::swap_loading_set(left);
+	EXPECT_TRUE(left.empty());
+	variant::swap_loading_set(before);
+}
