@@ -774,6 +774,12 @@ void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
 
 void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 {
+	// Asked for every foot of every standing test of an object that meets
+	// no solid dimension, in levels that mostly have no platform objects.
+	if(use_index_ && solid_chars_known_ && !solid_index_.has_platforms()) {
+		out.clear();
+		return;
+	}
 	const std::vector<entity_ptr> &all = get_solid_chars();
 	if(use_index_) {
 		solid_index_.platforms_near(r, all, out);
@@ -976,12 +982,8 @@ bool level::may_be_solid_in_rect(const rect &r) const
 {
 	const int x0 = level_solid_map::floor_div(r.x()), y0 = level_solid_map::floor_div(r.y());
 	const int cols = cells_spanned(r.x(), r.w()), rows = cells_spanned(r.y(), r.h());
-	for(int y = 0; y < rows; ++y) {
-		if(solid_.any_cell_in_row(y0 + y, x0, x0 + cols - 1, [](int, const tile_solid_info &) { return true; })) {
-			return true;
-		}
-	}
-	return false;
+	return solid_.any_cell_in(x0, x0 + cols - 1, y0, y0 + rows - 1,
+	                          [](int, int, const tile_solid_info &) { return true; });
 }
 
 namespace
@@ -994,26 +996,20 @@ bool grid_has_pixel_in(const level_solid_map &grid, const rect &r)
 	}
 	const int cx1 = level_solid_map::floor_div(r.x()), cx2 = level_solid_map::floor_div(r.x2() - 1);
 	const int cy1 = level_solid_map::floor_div(r.y()), cy2 = level_solid_map::floor_div(r.y2() - 1);
-	for(int cy = cy1; cy <= cy2; ++cy) {
-		const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
-		const auto has_pixel = [&](int cx, const tile_solid_info &cell) {
-			if(cell.all_solid) {
-				return true;
-			}
-			const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
-			const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
-			for(int row = top; row != bottom; ++row) {
-				if(cell.bits[row] & columns) {
-					return true;
-				}
-			}
-			return false;
-		};
-		if(grid.any_cell_in_row(cy, cx1, cx2, has_pixel)) {
+	return grid.any_cell_in(cx1, cx2, cy1, cy2, [&r](int cx, int cy, const tile_solid_info &cell) {
+		if(cell.all_solid) {
 			return true;
 		}
-	}
-	return false;
+		const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
+		const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
+		const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+		for(int row = top; row != bottom; ++row) {
+			if(cell.bits[row] & columns) {
+				return true;
+			}
+		}
+		return false;
+	});
 }
 } // namespace
 

@@ -75,21 +75,17 @@ public:
 	{
 		const std::vector<row> &rows = cy >= 0 ? pos_rows_ : neg_rows_;
 		const size_t ry = cy >= 0 ? size_t(cy) : size_t(-1 - cy);
-		if(ry >= rows.size() || cx1 > cx2) {
-			return false;
-		}
-		const row &r = rows[ry];
-		// Negative columns, from cx1 up to -1: slot -1 - cx.
-		for(int cx = std::max(cx1, -int(r.neg.size())); cx <= std::min(cx2, -1); ++cx) {
-			const tile_solid_info *c = r.neg[size_t(-1 - cx)].get();
-			if(c && f(cx, *c)) {
-				return true;
-			}
-		}
-		const int last = std::min(cx2, int(r.pos.size()) - 1);
-		for(int cx = std::max(cx1, 0); cx <= last; ++cx) {
-			const tile_solid_info *c = r.pos[size_t(cx)].get();
-			if(c && f(cx, *c)) {
+		return ry < rows.size() && any_cell_of(rows[ry], cx1, cx2, f);
+	}
+	// The same over rows cy1 to cy2, top to bottom, calling f(cx, cy, cell);
+	// rows outside the grid are never visited.
+	template <typename F> bool any_cell_in(int cx1, int cx2, int cy1, int cy2, F f) const
+	{
+		cy1 = std::max(cy1, -int(neg_rows_.size()));
+		cy2 = std::min(cy2, int(pos_rows_.size()) - 1);
+		for(int cy = cy1; cy <= cy2; ++cy) {
+			const row &r = cy >= 0 ? pos_rows_[size_t(cy)] : neg_rows_[size_t(-1 - cy)];
+			if(any_cell_of(r, cx1, cx2, [&f, cy](int cx, const tile_solid_info &c) { return f(cx, cy, c); })) {
 				return true;
 			}
 		}
@@ -135,6 +131,28 @@ private:
 		}
 	}
 	std::unique_ptr<tile_solid_info> &slot(const point &cell);
+	// any_cell_in_row's walk over one row: the negative columns from cx1 up
+	// to -1 (slot -1 - cx), then the others.
+	template <typename F> static bool any_cell_of(const row &r, int cx1, int cx2, F &&f)
+	{
+		if(cx1 < 0) {
+			for(int cx = std::max(cx1, -int(r.neg.size())), last = std::min(cx2, -1); cx <= last; ++cx) {
+				const tile_solid_info *c = r.neg[size_t(-1 - cx)].get();
+				if(c && f(cx, *c)) {
+					return true;
+				}
+			}
+		}
+		if(cx2 >= 0) {
+			for(int cx = std::max(cx1, 0), last = std::min(cx2, int(r.pos.size()) - 1); cx <= last; ++cx) {
+				const tile_solid_info *c = r.pos[size_t(cx)].get();
+				if(c && f(cx, *c)) {
+					return true;
+				}
+			}
+		}
+		return false;
+	}
 
 	std::vector<row> pos_rows_, neg_rows_;
 };

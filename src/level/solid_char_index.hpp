@@ -30,6 +30,8 @@ public:
 	{
 		near_in(columns_, r, solid_chars, out);
 	}
+	// Whether any filed object has a platform shape.
+	bool has_platforms() const { return platforms_ != 0; }
 	// The same, of the objects with a platform shape only.
 	void platforms_near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
 	{

@@ -3063,16 +3063,44 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) co
 	}
 	const int px = pixel(int(to_x)) - x(), py = pixel(int(to_y)) - y();
 	// The body and the feet (on the row under it), where the move starts.
+	// Rising steps test the body alone, so a jump leaves the ground it
+	// stands on out.
 	const rect &body = solid_rect();
-	const int w = std::max(0, t.feet_width()), fx = feet_x(), fy = feet_y();
-	const int x1 = std::min(body.x(), fx - w), x2 = std::max(body.x2(), fx + w + 1);
-	const int y1 = std::min(body.y(), fy), y2 = std::max(body.y2(), fy + 1);
+	int x1 = body.x(), x2 = body.x2(), y1 = body.y(), y2 = body.y2();
+	if(dx != 0 || dy >= 0 || body.w() <= 0 || body.h() <= 0) {
+		const int w = std::max(0, t.feet_width()), fx = feet_x(), fy = feet_y();
+		x1 = std::min(x1, fx - w);
+		x2 = std::max(x2, fx + w + 1);
+		y1 = std::min(y1, fy);
+		y2 = std::max(y2, fy + 1);
+	}
 	// Everything either meets on the way to where it ends.
 	const rect swept(std::min(x1, x1 + px), std::min(y1, y1 + py), x2 - x1 + std::abs(px), y2 - y1 + std::abs(py));
 	if(lvl.may_be_ground_in_rect(swept)) {
 		return false;
 	}
 	return meets_no_object_in(lvl, swept);
+}
+
+int custom_object::vertical_steps_meeting_nothing(const level_view &lvl, int dy) const
+{
+	// Whole pixels short of the last step; an empty first step leaves no
+	// room to search in.
+	const int most = int((std::abs(int64_t(dy)) - 1) / 100), dir = dy > 0 ? 100 : -100;
+	if(most <= 0 || !move_meets_nothing(lvl, 0, dir)) {
+		return 0;
+	}
+	// The swept area grows with the distance, so the answer is monotone.
+	int lo = 1, hi = most;
+	while(lo < hi) {
+		const int mid = lo + (hi - lo + 1) / 2;
+		if(move_meets_nothing(lvl, 0, mid * dir)) {
+			lo = mid;
+		} else {
+			hi = mid - 1;
+		}
+	}
+	return lo;
 }
 
 bool custom_object::walk_meets_only_flat_ground(const level_view &lvl, int dx) const
@@ -3183,14 +3211,24 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	// carries this object in between, or the test fails). It is made as one
 	// move: nothing sees where the vertical part ends.
 	bool whole = false;
+	// A fall made whole and not followed by a walk leaves the feet inside
+	// the area found empty, where the standing test would find nothing.
+	bool fell_clear = false;
 	if(stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
 		move_centipixels(dx, dy);
 		whole = true;
+		fell_clear = dy > 0;
 	} else if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
+		fell_clear = dy > 0 && dx == 0;
 	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
-		for(int steps = std::abs(dy); steps > 0 && !t.ignore_collide(); steps -= 100) {
+		// The first pixels, up to where something may meet, pass every test.
+		const int clear = t.ignore_collide() ? 0 : vertical_steps_meeting_nothing(lvl, dy);
+		if(clear != 0) {
+			move_centipixels(0, clear * 100 * dir);
+		}
+		for(int steps = std::abs(dy) - clear * 100; steps > 0 && !t.ignore_collide(); steps -= 100) {
 			const int s = std::min(steps, 100);
 			if(!move_centipixels(0, s * dir)) {
 				break;
@@ -3400,7 +3438,7 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	}
 
 	stand_info = collision_info();
-	if(velocity_y_ >= 0) {
+	if(velocity_y_ >= 0 && !fell_clear) {
 		is_standing(lvl, &stand_info);
 	}
 	entity_ptr platform = stand_info.collide_with;

@@ -401,9 +401,14 @@ private:
 	bool move_to_standing_internal(level_view &lvl, int max_pixels);
 	// True when a move by (dx, dy) centipixels along one axis can meet
 	// nothing: no ground and no other solid object or platform near the
-	// swept body and feet, and no platform carrying this object. Such a move
-	// is made whole instead of pixel by pixel, with the same outcome.
+	// swept body and feet (the body alone for a move straight up, whose
+	// steps test nothing else), and no platform carrying this object. Such
+	// a move is made whole instead of pixel by pixel, with the same outcome.
 	bool move_meets_nothing(const level_view &lvl, int dx, int dy) const;
+	// How many of the whole-pixel steps of a vertical move by dy centipixels,
+	// from its start and short of its last step, meet nothing as
+	// move_meets_nothing says: the step loop would pass them untouched.
+	int vertical_steps_meeting_nothing(const level_view &lvl, int dy) const;
 	// True when a walk by dx centipixels stays on flat solid ground: solid
 	// under both feet all the way, nothing else where the body and feet pass
 	// or on the row above the feet, no other object there that can meet this

@@ -87,7 +87,7 @@ void entity::set_pos(int x, int y)
 	recalculate_rects();
 }
 
-int entity::feet_x() const
+int entity::frame_feet_x() const
 {
 	const int px = x();
 	if(solid_) {
@@ -99,11 +99,8 @@ int entity::feet_x() const
 	return face_right_ ? px + f.feet_x() : px + f.width() - f.feet_x();
 }
 
-int entity::feet_y() const
+int entity::frame_feet_y() const
 {
-	if(solid_) {
-		return y() + solid_->area().y2();
-	}
 	return y() + current_frame().feet_y();
 }
 

@@ -99,8 +99,18 @@ public:
 	bool upside_down() const { return upside_down_; }
 	int face_dir() const { return face_right_ ? 1 : -1; }
 
-	int feet_x() const;
-	int feet_y() const;
+	// The middle of the solid area's bottom edge, else the frame's feet.
+	// Inline for a solid object facing right: the moves of the cycle ask
+	// several times per object.
+	int feet_x() const
+	{
+		if(solid_ && face_right_) {
+			const rect &a = solid_->area();
+			return x() + a.x() + a.w() / 2;
+		}
+		return frame_feet_x();
+	}
+	int feet_y() const { return solid_ ? y() + solid_->area().y2() : frame_feet_y(); }
 	point midpoint() const;
 	rect body_rect() const;
 	rect attack_rect() const;
@@ -361,6 +371,10 @@ public:
 
 protected:
 	entity(const entity &other) = default;
+
+	// feet_x and feet_y where they read the frame.
+	int frame_feet_x() const;
+	int frame_feet_y() const;
 
 	// While hit boxes are shown: the body in black and the attack area in
 	// red, both at alpha 170, and the feet as a white 3 x 3 square.

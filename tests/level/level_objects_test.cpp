@@ -369,6 +369,18 @@ TEST_F(LevelObjectsGl, SolidCacheFollowsAdditionsAndPlayers)
 	// The player a new one replaces leaves it.
 	level_.add_player(p2);
 	EXPECT_EQ(level_.get_solid_chars(), (std::vector<entity_ptr>{wall, lift, p2}));
+	// With no platform left, a platform added while the list is forgotten
+	// (a new player drops it) is found all the same.
+	level_.remove_character(lift);
+	level_.platform_chars_near(rect(305, 0, 1, 1), near);
+	EXPECT_TRUE(near.empty());
+	const level_entity_ptr p3 = make("p3", 400, 0, true), lift2 = make("lift2", 500, 0);
+	p3->set_shape(doc("{solid_area: [0, 0, 15, 15]}"));
+	lift2->set_shape(doc("{platform_area: [0, 0, 15, 0]}"));
+	level_.add_player(p3);
+	level_.add_character(lift2);
+	level_.platform_chars_near(rect(505, 0, 1, 1), near);
+	EXPECT_EQ(near, std::vector<entity *>{lift2.get()});
 }
 
 TEST_F(LevelObjectsGl, SolidIndexFollowsEveryMoveThatChangesItsColumns)

@@ -138,9 +138,10 @@ public:
 TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 {
 	// Jumpers and bouncers over the floor, the ramp, the platform, the gap
-	// and the pillars, solid boxes flying among them, walkers on the floor,
-	// and a lift carrying riders; each cycle's positions, velocities and
-	// collide events must be those of pixel-by-pixel moves.
+	// and the pillars, high jumpers bumping the ceiling, solid boxes flying
+	// among them, walkers on the floor, and a lift carrying riders; each
+	// cycle's positions, velocities and collide events must be those of
+	// pixel-by-pixel moves.
 	const auto trace = [this](test_support::fixture_level &lvl) {
 		test_support::build_movement_level(lvl);
 		current_level_hook() = [&lvl]() { return &lvl; };
@@ -162,6 +163,17 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 			o->on["process"] = [o, &lvl](const game_logic::formula_callable *) {
 				if(o->is_standing(lvl)) {
 					o->set_velocity(o->velocity_x(), -750);
+				}
+			};
+		}
+		// High jumpers under the ceiling, whose rises end against it some
+		// pixels after a stretch of empty space.
+		for(int i = 0; i != 3; ++i) {
+			add(types[i % 2], 305 + i * 15, 380, i == 2 ? 60 : 0, -1900, i != 1);
+			object_cycle_fixture::logged_object *o = objects.back().get();
+			o->on["process"] = [o, &lvl](const game_logic::formula_callable *) {
+				if(o->is_standing(lvl)) {
+					o->set_velocity(o->velocity_x(), -1900 + 150 * (lvl.cycle() % 3));
 				}
 			};
 		}
