@@ -61,24 +61,31 @@ void add_command::execute(formula_callable &ob) const
 	}
 }
 
-void set_member_slot_command::execute(formula_callable &ob) const
+namespace
 {
-	if(std::vector<variant> *values = storage_slots(target_, slot_)) {
-		(*values)[slot_] = val_;
+// What a member-slot command does to the slot it writes.
+void assign_to(const set_command &, variant &slot, const variant &value)
+{
+	slot = value;
+}
+
+void assign_to(const add_command &, variant &slot, const variant &value)
+{
+	slot = slot + value;
+}
+} // namespace
+
+template <typename NamedCommand> void member_slot_command<NamedCommand>::execute(formula_callable &ob) const
+{
+	if(std::vector<variant> *values = storage_slots(this->target_, slot_)) {
+		assign_to(*this, (*values)[slot_], this->val_);
 	} else {
-		set_command::execute(ob);
+		NamedCommand::execute(ob);
 	}
 }
 
-void add_member_slot_command::execute(formula_callable &ob) const
-{
-	if(std::vector<variant> *values = storage_slots(target_, slot_)) {
-		variant &value = (*values)[slot_];
-		value = value + val_;
-	} else {
-		add_command::execute(ob);
-	}
-}
+template class member_slot_command<set_command>;
+template class member_slot_command<add_command>;
 
 void set_by_slot_command::execute(formula_callable &ob) const
 {

@@ -61,11 +61,12 @@ public:
 // A named command whose target is variables (vars.n): when the target is a
 // variable storage holding the slot the member has in the target's
 // definition, the command reads and writes the slot instead of the name.
-class set_member_slot_command : public set_command
+// NamedCommand is set_command or add_command, whose work it does otherwise.
+template <typename NamedCommand> class member_slot_command : public NamedCommand
 {
 public:
-	set_member_slot_command(variant target, const std::string &attr, int slot, variant val)
-	    : set_command(std::move(target), attr, std::move(val)), slot_(slot)
+	member_slot_command(variant target, const std::string &attr, int slot, variant val)
+	    : NamedCommand(std::move(target), attr, std::move(val)), slot_(slot)
 	{
 	}
 	void execute(formula_callable &ob) const override;
@@ -74,18 +75,10 @@ private:
 	int slot_;
 };
 
-class add_member_slot_command : public add_command
-{
-public:
-	add_member_slot_command(variant target, const std::string &attr, int slot, variant val)
-	    : add_command(std::move(target), attr, std::move(val)), slot_(slot)
-	{
-	}
-	void execute(formula_callable &ob) const override;
-
-private:
-	int slot_;
-};
+extern template class member_slot_command<set_command>;
+extern template class member_slot_command<add_command>;
+using set_member_slot_command = member_slot_command<set_command>;
+using add_member_slot_command = member_slot_command<add_command>;
 
 // The fields of a command by slot, always applied to the object the
 // command is executed against.

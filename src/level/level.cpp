@@ -1812,15 +1812,8 @@ level_process_key make_process_key(entity &e, size_t index)
 // The two sequences compare alike element by element.
 bool compare_alike(const std::vector<level_process_key> &a, const std::vector<level_process_key> &b)
 {
-	if(a.size() != b.size()) {
-		return false;
-	}
-	for(size_t i = 0; i != a.size(); ++i) {
-		if(!a[i].compares_as(b[i])) {
-			return false;
-		}
-	}
-	return true;
+	return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+	                  [](const level_process_key &x, const level_process_key &y) { return x.compares_as(y); });
 }
 
 int pixel_floor(int centi)
@@ -1973,24 +1966,6 @@ void level::do_processing()
 	process_water();
 }
 
-namespace
-{
-// Labels are short: a loop costs less than a call to the library's compare.
-bool same_text(const std::string &a, const std::string &b)
-{
-	if(a.size() != b.size()) {
-		return false;
-	}
-	const char *p = a.data(), *q = b.data();
-	for(size_t i = 0; i != a.size(); ++i) {
-		if(p[i] != q[i]) {
-			return false;
-		}
-	}
-	return true;
-}
-} // namespace
-
 void level::labels_changed()
 {
 	// One count for every level, so that a note taken by one level never
@@ -2006,8 +1981,7 @@ bool level::has_label(const entity &e) const
 	}
 	const std::string &label = e.label();
 	const int slot = e.label_slot();
-	if(slot >= 0 && size_t(slot) < chars_by_label_.size() &&
-	   same_text(chars_by_label_.nth(size_t(slot))->first, label)) {
+	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
 		e.set_label_found_at(labels_version_);
 		return true;
 	}

@@ -68,17 +68,10 @@ public:
 		const size_t cx = cell.x >= 0 ? size_t(cell.x) : size_t(-1 - cell.x);
 		return cx < cells.size() ? cells[cx].get() : nullptr;
 	}
-	// Calls f(cx, cell) for each existing cell of row cy with cx in
-	// [cx1, cx2], left to right, until f returns true; true when one did.
-	// The row is looked up once, not once per cell.
-	template <typename F> bool any_cell_in_row(int cy, int cx1, int cx2, F f) const
-	{
-		const std::vector<row> &rows = cy >= 0 ? pos_rows_ : neg_rows_;
-		const size_t ry = cy >= 0 ? size_t(cy) : size_t(-1 - cy);
-		return ry < rows.size() && any_cell_of(rows[ry], cx1, cx2, f);
-	}
-	// The same over rows cy1 to cy2, top to bottom, calling f(cx, cy, cell);
-	// rows outside the grid are never visited.
+	// Calls f(cx, cy, cell) for each existing cell with cx in [cx1, cx2] and
+	// cy in [cy1, cy2], row by row from the top and left to right in a row,
+	// until f returns true; true when one did. Each row is looked up once, not
+	// once per cell, and rows outside the grid are never visited.
 	template <typename F> bool any_cell_in(int cx1, int cx2, int cy1, int cy2, F f) const
 	{
 		cy1 = std::max(cy1, -int(neg_rows_.size()));
@@ -131,7 +124,7 @@ private:
 		}
 	}
 	std::unique_ptr<tile_solid_info> &slot(const point &cell);
-	// any_cell_in_row's walk over one row: the negative columns from cx1 up
+	// any_cell_in's walk over one row: the negative columns from cx1 up
 	// to -1 (slot -1 - cx), then the others.
 	template <typename F> static bool any_cell_of(const row &r, int cx1, int cx2, F &&f)
 	{

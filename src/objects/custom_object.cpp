@@ -140,17 +140,16 @@ class command_buffer
 public:
 	command_buffer()
 	{
-		std::vector<std::unique_ptr<std::vector<variant>>> &buffers = pool();
-		const std::size_t depth = running()++;
-		if(depth == buffers.size()) {
-			buffers.emplace_back(new std::vector<variant>);
+		const std::size_t depth = depth_++;
+		if(depth == buffers_.size()) {
+			buffers_.emplace_back(new std::vector<variant>);
 		}
-		items_ = buffers[depth].get();
+		items_ = buffers_[depth].get();
 	}
 	~command_buffer()
 	{
 		items_->clear();
-		--running();
+		--depth_;
 	}
 	command_buffer(const command_buffer &) = delete;
 	command_buffer &operator=(const command_buffer &) = delete;
@@ -162,8 +161,6 @@ private:
 	// Each buffer on its own, so that it stays in place as the pool grows.
 	// Static members, not function-local ones: both are constant-initialized
 	// and need no check on the way in.
-	static std::vector<std::unique_ptr<std::vector<variant>>> &pool() { return buffers_; }
-	static std::size_t &running() { return depth_; }
 	static std::vector<std::unique_ptr<std::vector<variant>>> buffers_;
 	static std::size_t depth_;
 	std::vector<variant> *items_;
