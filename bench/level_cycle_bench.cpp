@@ -5,7 +5,8 @@
 //   stands; gravity; landing on the ground) and 50 solid movers pacing the
 //   floor, against the same logic written in Lua for LOVE
 //   (level_cycle_love/, run headless with the "love" command); microseconds
-//   per cycle and the ratio (the goal is no slower than LOVE);
+//   per cycle and the ratio (the goal is no slower than LOVE); then the
+//   same script with LuaJIT's compiler off, and under Lua 5.4 ("lua5.4");
 //
 //   300 active objects: the same level with 300 scripted objects (the
 //   budget is 3 ms per cycle).
@@ -102,11 +103,11 @@ double level_cycles(int objects, int movers, int cycles, int *count)
 	return best * 1000.0;
 }
 
-// LOVE's microseconds per cycle, or a negative number when it did not run.
-double love_cycles(int cycles)
+// A peer's microseconds per cycle, from the "LOVE_US_PER_CYCLE" line the
+// script prints, or a negative number when it did not run.
+double peer_cycles(const std::string &command)
 {
-	const std::string command = "love love " + std::to_string(cycles) + " 2>/dev/null";
-	FILE *out = popen(command.c_str(), "r");
+	FILE *out = popen((command + " 2>/dev/null").c_str(), "r");
 	if(!out) {
 		return -1;
 	}
@@ -117,6 +118,15 @@ double love_cycles(int cycles)
 	}
 	pclose(out);
 	return us;
+}
+
+void print_peer(const char *label, double engine_us, double peer_us)
+{
+	if(peer_us > 0) {
+		std::printf("%-53s %9.1f us per cycle (engine / it %.2f)\n", label, peer_us, engine_us / peer_us);
+	} else {
+		std::printf("%-53s did not run\n", label);
+	}
 }
 } // namespace
 
@@ -135,7 +145,8 @@ int main(int argc, char **argv)
 
 	int count = 0;
 	const double engine_us = level_cycles(1000, 50, cycles, &count);
-	const double love_us = love_cycles(cycles);
+	const std::string cycles_text = std::to_string(cycles);
+	const double love_us = peer_cycles("love love " + cycles_text);
 	std::printf("level cycle, 1000 scripted objects and 50 solid movers: %9.1f us per cycle (counter %d)\n", engine_us,
 	            count);
 	if(love_us > 0) {
@@ -144,6 +155,11 @@ int main(int argc, char **argv)
 	} else {
 		std::printf("LOVE 11 did not run (the \"love\" command is missing?)\n");
 	}
+	// The same script without LuaJIT's compiler, and under Lua 5.4: what the
+	// engine's interpreted handlers stand against when no machine code is made.
+	print_peer("the same in LOVE 11, its JIT compiler off:", engine_us,
+	           peer_cycles("love love " + cycles_text + " interpreted"));
+	print_peer("the same script in Lua 5.4:", engine_us, peer_cycles("lua5.4 love/plain_lua.lua " + cycles_text));
 	const double small_us = level_cycles(300, 0, cycles, &count);
 	std::printf("level::process, 300 active objects:                   %9.3f ms per cycle\n", small_us / 1000.0);
 

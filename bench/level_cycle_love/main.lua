@@ -2,7 +2,9 @@
 -- whose process handler counts in its vars and jumps when it stands, with
 -- gravity and pixel-by-pixel movement against a grid of 32 x 32 tiles, and
 -- 50 solid movers pacing the floor that turn at walls and at each other.
--- Prints "LOVE_US_PER_CYCLE <microseconds>" and quits.
+-- Prints "LOVE_US_PER_CYCLE <microseconds>" and quits. A second argument
+-- "interpreted" turns LuaJIT's compiler off; plain_lua.lua runs the same
+-- file under a Lua without LOVE.
 
 local W, H, TILE = 6400, 640, 32
 local cols, rows = W / TILE, H / TILE
@@ -99,6 +101,9 @@ end
 
 function love.load(args)
 	local cycles = tonumber(args[1]) or 200
+	if args[2] == "interpreted" and jit then
+		jit.off()
+	end
 	for _ = 1, 100 do
 		cycle()
 	end
