@@ -9,19 +9,36 @@ const std::string *intern_surface_text(const std::string &text)
 	return &*texts.insert(text).first;
 }
 
+namespace
+{
+// Makes the run of slots [*first, *first + v.size()) hold index i, growing
+// it by at least its own length on the side that lacks room, so that a
+// run filled from one end costs linear time; new slots are empty.
+template <typename T> void reach(std::vector<T> &v, int64_t *first, int64_t i)
+{
+	if(v.empty()) {
+		*first = i;
+		v.resize(1);
+		return;
+	}
+	if(i < *first) {
+		const int64_t grow = std::max<int64_t>(*first - i, int64_t(v.size()));
+		std::vector<T> grown(size_t(grow) + v.size());
+		std::move(v.begin(), v.end(), grown.begin() + grow);
+		v.swap(grown);
+		*first -= grow;
+	} else if(i >= *first + int64_t(v.size())) {
+		v.resize(size_t(i - *first + 1));
+	}
+}
+} // namespace
+
 std::unique_ptr<tile_solid_info> &level_solid_map::slot(const point &cell)
 {
-	std::vector<row> &rows = cell.y >= 0 ? pos_rows_ : neg_rows_;
-	const size_t ry = cell.y >= 0 ? size_t(cell.y) : size_t(-1 - cell.y);
-	if(ry >= rows.size()) {
-		rows.resize(ry + 1);
-	}
-	std::vector<std::unique_ptr<tile_solid_info>> &cells = cell.x >= 0 ? rows[ry].pos : rows[ry].neg;
-	const size_t cx = cell.x >= 0 ? size_t(cell.x) : size_t(-1 - cell.x);
-	if(cx >= cells.size()) {
-		cells.resize(cx + 1);
-	}
-	return cells[cx];
+	reach(rows_, &y0_, cell.y);
+	row &r = rows_[size_t(cell.y - y0_)];
+	reach(r.cells, &r.x0, cell.x);
+	return r.cells[size_t(cell.x - r.x0)];
 }
 
 tile_solid_info &level_solid_map::get_or_create(const point &cell)
@@ -35,13 +52,61 @@ tile_solid_info &level_solid_map::get_or_create(const point &cell)
 
 void level_solid_map::erase(const point &cell)
 {
-	slot(cell).reset();
+	const uint64_t ry = uint64_t(int64_t(cell.y) - y0_);
+	if(ry < rows_.size()) {
+		row &r = rows_[size_t(ry)];
+		const uint64_t rx = uint64_t(int64_t(cell.x) - r.x0);
+		if(rx < r.cells.size()) {
+			r.cells[size_t(rx)].reset();
+		}
+	}
 }
 
 void level_solid_map::clear()
 {
-	pos_rows_.clear();
-	neg_rows_.clear();
+	rows_.clear();
+	y0_ = 0;
+}
+
+namespace
+{
+// Whether a pixel of r is set in the cell (cx, cy), which r touches. Kept
+// out of line: the walk over the area's slots, most of them empty, stays
+// short without the masks this works out.
+[[gnu::noinline]] bool cell_has_pixel_in(const tile_solid_info &cell, int cx, int cy, const rect &r)
+{
+	const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
+	const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
+	const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+	for(int row = top; row != bottom; ++row) {
+		if(cell.bits[row] & columns) {
+			return true;
+		}
+	}
+	return false;
+}
+} // namespace
+
+bool level_solid_map::any_pixel_in_rows(const rect &r) const
+{
+	if(r.w() <= 0 || r.h() <= 0) {
+		return false;
+	}
+	const int64_t cx1 = floor_div(r.x()), cx2 = floor_div(r.x2() - 1);
+	const int64_t first = std::max<int64_t>(floor_div(r.y()), y0_),
+	              last = std::min<int64_t>(floor_div(r.y2() - 1), y0_ + int64_t(rows_.size()) - 1);
+	for(int64_t cy = first; cy <= last; ++cy) {
+		const row &rw = rows_[size_t(cy - y0_)];
+		const std::unique_ptr<tile_solid_info> *const cells = rw.cells.data();
+		const int64_t lo = std::max(cx1, rw.x0) - rw.x0, hi = std::min(cx2 - rw.x0, int64_t(rw.cells.size()) - 1);
+		for(int64_t i = lo; i <= hi; ++i) {
+			const tile_solid_info *c = cells[i].get();
+			if(c && (c->all_solid || cell_has_pixel_in(*c, int(rw.x0 + i), int(cy), r))) {
+				return true;
+			}
+		}
+	}
+	return false;
 }
 
 void level_solid_map::merge(const level_solid_map &other, int dx, int dy)
