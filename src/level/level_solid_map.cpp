@@ -68,30 +68,13 @@ void level_solid_map::clear()
 	y0_ = 0;
 }
 
-namespace
-{
-// Whether a pixel of r is set in the cell (cx, cy), which r touches. Kept
-// out of line: the walk over the area's slots, most of them empty, stays
-// short without the masks this works out.
-[[gnu::noinline]] bool cell_has_pixel_in(const tile_solid_info &cell, int cx, int cy, const rect &r)
-{
-	const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
-	const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
-	const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
-	for(int row = top; row != bottom; ++row) {
-		if(cell.bits[row] & columns) {
-			return true;
-		}
-	}
-	return false;
-}
-} // namespace
-
 bool level_solid_map::any_pixel_in_rows(const rect &r) const
 {
 	if(r.w() <= 0 || r.h() <= 0) {
 		return false;
 	}
+	// Most slots of an area are empty and most cells whole: only a partial
+	// cell needs its bits, and then the bit walk answers for the area.
 	const int64_t cx1 = floor_div(r.x()), cx2 = floor_div(r.x2() - 1);
 	const int64_t first = std::max<int64_t>(floor_div(r.y()), y0_),
 	              last = std::min<int64_t>(floor_div(r.y2() - 1), y0_ + int64_t(rows_.size()) - 1);
@@ -100,13 +83,32 @@ bool level_solid_map::any_pixel_in_rows(const rect &r) const
 		const std::unique_ptr<tile_solid_info> *const cells = rw.cells.data();
 		const int64_t lo = std::max(cx1, rw.x0) - rw.x0, hi = std::min(cx2 - rw.x0, int64_t(rw.cells.size()) - 1);
 		for(int64_t i = lo; i <= hi; ++i) {
-			const tile_solid_info *c = cells[i].get();
-			if(c && (c->all_solid || cell_has_pixel_in(*c, int(rw.x0 + i), int(cy), r))) {
-				return true;
+			if(const tile_solid_info *c = cells[i].get()) {
+				return c->all_solid || any_bit_in(r);
 			}
 		}
 	}
 	return false;
+}
+
+bool level_solid_map::any_bit_in(const rect &r) const
+{
+	const int cx1 = floor_div(r.x()), cx2 = floor_div(r.x2() - 1);
+	const int cy1 = floor_div(r.y()), cy2 = floor_div(r.y2() - 1);
+	return any_cell_in(cx1, cx2, cy1, cy2, [&r](int cx, int cy, const tile_solid_info &cell) {
+		if(cell.all_solid) {
+			return true;
+		}
+		const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
+		const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
+		const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+		for(int row = top; row != bottom; ++row) {
+			if(cell.bits[row] & columns) {
+				return true;
+			}
+		}
+		return false;
+	});
 }
 
 void level_solid_map::merge(const level_solid_map &other, int dx, int dy)

@@ -140,6 +140,8 @@ private:
 	}
 	std::unique_ptr<tile_solid_info> &slot(const point &cell);
 	bool any_pixel_in_rows(const rect &r) const;
+	// any_pixel_in's answer for a non-empty r, from every cell's bits.
+	[[gnu::noinline]] bool any_bit_in(const rect &r) const;
 
 	// rows_[i] is cell row y0_ + i.
 	int64_t y0_ = 0;
