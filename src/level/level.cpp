@@ -780,6 +780,11 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 		out.clear();
 		return;
 	}
+	platform_chars_in_index(r, out);
+}
+
+void level::platform_chars_in_index(const rect &r, std::vector<entity *> &out) const
+{
 	const std::vector<entity_ptr> &all = get_solid_chars();
 	if(use_index_) {
 		solid_index_.platforms_near(r, all, out);
