@@ -71,13 +71,6 @@ level::portal edge_portal(const std::string &dest, const char *side)
 	p.automatic = true;
 	return p;
 }
-
-// The length of a run of cells from offset within the first cell.
-int cells_spanned(int start, int length)
-{
-	const int offset = start & 31;
-	return (offset + length + 31) / 32;
-}
 } // namespace
 
 // --- Loading: the document of a name and the chain of levels being built. ---
@@ -985,10 +978,7 @@ bool level::solid(const entity &e, const std::vector<point> &points, const surfa
 
 bool level::may_be_solid_in_rect(const rect &r) const
 {
-	const int x0 = level_solid_map::floor_div(r.x()), y0 = level_solid_map::floor_div(r.y());
-	const int cols = cells_spanned(r.x(), r.w()), rows = cells_spanned(r.y(), r.h());
-	return solid_.any_cell_in(x0, x0 + cols - 1, y0, y0 + rows - 1,
-	                          [](int, int, const tile_solid_info &) { return true; });
+	return solid_.any_cell_in_span(r);
 }
 
 bool level::may_be_ground_in_rect(const rect &r) const

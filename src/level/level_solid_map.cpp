@@ -68,6 +68,22 @@ void level_solid_map::clear()
 	y0_ = 0;
 }
 
+inline const tile_solid_info *level_solid_map::first_cell(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2) const
+{
+	const int64_t first = std::max(cy1, y0_), last = std::min(cy2, y0_ + int64_t(rows_.size()) - 1);
+	for(int64_t cy = first; cy <= last; ++cy) {
+		const row &rw = rows_[size_t(cy - y0_)];
+		const std::unique_ptr<tile_solid_info> *const cells = rw.cells.data();
+		const int64_t lo = std::max(cx1, rw.x0) - rw.x0, hi = std::min(cx2 - rw.x0, int64_t(rw.cells.size()) - 1);
+		for(int64_t i = lo; i <= hi; ++i) {
+			if(const tile_solid_info *c = cells[i].get()) {
+				return c;
+			}
+		}
+	}
+	return nullptr;
+}
+
 bool level_solid_map::any_pixel_in_rows(const rect &r) const
 {
 	if(r.w() <= 0 || r.h() <= 0) {
@@ -75,20 +91,16 @@ bool level_solid_map::any_pixel_in_rows(const rect &r) const
 	}
 	// Most slots of an area are empty and most cells whole: only a partial
 	// cell needs its bits, and then the bit walk answers for the area.
-	const int64_t cx1 = floor_div(r.x()), cx2 = floor_div(r.x2() - 1);
-	const int64_t first = std::max<int64_t>(floor_div(r.y()), y0_),
-	              last = std::min<int64_t>(floor_div(r.y2() - 1), y0_ + int64_t(rows_.size()) - 1);
-	for(int64_t cy = first; cy <= last; ++cy) {
-		const row &rw = rows_[size_t(cy - y0_)];
-		const std::unique_ptr<tile_solid_info> *const cells = rw.cells.data();
-		const int64_t lo = std::max(cx1, rw.x0) - rw.x0, hi = std::min(cx2 - rw.x0, int64_t(rw.cells.size()) - 1);
-		for(int64_t i = lo; i <= hi; ++i) {
-			if(const tile_solid_info *c = cells[i].get()) {
-				return c->all_solid || any_bit_in(r);
-			}
-		}
-	}
-	return false;
+	const tile_solid_info *c =
+	    first_cell(floor_div(r.x()), floor_div(r.x2() - 1), floor_div(r.y()), floor_div(r.y2() - 1));
+	return c && (c->all_solid || any_bit_in(r));
+}
+
+bool level_solid_map::any_cell_in_span(const rect &r) const
+{
+	// In 64 bits: x2 - 1 may pass below the smallest int.
+	return !rows_.empty() && first_cell(floor_div(r.x()), (int64_t(r.x2()) - 1) >> 5, floor_div(r.y()),
+	                                    (int64_t(r.y2()) - 1) >> 5) != nullptr;
 }
 
 bool level_solid_map::any_bit_in(const rect &r) const

@@ -90,6 +90,11 @@ public:
 	}
 	// Whether any pixel of r is set.
 	bool any_pixel_in(const rect &r) const { return !rows_.empty() && any_pixel_in_rows(r); }
+	// Whether a cell exists in the columns from floor(x / 32) to
+	// floor((x2 - 1) / 32) of r and the rows likewise: the cells holding
+	// r's pixels, and for an empty r whose edge lies inside a cell, that
+	// cell.
+	bool any_cell_in_span(const rect &r) const;
 	tile_solid_info &get_or_create(const point &cell);
 	void erase(const point &cell);
 	void clear();
@@ -139,6 +144,10 @@ private:
 		}
 	}
 	std::unique_ptr<tile_solid_info> &slot(const point &cell);
+	// The first existing cell in columns [cx1, cx2] and rows [cy1, cy2], row
+	// by row from the top; null when there is none. Inline in both queries,
+	// whose calls it would otherwise double.
+	[[gnu::always_inline]] const tile_solid_info *first_cell(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2) const;
 	bool any_pixel_in_rows(const rect &r) const;
 	// any_pixel_in's answer for a non-empty r, from every cell's bits.
 	[[gnu::noinline]] bool any_bit_in(const rect &r) const;

@@ -121,7 +121,8 @@ TEST(LevelSolidMap, GrowingEveryWayMatchesPlainPixels)
 		}
 	}
 	for(int n = 0; n != 3000; ++n) {
-		const rect r(next(900) - 660, next(640) - 330, next(3) == 0 ? next(300) : next(40), next(40));
+		const rect r(next(900) - 660, next(640) - 330, next(3) == 0 ? next(300) : next(40),
+		             next(5) == 0 ? 0 : next(40));
 		bool any = false;
 		for(int y = r.y(); y < r.y2() && !any; ++y) {
 			for(int x = r.x(); x < r.x2() && !any; ++x) {
@@ -129,6 +130,15 @@ TEST(LevelSolidMap, GrowingEveryWayMatchesPlainPixels)
 			}
 		}
 		GTEST_ASSERT_EQ(g.any_pixel_in(r), any) << r;
+		// The cells: from the first one, as many as the run from its offset
+		// spans (an empty run inside a cell still spans it).
+		const int x0 = r.x() >> 5, y0 = r.y() >> 5;
+		const int cols = ((r.x() & 31) + r.w() + 31) / 32, rows = ((r.y() & 31) + r.h() + 31) / 32;
+		bool cell = false;
+		for(const point &c : cells) {
+			cell = cell || (c.x >= x0 && c.x < x0 + cols && c.y >= y0 && c.y < y0 + rows);
+		}
+		GTEST_ASSERT_EQ(g.any_cell_in_span(r), cell) << r;
 	}
 	// Walks: rows from 0 down then from -1 up, columns likewise.
 	std::vector<point> walked, expected;
@@ -168,9 +178,12 @@ TEST(LevelSolidMap, GrowingEveryWayMatchesPlainPixels)
 	g.erase(point(1000, -1000)); // never made
 	EXPECT_EQ(count_cells(g), 2);
 	EXPECT_TRUE(g.any_pixel_in(rect(-1000, -1000, 2000, 2000))); // the whole cell stays
+	EXPECT_FALSE(g.any_pixel_in(rect(-192, -192, 32, 32)));
+	EXPECT_TRUE(g.any_cell_in_span(rect(-192, -192, 1, 1))); // and the empty one
 	g.clear();
 	EXPECT_EQ(count_cells(g), 0);
 	EXPECT_FALSE(g.any_pixel_in(rect(-1000, -1000, 2000, 2000)));
+	EXPECT_FALSE(g.any_cell_in_span(rect(-1000, -1000, 2000, 2000)));
 	EXPECT_EQ(g.get(point(5, 5)), nullptr);
 }
 
