@@ -71,13 +71,6 @@ level::portal edge_portal(const std::string &dest, const char *side)
 	p.automatic = true;
 	return p;
 }
-
-// The length of a run of cells from offset within the first cell.
-int cells_spanned(int start, int length)
-{
-	const int offset = start & 31;
-	return (offset + length + 31) / 32;
-}
 } // namespace
 
 // --- Loading: the document of a name and the chain of levels being built. ---
@@ -780,6 +773,11 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 		out.clear();
 		return;
 	}
+	platform_chars_in_index(r, out);
+}
+
+void level::platform_chars_in_index(const rect &r, std::vector<entity *> &out) const
+{
 	const std::vector<entity_ptr> &all = get_solid_chars();
 	if(use_index_) {
 		solid_index_.platforms_near(r, all, out);
@@ -980,42 +978,12 @@ bool level::solid(const entity &e, const std::vector<point> &points, const surfa
 
 bool level::may_be_solid_in_rect(const rect &r) const
 {
-	const int x0 = level_solid_map::floor_div(r.x()), y0 = level_solid_map::floor_div(r.y());
-	const int cols = cells_spanned(r.x(), r.w()), rows = cells_spanned(r.y(), r.h());
-	return solid_.any_cell_in(x0, x0 + cols - 1, y0, y0 + rows - 1,
-	                          [](int, int, const tile_solid_info &) { return true; });
+	return solid_.any_cell_in_span(r);
 }
-
-namespace
-{
-// Whether any pixel of r is set in the grid.
-bool grid_has_pixel_in(const level_solid_map &grid, const rect &r)
-{
-	if(r.w() <= 0 || r.h() <= 0) {
-		return false;
-	}
-	const int cx1 = level_solid_map::floor_div(r.x()), cx2 = level_solid_map::floor_div(r.x2() - 1);
-	const int cy1 = level_solid_map::floor_div(r.y()), cy2 = level_solid_map::floor_div(r.y2() - 1);
-	return grid.any_cell_in(cx1, cx2, cy1, cy2, [&r](int cx, int cy, const tile_solid_info &cell) {
-		if(cell.all_solid) {
-			return true;
-		}
-		const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
-		const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
-		const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
-		for(int row = top; row != bottom; ++row) {
-			if(cell.bits[row] & columns) {
-				return true;
-			}
-		}
-		return false;
-	});
-}
-} // namespace
 
 bool level::may_be_ground_in_rect(const rect &r) const
 {
-	return grid_has_pixel_in(solid_, r) || grid_has_pixel_in(standable_, r);
+	return solid_.any_pixel_in(r) || standable_.any_pixel_in(r);
 }
 
 bool level::solid_row(int x1, int x2, int y) const

@@ -523,6 +523,9 @@ private:
 	void write_compiled(variant_map_builder &res) const;
 	void set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
 	                     const std::string &info, bool solid);
+	// platform_chars_near past its answer for a level without platform
+	// objects, which stays short without this.
+	void platform_chars_in_index(const rect &r, std::vector<entity *> &out) const;
 	// Adds the solidity that does not come from tiles.
 	void add_extra_solids();
 	// Takes an object out of the label index (only when the entry is that

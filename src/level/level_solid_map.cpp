@@ -9,19 +9,36 @@ const std::string *intern_surface_text(const std::string &text)
 	return &*texts.insert(text).first;
 }
 
+namespace
+{
+// Makes the run of slots [*first, *first + v.size()) hold index i, growing
+// it by at least its own length on the side that lacks room, so that a
+// run filled from one end costs linear time; new slots are empty.
+template <typename T> void reach(std::vector<T> &v, int64_t *first, int64_t i)
+{
+	if(v.empty()) {
+		*first = i;
+		v.resize(1);
+		return;
+	}
+	if(i < *first) {
+		const int64_t grow = std::max<int64_t>(*first - i, int64_t(v.size()));
+		std::vector<T> grown(size_t(grow) + v.size());
+		std::move(v.begin(), v.end(), grown.begin() + grow);
+		v.swap(grown);
+		*first -= grow;
+	} else if(i >= *first + int64_t(v.size())) {
+		v.resize(size_t(i - *first + 1));
+	}
+}
+} // namespace
+
 std::unique_ptr<tile_solid_info> &level_solid_map::slot(const point &cell)
 {
-	std::vector<row> &rows = cell.y >= 0 ? pos_rows_ : neg_rows_;
-	const size_t ry = cell.y >= 0 ? size_t(cell.y) : size_t(-1 - cell.y);
-	if(ry >= rows.size()) {
-		rows.resize(ry + 1);
-	}
-	std::vector<std::unique_ptr<tile_solid_info>> &cells = cell.x >= 0 ? rows[ry].pos : rows[ry].neg;
-	const size_t cx = cell.x >= 0 ? size_t(cell.x) : size_t(-1 - cell.x);
-	if(cx >= cells.size()) {
-		cells.resize(cx + 1);
-	}
-	return cells[cx];
+	reach(rows_, &y0_, cell.y);
+	row &r = rows_[size_t(cell.y - y0_)];
+	reach(r.cells, &r.x0, cell.x);
+	return r.cells[size_t(cell.x - r.x0)];
 }
 
 tile_solid_info &level_solid_map::get_or_create(const point &cell)
@@ -35,13 +52,75 @@ tile_solid_info &level_solid_map::get_or_create(const point &cell)
 
 void level_solid_map::erase(const point &cell)
 {
-	slot(cell).reset();
+	const uint64_t ry = uint64_t(int64_t(cell.y) - y0_);
+	if(ry < rows_.size()) {
+		row &r = rows_[size_t(ry)];
+		const uint64_t rx = uint64_t(int64_t(cell.x) - r.x0);
+		if(rx < r.cells.size()) {
+			r.cells[size_t(rx)].reset();
+		}
+	}
 }
 
 void level_solid_map::clear()
 {
-	pos_rows_.clear();
-	neg_rows_.clear();
+	rows_.clear();
+	y0_ = 0;
+}
+
+inline const tile_solid_info *level_solid_map::first_cell(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2) const
+{
+	const int64_t first = std::max(cy1, y0_), last = std::min(cy2, y0_ + int64_t(rows_.size()) - 1);
+	for(int64_t cy = first; cy <= last; ++cy) {
+		const row &rw = rows_[size_t(cy - y0_)];
+		const std::unique_ptr<tile_solid_info> *const cells = rw.cells.data();
+		const int64_t lo = std::max(cx1, rw.x0) - rw.x0, hi = std::min(cx2 - rw.x0, int64_t(rw.cells.size()) - 1);
+		for(int64_t i = lo; i <= hi; ++i) {
+			if(const tile_solid_info *c = cells[i].get()) {
+				return c;
+			}
+		}
+	}
+	return nullptr;
+}
+
+bool level_solid_map::any_pixel_in_rows(const rect &r) const
+{
+	if(r.w() <= 0 || r.h() <= 0) {
+		return false;
+	}
+	// Most slots of an area are empty and most cells whole: only a partial
+	// cell needs its bits, and then the bit walk answers for the area.
+	const tile_solid_info *c =
+	    first_cell(floor_div(r.x()), floor_div(r.x2() - 1), floor_div(r.y()), floor_div(r.y2() - 1));
+	return c && (c->all_solid || any_bit_in(r));
+}
+
+bool level_solid_map::any_cell_in_span(const rect &r) const
+{
+	// In 64 bits: x2 - 1 may pass below the smallest int.
+	return !rows_.empty() && first_cell(floor_div(r.x()), (int64_t(r.x2()) - 1) >> 5, floor_div(r.y()),
+	                                    (int64_t(r.y2()) - 1) >> 5) != nullptr;
+}
+
+bool level_solid_map::any_bit_in(const rect &r) const
+{
+	const int cx1 = floor_div(r.x()), cx2 = floor_div(r.x2() - 1);
+	const int cy1 = floor_div(r.y()), cy2 = floor_div(r.y2() - 1);
+	return any_cell_in(cx1, cx2, cy1, cy2, [&r](int cx, int cy, const tile_solid_info &cell) {
+		if(cell.all_solid) {
+			return true;
+		}
+		const int top = std::max(r.y(), cy * 32) - cy * 32, bottom = std::min(r.y2(), cy * 32 + 32) - cy * 32;
+		const int left = std::max(r.x(), cx * 32) - cx * 32, right = std::min(r.x2(), cx * 32 + 32) - cx * 32;
+		const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+		for(int row = top; row != bottom; ++row) {
+			if(cell.bits[row] & columns) {
+				return true;
+			}
+		}
+		return false;
+	});
 }
 
 void level_solid_map::merge(const level_solid_map &other, int dx, int dy)

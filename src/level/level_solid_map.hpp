@@ -4,9 +4,10 @@
 //
 // Pixel (x, y) lies in cell (floor(x / 32), floor(y / 32)) at offset
 // (x mod 32, y mod 32), rounding toward negative infinity, so offsets are
-// always 0..31. Rows and cells of negative index live in their own vectors
-// at index -1 - i. A lookup is two vector reads and one bit test, and
-// queries never grow the grid.
+// always 0..31. The grid is a run of cell rows from a first row index, each
+// a run of cell slots from its own first column, so a lookup is two
+// subtractions, two bounds checks and one bit test, an area query walks
+// each row's slots in one stretch, and queries never grow the grid.
 
 #include <algorithm>
 #include <cstdint>
@@ -58,32 +59,42 @@ public:
 
 	const tile_solid_info *get(const point &cell) const
 	{
-		const std::vector<row> &rows = cell.y >= 0 ? pos_rows_ : neg_rows_;
-		const size_t ry = cell.y >= 0 ? size_t(cell.y) : size_t(-1 - cell.y);
-		if(ry >= rows.size()) {
+		const uint64_t ry = uint64_t(int64_t(cell.y) - y0_);
+		if(ry >= rows_.size()) {
 			return nullptr;
 		}
-		const row &r = rows[ry];
-		const std::vector<std::unique_ptr<tile_solid_info>> &cells = cell.x >= 0 ? r.pos : r.neg;
-		const size_t cx = cell.x >= 0 ? size_t(cell.x) : size_t(-1 - cell.x);
-		return cx < cells.size() ? cells[cx].get() : nullptr;
+		const row &r = rows_[size_t(ry)];
+		const uint64_t rx = uint64_t(int64_t(cell.x) - r.x0);
+		return rx < r.cells.size() ? r.cells[size_t(rx)].get() : nullptr;
 	}
 	// Calls f(cx, cy, cell) for each existing cell with cx in [cx1, cx2] and
 	// cy in [cy1, cy2], row by row from the top and left to right in a row,
-	// until f returns true; true when one did. Each row is looked up once, not
-	// once per cell, and rows outside the grid are never visited.
+	// until f returns true; true when one did. Rows and slots outside the
+	// grid are never visited.
 	template <typename F> bool any_cell_in(int cx1, int cx2, int cy1, int cy2, F f) const
 	{
-		cy1 = std::max(cy1, -int(neg_rows_.size()));
-		cy2 = std::min(cy2, int(pos_rows_.size()) - 1);
-		for(int cy = cy1; cy <= cy2; ++cy) {
-			const row &r = cy >= 0 ? pos_rows_[size_t(cy)] : neg_rows_[size_t(-1 - cy)];
-			if(any_cell_of(r, cx1, cx2, [&f, cy](int cx, const tile_solid_info &c) { return f(cx, cy, c); })) {
-				return true;
+		const int64_t first = std::max<int64_t>(cy1, y0_),
+		              last = std::min<int64_t>(cy2, y0_ + int64_t(rows_.size()) - 1);
+		for(int64_t cy = first; cy <= last; ++cy) {
+			const row &r = rows_[size_t(cy - y0_)];
+			const int64_t left = std::max<int64_t>(cx1, r.x0),
+			              right = std::min<int64_t>(cx2, r.x0 + int64_t(r.cells.size()) - 1);
+			for(int64_t cx = left; cx <= right; ++cx) {
+				const tile_solid_info *c = r.cells[size_t(cx - r.x0)].get();
+				if(c && f(int(cx), int(cy), *c)) {
+					return true;
+				}
 			}
 		}
 		return false;
 	}
+	// Whether any pixel of r is set.
+	bool any_pixel_in(const rect &r) const { return !rows_.empty() && any_pixel_in_rows(r); }
+	// Whether a cell exists in the columns from floor(x / 32) to
+	// floor((x2 - 1) / 32) of r and the rows likewise: the cells holding
+	// r's pixels, and for an empty r whose edge lies inside a cell, that
+	// cell.
+	bool any_cell_in_span(const rect &r) const;
 	tile_solid_info &get_or_create(const point &cell);
 	void erase(const point &cell);
 	void clear();
@@ -92,60 +103,56 @@ public:
 	// when it has one.
 	void merge(const level_solid_map &other, int dx, int dy);
 
-	// Visits every existing cell with its cell coordinates.
+	// Visits every existing cell with its cell coordinates: the rows from 0
+	// down, then from -1 up; in each row the columns from 0 rightward, then
+	// from -1 leftward.
 	template <typename F> void for_each_cell(F f) const
 	{
-		visit_rows(pos_rows_, false, f);
-		visit_rows(neg_rows_, true, f);
+		const int64_t end = y0_ + int64_t(rows_.size());
+		for(int64_t y = std::max<int64_t>(0, y0_); y < end; ++y) {
+			visit_row(rows_[size_t(y - y0_)], int(y), f);
+		}
+		for(int64_t y = std::min<int64_t>(-1, end - 1); y >= y0_; --y) {
+			visit_row(rows_[size_t(y - y0_)], int(y), f);
+		}
 	}
 
-	static int floor_div(int v) { return v >= 0 ? v / 32 : -((-(v + 1)) / 32) - 1; }
+	// The shift of a negative value rounds toward negative infinity with g++,
+	// the only compiler this builds with.
+	static int floor_div(int v) { return v >> 5; }
 	// The left (or top) edge of the cell holding pixel v.
 	static int round_down_to_cell(int v) { return floor_div(v) * 32; }
 
 private:
+	// cells[i] is the slot of column x0 + i; an empty slot holds no cell.
 	struct row {
-		std::vector<std::unique_ptr<tile_solid_info>> pos, neg;
+		int64_t x0 = 0;
+		std::vector<std::unique_ptr<tile_solid_info>> cells;
 	};
-	template <typename F> static void visit_rows(const std::vector<row> &rows, bool negative, F &f)
+	template <typename F> static void visit_row(const row &r, int cy, F &f)
 	{
-		for(size_t y = 0; y != rows.size(); ++y) {
-			const int cy = negative ? -1 - int(y) : int(y);
-			for(size_t x = 0; x != rows[y].pos.size(); ++x) {
-				if(rows[y].pos[x]) {
-					f(point(int(x), cy), *rows[y].pos[x]);
-				}
+		const int64_t end = r.x0 + int64_t(r.cells.size());
+		for(int64_t x = std::max<int64_t>(0, r.x0); x < end; ++x) {
+			if(const tile_solid_info *c = r.cells[size_t(x - r.x0)].get()) {
+				f(point(int(x), cy), *c);
 			}
-			for(size_t x = 0; x != rows[y].neg.size(); ++x) {
-				if(rows[y].neg[x]) {
-					f(point(-1 - int(x), cy), *rows[y].neg[x]);
-				}
+		}
+		for(int64_t x = std::min<int64_t>(-1, end - 1); x >= r.x0; --x) {
+			if(const tile_solid_info *c = r.cells[size_t(x - r.x0)].get()) {
+				f(point(int(x), cy), *c);
 			}
 		}
 	}
 	std::unique_ptr<tile_solid_info> &slot(const point &cell);
-	// any_cell_in's walk over one row: the negative columns from cx1 up
-	// to -1 (slot -1 - cx), then the others.
-	template <typename F> static bool any_cell_of(const row &r, int cx1, int cx2, F &&f)
-	{
-		if(cx1 < 0) {
-			for(int cx = std::max(cx1, -int(r.neg.size())), last = std::min(cx2, -1); cx <= last; ++cx) {
-				const tile_solid_info *c = r.neg[size_t(-1 - cx)].get();
-				if(c && f(cx, *c)) {
-					return true;
-				}
-			}
-		}
-		if(cx2 >= 0) {
-			for(int cx = std::max(cx1, 0), last = std::min(cx2, int(r.pos.size()) - 1); cx <= last; ++cx) {
-				const tile_solid_info *c = r.pos[size_t(cx)].get();
-				if(c && f(cx, *c)) {
-					return true;
-				}
-			}
-		}
-		return false;
-	}
+	// The first existing cell in columns [cx1, cx2] and rows [cy1, cy2], row
+	// by row from the top; null when there is none. Inline in both queries,
+	// whose calls it would otherwise double.
+	[[gnu::always_inline]] const tile_solid_info *first_cell(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2) const;
+	bool any_pixel_in_rows(const rect &r) const;
+	// any_pixel_in's answer for a non-empty r, from every cell's bits.
+	[[gnu::noinline]] bool any_bit_in(const rect &r) const;
 
-	std::vector<row> pos_rows_, neg_rows_;
+	// rows_[i] is cell row y0_ + i.
+	int64_t y0_ = 0;
+	std::vector<row> rows_;
 };

@@ -164,19 +164,20 @@ bool may_meet_in_rect(const entity &e, const entity &o, const rect &r)
 	return o.platform_shape() || (masks_allow(e, o) && rects_intersect(r, o.solid_rect()));
 }
 
-bool point_standable(const level_view &lvl, const entity &e, int x, int y, collision_info *info, bool allow_platforms)
+bool point_standable_on_ground(const level_view &lvl, int x, int y, collision_info *info)
 {
-	const surface_info **surf = info ? &info->surf_info : nullptr;
-	if(allow_platforms ? lvl.standable(x, y, surf) : lvl.solid(x, y, surf)) {
-		if(info) {
-			info->read_surf_info();
-			if(!lvl.solid(x, y)) {
-				info->platform = true;
-			}
+	if(info) {
+		info->read_surf_info();
+		if(!lvl.solid(x, y)) {
+			info->platform = true;
 		}
-		return true;
 	}
+	return true;
+}
 
+bool point_standable_on_objects(const level_view &lvl, const entity &e, int x, int y, collision_info *info,
+                                bool allow_platforms)
+{
 	const point p(x, y);
 	std::vector<entity *> &candidates = nearby();
 	// Without solid dimensions no mask lets e meet a solid object (the weak

@@ -44,10 +44,23 @@ bool entity_collides_with_level(const level_view &lvl, const entity &e, MOVE_DIR
 // The level (unless the object may overlap it), then every solid object; any
 // overlap with an object counts whatever the direction.
 bool entity_collides(const level_view &lvl, const entity &e, MOVE_DIRECTION dir, collision_info *info = nullptr);
+// point_standable's answers: the level's ground found at (x, y), which
+// fills *info, and the objects once the level's ground has failed.
+bool point_standable_on_ground(const level_view &lvl, int x, int y, collision_info *info);
+bool point_standable_on_objects(const level_view &lvl, const entity &e, int x, int y, collision_info *info,
+                                bool allow_platforms);
 // Ground for e at level pixel (x, y): the level, then the platforms and solid
-// areas of the solid objects in level order.
-bool point_standable(const level_view &lvl, const entity &e, int x, int y, collision_info *info = nullptr,
-                     bool allow_platforms = true);
+// areas of the solid objects in level order. Inline: every standing test
+// asks it for each foot, and most find no ground and no object.
+inline bool point_standable(const level_view &lvl, const entity &e, int x, int y, collision_info *info = nullptr,
+                            bool allow_platforms = true)
+{
+	const surface_info **surf = info ? &info->surf_info : nullptr;
+	if(allow_platforms ? lvl.standable(x, y, surf) : lvl.solid(x, y, surf)) {
+		return point_standable_on_ground(lvl, x, y, info);
+	}
+	return point_standable_on_objects(lvl, e, x, y, info, allow_platforms);
+}
 
 // Whether o can answer any collision or standing test of e made inside r:
 // false only when o has no platform shape and either no mask lets the two

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,114 @@ TEST(LevelSolidMap, FourQuadrants)
 	EXPECT_TRUE(a.pixel(32, 32));
 	EXPECT_TRUE(a.pixel(33, 32));
 	EXPECT_EQ(a.get(point(1, 1))->info.friction, 7);
+}
+
+// Cells made in an order that grows the grid left, right, up and down in
+// turn, with scattered pixels; every lookup, area query and walk agrees with
+// a plain list of the pixels, and erasing and clearing leave nothing behind.
+TEST(LevelSolidMap, GrowingEveryWayMatchesPlainPixels)
+{
+	level_solid_map g;
+	std::set<point> pixels, cells;
+	unsigned seed = 12345;
+	const auto next = [&seed](int n) {
+		seed = seed * 1103515245u + 12345u;
+		return int((seed >> 8) % unsigned(n));
+	};
+	const point order[] = {point(0, 0),  point(-3, 0), point(4, 0),  point(0, -5), point(0, 3),
+	                       point(-9, 2), point(7, -4), point(2, -9), point(-1, 8), point(-20, -1)};
+	for(const point &c : order) {
+		tile_solid_info &cell = g.get_or_create(c);
+		cells.insert(c);
+		for(int n = 0; n != 6; ++n) {
+			const int ox = next(32), oy = next(32);
+			cell.bits[oy] |= 1u << ox;
+			pixels.insert(point(c.x * 32 + ox, c.y * 32 + oy));
+		}
+	}
+	g.get_or_create(point(5, 5)).all_solid = true;
+	cells.insert(point(5, 5));
+	g.get_or_create(point(-6, -6)); // an empty cell
+	cells.insert(point(-6, -6));
+	const auto solid = [&pixels](int x, int y) {
+		return pixels.count(point(x, y)) != 0 || (x >= 160 && x < 192 && y >= 160 && y < 192);
+	};
+
+	for(int y = -330; y < 300; ++y) {
+		for(int x = -660; x < 260; ++x) {
+			GTEST_ASSERT_EQ(g.pixel(x, y), solid(x, y)) << x << "," << y;
+		}
+	}
+	for(int cy = -12; cy <= 12; ++cy) {
+		for(int cx = -24; cx <= 12; ++cx) {
+			EXPECT_EQ(g.get(point(cx, cy)) != nullptr, cells.count(point(cx, cy)) != 0) << cx << "," << cy;
+		}
+	}
+	for(int n = 0; n != 3000; ++n) {
+		const rect r(next(900) - 660, next(640) - 330, next(3) == 0 ? next(300) : next(40),
+		             next(5) == 0 ? 0 : next(40));
+		bool any = false;
+		for(int y = r.y(); y < r.y2() && !any; ++y) {
+			for(int x = r.x(); x < r.x2() && !any; ++x) {
+				any = solid(x, y);
+			}
+		}
+		GTEST_ASSERT_EQ(g.any_pixel_in(r), any) << r;
+		// The cells: from the first one, as many as the run from its offset
+		// spans (an empty run inside a cell still spans it).
+		const int x0 = r.x() >> 5, y0 = r.y() >> 5;
+		const int cols = ((r.x() & 31) + r.w() + 31) / 32, rows = ((r.y() & 31) + r.h() + 31) / 32;
+		bool cell = false;
+		for(const point &c : cells) {
+			cell = cell || (c.x >= x0 && c.x < x0 + cols && c.y >= y0 && c.y < y0 + rows);
+		}
+		GTEST_ASSERT_EQ(g.any_cell_in_span(r), cell) << r;
+	}
+	// Walks: rows from 0 down then from -1 up, columns likewise.
+	std::vector<point> walked, expected;
+	g.for_each_cell([&walked](const point &p, const tile_solid_info &) { walked.push_back(p); });
+	for(bool neg_row : {false, true}) {
+		for(int i = 0; i != 30; ++i) {
+			const int cy = neg_row ? -1 - i : i;
+			for(bool neg_col : {false, true}) {
+				for(int j = 0; j != 30; ++j) {
+					const point p(neg_col ? -1 - j : j, cy);
+					if(cells.count(p)) {
+						expected.push_back(p);
+					}
+				}
+			}
+		}
+	}
+	EXPECT_EQ(walked, expected);
+	std::vector<point> in_area;
+	g.any_cell_in(-9, 4, -5, 3, [&in_area](int cx, int cy, const tile_solid_info &) {
+		in_area.push_back(point(cx, cy));
+		return false;
+	});
+	std::vector<point> area_expected;
+	for(int cy = -5; cy <= 3; ++cy) {
+		for(int cx = -9; cx <= 4; ++cx) {
+			if(cells.count(point(cx, cy))) {
+				area_expected.push_back(point(cx, cy));
+			}
+		}
+	}
+	EXPECT_EQ(in_area, area_expected);
+
+	for(const point &c : order) {
+		g.erase(c);
+	}
+	g.erase(point(1000, -1000)); // never made
+	EXPECT_EQ(count_cells(g), 2);
+	EXPECT_TRUE(g.any_pixel_in(rect(-1000, -1000, 2000, 2000))); // the whole cell stays
+	EXPECT_FALSE(g.any_pixel_in(rect(-192, -192, 32, 32)));
+	EXPECT_TRUE(g.any_cell_in_span(rect(-192, -192, 1, 1))); // and the empty one
+	g.clear();
+	EXPECT_EQ(count_cells(g), 0);
+	EXPECT_FALSE(g.any_pixel_in(rect(-1000, -1000, 2000, 2000)));
+	EXPECT_FALSE(g.any_cell_in_span(rect(-1000, -1000, 2000, 2000)));
+	EXPECT_EQ(g.get(point(5, 5)), nullptr);
 }
 
 TEST(LevelSolidity, Queries)
