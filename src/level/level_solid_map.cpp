@@ -1,6 +1,7 @@
 #include "level/level_solid_map.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 const std::string *intern_surface_text(const std::string &text)
@@ -9,8 +10,17 @@ const std::string *intern_surface_text(const std::string &text)
 	return &*texts.insert(text).first;
 }
 
+uint64_t level_solid_map::next_stamp()
+{
+	// Levels may be built on other threads.
+	static std::atomic<uint64_t> last{0};
+	return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::unique_ptr<tile_solid_info> &level_solid_map::slot(const point &cell)
 {
+	// Whoever asks for a slot may change its cell.
+	stamp_ = 0;
 	std::vector<row> &rows = cell.y >= 0 ? pos_rows_ : neg_rows_;
 	const size_t ry = cell.y >= 0 ? size_t(cell.y) : size_t(-1 - cell.y);
 	if(ry >= rows.size()) {
@@ -40,6 +50,7 @@ void level_solid_map::erase(const point &cell)
 
 void level_solid_map::clear()
 {
+	stamp_ = 0;
 	pos_rows_.clear();
 	neg_rows_.clear();
 }

@@ -99,6 +99,18 @@ public:
 		visit_rows(neg_rows_, true, f);
 	}
 
+	// A number that stays the same only while no cell changes, and that no
+	// other grid, nor this grid in another state, ever gives (never 0).
+	// Objects keep it to know that ground they were found clear of is as it
+	// was. The first read after a change takes a fresh number.
+	uint64_t stamp() const
+	{
+		if(stamp_ == 0) {
+			stamp_ = next_stamp();
+		}
+		return stamp_;
+	}
+
 	static int floor_div(int v) { return v >= 0 ? v / 32 : -((-(v + 1)) / 32) - 1; }
 	// The left (or top) edge of the cell holding pixel v.
 	static int round_down_to_cell(int v) { return floor_div(v) * 32; }
@@ -124,6 +136,7 @@ private:
 		}
 	}
 	std::unique_ptr<tile_solid_info> &slot(const point &cell);
+	static uint64_t next_stamp();
 	// any_cell_in's walk over one row: the negative columns from cx1 up
 	// to -1 (slot -1 - cx), then the others.
 	template <typename F> static bool any_cell_of(const row &r, int cx1, int cx2, F &&f)
@@ -148,4 +161,7 @@ private:
 	}
 
 	std::vector<row> pos_rows_, neg_rows_;
+	// 0 once a cell may have changed (every change starts in slot() or
+	// clear()) until stamp() is asked again.
+	mutable uint64_t stamp_ = 0;
 };

@@ -2828,9 +2828,17 @@ void custom_object::process(level_view &lvl)
 	}
 
 	bool can_move = true;
-	if(!editing && !is_static) {
+	// An object that meets no other object, known clear of this ground
+	// since its rectangles last changed, is clear still.
+	const uint64_t ground = lvl.solidity_stamp();
+	if(!editing && !is_static && (weak_solid_dimensions() != 0 || !known_clear_of_ground(ground))) {
 		collision_info overlap;
-		if(entity_collides(lvl, *this, MOVE_NONE, &overlap)) {
+		if(!entity_collides(lvl, *this, MOVE_NONE, &overlap)) {
+			// The test asked the ground only when the object may not overlap it.
+			if(!allow_level_collisions()) {
+				set_clear_of_ground(ground);
+			}
+		} else {
 			// Bad content (an object placed or moved into the ground), not a
 			// reason to end the game: say so and put the object clear.
 			std::cerr << "ENTITY " << debug_description() << " COLLIDES WITH "
@@ -3211,12 +3219,17 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	// A fall made whole and not followed by a walk leaves the feet inside
 	// the area found empty, where the standing test would find nothing.
 	bool fell_clear = false;
+	// A move that meets nothing ends with the body inside an area found to
+	// hold no ground: the next cycle's first test is known (a later move
+	// drops the note).
 	if(stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
 		move_centipixels(dx, dy);
+		set_clear_of_ground(lvl.solidity_stamp());
 		whole = true;
 		fell_clear = dy > 0;
 	} else if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
+		set_clear_of_ground(lvl.solidity_stamp());
 		fell_clear = dy > 0 && dx == 0;
 	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
@@ -3299,6 +3312,7 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 		// Made with the vertical part.
 	} else if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
 		move_centipixels(dx, 0);
+		set_clear_of_ground(lvl.solidity_stamp());
 	} else if(stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
 		// Each pixel stepped stands, and trying a pixel up and back leaves
 		// the height on a whole pixel.

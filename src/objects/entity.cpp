@@ -164,6 +164,7 @@ bool same_columns(const rect &a, const rect &b)
 
 void entity::recalculate_rects()
 {
+	clear_of_ground_at_ = 0;
 	const rect old_solid = solid_rect_, old_platform = platform_rect_;
 	const solid_info *const old_body = solid_.get(), *const old_surface = platform_.get();
 	const frame &f = current_frame();
