@@ -2862,10 +2862,14 @@ void custom_object::process(level_view &lvl)
 		parent_prev_facing_ = parent_->face_right();
 	}
 
-	if(last_cycle_active_ < lvl.cycle() - 5) {
+	const int level_cycle = lvl.cycle();
+	if(last_cycle_active_ < level_cycle - 5) {
 		handle_event(OBJECT_EVENT_BECOME_ACTIVE);
+		// Its handlers may have moved the level on.
+		last_cycle_active_ = lvl.cycle();
+	} else {
+		last_cycle_active_ = level_cycle;
 	}
-	last_cycle_active_ = lvl.cycle();
 
 	entity::process(lvl);
 
@@ -2907,8 +2911,11 @@ void custom_object::process(level_view &lvl)
 		handle_event(OBJECT_EVENT_DONE_CREATE);
 	}
 
-	for(const variant &command : pop_scheduled_commands()) {
-		execute_command(command);
+	// Most objects have none: no list is made for them.
+	if(!scheduled_commands_.empty()) {
+		for(const variant &command : pop_scheduled_commands()) {
+			execute_command(command);
+		}
 	}
 
 	if(position_schedule_) {
