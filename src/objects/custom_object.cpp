@@ -2996,7 +2996,8 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 
-	const int blur_start_x = x(), blur_start_y = y();
+	// In hundredths: the pixels are needed only when there is a blur.
+	const int blur_start_x = centi_x(), blur_start_y = centi_y();
 	const decimal blur_start_rotate = rotate_;
 	if(can_move) {
 		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
@@ -3007,8 +3008,8 @@ void custom_object::process(level_view &lvl)
 	}
 
 	if(blur_) {
-		blur_->next_frame(blur_start_x, blur_start_y, x(), y(), *frame_, time_in_frame_, face_right(), upside_down(),
-		                  float(blur_start_rotate.as_float()), float(rotate_.as_float()));
+		blur_->next_frame(pixel(blur_start_x), pixel(blur_start_y), x(), y(), *frame_, time_in_frame_, face_right(),
+		                  upside_down(), float(blur_start_rotate.as_float()), float(rotate_.as_float()));
 		if(blur_->destroyed()) {
 			blur_.reset();
 		}
