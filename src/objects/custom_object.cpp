@@ -2418,15 +2418,6 @@ bool custom_object::get_clip_area(rect *clip_area) const
 	return false;
 }
 
-const const_solid_info_ptr &custom_object::solid() const
-{
-	static const const_solid_info_ptr none;
-	if(!type_->has_solid()) {
-		return none;
-	}
-	return frame_->solid() ? frame_->solid() : type_->solid();
-}
-
 // --- Platform surface and ground slope. ---
 // Segment widths are held in 1/1024 pixel so that interpolation stays in
 // integers; the offsets list is therefore kept at most 1025 long.
@@ -2497,15 +2488,6 @@ int custom_object::slope_standing_on(int range) const
 		}
 	}
 	return 0;
-}
-
-const const_solid_info_ptr &custom_object::platform() const
-{
-	static const const_solid_info_ptr none;
-	if(platform_solid_info_) {
-		return platform_solid_info_;
-	}
-	return platform_area_ ? none : type_->platform();
 }
 
 void custom_object::reset_transient_state()
