@@ -117,6 +117,18 @@ public:
 		}
 	}
 
+	// A number that stays the same only while no cell changes, and that no
+	// other grid, nor this grid in another state, ever gives (never 0).
+	// Objects keep it to know that ground they were found clear of is as it
+	// was. The first read after a change takes a fresh number.
+	uint64_t stamp() const
+	{
+		if(stamp_ == 0) {
+			stamp_ = next_stamp();
+		}
+		return stamp_;
+	}
+
 	// The shift of a negative value rounds toward negative infinity with g++,
 	// the only compiler this builds with.
 	static int floor_div(int v) { return v >> 5; }
@@ -144,6 +156,7 @@ private:
 		}
 	}
 	std::unique_ptr<tile_solid_info> &slot(const point &cell);
+	static uint64_t next_stamp();
 	// The first existing cell in columns [cx1, cx2] and rows [cy1, cy2], row
 	// by row from the top; null when there is none. Inline in both queries,
 	// whose calls it would otherwise double.
@@ -155,4 +168,7 @@ private:
 	// rows_[i] is cell row y0_ + i.
 	int64_t y0_ = 0;
 	std::vector<row> rows_;
+	// 0 once a cell may have changed (every change starts in slot() or
+	// clear()) until stamp() is asked again.
+	mutable uint64_t stamp_ = 0;
 };

@@ -2418,15 +2418,6 @@ bool custom_object::get_clip_area(rect *clip_area) const
 	return false;
 }
 
-const const_solid_info_ptr &custom_object::solid() const
-{
-	static const const_solid_info_ptr none;
-	if(!type_->has_solid()) {
-		return none;
-	}
-	return frame_->solid() ? frame_->solid() : type_->solid();
-}
-
 // --- Platform surface and ground slope. ---
 // Segment widths are held in 1/1024 pixel so that interpolation stays in
 // integers; the offsets list is therefore kept at most 1025 long.
@@ -2497,15 +2488,6 @@ int custom_object::slope_standing_on(int range) const
 		}
 	}
 	return 0;
-}
-
-const const_solid_info_ptr &custom_object::platform() const
-{
-	static const const_solid_info_ptr none;
-	if(platform_solid_info_) {
-		return platform_solid_info_;
-	}
-	return platform_area_ ? none : type_->platform();
 }
 
 void custom_object::reset_transient_state()
@@ -2828,9 +2810,17 @@ void custom_object::process(level_view &lvl)
 	}
 
 	bool can_move = true;
-	if(!editing && !is_static) {
+	// An object that meets no other object, known clear of this ground
+	// since its rectangles last changed, is clear still.
+	const uint64_t ground = lvl.solidity_stamp();
+	if(!editing && !is_static && (weak_solid_dimensions() != 0 || !known_clear_of_ground(ground))) {
 		collision_info overlap;
-		if(entity_collides(lvl, *this, MOVE_NONE, &overlap)) {
+		if(!entity_collides(lvl, *this, MOVE_NONE, &overlap)) {
+			// The test asked the ground only when the object may not overlap it.
+			if(!allow_level_collisions()) {
+				set_clear_of_ground(ground);
+			}
+		} else {
 			// Bad content (an object placed or moved into the ground), not a
 			// reason to end the game: say so and put the object clear.
 			std::cerr << "ENTITY " << debug_description() << " COLLIDES WITH "
@@ -2854,10 +2844,14 @@ void custom_object::process(level_view &lvl)
 		parent_prev_facing_ = parent_->face_right();
 	}
 
-	if(last_cycle_active_ < lvl.cycle() - 5) {
+	const int level_cycle = lvl.cycle();
+	if(last_cycle_active_ < level_cycle - 5) {
 		handle_event(OBJECT_EVENT_BECOME_ACTIVE);
+		// Its handlers may have moved the level on.
+		last_cycle_active_ = lvl.cycle();
+	} else {
+		last_cycle_active_ = level_cycle;
 	}
-	last_cycle_active_ = lvl.cycle();
 
 	entity::process(lvl);
 
@@ -2899,8 +2893,11 @@ void custom_object::process(level_view &lvl)
 		handle_event(OBJECT_EVENT_DONE_CREATE);
 	}
 
-	for(const variant &command : pop_scheduled_commands()) {
-		execute_command(command);
+	// Most objects have none: no list is made for them.
+	if(!scheduled_commands_.empty()) {
+		for(const variant &command : pop_scheduled_commands()) {
+			execute_command(command);
+		}
 	}
 
 	if(position_schedule_) {
@@ -2981,7 +2978,8 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 
-	const int blur_start_x = x(), blur_start_y = y();
+	// In hundredths: the pixels are needed only when there is a blur.
+	const int blur_start_x = centi_x(), blur_start_y = centi_y();
 	const decimal blur_start_rotate = rotate_;
 	if(can_move) {
 		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
@@ -2992,8 +2990,8 @@ void custom_object::process(level_view &lvl)
 	}
 
 	if(blur_) {
-		blur_->next_frame(blur_start_x, blur_start_y, x(), y(), *frame_, time_in_frame_, face_right(), upside_down(),
-		                  float(blur_start_rotate.as_float()), float(rotate_.as_float()));
+		blur_->next_frame(pixel(blur_start_x), pixel(blur_start_y), x(), y(), *frame_, time_in_frame_, face_right(),
+		                  upside_down(), float(blur_start_rotate.as_float()), float(rotate_.as_float()));
 		if(blur_->destroyed()) {
 			blur_.reset();
 		}
@@ -3211,12 +3209,17 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	// A fall made whole and not followed by a walk leaves the feet inside
 	// the area found empty, where the standing test would find nothing.
 	bool fell_clear = false;
+	// A move that meets nothing ends with the body inside an area found to
+	// hold no ground: the next cycle's first test is known (a later move
+	// drops the note).
 	if(stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
 		move_centipixels(dx, dy);
+		set_clear_of_ground(lvl.solidity_stamp());
 		whole = true;
 		fell_clear = dy > 0;
 	} else if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
+		set_clear_of_ground(lvl.solidity_stamp());
 		fell_clear = dy > 0 && dx == 0;
 	} else if(stepping) {
 		const int dir = dy > 0 ? 1 : -1;
@@ -3299,6 +3302,7 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 		// Made with the vertical part.
 	} else if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
 		move_centipixels(dx, 0);
+		set_clear_of_ground(lvl.solidity_stamp());
 	} else if(stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
 		// Each pixel stepped stands, and trying a pixel up and back leaves
 		// the height on a whole pixel.

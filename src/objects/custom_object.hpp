@@ -268,7 +268,15 @@ public:
 	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
 	bool get_clip_area(rect *clip_area) const override;
 	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
-	const const_solid_info_ptr &solid() const override;
+	// Inline, like the frame: recalculate_rects asks for both shapes at
+	// every move.
+	const const_solid_info_ptr &solid() const override
+	{
+		if(!type_->has_solid()) {
+			return no_shape_;
+		}
+		return frame_->solid() ? frame_->solid() : type_->solid();
+	}
 	// The platform's top bent by platform_offsets_ as seen at level x; the
 	// plain platform rectangle outside it.
 	rect platform_rect_at(int x) const override;
@@ -278,7 +286,13 @@ public:
 	// in the facing direction; 0 when not standing. Range 1 looks at the next
 	// pixels only, larger ranges sample the ground that far ahead and behind.
 	int slope_standing_on(int range) const;
-	const const_solid_info_ptr &platform() const override;
+	const const_solid_info_ptr &platform() const override
+	{
+		if(platform_solid_info_) {
+			return platform_solid_info_;
+		}
+		return platform_area_ ? no_shape_ : type_->platform();
+	}
 	void reset_transient_state() override;
 	void finish_loading() override;
 
@@ -393,6 +407,9 @@ public:
 	const std::map<std::string, particle_system_ptr> &particle_systems() const { return particle_systems_; }
 
 private:
+	// What solid() and platform() give for no shape.
+	inline static const const_solid_info_ptr no_shape_{};
+
 	// Velocity, friction and currents, then the move pixel by pixel with its
 	// collide events and the platform bookkeeping. stand_info and standing
 	// are the standing test of the start of the cycle.

@@ -164,44 +164,50 @@ bool same_columns(const rect &a, const rect &b)
 
 void entity::recalculate_rects()
 {
-	const rect old_solid = solid_rect_, old_platform = platform_rect_;
-	const solid_info *const old_body = solid_.get(), *const old_surface = platform_.get();
+	clear_of_ground_at_ = 0;
 	const frame &f = current_frame();
 	const int px = x(), py = y();
 	frame_rect_ = rect(px, py, f.width(), f.height());
 
-	// Assigned only when changed: a copy of a shared pointer is two atomic
-	// operations, and most calls are moves that keep the shape.
+	// The listener files by shape and by the rectangles' left and right
+	// edges only, and most moves are up or down, or within the columns.
+	// Shapes are assigned only when changed: a copy of a shared pointer is
+	// two atomic operations, and most calls are moves that keep the shape.
+	bool refile = false;
 	const const_solid_info_ptr &body = solid();
 	if(solid_ != body) {
 		solid_ = body;
+		refile = true;
 	}
 	if(solid_) {
 		const rect &a = solid_->area();
 		const int left = face_right_ ? px + a.x() : px + f.width() - a.x() - a.w();
-		solid_rect_ = rect(left, py + a.y(), a.w(), a.h());
+		const rect r(left, py + a.y(), a.w(), a.h());
+		refile = refile || !same_columns(solid_rect_, r);
+		solid_rect_ = r;
 	} else {
+		refile = refile || !solid_rect_.empty();
 		solid_rect_ = rect();
 	}
 
 	const const_solid_info_ptr &surface = platform();
 	if(platform_ != surface) {
 		platform_ = surface;
+		refile = true;
 	}
 	if(platform_ && !platform_->area().empty()) {
 		const rect &p = platform_->area();
 		// A platform that rose last cycle reaches down to where it was, so that
 		// nothing standing on it falls through.
 		const int extra = last_move_y_ < 0 ? -last_move_y_ : 0;
-		platform_rect_ = rect(px + p.x(), py + p.y(), p.w(), p.h() + extra);
+		const rect r(px + p.x(), py + p.y(), p.w(), p.h() + extra);
+		refile = refile || !same_columns(platform_rect_, r);
+		platform_rect_ = r;
 	} else {
+		refile = refile || !platform_rect_.empty();
 		platform_rect_ = rect();
 	}
-	// Most moves are up or down, or within the columns: the listener files
-	// by shape and by the rectangles' left and right edges only.
-	if(position_listener_.lvl &&
-	   (solid_.get() != old_body || platform_.get() != old_surface || !same_columns(old_solid, solid_rect_) ||
-	    !same_columns(old_platform, platform_rect_))) {
+	if(refile && position_listener_.lvl) {
 		position_listener_.lvl->solid_char_moved(*this);
 	}
 }

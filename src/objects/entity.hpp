@@ -131,6 +131,15 @@ public:
 	int map_platform_pos(int x) const;
 	// True when the whole-pixel position changed.
 	bool move_centipixels(int dx, int dy);
+	// A note that the body, as the rectangles last found it, is clear of
+	// the solid ground of the view whose solidity_stamp() was given (tested
+	// in full, or inside an area found to hold no ground). Every
+	// recalculate_rects() drops it; a stamp of 0 notes nothing.
+	void set_clear_of_ground(uint64_t solidity_stamp) { clear_of_ground_at_ = solidity_stamp; }
+	bool known_clear_of_ground(uint64_t solidity_stamp) const
+	{
+		return solidity_stamp != 0 && clear_of_ground_at_ == solidity_stamp;
+	}
 
 	int last_move_x() const { return last_move_x_; }
 	int last_move_y() const { return last_move_y_; }
@@ -397,6 +406,7 @@ protected:
 	std::vector<entity_ptr> attached_objects_;
 	rect solid_rect_, frame_rect_, platform_rect_, prev_platform_rect_;
 	const_solid_info_ptr solid_, platform_;
+	uint64_t clear_of_ground_at_ = 0;
 	int platform_motion_x_;
 	std::string spawned_by_;
 

@@ -6,6 +6,7 @@
 // their surfaces), its playable area, its cycle counter, its players and
 // the objects that have a solid or platform area. Nothing here owns a level.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
 	// True means every pixel of row y from x1 up to x2 is solid; a view that
 	// cannot tell says false.
 	virtual bool solid_row(int /*x1*/, int /*x2*/, int /*y*/) const { return false; }
+	// A number that stays the same only while the answers of solid() stay
+	// the same, and that no other view, nor this view with other ground,
+	// ever gives: objects keep it to know that ground they were found clear
+	// of is as it was. 0 means the view cannot tell.
+	virtual uint64_t solidity_stamp() const { return 0; }
 
 	// Whether any of the points, given in e's frame (mirrored by its
 	// facing), is solid at e's position. Levels may answer it faster than

@@ -221,6 +221,67 @@ TEST_F(ObjectCycleGl, ObjectInsideTheGroundIsPutClear)
 	EXPECT_TRUE(stuck->log.empty());
 }
 
+TEST_F(ObjectCycleGl, StartOfCycleTestSeesEveryChangeSinceTheObjectWasFoundClear)
+{
+	// A floater meets only the ground. It is found clear at rest, or after
+	// a fall through empty air; then something changes, and the next
+	// cycle's first test must report what the full test reports.
+	file("data/objects/floater.cfg", "{id: 'floater', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+	                                 "animation: [{id: 'normal', " +
+	                                     std::string(CELL) + "}]}");
+	const struct {
+		const char *what;
+		bool collides;
+	} cases[] = {
+	    {"nothing changes", false},
+	    {"ground painted over it", true},
+	    {"ground painted beside it", false},
+	    {"put into the floor", true},
+	    {"taken to a level with ground there", true},
+	    {"given the masks of a box over it", true},
+	};
+	for(const int fall : {0, 300}) {
+		for(const auto &c : cases) {
+			const std::string what = std::string(c.what) + (fall ? ", falling" : ", at rest");
+			const boost::intrusive_ptr<test_support::fixture_level> other(
+			    new test_support::fixture_level(rect(0, 0, 640, 480)));
+			const logged_object_ptr obj = make("floater", 150, 200);
+			obj->set_velocity(0, fall);
+			obj->set_accel(0, 0);
+			run(3);
+			level_view *lvl = &level_;
+			logged_object_ptr box;
+			const std::string name = c.what;
+			if(name == "ground painted over it") {
+				level_.set_solid(obj->solid_rect(), test_support::WALL_SURFACE);
+			} else if(name == "ground painted beside it") {
+				level_.set_solid(rect(obj->solid_rect().x2(), obj->y(), 8, 8), test_support::WALL_SURFACE);
+			} else if(name == "put into the floor") {
+				obj->set_centi_pos(obj->centi_x(), 38000);
+			} else if(name == "taken to a level with ground there") {
+				other->set_solid(obj->solid_rect(), test_support::WALL_SURFACE);
+				lvl = other.get();
+			} else if(name == "given the masks of a box over it") {
+				box = make("box", obj->x(), obj->y());
+				obj->set_solid_dimensions(box->solid_dimensions(), box->weak_solid_dimensions());
+			}
+			const bool full = entity_collides(*lvl, *obj, MOVE_NONE);
+			EXPECT_EQ(full, c.collides) << what;
+			level_.advance_cycle();
+			testing::internal::CaptureStderr();
+			obj->process(*lvl);
+			const std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(err.find("ENTITY floater COLLIDES WITH") != std::string::npos, full) << what << ": " << err;
+			EXPECT_FALSE(entity_collides(*lvl, *obj, MOVE_NONE)) << what;
+			level_.remove_character(obj);
+			if(box) {
+				level_.remove_character(box);
+			}
+			level_.clear(rect(100, 150, 150, 100));
+		}
+	}
+}
+
 TEST_F(ObjectCycleGl, AnimationChanges)
 {
 	const std::string cell = CELL;
