@@ -1897,7 +1897,6 @@ void level::do_processing()
 		active_keys_known_ = false;
 		checksum = 0;
 		for(size_t i = 0; i != chars_.size(); ++i) {
-			entity::prefetch_ahead(chars_, i, 4);
 			checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
 		}
 	}
@@ -1912,7 +1911,6 @@ void level::do_processing()
 		if(!active_keys_known_ || !reuse_processing_order_) {
 			process_keys_.clear();
 			for(size_t i = 0; i != active_chars_.size(); ++i) {
-				entity::prefetch_ahead(active_chars_, i, 4);
 				process_keys_.push_back(make_process_key(*active_chars_[i], i));
 			}
 		}
@@ -1941,8 +1939,6 @@ void level::do_processing()
 	while(!list.empty()) {
 		new_chars_.clear();
 		for(size_t i = 0; i != list.size(); ++i) {
-			// Processing one object takes far longer than loading the next.
-			entity::prefetch_ahead(list, i, 1);
 			const entity_ptr &e = list[i];
 			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
 				e->process(*this);
@@ -2013,7 +2009,6 @@ int level::choose_active_chars()
 	// handler runs (see do_processing).
 	added_keys_.clear();
 	for(size_t i = 0; i != chars_.size(); ++i) {
-		entity::prefetch_ahead(chars_, i, 4);
 		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {

@@ -46,8 +46,6 @@
 #include "values/type_error.hpp"
 #include "values/variant_utils.hpp"
 
-static_assert(sizeof(custom_object) <= entity::RECORD_PREFETCH_BYTES, "the prefetch covers a whole record");
-
 namespace
 {
 std::map<std::string, std::set<custom_object *>> &objects_by_type()

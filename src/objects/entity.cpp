@@ -414,7 +414,6 @@ void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 	zorder_sorter sorter;
 	std::swap(sorter, spare);
 	for(size_t i = 0; i != list.size(); ++i) {
-		prefetch_ahead(list, i, 4);
 		sorter.add(list[i].get());
 	}
 	sorter.finish(list);

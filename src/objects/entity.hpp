@@ -171,25 +171,6 @@ public:
 	// Puts a list in zorder_compare's order and drops repeats of an object;
 	// each object's order is read once instead of once per comparison.
 	static void sort_unique_by_zorder(std::vector<entity_ptr> &list);
-	// Enough bytes to cover a custom object's record.
-	static const size_t RECORD_PREFETCH_BYTES = 1216;
-	// Asks the processor to start loading e's record (a hint: nothing is
-	// read). Records are large and scattered, so a pass over many objects
-	// stalls on each first touch unless it asks for one a few places ahead.
-	static void prefetch_record(const entity *e)
-	{
-		const char *p = reinterpret_cast<const char *>(e);
-		for(size_t offset = 0; offset < RECORD_PREFETCH_BYTES; offset += 64) {
-			__builtin_prefetch(p + offset);
-		}
-	}
-	// The same for the object `ahead` places after i in list, if any.
-	static void prefetch_ahead(const std::vector<entity_ptr> &list, size_t i, size_t ahead)
-	{
-		if(i + ahead < list.size()) {
-			prefetch_record(list[i + ahead].get());
-		}
-	}
 
 	// The level told after every recalculate_rects(); copies start without.
 	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
