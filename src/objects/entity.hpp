@@ -427,6 +427,12 @@ private:
 		uint32_t index; // the number of the add
 	};
 	std::vector<key> keys_, by_row_;
+	// The objects added last time, in the order added, and, once the same
+	// adds have come twice running, the numbers of those adds by ascending
+	// address (unless an object came twice).
+	std::vector<uint64_t> last_adds_;
+	std::vector<uint32_t> by_address_;
+	enum class address_order { unknown, known, repeats } by_address_state_ = address_order::unknown;
 	std::vector<uint32_t> counts_;
 	// The objects of the list being made, in order.
 	std::vector<entity *> ordered_;
