@@ -1802,11 +1802,8 @@ namespace
 {
 level_process_key make_process_key(entity &e, size_t index)
 {
-	bool top_human = false;
-	const int depth = e.parent_depth(&top_human);
 	const player_info *player = e.is_human();
-	const int rank = (top_human ? 1 << 20 : 0) + (depth << 2) + (e.standing_on() ? 2 : 0) + (player ? 1 : 0);
-	return level_process_key{rank, player, uint32_t(index)};
+	return level_process_key{e.process_rank(player), player, uint32_t(index)};
 }
 
 // The two sequences compare alike element by element.
@@ -1970,11 +1967,8 @@ void level::labels_changed()
 	labels_version_ = ++changes;
 }
 
-bool level::has_label(const entity &e) const
+bool level::find_label(const entity &e) const
 {
-	if(e.label_found_at(labels_version_)) {
-		return true;
-	}
 	const std::string &label = e.label();
 	const int slot = e.label_slot();
 	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {

@@ -2397,6 +2397,16 @@ int custom_object::parent_depth(bool *top_is_human, int depth) const
 	return depth;
 }
 
+int custom_object::process_rank(const player_info *player) const
+{
+	if(parent_) {
+		return entity::process_rank(player);
+	}
+	// The top of its own chain, at depth 0; read without a copy of the
+	// standing reference.
+	return (player ? (1 << 20) + 1 : 0) + (standing_on_ ? 2 : 0);
+}
+
 gui::widget_ptr custom_object::get_widget_by_id(const std::string &id) const
 {
 	for(const gui::widget_ptr &w : widgets_) {

@@ -451,6 +451,13 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	}
 }
 
+int entity::process_rank(const player_info *player) const
+{
+	bool top_human = false;
+	const int depth = parent_depth(&top_human);
+	return (top_human ? 1 << 20 : 0) + (depth << 2) + (standing_on() ? 2 : 0) + (player ? 1 : 0);
+}
+
 void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 {
 	// Taken whole while sorting, so that a nested sort gets one of its own.

@@ -331,6 +331,11 @@ public:
 	virtual void swap_lights(light_list &lights) = 0;
 	virtual bool exists_at_difficulty(int difficulty) const = 0;
 	virtual int parent_depth(bool * /*top_is_human*/ = nullptr, int /*depth*/ = 0) const { return 0; }
+	// The object's rank in the level's processing order (lower first):
+	// objects not held by a player before those that are, parents before
+	// what hangs on them, objects on the ground before those standing on
+	// others, players last. player is is_human().
+	virtual int process_rank(const player_info *player) const;
 	virtual bool editor_force_standing() const = 0;
 	virtual bool mouse_event_swallowed() const { return false; }
 	// This object as a custom object; null for every other kind.
