@@ -1770,11 +1770,8 @@ namespace
 {
 level_process_key make_process_key(entity &e, size_t index)
 {
-	bool top_human = false;
-	const int depth = e.parent_depth(&top_human);
 	const player_info *player = e.is_human();
-	const int rank = (top_human ? 1 << 20 : 0) + (depth << 2) + (e.standing_on() ? 2 : 0) + (player ? 1 : 0);
-	return level_process_key{rank, player, uint32_t(index)};
+	return level_process_key{e.process_rank(player), player, uint32_t(index)};
 }
 
 // The two sequences compare alike element by element.
@@ -1865,7 +1862,6 @@ void level::do_processing()
 		active_keys_known_ = false;
 		checksum = 0;
 		for(size_t i = 0; i != chars_.size(); ++i) {
-			entity::prefetch_ahead(chars_, i, 4);
 			checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
 		}
 	}
@@ -1880,7 +1876,6 @@ void level::do_processing()
 		if(!active_keys_known_ || !reuse_processing_order_) {
 			process_keys_.clear();
 			for(size_t i = 0; i != active_chars_.size(); ++i) {
-				entity::prefetch_ahead(active_chars_, i, 4);
 				process_keys_.push_back(make_process_key(*active_chars_[i], i));
 			}
 		}
@@ -1909,8 +1904,6 @@ void level::do_processing()
 	while(!list.empty()) {
 		new_chars_.clear();
 		for(size_t i = 0; i != list.size(); ++i) {
-			// Processing one object takes far longer than loading the next.
-			entity::prefetch_ahead(list, i, 1);
 			const entity_ptr &e = list[i];
 			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
 				e->process(*this);
@@ -1942,11 +1935,8 @@ void level::labels_changed()
 	labels_version_ = ++changes;
 }
 
-bool level::has_label(const entity &e) const
+bool level::find_label(const entity &e) const
 {
-	if(e.label_found_at(labels_version_)) {
-		return true;
-	}
 	const std::string &label = e.label();
 	const int slot = e.label_slot();
 	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
@@ -1981,7 +1971,6 @@ int level::choose_active_chars()
 	// handler runs (see do_processing).
 	added_keys_.clear();
 	for(size_t i = 0; i != chars_.size(); ++i) {
-		entity::prefetch_ahead(chars_, i, 4);
 		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {

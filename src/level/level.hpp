@@ -636,8 +636,10 @@ private:
 	// --- The processing cycle. ---
 	void do_processing();
 	// Whether some object of the level has e's label; as chars_by_label_'s
-	// count, but mostly one comparison.
-	bool has_label(const entity &e) const;
+	// count, but mostly one comparison, made here.
+	bool has_label(const entity &e) const { return e.label_found_at(labels_version_) || find_label(e); }
+	// has_label when the object holds no note for the current labels.
+	bool find_label(const entity &e) const;
 	// The start events have been fired (set before firing them, so that a
 	// nested cycle run from one of their handlers does not fire them again).
 	bool start_events_fired_ = false;

@@ -46,8 +46,6 @@
 #include "values/type_error.hpp"
 #include "values/variant_utils.hpp"
 
-static_assert(sizeof(custom_object) <= entity::RECORD_PREFETCH_BYTES, "the prefetch covers a whole record");
-
 namespace
 {
 std::map<std::string, std::set<custom_object *>> &objects_by_type()
@@ -2397,6 +2395,16 @@ int custom_object::parent_depth(bool *top_is_human, int depth) const
 		*top_is_human = is_human() != nullptr;
 	}
 	return depth;
+}
+
+int custom_object::process_rank(const player_info *player) const
+{
+	if(parent_) {
+		return entity::process_rank(player);
+	}
+	// The top of its own chain, at depth 0; read without a copy of the
+	// standing reference.
+	return (player ? (1 << 20) + 1 : 0) + (standing_on_ ? 2 : 0);
 }
 
 gui::widget_ptr custom_object::get_widget_by_id(const std::string &id) const

@@ -257,6 +257,7 @@ public:
 	void swap_lights(light_list &lights) override { lights_.swap(lights); }
 	bool exists_at_difficulty(int difficulty) const override;
 	int parent_depth(bool *top_is_human = nullptr, int depth = 0) const override;
+	int process_rank(const player_info *player) const override;
 	bool editor_force_standing() const override { return type_->editor_force_standing(); }
 	bool mouse_event_swallowed() const override { return swallow_mouse_event_; }
 	// For callers that run handlers outside an event, such as display buttons.

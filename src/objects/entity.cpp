@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -339,6 +340,19 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	// Added ascending; lower on screen and higher addresses come first unless
 	// the player reverses the vertical order.
 	const bool reversed = reversed_vertical_zordering();
+	// Most often the same objects are added in the same order as last time;
+	// their order by address is then known from the time before.
+	const bool same_adds = keys_.size() == last_adds_.size() &&
+	                       std::equal(keys_.begin(), keys_.end(), last_adds_.begin(),
+	                                  [](const key &k, uint64_t object) { return k.object == object; });
+	if(!same_adds) {
+		last_adds_.clear();
+		for(const key &k : keys_) {
+			last_adds_.push_back(k.object);
+		}
+		by_address_.clear();
+		by_address_state_ = address_order::unknown;
+	}
 	if(!reversed) {
 		for(key &k : keys_) {
 			k.y = ~k.y & 0xffffffffu;
@@ -363,16 +377,46 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 			counts_[i] += counts_[i - 1];
 		}
 		by_row_.resize(keys_.size());
-		for(const key &k : keys_) {
-			by_row_[counts_[size_t(k.y - low)]++] = k;
-		}
-		keys_.swap(by_row_);
-		for(size_t i = 0, j = 0; i != keys_.size(); i = j) {
-			while(j != keys_.size() && keys_[j].y == keys_[i].y) {
-				++j;
+		if(same_adds && by_address_state_ == address_order::unknown) {
+			// Taken the second time the same adds come, so that a sorter
+			// given a new list every time pays nothing for it.
+			by_address_.resize(keys_.size());
+			std::iota(by_address_.begin(), by_address_.end(), 0u);
+			std::sort(by_address_.begin(), by_address_.end(),
+			          [this](uint32_t a, uint32_t b) { return last_adds_[a] < last_adds_[b]; });
+			by_address_state_ = address_order::known;
+			for(size_t i = 1; i != by_address_.size(); ++i) {
+				if(last_adds_[by_address_[i]] == last_adds_[by_address_[i - 1]]) {
+					by_address_state_ = address_order::repeats;
+				}
 			}
-			std::sort(keys_.begin() + i, keys_.begin() + j,
-			          [](const key &a, const key &b) { return a.object < b.object; });
+		}
+		if(same_adds && by_address_state_ == address_order::known) {
+			// Filed in the order the rows want (descending addresses unless
+			// reversed), each row comes out sorted: the filing is stable and
+			// no two keys share an address.
+			const auto file = [&](uint32_t i) {
+				const key &k = keys_[i];
+				by_row_[counts_[size_t(k.y - low)]++] = k;
+			};
+			if(reversed) {
+				std::for_each(by_address_.begin(), by_address_.end(), file);
+			} else {
+				std::for_each(by_address_.rbegin(), by_address_.rend(), file);
+			}
+			keys_.swap(by_row_);
+		} else {
+			for(const key &k : keys_) {
+				by_row_[counts_[size_t(k.y - low)]++] = k;
+			}
+			keys_.swap(by_row_);
+			for(size_t i = 0, j = 0; i != keys_.size(); i = j) {
+				while(j != keys_.size() && keys_[j].y == keys_[i].y) {
+					++j;
+				}
+				std::sort(keys_.begin() + i, keys_.begin() + j,
+				          [](const key &a, const key &b) { return a.object < b.object; });
+			}
 		}
 	} else {
 		std::sort(keys_.begin(), keys_.end(), [](const key &a, const key &b) {
@@ -413,6 +457,13 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	}
 }
 
+int entity::process_rank(const player_info *player) const
+{
+	bool top_human = false;
+	const int depth = parent_depth(&top_human);
+	return (top_human ? 1 << 20 : 0) + (depth << 2) + (standing_on() ? 2 : 0) + (player ? 1 : 0);
+}
+
 void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 {
 	// Taken whole while sorting, so that a nested sort gets one of its own.
@@ -420,7 +471,6 @@ void entity::sort_unique_by_zorder(std::vector<entity_ptr> &list)
 	zorder_sorter sorter;
 	std::swap(sorter, spare);
 	for(size_t i = 0; i != list.size(); ++i) {
-		prefetch_ahead(list, i, 4);
 		sorter.add(list[i].get());
 	}
 	sorter.finish(list);

@@ -180,25 +180,6 @@ public:
 	// Puts a list in zorder_compare's order and drops repeats of an object;
 	// each object's order is read once instead of once per comparison.
 	static void sort_unique_by_zorder(std::vector<entity_ptr> &list);
-	// Enough bytes to cover a custom object's record.
-	static const size_t RECORD_PREFETCH_BYTES = 1216;
-	// Asks the processor to start loading e's record (a hint: nothing is
-	// read). Records are large and scattered, so a pass over many objects
-	// stalls on each first touch unless it asks for one a few places ahead.
-	static void prefetch_record(const entity *e)
-	{
-		const char *p = reinterpret_cast<const char *>(e);
-		for(size_t offset = 0; offset < RECORD_PREFETCH_BYTES; offset += 64) {
-			__builtin_prefetch(p + offset);
-		}
-	}
-	// The same for the object `ahead` places after i in list, if any.
-	static void prefetch_ahead(const std::vector<entity_ptr> &list, size_t i, size_t ahead)
-	{
-		if(i + ahead < list.size()) {
-			prefetch_record(list[i + ahead].get());
-		}
-	}
 
 	// The level told after every recalculate_rects(); copies start without.
 	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
@@ -359,6 +340,11 @@ public:
 	virtual void swap_lights(light_list &lights) = 0;
 	virtual bool exists_at_difficulty(int difficulty) const = 0;
 	virtual int parent_depth(bool * /*top_is_human*/ = nullptr, int /*depth*/ = 0) const { return 0; }
+	// The object's rank in the level's processing order (lower first):
+	// objects not held by a player before those that are, parents before
+	// what hangs on them, objects on the ground before those standing on
+	// others, players last. player is is_human().
+	virtual int process_rank(const player_info *player) const;
 	virtual bool editor_force_standing() const = 0;
 	virtual bool mouse_event_swallowed() const { return false; }
 	// This object as a custom object; null for every other kind.
@@ -456,6 +442,12 @@ private:
 		uint32_t index; // the number of the add
 	};
 	std::vector<key> keys_, by_row_;
+	// The objects added last time, in the order added, and, once the same
+	// adds have come twice running, the numbers of those adds by ascending
+	// address (unless an object came twice).
+	std::vector<uint64_t> last_adds_;
+	std::vector<uint32_t> by_address_;
+	enum class address_order { unknown, known, repeats } by_address_state_ = address_order::unknown;
 	std::vector<uint32_t> counts_;
 	// The objects of the list being made, in order.
 	std::vector<entity *> ordered_;

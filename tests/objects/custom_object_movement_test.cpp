@@ -5,6 +5,7 @@
 
 #include "objects/collision_utils.hpp"
 #include "objects/object_cycle_fixture.hpp"
+#include "objects/playable_custom_object.hpp"
 
 using object_cycle_fixture::logged_object_ptr;
 
@@ -103,6 +104,37 @@ TEST_F(ObjectMovementGl, PlatformObjects)
 	EXPECT_EQ(faller->velocity_x(), -300);
 	EXPECT_EQ(faller->count("collide_feet"), 1);
 	EXPECT_EQ(jumped_on_by.size(), 2u);
+}
+
+TEST_F(ObjectMovementGl, ProcessRankOfEveryKindOfObjectIsTheGeneralOne)
+{
+	// Riders on lifts, a player among them, and objects hanging on others.
+	const logged_object_ptr lift = make("lift", 100, 250), rider = make("walker", 100, 218);
+	const logged_object_ptr player_lift = make("lift", 300, 250), base = make("walker", 300, 218);
+	run();
+	// The player is made from a rider, standing where it stood.
+	const custom_object_ptr player(new playable_custom_object(*base));
+	ASSERT_EQ(rider->standing_on(), entity_ptr(lift));
+	ASSERT_EQ(player->standing_on(), entity_ptr(player_lift));
+	const logged_object_ptr held = make("walker", 0, 0), hung = make("walker", 0, 0);
+	held->set_parent(player, "");
+	hung->set_parent(rider, "");
+	const struct {
+		const char *what;
+		custom_object_ptr object;
+		int rank;
+	} cases[] = {
+	    {"on the ground", lift, 0},
+	    {"on an object", rider, 2},
+	    {"a player on an object", player, (1 << 20) + 3},
+	    {"held by a player", held, (1 << 20) + 4},
+	    {"hanging on a rider", hung, 4},
+	};
+	for(const auto &c : cases) {
+		const player_info *info = c.object->is_human();
+		EXPECT_EQ(c.object->process_rank(info), c.object->entity::process_rank(info)) << c.what;
+		EXPECT_EQ(c.object->process_rank(info), c.rank) << c.what;
+	}
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +281,76 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 	check_unique_sort();
 	current_level_hook() = nullptr;
 	EXPECT_FALSE(entity::zorder_compare(all[0], all[3]));
+}
+
+TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
+{
+	// A crowd in one layer over a few rows, so that the row by row sort
+	// runs; a kept sorter reuses what it learnt of the adds before.
+	std::vector<test_entity_ptr> crowd;
+	for(int i = 0; i != 100; ++i) {
+		crowd.push_back(make(i, 10 * (i % 5), true));
+	}
+	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
+	const test_entity_ptr player = make(0, 0, true);
+	player->human_ = true;
+	lvl.add_player(player);
+	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
+
+	std::vector<test_entity *> adds;
+	const auto all_in_order = [&] {
+		adds.clear();
+		for(const test_entity_ptr &e : crowd) {
+			adds.push_back(e.get());
+		}
+	};
+	const auto move_rows = [&](int step) {
+		for(size_t i = 0; i < crowd.size(); i += size_t(step)) {
+			crowd[i]->set_pos(crowd[i]->x(), (crowd[i]->y() + 10 * step) % 50);
+		}
+	};
+	const struct {
+		const char *what;
+		std::function<void()> change;
+	} steps[] = {
+	    {"first use", all_in_order},
+	    {"the same adds, some moved", [&] { move_rows(3); }},
+	    {"the same adds, many moved", [&] { move_rows(1); }},
+	    {"the same adds, nothing moved", [] {}},
+	    {"the vertical order reversed", [&] { player->reverse_zorder_ = true; }},
+	    {"reversed and moved", [&] { move_rows(2); }},
+	    {"the vertical order back", [&] { player->reverse_zorder_ = false; }},
+	    {"the adds in another order", [&] { std::reverse(adds.begin(), adds.end()); }},
+	    {"that order again, moved", [&] { move_rows(4); }},
+	    {"one object fewer", [&] { adds.erase(adds.begin() + 17); }},
+	    {"one fewer again", [] {}},
+	    {"an object added twice", [&] { adds.push_back(adds[40]); }},
+	    {"twice again", [&] { move_rows(7); }},
+	    {"twice, the third time", [] {}},
+	    {"every object once", all_in_order},
+	    {"once again", [] {}},
+	    {"one object in another sublayer", [&] { crowd[30]->zsub_order_ = 1; }},
+	    {"back in the layer", [&] { crowd[30]->zsub_order_ = 0; }},
+	    {"in the layer again, moved", [&] { move_rows(5); }},
+	};
+	zorder_sorter kept;
+	std::vector<entity_ptr> kept_out;
+	std::vector<uint32_t> kept_added;
+	for(const auto &step : steps) {
+		step.change();
+		zorder_sorter fresh;
+		std::vector<entity_ptr> fresh_out;
+		std::vector<uint32_t> fresh_added;
+		for(test_entity *e : adds) {
+			kept.add(e);
+			fresh.add(e);
+		}
+		kept.finish(kept_out, &kept_added);
+		fresh.finish(fresh_out, &fresh_added);
+		EXPECT_EQ(kept_out, fresh_out) << step.what;
+		EXPECT_EQ(kept_added, fresh_added) << step.what;
+	}
+	current_level_hook() = nullptr;
 }
 
 TEST_F(EntityGl, LabelsAndAttachedObjects)
