@@ -142,7 +142,7 @@ public:
 	{
 		const std::size_t depth = depth_++;
 		if(depth == buffers_.size()) {
-			buffers_.emplace_back(new std::vector<variant>);
+			buffers_.emplace_back(new game_logic::command_list);
 		}
 		items_ = buffers_[depth].get();
 	}
@@ -155,17 +155,17 @@ public:
 	command_buffer &operator=(const command_buffer &) = delete;
 
 	// Stays in place while deeper dispatches add buffers of their own.
-	std::vector<variant> &items() { return *items_; }
+	game_logic::command_list &items() { return *items_; }
 
 private:
 	// Each buffer on its own, so that it stays in place as the pool grows.
 	// Static members, not function-local ones: both are constant-initialized
 	// and need no check on the way in.
-	static std::vector<std::unique_ptr<std::vector<variant>>> buffers_;
+	static std::vector<std::unique_ptr<game_logic::command_list>> buffers_;
 	static std::size_t depth_;
-	std::vector<variant> *items_;
+	game_logic::command_list *items_;
 };
-std::vector<std::unique_ptr<std::vector<variant>>> command_buffer::buffers_;
+std::vector<std::unique_ptr<game_logic::command_list>> command_buffer::buffers_;
 std::size_t command_buffer::depth_ = 0;
 
 // The text a handler's failure leaves behind, or false for failures that are
@@ -506,10 +506,11 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	event_arg_stack_.push_back(context);
 	const arg_stack_guard arg_guard{event_arg_stack_};
 	// Handlers that run now yield their commands as the elements of their
-	// value: a list literal's commands are collected without making the list.
+	// value: a list literal's commands are collected without making the list,
+	// and some without being made at all (deferred, run in their places).
 	// Every command is still evaluated before the first one runs.
 	command_buffer buffer;
-	std::vector<variant> &commands = buffer.items();
+	game_logic::command_list &commands = buffer.items();
 	std::vector<event_call_stack_entry> &stack = call_stack();
 
 	for(int n = 0; n != nhandlers; ++n) {
@@ -556,11 +557,7 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 			// the handlers after this one.
 			try {
 				const instrument probe("COMMANDS");
-				for(const variant &command : commands) {
-					if(!execute_command(command)) {
-						go_on = false;
-					}
-				}
+				go_on = commands.run(*this, [this](const variant &command) { return execute_command(command); });
 			} catch(...) {
 				std::string text;
 				if(!script_error_text(text)) {

@@ -257,6 +257,53 @@ TEST_F(CustomObjectGl, HandlerCommandsAreMadeFirstAndSurviveNestedEvents)
 	}
 }
 
+// The member commands of a type's handler list (vars.n, self.velocity_x) run in
+// their places without being made: each handler runs as the same commands
+// made one by one in lists of their own do, failures included.
+TEST_F(CustomObjectGl, HandlerMemberCommandsRunAsMadeCommandsDo)
+{
+	const struct {
+		std::vector<std::string> elements;
+		bool fails;
+	} cases[] = {
+	    {{"add(vars.n, 1)", "set(vars.m, vars.n)", "add(self.velocity_x, vars.n)",
+	      "set(vars.log, vars.log + [vars.m])"},
+	     false},
+	    {{"add(vars.n, 2)", "set(self.velocity_y, vars.n)", "add(vars.n, vars.n)", "add(self.velocity_x, 'no number')",
+	      "add(vars.m, 1)"},
+	     true},
+	    {{"add(vars.n, 1)", "vars.log[5]", "add(vars.m, 1)"}, true},
+	};
+	for(const auto &c : cases) {
+		std::string direct, wrapped;
+		for(const std::string &element : c.elements) {
+			direct += (direct.empty() ? "" : ", ") + element;
+			wrapped += (wrapped.empty() ? "[" : ", [") + element + "]";
+		}
+		type_file("data/objects/k.cfg", "k",
+		          "vars: {n: 1, m: 0, log: []}, on_direct: \"[" + direct + "]\", on_wrapped: \"[" + wrapped + "]\"");
+		custom_object_type::invalidate_all_objects();
+		std::string outcome[2];
+		for(int made = 0; made != 2; ++made) {
+			const custom_object_ptr obj(new custom_object("k", 10, 20, true));
+			for(int round = 0; round != 2; ++round) {
+				custom_object::clear_last_event_error();
+				EXPECT_TRUE(obj->handle_event(made ? "wrapped" : "direct"));
+				const std::string *error = custom_object::last_event_error();
+				EXPECT_EQ(error != nullptr, c.fails) << direct;
+				// Their first lines: the lines after show the handler's own text.
+				outcome[made] += (error ? error->substr(0, error->find('\n')) : "") + " " +
+				                 obj->vars()->get_value("n").to_debug_string() + " " +
+				                 obj->vars()->get_value("m").to_debug_string() + " " +
+				                 obj->vars()->get_value("log").to_debug_string() + " " +
+				                 std::to_string(obj->velocity_x()) + " " + std::to_string(obj->velocity_y()) + ";";
+			}
+		}
+		EXPECT_EQ(outcome[0], outcome[1]) << direct;
+	}
+	custom_object::clear_last_event_error();
+}
+
 TEST_F(CustomObjectGl, DeadObjectsHearOnlyTheirDie)
 {
 	const custom_object_ptr obj = make();
