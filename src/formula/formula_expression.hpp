@@ -247,11 +247,13 @@ struct command_list {
 	template <typename RunValue> bool run(formula_callable &ob, RunValue run_value) const
 	{
 		bool go_on = true;
-		std::size_t next = 0;
-		for(std::size_t i = 0; i != items.size(); ++i) {
-			if(next != deferred_commands.size() && deferred_commands[next].index == i) {
-				const deferred &d = deferred_commands[next++];
-				d.apply(d, ob);
+		const deferred *next = deferred_commands.data();
+		const deferred *const last = next + deferred_commands.size();
+		const std::size_t count = items.size();
+		for(std::size_t i = 0; i != count; ++i) {
+			if(next != last && next->index == i) {
+				next->apply(*next, ob);
+				++next;
 			} else if(!run_value(items[i])) {
 				go_on = false;
 			}

@@ -461,9 +461,11 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	// one for every event, a dispatch has no effect, and such an event costs
 	// only this look.
 	const std::vector<game_logic::const_formula_ptr> &typed = type_->event_handlers();
-	if(handler_in(event_handlers_, event) || handler_in(typed, event) ||
-	   handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(typed, OBJECT_EVENT_ANY)) {
-		return run_handlers(event, context, execute);
+	const game_logic::formula *own = handler_in(event_handlers_, event);
+	const game_logic::formula *of_type = handler_in(typed, event);
+	const bool any = handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(typed, OBJECT_EVENT_ANY);
+	if(own || of_type || any) {
+		return run_handlers(event, context, execute, own, of_type, any);
 	}
 	return false;
 }
@@ -471,7 +473,8 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 // Kept out of line: the setting up a handler run needs would otherwise be
 // paid by every event that has none.
 __attribute__((noinline)) bool custom_object::run_handlers(int event, const game_logic::formula_callable *context,
-                                                           bool execute)
+                                                           bool execute, const game_logic::formula *own,
+                                                           const game_logic::formula *of_type, bool any)
 {
 	die_depth_guard die_guard{nullptr};
 	if(event == OBJECT_EVENT_DIE) {
@@ -482,21 +485,23 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 		return false;
 	}
 
-	if(event != OBJECT_EVENT_ANY &&
-	   (handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(type_->event_handlers(), OBJECT_EVENT_ANY))) {
+	if(event != OBJECT_EVENT_ANY && any) {
 		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
 		any_context->add("event", variant(object_event_name_from_id(event)));
 		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
+		// Its handlers may have changed this event's.
+		own = handler_in(event_handlers_, event);
+		of_type = handler_in(type_->event_handlers(), event);
 	}
 
 	// The object's own handler first, then the type's.
 	const game_logic::formula *handlers[2];
 	int nhandlers = 0;
-	if(const game_logic::formula *f = handler_in(event_handlers_, event)) {
-		handlers[nhandlers++] = f;
+	if(own) {
+		handlers[nhandlers++] = own;
 	}
-	if(const game_logic::formula *f = handler_in(type_->event_handlers(), event)) {
-		handlers[nhandlers++] = f;
+	if(of_type) {
+		handlers[nhandlers++] = of_type;
 	}
 	if(nhandlers == 0) {
 		return false;

@@ -63,6 +63,21 @@ private:
 	const char *event_;
 };
 
+// Gives the object a new handler for "hit" that logs `entry`.
+class handler_replacing_command : public game_logic::command_callable
+{
+public:
+	explicit handler_replacing_command(const char *entry) : entry_(entry) {}
+	void execute(game_logic::formula_callable &target) const override
+	{
+		static_cast<custom_object &>(target).set_event_handler(object_event_id_from_name("hit"),
+		                                                       compile(std::string("add(log, ['") + entry_ + "'])"));
+	}
+
+private:
+	const char *entry_;
+};
+
 bool contains(const std::string &text, const std::string &part)
 {
 	return text.find(part) != std::string::npos;
@@ -440,6 +455,22 @@ TEST_F(CustomObjectGl, TheObjectsOwnHandlerComesBeforeTheTypes)
 
 // An event with no handler of its own still reaches a handler for every
 // event, the object's or the type's; with neither, it has no effect at all.
+// An "any" handler runs before the event's own and may replace it (or give
+// the event its first): the event then runs the handler it has by then.
+TEST_F(CustomObjectGl, AnyHandlersThatReplaceTheEventsHandlerRunTheNewOne)
+{
+	for(bool had_one : {true, false}) {
+		const custom_object_ptr obj = make();
+		obj->vars()->add("replace", variant(new handler_replacing_command("new")));
+		on(*obj, "any", "[add(log, ['any:' + arg.event]), replace]");
+		if(had_one) {
+			on(*obj, "hit", "add(log, ['old'])");
+		}
+		EXPECT_TRUE(obj->handle_event("hit")) << had_one;
+		EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"any:hit", "new"})) << had_one;
+	}
+}
+
 TEST_F(CustomObjectGl, EventsWithoutHandlersStillReachAny)
 {
 	file("data/objects/a.cfg", "{id: 'a', vars: {log: []}, animation: [" + std::string(STAND) +
