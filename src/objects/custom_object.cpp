@@ -754,10 +754,16 @@ variant custom_object::read_property(const custom_object_type::property_entry &p
 variant custom_object::standing_field(int slot) const
 {
 	typedef custom_object_callable f;
-	const bool soft_platform = on_soft_platform(standing_on_);
-	if(slot == f::CUSTOM_OBJECT_IS_STANDING && standing_on_) {
-		return variant(1);
+	// Read by handlers every cycle: answered before anything the other
+	// fields need is set up.
+	if(slot == f::CUSTOM_OBJECT_IS_STANDING) {
+		if(standing_on_) {
+			return variant(1);
+		}
+		const level_view *lvl = current_level();
+		return lvl ? variant(is_standing(*lvl, nullptr) != 0 ? 1 : 0) : variant();
 	}
+	const bool soft_platform = on_soft_platform(standing_on_);
 	if(slot == f::CUSTOM_OBJECT_STANDING_ON && standing_on_) {
 		return variant(standing_on_.get());
 	}
@@ -774,8 +780,6 @@ variant custom_object::standing_field(int slot) const
 	}
 	collision_info info;
 	switch(slot) {
-	case f::CUSTOM_OBJECT_IS_STANDING:
-		return variant(is_standing(*lvl, nullptr) != 0 ? 1 : 0);
 	case f::CUSTOM_OBJECT_STANDING_INFO:
 		is_standing(*lvl, &info);
 		return info.surf_info && info.surf_info->info ? variant(*info.surf_info->info) : variant();
