@@ -153,11 +153,10 @@ private:
 			out.items.push_back(execute(variables));
 			return;
 		}
-		variant target;
-		{
+		variant target = [&] {
 			call_stack_scope scope(args()[0].get());
-			target = member_object_->evaluate(variables);
-		}
+			return member_object_->evaluate(variables);
+		}();
 		variant value = args()[1]->evaluate(variables);
 		out.deferred_commands.emplace_back(out.items.size(), this, &apply_member, std::move(target), std::move(value));
 		out.items.emplace_back();
