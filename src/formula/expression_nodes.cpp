@@ -575,10 +575,10 @@ variant list_expression::execute(const formula_callable &variables) const
 	return variant(&result);
 }
 
-void list_expression::execute_elements(const formula_callable &variables, std::vector<variant> &out) const
+void list_expression::execute_elements(const formula_callable &variables, command_list &out) const
 {
 	for(const expression_ptr &item : items_) {
-		out.push_back(item->evaluate(variables));
+		item->evaluate_item(variables, out);
 	}
 }
 

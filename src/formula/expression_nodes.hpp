@@ -260,7 +260,7 @@ public:
 
 private:
 	variant execute(const formula_callable &variables) const override;
-	void execute_elements(const formula_callable &variables, std::vector<variant> &out) const override;
+	void execute_elements(const formula_callable &variables, command_list &out) const override;
 	expression_list items_;
 };
 

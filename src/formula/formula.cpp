@@ -196,17 +196,17 @@ variant formula::execute(const formula_callable &variables) const
 	}
 }
 
-void formula::execute_elements(const formula_callable &variables, std::vector<variant> &out) const
+void formula::execute_elements(const formula_callable &variables, command_list &out) const
 {
 	execution_scope scope(this);
 	const formula_detail::evaluation_budget_scope budget;
-	const std::size_t first = out.size();
+	const std::size_t first = out.items.size();
 	try {
 		expression_for(*this, variables)->evaluate_elements(variables, out);
 	} catch(const std::string &thrown) {
 		ASSERT_MSG(false, thrown);
 	} catch(const std::bad_alloc &) {
-		out.resize(first);
+		out.truncate(first);
 		ASSERT_MSG(false, "Out of memory while evaluating a formula\n", formula_location_message(str_var()));
 	}
 }

@@ -52,9 +52,9 @@ public:
 	// Against a fresh, empty map callable.
 	variant execute() const;
 	// As execute, appending the result to `out` as the elements of a list
-	// (see formula_expression::evaluate_elements): for callers that only walk
-	// the result, such as those that execute the commands it holds.
-	void execute_elements(const formula_callable &variables, std::vector<variant> &out) const;
+	// (see formula_expression::evaluate_elements), for callers that execute
+	// the commands it holds, in order, and show them to nobody.
+	void execute_elements(const formula_callable &variables, command_list &out) const;
 	// True only when the whole formula folded into one constant.
 	bool evaluates_to_constant(variant &result) const;
 

@@ -111,9 +111,14 @@ void formula_expression::execute_added_to(const formula_callable &variables, var
 	acc += execute(variables);
 }
 
-void formula_expression::execute_elements(const formula_callable &variables, std::vector<variant> &out) const
+void formula_expression::execute_elements(const formula_callable &variables, command_list &out) const
 {
-	out.push_back(execute(variables));
+	execute_item(variables, out);
+}
+
+void formula_expression::execute_item(const formula_callable &variables, command_list &out) const
+{
+	out.items.push_back(execute(variables));
 }
 
 variant formula_expression::static_value() const

@@ -14,6 +14,7 @@
 // evaluation time limit fails with "Formula evaluation took longer than"
 // and the location.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ public:
 bool stack_nearly_exhausted();
 } // namespace formula_detail
 
+struct command_list;
+
 class formula_expression : public reference_counted_object, public call_stack_frame
 {
 public:
@@ -115,11 +118,20 @@ public:
 	// a list literal appends its items, each evaluated in order as when the
 	// list is made, without making the list; any other node, a list folded
 	// into a constant included, appends its one value.
-	void evaluate_elements(const formula_callable &variables, std::vector<variant> &out) const
+	void evaluate_elements(const formula_callable &variables, command_list &out) const
 	{
 		enter_node();
 		call_stack_scope scope(this);
 		execute_elements(variables, out);
+	}
+	// Appends the node's value to `out` as one command to run, as evaluate
+	// would make it; a node may instead append its command as deferred (see
+	// execute_item).
+	void evaluate_item(const formula_callable &variables, command_list &out) const
+	{
+		enter_node();
+		call_stack_scope scope(this);
+		execute_item(variables, out);
 	}
 	// Whether the node is «NAME + operand» with NAME read by name, or read
 	// from `slot` when that is not -1, so that evaluate_into may add to the
@@ -167,8 +179,13 @@ protected:
 	virtual void execute_into(const formula_callable &variables, variant &acc) const;
 	// The default adds execute's result with +=.
 	virtual void execute_added_to(const formula_callable &variables, variant &acc) const;
-	// The default appends execute's result.
-	virtual void execute_elements(const formula_callable &variables, std::vector<variant> &out) const;
+	// The default appends the node as one item.
+	virtual void execute_elements(const formula_callable &variables, command_list &out) const;
+	// The default appends execute's result. A node whose value is a command
+	// that only the caller running `out` can see may append what it
+	// evaluated as a deferred command instead, whose apply does exactly what
+	// the command's execute would, with the same failures.
+	virtual void execute_item(const formula_callable &variables, command_list &out) const;
 	// For nodes whose name is only known after their own members exist.
 	void set_name(const char *name) { name_ = name; }
 
@@ -192,6 +209,65 @@ private:
 	int begin_, end_;
 	std::string str_;
 	mutable int evaluation_count_;
+};
+
+// What a formula yields for a caller that runs the commands in it, in
+// order: its values, and in their places the commands that were not made as
+// values (see formula_expression::execute_item). Only such a caller walks
+// it, and nothing else can see the commands in it.
+struct command_list {
+	// A command applied from its evaluated operands when its turn comes; the
+	// value at its place in `items` is null. `apply` is the owner's.
+	struct deferred {
+		deferred(std::size_t index, const formula_expression *owner,
+		         void (*apply)(const deferred &, formula_callable &), variant &&target, variant &&value)
+		    : index(index), owner(owner), apply(apply), target(std::move(target)), value(std::move(value))
+		{
+		}
+
+		std::size_t index;
+		const_expression_ptr owner;
+		void (*apply)(const deferred &, formula_callable &);
+		variant target, value;
+	};
+
+	std::vector<variant> items;
+	// In the order of their places.
+	std::vector<deferred> deferred_commands;
+
+	void clear()
+	{
+		items.clear();
+		deferred_commands.clear();
+	}
+	// Runs every entry in order against `ob`: a deferred command by its
+	// apply, any other value by run_value(value), which answers false for a
+	// command that asks to stop what comes after the list. Answers whether
+	// none did.
+	template <typename RunValue> bool run(formula_callable &ob, RunValue run_value) const
+	{
+		bool go_on = true;
+		const deferred *next = deferred_commands.data();
+		const deferred *const last = next + deferred_commands.size();
+		const std::size_t count = items.size();
+		for(std::size_t i = 0; i != count; ++i) {
+			if(next != last && next->index == i) {
+				next->apply(*next, ob);
+				++next;
+			} else if(!run_value(items[i])) {
+				go_on = false;
+			}
+		}
+		return go_on;
+	}
+	// Drops every entry from place `size` on.
+	void truncate(std::size_t size)
+	{
+		items.resize(size);
+		while(!deferred_commands.empty() && deferred_commands.back().index >= size) {
+			deferred_commands.pop_back();
+		}
+	}
 };
 
 // A node holding one value: literals after constant folding, defaults.

@@ -64,21 +64,33 @@ void add_command::execute(formula_callable &ob) const
 namespace
 {
 // What a member-slot command does to the slot it writes.
-void assign_to(const set_command &, variant &slot, const variant &value)
+void assign_to(const set_command *, variant &slot, const variant &value)
 {
 	slot = value;
 }
 
-void assign_to(const add_command &, variant &slot, const variant &value)
+void assign_to(const add_command *, variant &slot, const variant &value)
 {
 	slot = slot + value;
+}
+
+// A member-slot command's work, by the command or without it: the slot of
+// target's storage, or else what NamedCommand does by name.
+template <typename NamedCommand>
+void assign_member(const variant &target, const std::string &attr, int slot, const variant &value, formula_callable &ob)
+{
+	if(std::vector<variant> *values = storage_slots(target, slot)) {
+		assign_to(static_cast<const NamedCommand *>(nullptr), (*values)[slot], value);
+	} else {
+		NamedCommand(target, attr, value).execute(ob);
+	}
 }
 } // namespace
 
 template <typename NamedCommand> void member_slot_command<NamedCommand>::execute(formula_callable &ob) const
 {
 	if(std::vector<variant> *values = storage_slots(this->target_, slot_)) {
-		assign_to(*this, (*values)[slot_], this->val_);
+		assign_to(static_cast<const NamedCommand *>(nullptr), (*values)[slot_], this->val_);
 	} else {
 		NamedCommand::execute(ob);
 	}
@@ -132,6 +144,30 @@ public:
 	}
 
 private:
+	// A direct element of a handler's list: the member-slot command is
+	// evaluated as execute makes it, and not made. Nobody but the handler's
+	// runner could see it, so its being made is not missed.
+	void execute_item(const formula_callable &variables, command_list &out) const override
+	{
+		if(slot_ != -1 || !key_.empty() || !member_object_) {
+			out.items.push_back(execute(variables));
+			return;
+		}
+		variant target = [&] {
+			call_stack_scope scope(args()[0].get());
+			return member_object_->evaluate(variables);
+		}();
+		variant value = args()[1]->evaluate(variables);
+		out.deferred_commands.emplace_back(out.items.size(), this, &apply_member, std::move(target), std::move(value));
+		out.items.emplace_back();
+	}
+
+	static void apply_member(const command_list::deferred &d, formula_callable &ob)
+	{
+		const auto &node = static_cast<const assignment_function &>(*d.owner);
+		assign_member<NamedCommand>(d.target, node.member_name_, node.member_slot_, d.value, ob);
+	}
+
 	variant execute(const formula_callable &variables) const override
 	{
 		if(slot_ != -1) {

@@ -140,7 +140,7 @@ public:
 	{
 		const std::size_t depth = depth_++;
 		if(depth == buffers_.size()) {
-			buffers_.emplace_back(new std::vector<variant>);
+			buffers_.emplace_back(new game_logic::command_list);
 		}
 		items_ = buffers_[depth].get();
 	}
@@ -153,17 +153,17 @@ public:
 	command_buffer &operator=(const command_buffer &) = delete;
 
 	// Stays in place while deeper dispatches add buffers of their own.
-	std::vector<variant> &items() { return *items_; }
+	game_logic::command_list &items() { return *items_; }
 
 private:
 	// Each buffer on its own, so that it stays in place as the pool grows.
 	// Static members, not function-local ones: both are constant-initialized
 	// and need no check on the way in.
-	static std::vector<std::unique_ptr<std::vector<variant>>> buffers_;
+	static std::vector<std::unique_ptr<game_logic::command_list>> buffers_;
 	static std::size_t depth_;
-	std::vector<variant> *items_;
+	game_logic::command_list *items_;
 };
-std::vector<std::unique_ptr<std::vector<variant>>> command_buffer::buffers_;
+std::vector<std::unique_ptr<game_logic::command_list>> command_buffer::buffers_;
 std::size_t command_buffer::depth_ = 0;
 
 // The text a handler's failure leaves behind, or false for failures that are
@@ -459,9 +459,11 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	// one for every event, a dispatch has no effect, and such an event costs
 	// only this look.
 	const std::vector<game_logic::const_formula_ptr> &typed = type_->event_handlers();
-	if(handler_in(event_handlers_, event) || handler_in(typed, event) ||
-	   handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(typed, OBJECT_EVENT_ANY)) {
-		return run_handlers(event, context, execute);
+	const game_logic::formula *own = handler_in(event_handlers_, event);
+	const game_logic::formula *of_type = handler_in(typed, event);
+	const bool any = handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(typed, OBJECT_EVENT_ANY);
+	if(own || of_type || any) {
+		return run_handlers(event, context, execute, own, of_type, any);
 	}
 	return false;
 }
@@ -469,7 +471,8 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 // Kept out of line: the setting up a handler run needs would otherwise be
 // paid by every event that has none.
 __attribute__((noinline)) bool custom_object::run_handlers(int event, const game_logic::formula_callable *context,
-                                                           bool execute)
+                                                           bool execute, const game_logic::formula *own,
+                                                           const game_logic::formula *of_type, bool any)
 {
 	die_depth_guard die_guard{nullptr};
 	if(event == OBJECT_EVENT_DIE) {
@@ -480,21 +483,23 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 		return false;
 	}
 
-	if(event != OBJECT_EVENT_ANY &&
-	   (handler_in(event_handlers_, OBJECT_EVENT_ANY) || handler_in(type_->event_handlers(), OBJECT_EVENT_ANY))) {
+	if(event != OBJECT_EVENT_ANY && any) {
 		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
 		any_context->add("event", variant(object_event_name_from_id(event)));
 		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
+		// Its handlers may have changed this event's.
+		own = handler_in(event_handlers_, event);
+		of_type = handler_in(type_->event_handlers(), event);
 	}
 
 	// The object's own handler first, then the type's.
 	const game_logic::formula *handlers[2];
 	int nhandlers = 0;
-	if(const game_logic::formula *f = handler_in(event_handlers_, event)) {
-		handlers[nhandlers++] = f;
+	if(own) {
+		handlers[nhandlers++] = own;
 	}
-	if(const game_logic::formula *f = handler_in(type_->event_handlers(), event)) {
-		handlers[nhandlers++] = f;
+	if(of_type) {
+		handlers[nhandlers++] = of_type;
 	}
 	if(nhandlers == 0) {
 		return false;
@@ -504,10 +509,11 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	event_arg_stack_.push_back(context);
 	const arg_stack_guard arg_guard{event_arg_stack_};
 	// Handlers that run now yield their commands as the elements of their
-	// value: a list literal's commands are collected without making the list.
+	// value: a list literal's commands are collected without making the list,
+	// and some without being made at all (deferred, run in their places).
 	// Every command is still evaluated before the first one runs.
 	command_buffer buffer;
-	std::vector<variant> &commands = buffer.items();
+	game_logic::command_list &commands = buffer.items();
 	std::vector<event_call_stack_entry> &stack = call_stack();
 
 	for(int n = 0; n != nhandlers; ++n) {
@@ -554,11 +560,7 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 			// the handlers after this one.
 			try {
 				const instrument probe("COMMANDS");
-				for(const variant &command : commands) {
-					if(!execute_command(command)) {
-						go_on = false;
-					}
-				}
+				go_on = commands.run(*this, [this](const variant &command) { return execute_command(command); });
 			} catch(...) {
 				std::string text;
 				if(!script_error_text(text)) {
@@ -750,10 +752,16 @@ variant custom_object::read_property(const custom_object_type::property_entry &p
 variant custom_object::standing_field(int slot) const
 {
 	typedef custom_object_callable f;
-	const bool soft_platform = on_soft_platform(standing_on_);
-	if(slot == f::CUSTOM_OBJECT_IS_STANDING && standing_on_) {
-		return variant(1);
+	// Read by handlers every cycle: answered before anything the other
+	// fields need is set up.
+	if(slot == f::CUSTOM_OBJECT_IS_STANDING) {
+		if(standing_on_) {
+			return variant(1);
+		}
+		const level_view *lvl = current_level();
+		return lvl ? variant(is_standing(*lvl, nullptr) != 0 ? 1 : 0) : variant();
 	}
+	const bool soft_platform = on_soft_platform(standing_on_);
 	if(slot == f::CUSTOM_OBJECT_STANDING_ON && standing_on_) {
 		return variant(standing_on_.get());
 	}
@@ -770,8 +778,6 @@ variant custom_object::standing_field(int slot) const
 	}
 	collision_info info;
 	switch(slot) {
-	case f::CUSTOM_OBJECT_IS_STANDING:
-		return variant(is_standing(*lvl, nullptr) != 0 ? 1 : 0);
 	case f::CUSTOM_OBJECT_STANDING_INFO:
 		is_standing(*lvl, &info);
 		return info.surf_info && info.surf_info->info ? variant(*info.surf_info->info) : variant();

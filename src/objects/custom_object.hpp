@@ -445,8 +445,11 @@ private:
 private:
 	// Dispatch with execution (`execute`) or with queueing.
 	bool dispatch(int event, const game_logic::formula_callable *context, bool execute);
-	// The dispatch of an event that has a handler, or one for every event.
-	bool run_handlers(int event, const game_logic::formula_callable *context, bool execute);
+	// The dispatch of an event that has a handler, or one for every event:
+	// `own` and `of_type` are the event's handlers, `any` whether there is
+	// one for every event, as dispatch found them.
+	bool run_handlers(int event, const game_logic::formula_callable *context, bool execute,
+	                  const game_logic::formula *own, const game_logic::formula *of_type, bool any);
 	// Files the object in both registries.
 	void register_object();
 	// A property's getter run against the object, else its constant; null

@@ -170,6 +170,11 @@ inline variant read_slot(const formula_callable &variables, int slot)
 	if(const variant *direct = direct_slot(variables, slot)) {
 		return *direct;
 	}
+	// A slot the callable answers itself (an object's own field) is one
+	// virtual call away: read_lower_slot would make that call too.
+	if(slot >= variables.direct_base() || variables.lower_slots() == nullptr) {
+		return variables.get_value_by_slot(slot);
+	}
 	return read_lower_slot(variables, slot);
 }
 } // namespace game_logic

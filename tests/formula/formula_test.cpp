@@ -238,14 +238,15 @@ TEST(Formula, ExecuteElements)
 	};
 	for(const formula_case &c : cases) {
 		game_logic::formula f{variant(c.formula)};
-		std::vector<variant> out{variant(0)};
+		game_logic::command_list out;
+		out.items.push_back(variant(0));
 		f.execute_elements(*vars, out);
 		std::string text;
-		variant(&out).serialize_to_string(text);
+		variant(&out.items).serialize_to_string(text);
 		EXPECT_EQ(text, c.expected) << c.formula;
 	}
 	game_logic::formula failing{variant("[1, l[5]]")};
-	std::vector<variant> out;
+	game_logic::command_list out;
 	EXPECT_NE(failure_text([&] { failing.execute_elements(*vars, out); }), "(no failure)");
 }
 } // namespace

@@ -165,6 +165,62 @@ TEST_F(AssignmentFunctions, MembersOfDescribedVariablesAreWrittenBySlot)
 	EXPECT_EQ(plain->writes, std::vector<std::string>{"name n"});
 }
 
+// A handler's list runs its member commands (vars.n) without making them:
+// each case runs the same as the list of commands execute makes, from the
+// same start, with the variables a storage (by slot) and a plain object (by
+// name), and no command of the list runs before all are evaluated.
+TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
+{
+	const std::vector<std::string> outer = {"vars", "log"}, inner = {"a", "n"};
+	const auto def = game_logic::create_callable_definition(outer.data(), outer.data() + outer.size());
+	game_logic::formula_callable_definition::entry *entry = def->get_entry(0);
+	entry->owned_definition = game_logic::create_callable_definition(inner.data(), inner.data() + inner.size());
+	entry->type_definition = entry->owned_definition.get();
+
+	const struct {
+		const char *text;
+		size_t deferred;
+	} cases[] = {
+	    {"[add(vars.n, 5), set(vars.a, vars.n * 2), add(vars.n, vars.a)]", 3},
+	    {"[set(vars.a, 7), [add(vars.n, vars.a)], add(vars.a, vars.a), set(log, log + [vars.a])]", 2},
+	    {"add(vars.n, vars.n + vars.a)", 1},
+	    {"[set(log, [vars.n]), add(vars.n, 1), add(log, [vars.n]), set(vars.n, vars.n - 100), null]", 2},
+	};
+	for(const auto &c : cases) {
+		const formula f(variant(c.text), nullptr, def.get());
+		std::vector<std::string> results[2];
+		for(int deferred = 0; deferred != 2; ++deferred) {
+			for(bool storage : {true, false}) {
+				const boost::intrusive_ptr<recording_object> self(new recording_object(outer));
+				const game_logic::formula_variable_storage_ptr vars(
+				    new game_logic::formula_variable_storage({{"a", variant(1)}, {"n", variant(10)}}));
+				const boost::intrusive_ptr<recording_object> plain(new recording_object(inner));
+				plain->values["a"] = variant(1);
+				plain->values["n"] = variant(10);
+				self->values["vars"] = storage ? variant(vars.get()) : variant(plain.get());
+				self->values["log"] = eval_value("[]");
+				if(deferred) {
+					game_logic::command_list list;
+					f.execute_elements(*self, list);
+					EXPECT_EQ(list.deferred_commands.size(), c.deferred) << c.text;
+					list.run(*self, [&](const variant &command) { return self->execute_command(command); });
+				} else {
+					self->execute_command(f.execute(*self));
+				}
+				std::string text;
+				self->values["log"].serialize_to_string(text);
+				const formula_callable &v = storage ? static_cast<const formula_callable &>(*vars) : *plain;
+				text += " a " + v.get_value("a").to_debug_string() + " n " + v.get_value("n").to_debug_string();
+				for(const std::string &write : plain->writes) {
+					text += ", " + write;
+				}
+				results[deferred].push_back(text);
+			}
+		}
+		EXPECT_EQ(results[1], results[0]) << c.text;
+	}
+}
+
 TEST_F(AssignmentFunctions, ConstantAssignmentsFoldIntoOneCommand)
 {
 	variant constant;

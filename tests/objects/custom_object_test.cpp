@@ -63,6 +63,21 @@ private:
 	const char *event_;
 };
 
+// Gives the object a new handler for "hit" that logs `entry`.
+class handler_replacing_command : public game_logic::command_callable
+{
+public:
+	explicit handler_replacing_command(const char *entry) : entry_(entry) {}
+	void execute(game_logic::formula_callable &target) const override
+	{
+		static_cast<custom_object &>(target).set_event_handler(object_event_id_from_name("hit"),
+		                                                       compile(std::string("add(log, ['") + entry_ + "'])"));
+	}
+
+private:
+	const char *entry_;
+};
+
 bool contains(const std::string &text, const std::string &part)
 {
 	return text.find(part) != std::string::npos;
@@ -257,6 +272,53 @@ TEST_F(CustomObjectGl, HandlerCommandsAreMadeFirstAndSurviveNestedEvents)
 	}
 }
 
+// The member commands of a type's handler list (vars.n, self.velocity_x) run in
+// their places without being made: each handler runs as the same commands
+// made one by one in lists of their own do, failures included.
+TEST_F(CustomObjectGl, HandlerMemberCommandsRunAsMadeCommandsDo)
+{
+	const struct {
+		std::vector<std::string> elements;
+		bool fails;
+	} cases[] = {
+	    {{"add(vars.n, 1)", "set(vars.m, vars.n)", "add(self.velocity_x, vars.n)",
+	      "set(vars.log, vars.log + [vars.m])"},
+	     false},
+	    {{"add(vars.n, 2)", "set(self.velocity_y, vars.n)", "add(vars.n, vars.n)", "add(self.velocity_x, 'no number')",
+	      "add(vars.m, 1)"},
+	     true},
+	    {{"add(vars.n, 1)", "vars.log[5]", "add(vars.m, 1)"}, true},
+	};
+	for(const auto &c : cases) {
+		std::string direct, wrapped;
+		for(const std::string &element : c.elements) {
+			direct += (direct.empty() ? "" : ", ") + element;
+			wrapped += (wrapped.empty() ? "[" : ", [") + element + "]";
+		}
+		type_file("data/objects/k.cfg", "k",
+		          "vars: {n: 1, m: 0, log: []}, on_direct: \"[" + direct + "]\", on_wrapped: \"[" + wrapped + "]\"");
+		custom_object_type::invalidate_all_objects();
+		std::string outcome[2];
+		for(int made = 0; made != 2; ++made) {
+			const custom_object_ptr obj(new custom_object("k", 10, 20, true));
+			for(int round = 0; round != 2; ++round) {
+				custom_object::clear_last_event_error();
+				EXPECT_TRUE(obj->handle_event(made ? "wrapped" : "direct"));
+				const std::string *error = custom_object::last_event_error();
+				EXPECT_EQ(error != nullptr, c.fails) << direct;
+				// Their first lines: the lines after show the handler's own text.
+				outcome[made] += (error ? error->substr(0, error->find('\n')) : "") + " " +
+				                 obj->vars()->get_value("n").to_debug_string() + " " +
+				                 obj->vars()->get_value("m").to_debug_string() + " " +
+				                 obj->vars()->get_value("log").to_debug_string() + " " +
+				                 std::to_string(obj->velocity_x()) + " " + std::to_string(obj->velocity_y()) + ";";
+			}
+		}
+		EXPECT_EQ(outcome[0], outcome[1]) << direct;
+	}
+	custom_object::clear_last_event_error();
+}
+
 TEST_F(CustomObjectGl, DeadObjectsHearOnlyTheirDie)
 {
 	const custom_object_ptr obj = make();
@@ -393,6 +455,22 @@ TEST_F(CustomObjectGl, TheObjectsOwnHandlerComesBeforeTheTypes)
 
 // An event with no handler of its own still reaches a handler for every
 // event, the object's or the type's; with neither, it has no effect at all.
+// An "any" handler runs before the event's own and may replace it (or give
+// the event its first): the event then runs the handler it has by then.
+TEST_F(CustomObjectGl, AnyHandlersThatReplaceTheEventsHandlerRunTheNewOne)
+{
+	for(bool had_one : {true, false}) {
+		const custom_object_ptr obj = make();
+		obj->vars()->add("replace", variant(new handler_replacing_command("new")));
+		on(*obj, "any", "[add(log, ['any:' + arg.event]), replace]");
+		if(had_one) {
+			on(*obj, "hit", "add(log, ['old'])");
+		}
+		EXPECT_TRUE(obj->handle_event("hit")) << had_one;
+		EXPECT_EQ(log_of(*obj), (std::vector<std::string>{"any:hit", "new"})) << had_one;
+	}
+}
+
 TEST_F(CustomObjectGl, EventsWithoutHandlersStillReachAny)
 {
 	file("data/objects/a.cfg", "{id: 'a', vars: {log: []}, animation: [" + std::string(STAND) +
