@@ -27,21 +27,25 @@
 class instrument
 {
 public:
-	// Inline: a probe that is off costs one test, and handlers run one per event.
-	explicit instrument(const char *name) : name_(name), timing_(enabled_), start_sec_(0), start_usec_(0)
+	// Inline: a probe that is off costs one test and one store, and handlers
+	// run two per event.
+	explicit instrument(const char *name) : name_(enabled_ ? name : nullptr)
 	{
-		if(timing_) {
+		if(name_) {
 			start();
 		}
 	}
 	~instrument()
 	{
-		if(timing_) {
+		if(name_) {
 			stop();
 		}
 	}
 	instrument(const instrument &) = delete;
 	instrument &operator=(const instrument &) = delete;
+
+	// Whether profiling is on now.
+	static bool profiling() { return enabled_; }
 
 private:
 	friend class profiler_manager;
@@ -52,8 +56,9 @@ private:
 	void start();
 	void stop();
 
+	// Null for a probe made while profiling was off: it times nothing.
 	const char *name_;
-	bool timing_;
+	// Set by start().
 	long start_sec_, start_usec_;
 };
 
@@ -93,8 +98,15 @@ class profiler_event_scope
 {
 public:
 	// `type` is the object type's identity, named by the annotator.
+	// Only the sampler reads the stack, and it runs only while profiling is
+	// on: a scope made while it is off records nothing (depth_ -1), and the
+	// scopes inside it stack where it would have been.
 	profiler_event_scope(const void *type, int event_id)
 	{
+		if(!instrument::profiling()) {
+			depth_ = -1;
+			return;
+		}
 		profiler_detail::event_stack &s = profiler_detail::running_events;
 		depth_ = s.depth.load(std::memory_order_relaxed);
 		if(depth_ < profiler_detail::EVENT_STACK_CAPACITY) {
@@ -111,15 +123,18 @@ public:
 	}
 	~profiler_event_scope()
 	{
-		profiler_detail::running_events.depth.store(depth_, std::memory_order_relaxed);
-		std::atomic_signal_fence(std::memory_order_seq_cst);
+		if(depth_ >= 0) {
+			profiler_detail::running_events.depth.store(depth_, std::memory_order_relaxed);
+			std::atomic_signal_fence(std::memory_order_seq_cst);
+		}
 	}
 	profiler_event_scope(const profiler_event_scope &) = delete;
 	profiler_event_scope &operator=(const profiler_event_scope &) = delete;
 
 	void set_executing_commands()
 	{
-		if(depth_ < profiler_detail::EVENT_STACK_CAPACITY) {
+		// One unsigned test covers both the unrecorded scope and the deep one.
+		if(static_cast<unsigned>(depth_) < static_cast<unsigned>(profiler_detail::EVENT_STACK_CAPACITY)) {
 			profiler_detail::running_events.events[depth_].commands.store(true, std::memory_order_relaxed);
 		}
 	}

@@ -197,6 +197,46 @@ TEST_F(Profiler, FullSampleArrayDropsObjectSamplesOnly)
 	                                                 "99% (10000) bat:process:KSL");
 }
 
+// A scope opened while profiling is off records nothing, now or once
+// profiling starts inside it: what the sampler sees is what it sees with no
+// such scope at all, and marking the scope's commands marks no other scope.
+TEST_F(Profiler, EventScopesOpenedWhileProfilingIsOffRecordNothing)
+{
+	const auto profile = [&](bool outer_scope) {
+		std::remove(report_path_.c_str());
+		std::unique_ptr<profiler_event_scope> outer;
+		if(outer_scope) {
+			outer = std::make_unique<profiler_event_scope>(BAT, 1);
+			outer->set_executing_commands();
+		}
+		auto manager = start_quietly(report_path_.c_str());
+		sample();
+		{
+			profiler_event_scope ant(ANT, 0);
+			if(outer) {
+				outer->set_executing_commands();
+			}
+			samples(2);
+			profiler_event_scope inner(BAT, 1);
+			sample();
+		}
+		outer.reset();
+		samples(3);
+		manager.reset();
+		return without_frame_count(file_contents(report_path_));
+	};
+	const std::string general = profile(false);
+	EXPECT_EQ(general.substr(0, general.find("\n\n")), "TOTAL SAMPLES: 7\n"
+	                                                   "57% (4) CORE ENGINE (non-KSL processing)\n"
+	                                                   "28% (2) ant:create:KSL\n"
+	                                                   "14% (1) bat:process:KSL");
+	EXPECT_EQ(profile(true), general);
+	// Closed after profiling started, the outer scope left the depth as it was.
+	auto manager = start_quietly(report_path_.c_str());
+	sample();
+	EXPECT_EQ(get_profile_summary(), "PROFILE: 1 CPU. 0 IN KSL ");
+}
+
 TEST_F(Profiler, OnlyTheMainThreadIsSampled)
 {
 	auto manager = start_quietly(report_path_.c_str());
