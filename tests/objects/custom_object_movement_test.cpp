@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,4 +266,55 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 	EXPECT_GT(whole->empty_areas, 1000);
 	EXPECT_GT(whole->solid_rows, 100);
 	EXPECT_EQ(moved, trace(*steps));
+}
+
+TEST_F(ObjectMovementGl, MovedRectanglesAreTheOnesMadeAfresh)
+{
+	// A move shifts the rectangles it has; they must be those a full
+	// recalculation gives, filed where the level then looks for them.
+	const std::string cell = object_cycle_fixture::CELL;
+	file("data/objects/shifter.cfg", "{id: 'shifter', solid_area: [1, 0, 8, 15], solid_dimensions: ['common'], "
+	                                 "animation: [{id: 'normal', " +
+	                                     cell + "}, {id: 'wide', image: 'frames/sheet.png', rect: [0, 0, 31, 15]}]}");
+	const struct {
+		const char *type;
+		bool face_right;
+		const char *animation;
+	} objects[] = {
+	    {"walker", true, "normal"},   {"walker", false, "normal"}, {"ghost", true, "normal"},
+	    {"ghost", false, "normal"},   {"lift", true, "normal"},    {"box", false, "normal"},
+	    {"shifter", false, "normal"}, {"shifter", false, "wide"},  {"shifter", true, "wide"},
+	};
+	// Within a pixel, across zero, by whole and part pixels, and far.
+	const int moves[][2] = {{40, 0},   {0, 30},  {-170, 0},   {0, -250},  {230, -120},
+	                        {-99, 99}, {100, 0}, {-30000, 0}, {0, 17000}, {31000, -23000}};
+	for(const auto &o : objects) {
+		const logged_object_ptr obj = make(o.type, 200, 150, o.face_right);
+		if(std::string(o.animation) != "normal") {
+			obj->change_animation(o.animation);
+		}
+		for(const auto &m : moves) {
+			const std::string what = std::string(o.type) + (o.face_right ? " right " : " left ") + o.animation +
+			                         " by " + std::to_string(m[0]) + "," + std::to_string(m[1]);
+			obj->set_clear_of_ground(7);
+			const int x = obj->x(), y = obj->y();
+			const bool moved = obj->move_centipixels(m[0], m[1]);
+			const rect frame = obj->frame_rect(), body = obj->solid_rect(), surface = obj->platform_rect();
+			// A move within the pixel changes nothing, and keeps the note.
+			EXPECT_EQ(moved, obj->x() != x || obj->y() != y) << what;
+			EXPECT_EQ(obj->known_clear_of_ground(7), !moved) << what;
+			std::vector<entity *> near;
+			level_.solid_chars_near(body, near);
+			const bool filed = std::find(near.begin(), near.end(), obj.get()) != near.end();
+			obj->recalculate_rects();
+			EXPECT_EQ(frame, obj->frame_rect()) << what;
+			EXPECT_EQ(body, obj->solid_rect()) << what;
+			EXPECT_EQ(surface, obj->platform_rect()) << what;
+			EXPECT_EQ(frame, rect(obj->x(), obj->y(), frame.w(), frame.h())) << what;
+			if(!body.empty()) {
+				EXPECT_TRUE(filed) << what;
+			}
+		}
+		level_.remove_character(obj);
+	}
 }
