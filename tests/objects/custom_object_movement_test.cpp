@@ -318,3 +318,45 @@ TEST_F(ObjectMovementGl, MovedRectanglesAreTheOnesMadeAfresh)
 		level_.remove_character(obj);
 	}
 }
+
+TEST_F(ObjectMovementGl, FallsAndRisesEndingAgainstSomethingMatchPixelSteps)
+{
+	// Falls onto the floor and rises into the ceiling from every distance
+	// and part pixel up to a few pixels past the move, at speeds within one
+	// pixel and over many: where each ends, its velocity and its collide
+	// events must be those of pixel-by-pixel moves.
+	const auto land = [this](test_support::fixture_level &lvl, const char *type, int x, int y, int vy) {
+		current_level_hook() = [&lvl]() { return &lvl; };
+		const logged_object_ptr o(new object_cycle_fixture::logged_object(type, x / 100, y / 100, true));
+		lvl.add_character(o);
+		o->set_centi_pos(x, y);
+		o->set_velocity(0, vy);
+		o->set_accel(0, 0);
+		lvl.advance_cycle();
+		o->process(lvl);
+		const std::vector<int> out = {o->centi_x(), o->centi_y(), o->velocity_y(),
+		                              int(o->events(COLLIDE_EVENTS).size())};
+		lvl.remove_character(o);
+		current_level_hook() = [this]() { return &level_; };
+		return out;
+	};
+	const boost::intrusive_ptr<counting_level> whole(new counting_level);
+	const boost::intrusive_ptr<stepping_level> steps(new stepping_level);
+	test_support::build_movement_level(*whole);
+	test_support::build_movement_level(*steps);
+	const int speeds[] = {40, 99, 100, 101, 150, 250, 399, 400, 401, 700, 1000, 1450};
+	for(const int speed : speeds) {
+		for(int gap = 0; gap <= speed + 300; gap += 37) {
+			// The walker rests on the floor at 36800; the box's head
+			// meets the ceiling at 21000.
+			const struct {
+				const char *type;
+				int x, y, vy;
+			} moves[] = {{"walker", 10000, 36800 - gap, speed}, {"box", 31000, 21000 + gap, -speed}};
+			for(const auto &m : moves) {
+				EXPECT_EQ(land(*whole, m.type, m.x, m.y, m.vy), land(*steps, m.type, m.x, m.y, m.vy))
+				    << m.type << " from " << m.y << " at " << m.vy;
+			}
+		}
+	}
+}
