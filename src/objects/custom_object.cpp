@@ -3096,11 +3096,19 @@ int custom_object::vertical_steps_meeting_nothing(const level_view &lvl, int dy)
 	// Whole pixels short of the last step; an empty first step leaves no
 	// room to search in.
 	const int most = int((std::abs(int64_t(dy)) - 1) / 100), dir = dy > 0 ? 100 : -100;
-	if(most <= 0 || !move_meets_nothing(lvl, 0, dir)) {
+	if(most <= 0) {
 		return 0;
 	}
 	// The swept area grows with the distance, so the answer is monotone.
-	int lo = 1, hi = most;
+	// Most moves that meet something meet it on their last step (a landing,
+	// a head bump): all the rest is clear, and one test shows it.
+	if(move_meets_nothing(lvl, 0, most * dir)) {
+		return most;
+	}
+	if(most == 1 || !move_meets_nothing(lvl, 0, dir)) {
+		return 0;
+	}
+	int lo = 1, hi = most - 1;
 	while(lo < hi) {
 		const int mid = lo + (hi - lo + 1) / 2;
 		if(move_meets_nothing(lvl, 0, mid * dir)) {

@@ -229,10 +229,29 @@ bool entity::move_centipixels(int dx, int dy)
 	const int old_x = x(), old_y = y();
 	x_ = narrow(int64_t(x_) + dx);
 	y_ = narrow(int64_t(y_) + dy);
-	if(x() == old_x && y() == old_y) {
+	const int new_x = x(), new_y = y(), sx = new_x - old_x, sy = new_y - old_y;
+	if(sx == 0 && sy == 0) {
 		return false;
 	}
-	recalculate_rects();
+	// A move keeps the frame, the facing and the shapes the last
+	// recalculate_rects() saw, so the body is where it was, shifted. Only a
+	// platform reads more (how far it rose), and a frame of another size
+	// shows a change the general path must see.
+	const frame &f = current_frame();
+	if(platform_ || platform() || solid_ != solid() || frame_rect_.w() != f.width() || frame_rect_.h() != f.height()) {
+		recalculate_rects();
+		return true;
+	}
+	clear_of_ground_at_ = 0;
+	frame_rect_ = rect(new_x, new_y, frame_rect_.w(), frame_rect_.h());
+	if(solid_) {
+		const rect &a = solid_->area();
+		solid_rect_ = rect(solid_rect_.x() + sx, solid_rect_.y() + sy, a.w(), a.h());
+		// Filed by the body's columns: an empty body is filed nowhere.
+		if(sx != 0 && !solid_rect_.empty() && position_listener_.lvl) {
+			position_listener_.lvl->solid_char_moved(*this);
+		}
+	}
 	return true;
 }
 

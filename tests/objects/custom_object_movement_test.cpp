@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,4 +266,97 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 	EXPECT_GT(whole->empty_areas, 1000);
 	EXPECT_GT(whole->solid_rows, 100);
 	EXPECT_EQ(moved, trace(*steps));
+}
+
+TEST_F(ObjectMovementGl, MovedRectanglesAreTheOnesMadeAfresh)
+{
+	// A move shifts the rectangles it has; they must be those a full
+	// recalculation gives, filed where the level then looks for them.
+	const std::string cell = object_cycle_fixture::CELL;
+	file("data/objects/shifter.cfg", "{id: 'shifter', solid_area: [1, 0, 8, 15], solid_dimensions: ['common'], "
+	                                 "animation: [{id: 'normal', " +
+	                                     cell + "}, {id: 'wide', image: 'frames/sheet.png', rect: [0, 0, 31, 15]}]}");
+	const struct {
+		const char *type;
+		bool face_right;
+		const char *animation;
+	} objects[] = {
+	    {"walker", true, "normal"},   {"walker", false, "normal"}, {"ghost", true, "normal"},
+	    {"ghost", false, "normal"},   {"lift", true, "normal"},    {"box", false, "normal"},
+	    {"shifter", false, "normal"}, {"shifter", false, "wide"},  {"shifter", true, "wide"},
+	};
+	// Within a pixel, across zero, by whole and part pixels, and far.
+	const int moves[][2] = {{40, 0},   {0, 30},  {-170, 0},   {0, -250},  {230, -120},
+	                        {-99, 99}, {100, 0}, {-30000, 0}, {0, 17000}, {31000, -23000}};
+	for(const auto &o : objects) {
+		const logged_object_ptr obj = make(o.type, 200, 150, o.face_right);
+		if(std::string(o.animation) != "normal") {
+			obj->change_animation(o.animation);
+		}
+		for(const auto &m : moves) {
+			const std::string what = std::string(o.type) + (o.face_right ? " right " : " left ") + o.animation +
+			                         " by " + std::to_string(m[0]) + "," + std::to_string(m[1]);
+			obj->set_clear_of_ground(7);
+			const int x = obj->x(), y = obj->y();
+			const bool moved = obj->move_centipixels(m[0], m[1]);
+			const rect frame = obj->frame_rect(), body = obj->solid_rect(), surface = obj->platform_rect();
+			// A move within the pixel changes nothing, and keeps the note.
+			EXPECT_EQ(moved, obj->x() != x || obj->y() != y) << what;
+			EXPECT_EQ(obj->known_clear_of_ground(7), !moved) << what;
+			std::vector<entity *> near;
+			level_.solid_chars_near(body, near);
+			const bool filed = std::find(near.begin(), near.end(), obj.get()) != near.end();
+			obj->recalculate_rects();
+			EXPECT_EQ(frame, obj->frame_rect()) << what;
+			EXPECT_EQ(body, obj->solid_rect()) << what;
+			EXPECT_EQ(surface, obj->platform_rect()) << what;
+			EXPECT_EQ(frame, rect(obj->x(), obj->y(), frame.w(), frame.h())) << what;
+			if(!body.empty()) {
+				EXPECT_TRUE(filed) << what;
+			}
+		}
+		level_.remove_character(obj);
+	}
+}
+
+TEST_F(ObjectMovementGl, FallsAndRisesEndingAgainstSomethingMatchPixelSteps)
+{
+	// Falls onto the floor and rises into the ceiling from every distance
+	// and part pixel up to a few pixels past the move, at speeds within one
+	// pixel and over many: where each ends, its velocity and its collide
+	// events must be those of pixel-by-pixel moves.
+	const auto land = [this](test_support::fixture_level &lvl, const char *type, int x, int y, int vy) {
+		current_level_hook() = [&lvl]() { return &lvl; };
+		const logged_object_ptr o(new object_cycle_fixture::logged_object(type, x / 100, y / 100, true));
+		lvl.add_character(o);
+		o->set_centi_pos(x, y);
+		o->set_velocity(0, vy);
+		o->set_accel(0, 0);
+		lvl.advance_cycle();
+		o->process(lvl);
+		const std::vector<int> out = {o->centi_x(), o->centi_y(), o->velocity_y(),
+		                              int(o->events(COLLIDE_EVENTS).size())};
+		lvl.remove_character(o);
+		current_level_hook() = [this]() { return &level_; };
+		return out;
+	};
+	const boost::intrusive_ptr<counting_level> whole(new counting_level);
+	const boost::intrusive_ptr<stepping_level> steps(new stepping_level);
+	test_support::build_movement_level(*whole);
+	test_support::build_movement_level(*steps);
+	const int speeds[] = {40, 99, 100, 101, 150, 250, 399, 400, 401, 700, 1000, 1450};
+	for(const int speed : speeds) {
+		for(int gap = 0; gap <= speed + 300; gap += 37) {
+			// The walker rests on the floor at 36800; the box's head
+			// meets the ceiling at 21000.
+			const struct {
+				const char *type;
+				int x, y, vy;
+			} moves[] = {{"walker", 10000, 36800 - gap, speed}, {"box", 31000, 21000 + gap, -speed}};
+			for(const auto &m : moves) {
+				EXPECT_EQ(land(*whole, m.type, m.x, m.y, m.vy), land(*steps, m.type, m.x, m.y, m.vy))
+				    << m.type << " from " << m.y << " at " << m.vy;
+			}
+		}
+	}
 }
