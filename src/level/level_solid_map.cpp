@@ -66,7 +66,8 @@ void level_solid_map::erase(const point &cell)
 	if(ry < rows_.size()) {
 		row &r = rows_[size_t(ry)];
 		const uint64_t rx = uint64_t(int64_t(cell.x) - r.x0);
-		if(rx < r.cells.size()) {
+		if(rx < r.cells.size() && r.cells[size_t(rx)]) {
+			stamp_ = 0;
 			r.cells[size_t(rx)].reset();
 		}
 	}

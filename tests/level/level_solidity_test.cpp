@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -185,6 +186,40 @@ TEST(LevelSolidMap, GrowingEveryWayMatchesPlainPixels)
 	EXPECT_FALSE(g.any_pixel_in(rect(-1000, -1000, 2000, 2000)));
 	EXPECT_FALSE(g.any_cell_in_span(rect(-1000, -1000, 2000, 2000)));
 	EXPECT_EQ(g.get(point(5, 5)), nullptr);
+}
+
+TEST(LevelSolidMap, StampChangesWithEveryChangeOfACell)
+{
+	// Each step either changes a cell (a fresh stamp, never one seen
+	// before) or leaves every cell as it was (the same stamp).
+	level_solid_map g, other;
+	std::set<uint64_t> seen{other.stamp()};
+	uint64_t last = g.stamp();
+	const struct {
+		const char *what;
+		std::function<void()> step;
+		bool changes;
+	} steps[] = {
+	    {"nothing", [] {}, false},
+	    {"a cell made", [&] { g.get_or_create(point(1, 2)).all_solid = true; }, true},
+	    {"a cell read", [&] { g.get(point(1, 2)); }, false},
+	    {"a missing cell erased", [&] { g.erase(point(5, 5)); }, false},
+	    {"the cell erased", [&] { g.erase(point(1, 2)); }, true},
+	    {"the cell made again", [&] { g.get_or_create(point(1, 2)).bits[0] = 1; }, true},
+	    {"merged into another grid", [&] { other.merge(g, 0, 0); }, false},
+	    {"cleared", [&] { g.clear(); }, true},
+	};
+	for(const auto &s : steps) {
+		s.step();
+		const uint64_t now = g.stamp();
+		EXPECT_EQ(now != last, s.changes) << s.what;
+		EXPECT_EQ(g.stamp(), now) << s.what;
+		if(s.changes) {
+			EXPECT_TRUE(seen.insert(now).second) << s.what;
+		}
+		last = now;
+	}
+	EXPECT_NE(other.stamp(), g.stamp());
 }
 
 TEST(LevelSolidity, Queries)
