@@ -66,9 +66,6 @@ private:
 // new period. The first call only starts a period.
 void frame_instrumentation_report();
 
-// The object event handler's record of what it is doing, for the sampler:
-// made before an event's formula is evaluated, told when the commands the
-// formula returned start to run, and gone when the event is handled.
 namespace profiler_detail
 {
 // Events handled inside events; deeper ones are not sampled.

@@ -74,24 +74,22 @@ void assign_to(const add_command *, variant &slot, const variant &value)
 	slot = slot + value;
 }
 
-// A member-slot command's work, by the command or without it: the slot of
-// target's storage, or else what NamedCommand does by name.
-template <typename NamedCommand>
-void assign_member(const variant &target, const std::string &attr, int slot, const variant &value, formula_callable &ob)
+// A member-slot command's work on the slot of target's storage; false when
+// target has no such slot and the command works by name instead.
+template <typename NamedCommand> bool assign_in_storage(const variant &target, int slot, const variant &value)
 {
-	if(std::vector<variant> *values = storage_slots(target, slot)) {
-		assign_to(static_cast<const NamedCommand *>(nullptr), (*values)[slot], value);
-	} else {
-		NamedCommand(target, attr, value).execute(ob);
+	std::vector<variant> *values = storage_slots(target, slot);
+	if(values == nullptr) {
+		return false;
 	}
+	assign_to(static_cast<const NamedCommand *>(nullptr), (*values)[slot], value);
+	return true;
 }
 } // namespace
 
 template <typename NamedCommand> void member_slot_command<NamedCommand>::execute(formula_callable &ob) const
 {
-	if(std::vector<variant> *values = storage_slots(this->target_, slot_)) {
-		assign_to(static_cast<const NamedCommand *>(nullptr), (*values)[slot_], this->val_);
-	} else {
+	if(!assign_in_storage<NamedCommand>(this->target_, slot_, this->val_)) {
 		NamedCommand::execute(ob);
 	}
 }
@@ -165,7 +163,9 @@ private:
 	static void apply_member(const command_list::deferred &d, formula_callable &ob)
 	{
 		const auto &node = static_cast<const assignment_function &>(*d.owner);
-		assign_member<NamedCommand>(d.target, node.member_name_, node.member_slot_, d.value, ob);
+		if(!assign_in_storage<NamedCommand>(d.target, node.member_slot_, d.value)) {
+			NamedCommand(d.target, node.member_name_, d.value).execute(ob);
+		}
 	}
 
 	variant execute(const formula_callable &variables) const override

@@ -62,14 +62,9 @@ tile_solid_info &level_solid_map::get_or_create(const point &cell)
 
 void level_solid_map::erase(const point &cell)
 {
-	const uint64_t ry = uint64_t(int64_t(cell.y) - y0_);
-	if(ry < rows_.size()) {
-		row &r = rows_[size_t(ry)];
-		const uint64_t rx = uint64_t(int64_t(cell.x) - r.x0);
-		if(rx < r.cells.size() && r.cells[size_t(rx)]) {
-			stamp_ = 0;
-			r.cells[size_t(rx)].reset();
-		}
+	// Only an existing cell: a missing one changes nothing and grows nothing.
+	if(get(cell)) {
+		slot(cell).reset();
 	}
 }
 
@@ -82,18 +77,12 @@ void level_solid_map::clear()
 
 inline const tile_solid_info *level_solid_map::first_cell(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2) const
 {
-	const int64_t first = std::max(cy1, y0_), last = std::min(cy2, y0_ + int64_t(rows_.size()) - 1);
-	for(int64_t cy = first; cy <= last; ++cy) {
-		const row &rw = rows_[size_t(cy - y0_)];
-		const std::unique_ptr<tile_solid_info> *const cells = rw.cells.data();
-		const int64_t lo = std::max(cx1, rw.x0) - rw.x0, hi = std::min(cx2 - rw.x0, int64_t(rw.cells.size()) - 1);
-		for(int64_t i = lo; i <= hi; ++i) {
-			if(const tile_solid_info *c = cells[i].get()) {
-				return c;
-			}
-		}
-	}
-	return nullptr;
+	const tile_solid_info *found = nullptr;
+	any_cell_in(cx1, cx2, cy1, cy2, [&found](int, int, const tile_solid_info &c) {
+		found = &c;
+		return true;
+	});
+	return found;
 }
 
 bool level_solid_map::any_pixel_in_rows(const rect &r) const

@@ -71,14 +71,12 @@ public:
 	// cy in [cy1, cy2], row by row from the top and left to right in a row,
 	// until f returns true; true when one did. Rows and slots outside the
 	// grid are never visited.
-	template <typename F> bool any_cell_in(int cx1, int cx2, int cy1, int cy2, F f) const
+	template <typename F> bool any_cell_in(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2, F f) const
 	{
-		const int64_t first = std::max<int64_t>(cy1, y0_),
-		              last = std::min<int64_t>(cy2, y0_ + int64_t(rows_.size()) - 1);
+		const int64_t first = std::max(cy1, y0_), last = std::min(cy2, y0_ + int64_t(rows_.size()) - 1);
 		for(int64_t cy = first; cy <= last; ++cy) {
 			const row &r = rows_[size_t(cy - y0_)];
-			const int64_t left = std::max<int64_t>(cx1, r.x0),
-			              right = std::min<int64_t>(cx2, r.x0 + int64_t(r.cells.size()) - 1);
+			const int64_t left = std::max(cx1, r.x0), right = std::min(cx2, r.x0 + int64_t(r.cells.size()) - 1);
 			for(int64_t cx = left; cx <= right; ++cx) {
 				const tile_solid_info *c = r.cells[size_t(cx - r.x0)].get();
 				if(c && f(int(cx), int(cy), *c)) {
