@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cxxabi.h>
+#include <pthread.h>
 
 #include <exception>
 #include <iostream>
@@ -39,8 +40,15 @@ const char *platform_error()
 // work: it must go on, or the runtime ends the process. (The undefined
 // behaviour checker takes the forced unwind's missing exception object for a
 // null reference, so it does not look at this function.)
+//
+// SDL starts its threads with asynchronous cancellation, which may strike at
+// any instruction, inside the allocator or an unwinder's own frames among
+// them, where a forced unwind ends the process. Deferred cancellation strikes
+// only at the next cancellation point (a sleep, a wait, a read), where
+// unwinding is safe.
 __attribute__((no_sanitize("undefined"))) int SDLCALL thread_entry(void *data)
 {
+	pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
 	std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()> *>(data));
 	try {
 		(*fn)();

@@ -36,8 +36,10 @@ public:
 
 	// Waits until the thread has ended.
 	void join();
-	// Stops the thread at once (cancellation: its stack unwinds); what it
-	// leaves behind is the platform's. The engine itself never kills a thread.
+	// Cancels the thread at its next cancellation point (a sleep, a wait, a
+	// blocking read: never in the middle of other code, where unwinding could
+	// end the process), lets its stack unwind and waits for it; what it leaves
+	// behind is the platform's. The engine itself never kills a thread.
 	void kill();
 	// Lets the thread run on; join_detached_threads waits for it.
 	void detach();
