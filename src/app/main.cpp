@@ -16,6 +16,7 @@
 
 #include "app/command_line.hpp"
 #include "app/game_loop.hpp"
+#include "app/play_scene_host.hpp"
 #include "app/preferences.hpp"
 #include "app/preferences_file.hpp"
 #include "core/asserts.hpp"
@@ -321,6 +322,9 @@ int main(int argc, char **argv)
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
 	// Levels and the hex functions reach the hex maps through interfaces.
 	hex::install_hex_maps();
+	// Object scripts reach the scene, the frame figures and the statistics
+	// through it.
+	install_play_scene_host();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

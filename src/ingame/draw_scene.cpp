@@ -18,9 +18,9 @@
 #include "graphics/controls.hpp"
 #include "graphics/raster.hpp"
 #include "gui/gui_section.hpp"
+#include "ingame/hud_overlay.hpp"
 #include "ingame/performance_data.hpp"
 #include "level/level.hpp"
-#include "object_functions/save_game_functions.hpp"
 #include "objects/entity.hpp"
 
 using namespace graphics;
@@ -108,11 +108,6 @@ unsigned char clamp_byte(int v)
 {
 	return static_cast<unsigned char>(std::min(255, std::max(0, v)));
 }
-
-// The achievement command sits below this layer and shows its banner
-// through this hook, filled before the program runs.
-const bool banner_hook_installed = (
-    save_game_hooks::displayed_achievement() = [](const achievement_ptr &a) { set_displayed_achievement(a); }, true);
 
 // Thousandths of a degree, from the level's rotation formula evaluated on
 // the level; a result that is not a number is the script's type error.
@@ -343,7 +338,7 @@ void render_scene(const level &lvl, const screen_position &pos)
 		}
 	}
 
-	lvl.draw_gui_overlays();
+	draw_level_overlays(lvl);
 
 	if(title_duration() > 0) {
 		draw_title();

@@ -19,8 +19,6 @@
 #include "graphics/texture.hpp"
 #include "level/level_files.hpp"
 #include "level/rect_cells.hpp"
-#include "object_functions/debug_functions.hpp"
-#include "object_functions/scenery_functions.hpp"
 #include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
@@ -125,32 +123,6 @@ std::set<level *> &get_all_levels_set()
 	static std::set<level *> levels;
 	return levels;
 }
-
-namespace
-{
-// What object scripts reach of the level through hooks: its water, made on
-// demand, and its movement scripts. Views that are no level have neither.
-[[maybe_unused]] const bool script_hooks_installed = [] {
-	scenery_hooks::level_water() = [](level_view &view, bool create) -> water * {
-		level *lvl = dynamic_cast<level *>(&view);
-		if(!lvl) {
-			return nullptr;
-		}
-		return create ? &lvl->get_or_create_water() : lvl->get_water();
-	};
-	debug_function_hooks::begin_movement_script() = [](level_view &view, const std::string &id, entity &obj) {
-		if(level *lvl = dynamic_cast<level *>(&view)) {
-			lvl->begin_movement_script(id, obj);
-		}
-	};
-	debug_function_hooks::end_movement_script() = [](level_view &view) {
-		if(level *lvl = dynamic_cast<level *>(&view)) {
-			lvl->end_movement_script();
-		}
-	};
-	return true;
-}();
-} // namespace
 
 level::level(const std::string &name, variant node)
 try : id_(name), dark_color_(0, 0, 0, 0) {

@@ -335,9 +335,9 @@ public:
 
 	// Begins the script of that id with the object as the targets' context;
 	// an unknown id does nothing.
-	void begin_movement_script(const std::string &key, entity &context);
+	void begin_movement_script(const std::string &key, entity &context) override;
 	// Ends the newest running script; its objects get their handlers back.
-	void end_movement_script();
+	void end_movement_script() override;
 	size_t num_active_movement_scripts() const { return active_movement_scripts_.size(); }
 
 	// --- The script interface. ---
@@ -392,13 +392,6 @@ public:
 	// highlights, debug overlays, foreground layers and darkness, for the
 	// view (x, y, w, h).
 	void draw(int x, int y, int w, int h) const;
-	// The heads-up displays, touch controls and speech dialog, through the
-	// hook the game shell installs.
-	void draw_gui_overlays() const;
-	// What draws the overlays; null draws none. Installed by the layer that
-	// owns the heads-up displays and dialogs.
-	typedef void (*gui_overlay_hook)(const level &);
-	static void set_gui_overlay_hook(gui_overlay_hook hook);
 	// Rebuilds the tile draw layers from the placed tiles; draw() does it
 	// itself after a tile refresh.
 	void rebuild_tile_draw_layers();
@@ -412,6 +405,7 @@ public:
 	// The level's water, null when it has none.
 	water *get_water() const { return water_.get(); }
 	water &get_or_create_water();
+	water *script_water(bool create) override { return create ? &get_or_create_water() : get_water(); }
 	// One cycle of the water against this level's ground.
 	void process_water();
 

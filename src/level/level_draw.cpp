@@ -19,7 +19,6 @@
 namespace
 {
 int level_draw_count = 0;
-level::gui_overlay_hook overlay_hook = nullptr;
 
 // Floor division by the 32-pixel tile size.
 int tile_floor(int n)
@@ -60,11 +59,6 @@ struct water_ground : water::level_view {
 int level::draw_count()
 {
 	return level_draw_count;
-}
-
-void level::set_gui_overlay_hook(gui_overlay_hook hook)
-{
-	overlay_hook = hook;
 }
 
 water &level::get_or_create_water()
@@ -461,11 +455,4 @@ void level::draw_darkness(int x, int y, int w, int h) const
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 	glPopMatrix();
 	graphics::texture::forget_current_texture();
-}
-
-void level::draw_gui_overlays() const
-{
-	if(overlay_hook) {
-		overlay_hook(*this);
-	}
 }

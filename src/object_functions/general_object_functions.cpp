@@ -9,6 +9,7 @@
 #include "formula/formula_function.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/scene_host.hpp"
 #include "values/type_error.hpp"
 
 using game_logic::args_list;
@@ -22,26 +23,8 @@ void execute_on_command::execute(level_view &, entity &) const
 
 void report_command::execute(level_view &, entity &) const
 {
-	const auto &record = object_function_hooks::record_stats();
-	if(record) {
-		record(value_);
-	}
+	get_scene_host().report(value_);
 }
-
-namespace object_function_hooks
-{
-std::function<void(const variant &)> &record_stats()
-{
-	static std::function<void(const variant &)> hook;
-	return hook;
-}
-
-std::function<variant()> &performance()
-{
-	static std::function<variant()> hook;
-	return hook;
-}
-} // namespace object_function_hooks
 
 namespace
 {
@@ -83,8 +66,7 @@ private:
 	variant execute(const formula_callable &) const override
 	{
 		game_logic::fail_if_static_context();
-		const auto &hook = object_function_hooks::performance();
-		return hook ? hook() : variant();
+		return get_scene_host().performance();
 	}
 };
 FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, performance,

@@ -13,6 +13,7 @@
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/scene_host.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_commands.hpp"
@@ -24,21 +25,6 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
-
-namespace object_function_hooks
-{
-std::function<void(const rect &)> &debug_rect()
-{
-	static std::function<void(const rect &)> hook;
-	return hook;
-}
-
-std::function<scroll_frame()> &scroll_camera()
-{
-	static std::function<scroll_frame()> hook;
-	return hook;
-}
-} // namespace object_function_hooks
 
 namespace
 {
@@ -71,10 +57,7 @@ private:
 		const rect r = query_rect(args(), variables);
 		// Drawn only when asked for: a debug argument of 0 draws nothing.
 		if(args().size() > 5 && args()[5]->evaluate(variables).as_bool()) {
-			const auto &draw = object_function_hooks::debug_rect();
-			if(draw) {
-				draw(r);
-			}
+			get_scene_host().add_debug_rect(r);
 		}
 		return variant::from_bool(lvl.rect_is_solid(r));
 	}
@@ -325,11 +308,7 @@ public:
 	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &) const override
 	{
-		const auto &camera = object_function_hooks::scroll_camera();
-		object_function_hooks::scroll_frame draw_frame;
-		if(camera) {
-			draw_frame = camera();
-		}
+		const scene_host::scroll_frame draw_frame = get_scene_host().scroll_camera();
 		for(int n = 0; n != SCROLL_TO_FRAMES; ++n) {
 			if(draw_frame) {
 				draw_frame(lvl, target_.get());

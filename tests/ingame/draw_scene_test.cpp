@@ -18,9 +18,9 @@
 #include "graphics/raster.hpp"
 #include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/level_scene_host.hpp"
 #include "ingame/performance_data.hpp"
 #include "level/level_speech_dialog.hpp"
-#include "object_functions/save_game_functions.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
@@ -359,7 +359,7 @@ TEST_F(SceneDrawGl, AchievementBannerForTwoHundredFiftyFrames)
 	frame_once(pos, false);
 	EXPECT_FALSE(achievement_displayed());
 	// As the achievement command shows it.
-	save_game_hooks::displayed_achievement()(
+	level_scene_host().display_achievement(
 	    achievement_ptr(new achievement(doc("{id: 'a', name: 'A', description: 'A'}"))));
 	EXPECT_TRUE(achievement_displayed());
 	// Widest text: the heading's one "A" at 16; plus 8 makes the middle 24

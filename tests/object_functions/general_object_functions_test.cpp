@@ -6,6 +6,7 @@
 #include "object_function_test_support.hpp"
 #include "object_functions/general_object_functions.hpp"
 #include "objects/object_commands.hpp"
+#include "support/recording_scene_host.hpp"
 #include "values/formula_callable_utils.hpp"
 
 namespace
@@ -87,9 +88,11 @@ TEST_F(ObjectScript, ExecuteNeedsAGameObject)
 TEST_F(ObjectScript, ReportRecordsItsValue)
 {
 	std::vector<variant> recorded;
-	object_function_hooks::record_stats() = [&](const variant &v) { recorded.push_back(v); };
-	run_commands("report({a: 1})");
-	object_function_hooks::record_stats() = nullptr;
+	{
+		test_support::recording_scene_host host;
+		run_commands("report({a: 1})");
+		recorded = host.reports;
+	}
 	run_commands("report(2)");
 	ASSERT_EQ(recorded.size(), 1u);
 	EXPECT_EQ(recorded[0]["a"], variant(1));
