@@ -58,12 +58,10 @@ void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
 } // namespace
 
 level_runner::level_runner(level_ptr &lvl, std::string &level_cfg, std::string &return_level_cfg)
-    : lvl_(lvl), level_cfg_(level_cfg), return_level_cfg_(return_level_cfg), quit_(false),
-      current_second_(time(nullptr)), current_fps_(0), next_fps_(0), current_cycles_(0), next_cycles_(0),
-      current_delay_(0), next_delay_(0), current_draw_(0), next_draw_(0), current_process_(0), next_process_(0),
-      current_flip_(0), next_flip_(0), current_events_(0), nskip_draw_(0), cycle_(0), die_at_(-1), paused_(false),
-      done_(false), start_time_(SDL_GetTicks()), pause_time_(-controls_wait_timer::total_millis()), editor_(nullptr),
-      history_trails_state_id_(-1), object_reloads_state_id_(-1), tile_rebuild_state_id_(-1)
+    : lvl_(lvl), level_cfg_(level_cfg), return_level_cfg_(return_level_cfg), quit_(false), nskip_draw_(0), cycle_(0),
+      die_at_(-1), paused_(false), done_(false), start_time_(SDL_GetTicks()),
+      pause_time_(-controls_wait_timer::total_millis()), editor_(nullptr), history_trails_state_id_(-1),
+      object_reloads_state_id_(-1), tile_rebuild_state_id_(-1)
 {
 }
 

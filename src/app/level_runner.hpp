@@ -17,11 +17,12 @@
 
 #include <SDL.h>
 
-#include <ctime>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/frame_statistics.hpp"
 #include "graphics/key_state.hpp"
 #include "gui/widget.hpp"
 #include "ingame/pause_game_dialog.hpp"
@@ -67,8 +68,28 @@ public:
 	bool play_cycle();
 	// One frame of time travel backwards.
 	void reverse_cycle();
+
+	// --- The steps of the play cycle, in order. ---
+	// Lock-step bookkeeping and the background tasks' results.
+	void prepare_cycle();
+	// What the editor and the debug console do in a cycle while open.
+	void editor_step();
+	void console_step();
+	// Every waiting event routed (play_input.cpp); true when the pause menu
+	// was asked for.
+	bool route_input();
+	// One event no object claimed: the game loop's keys, focus loss,
+	// quitting, resizing and the mouse.
+	void handle_play_event(const SDL_Event &event, bool &should_pause);
 	// Mouse events to objects.
 	void handle_mouse_events(const SDL_Event &event);
+	// The level's cycle, or the paused frame's time skipped.
+	void process_level();
+	// Camera, scene and frame rate overlay, when the schedule lets the
+	// cycle draw.
+	void draw_frame(std::int64_t deadline);
+	// The sleep to the deadline and the cycle's figures made current.
+	void wait_for_deadline(std::int64_t deadline);
 
 	// --- Pause. ---
 	void toggle_pause();
@@ -117,15 +138,7 @@ private:
 	std::string &level_cfg_;
 	std::string &return_level_cfg_;
 	bool quit_;
-	time_t current_second_;
-	int current_fps_, next_fps_;
-	int current_cycles_, next_cycles_;
-	int current_delay_, next_delay_;
-	int current_draw_, next_draw_;
-	int current_process_, next_process_;
-	int current_flip_, next_flip_;
-	int current_events_;
-	std::string profiling_summary_;
+	frame_statistics stats_;
 	int nskip_draw_;
 	key_state key_;
 	// Cycles run while not paused; the frame schedule is built on it.

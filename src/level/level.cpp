@@ -524,6 +524,7 @@ void level::set_as_current_level()
 	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr); };
 	pathfinding::current_level_hook() = [] { return static_cast<const pathfinding::level_view *>(current_level_ptr); };
 	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
+	controls::set_level_touch_controls(allow_touch_controls_);
 }
 
 void level::clear_current_level()
@@ -532,6 +533,7 @@ void level::clear_current_level()
 	::current_level_hook() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
+	controls::set_level_touch_controls(true);
 }
 
 // --- Objects, players and groups. ---

@@ -126,8 +126,8 @@ TEST_F(PlayCycleGl, APressedMoveIsADragWithoutAClick)
 	          (strings{"mouse_enter", "mouse_move", "mouse_move*", "mouse_down", "mouse_down*", "mouse_move",
 	                   "mouse_move*", "drag_start", "mouse_move", "mouse_move*", "drag", "mouse_up", "mouse_up*",
 	                   "drag_end", "mouse_move*", "mouse_leave"}));
-	EXPECT_FALSE(obj->being_dragged_);
-	EXPECT_EQ(obj->mouse_buttons_, 0);
+	EXPECT_FALSE(obj->being_dragged());
+	EXPECT_EQ(obj->mouse_buttons(), 0);
 
 	// Nothing reaches the objects while paused.
 	obj->log.clear();
