@@ -9,8 +9,9 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "level/level_process_key.hpp"
+#include "net/stats.hpp"
 #include "object_functions/debug_functions.hpp"
 #include "object_functions/scenery_functions.hpp"
 #include "objects/player_info.hpp"
@@ -110,6 +111,16 @@ void level::set_as_current_level()
 	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr); };
 	pathfinding::current_level_hook() = [] { return static_cast<const pathfinding::level_view *>(current_level_ptr); };
 	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
+	stats_hooks::player_midpoint() = [](int *x, int *y) {
+		const entity_ptr player = current_level_ptr ? current_level_ptr->player() : entity_ptr();
+		if(!player) {
+			return false;
+		}
+		const point mid = player->midpoint();
+		*x = mid.x;
+		*y = mid.y;
+		return true;
+	};
 }
 
 void level::clear_current_level()
@@ -118,6 +129,7 @@ void level::clear_current_level()
 	::current_level_hook() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
+	stats_hooks::player_midpoint() = nullptr;
 }
 
 // --- Objects, players and groups. ---

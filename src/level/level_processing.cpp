@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
-#include "graphics/controls.hpp"
 #include "graphics/raster.hpp"
+#include "input/controls.hpp"
 #include "level/level_files.hpp"
 #include "level/level_process_key.hpp"
 #include "objects/object_events.hpp"

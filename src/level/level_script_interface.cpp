@@ -3,10 +3,10 @@
 
 #include "level/level.hpp"
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "graphics/raster.hpp"
-#include "graphics/sound.hpp"
 
 namespace
 {
