@@ -156,7 +156,7 @@ public:
 	void set_editor(bool editor = true) { editor_ = editor; }
 	bool editor() const { return editor_; }
 
-	// --- Objects, players and groups. ---
+	// --- Objects, players and groups (level/level.cpp). ---
 	void add_character(const entity_ptr &e) override;
 	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
