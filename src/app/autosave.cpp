@@ -2,10 +2,10 @@
 
 #include <iostream>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
-#include "graphics/sound.hpp"
 #include "level/level.hpp"
 #include "values/variant.hpp"
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "app/frame_statistics.hpp"
-#include "graphics/key_state.hpp"
 #include "gui/widget.hpp"
 #include "ingame/pause_game_dialog.hpp"
+#include "input/key_state.hpp"
 #include "level/level.hpp"
 #include "objects/entity.hpp"
 

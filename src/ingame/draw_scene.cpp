@@ -8,11 +8,11 @@
 #include "core/preferences.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
-#include "graphics/controls.hpp"
 #include "graphics/raster.hpp"
 #include "ingame/hud_overlay.hpp"
 #include "ingame/performance_data.hpp"
 #include "ingame/screen_effects.hpp"
+#include "input/controls.hpp"
 #include "level/level.hpp"
 
 using namespace graphics;
