@@ -154,7 +154,7 @@ void level_runner::update_history_slider()
 // slider (which cannot exist yet) moves nothing but the active objects.
 void level_runner::on_history_change(double /*position*/)
 {
-	lvl_->set_active_chars();
+	lvl_->set_active_chars(last_draw_position());
 }
 
 void level_runner::update_history_trails() {}

@@ -66,7 +66,7 @@ void level_runner::reverse_cycle()
 {
 	const Uint32 start = SDL_GetTicks();
 	lvl_->revert_to_backup();
-	lvl_->set_active_chars();
+	lvl_->set_active_chars(last_draw_position());
 	lvl_->fire_draw_event();
 	controls::unread_local_controls();
 
@@ -76,6 +76,7 @@ void level_runner::reverse_cycle()
 	screen_position &pos = last_draw_position();
 	update_camera(*lvl_, pos, nullptr, !is_fast_forwarding());
 	render_scene(*lvl_, pos);
+	age_screen_effects();
 	SDL_GL_SwapBuffers();
 
 	const int wait = static_cast<int>(start + 20 - SDL_GetTicks());
@@ -108,6 +109,9 @@ bool level_runner::play_cycle()
 		return true;
 	}
 	draw_frame(deadline);
+	// Once a cycle, drawn or not; after the drawing, so that what this
+	// cycle queued shows as it was queued.
+	age_screen_effects();
 	stats_.count_cycle();
 	profiler_pump();
 	wait_for_deadline(deadline);
@@ -142,7 +146,7 @@ void level_runner::process_level()
 		return;
 	}
 	const Uint32 t = SDL_GetTicks();
-	lvl_->process();
+	lvl_->process(last_draw_position());
 	stats_.processed(static_cast<int>(SDL_GetTicks() - t));
 }
 

@@ -91,6 +91,7 @@ void draw_scene(const level &lvl, screen_position &pos, const entity *focus, boo
 {
 	if(update_camera(lvl, pos, focus, do_draw)) {
 		render_scene(lvl, pos);
+		age_screen_effects();
 	}
 }
 

@@ -1,5 +1,5 @@
-// The camera of the scene: eased toward what it follows, within the
-// level's bounds, shaken and zoomed.
+#include "ingame/scene_camera.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -7,7 +7,6 @@
 #include "core/decimal.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
-#include "ingame/draw_scene.hpp"
 #include "level/level.hpp"
 #include "objects/entity.hpp"
 

@@ -12,7 +12,6 @@
 #include "graphics/bitmap_font.hpp"
 #include "graphics/raster.hpp"
 #include "gui/gui_section.hpp"
-#include "ingame/draw_scene.hpp"
 
 using namespace graphics;
 
@@ -76,17 +75,19 @@ unsigned char clamp_byte(int v)
 	return static_cast<unsigned char>(std::min(255, std::max(0, v)));
 }
 
-void draw_title()
+// A title with its frames left, this one included.
+void draw_title(int frames)
 {
-	--title_duration();
+	// The frames that follow this one set the fade.
+	const int after = frames - 1;
 	const const_graphical_font_ptr font = graphical_font::get("default");
 	ASSERT_MSG(font, "COULD NOT LOAD DEFAULT FONT");
 	const std::string &text = title_text();
 	const rect size = font->dimensions(text, 2);
 	float fade = 1;
 	int shadow_alpha = 128;
-	if(title_duration() <= 10) {
-		fade = title_duration() / 10.0f;
+	if(after <= 10) {
+		fade = after / 10.0f;
 		shadow_alpha = int(fade * 128);
 	}
 	const int x = screen_width() / 2 - size.w() / 2, y = screen_height() / 2 - size.h() / 2;
@@ -100,7 +101,7 @@ void draw_title()
 // Top right: the three banner sections around the heading, the name and
 // the description. A missing font leaves its texts out of the banner and
 // out of its width.
-void draw_achievement_banner(const achievement &a, int frames)
+void draw_achievement_banner(const achievement &a, int frames_after)
 {
 	const const_gui_section_ptr left = gui_section::get("achievements_left");
 	const const_gui_section_ptr right = gui_section::get("achievements_right");
@@ -120,7 +121,7 @@ void draw_achievement_banner(const achievement &a, int frames)
 	width += 8;
 
 	const int start_x = screen_width() - 2 * left->width() - 2 * right->width() - width - 16;
-	const float fade = frames <= 10 ? frames / 10.0f : 1.0f;
+	const float fade = frames_after <= 10 ? frames_after / 10.0f : 1.0f;
 	glColor4f(1, 1, 1, fade);
 	left->blit(start_x, 16, 2 * left->width(), 2 * left->height());
 	middle->blit(start_x + 2 * left->width(), 16, width, 2 * middle->height());
@@ -197,18 +198,11 @@ void draw_debug_rects(int level_cycle)
 	debug_cycle() = level_cycle;
 }
 
-void draw_screen_flashes()
+void age_screen_effects()
 {
-	const int sw = screen_width();
-	const int sh = screen_height();
 	std::vector<flash> &list = flashes();
 	for(size_t i = 0; i < list.size();) {
 		flash &f = list[i];
-		const color c(clamp_byte(f.color.r()), clamp_byte(f.color.g()), clamp_byte(f.color.b()),
-		              clamp_byte(f.color.a()));
-		if(c.a() != 0) {
-			draw_rect(rect(0, 0, sw, sh), c);
-		}
 		f.color = graphics::color_transform(f.color.r() + f.delta.r(), f.color.g() + f.delta.g(),
 		                                    f.color.b() + f.delta.b(), f.color.a() + f.delta.a());
 		if(--f.duration <= 0) {
@@ -217,15 +211,32 @@ void draw_screen_flashes()
 			++i;
 		}
 	}
+	if(title_duration() > 0) {
+		--title_duration();
+	}
+	if(banner_frames() > 0) {
+		--banner_frames();
+	}
+}
+
+void draw_screen_flashes()
+{
+	const rect screen(0, 0, screen_width(), screen_height());
+	for(const flash &f : flashes()) {
+		const color c(clamp_byte(f.color.r()), clamp_byte(f.color.g()), clamp_byte(f.color.b()),
+		              clamp_byte(f.color.a()));
+		if(c.a() != 0) {
+			draw_rect(screen, c);
+		}
+	}
 }
 
 void draw_screen_texts()
 {
 	if(title_duration() > 0) {
-		draw_title();
+		draw_title(title_duration());
 	}
 	if(displayed_achievement() && banner_frames() > 0) {
-		--banner_frames();
-		draw_achievement_banner(*displayed_achievement(), banner_frames());
+		draw_achievement_banner(*displayed_achievement(), banner_frames() - 1);
 	}
 }

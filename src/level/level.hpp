@@ -289,12 +289,13 @@ public:
 
 	// --- The processing cycle (level/level_processing.cpp). ---
 	// One frame: the displays, preloads, controls, the objects and the top
-	// speech dialog. Dialog commands run it again from inside a handler;
-	// every loop works on its own copy of the lists it walks.
-	void process();
-	// Chooses the objects near the last drawn frame (whole groups, once
-	// each), in zorder order; objects that die when inactive leave.
-	void set_active_chars();
+	// speech dialog, with the objects near the camera active. Dialog
+	// commands run it again from inside a handler; every loop works on its
+	// own copy of the lists it walks.
+	void process(const screen_position &camera);
+	// Chooses the objects near the camera (whole groups, once each), in
+	// zorder order; objects that die when inactive leave.
+	void set_active_chars(const screen_position &camera);
 	void add_to_active_chars(const entity_ptr &e) { active_chars_.push_back(e); }
 	// The "draw" event for every active object, in order.
 	void fire_draw_event();
@@ -506,7 +507,7 @@ protected:
 private:
 	// set_active_chars, giving the sum of the whole-pixel positions of the
 	// objects that stay, read in the same pass.
-	int choose_active_chars();
+	int choose_active_chars(const screen_position &camera);
 	void read_tiles(const variant &node);
 	// An exit by the left or right edge ("left" or "right": the side the
 	// player arrives at) to the level dest.
@@ -631,7 +632,7 @@ private:
 	std::map<std::string, sub_level_data> sub_levels_;
 	bool allow_touch_controls_ = true;
 	// --- The processing cycle (level/level_processing.cpp). ---
-	void do_processing();
+	void do_processing(const screen_position &camera);
 	// Whether some object of the level has e's label; as chars_by_label_'s
 	// count, but mostly one comparison, made here.
 	bool has_label(const entity &e) const { return e.label_found_at(labels_version_) || find_label(e); }

@@ -96,7 +96,7 @@ TEST_F(HudOverlayGl, ANewLevelRestartsASharedDisplay)
 	const gui_algorithm_ptr shared = hud("overlay_shared", "{on_process: 'null'}");
 	const level_ptr first = load("'overlay_shared'");
 	for(int n = 0; n != 3; ++n) {
-		first->process();
+		first->process(last_draw_position());
 	}
 	EXPECT_EQ(shared->get_value("cycle"), variant(3));
 	const level_ptr second = load("'overlay_shared'");
