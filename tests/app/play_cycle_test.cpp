@@ -173,6 +173,27 @@ TEST_F(PlayCycleGl, TheFirstCycleDrawsTheLevel)
 	EXPECT_GT(graphics::draw_call_count(), before);
 }
 
+// A cycle too late to draw still ages the screen effects by one: a slow
+// frame does not stretch a flash.
+TEST_F(PlayCycleGl, ASkippedDrawStillAgesTheFlashes)
+{
+	using graphics::color_transform;
+	while(screen_flash_count() != 0) {
+		age_screen_effects();
+	}
+	screen_color_flash(color_transform(255, 0, 0, 255), color_transform(0, 0, 0, 0), 2);
+	drain();
+	// Past the first cycle's deadline before it starts.
+	SDL_Delay(Uint32(preferences::frame_time_millis() + 5));
+	const unsigned long before = graphics::draw_call_count();
+	EXPECT_TRUE(runner_->play_cycle());
+	EXPECT_EQ(graphics::draw_call_count(), before) << "the draw was skipped";
+	EXPECT_EQ(screen_flash_count(), 1);
+	while(screen_flash_count() != 0) {
+		age_screen_effects();
+	}
+}
+
 TEST_F(PlayCycleGl, ClosingTheWindowRecordsAQuitAtThePlayer)
 {
 	file("data/objects/hero.cfg",

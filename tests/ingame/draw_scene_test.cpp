@@ -300,6 +300,25 @@ TEST_F(SceneDrawGl, FlashesAgeInOrderAndTheFirstDrawOnlyPlaces)
 	EXPECT_EQ(rgb(400, 300), 0u);
 }
 
+// Rendering shows the effects as they stand; only ageing moves them on.
+TEST_F(SceneDrawGl, RenderingAloneDoesNotAgeTheEffects)
+{
+	using graphics::color_transform;
+	screen_position pos;
+	frame_once(pos, false);
+	screen_color_flash(color_transform(255, 0, 0, 255), color_transform(0, 0, 0, 0), 1);
+	set_scene_title("AA", 5);
+	for(int n = 0; n != 2; ++n) {
+		render_scene(lvl_, pos);
+	}
+	EXPECT_EQ(screen_flash_count(), 1);
+	EXPECT_EQ(scene_title_duration(), 5);
+	age_screen_effects();
+	EXPECT_EQ(screen_flash_count(), 0);
+	EXPECT_EQ(scene_title_duration(), 4);
+	set_scene_title("", 0);
+}
+
 // A rectangle shows in the frames of the cycle it was added in, and once
 // more in the first frame of a new cycle (added by the running level, it
 // shows once); a pause keeps it.
