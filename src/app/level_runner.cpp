@@ -108,7 +108,8 @@ void level_runner::handle_pause_game_result(PAUSE_GAME_RESULT result)
 {
 	if(result == PAUSE_GAME_QUIT) {
 		if(lvl_->player()) {
-			stats_entry("quit", lvl_->id()).add_player_pos();
+			const point mid = lvl_->player()->midpoint();
+			stats_entry("quit", lvl_->id()).add_player_pos(&mid);
 		}
 		done_ = true;
 		quit_ = true;
@@ -207,7 +208,8 @@ bool level_runner::handle_death_and_restart()
 	if(!dead) {
 		return false;
 	}
-	stats_entry("die", lvl_->id()).add_player_pos();
+	const point mid = dead->midpoint();
+	stats_entry("die", lvl_->id()).add_player_pos(&mid);
 	const entity_ptr restore = dead->saved_checkpoint();
 	if(!restore) {
 		return false;

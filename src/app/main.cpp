@@ -16,7 +16,6 @@
 
 #include "app/command_line.hpp"
 #include "app/game_loop.hpp"
-#include "app/play_scene_host.hpp"
 #include "app/preferences.hpp"
 #include "app/preferences_file.hpp"
 #include "audio/sound.hpp"
@@ -39,6 +38,7 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "hex/hex_setup.hpp"
+#include "ingame/level_scene_host.hpp"
 #include "ingame/loading_screen.hpp"
 #include "input/joystick.hpp"
 #include "level/level.hpp"
@@ -324,7 +324,8 @@ int main(int argc, char **argv)
 	hex::install_hex_maps();
 	// Object scripts reach the scene, the frame figures and the statistics
 	// through it.
-	install_play_scene_host();
+	static level_scene_host scene;
+	install_scene_host(scene);
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

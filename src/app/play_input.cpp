@@ -154,7 +154,8 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 		break;
 	case SDL_QUIT:
 		if(lvl_->player()) {
-			stats_entry("quit").add_player_pos();
+			const point mid = lvl_->player()->midpoint();
+			stats_entry("quit").add_player_pos(&mid);
 		}
 		done_ = true;
 		quit_ = true;

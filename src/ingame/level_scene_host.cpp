@@ -6,6 +6,7 @@
 #include "ingame/performance_data.hpp"
 #include "level/level.hpp"
 #include "level/screen_position.hpp"
+#include "net/stats.hpp"
 
 void level_scene_host::flash(const graphics::color_transform &color, const graphics::color_transform &delta,
                              int duration)
@@ -60,7 +61,10 @@ variant level_scene_host::performance()
 	return variant(performance_data::current());
 }
 
-void level_scene_host::report(const variant &) {}
+void level_scene_host::report(const variant &value)
+{
+	record_stats(value);
+}
 
 void install_scene_host(level_scene_host &host)
 {

@@ -2,7 +2,8 @@
 // The object functions' scene host over the running game: the scene
 // drawer's flashes, title, debug rectangles and achievement banner, the
 // game camera's shake, scroll_to's frames drawn from a copy of the camera,
-// and the play cycle's last frame figures. Installed at start-up.
+// the play cycle's last frame figures and the statistics recording.
+// Installed at start-up.
 
 #include "object_functions/scene_host.hpp"
 
@@ -16,8 +17,6 @@ public:
 	scroll_frame scroll_camera() override;
 	void display_achievement(const achievement_ptr &a) override;
 	variant performance() override;
-	// The play records live above this folder: the program's host records
-	// them, this one drops them.
 	void report(const variant &value) override;
 };
 

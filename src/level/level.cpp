@@ -11,7 +11,6 @@
 #include "core/preferences.hpp"
 #include "input/controls.hpp"
 #include "level/level_process_key.hpp"
-#include "net/stats.hpp"
 #include "objects/player_info.hpp"
 
 namespace
@@ -83,16 +82,6 @@ void level::set_as_current_level()
 	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr); };
 	pathfinding::current_level_hook() = [] { return static_cast<const pathfinding::level_view *>(current_level_ptr); };
 	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
-	stats_hooks::player_midpoint() = [](int *x, int *y) {
-		const entity_ptr player = current_level_ptr ? current_level_ptr->player() : entity_ptr();
-		if(!player) {
-			return false;
-		}
-		const point mid = player->midpoint();
-		*x = mid.x;
-		*y = mid.y;
-		return true;
-	};
 	controls::set_level_touch_controls(allow_touch_controls_);
 }
 
@@ -102,7 +91,6 @@ void level::clear_current_level()
 	::current_level_hook() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
-	stats_hooks::player_midpoint() = nullptr;
 	controls::set_level_touch_controls(true);
 }
 
