@@ -419,15 +419,4 @@ VIDEO_UTILITY(generate_scaling_code)
 	}
 	std::cout << text.str();
 }
-
-BENCHMARK(surface_scaling)
-{
-	const surface s = get_surface_from_cache("characters/tarnwick-spritesheet1.png");
-	ASSERT_MSG(s.get(), "s.get()");
-	const surface rgba = surface::create_rgba(s->w, s->h);
-	SDL_BlitSurface(s.get(), nullptr, rgba.get(), nullptr);
-	while(benchmark_iterations--) {
-		scale_surface(rgba);
-	}
-}
 } // namespace graphics
