@@ -10,6 +10,7 @@
 #include "formula/game_registry.hpp"
 #include "graphics/controls.hpp"
 #include "graphics/sound.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 #include "values/variant_utils.hpp"

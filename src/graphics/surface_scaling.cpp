@@ -13,6 +13,7 @@
 #include "core/test_registry.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -27,6 +27,7 @@
 #include "objects/user_collision.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -11,8 +11,10 @@
 #include "core/test_registry.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace json

@@ -7,6 +7,7 @@
 #include "core/test_registry.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 UNIT_TEST(json_base)
 {
 	const variant v = json::parse("[{\"@base\": true, x: 5, y: 4}, {}, {a: 9, y: 2}, \"@eval {}\"]");
