@@ -1,7 +1,7 @@
 #include "ingame/hud_overlay.hpp"
 
 #include "core/preferences.hpp"
-#include "graphics/touch_controls.hpp"
+#include "input/touch_controls.hpp"
 #include "level/level.hpp"
 
 void draw_level_overlays(const level &lvl)

@@ -1,8 +1,7 @@
-// Built-in test of the tile index codes, run by "--tests".
-
-#include "tiles/level_object.hpp"
+// The built-in unit tests of level_object: the tile index text.
 
 #include "core/test_registry.hpp"
+#include "tiles/level_object.hpp"
 
 UNIT_TEST(level_object_base64)
 {
