@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 #include <unistd.h>
 
@@ -119,11 +120,24 @@ bool take_fps(const std::string &value)
 	return true;
 }
 
-// The options that do more than set one switch of core/preferences. A
-// whole-word option is the whole argument; any other is the part before the
-// first "=", and its take gets the rest. A take that answers false leaves
-// the argument to the caller (an empty or malformed value that is no such
-// option).
+// A limit given as an unsigned decimal number up to `most`, in units of
+// `scale`; false for anything else.
+template <class T, void (*set)(T), unsigned long long most = ULLONG_MAX, T scale = 1>
+bool take_limit(const std::string &value)
+{
+	unsigned long long n = 0;
+	if(!read_unsigned(value, n) || n > most) {
+		return false;
+	}
+	set(T(n) * scale);
+	return true;
+}
+
+// The options that do more than set one row of the table of
+// core/preferences. A whole-word option is the whole argument; any other is
+// the part before the first "=", and its take gets the rest. A take that
+// answers false leaves the argument to the caller (an empty or malformed
+// value that is no such option).
 struct option {
 	const char *name;
 	bool whole_word;
@@ -132,34 +146,9 @@ struct option {
 
 const option OPTIONS[] = {
     // The limits on what content and scripts may cost.
-    {"--max-value-size", false,
-     [](const std::string &value) {
-	     unsigned long long n = 0;
-	     if(!read_unsigned(value, n)) {
-		     return false;
-	     }
-	     set_max_value_size(size_t(n));
-	     return true;
-     }},
-    {"--evaluation-time-limit", false,
-     [](const std::string &value) {
-	     unsigned long long n = 0;
-	     if(!read_unsigned(value, n) || n > 1000000000ULL) {
-		     return false;
-	     }
-	     set_evaluation_time_limit_ms(int64_t(n) * 1000);
-	     return true;
-     }},
-    {"--max-file-size", false,
-     [](const std::string &value) {
-	     unsigned long long n = 0;
-	     if(!read_unsigned(value, n)) {
-		     return false;
-	     }
-	     set_max_content_file_size(uint64_t(n));
-	     return true;
-     }},
-
+    {"--max-value-size", false, take_limit<size_t, set_max_value_size>},
+    {"--evaluation-time-limit", false, take_limit<int64_t, set_evaluation_time_limit_ms, 1000000000ULL, 1000>},
+    {"--max-file-size", false, take_limit<uint64_t, set_max_content_file_size>},
     {"--level-path", false,
      [](const std::string &value) {
 	     set_level_path(value + "/");
@@ -217,16 +206,6 @@ const option OPTIONS[] = {
 	     set_preferences_path(value);
 	     return true;
      }},
-    {"--server", false,
-     [](const std::string &value) {
-	     set_server_url(parse_url(value));
-	     return true;
-     }},
-    {"--user", false,
-     [](const std::string &value) {
-	     set_username(value);
-	     return true;
-     }},
     {"--pass", false,
      [](const std::string &value) {
 	     set_password(value);
@@ -234,6 +213,24 @@ const option OPTIONS[] = {
      }},
     {"--difficulty", false, take_difficulty},
 };
+
+// Each option is named once across the table and OPTIONS, so that the order
+// in which parse_arg looks at them decides nothing.
+bool option_names_are_distinct()
+{
+	std::set<std::string> names;
+	const auto add = [&names](const char *name) {
+		ASSERT_MSG(!name || names.insert(name).second, "The option ", name, " is named twice");
+	};
+	for(const preference_row &row : table()) {
+		add(row.option);
+		add(row.clear_option);
+	}
+	for(const option &entry : OPTIONS) {
+		add(entry.name);
+	}
+	return true;
+}
 } // namespace
 
 const variant &version_decimal()
@@ -259,19 +256,26 @@ void set_code_editor_settings(const variant &settings)
 
 bool parse_arg(const std::string &arg)
 {
-	for(const switch_info &entry : switches()) {
-		for(const bool value : {true, false}) {
-			const char *name = value ? entry.set_option : entry.clear_option;
-			if(name && arg == name) {
-				entry.set(value);
-				return true;
+	static const bool distinct = option_names_are_distinct();
+	(void)distinct;
+	const std::size_t equals = arg.find('=');
+	const bool has_value = equals != std::string::npos;
+	for(const preference_row &row : table()) {
+		if(row.set_switch) {
+			for(const bool value : {true, false}) {
+				const char *name = value ? row.option : row.clear_option;
+				if(name && arg == name) {
+					row.set_switch(value);
+					return true;
+				}
 			}
+		} else if(row.set_from_text && row.option && has_value && arg.compare(0, equals, row.option) == 0) {
+			row.set_from_text(arg.substr(equals + 1));
+			return true;
 		}
 	}
-	const std::size_t equals = arg.find('=');
 	for(const option &entry : OPTIONS) {
-		if(entry.whole_word ? arg == entry.name
-		                    : equals != std::string::npos && arg.compare(0, equals, entry.name) == 0) {
+		if(entry.whole_word ? arg == entry.name : has_value && arg.compare(0, equals, entry.name) == 0) {
 			return entry.take(entry.whole_word ? std::string() : arg.substr(equals + 1));
 		}
 	}

@@ -55,7 +55,7 @@ template <int control> void write_key_code(variant_map_builder &prefs, const cha
 	prefs.set(key, variant(controls::get_keycode(control)));
 }
 
-// The keys of the file that are not switches of core/preferences, in the
+// The keys of the file that are not rows of the table of core/preferences, in the
 // order they are read. `read` takes the key from the document (absent keys
 // give their start values); `write` adds it to the map being saved.
 struct file_key {
@@ -136,9 +136,9 @@ void load_preferences()
 	}
 
 	// A switch of another kind than bool or int, or absent, keeps its value.
-	for(const switch_info &entry : switches()) {
-		if(entry.file_key) {
-			entry.set(doc[entry.file_key].as_bool(entry.get()));
+	for(const preference_row &row : table()) {
+		if(row.file_key) {
+			row.set_switch(doc[row.file_key].as_bool(row.get_switch()));
 		}
 	}
 	for(const file_key &entry : FILE_KEYS) {
@@ -154,9 +154,9 @@ bool save_preferences()
 	for(const file_key &entry : FILE_KEYS) {
 		entry.write(prefs, entry.key);
 	}
-	for(const switch_info &entry : switches()) {
-		if(entry.file_key) {
-			prefs.set(entry.file_key, variant::from_bool(entry.get()));
+	for(const preference_row &row : table()) {
+		if(row.file_key) {
+			prefs.set(row.file_key, variant::from_bool(row.get_switch()));
 		}
 	}
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 #include <random>
+#include <type_traits>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -23,12 +24,9 @@ namespace
 const char *const DEFAULT_PREFERENCES_PATH = "~/.tarnwick/";
 
 struct settings {
-#define TARNWICK_SWITCH_MEMBER(name, start, set_option, clear_option, file_key) bool name = start;
-	TARNWICK_PREFERENCE_SWITCHES(TARNWICK_SWITCH_MEMBER)
-#undef TARNWICK_SWITCH_MEMBER
-#define TARNWICK_VALUE_MEMBER(type, name, start) type name = start;
-	TARNWICK_PREFERENCE_VALUES(TARNWICK_VALUE_MEMBER)
-#undef TARNWICK_VALUE_MEMBER
+#define TARNWICK_PREFERENCE_MEMBER(type, name, start, option, clear_option, file_key) type name = start;
+	TARNWICK_PREFERENCES(TARNWICK_PREFERENCE_MEMBER)
+#undef TARNWICK_PREFERENCE_MEMBER
 
 	int actual_screen_width = 800, actual_screen_height = 600;
 	int virtual_screen_width = 800, virtual_screen_height = 600;
@@ -75,21 +73,48 @@ std::atomic<uint64_t> &file_size_setting()
 	static std::atomic<uint64_t> value{uint64_t(256) << 20};
 	return value;
 }
+
+constexpr bool given(const char *text)
+{
+	return text != nullptr;
+}
+
+template <class T>
+constexpr bool set_from_text_v = std::is_same<T, std::string>::value || std::is_same<T, url_info>::value;
+
+void assign_text(std::string &to, const std::string &text)
+{
+	to = text;
+}
+void assign_text(url_info &to, const std::string &text)
+{
+	to = parse_url(text);
+}
+
+template <class T, T settings::*member>
+preference_row make_row(const char *name, const char *option, const char *clear_option, const char *file_key)
+{
+	preference_row row{name, option, clear_option, file_key, nullptr, nullptr, nullptr};
+	if constexpr(std::is_same<T, bool>::value) {
+		row.get_switch = [] { return current().*member; };
+		row.set_switch = [](bool value) { current().*member = value; };
+	} else if constexpr(set_from_text_v<T>) {
+		row.set_from_text = [](const std::string &text) { assign_text(current().*member, text); };
+	}
+	return row;
+}
 } // namespace
 
-#define TARNWICK_DEFINE_SWITCH(name, start, set_option, clear_option, file_key)                                        \
-	bool name()                                                                                                        \
-	{                                                                                                                  \
-		return current().name;                                                                                         \
-	}                                                                                                                  \
-	void set_##name(bool value)                                                                                        \
-	{                                                                                                                  \
-		current().name = value;                                                                                        \
-	}
-TARNWICK_PREFERENCE_SWITCHES(TARNWICK_DEFINE_SWITCH)
-#undef TARNWICK_DEFINE_SWITCH
+// What the table gives each type (see the header) is all it can give.
+#define TARNWICK_CHECK_PREFERENCE(type, name, start, option, clear_option, file_key)                                   \
+	static_assert(std::is_same<type, bool>::value || (!given(clear_option) && !given(file_key)),                       \
+	              #name ": only a bool has a clear option or a file key");                                             \
+	static_assert(std::is_same<type, bool>::value || set_from_text_v<type> || !given(option),                          \
+	              #name ": a number has no option of its own");
+TARNWICK_PREFERENCES(TARNWICK_CHECK_PREFERENCE)
+#undef TARNWICK_CHECK_PREFERENCE
 
-#define TARNWICK_DEFINE_VALUE(type, name, start)                                                                       \
+#define TARNWICK_DEFINE_PREFERENCE(type, name, start, option, clear_option, file_key)                                  \
 	passed_as<type> name()                                                                                             \
 	{                                                                                                                  \
 		return current().name;                                                                                         \
@@ -98,16 +123,16 @@ TARNWICK_PREFERENCE_SWITCHES(TARNWICK_DEFINE_SWITCH)
 	{                                                                                                                  \
 		current().name = value;                                                                                        \
 	}
-TARNWICK_PREFERENCE_VALUES(TARNWICK_DEFINE_VALUE)
-#undef TARNWICK_DEFINE_VALUE
+TARNWICK_PREFERENCES(TARNWICK_DEFINE_PREFERENCE)
+#undef TARNWICK_DEFINE_PREFERENCE
 
-const std::vector<switch_info> &switches()
+const std::vector<preference_row> &table()
 {
-#define TARNWICK_SWITCH_INFO(name, start, set_option, clear_option, file_key)                                          \
-	{#name, name, set_##name, set_option, clear_option, file_key},
-	static const std::vector<switch_info> list = {TARNWICK_PREFERENCE_SWITCHES(TARNWICK_SWITCH_INFO)};
-#undef TARNWICK_SWITCH_INFO
-	return list;
+#define TARNWICK_PREFERENCE_ROW(type, name, start, option, clear_option, file_key)                                     \
+	make_row<type, &settings::name>(#name, option, clear_option, file_key),
+	static const std::vector<preference_row> rows = {TARNWICK_PREFERENCES(TARNWICK_PREFERENCE_ROW)};
+#undef TARNWICK_PREFERENCE_ROW
+	return rows;
 }
 
 void toggle_debug_hitboxes()

@@ -4,8 +4,8 @@
 // value; nothing is read from the environment until expand_data_paths. The
 // game shell (app/preferences) fills them from the command line and the
 // preferences file; nothing here parses options, loads or saves, but the
-// lists below name the options and the file keys that set the plain
-// switches, so that a switch is added in one place.
+// table below names the options and the file keys of the plain settings,
+// so that a setting is added in one place.
 //
 // Written on the main thread only (start-up, then the setters); the
 // statistics upload reads send_stats when it starts.
@@ -18,80 +18,85 @@
 #include <type_traits>
 #include <vector>
 
-// The plain switches: X(name, start value, the option that sets it, the
-// option that clears it, its key in "preferences.cfg"), nullptr where there
-// is none. Each gets `bool name()` and `void set_name(bool)`. The options are
-// whole words, each named once across the switches and the options of
-// app/preferences, so the order of the list decides nothing.
+// The table of the plain settings: X(type, name, start value, option,
+// clear option, file key), nullptr where there is none; the comment above a
+// row is its help. Each row gets `name()` and `set_name(value)` (numbers
+// travel by value, texts and records by const reference). What the options
+// do follows from the type:
+// - bool: the option is a whole word that sets it, the clear option one
+//   that clears it; the file key is read and written as a boolean.
+// - std::string, url_info: "option=TEXT" sets it (a record from
+//   parse_url(TEXT)); no clear option, no file key.
+// - any other type: no option, no file key; the options that set it check
+//   their values in app/preferences.
+// Every option is named once across the table and the options of
+// app/preferences, so the order of the rows decides nothing.
 // clang-format off
-#define TARNWICK_PREFERENCE_SWITCHES(X) \
+#define TARNWICK_PREFERENCES(X) \
 	/* Developer output such as the scripts' debug(...) messages. */ \
-	X(debug, true, "--debug", "--no-debug", nullptr) \
+	X(bool, debug, true, "--debug", "--no-debug", nullptr) \
 	/* Also run self-tests whose names end in "FAILS". */ \
-	X(run_failing_unit_tests, false, "--failing-tests", nullptr, nullptr) \
+	X(bool, run_failing_unit_tests, false, "--failing-tests", nullptr, nullptr) \
 	/* Callables that cannot write themselves as formula text write a */ \
 	/* placeholder instead of raising a type error. */ \
-	X(serialize_bad_objects, false, "--serialize-bad-objects", nullptr, nullptr) \
+	X(bool, serialize_bad_objects, false, "--serialize-bad-objects", nullptr, nullptr) \
 	/* Texture uploads ("--textures32_if_kb_memory_at_least" and */ \
 	/* "--simiphone" also choose 16 bits). */ \
-	X(power_of_two_textures_only, false, "--potonly", nullptr, nullptr) \
-	X(use_16bpp_textures, false, "--textures16", "--textures32", nullptr) \
-	X(use_pretty_scaling, false, "--scale", nullptr, nullptr) \
+	X(bool, power_of_two_textures_only, false, "--potonly", nullptr, nullptr) \
+	X(bool, use_16bpp_textures, false, "--textures16", "--textures32", nullptr) \
+	X(bool, use_pretty_scaling, false, "--scale", nullptr, nullptr) \
 	/* True only while the compile_levels utility runs: uploads keep their */ \
 	/* pixels. */ \
-	X(compiling_levels, false, nullptr, nullptr, nullptr) \
+	X(bool, compiling_levels, false, nullptr, nullptr, nullptr) \
 	/* Window flags of the video mode ("--proportional-resize" sets both */ \
 	/* resize flags). */ \
-	X(fullscreen, false, "--fullscreen", "--windowed", nullptr) \
-	X(resizable, false, "--resizable", "--no-resizable", nullptr) \
-	X(proportional_resize, false, nullptr, nullptr, nullptr) \
-	X(no_sound, false, "--no-sound", "--sound", "no_sound") \
-	X(no_music, false, "--no-music", "--music", "no_music") \
-	X(editor_save_to_user_preferences, false, "--editor_save_to_user_preferences", nullptr, nullptr) \
-	X(show_debug_hitboxes, false, "--show-hitboxes", nullptr, nullptr) \
-	X(show_iphone_controls, false, "--show-controls", nullptr, "show_iphone_controls") \
-	X(no_iphone_controls, false, "--no-iphone-controls", nullptr, nullptr) \
-	X(reverse_ab, false, nullptr, nullptr, "reverse_ab") \
-	/* "--compiled" / "--no-compiled" and "--edit" are main's options. */ \
-	X(load_compiled, false, nullptr, nullptr, nullptr) \
-	X(allow_autopause, false, "--autopause", "--no-autopause", "allow_autopause") \
-	X(edit_on_start, false, nullptr, nullptr, nullptr) \
-	X(show_fps, false, "--fps", "--no-fps", nullptr) \
-	X(use_joystick, true, "--joystick", "--no-joystick", "joystick") \
-	/* "--simiphone" / "--simipad". */ \
-	X(sim_iphone, false, nullptr, nullptr, nullptr) \
-	X(send_stats, true, "--send-stats", "--no-send-stats", nullptr) \
-	X(time_travel_enabled, false, "--time-travel", nullptr, nullptr) \
-	X(relay_through_server, false, "--relay", nullptr, nullptr)
-
-// The plain values: X(type, name, start value). Each gets `name()` and
-// `set_name(value)`; numbers travel by value, texts and records by const
-// reference.
-#define TARNWICK_PREFERENCE_VALUES(X) \
+	X(bool, fullscreen, false, "--fullscreen", "--windowed", nullptr) \
+	X(bool, resizable, false, "--resizable", "--no-resizable", nullptr) \
+	X(bool, proportional_resize, false, nullptr, nullptr, nullptr) \
+	/* Sound and music switches. */ \
+	X(bool, no_sound, false, "--no-sound", "--sound", "no_sound") \
+	X(bool, no_music, false, "--no-music", "--music", "no_music") \
+	X(bool, editor_save_to_user_preferences, false, "--editor_save_to_user_preferences", nullptr, nullptr) \
+	X(bool, show_debug_hitboxes, false, "--show-hitboxes", nullptr, nullptr) \
+	X(bool, show_iphone_controls, false, "--show-controls", nullptr, "show_iphone_controls") \
+	X(bool, no_iphone_controls, false, "--no-iphone-controls", nullptr, nullptr) \
+	X(bool, reverse_ab, false, nullptr, nullptr, "reverse_ab") \
 	/* "--simipad" makes it "ipad_2d". */ \
-	X(std::string, control_scheme, "iphone_2d") \
+	X(std::string, control_scheme, "iphone_2d", nullptr, nullptr, nullptr) \
+	/* "--compiled" / "--no-compiled" and "--edit" are main's options. */ \
+	X(bool, load_compiled, false, nullptr, nullptr, nullptr) \
+	X(bool, allow_autopause, false, "--autopause", "--no-autopause", "allow_autopause") \
+	X(bool, edit_on_start, false, nullptr, nullptr, nullptr) \
+	X(bool, show_fps, false, "--fps", "--no-fps", nullptr) \
 	/* "--set-fps". */ \
-	X(int, frame_time_millis, 20) \
+	X(int, frame_time_millis, 20, nullptr, nullptr, nullptr) \
+	X(bool, use_joystick, true, "--joystick", "--no-joystick", "joystick") \
+	/* "--simiphone" / "--simipad". */ \
+	X(bool, sim_iphone, false, nullptr, nullptr, nullptr) \
+	X(bool, send_stats, true, "--send-stats", "--no-send-stats", nullptr) \
 	/* The smallest int while no difficulty is forced ("--difficulty"). */ \
-	X(int, force_difficulty, INT_MIN) \
+	X(int, force_difficulty, INT_MIN, nullptr, nullptr, nullptr) \
+	X(bool, time_travel_enabled, false, "--time-travel", nullptr, nullptr) \
+	X(bool, relay_through_server, false, "--relay", nullptr, nullptr) \
 	/* The turn-based and module server: http, the local machine, port */ \
-	/* 23456 at start ("--server"). */ \
-	X(url_info, server_url, parse_url("http://localhost:23456")) \
-	/* "--user"; the password ("--pass") has its own setter, below. */ \
-	X(std::string, username, "") \
+	/* 23456 at start. */ \
+	X(url_info, server_url, parse_url("http://localhost:23456"), "--server", nullptr, nullptr) \
+	/* The user of the server and the module system; the password */ \
+	/* ("--pass") has its own setter, below. */ \
+	X(std::string, username, "", "--user", nullptr, nullptr) \
 	/* Where statistics go: nothing leaves the process while the host it */ \
 	/* would go to is empty, and both hosts are empty until configured. */ \
-	X(std::string, stats_upload_host, "") \
-	X(std::string, stats_upload_port, "5000") \
-	X(std::string, stats_download_host, "") \
-	X(std::string, stats_download_port, "80") \
+	X(std::string, stats_upload_host, "", nullptr, nullptr, nullptr) \
+	X(std::string, stats_upload_port, "5000", nullptr, nullptr, nullptr) \
+	X(std::string, stats_download_host, "", nullptr, nullptr, nullptr) \
+	X(std::string, stats_download_port, "80", nullptr, nullptr, nullptr) \
 	/* The path under which published statistics lie, beginning and */ \
 	/* ending with "/"; the level id is appended. */ \
-	X(std::string, stats_download_prefix, "/stats/") \
+	X(std::string, stats_download_prefix, "/stats/", nullptr, nullptr, nullptr) \
 	/* Where Alt+S sends screenshots. While the host is empty a screenshot */ \
 	/* is only saved, never sent. */ \
-	X(std::string, screenshot_upload_host, "") \
-	X(std::string, screenshot_upload_port, "80")
+	X(std::string, screenshot_upload_host, "", nullptr, nullptr, nullptr) \
+	X(std::string, screenshot_upload_port, "80", nullptr, nullptr, nullptr)
 // clang-format on
 
 namespace preferences
@@ -110,27 +115,24 @@ url_info parse_url(const std::string &url);
 // reference.
 template <class T> using passed_as = typename std::conditional<std::is_scalar<T>::value, T, const T &>::type;
 
-#define TARNWICK_DECLARE_SWITCH(name, start, set_option, clear_option, file_key)                                       \
-	bool name();                                                                                                       \
-	void set_##name(bool value);
-TARNWICK_PREFERENCE_SWITCHES(TARNWICK_DECLARE_SWITCH)
-#undef TARNWICK_DECLARE_SWITCH
-
-#define TARNWICK_DECLARE_VALUE(type, name, start)                                                                      \
+#define TARNWICK_DECLARE_PREFERENCE(type, name, start, option, clear_option, file_key)                                 \
 	passed_as<type> name();                                                                                            \
 	void set_##name(passed_as<type> value);
-TARNWICK_PREFERENCE_VALUES(TARNWICK_DECLARE_VALUE)
-#undef TARNWICK_DECLARE_VALUE
+TARNWICK_PREFERENCES(TARNWICK_DECLARE_PREFERENCE)
+#undef TARNWICK_DECLARE_PREFERENCE
 
-// One switch of the list, for the code that takes its options and keys.
-struct switch_info {
+// One row of the table, for the code that takes its options and file keys.
+struct preference_row {
 	const char *name;
-	bool (*get)();
-	void (*set)(bool);
-	const char *set_option, *clear_option, *file_key;
+	const char *option, *clear_option, *file_key;
+	// A bool row's value; null for the other types.
+	bool (*get_switch)();
+	void (*set_switch)(bool value);
+	// A text or record row's "option=TEXT"; null for the other types.
+	void (*set_from_text)(const std::string &text);
 };
-// Every switch, in the order of the list.
-const std::vector<switch_info> &switches();
+// Every row, in the order of the table.
+const std::vector<preference_row> &table();
 
 // Flips show_debug_hitboxes (the editor).
 void toggle_debug_hitboxes();
