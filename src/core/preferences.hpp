@@ -111,7 +111,7 @@ struct url_info {
 // host no path. An empty text gives the empty record.
 url_info parse_url(const std::string &url);
 
-// How a value of the lists is passed: numbers by value, the rest by const
+// How a value of the table is passed: numbers by value, the rest by const
 // reference.
 template <class T> using passed_as = typename std::conditional<std::is_scalar<T>::value, T, const T &>::type;
 
