@@ -8,6 +8,7 @@
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {

@@ -1,4 +1,4 @@
-// The heads-up display benchmark, registered with the engine's others.
+// Built-in benchmark of drawing a heads-up display, run by "--benchmarks".
 
 #include "core/test_registry.hpp"
 #include "level/level.hpp"
