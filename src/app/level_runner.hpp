@@ -5,10 +5,12 @@
 // play_level, and decides what to load next from the result and the two
 // strings it lent to the runner.
 //
-// The runner owns what sits on the running level: the pause state and its
-// title, the editor while open (with the history slider and trails), the
-// debug console and the screenshot upload. Portals, restarts after a death
-// and the end-of-game screen run inside it (take_portal,
+// The runner keeps what sits on the running level: the pause state and its
+// title, the frame statistics and the screenshot upload. It has places for
+// the editor (with the history slider and trails) and the debug console,
+// which are not built yet: the play cycle's editor and console steps do
+// nothing and the editor never opens. Portals, restarts after a death and
+// the end-of-game screen run inside it (take_portal,
 // handle_death_and_restart, handle_end_game), called by the play cycle, so
 // that a level change keeps the same runner.
 //
@@ -83,7 +85,8 @@ public:
 	void handle_play_event(const SDL_Event &event, bool &should_pause);
 	// Mouse events to objects.
 	void handle_mouse_events(const SDL_Event &event);
-	// The level's cycle, or the paused frame's time skipped.
+	// The level's cycle under the game's camera, or the paused frame's time
+	// skipped.
 	void process_level();
 	// Camera, scene and frame rate overlay, when the schedule lets the
 	// cycle draw.
