@@ -1,0 +1,21 @@
+#include "formula/function_table.hpp"
+
+#include "core/asserts.hpp"
+
+namespace game_logic
+{
+int register_function_table(const char *module, std::initializer_list<function_table_entry> entries)
+{
+	for(const function_table_entry &entry : entries) {
+		if(entry.reach & IN_MODULE) {
+			ASSERT_MSG(entry.help != nullptr, "function '", entry.name, "' of module ", module, " has no help text");
+			register_function_helpstring(module, entry.help);
+			register_function_creator(module, entry.name, new table_function_creator(entry));
+		}
+		if(entry.reach & IN_BUILTIN_MAP) {
+			register_builtin_function(entry.name, new table_function_creator(entry));
+		}
+	}
+	return static_cast<int>(entries.size());
+}
+} // namespace game_logic
