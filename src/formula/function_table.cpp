@@ -4,9 +4,10 @@
 
 namespace game_logic
 {
-int register_function_table(const char *module, std::initializer_list<function_table_entry> entries)
+int register_function_table(const char *module, const function_table_entry *entries, size_t count)
 {
-	for(const function_table_entry &entry : entries) {
+	for(size_t i = 0; i != count; ++i) {
+		const function_table_entry &entry = entries[i];
 		if(entry.reach & IN_MODULE) {
 			ASSERT_MSG(entry.help != nullptr, "function '", entry.name, "' of module ", module, " has no help text");
 			register_function_helpstring(module, entry.help);
@@ -16,6 +17,6 @@ int register_function_table(const char *module, std::initializer_list<function_t
 			register_builtin_function(entry.name, new table_function_creator(entry));
 		}
 	}
-	return static_cast<int>(entries.size());
+	return static_cast<int>(count);
 }
 } // namespace game_logic

@@ -15,17 +15,18 @@
 //       ...
 //   }
 //
-//   const int math_functions_registered = register_function_table("core", {
+//   const function_table_entry math_table[] = {
 //       {"abs", 1, 1, plain_function<abs_function>, "abs(value) -> value: ..."},
 //       {"mod", 2, 2, plain_function<mod_function>, nullptr, IN_BUILTIN_MAP},
-//   });
+//   };
+//   const int math_registered = register_function_table("core", math_table);
 //
 // Each body is a template argument of the node class made for it, so a call
 // costs the one virtual execute that a class of its own costs, with the body
 // inlined into it. Entries register in table order, as the registrations
 // they replace did: per entry the help text, then the creator.
 
-#include <initializer_list>
+#include <cstddef>
 
 #include "formula/formula_function.hpp"
 
@@ -87,5 +88,9 @@ private:
 
 // Registers every entry, in order, where its reach says. Returns the number
 // of entries, for a static initialiser to hold.
-int register_function_table(const char *module, std::initializer_list<function_table_entry> entries);
+int register_function_table(const char *module, const function_table_entry *entries, size_t count);
+template <size_t N> int register_function_table(const char *module, const function_table_entry (&entries)[N])
+{
+	return register_function_table(module, entries, N);
+}
 } // namespace game_logic

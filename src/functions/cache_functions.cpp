@@ -54,10 +54,10 @@ variant query_cache_function(const function_expression &f, const formula_callabl
 }
 } // namespace
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"create_cache", 0, 1, plain_function<create_cache_function>,
-                 "create_cache(max_entries=4096): makes an KSL cache object"},
-                {"query_cache", 3, 3, plain_function<query_cache_function>, "query_cache(ksl_cache, key, expr): "},
-            });
+const function_table_entry cache_table[] = {
+    {"create_cache", 0, 1, plain_function<create_cache_function>,
+     "create_cache(max_entries=4096): makes an KSL cache object"},
+    {"query_cache", 3, 3, plain_function<query_cache_function>, "query_cache(ksl_cache, key, expr): "},
+};
+const int cache_registered = register_function_table("core", cache_table);
 } // namespace game_logic

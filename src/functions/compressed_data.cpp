@@ -53,12 +53,12 @@ variant decompress_function(const function_expression &f, const formula_callable
 	return variant(data->decompress());
 }
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"compress", 1, 2, plain_function<compress_function>,
-                 "compress(string, (optional) compression_level): Compress the given string object"},
-                {"decompress", 1, 1, plain_function<decompress_function>,
-                 "decompress(expr): Tries to decompress the given object, returns the data if successful."},
-            });
+const function_table_entry compressed_data_table[] = {
+    {"compress", 1, 2, plain_function<compress_function>,
+     "compress(string, (optional) compression_level): Compress the given string object"},
+    {"decompress", 1, 1, plain_function<decompress_function>,
+     "decompress(expr): Tries to decompress the given object, returns the data if successful."},
+};
+const int compressed_data_registered = register_function_table("core", compressed_data_table);
 } // namespace
 } // namespace game_logic

@@ -143,18 +143,17 @@ variant show_modal_function(const function_expression &f, const formula_callable
 }
 } // namespace
 
-const int functions_registered = register_function_table(
-    "core",
-    {
-        {"get_all_files_under_dir", 1, 1, plain_function<get_all_files_under_dir_function>,
-         "get_all_files_under_dir(path): Returns a list of all the files in and under the given directory"},
-        {"get_files_in_dir", 1, 1, plain_function<get_files_in_dir_function>,
-         "get_files_in_dir(path): Returns a list of the files in the given directory"},
-        {"dialog", 2, 2, plain_function<dialog_function>,
-         "dialog(obj, template): Creates a dialog given an object to operate on and a template for the dialog."},
-        {"show_modal", 1, 1, plain_function<show_modal_function>,
-         "show_modal(dialog): Displays a modal dialog on the screen."},
-        {"get_document", 1, 1, plain_function<get_document_function>,
-         "get_document(string filename): return reference to the given JSON document"},
-    });
+const function_table_entry document_table[] = {
+    {"get_all_files_under_dir", 1, 1, plain_function<get_all_files_under_dir_function>,
+     "get_all_files_under_dir(path): Returns a list of all the files in and under the given directory"},
+    {"get_files_in_dir", 1, 1, plain_function<get_files_in_dir_function>,
+     "get_files_in_dir(path): Returns a list of the files in the given directory"},
+    {"dialog", 2, 2, plain_function<dialog_function>,
+     "dialog(obj, template): Creates a dialog given an object to operate on and a template for the dialog."},
+    {"show_modal", 1, 1, plain_function<show_modal_function>,
+     "show_modal(dialog): Displays a modal dialog on the screen."},
+    {"get_document", 1, 1, plain_function<get_document_function>,
+     "get_document(string filename): return reference to the given JSON document"},
+};
+const int document_registered = register_function_table("core", document_table);
 } // namespace game_logic

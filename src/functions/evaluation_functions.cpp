@@ -102,32 +102,22 @@ variant bind_closure_function(const function_expression &f, const formula_callab
 	return fn.bind_closure(required_object(object));
 }
 
-class delay_until_end_of_loading_function : public function_expression
+variant delay_until_end_of_loading_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit delay_until_end_of_loading_function(const args_list &args)
-	    : function_expression("delay_until_end_of_loading", args, 1, 1)
-	{
+	fail_if_static_context();
+	const variant text = f.args()[0]->evaluate(variables);
+	const formula_ptr delayed = make_optional_formula(text);
+	if(!delayed) {
+		return variant();
 	}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		fail_if_static_context();
-		const variant text = args()[0]->evaluate(variables);
-		const formula_ptr f = make_optional_formula(text);
-		if(!f) {
-			return variant();
-		}
-		// The delayed value shares the variables until loading ends; ones
-		// that nobody shares live only as long as this call.
-		if(variables.refcount() == 0) {
-			raise_variant_error("delay_until_end_of_loading: the variables of the call are not shared, so they "
-			                    "would be gone before loading ends");
-		}
-		return variant::create_delayed(f, &variables);
+	// The delayed value shares the variables until loading ends; ones
+	// that nobody shares live only as long as this call.
+	if(variables.refcount() == 0) {
+		raise_variant_error("delay_until_end_of_loading: the variables of the call are not shared, so they "
+		                    "would be gone before loading ends");
 	}
-};
+	return variant::create_delayed(delayed, &variables);
+}
 
 variant debug_function(const function_expression &f, const formula_callable &variables)
 {
@@ -163,23 +153,21 @@ variant null_function(const function_expression &, const formula_callable &)
 	return variant();
 }
 
-FUNCTION_REGISTRATION(
-    "core", delay_until_end_of_loading,
-    "delay_until_end_of_loading(string): delays evaluation of the enclosed until loading is finished");
-
-const int functions_registered = register_function_table(
-    "core", {
-                {"bind_closure", 2, 2, plain_function<bind_closure_function>,
-                 "bind_closure(fn, obj): binds the given lambda fn to the given object closure"},
-                {"eval", 1, 1, plain_function<eval_function>, "eval(str): evaluate the given string as KSL"},
-                {"query", 2, 2, plain_function<query_function>, "query(object, str): evaluates object.str"},
-                {"benchmark", 1, 1, plain_function<benchmark_function>,
-                 "benchmark(expr): Executes expr in a benchmark harness and returns a string describing its "
-                 "benchmark performance"},
-                {"debug", 1, -1, plain_function<debug_function>, "debug(...): outputs arguments to the console"},
-                {"debug_fn", 2, 2, plain_function<debug_fn_function>,
-                 "debug_fn(msg, expr): evaluates and returns expr. Will print 'msg' to stderr if it's printable, "
-                 "or execute it if it's an executable command."},
-                {"null", 0, 0, plain_function<null_function>, nullptr, IN_BUILTIN_MAP},
-            });
+const function_table_entry evaluation_table[] = {
+    {"bind_closure", 2, 2, plain_function<bind_closure_function>,
+     "bind_closure(fn, obj): binds the given lambda fn to the given object closure"},
+    {"delay_until_end_of_loading", 1, 1, plain_function<delay_until_end_of_loading_function>,
+     "delay_until_end_of_loading(string): delays evaluation of the enclosed until loading is finished"},
+    {"eval", 1, 1, plain_function<eval_function>, "eval(str): evaluate the given string as KSL"},
+    {"query", 2, 2, plain_function<query_function>, "query(object, str): evaluates object.str"},
+    {"benchmark", 1, 1, plain_function<benchmark_function>,
+     "benchmark(expr): Executes expr in a benchmark harness and returns a string describing its "
+     "benchmark performance"},
+    {"debug", 1, -1, plain_function<debug_function>, "debug(...): outputs arguments to the console"},
+    {"debug_fn", 2, 2, plain_function<debug_fn_function>,
+     "debug_fn(msg, expr): evaluates and returns expr. Will print 'msg' to stderr if it's printable, "
+     "or execute it if it's an executable command."},
+    {"null", 0, 0, plain_function<null_function>, nullptr, IN_BUILTIN_MAP},
+};
+const int evaluation_registered = register_function_table("core", evaluation_table);
 } // namespace game_logic

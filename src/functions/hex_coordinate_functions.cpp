@@ -159,31 +159,31 @@ std::vector<decimal> hex_cell_outline(int col, int row)
 	return outline;
 }
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"hex_get_tile_at", 3, 3, plain_function<hex_get_tile_at_function>,
-                 "hex_get_tile_at(hexmap, x, y) -> hex_tile object: Finds the hex tile at the given level "
-                 "co-ordinates"},
-                {"pixel_to_tile_coords", 1, 2, plain_function<pixel_to_tile_coords_function>,
-                 "pixel_to_tile_coords(args) -> [x,y]: Gets the tile at the pixel position given in the "
-                 "arguments. The positioncan either be a single list of two values suck as [x,y] or two seperate "
-                 "x,y co-ordinates."},
-                {"tile_to_pixel_coords", 2, 3, plain_function<tile_to_pixel_coords_function>,
-                 "tile_to_pixel_coords(x, y, (opt)string) -> [x,y]: Gets the center pixel co-ordinates of a "
-                 "given tile co-ordinate.string can be effect the co-ordinates returned. \"bounding\" -> "
-                 "[x,y,w,h] Bounding rect of the tile. \"center\" -> [x,y] center co-ordinates of the "
-                 "tile(default)\"hex\" -> [[x0,y0],[x1,y1],[x2,y2],[x3,y3],[x4,y4],[x5,y5]] Co-ordinates of "
-                 "points around outside of the tile."},
-                {"hex_pixel_coords", 2, 2, plain_function<hex_pixel_coords_function>,
-                 "hex_pixel_coords(x,y) -> [x,y]: Converts a pair of pixel co-ordinates to the corresponding "
-                 "tile co-ordinate."},
-                {"hex_location", 3, 3, plain_function<hex_location_function>,
-                 "hex_location(x,y,string dir) -> [x,y]: calculates the co-ordinates of the tile in the given "
-                 "direction."},
-                {"hex_get_tile", 1, 1, plain_function<hex_get_tile_function>,
-                 "hex_get_tile(string) -> hex_tile object: Returns a hex tile object with the given name."},
-                {"hex_get_random_tile", 1, 2, plain_function<hex_get_random_tile_function>,
-                 "hex_get_random_tile(regex, (opt)count) -> hex_tile object(s): Generates either a single random "
-                 "tile or an array of count random tiles, picked from the given regular expression"},
-            });
+const function_table_entry hex_coordinate_table[] = {
+    {"hex_get_tile_at", 3, 3, plain_function<hex_get_tile_at_function>,
+     "hex_get_tile_at(hexmap, x, y) -> hex_tile object: Finds the hex tile at the given level "
+     "co-ordinates"},
+    {"pixel_to_tile_coords", 1, 2, plain_function<pixel_to_tile_coords_function>,
+     "pixel_to_tile_coords(args) -> [x,y]: Gets the tile at the pixel position given in the "
+     "arguments. The positioncan either be a single list of two values suck as [x,y] or two seperate "
+     "x,y co-ordinates."},
+    {"tile_to_pixel_coords", 2, 3, plain_function<tile_to_pixel_coords_function>,
+     "tile_to_pixel_coords(x, y, (opt)string) -> [x,y]: Gets the center pixel co-ordinates of a "
+     "given tile co-ordinate.string can be effect the co-ordinates returned. \"bounding\" -> "
+     "[x,y,w,h] Bounding rect of the tile. \"center\" -> [x,y] center co-ordinates of the "
+     "tile(default)\"hex\" -> [[x0,y0],[x1,y1],[x2,y2],[x3,y3],[x4,y4],[x5,y5]] Co-ordinates of "
+     "points around outside of the tile."},
+    {"hex_pixel_coords", 2, 2, plain_function<hex_pixel_coords_function>,
+     "hex_pixel_coords(x,y) -> [x,y]: Converts a pair of pixel co-ordinates to the corresponding "
+     "tile co-ordinate."},
+    {"hex_location", 3, 3, plain_function<hex_location_function>,
+     "hex_location(x,y,string dir) -> [x,y]: calculates the co-ordinates of the tile in the given "
+     "direction."},
+    {"hex_get_tile", 1, 1, plain_function<hex_get_tile_function>,
+     "hex_get_tile(string) -> hex_tile object: Returns a hex tile object with the given name."},
+    {"hex_get_random_tile", 1, 2, plain_function<hex_get_random_tile_function>,
+     "hex_get_random_tile(regex, (opt)count) -> hex_tile object(s): Generates either a single random "
+     "tile or an array of count random tiles, picked from the given regular expression"},
+};
+const int hex_coordinate_registered = register_function_table("core", hex_coordinate_table);
 } // namespace game_logic

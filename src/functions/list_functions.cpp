@@ -284,37 +284,37 @@ variant shuffle_function(const function_expression &f, const formula_callable &v
 	return variant(&values);
 }
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"mapping", -1, -1, plain_function<mapping_function>,
-                 "mapping(x): Turns the args passed in into a map. The first arg is a key, the second a value, "
-                 "the third a key, the fourth a value and so on and so forth.",
-                 IN_MODULE_AND_BUILTIN_MAP},
-                {"range", 1, 3, plain_function<range_function>,
-                 "range([start, ]finish[, step]): Returns a list containing all numbers smaller than the finish "
-                 "value and and larger than or equal to the start value. The start value defaults to 0.",
-                 IN_MODULE_AND_BUILTIN_MAP},
-                {"head", 1, 1, plain_function<head_function>,
-                 "head(list): gives the first element of a list, or null for an empty list", IN_MODULE_AND_BUILTIN_MAP},
-                {"size", 1, 1, plain_function<size_function>, nullptr, IN_BUILTIN_MAP},
-                {"slice", 3, 3, plain_function<slice_function>, nullptr, IN_BUILTIN_MAP},
-                {"list_str", 1, 1, plain_function<list_str_function>, nullptr, IN_BUILTIN_MAP},
-                {"keys", 1, 1, plain_function<keys_function>, "keys(map) -> list: gives the keys for a map"},
-                {"values", 1, 1, plain_function<values_function>, "values(map) -> list: gives the values for a map"},
-                {"unzip", 1, 1, plain_function<unzip_function>,
-                 "unzip(list of lists) -> list of lists: Converts [[1,4],[2,5],[3,6]] -> [[1,2,3],[4,5,6]]"},
-                {"zip", 3, 3, plain_function<zip_function>, "zip(list1, list2, expr) -> list"},
-                {"shuffle", 1, 1, plain_function<shuffle_function>,
-                 "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards."},
-                {"flatten", 1, 1, plain_function<flatten_function>,
-                 "flatten(list): Returns a list with a depth of 1 containing the elements of any list passed in."},
-                {"reverse", 1, 1, plain_function<reverse_function>, "reverse(list): reverses the given list"},
-                {"back", 1, 1, plain_function<back_function>,
-                 "back(list): gives the last element of a list, or null for an empty list"},
-                {"index", 2, 2, plain_function<index_function>,
-                 "index(list, value) -> index of value in list: Returns the index of the value in the list or -1 "
-                 "if value wasn't found in the list."},
-            });
+const function_table_entry list_table[] = {
+    {"mapping", -1, -1, plain_function<mapping_function>,
+     "mapping(x): Turns the args passed in into a map. The first arg is a key, the second a value, "
+     "the third a key, the fourth a value and so on and so forth.",
+     IN_MODULE_AND_BUILTIN_MAP},
+    {"range", 1, 3, plain_function<range_function>,
+     "range([start, ]finish[, step]): Returns a list containing all numbers smaller than the finish "
+     "value and and larger than or equal to the start value. The start value defaults to 0.",
+     IN_MODULE_AND_BUILTIN_MAP},
+    {"head", 1, 1, plain_function<head_function>,
+     "head(list): gives the first element of a list, or null for an empty list", IN_MODULE_AND_BUILTIN_MAP},
+    {"size", 1, 1, plain_function<size_function>, nullptr, IN_BUILTIN_MAP},
+    {"slice", 3, 3, plain_function<slice_function>, nullptr, IN_BUILTIN_MAP},
+    {"list_str", 1, 1, plain_function<list_str_function>, nullptr, IN_BUILTIN_MAP},
+    {"keys", 1, 1, plain_function<keys_function>, "keys(map) -> list: gives the keys for a map"},
+    {"values", 1, 1, plain_function<values_function>, "values(map) -> list: gives the values for a map"},
+    {"unzip", 1, 1, plain_function<unzip_function>,
+     "unzip(list of lists) -> list of lists: Converts [[1,4],[2,5],[3,6]] -> [[1,2,3],[4,5,6]]"},
+    {"zip", 3, 3, plain_function<zip_function>, "zip(list1, list2, expr) -> list"},
+    {"shuffle", 1, 1, plain_function<shuffle_function>,
+     "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards."},
+    {"flatten", 1, 1, plain_function<flatten_function>,
+     "flatten(list): Returns a list with a depth of 1 containing the elements of any list passed in."},
+    {"reverse", 1, 1, plain_function<reverse_function>, "reverse(list): reverses the given list"},
+    {"back", 1, 1, plain_function<back_function>,
+     "back(list): gives the last element of a list, or null for an empty list"},
+    {"index", 2, 2, plain_function<index_function>,
+     "index(list, value) -> index of value in list: Returns the index of the value in the list or -1 "
+     "if value wasn't found in the list."},
+};
+const int list_registered = register_function_table("core", list_table);
 
 UNIT_TEST(flatten_function)
 {

@@ -523,18 +523,18 @@ const int map_scope = register_element_scope("map", {1, 2, 2, element_scope_name
 const int filter_scope = register_element_scope("filter", {1, 2, 2, element_scope_names()});
 const int fold_scope = register_element_scope("fold", {1, 2, 3, fold_scope_names()});
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"visit_objects", 1, 1, plain_function<visit_objects_function>, nullptr, IN_BUILTIN_MAP},
-                {"transform", 2, 2, plain_function<transform_function>,
-                 "transform(list,ksl): calls the ksl for each item on the given list, returning a list of the "
-                 "results. Inside the transform v is the value of the list item and i is the index. e.g. "
-                 "transform([1,2,3], v+2) = [3,4,5] and transform([1,2,3], i) = [0,1,2]"},
-                {"sum", 1, 2, plain_function<sum_function>,
-                 "sum(list[, counter]): Adds all elements of the list together. If counter is supplied, all "
-                 "elements of the list are added to the counter instead of to 0.",
-                 IN_MODULE_AND_BUILTIN_MAP},
-            });
+const function_table_entry list_iteration_table[] = {
+    {"visit_objects", 1, 1, plain_function<visit_objects_function>, nullptr, IN_BUILTIN_MAP},
+    {"transform", 2, 2, plain_function<transform_function>,
+     "transform(list,ksl): calls the ksl for each item on the given list, returning a list of the "
+     "results. Inside the transform v is the value of the list item and i is the index. e.g. "
+     "transform([1,2,3], v+2) = [3,4,5] and transform([1,2,3], i) = [0,1,2]"},
+    {"sum", 1, 2, plain_function<sum_function>,
+     "sum(list[, counter]): Adds all elements of the list together. If counter is supplied, all "
+     "elements of the list are added to the counter instead of to 0.",
+     IN_MODULE_AND_BUILTIN_MAP},
+};
+const int list_iteration_registered = register_function_table("core", list_iteration_table);
 
 UNIT_TEST(map_function)
 {

@@ -282,54 +282,49 @@ variant orbit_function(const function_expression &f, const formula_callable &var
 	return variant(&point);
 }
 
-const int functions_registered = register_function_table(
-    "core",
-    {
-        {"abs", 1, 1, plain_function<abs_function>,
-         "abs(value) -> value: evaluates the absolute value of the value given"},
-        {"sign", 1, 1, plain_function<sign_function>,
-         "sign(value) -> value: evaluates to 1 if positive, -1 if negative, and 0 if 0"},
-        {"median", 1, -1, plain_function<median_function>,
-         "median(args...) -> value: evaluates to the median of the given arguments. If given a single "
-         "argument list, will evaluate to the median of the member items."},
-        {"min", 1, -1, plain_function<min_function>,
-         "min(args...) -> value: evaluates to the minimum of the given arguments. If given a single "
-         "argument list, will evaluate to the minimum of the member items."},
-        {"max", 1, -1, plain_function<max_function>,
-         "max(args...) -> value: evaluates to the maximum of the given arguments. If given a single "
-         "argument list, will evaluate to the maximum of the member items."},
-        {"wave", 1, 1, plain_function<wave_function>,
-         "wave(int) -> int: a wave with a period of 1000 and height of 1000"},
-        {"decimal", 1, 1, plain_function<decimal_function>,
-         "decimal(value) -> decimal: converts the value to a decimal"},
-        {"integer", 1, 1, plain_function<integer_function>, "integer(value) -> int: converts the value to an integer"},
-        {"sin", 1, 1, plain_function<real_function<sin_of, true>>, "sin(x): Standard sine function."},
-        {"cos", 1, 1, plain_function<real_function<cos_of, true>>, "cos(x): Standard cosine function."},
-        {"tan", 1, 1, plain_function<real_function<tan_of, true>>, "tan(x): Standard tangent function."},
-        {"asin", 1, 1, plain_function<real_function<asin_of, false>>, "asin(x): Standard arc sine function."},
-        {"acos", 1, 1, plain_function<real_function<acos_of, false>>, "acos(x): Standard arc cosine function."},
-        {"atan", 1, 1, plain_function<real_function<atan_of, false>>, "atan(x): Standard arc tangent function."},
-        {"sinh", 1, 1, plain_function<real_function<sinh_of, false>>, "sinh(x): Standard hyperbolic sine function."},
-        {"cosh", 1, 1, plain_function<real_function<cosh_of, false>>, "cosh(x): Standard hyperbolic cosine function."},
-        {"tanh", 1, 1, plain_function<real_function<tanh_of, false>>, "tanh(x): Standard hyperbolic tangent function."},
-        {"asinh", 1, 1, plain_function<real_function<asinh_of, false>>,
-         "asinh(x): Standard arc hyperbolic sine function."},
-        {"acosh", 1, 1, plain_function<real_function<acosh_of, false>>,
-         "acosh(x): Standard arc hyperbolic cosine function."},
-        {"atanh", 1, 1, plain_function<real_function<atanh_of, false>>,
-         "atanh(x): Standard arc hyperbolic tangent function."},
-        {"sqrt", 1, 1, plain_function<sqrt_function>, "sqrt(x): Returns the square root of x."},
-        {"angle", 4, 4, plain_function<angle_function>,
-         "angle(x1, y1, x2, y2) -> int: Returns the angle, from 0\u00b0, made by the line described by "
-         "the two points (x1, y1) and (x2, y2)."},
-        {"angle_delta", 2, 2, plain_function<angle_delta_function>,
-         "angle_delta(a, b) -> int: Given two angles, returns the smallest rotation needed to make a "
-         "equal to b."},
-        {"orbit", 4, 4, plain_function<orbit_function>,
-         "orbit(x, y, angle, dist) -> [x,y]: Returns the point as a list containing an x/y pair which is "
-         "dist away from the point as defined by x and y passed in, at the angle passed in."},
-        {"mod", 2, 2, plain_function<mod_function>, nullptr, IN_BUILTIN_MAP},
-    });
+const function_table_entry math_table[] = {
+    {"abs", 1, 1, plain_function<abs_function>, "abs(value) -> value: evaluates the absolute value of the value given"},
+    {"sign", 1, 1, plain_function<sign_function>,
+     "sign(value) -> value: evaluates to 1 if positive, -1 if negative, and 0 if 0"},
+    {"median", 1, -1, plain_function<median_function>,
+     "median(args...) -> value: evaluates to the median of the given arguments. If given a single "
+     "argument list, will evaluate to the median of the member items."},
+    {"min", 1, -1, plain_function<min_function>,
+     "min(args...) -> value: evaluates to the minimum of the given arguments. If given a single "
+     "argument list, will evaluate to the minimum of the member items."},
+    {"max", 1, -1, plain_function<max_function>,
+     "max(args...) -> value: evaluates to the maximum of the given arguments. If given a single "
+     "argument list, will evaluate to the maximum of the member items."},
+    {"wave", 1, 1, plain_function<wave_function>, "wave(int) -> int: a wave with a period of 1000 and height of 1000"},
+    {"decimal", 1, 1, plain_function<decimal_function>, "decimal(value) -> decimal: converts the value to a decimal"},
+    {"integer", 1, 1, plain_function<integer_function>, "integer(value) -> int: converts the value to an integer"},
+    {"sin", 1, 1, plain_function<real_function<sin_of, true>>, "sin(x): Standard sine function."},
+    {"cos", 1, 1, plain_function<real_function<cos_of, true>>, "cos(x): Standard cosine function."},
+    {"tan", 1, 1, plain_function<real_function<tan_of, true>>, "tan(x): Standard tangent function."},
+    {"asin", 1, 1, plain_function<real_function<asin_of, false>>, "asin(x): Standard arc sine function."},
+    {"acos", 1, 1, plain_function<real_function<acos_of, false>>, "acos(x): Standard arc cosine function."},
+    {"atan", 1, 1, plain_function<real_function<atan_of, false>>, "atan(x): Standard arc tangent function."},
+    {"sinh", 1, 1, plain_function<real_function<sinh_of, false>>, "sinh(x): Standard hyperbolic sine function."},
+    {"cosh", 1, 1, plain_function<real_function<cosh_of, false>>, "cosh(x): Standard hyperbolic cosine function."},
+    {"tanh", 1, 1, plain_function<real_function<tanh_of, false>>, "tanh(x): Standard hyperbolic tangent function."},
+    {"asinh", 1, 1, plain_function<real_function<asinh_of, false>>, "asinh(x): Standard arc hyperbolic sine function."},
+    {"acosh", 1, 1, plain_function<real_function<acosh_of, false>>,
+     "acosh(x): Standard arc hyperbolic cosine function."},
+    {"atanh", 1, 1, plain_function<real_function<atanh_of, false>>,
+     "atanh(x): Standard arc hyperbolic tangent function."},
+    {"sqrt", 1, 1, plain_function<sqrt_function>, "sqrt(x): Returns the square root of x."},
+    {"angle", 4, 4, plain_function<angle_function>,
+     "angle(x1, y1, x2, y2) -> int: Returns the angle, from 0\u00b0, made by the line described by "
+     "the two points (x1, y1) and (x2, y2)."},
+    {"angle_delta", 2, 2, plain_function<angle_delta_function>,
+     "angle_delta(a, b) -> int: Given two angles, returns the smallest rotation needed to make a "
+     "equal to b."},
+    {"orbit", 4, 4, plain_function<orbit_function>,
+     "orbit(x, y, angle, dist) -> [x,y]: Returns the point as a list containing an x/y pair which is "
+     "dist away from the point as defined by x and y passed in, at the angle passed in."},
+    {"mod", 2, 2, plain_function<mod_function>, nullptr, IN_BUILTIN_MAP},
+};
+const int math_registered = register_function_table("core", math_table);
 
 variant evaluate_text(const std::string &text)
 {

@@ -171,26 +171,26 @@ variant plot_path_function(const function_expression &f, const formula_callable 
 
 } // namespace
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"directed_graph", 2, 2, plain_function<directed_graph_function>,
-                 "directed_graph(list_of_vertexes, adjacent_expression) -> a directed graph"},
-                {"weighted_graph", 2, 2, plain_function<weighted_graph_function>,
-                 "weighted_graph(directed_graph, weight_expression) -> a weighted directed graph"},
-                {"a_star_search", 4, 4, plain_function<a_star_search_function>,
-                 "a_star_search(weighted_directed_graph, src_node, dst_node, heuristic) -> A list of nodes which "
-                 "represents the 'best' path from src_node to dst_node."},
-                {"path_cost_search", 3, 3, plain_function<path_cost_search_function>,
-                 "cost_search(weighted_directed_graph, src_node, max_cost) -> A list of all possible points "
-                 "reachable from src_node within max_cost."},
-                {"create_graph_from_level", 1, 3, plain_function<create_graph_from_level_function>,
-                 "create_graph_from_level(level, (optional) tile_size_x, (optional) tile_size_y) -> directed "
-                 "graph : Creates a directed graph based on the current level."},
-                {"plot_path", 6, 9, plain_function<plot_path_function>,
-                 "plot_path(level, from_x, from_y, to_x, to_y, heuristic, (optional) weight_expr, (optional) "
-                 "tile_size_x, (optional) tile_size_y) -> list : Returns a list of points to get from (from_x, "
-                 "from_y) to (to_x, to_y)"},
-            });
+const function_table_entry pathfinding_table[] = {
+    {"directed_graph", 2, 2, plain_function<directed_graph_function>,
+     "directed_graph(list_of_vertexes, adjacent_expression) -> a directed graph"},
+    {"weighted_graph", 2, 2, plain_function<weighted_graph_function>,
+     "weighted_graph(directed_graph, weight_expression) -> a weighted directed graph"},
+    {"a_star_search", 4, 4, plain_function<a_star_search_function>,
+     "a_star_search(weighted_directed_graph, src_node, dst_node, heuristic) -> A list of nodes which "
+     "represents the 'best' path from src_node to dst_node."},
+    {"path_cost_search", 3, 3, plain_function<path_cost_search_function>,
+     "cost_search(weighted_directed_graph, src_node, max_cost) -> A list of all possible points "
+     "reachable from src_node within max_cost."},
+    {"create_graph_from_level", 1, 3, plain_function<create_graph_from_level_function>,
+     "create_graph_from_level(level, (optional) tile_size_x, (optional) tile_size_y) -> directed "
+     "graph : Creates a directed graph based on the current level."},
+    {"plot_path", 6, 9, plain_function<plot_path_function>,
+     "plot_path(level, from_x, from_y, to_x, to_y, heuristic, (optional) weight_expr, (optional) "
+     "tile_size_x, (optional) tile_size_y) -> list : Returns a list of points to get from (from_x, "
+     "from_y) to (to_x, to_y)"},
+};
+const int pathfinding_registered = register_function_table("core", pathfinding_table);
 namespace
 {
 variant run(const char *text)

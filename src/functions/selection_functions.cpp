@@ -136,14 +136,14 @@ private:
 BUILTIN_FUNCTION(if);
 BUILTIN_FUNCTION(find);
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"switch", 3, -1, plain_function<switch_function>,
-                 "switch(value, case1, result1, case2, result2 ... casen, resultn, default) -> value: returns "
-                 "resultn where value = casen, or default otherwise."},
-                {"choose", 1, 2, plain_function<choose_function>,
-                 "choose(list, (optional)scoring_expr) -> value: choose an item from the list according to which "
-                 "scores the highest according to the scoring expression, or at random by default."},
-            });
+const function_table_entry selection_table[] = {
+    {"switch", 3, -1, plain_function<switch_function>,
+     "switch(value, case1, result1, case2, result2 ... casen, resultn, default) -> value: returns "
+     "resultn where value = casen, or default otherwise."},
+    {"choose", 1, 2, plain_function<choose_function>,
+     "choose(list, (optional)scoring_expr) -> value: choose an item from the list according to which "
+     "scores the highest according to the scoring expression, or at random by default."},
+};
+const int selection_registered = register_function_table("core", selection_table);
 } // namespace
 } // namespace game_logic

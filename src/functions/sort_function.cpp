@@ -63,12 +63,12 @@ variant sort_function(const function_expression &f, const formula_callable &vari
 	return variant(&values);
 }
 
-const int functions_registered = register_function_table(
-    "core", {
-                {"sort", 1, 2, plain_function<sort_function>,
-                 "sort(list, criteria): Returns a nicely-ordered list. If you give it an optional formula such as "
-                 "'a>b' it will sort it according to that. This example favours larger numbers first instead of "
-                 "the default of smaller numbers first."},
-            });
+const function_table_entry sort_table[] = {
+    {"sort", 1, 2, plain_function<sort_function>,
+     "sort(list, criteria): Returns a nicely-ordered list. If you give it an optional formula such as "
+     "'a>b' it will sort it according to that. This example favours larger numbers first instead of "
+     "the default of smaller numbers first."},
+};
+const int sort_registered = register_function_table("core", sort_table);
 } // namespace
 } // namespace game_logic

@@ -192,28 +192,27 @@ variant deserialize_function(const function_expression &f, const formula_callabl
 }
 } // namespace
 
-const int functions_registered = register_function_table(
-    "core",
-    {
-        {"regex_replace", 3, 3, plain_function<regex_replace_function>,
-         "regex_replace(string, string, string) -> string: Unknown."},
-        {"regex_match", 2, 2, plain_function<regex_match_function>,
-         "regex_match(string, re_string) -> string: returns null if not found, else returns the whole "
-         "string or a list of sub-strings depending on whether blocks were demarcated."},
-        {"split", 1, 2, plain_function<split_function>, nullptr, IN_BUILTIN_MAP},
-        {"str", 1, 1, plain_function<str_function>, nullptr, IN_BUILTIN_MAP},
-        {"strstr", 2, 2, plain_function<strstr_function>, nullptr, IN_BUILTIN_MAP},
-        {"refcount", 1, 1, plain_function<refcount_function>, nullptr, IN_BUILTIN_MAP},
-        {"deserialize", 1, 1, plain_function<deserialize_function>, nullptr, IN_BUILTIN_MAP},
-        {"is_string", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_STRING>>, nullptr, IN_BUILTIN_MAP},
-        {"is_null", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_NULL>>, nullptr, IN_BUILTIN_MAP},
-        {"is_int", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_INT>>, nullptr, IN_BUILTIN_MAP},
-        {"is_decimal", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_DECIMAL>>, nullptr, IN_BUILTIN_MAP},
-        {"is_map", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_MAP>>, nullptr, IN_BUILTIN_MAP},
-        {"is_function", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_FUNCTION>>, nullptr, IN_BUILTIN_MAP},
-        {"is_list", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_LIST>>, nullptr, IN_BUILTIN_MAP},
-        {"is_callable", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_CALLABLE>>, nullptr, IN_BUILTIN_MAP},
-    });
+const function_table_entry string_table[] = {
+    {"regex_replace", 3, 3, plain_function<regex_replace_function>,
+     "regex_replace(string, string, string) -> string: Unknown."},
+    {"regex_match", 2, 2, plain_function<regex_match_function>,
+     "regex_match(string, re_string) -> string: returns null if not found, else returns the whole "
+     "string or a list of sub-strings depending on whether blocks were demarcated."},
+    {"split", 1, 2, plain_function<split_function>, nullptr, IN_BUILTIN_MAP},
+    {"str", 1, 1, plain_function<str_function>, nullptr, IN_BUILTIN_MAP},
+    {"strstr", 2, 2, plain_function<strstr_function>, nullptr, IN_BUILTIN_MAP},
+    {"refcount", 1, 1, plain_function<refcount_function>, nullptr, IN_BUILTIN_MAP},
+    {"deserialize", 1, 1, plain_function<deserialize_function>, nullptr, IN_BUILTIN_MAP},
+    {"is_string", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_STRING>>, nullptr, IN_BUILTIN_MAP},
+    {"is_null", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_NULL>>, nullptr, IN_BUILTIN_MAP},
+    {"is_int", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_INT>>, nullptr, IN_BUILTIN_MAP},
+    {"is_decimal", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_DECIMAL>>, nullptr, IN_BUILTIN_MAP},
+    {"is_map", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_MAP>>, nullptr, IN_BUILTIN_MAP},
+    {"is_function", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_FUNCTION>>, nullptr, IN_BUILTIN_MAP},
+    {"is_list", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_LIST>>, nullptr, IN_BUILTIN_MAP},
+    {"is_callable", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_CALLABLE>>, nullptr, IN_BUILTIN_MAP},
+};
+const int string_registered = register_function_table("core", string_table);
 } // namespace game_logic
 
 UNIT_TEST(where_scope_function)

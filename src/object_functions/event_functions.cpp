@@ -20,6 +20,7 @@ using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::formula_callable_ptr;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
@@ -254,44 +255,43 @@ variant cosmic_shift_function(const function_expression &f, const formula_callab
 	return variant(new shift_level_position_command(x, f.args()[1]->evaluate(variables).as_int()));
 }
 
-const int functions_registered = register_function_table(
-    OBJECT_FUNCTIONS_MODULE,
-    {
-        {"fire_event", 1, 3, plain_function<fire_event_function>,
-         "fire_event((optional) object target, string id, (optional)callable arg): fires the event with "
-         "the given id. Targets the current object by default, or target if given. Sends arg as the "
-         "event argument if given"},
-        {"proto_event", 2, 3, plain_function<proto_event_function>,
-         "proto_event(prototype, event_name, (optional) arg): for the given prototype, fire the named "
-         "event. e.g. proto_event('playable', 'process')"},
-        {"schedule", 2, 2, plain_function<schedule_function>,
-         "schedule(int cycles_in_future, list of commands): schedules the given list of commands to be "
-         "run on the current object the given number of cycles in the future. Note that the object must "
-         "be valid (not destroyed) and still present in the level for the commands to be run."},
-        {"set_var", 2, 2, plain_function<set_var_function>,
-         "set_var(string varname, variant value): sets the variable named varname within the current "
-         "object. Note that you should generally use set(vars.blah, x) rather than set_var('blah', x). "
-         "The only exception is if you want to create the command and save it for later execution on an "
-         "object you don't yet have access to -- most useful with the spawn() function."},
-        {"animation", 1, 1, plain_function<animation_function>,
-         "animation(string id): changes the current object's animation to the given animation. "
-         "time_in_animation is reset to 0."},
-        {"facing", 1, 1, plain_function<facing_function>,
-         "facing(int new_facing): changes the current object's facing according to the value of "
-         "new_facing (1 for right, otherwise left)."},
-        {"move_to_standing", 0, 0, plain_function<move_to_standing_function>,
-         "move_to_standing(): tries to move the object downwards if it's in the air, or upwards if it's "
-         "in solid space, until it's standing on solid ground."},
-        {"set_group", 0, 1, plain_function<set_group_function>,
-         "set_group((optional)int group_id): sets the current object to have the given group id, or to "
-         "be in no group if group_id is not given"},
-        {"group_size", 2, 2, plain_function<group_size_function>,
-         "group_size(level, int group_id) -> int: gives the number of objects in the object group given "
-         "by group_id"},
-        {"cosmic_shift", 2, 2, plain_function<cosmic_shift_function>,
-         "cosmic_shift(int xoffset, int yoffet): adjust position of all objects and tiles in the level "
-         "by the given offset"},
-    });
+const function_table_entry event_table[] = {
+    {"fire_event", 1, 3, plain_function<fire_event_function>,
+     "fire_event((optional) object target, string id, (optional)callable arg): fires the event with "
+     "the given id. Targets the current object by default, or target if given. Sends arg as the "
+     "event argument if given"},
+    {"proto_event", 2, 3, plain_function<proto_event_function>,
+     "proto_event(prototype, event_name, (optional) arg): for the given prototype, fire the named "
+     "event. e.g. proto_event('playable', 'process')"},
+    {"schedule", 2, 2, plain_function<schedule_function>,
+     "schedule(int cycles_in_future, list of commands): schedules the given list of commands to be "
+     "run on the current object the given number of cycles in the future. Note that the object must "
+     "be valid (not destroyed) and still present in the level for the commands to be run."},
+    {"set_var", 2, 2, plain_function<set_var_function>,
+     "set_var(string varname, variant value): sets the variable named varname within the current "
+     "object. Note that you should generally use set(vars.blah, x) rather than set_var('blah', x). "
+     "The only exception is if you want to create the command and save it for later execution on an "
+     "object you don't yet have access to -- most useful with the spawn() function."},
+    {"animation", 1, 1, plain_function<animation_function>,
+     "animation(string id): changes the current object's animation to the given animation. "
+     "time_in_animation is reset to 0."},
+    {"facing", 1, 1, plain_function<facing_function>,
+     "facing(int new_facing): changes the current object's facing according to the value of "
+     "new_facing (1 for right, otherwise left)."},
+    {"move_to_standing", 0, 0, plain_function<move_to_standing_function>,
+     "move_to_standing(): tries to move the object downwards if it's in the air, or upwards if it's "
+     "in solid space, until it's standing on solid ground."},
+    {"set_group", 0, 1, plain_function<set_group_function>,
+     "set_group((optional)int group_id): sets the current object to have the given group id, or to "
+     "be in no group if group_id is not given"},
+    {"group_size", 2, 2, plain_function<group_size_function>,
+     "group_size(level, int group_id) -> int: gives the number of objects in the object group given "
+     "by group_id"},
+    {"cosmic_shift", 2, 2, plain_function<cosmic_shift_function>,
+     "cosmic_shift(int xoffset, int yoffet): adjust position of all objects and tiles in the level "
+     "by the given offset"},
+};
+const int event_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, event_table);
 } // namespace
 
 int event_recursion_depth()

@@ -11,6 +11,7 @@ namespace
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
@@ -24,14 +25,13 @@ variant swallow_mouse_event_function(const function_expression &, const formula_
 	return variant(new swallow_mouse_command_callable);
 }
 
-const int functions_registered = register_function_table(
-    OBJECT_FUNCTIONS_MODULE,
-    {
-        {"swallow_event", 0, 0, plain_function<swallow_event_function>,
-         "swallow_event(): when used in an instance-specific event handler, this causes the event to be "
-         "swallowed and not passed to the object's main event handler."},
-        {"swallow_mouse_event", 0, 0, plain_function<swallow_mouse_event_function>,
-         "swallow_mouse_event(): when used in an instance-specific event handler, this causes the mouse "
-         "event to be swallowed and not passed to the next object in the z-order stack."},
-    });
+const function_table_entry event_swallow_table[] = {
+    {"swallow_event", 0, 0, plain_function<swallow_event_function>,
+     "swallow_event(): when used in an instance-specific event handler, this causes the event to be "
+     "swallowed and not passed to the object's main event handler."},
+    {"swallow_mouse_event", 0, 0, plain_function<swallow_mouse_event_function>,
+     "swallow_mouse_event(): when used in an instance-specific event handler, this causes the mouse "
+     "event to be swallowed and not passed to the next object in the z-order stack."},
+};
+const int event_swallow_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, event_swallow_table);
 } // namespace

@@ -27,6 +27,7 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
 using game_logic::map_formula_callable;
 using game_logic::plain_function;
 using game_logic::register_function_table;
@@ -322,46 +323,45 @@ variant teleport_function(const function_expression &f, const formula_callable &
 	return variant(new teleport_command(request));
 }
 
-const int functions_registered = register_function_table(
-    OBJECT_FUNCTIONS_MODULE,
-    {
-        {"spawn", 4, 5, plain_function<spawn_object_function<false>>,
-         "spawn(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of commands "
-         "cmd): will create a new object of type given by type_id with the given midpoint and facing. "
-         "Immediately after creation the object will have any commands given by cmd executed on it. The "
-         "child object will have the spawned event sent to it, and the parent object will have the "
-         "child_spawned event sent to it."},
-        {"spawn_player", 4, 5, plain_function<spawn_object_function<true>>,
-         "spawn_player(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of "
-         "commands cmd): identical to spawn except that the new object is playable."},
-        {"add_object", 1, 1, plain_function<add_object_function>,
-         "add_object(object): inserts the given object into the level. The object should not currently "
-         "be persent in the level. The position of the object is tweaked to make sure there are no "
-         "solid overlaps, however if it is not possible to reasonably place the object without a solid "
-         "overlap, then the object will not be placed and the object and caller will both receive the "
-         "event add_object_fail."},
-        {"remove_object", 1, 1, plain_function<remove_object_function>,
-         "remove_object(object): removes the given object from the level. If there are no references to "
-         "the object stored, then the object will immediately be destroyed. However it is possible to "
-         "keep a reference to the object and even insert it back into the level later using "
-         "add_object()"},
-        {"get_object", 2, 2, plain_function<get_object_function>,
-         "get_object(level, string label) -> object: returns the object that is present in the given "
-         "level that has the given label"},
-        {"die", 0, 0, plain_function<die_function>,
-         "die(): causes the current object to die. The object will receive the on_die signal and may "
-         "even use it to resurrect itself. Use remove_object() to remove an object from play without it "
-         "receiving on_die."},
-        {"teleport", 1, 5, plain_function<teleport_function>,
-         "teleport(string dest_level, (optional)string dest_label, (optional)string transition, "
-         "(optional)playable): teleports the player to a new level. The level is given by dest_level, "
-         "with null() for the current level. If dest_label is given then the player will be teleported "
-         "to the object in the destination level with that label. If transition is given, it names a "
-         "type of transition (such as 'flip' or 'fade') which indicates the kind of visual effect to use "
-         "for the transition. If a playable is specified it is placed in the level instead of the "
-         "current one.  If no_move_to_standing is set to true, rather than auto-positioning the player "
-         "on the ground under/above the target, the player will appear at precisely the position of the "
-         "destination object - e.g. this is useful if they need to fall out of a pipe or hole coming out "
-         "of the ceiling."},
-    });
+const function_table_entry object_creation_table[] = {
+    {"spawn", 4, 5, plain_function<spawn_object_function<false>>,
+     "spawn(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of commands "
+     "cmd): will create a new object of type given by type_id with the given midpoint and facing. "
+     "Immediately after creation the object will have any commands given by cmd executed on it. The "
+     "child object will have the spawned event sent to it, and the parent object will have the "
+     "child_spawned event sent to it."},
+    {"spawn_player", 4, 5, plain_function<spawn_object_function<true>>,
+     "spawn_player(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of "
+     "commands cmd): identical to spawn except that the new object is playable."},
+    {"add_object", 1, 1, plain_function<add_object_function>,
+     "add_object(object): inserts the given object into the level. The object should not currently "
+     "be persent in the level. The position of the object is tweaked to make sure there are no "
+     "solid overlaps, however if it is not possible to reasonably place the object without a solid "
+     "overlap, then the object will not be placed and the object and caller will both receive the "
+     "event add_object_fail."},
+    {"remove_object", 1, 1, plain_function<remove_object_function>,
+     "remove_object(object): removes the given object from the level. If there are no references to "
+     "the object stored, then the object will immediately be destroyed. However it is possible to "
+     "keep a reference to the object and even insert it back into the level later using "
+     "add_object()"},
+    {"get_object", 2, 2, plain_function<get_object_function>,
+     "get_object(level, string label) -> object: returns the object that is present in the given "
+     "level that has the given label"},
+    {"die", 0, 0, plain_function<die_function>,
+     "die(): causes the current object to die. The object will receive the on_die signal and may "
+     "even use it to resurrect itself. Use remove_object() to remove an object from play without it "
+     "receiving on_die."},
+    {"teleport", 1, 5, plain_function<teleport_function>,
+     "teleport(string dest_level, (optional)string dest_label, (optional)string transition, "
+     "(optional)playable): teleports the player to a new level. The level is given by dest_level, "
+     "with null() for the current level. If dest_label is given then the player will be teleported "
+     "to the object in the destination level with that label. If transition is given, it names a "
+     "type of transition (such as 'flip' or 'fade') which indicates the kind of visual effect to use "
+     "for the transition. If a playable is specified it is placed in the level instead of the "
+     "current one.  If no_move_to_standing is set to true, rather than auto-positioning the player "
+     "on the ground under/above the target, the player will appear at precisely the position of the "
+     "destination object - e.g. this is useful if they need to fall out of a pipe or hole coming out "
+     "of the ceiling."},
+};
+const int object_creation_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, object_creation_table);
 } // namespace

@@ -11,6 +11,7 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
@@ -113,22 +114,20 @@ variant preload_sound_function(const function_expression &f, const formula_calla
 	return variant(new preload_sound_command(f.args()[0]->evaluate(variables).as_string()));
 }
 
-const int functions_registered = register_function_table(
-    OBJECT_FUNCTIONS_MODULE,
-    {
-        {"music", 1, 1, plain_function<music_function>,
-         "music(string id): plays the music file given by 'id' in a loop"},
-        {"music_onetime", 1, 1, plain_function<music_onetime_function>,
-         "music_onetime(string id): plays the music file given by 'id' once"},
-        {"sound", 1, 2, plain_function<sound_function>,
-         "sound(string id, decimal volume): plays the sound file given by 'id'"},
-        {"sound_loop", 1, 2, plain_function<sound_loop_function>,
-         "sound_loop(string id, decimal volume): plays the sound file given by 'id' in a loop"},
-        {"sound_volume", 1, 1, plain_function<sound_volume_function>,
-         "sound_volume(int volume): sets the volume of sound effects"},
-        {"stop_sound", 1, 1, plain_function<stop_sound_function>,
-         "stop_sound(string id): stops the sound that the current object is playing with the given id"},
-        {"preload_sound", 1, 1, plain_function<preload_sound_function>,
-         "preload_sound(string id): preload the given sound so it'll be in the sound effects cache"},
-    });
+const function_table_entry sound_table[] = {
+    {"music", 1, 1, plain_function<music_function>, "music(string id): plays the music file given by 'id' in a loop"},
+    {"music_onetime", 1, 1, plain_function<music_onetime_function>,
+     "music_onetime(string id): plays the music file given by 'id' once"},
+    {"sound", 1, 2, plain_function<sound_function>,
+     "sound(string id, decimal volume): plays the sound file given by 'id'"},
+    {"sound_loop", 1, 2, plain_function<sound_loop_function>,
+     "sound_loop(string id, decimal volume): plays the sound file given by 'id' in a loop"},
+    {"sound_volume", 1, 1, plain_function<sound_volume_function>,
+     "sound_volume(int volume): sets the volume of sound effects"},
+    {"stop_sound", 1, 1, plain_function<stop_sound_function>,
+     "stop_sound(string id): stops the sound that the current object is playing with the given id"},
+    {"preload_sound", 1, 1, plain_function<preload_sound_function>,
+     "preload_sound(string id): preload the given sound so it'll be in the sound effects cache"},
+};
+const int sound_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, sound_table);
 } // namespace

@@ -19,6 +19,7 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
@@ -357,28 +358,27 @@ variant end_skip_dialog_sequence_function(const function_expression &, const for
 	return variant(new skip_sequence_command(false));
 }
 
-const int functions_registered = register_function_table(
-    OBJECT_FUNCTIONS_MODULE,
-    {
-        {"speech_dialog", 1, -1, plain_function<speech_dialog_function>,
-         "speech_dialog(...): schedules a sequence of speech dialogs to be shown modally. Arguments may "
-         "include a list of strings, which contain text. An integer which sets the duration of the "
-         "dialog. An object which sets the speaker. A string by itself indicates an option that should "
-         "be shown for the player to select from. A string should be followed by a list of commands "
-         "that will be executed should the player choose that option."},
-        {"paused_speech_dialog", 1, -1, plain_function<paused_speech_dialog_function>,
-         "paused_speech_dialog(...): like speech_dialog(), except the game is paused while the dialog "
-         "is displayed."},
-        {"transient_speech_dialog", 1, -1, plain_function<transient_speech_dialog_function>,
-         "transient_speech_dialog(...): schedules a sequence of speech dialogs to be shown. Arguments "
-         "may include a list of strings, which contain text. An integer which sets the duration of the "
-         "dialog. An object which sets the speaker."},
-        {"begin_skip_dialog_sequence", 0, 0, plain_function<begin_skip_dialog_sequence_function>,
-         "begin_skip_dialog_sequence(): command that will cause everything up until the next time "
-         "end_skip_dialog_sequence() is called to be considered a single storyline sequence. If the "
-         "player selects to skip the sequence between now and then everything up until the call to "
-         "end_skip_dialog_sequence() will be skipped."},
-        {"end_skip_dialog_sequence", 0, 0, plain_function<end_skip_dialog_sequence_function>,
-         "end_skip_dialog_sequence(): ends the sequence begun with begin_skip_dialog_sequence()."},
-    });
+const function_table_entry speech_table[] = {
+    {"speech_dialog", 1, -1, plain_function<speech_dialog_function>,
+     "speech_dialog(...): schedules a sequence of speech dialogs to be shown modally. Arguments may "
+     "include a list of strings, which contain text. An integer which sets the duration of the "
+     "dialog. An object which sets the speaker. A string by itself indicates an option that should "
+     "be shown for the player to select from. A string should be followed by a list of commands "
+     "that will be executed should the player choose that option."},
+    {"paused_speech_dialog", 1, -1, plain_function<paused_speech_dialog_function>,
+     "paused_speech_dialog(...): like speech_dialog(), except the game is paused while the dialog "
+     "is displayed."},
+    {"transient_speech_dialog", 1, -1, plain_function<transient_speech_dialog_function>,
+     "transient_speech_dialog(...): schedules a sequence of speech dialogs to be shown. Arguments "
+     "may include a list of strings, which contain text. An integer which sets the duration of the "
+     "dialog. An object which sets the speaker."},
+    {"begin_skip_dialog_sequence", 0, 0, plain_function<begin_skip_dialog_sequence_function>,
+     "begin_skip_dialog_sequence(): command that will cause everything up until the next time "
+     "end_skip_dialog_sequence() is called to be considered a single storyline sequence. If the "
+     "player selects to skip the sequence between now and then everything up until the call to "
+     "end_skip_dialog_sequence() will be skipped."},
+    {"end_skip_dialog_sequence", 0, 0, plain_function<end_skip_dialog_sequence_function>,
+     "end_skip_dialog_sequence(): ends the sequence begun with begin_skip_dialog_sequence()."},
+};
+const int speech_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, speech_table);
 } // namespace

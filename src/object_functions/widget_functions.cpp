@@ -12,6 +12,7 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
@@ -96,15 +97,14 @@ variant get_widget_function(const function_expression &f, const formula_callable
 	return w ? variant(w.get()) : variant();
 }
 
-const int functions_registered = register_function_table(
-    OBJECT_FUNCTIONS_MODULE,
-    {
-        {"set_widgets", 1, -1, plain_function<set_widgets_function>,
-         "set_widgets((optional) obj, widget, ...): Adds a group of widgets to the current object, or "
-         "the specified object"},
-        {"clear_widgets", 1, 1, plain_function<clear_widgets_function>,
-         "clear_widgets(obj): Clears all widgets from the object."},
-        {"get_widget", 2, 2, plain_function<get_widget_function>,
-         "get_widget(object obj, string id): returns the widget with the matching id for given object"},
-    });
+const function_table_entry widget_table[] = {
+    {"set_widgets", 1, -1, plain_function<set_widgets_function>,
+     "set_widgets((optional) obj, widget, ...): Adds a group of widgets to the current object, or "
+     "the specified object"},
+    {"clear_widgets", 1, 1, plain_function<clear_widgets_function>,
+     "clear_widgets(obj): Clears all widgets from the object."},
+    {"get_widget", 2, 2, plain_function<get_widget_function>,
+     "get_widget(object obj, string id): returns the widget with the matching id for given object"},
+};
+const int widget_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, widget_table);
 } // namespace
