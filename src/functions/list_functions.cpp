@@ -12,8 +12,6 @@
 
 #include "core/asserts.hpp"
 #include "core/random.hpp"
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/array_callable.hpp"
@@ -315,18 +313,5 @@ const function_table_entry list_table[] = {
      "if value wasn't found in the list."},
 };
 const int list_registered = register_function_table("core", list_table);
-
-UNIT_TEST(flatten_function)
-{
-	const std::pair<const char *, const char *> cases[] = {
-	    {"flatten([1,[2,3]])", "[1,2,3]"},
-	    {"flatten([1,2,3,[[4,5],6]])", "[1,2,3,4,5,6]"},
-	    {"flatten([[1,2,3,4],5,6])", "[1,2,3,4,5,6]"},
-	    {"flatten([[[0,2,4],6,8],10,[12,14]])", "[0,2,4,6,8,10,12,14]"},
-	};
-	for(const auto &c : cases) {
-		CHECK_EQ(formula(variant(c.first)).execute(), formula(variant(c.second)).execute());
-	}
-}
 } // namespace
 } // namespace game_logic

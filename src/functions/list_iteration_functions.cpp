@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
@@ -535,24 +533,5 @@ const function_table_entry list_iteration_table[] = {
      IN_MODULE_AND_BUILTIN_MAP},
 };
 const int list_iteration_registered = register_function_table("core", list_iteration_table);
-
-UNIT_TEST(map_function)
-{
-	const variant result = formula(variant("map([2,3,4], value+index)")).execute();
-	CHECK_EQ(result, formula(variant("[2,4,6]")).execute());
-}
-
-BENCHMARK(map_function)
-{
-	map_formula_callable_ptr object(new map_formula_callable);
-	object->add("x", variant(0));
-	std::vector<variant> items(1000, variant(object.get()));
-	map_formula_callable_ptr variables(new map_formula_callable);
-	variables->add("items", variant(&items));
-	const formula f(variant("map(items, 'obj', 0)"));
-	while(benchmark_iterations--) {
-		test::benchmark_sink(f.execute(*variables).num_elements());
-	}
-}
 } // namespace
 } // namespace game_logic

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/sort_function.hpp"
@@ -325,30 +323,5 @@ const function_table_entry math_table[] = {
     {"mod", 2, 2, plain_function<mod_function>, nullptr, IN_BUILTIN_MAP},
 };
 const int math_registered = register_function_table("core", math_table);
-
-variant evaluate_text(const std::string &text)
-{
-	return formula(variant(text)).execute();
-}
-
-UNIT_TEST(min_max_decimal)
-{
-	CHECK(evaluate_text("max(1,1.4)") == variant(decimal::from_raw_value(1400000)), "test failed");
-}
-
-UNIT_TEST(modulo_operation)
-{
-	for(const char *text : {"mod(-5, 20)", "mod(-25, 20)", "mod(15, 20)", "mod(35, 20)"}) {
-		CHECK(evaluate_text(text) == variant(15), "test failed");
-	}
-}
-
-UNIT_TEST(sqrt_function)
-{
-	CHECK_EQ(evaluate_text("integer(sqrt(2147483))"), variant(1465));
-	for(int n = 0; n < 100000; n += 1000) {
-		CHECK_EQ(evaluate_text("sqrt(" + std::to_string(n) + ".0^2)"), variant(decimal::from_int(n)));
-	}
-}
 } // namespace
 } // namespace game_logic

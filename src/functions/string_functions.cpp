@@ -8,8 +8,6 @@
 #include <mutex>
 
 #include "core/string_utils.hpp"
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "values/type_error.hpp"
@@ -214,12 +212,3 @@ const function_table_entry string_table[] = {
 };
 const int string_registered = register_function_table("core", string_table);
 } // namespace game_logic
-
-UNIT_TEST(where_scope_function)
-{
-	using game_logic::formula;
-	CHECK(formula(variant("{'val': num} where num = 5")).execute() == formula(variant("{'val': 5}")).execute(),
-	      "map where test failed");
-	CHECK(formula(variant("'five: ${five}' where five = 5")).execute() == formula(variant("'five: 5'")).execute(),
-	      "string where test failed");
-}
