@@ -12,9 +12,9 @@
 
 #include "core/asserts.hpp"
 #include "core/random.hpp"
+#include "formula/array_callable.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
-#include "functions/array_callable.hpp"
 #include "functions/list_iteration_functions.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/list_filling.hpp"

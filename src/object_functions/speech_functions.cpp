@@ -9,7 +9,7 @@
 #include "core/prediction.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "object_functions/fast_forward.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/speech_host.hpp"
