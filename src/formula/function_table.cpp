@@ -4,6 +4,17 @@
 
 namespace game_logic
 {
+expression_ptr create_table_function(const function_table_entry *entries, size_t count, const std::string &name,
+                                     const args_list &args)
+{
+	for(size_t i = 0; i != count; ++i) {
+		if(name == entries[i].name) {
+			return expression_ptr(entries[i].make(entries[i].name, args, entries[i].min_args, entries[i].max_args));
+		}
+	}
+	return expression_ptr();
+}
+
 int register_function_table(const char *module, const function_table_entry *entries, size_t count)
 {
 	for(size_t i = 0; i != count; ++i) {

@@ -27,6 +27,7 @@
 // they replace did: per entry the help text, then the creator.
 
 #include <cstddef>
+#include <string>
 
 #include "formula/formula_function.hpp"
 
@@ -85,6 +86,18 @@ public:
 private:
 	function_table_entry entry_;
 };
+
+// For a symbol table that makes functions of its own: the node of the
+// entry called `name`, or null when no entry is. Such entries need no help
+// text.
+expression_ptr create_table_function(const function_table_entry *entries, size_t count, const std::string &name,
+                                     const args_list &args);
+template <size_t N>
+expression_ptr create_table_function(const function_table_entry (&entries)[N], const std::string &name,
+                                     const args_list &args)
+{
+	return create_table_function(entries, N, name, args);
+}
 
 // Registers every entry, in order, where its reach says. Returns the number
 // of entries, for a static initialiser to hold.
