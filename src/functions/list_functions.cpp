@@ -283,16 +283,11 @@ variant shuffle_function(const function_expression &f, const formula_callable &v
 }
 
 const function_table_entry list_table[] = {
-    {"mapping", -1, -1, plain_function<mapping_function>,
-     "mapping(x): Turns the args passed in into a map. The first arg is a key, the second a value, "
-     "the third a key, the fourth a value and so on and so forth.",
-     IN_MODULE_AND_BUILTIN_MAP},
-    {"range", 1, 3, plain_function<range_function>,
-     "range([start, ]finish[, step]): Returns a list containing all numbers smaller than the finish "
-     "value and and larger than or equal to the start value. The start value defaults to 0.",
-     IN_MODULE_AND_BUILTIN_MAP},
-    {"head", 1, 1, plain_function<head_function>,
-     "head(list): gives the first element of a list, or null for an empty list", IN_MODULE_AND_BUILTIN_MAP},
+    // mapping, range and head are in the module too, their help texts in the
+    // module's order further down.
+    {"mapping", -1, -1, plain_function<mapping_function>, nullptr, IN_BUILTIN_MAP},
+    {"range", 1, 3, plain_function<range_function>, nullptr, IN_BUILTIN_MAP},
+    {"head", 1, 1, plain_function<head_function>, nullptr, IN_BUILTIN_MAP},
     {"size", 1, 1, plain_function<size_function>, nullptr, IN_BUILTIN_MAP},
     {"slice", 3, 3, plain_function<slice_function>, nullptr, IN_BUILTIN_MAP},
     {"list_str", 1, 1, plain_function<list_str_function>, nullptr, IN_BUILTIN_MAP},
@@ -305,7 +300,15 @@ const function_table_entry list_table[] = {
      "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards."},
     {"flatten", 1, 1, plain_function<flatten_function>,
      "flatten(list): Returns a list with a depth of 1 containing the elements of any list passed in."},
+    {"mapping", -1, -1, plain_function<mapping_function>,
+     "mapping(x): Turns the args passed in into a map. The first arg is a key, the second a value, "
+     "the third a key, the fourth a value and so on and so forth."},
+    {"range", 1, 3, plain_function<range_function>,
+     "range([start, ]finish[, step]): Returns a list containing all numbers smaller than the finish "
+     "value and and larger than or equal to the start value. The start value defaults to 0."},
     {"reverse", 1, 1, plain_function<reverse_function>, "reverse(list): reverses the given list"},
+    {"head", 1, 1, plain_function<head_function>,
+     "head(list): gives the first element of a list, or null for an empty list"},
     {"back", 1, 1, plain_function<back_function>,
      "back(list): gives the last element of a list, or null for an empty list"},
     {"index", 2, 2, plain_function<index_function>,

@@ -116,12 +116,13 @@ template <bool Playable> variant spawn_object_function(const function_expression
 
 // object() and object_playable() take the type alone or the full position:
 // two or three arguments are refused with the argument-count error when the
-// call is parsed.
-class object_function_base : public function_expression
+// call is parsed, so they keep a class of their own, which their table rows
+// make.
+class object_function : public function_expression
 {
-protected:
-	object_function_base(const char *name, const args_list &args, bool playable)
-	    : function_expression(name, args, 1, 5), playable_(playable)
+public:
+	object_function(const char *name, const args_list &args, int min_args, int max_args, bool playable)
+	    : function_expression(name, args, min_args, max_args), playable_(playable)
 	{
 	}
 
@@ -163,28 +164,11 @@ private:
 	bool playable_;
 };
 
-class object_function : public object_function_base
+template <bool Playable>
+function_expression *make_object_function(const char *name, const args_list &args, int min_args, int max_args)
 {
-public:
-	explicit object_function(const args_list &args) : object_function_base("object", args, false) {}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, object,
-                      "object(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map properties) "
-                      "-> object: constructs and returns a new object. Note that the difference between this and "
-                      "spawn is that spawn returns a command to actually place the object in the level. object only "
-                      "creates the object and returns it. It may be stored for later use.");
-
-class object_playable_function : public object_function_base
-{
-public:
-	explicit object_playable_function(const args_list &args) : object_function_base("object_playable", args, true) {}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, object_playable,
-                      "object_playable(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map "
-                      "properties) -> object: constructs and returns a new object. Note that the difference between "
-                      "this and spawn is that spawn returns a command to actually place the object in the level. "
-                      "object_playable only creates the playble object and returns it. It may be stored for later "
-                      "use.");
+	return new object_function(name, args, min_args, max_args, Playable);
+}
 
 class add_object_command : public entity_command_callable
 {
@@ -333,6 +317,16 @@ const function_table_entry object_creation_table[] = {
     {"spawn_player", 4, 5, plain_function<spawn_object_function<true>>,
      "spawn_player(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of "
      "commands cmd): identical to spawn except that the new object is playable."},
+    {"object", 1, 5, make_object_function<false>,
+     "object(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map properties) -> object: "
+     "constructs and returns a new object. Note that the difference between this and spawn is that spawn returns a "
+     "command to actually place the object in the level. object only creates the object and returns it. It may be "
+     "stored for later use."},
+    {"object_playable", 1, 5, make_object_function<true>,
+     "object_playable(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map properties) -> "
+     "object: constructs and returns a new object. Note that the difference between this and spawn is that spawn "
+     "returns a command to actually place the object in the level. object_playable only creates the playble object and "
+     "returns it. It may be stored for later use."},
     {"add_object", 1, 1, plain_function<add_object_function>,
      "add_object(object): inserts the given object into the level. The object should not currently "
      "be persent in the level. The position of the object is tweaked to make sure there are no "
