@@ -408,8 +408,45 @@ public:
 	const std::map<std::string, particle_system_ptr> &particle_systems() const { return particle_systems_; }
 
 private:
+	// A decimal as the drawing takes it: divided in float, which may round
+	// otherwise than as_float() does.
+	static float decimal_to_float(decimal d)
+	{
+		return static_cast<float>(d.value()) / static_cast<float>(decimal::DECIMAL_PRECISION);
+	}
 	// What solid() and platform() give for no shape.
 	inline static const const_solid_info_ptr no_shape_{};
+
+	// The steps of process(), in the order it takes them.
+	// In the editor: placed objects that overlap solid ground, and those
+	// being dragged, wait unprocessed.
+	bool waits_in_editor(level_view &lvl, bool is_static) const;
+	// Whether the object starts its cycle clear of solid ground; one that
+	// overlaps it is reported and put clear, false when that fails.
+	bool settle_clear_of_ground(level_view &lvl);
+	// Moves with the parent's pivot since the previous cycle.
+	void follow_parent();
+	// "become_active" after more than five cycles without processing.
+	void track_activity(level_view &lvl);
+	// The standing test of the start of the cycle, with its collide_feet
+	// on landing on an object; off the ground, the surface of the object
+	// last stood on still gives friction and traction.
+	int standing_at_cycle_start(const level_view &lvl, collision_info &stand_info, bool &collide_feet_fired);
+	void raise_outside_level(const level_view &lvl);
+	// The previous height, landing's stop, the cycle and invincibility counts.
+	void advance_counters(bool standing);
+	// "load" once, the object's creation, then the first cycle's events.
+	void raise_creation_events();
+	void run_scheduled_commands();
+	// Position and rotation from the schedule, interpolated between its
+	// steps; an expiring schedule past its end raises "schedule_finished".
+	void follow_position_schedule();
+	// The animation clock with the end of the frame and its timed events.
+	void advance_animation();
+	// Water entered or left; gives whether the body is under water.
+	bool track_water(level_view &lvl);
+	void advance_blur(int start_x, int start_y, decimal start_rotate);
+	void process_widgets();
 
 	// Velocity, friction and currents, then the move pixel by pixel with its
 	// collide events and the platform bookkeeping. stand_info and standing
