@@ -431,8 +431,47 @@ bool custom_object::meets_no_object_in(const level_view &lvl, const rect &swept)
 	                   [this, &swept](const entity *o) { return o == this || !may_meet_in_rect(*this, *o, swept); });
 }
 
+// The state of one cycle's move, passed between the steps of
+// move_and_collide.
+struct custom_object::cycle_move {
+	int dx = 0, dy = 0;
+	// A platform's own motion across, carried over into the velocity when
+	// the object leaves it.
+	int carry_x = 0;
+	bool stepping = false;
+	collision_info collide_info, land_info;
+	bool landed = false;
+	// One test for the whole move when it crosses empty space: its box holds
+	// both the vertical part and the horizontal part made after it (nothing
+	// carries this object in between, or the test fails). It is made as one
+	// move: nothing sees where the vertical part ends.
+	bool whole = false;
+	// A fall made whole and not followed by a walk leaves the feet inside
+	// the area found empty, where the standing test would find nothing.
+	bool fell_clear = false;
+	bool side_collision = false, came_to_stand = false;
+};
+
 void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
                                      bool collide_feet_fired)
+{
+	apply_forces(lvl, stand_info, standing, underwater);
+	cycle_move m;
+	plan_move(lvl, stand_info, standing, m);
+	move_vertically(lvl, standing, collide_feet_fired, m);
+	keep_feet_on_platform(lvl);
+	move_horizontally(lvl, standing, m);
+	if(m.side_collision || m.came_to_stand) {
+		handle_event(m.side_collision ? OBJECT_EVENT_COLLIDE_SIDE : OBJECT_EVENT_COLLIDE_FEET,
+		             collision_argument(m.collide_info).get());
+		if(m.collide_info.damage != 0) {
+			handle_event(OBJECT_EVENT_COLLIDE_DAMAGE, damage_argument(m.collide_info.damage).get());
+		}
+	}
+	change_platform(lvl, stand_info, m);
+}
+
+void custom_object::apply_forces(level_view &lvl, const collision_info &stand_info, bool standing, bool underwater)
 {
 	const custom_object_type &t = *type_;
 
@@ -459,122 +498,131 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 	if(t.affected_by_currents()) {
 		lvl.get_current(*this, &velocity_x_, &velocity_y_);
 	}
+}
 
-	int dx = velocity_x_, dy = velocity_y_;
+void custom_object::plan_move(const level_view &lvl, const collision_info &stand_info, bool standing, cycle_move &m)
+{
+	const custom_object_type &t = *type_;
+	int &dx = m.dx, &dy = m.dy;
+	dx = velocity_x_;
+	dy = velocity_y_;
 	if(velocity_y_ > 0 && (standing_on_ || standing)) {
 		dy = 0;
 	}
-	int carry_x = 0;
 	if(standing_on_) {
 		const entity &p = *standing_on_;
-		carry_x = p.platform_motion_x() + 100 * p.map_platform_pos(feet_x());
+		m.carry_x = p.platform_motion_x() + 100 * p.map_platform_pos(feet_x());
 		dy += (p.feet_y() - standing_on_prev_y_) * 100;
-		dx += (p.feet_x() - standing_on_prev_x_) * 100 + carry_x;
+		dx += (p.feet_x() - standing_on_prev_x_) * 100 + m.carry_x;
 	}
 	if(standing_on_ != stand_info.collide_with && stand_info.adjust_y != 0) {
 		dy = stand_info.adjust_y * 100;
 	}
 
-	bool stepping = false;
 	if(dx != 0 || dy != 0) {
 		if(!solid_shape() && !t.object_level_collisions()) {
 			move_centipixels(dx, dy);
 		} else if(has_feet() || !solid_shape()) {
-			stepping = true;
+			m.stepping = true;
 		} else {
 			// Bodies without feet try the whole move at once.
 			move_centipixels(dx, dy);
 			if(!rect_clear_of_solids(lvl, *this, solid_rect())) {
 				move_centipixels(-dx, -dy);
-				stepping = true;
+				m.stepping = true;
 			}
 		}
 	}
+}
 
-	collision_info collide_info, land_info;
-	bool landed = false;
-	// One test for the whole move when it crosses empty space: its box holds
-	// both the vertical part and the horizontal part made after it (nothing
-	// carries this object in between, or the test fails). It is made as one
-	// move: nothing sees where the vertical part ends.
-	bool whole = false;
-	// A fall made whole and not followed by a walk leaves the feet inside
-	// the area found empty, where the standing test would find nothing.
-	bool fell_clear = false;
+void custom_object::move_vertically(level_view &lvl, bool standing, bool collide_feet_fired, cycle_move &m)
+{
+	const int dx = m.dx, dy = m.dy;
 	// A move that meets nothing ends with the body inside an area found to
 	// hold no ground: the next cycle's first test is known (a later move
 	// drops the note).
-	if(stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
+	if(m.stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
 		move_centipixels(dx, dy);
 		set_clear_of_ground(lvl.solidity_stamp());
-		whole = true;
-		fell_clear = dy > 0;
-	} else if(stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
+		m.whole = true;
+		m.fell_clear = dy > 0;
+	} else if(m.stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
 		set_clear_of_ground(lvl.solidity_stamp());
-		fell_clear = dy > 0 && dx == 0;
-	} else if(stepping) {
-		const int dir = dy > 0 ? 1 : -1;
-		// The first pixels, up to where something may meet, pass every test.
-		const int clear = t.ignore_collide() ? 0 : vertical_steps_meeting_nothing(lvl, dy);
-		if(clear != 0) {
-			move_centipixels(0, clear * 100 * dir);
-		}
-		for(int steps = std::abs(dy) - clear * 100; steps > 0 && !t.ignore_collide(); steps -= 100) {
-			const int s = std::min(steps, 100);
-			if(!move_centipixels(0, s * dir)) {
-				break;
-			}
-			if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
-				handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
-			}
-			bool collided = false;
-			if(dir < 0) {
-				if(entity_collides(lvl, *this, MOVE_UP, &collide_info)) {
-					move_centipixels(0, -s * dir);
-					collided = true;
-				}
-			} else if(entity_collides(lvl, *this, MOVE_DOWN, &collide_info)) {
-				// Slide off an edge one pixel to the right, else to the left.
-				const int start_x = centi_x();
-				step_pixel_x(1);
-				if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_RIGHT)) {
-					set_centi_x((pixel(start_x) - 1) * 100);
-					if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_LEFT)) {
-						set_centi_x(start_x);
-						move_centipixels(0, -s * dir);
-						handle_event(OBJECT_EVENT_STUCK);
-						collided = true;
-					}
-				}
-			}
-			if(!collided) {
-				if(dir < 0 || t.ignore_collide() || !is_standing(lvl, &land_info)) {
-					continue;
-				}
-				if(land_info.collide_with && land_info.collide_with == standing_on_) {
-					break;
-				}
-				collide_info = land_info;
-			}
+		m.fell_clear = dy > 0 && dx == 0;
+	} else if(m.stepping) {
+		step_vertically(lvl, standing, collide_feet_fired, m);
+	}
+}
 
-			landed = dy > 0;
-			if(!collide_feet_fired && (dy < 0 || !standing)) {
-				if(dy >= 0) {
-					handle_event(OBJECT_EVENT_COLLIDE_FEET, collision_argument(collide_info).get());
-					collide_feet_fired = true;
-				} else {
-					handle_event(OBJECT_EVENT_COLLIDE_HEAD, collision_argument(collide_info).get());
-				}
-			}
-			if(collide_info.damage != 0 || land_info.damage != 0) {
-				handle_event(OBJECT_EVENT_COLLIDE_DAMAGE,
-				             damage_argument(std::max(collide_info.damage, land_info.damage)).get());
-			}
+void custom_object::step_vertically(level_view &lvl, bool standing, bool collide_feet_fired, cycle_move &m)
+{
+	const custom_object_type &t = *type_;
+	const int dy = m.dy;
+	collision_info &collide_info = m.collide_info, &land_info = m.land_info;
+	const int dir = dy > 0 ? 1 : -1;
+	// The first pixels, up to where something may meet, pass every test.
+	const int clear = t.ignore_collide() ? 0 : vertical_steps_meeting_nothing(lvl, dy);
+	if(clear != 0) {
+		move_centipixels(0, clear * 100 * dir);
+	}
+	for(int steps = std::abs(dy) - clear * 100; steps > 0 && !t.ignore_collide(); steps -= 100) {
+		const int s = std::min(steps, 100);
+		if(!move_centipixels(0, s * dir)) {
 			break;
 		}
-	}
+		if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
+			handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
+		}
+		bool collided = false;
+		if(dir < 0) {
+			if(entity_collides(lvl, *this, MOVE_UP, &collide_info)) {
+				move_centipixels(0, -s * dir);
+				collided = true;
+			}
+		} else if(entity_collides(lvl, *this, MOVE_DOWN, &collide_info)) {
+			// Slide off an edge one pixel to the right, else to the left.
+			const int start_x = centi_x();
+			step_pixel_x(1);
+			if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_RIGHT)) {
+				set_centi_x((pixel(start_x) - 1) * 100);
+				if(entity_collides(lvl, *this, MOVE_DOWN) || entity_collides(lvl, *this, MOVE_LEFT)) {
+					set_centi_x(start_x);
+					move_centipixels(0, -s * dir);
+					handle_event(OBJECT_EVENT_STUCK);
+					collided = true;
+				}
+			}
+		}
+		if(!collided) {
+			if(dir < 0 || t.ignore_collide() || !is_standing(lvl, &land_info)) {
+				continue;
+			}
+			if(land_info.collide_with && land_info.collide_with == standing_on_) {
+				break;
+			}
+			collide_info = land_info;
+		}
 
+		m.landed = dy > 0;
+		if(!collide_feet_fired && (dy < 0 || !standing)) {
+			if(dy >= 0) {
+				handle_event(OBJECT_EVENT_COLLIDE_FEET, collision_argument(collide_info).get());
+				collide_feet_fired = true;
+			} else {
+				handle_event(OBJECT_EVENT_COLLIDE_HEAD, collision_argument(collide_info).get());
+			}
+		}
+		if(collide_info.damage != 0 || land_info.damage != 0) {
+			handle_event(OBJECT_EVENT_COLLIDE_DAMAGE,
+			             damage_argument(std::max(collide_info.damage, land_info.damage)).get());
+		}
+		break;
+	}
+}
+
+void custom_object::keep_feet_on_platform(level_view &lvl)
+{
 	if(standing_on_ && fall_through_platforms_ == 0 && velocity_y_ >= 0) {
 		int top = 0;
 		if(platform_top_under_feet(*standing_on_, &top)) {
@@ -588,159 +636,180 @@ void custom_object::move_and_collide(level_view &lvl, collision_info &stand_info
 			}
 		}
 	}
+}
 
-	bool side_collision = false, came_to_stand = false;
-	if(whole) {
+void custom_object::move_horizontally(level_view &lvl, bool standing, cycle_move &m)
+{
+	const int dx = m.dx;
+	if(m.whole) {
 		// Made with the vertical part.
-	} else if(stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
+	} else if(m.stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
 		move_centipixels(dx, 0);
 		set_clear_of_ground(lvl.solidity_stamp());
-	} else if(stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
+	} else if(m.stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
 		// Each pixel stepped stands, and trying a pixel up and back leaves
 		// the height on a whole pixel.
 		if(move_centipixels(dx, 0)) {
 			set_centi_y(y() * 100);
-			came_to_stand = came_to_stand || (!landed && !standing);
+			m.came_to_stand = m.came_to_stand || (!m.landed && !standing);
 		}
-	} else if(stepping && dx != 0) {
-		const int dir = dx > 0 ? 1 : -1;
-		const MOVE_DIRECTION probe = dx > 0 ? MOVE_RIGHT : MOVE_LEFT;
-		const int steps = std::abs(dx);
-		// The first pass moves without side tests and checks once at its end;
-		// only when it ends inside something is the move redone, tested.
-		for(int pass = 0; pass != 2; ++pass) {
-			const bool tested = pass == 1;
-			const int saved_x = centi_x(), saved_y = centi_y();
-			for(int remaining = steps; remaining > 0 && !side_collision && !t.ignore_collide(); remaining -= 100) {
-				if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
-					handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
-				}
-				const int before = is_standing(lvl);
-				const int step_y = centi_y();
-				const int s = std::min(remaining, 100);
-				if(!move_centipixels(s * dir, 0)) {
-					break;
-				}
+	} else if(m.stepping && dx != 0) {
+		step_horizontally(lvl, standing, m);
+	}
+}
 
-				int top = 0;
-				if(standing_on_ && fall_through_platforms_ == 0 && velocity_y_ >= 0 &&
-				   platform_top_under_feet(*standing_on_, &top)) {
-					// Keep the feet on the platform's surface.
-					while(feet_y() != top) {
-						const int d = top > feet_y() ? 1 : -1;
-						step_pixel_y(d);
-						if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
-							step_pixel_y(-d);
-							break;
-						}
-					}
-				} else {
-					collision_info after_info;
-					const int after = is_standing(lvl, &after_info);
-					if(before != 0 && after < before) {
-						// Footing lost or reduced: look for it two pixels up
-						// or down.
-						const auto regain = [&](int d) {
-							for(int i = 0; i != 2; ++i) {
-								step_pixel_y(d);
-								if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
-									return false;
-								}
-								if(is_standing(lvl) >= before) {
-									return true;
-								}
-							}
-							return false;
-						};
-						const int first = vertical_control() < 1 ? -1 : 1;
-						if(!regain(first)) {
-							set_centi_y(step_y);
-							if(!regain(-first)) {
-								set_centi_y(step_y);
-							}
-						}
-					} else if(after != 0) {
-						if(!landed && !standing && !standing_on_) {
-							came_to_stand = true;
-						}
-						// Climb: rise while the feet are in the ground, at most
-						// three pixels per pixel walked.
-						for(int raise = 0; raise != 4; ++raise) {
-							// The first try stands where `after` was taken.
-							collision_info info = after_info;
-							int stands = after;
-							if(raise != 0) {
-								info = collision_info();
-								stands = is_standing(lvl, &info);
-							}
-							if(!stands) {
-								step_pixel_y(1);
-								break;
-							}
-							if(info.platform && vertical_control() >= 0) {
-								if(raise == 0) {
-									step_pixel_y(-1);
-									if(tested && entity_collides(lvl, *this, MOVE_UP)) {
-										set_centi_y(step_y);
-									} else {
-										step_pixel_y(1);
-									}
-								} else {
-									step_pixel_y(1);
-								}
-								break;
-							}
-							step_pixel_y(-1);
-							if((tested && entity_collides(lvl, *this, MOVE_UP)) || raise == 3) {
-								set_centi_y(step_y);
-								break;
-							}
-						}
-						collision_info info;
-						if(vertical_control() > 0 && is_standing(lvl, &info) && info.platform) {
-							// Holding down steps off a platform.
-							step_pixel_y(1);
-							if(!is_standing(lvl) || (tested && entity_collides(lvl, *this, MOVE_DOWN))) {
-								step_pixel_y(-1);
-							}
-						}
-					}
-				}
+void custom_object::step_horizontally(level_view &lvl, bool standing, cycle_move &m)
+{
+	const custom_object_type &t = *type_;
+	const int dx = m.dx;
+	const int dir = dx > 0 ? 1 : -1;
+	const MOVE_DIRECTION probe = dx > 0 ? MOVE_RIGHT : MOVE_LEFT;
+	const int steps = std::abs(dx);
+	// The first pass moves without side tests and checks once at its end;
+	// only when it ends inside something is the move redone, tested.
+	for(int pass = 0; pass != 2; ++pass) {
+		const bool tested = pass == 1;
+		const int saved_x = centi_x(), saved_y = centi_y();
+		for(int remaining = steps; remaining > 0 && !m.side_collision && !t.ignore_collide(); remaining -= 100) {
+			if(t.object_level_collisions() && entity_pixels_collide_with_level(lvl, *this)) {
+				handle_event(OBJECT_EVENT_COLLIDE_LEVEL);
+			}
+			const int before = is_standing(lvl);
+			const int step_y = centi_y();
+			const int s = std::min(remaining, 100);
+			if(!move_centipixels(s * dir, 0)) {
+				break;
+			}
 
-				if(tested && entity_collides(lvl, *this, centi_y() == step_y ? probe : MOVE_NONE, &collide_info)) {
-					move_centipixels(-s * dir, 0);
+			follow_ground_after_step(lvl, before, step_y, tested, standing, m);
+
+			if(tested && entity_collides(lvl, *this, centi_y() == step_y ? probe : MOVE_NONE, &m.collide_info)) {
+				move_centipixels(-s * dir, 0);
+				set_centi_y(step_y);
+				m.side_collision = true;
+			}
+		}
+		if(pass == 0) {
+			if(!entity_collides(lvl, *this, MOVE_NONE)) {
+				break;
+			}
+			set_centi_pos(saved_x, saved_y);
+		}
+	}
+}
+
+void custom_object::follow_ground_after_step(level_view &lvl, int before, int step_y, bool tested, bool standing,
+                                             cycle_move &m)
+{
+	int top = 0;
+	if(standing_on_ && fall_through_platforms_ == 0 && velocity_y_ >= 0 &&
+	   platform_top_under_feet(*standing_on_, &top)) {
+		// Keep the feet on the platform's surface.
+		while(feet_y() != top) {
+			const int d = top > feet_y() ? 1 : -1;
+			step_pixel_y(d);
+			if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+				step_pixel_y(-d);
+				break;
+			}
+		}
+	} else {
+		collision_info after_info;
+		const int after = is_standing(lvl, &after_info);
+		if(before != 0 && after < before) {
+			regain_footing(lvl, before, step_y, tested);
+		} else if(after != 0) {
+			if(!m.landed && !standing && !standing_on_) {
+				m.came_to_stand = true;
+			}
+			climb_after_step(lvl, after, after_info, step_y, tested);
+		}
+	}
+}
+
+void custom_object::regain_footing(level_view &lvl, int before, int step_y, bool tested)
+{
+	// Footing lost or reduced: look for it two pixels up or down.
+	const auto regain = [&](int d) {
+		for(int i = 0; i != 2; ++i) {
+			step_pixel_y(d);
+			if(tested && entity_collides(lvl, *this, d > 0 ? MOVE_DOWN : MOVE_UP)) {
+				return false;
+			}
+			if(is_standing(lvl) >= before) {
+				return true;
+			}
+		}
+		return false;
+	};
+	const int first = vertical_control() < 1 ? -1 : 1;
+	if(!regain(first)) {
+		set_centi_y(step_y);
+		if(!regain(-first)) {
+			set_centi_y(step_y);
+		}
+	}
+}
+
+void custom_object::climb_after_step(level_view &lvl, int after, const collision_info &after_info, int step_y,
+                                     bool tested)
+{
+	// Climb: rise while the feet are in the ground, at most three pixels per
+	// pixel walked.
+	for(int raise = 0; raise != 4; ++raise) {
+		// The first try stands where `after` was taken.
+		collision_info info = after_info;
+		int stands = after;
+		if(raise != 0) {
+			info = collision_info();
+			stands = is_standing(lvl, &info);
+		}
+		if(!stands) {
+			step_pixel_y(1);
+			break;
+		}
+		if(info.platform && vertical_control() >= 0) {
+			if(raise == 0) {
+				step_pixel_y(-1);
+				if(tested && entity_collides(lvl, *this, MOVE_UP)) {
 					set_centi_y(step_y);
-					side_collision = true;
+				} else {
+					step_pixel_y(1);
 				}
+			} else {
+				step_pixel_y(1);
 			}
-			if(pass == 0) {
-				if(!entity_collides(lvl, *this, MOVE_NONE)) {
-					break;
-				}
-				set_centi_pos(saved_x, saved_y);
-			}
+			break;
+		}
+		step_pixel_y(-1);
+		if((tested && entity_collides(lvl, *this, MOVE_UP)) || raise == 3) {
+			set_centi_y(step_y);
+			break;
 		}
 	}
-
-	if(side_collision || came_to_stand) {
-		handle_event(side_collision ? OBJECT_EVENT_COLLIDE_SIDE : OBJECT_EVENT_COLLIDE_FEET,
-		             collision_argument(collide_info).get());
-		if(collide_info.damage != 0) {
-			handle_event(OBJECT_EVENT_COLLIDE_DAMAGE, damage_argument(collide_info.damage).get());
+	collision_info info;
+	if(vertical_control() > 0 && is_standing(lvl, &info) && info.platform) {
+		// Holding down steps off a platform.
+		step_pixel_y(1);
+		if(!is_standing(lvl) || (tested && entity_collides(lvl, *this, MOVE_DOWN))) {
+			step_pixel_y(-1);
 		}
 	}
+}
 
+void custom_object::change_platform(level_view &lvl, collision_info &stand_info, const cycle_move &m)
+{
 	stand_info = collision_info();
-	if(velocity_y_ >= 0 && !fell_clear) {
+	if(velocity_y_ >= 0 && !m.fell_clear) {
 		is_standing(lvl, &stand_info);
 	}
 	entity_ptr platform = stand_info.collide_with;
-	if(platform && platform != standing_on_ && dy < platform->velocity_y()) {
+	if(platform && platform != standing_on_ && m.dy < platform->velocity_y()) {
 		// Rising faster than the platform: passing through it.
 		platform.reset();
 	}
 	if(standing_on_ && standing_on_ != platform) {
-		velocity_x_ += standing_on_->last_move_x() * 100 + carry_x;
+		velocity_x_ += standing_on_->last_move_x() * 100 + m.carry_x;
 		velocity_y_ += standing_on_->last_move_y() * 100;
 	}
 	if(platform && platform != standing_on_) {
