@@ -455,23 +455,28 @@ private:
 	                      bool collide_feet_fired);
 	bool move_to_standing_internal(level_view &lvl, int max_pixels);
 	// The steps of move_and_collide, in its order; cycle_move carries the
-	// move between them.
+	// move between them. The steps of every cycle are inlined into it (out
+	// of line they cost the object cycle a tenth of its time); the pixel by
+	// pixel ones stay out of line.
 	struct cycle_move;
 	// Acceleration with the traction of the surface, air or water, gravity,
 	// friction and currents.
-	void apply_forces(level_view &lvl, const collision_info &stand_info, bool standing, bool underwater);
+	[[gnu::always_inline]] inline void apply_forces(level_view &lvl, const collision_info &stand_info, bool standing,
+	                                                bool underwater);
 	// The move of the cycle with what a platform carries, made at once where
 	// nothing can stop it; otherwise marked to be stepped.
-	void plan_move(const level_view &lvl, const collision_info &stand_info, bool standing, cycle_move &m);
+	[[gnu::always_inline]] inline void plan_move(const level_view &lvl, const collision_info &stand_info, bool standing,
+	                                             cycle_move &m);
 	// The vertical part, whole when it meets nothing, else pixel by pixel
 	// with landing, the head's collision and their events.
-	void move_vertically(level_view &lvl, bool standing, bool collide_feet_fired, cycle_move &m);
+	[[gnu::always_inline]] inline void move_vertically(level_view &lvl, bool standing, bool collide_feet_fired,
+	                                                   cycle_move &m);
 	void step_vertically(level_view &lvl, bool standing, bool collide_feet_fired, cycle_move &m);
 	// The feet brought to the top of the platform carrying the object.
-	void keep_feet_on_platform(level_view &lvl);
+	[[gnu::always_inline]] inline void keep_feet_on_platform(level_view &lvl);
 	// The horizontal part: whole across empty space or flat ground, else
 	// pixel by pixel following the ground.
-	void move_horizontally(level_view &lvl, bool standing, cycle_move &m);
+	[[gnu::always_inline]] inline void move_horizontally(level_view &lvl, bool standing, cycle_move &m);
 	void step_horizontally(level_view &lvl, bool standing, cycle_move &m);
 	// After one pixel walked (standing test `before` it, at height step_y):
 	// on a platform, onto its surface; else footing lost is looked for and
@@ -481,7 +486,8 @@ private:
 	void climb_after_step(level_view &lvl, int after, const collision_info &after_info, int step_y, bool tested);
 	// The standing test of the cycle's end, and the change of the platform
 	// stood on: its motion given to or taken from the velocity, "jumped_on".
-	void change_platform(level_view &lvl, collision_info &stand_info, const cycle_move &m);
+	[[gnu::always_inline]] inline void change_platform(level_view &lvl, collision_info &stand_info,
+	                                                   const cycle_move &m);
 	// True when a move by (dx, dy) centipixels along one axis can meet
 	// nothing: no ground and no other solid object or platform near the
 	// swept body and feet (the body alone for a move straight up, whose
