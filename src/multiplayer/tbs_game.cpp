@@ -378,12 +378,15 @@ void game::start_game()
 
 void game::handle_event(const std::string &name, game_logic::formula_callable *arg)
 {
-	ASSERT_MSG(event_depth_ < MAX_EVENT_DEPTH, "Turn-based game events nest deeper than ", MAX_EVENT_DEPTH,
-	           " (event \"", name, "\", fired from a handler)");
-	const event_scope scope(event_arg_, event_depth_, arg);
-	if(const game_logic::formula *handler = type_->handler(name)) {
-		execute_command(handler->execute(*this));
+	const game_logic::formula *handler = type_->handler(name);
+	if(!handler) {
+		return;
 	}
+	ASSERT_MSG(event_depth_ < MAX_EVENT_DEPTH, "Turn-based game events nest deeper than ", MAX_EVENT_DEPTH, ": \"",
+	           name, "\" fires itself, or events that fire it\n",
+	           game_logic::formula_location_message(handler->str_var()));
+	const event_scope scope(event_arg_, event_depth_, arg);
+	execute_command(handler->execute(*this));
 }
 
 variant game::get_value(const std::string &key) const

@@ -37,9 +37,9 @@ protected:
 	}
 	void TearDown() override
 	{
+		GTEST_ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
 		module::loaded_modules().assign(1, module::core_module());
 		tbs::reload_game_types();
-		GTEST_ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
 	}
 
 	// A game type file of the scratch module: "data/tbs/<name>.cfg".

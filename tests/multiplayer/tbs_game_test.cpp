@@ -110,3 +110,105 @@ TEST_F(Game, TakeAwayIsPlayedThroughItsMessages)
 	EXPECT_EQ(g->write(0)["log"], variant("alice to move, 7 on the pile\nalice takes 3\nbob takes 3\nalice takes 1"));
 }
 } // namespace
+
+namespace
+{
+// Each "message" counts and logs, then fires the event its type names; the
+// events fail in the ways a script can.
+const char *const FAULTY = R"cfg({
+	functions: "def spin(n) spin(n + 1)",
+	handlers: {
+		create: "set(doc, {'n': 0})",
+		message: "[add(doc, 'n', 1), set(log_message, 'counted'), set(event, message.type)]",
+		counted: "null",
+		bad_index: "[1, 2][doc.n + 5]",
+		bad_type: "doc.n + {'a': 1}",
+		bad_log: "set(log_message, 5)",
+		bad_event: "set(event, {'event': 5})",
+		loop: "set(event, 'loop')",
+		runaway: "spin(doc.n)",
+		process: "[add(doc, 'n', 1), set(event, 'bad_index')]",
+	},
+})cfg";
+
+TEST_F(Game, AScriptErrorEndsItsMessageAndChangesNothing)
+{
+	type_file("faulty", FAULTY);
+	tbs::reload_game_types();
+	const tbs::game_ptr g = create("faulty", {"alice", "bob"});
+	GTEST_ASSERT_TRUE(g);
+	g->handle_message(0, msg("{type: 'start_game'}"));
+	g->handle_message(1, msg("{type: 'counted'}"));
+	take_messages(*g);
+	const std::string before = g->write(0).write_json();
+	const struct {
+		const char *type;
+		// A part of the error's text; all of them name the handler's place.
+		const char *error;
+	} cases[] = {
+	    {"bad_index", "invalid index of 7 into [1,2]"},
+	    {"bad_type", "type error"},
+	    {"bad_log", "type error"},
+	    {"bad_event", "type error"},
+	    {"loop", "Turn-based game events nest deeper than 64: \"loop\""},
+	    {"runaway", "Formula recursion too deep"},
+	};
+	for(const auto &c : cases) {
+		SCOPED_TRACE(c.type);
+		g->handle_message(1, msg(std::string("{type: '") + c.type + "'}"));
+		const std::vector<delivery> out = take_messages(*g);
+		GTEST_ASSERT_EQ(out.size(), 1u);
+		EXPECT_EQ(out[0].recipients, std::vector<int>{1});
+		EXPECT_EQ(out[0].doc["type"], variant("error"));
+		const std::string error = out[0].doc["message"].as_string();
+		EXPECT_NE(error.find(c.error), std::string::npos) << error;
+		EXPECT_NE(error.find("data/tbs/faulty.cfg"), std::string::npos) << error;
+		EXPECT_EQ(g->write(0).write_json(), before);
+	}
+	// The game goes on where it was.
+	g->handle_message(0, msg("{type: 'counted'}"));
+	EXPECT_EQ(g->doc()["n"], variant(2));
+	EXPECT_EQ(g->state_id(), 3);
+	EXPECT_EQ(g->write(0)["log"], variant("counted\ncounted"));
+
+	// Processing has nobody to answer: it is only undone.
+	take_messages(*g);
+	g->process();
+	EXPECT_EQ(g->doc()["n"], variant(2));
+	EXPECT_TRUE(take_messages(*g).empty());
+}
+
+TEST_F(Game, AFailingTransformTakesBackTheWholeBroadcast)
+{
+	type_file("hiding", R"cfg({handlers: {
+		create: "set(doc, {'n': 0})",
+		message: "add(doc, 'n', 1)",
+		transform: "if(nplayer = 1, [1][nplayer + 5], set(message, 'seen', nplayer))",
+	}})cfg");
+	tbs::reload_game_types();
+	const tbs::game_ptr g = create("hiding", {"alice", "bob"});
+	GTEST_ASSERT_TRUE(g);
+	g->handle_message(0, msg("{type: 'move'}"));
+	const std::vector<delivery> out = take_messages(*g);
+	GTEST_ASSERT_EQ(out.size(), 1u);
+	EXPECT_EQ(out[0].recipients, std::vector<int>{0});
+	EXPECT_EQ(out[0].doc["type"], variant("error"));
+	EXPECT_EQ(g->doc().write_json(false), "{\"n\":0}");
+	EXPECT_EQ(g->state_id(), 0);
+	// The copy each player's transform edits is its own.
+	g->remove_player("bob");
+	g->handle_message(0, msg("{type: 'move'}"));
+	const std::vector<delivery> after = take_messages(*g);
+	GTEST_ASSERT_EQ(after.size(), 2u);
+	EXPECT_EQ(after[0].doc["state"].write_json(false), "{\"n\":1,\"seen\":0}");
+	EXPECT_EQ(after[1].doc["state"].write_json(false), "{\"n\":1,\"seen\":-1}");
+	EXPECT_EQ(g->doc().write_json(false), "{\"n\":1}");
+}
+
+TEST_F(Game, AFailingCreateMakesNoGame)
+{
+	type_file("unmade", "{handlers: {create: \"[1][size(msg) + 5]\"}}");
+	tbs::reload_game_types();
+	EXPECT_FALSE(create("unmade", {"alice"}));
+}
+} // namespace
