@@ -199,20 +199,22 @@ variant game::write(int nplayer)
 void game::handle_message(int nplayer, const variant &msg)
 {
 	const std::optional<std::string> failure = run_or_restore([&] { handle_message_unprotected(nplayer, msg); });
-	if(!failure) {
-		return;
+	if(failure) {
+		reply_error(nplayer, *failure);
 	}
-	if(nplayer >= 0) {
-		send_error(*failure, nplayer);
-	} else {
-		outgoing_messages_.push_back(message{{-1}, notice("error", *failure).write_json()});
-	}
+}
+
+void game::reply_error(int nplayer, const std::string &text)
+{
+	// send_error addresses every client for a negative number; an observer's
+	// mistake is for the observers only.
+	outgoing_messages_.push_back(message{{nplayer < 0 ? -1 : nplayer}, notice("error", text).write_json()});
 }
 
 void game::handle_message_unprotected(int nplayer, const variant &msg)
 {
 	if(!msg.is_map() || !msg["type"].is_string()) {
-		send_error("A message needs a string under \"type\"" + place_of(msg) + ": " + msg.write_json(false), nplayer);
+		reply_error(nplayer, "A message needs a string under \"type\"" + place_of(msg) + ": " + msg.write_json(false));
 		return;
 	}
 	const std::string &type = msg["type"].as_string();
@@ -220,9 +222,9 @@ void game::handle_message_unprotected(int nplayer, const variant &msg)
 		// Only the creator starts, and only once: a restart would throw away
 		// a game the other players are in the middle of.
 		if(nplayer != 0) {
-			send_error("Only the creator of the game can start it.", nplayer);
+			reply_error(nplayer, "Only the creator of the game can start it.");
 		} else if(started_) {
-			send_error("The game has already started.", nplayer);
+			reply_error(nplayer, "The game has already started.");
 		} else {
 			start_game();
 		}

@@ -137,6 +137,8 @@ private:
 	// before and the failure's text (also written to standard error) returned.
 	std::optional<std::string> run_or_restore(const std::function<void()> &work);
 	void handle_message_unprotected(int nplayer, const variant &msg);
+	// An error for the sender of a message alone: a player, or the observers.
+	void reply_error(int nplayer, const std::string &text);
 
 	const_game_type_ptr type_;
 	int game_id_;

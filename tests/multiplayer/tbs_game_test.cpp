@@ -41,6 +41,8 @@ const char *const NOT_LEGAL = "Take 1, 2 or 3, and no more than the pile holds."
 const take_away_step TAKE_AWAY[] = {
     {0, "{type: 'take', count: 1}", BROADCAST, "", {7, 0, -1, 1, {0, 0}, {"The game has not started.", nullptr}}},
     {1, "{type: 'start_game'}", ERROR_REPLY, "Only the creator of the game can start it.", {}},
+    // Answered to the observers, not to everybody.
+    {-1, "{type: 'start_game'}", ERROR_REPLY, "Only the creator of the game can start it.", {}},
     {0, "{type: 'start_game'}", BROADCAST, "", {7, 0, -1, 2, {0, 0}, {nullptr, nullptr}}},
     {0, "{type: 'start_game'}", ERROR_REPLY, "The game has already started.", {}},
     {1, "{type: 'take', count: 2}", BROADCAST, "", {7, 0, -1, 3, {0, 0}, {nullptr, "It is not your turn."}}},
@@ -210,5 +212,192 @@ TEST_F(Game, AFailingCreateMakesNoGame)
 	type_file("unmade", "{handlers: {create: \"[1][size(msg) + 5]\"}}");
 	tbs::reload_game_types();
 	EXPECT_FALSE(create("unmade", {"alice"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(Game, AReloadLeavesARunningGameItsType)
+{
+	const auto counter = [this](int step) {
+		type_file("counter",
+		          "{functions: \"def step(n) n + " + std::to_string(step) +
+		              "\", handlers: {create: \"set(doc, {'n': 0})\", message: \"set(doc.n, step(doc.n))\"}}");
+		tbs::reload_game_types();
+	};
+	counter(1);
+	tbs::game_ptr running = create("counter", {"alice"});
+	GTEST_ASSERT_TRUE(running);
+	const std::weak_ptr<const tbs::game_type> old_type = running->type();
+	counter(10);
+	EXPECT_NE(tbs::get_game_type("counter"), running->type());
+
+	// The old rules, functions and all, serve the running game to its end;
+	// the new ones serve the games made after the reload.
+	running->handle_message(0, msg("{type: 'count'}"));
+	EXPECT_EQ(running->doc()["n"], variant(1));
+	const tbs::game_ptr fresh = create("counter", {"bob"});
+	GTEST_ASSERT_TRUE(fresh);
+	fresh->handle_message(0, msg("{type: 'count'}"));
+	EXPECT_EQ(fresh->doc()["n"], variant(10));
+	EXPECT_FALSE(old_type.expired());
+	running.reset();
+	EXPECT_TRUE(old_type.expired());
+}
+
+TEST_F(Game, AGameWithoutHandlersStillTakesMessages)
+{
+	const tbs::game_ptr g(new tbs::game(std::make_shared<const tbs::game_type>()));
+	g->add_player("alice");
+	g->add_player("bob");
+	g->handle_message(0, msg("{type: 'request_updates'}"));
+	EXPECT_TRUE(take_messages(*g).empty());
+	g->handle_message(1, msg("{type: 'anything'}"));
+	const std::vector<delivery> out = take_messages(*g);
+	GTEST_ASSERT_EQ(out.size(), 3u);
+	EXPECT_EQ(out[2].recipients, std::vector<int>{-1});
+	EXPECT_EQ(out[2].doc.write_json(false),
+	          "{\"id\":" + std::to_string(g->game_id()) +
+	              ",\"log\":\"\",\"observer\":1,\"started\":0,\"state\":null,\"state_id\":1,\"type\":\"game\"}");
+	// An observer's unreadable message is answered to the observers.
+	g->handle_message(-1, msg("{type: null}"));
+	const std::vector<delivery> refused = take_messages(*g);
+	GTEST_ASSERT_EQ(refused.size(), 1u);
+	EXPECT_EQ(refused[0].recipients, std::vector<int>{-1});
+	EXPECT_EQ(refused[0].doc["type"], variant("error"));
+
+	g->set_message("Welcome");
+	g->handle_message(0, msg("{type: 'start_game'}"));
+	EXPECT_TRUE(g->started());
+	const std::vector<delivery> started = take_messages(*g);
+	GTEST_ASSERT_EQ(started.size(), 3u);
+	EXPECT_EQ(started[0].doc["started"], variant(1));
+	EXPECT_EQ(started[0].doc["message"], variant("Welcome"));
+	g->handle_message(0, msg("{type: 'anything'}"));
+	EXPECT_FALSE(take_messages(*g)[0].doc.has_key("message"));
+}
+
+TEST_F(Game, PlayersKeepTheirSides)
+{
+	const tbs::game_ptr g(new tbs::game(std::make_shared<const tbs::game_type>()));
+	for(const char *nick : {"alice", "bob", "carol"}) {
+		g->add_player(nick);
+	}
+	EXPECT_FALSE(g->has_two_players());
+	g->add_ai_player("robot");
+	g->remove_player("bob");
+	g->remove_player("nobody");
+	EXPECT_TRUE(g->has_two_players());
+	std::string seats;
+	for(const tbs::game::player &p : g->players()) {
+		seats += p.name + ":" + std::to_string(p.side) + " ";
+	}
+	EXPECT_EQ(seats, "alice:0 carol:2 ");
+	EXPECT_EQ(g->get_player_index("carol"), 1);
+	EXPECT_EQ(g->get_player_index("bob"), -1);
+	EXPECT_TRUE(g->ai_player_nicks().empty());
+}
+
+// A computer player that sends the moves it was given, one per call.
+class scripted_ai : public tbs::ai_player
+{
+public:
+	scripted_ai(tbs::game &g, int nplayer, std::vector<variant> moves) : ai_player(g, nplayer), moves_(std::move(moves))
+	{
+	}
+	variant play() override
+	{
+		if(next_ == moves_.size()) {
+			return variant();
+		}
+		return moves_[next_++];
+	}
+
+private:
+	std::vector<variant> moves_;
+	size_t next_ = 0;
+};
+
+class game_with_ai : public tbs::game
+{
+public:
+	using tbs::game::game;
+
+protected:
+	std::shared_ptr<tbs::ai_player> create_ai() override
+	{
+		return std::make_shared<scripted_ai>(
+		    *this, static_cast<int>(players().size()),
+		    std::vector<variant>{json::parse("{type: 'hello'}", json::JSON_PARSE_PLAIN),
+		                         json::parse("{type: 'bye'}", json::JSON_PARSE_PLAIN)});
+	}
+};
+
+TEST_F(Game, ComputerPlayersPlayWhenTheGameStarts)
+{
+	const tbs::game_ptr g(new game_with_ai(std::make_shared<const tbs::game_type>(
+	    msg("{handlers: {message: \"set(log_message, str(player) + ' says ' + message.type)\"}}"))));
+	g->add_player("alice");
+	g->add_ai_player("robot");
+	GTEST_ASSERT_EQ(g->players().size(), 2u);
+	EXPECT_FALSE(g->players()[1].is_human);
+	EXPECT_EQ(g->ai_player_nicks(), std::vector<std::string>{"robot"});
+	EXPECT_EQ(g->get_player_index("robot"), -1);
+
+	g->handle_message(0, msg("{type: 'start_game'}"));
+	EXPECT_EQ(g->write(0)["log"], variant("1 says hello\n1 says bye"));
+	EXPECT_EQ(g->state_id(), 3);
+	// The state goes to the human and the observers, never to the computer.
+	for(const delivery &d : take_messages(*g)) {
+		EXPECT_NE(d.recipients, std::vector<int>{1});
+	}
+	g->remove_player("robot");
+	EXPECT_TRUE(g->ai_player_nicks().empty());
+}
+
+TEST_F(Game, EventsSeeTheArgumentTheyAreGivenOrTheEnclosingOne)
+{
+	const tbs::game_ptr g(new tbs::game(std::make_shared<const tbs::game_type>(msg(R"cfg({handlers: {
+		message: "[set(log_message, ''), set(log_message, null),
+			set(event, {'event': 'inner', 'arg': {'x': 5}}), set(event, 'bare')]",
+		inner: "[set(log_message, 'inner x=' + str(x)), set(event, 'nested')]",
+		nested: "set(log_message, 'nested x=' + str(x))",
+		bare: "set(log_message, 'bare player=' + str(player) + ' x=' + str(x))",
+	}})cfg"))));
+	EXPECT_TRUE(g->get_value("self").is_null());
+	EXPECT_EQ(g->get_value("game"), variant(g.get()));
+	g->add_player("alice");
+	g->handle_message(0, msg("{type: 'go'}"));
+	EXPECT_EQ(g->write(0)["log"], variant("inner x=5\nnested x=5\nbare player=0 x=null"));
+	EXPECT_TRUE(g->get_value("player").is_null());
+}
+
+// Records when it becomes and stops being the current game.
+class watched_game : public tbs::game
+{
+public:
+	watched_game(std::string &record) : game(std::make_shared<const tbs::game_type>()), record_(record) {}
+	void set_as_current_game(bool current) override { record_ += current ? "+" : "-"; }
+
+private:
+	std::string &record_;
+};
+
+TEST_F(Game, CurrentGameScopesNest)
+{
+	std::string record;
+	const tbs::game_ptr outer(new watched_game(record)), inner(new watched_game(record));
+	EXPECT_EQ(tbs::current_game(), nullptr);
+	{
+		const tbs::current_game_scope a(outer);
+		EXPECT_EQ(tbs::current_game(), outer.get());
+		{
+			const tbs::current_game_scope b(inner);
+			EXPECT_EQ(tbs::current_game(), inner.get());
+		}
+		EXPECT_EQ(tbs::current_game(), outer.get());
+	}
+	EXPECT_EQ(tbs::current_game(), nullptr);
+	EXPECT_EQ(record, "++--");
 }
 } // namespace
