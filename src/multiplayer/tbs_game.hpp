@@ -13,8 +13,11 @@
 //
 // A script error never leaves a game half changed: the message, start or
 // processing it broke is undone as a whole (document, log, queue, counters),
-// and the sender gets an error reply. The game holds its type for its whole
-// life, so reloading the game types never takes a running game's rules away.
+// and the sender gets an error reply. The scripts of one message share one
+// evaluation time budget (the formula language's limit), and events fired
+// from handlers nest at most 64 deep, so no script holds the game forever.
+// The game holds its type for its whole life, so reloading the game types
+// never takes a running game's rules away.
 //
 // Games are shared through intrusive counts and must live on the heap in a
 // game_ptr: handlers hand the game out as a value. One thread only.
@@ -65,7 +68,8 @@ public:
 	~game() override;
 
 	// The state document for that player, or for the observers when the
-	// number is negative.
+	// number is negative. Runs the "transform" handler: a caller other than
+	// the game's own broadcast holds an assert_recover_scope for its errors.
 	virtual variant write(int nplayer);
 	// One message of a player, or of an observer with -1.
 	virtual void handle_message(int nplayer, const variant &msg);

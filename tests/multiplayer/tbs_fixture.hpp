@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/filesystem.hpp"
@@ -22,10 +21,7 @@ class TbsFixture : public testing::Test
 protected:
 	void SetUp() override
 	{
-		char cwd[4096];
-		GTEST_ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-		old_cwd_ = cwd;
-		GTEST_ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+		GTEST_ASSERT_TRUE(dir_.entered());
 		module::module_record games;
 		games.name = "tbs_games";
 		games.abbreviation = "tbs_games";
@@ -35,12 +31,7 @@ protected:
 		module::loaded_modules().insert(module::loaded_modules().begin(), games);
 		tbs::reload_game_types();
 	}
-	void TearDown() override
-	{
-		GTEST_ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-		module::loaded_modules().assign(1, module::core_module());
-		tbs::reload_game_types();
-	}
+	void TearDown() override { module::loaded_modules().assign(1, module::core_module()); }
 
 	// A game type file of the scratch module: "data/tbs/<name>.cfg".
 	void type_file(const std::string &name, const std::string &text)
@@ -88,6 +79,5 @@ protected:
 	static variant msg(const std::string &text) { return json::parse(text, json::JSON_PARSE_PLAIN); }
 
 private:
-	test_support::temp_dir dir_;
-	std::string old_cwd_;
+	test_support::scratch_working_dir dir_;
 };
