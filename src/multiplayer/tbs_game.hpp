@@ -101,6 +101,8 @@ public:
 
 	// Recipients [nplayer] for a player number, every client otherwise.
 	void queue_message(const std::string &text, int nplayer = -1);
+	// Spares a literal the choice between the text and the document forms.
+	void queue_message(const char *text, int nplayer = -1) { queue_message(std::string(text), nplayer); }
 	// The document as indented JSON.
 	void queue_message(const variant &doc, int nplayer = -1);
 	// {"type": "message", "message": text}.

@@ -275,6 +275,17 @@ TEST_F(Game, AGameWithoutHandlersStillTakesMessages)
 	EXPECT_EQ(started[0].doc["message"], variant("Welcome"));
 	g->handle_message(0, msg("{type: 'anything'}"));
 	EXPECT_FALSE(take_messages(*g)[0].doc.has_key("message"));
+
+	// What a host queues itself goes out as it is, after what is queued.
+	g->queue_message("{\"type\": \"ping\"}", 1);
+	g->send_notify("Hello");
+	std::vector<tbs::game::message> queued;
+	g->swap_outgoing_messages(queued);
+	GTEST_ASSERT_EQ(queued.size(), 2u);
+	EXPECT_EQ(queued[0].recipients, std::vector<int>{1});
+	EXPECT_EQ(queued[0].contents, "{\"type\": \"ping\"}");
+	EXPECT_TRUE(queued[1].recipients.empty());
+	EXPECT_EQ(queued[1].contents, "{\n\t\"message\": \"Hello\",\n\t\"type\": \"message\"\n}");
 }
 
 TEST_F(Game, PlayersKeepTheirSides)
