@@ -6,19 +6,20 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/string_expression.hpp"
-#include "graphics/controls.hpp"
 #include "graphics/raster.hpp"
-#include "graphics/sound.hpp"
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
+#include "input/controls.hpp"
 #include "level/level_files.hpp"
 #include "level/rect_cells.hpp"
+#include "net/stats.hpp"
 #include "object_functions/debug_functions.hpp"
 #include "object_functions/scenery_functions.hpp"
 #include "objects/frame.hpp"
@@ -552,6 +553,16 @@ void level::set_as_current_level()
 	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr); };
 	pathfinding::current_level_hook() = [] { return static_cast<const pathfinding::level_view *>(current_level_ptr); };
 	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
+	stats_hooks::player_midpoint() = [](int *x, int *y) {
+		const entity_ptr player = current_level_ptr ? current_level_ptr->player() : entity_ptr();
+		if(!player) {
+			return false;
+		}
+		const point mid = player->midpoint();
+		*x = mid.x;
+		*y = mid.y;
+		return true;
+	};
 }
 
 void level::clear_current_level()
@@ -560,6 +571,7 @@ void level::clear_current_level()
 	::current_level_hook() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
+	stats_hooks::player_midpoint() = nullptr;
 }
 
 // --- Objects, players and groups. ---
