@@ -451,6 +451,14 @@ std::optional<std::string> game::run_or_restore(const std::function<void()> &wor
 	return failure;
 }
 
+std::string create_game_reply(const game *g)
+{
+	if(!g) {
+		return "{ \"type\": \"create_game_failed\" }";
+	}
+	return "{ \"type\": \"game_created\", \"game_id\": " + std::to_string(g->game_id()) + " }";
+}
+
 current_game_scope::current_game_scope(const game_ptr &g) : game_(g), previous_(current_game_pointer())
 {
 	ASSERT_MSG(game_, "no game to make current");

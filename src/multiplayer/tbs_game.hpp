@@ -161,6 +161,11 @@ private:
 	int event_depth_ = 0;
 };
 
+// The answer to a "create_game" request: { "type": "game_created",
+// "game_id": N } for the game it made, { "type": "create_game_failed" } when
+// it made none (see game::create).
+std::string create_game_reply(const game *g);
+
 // Makes a game the current game for its lifetime, then the one before it.
 class current_game_scope
 {

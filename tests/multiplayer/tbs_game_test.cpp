@@ -288,6 +288,23 @@ TEST_F(Game, AGameWithoutHandlersStillTakesMessages)
 	EXPECT_EQ(queued[1].contents, "{\n\t\"message\": \"Hello\",\n\t\"type\": \"message\"\n}");
 }
 
+TEST_F(Game, ProcessingRunsOnlyOnceStarted)
+{
+	const tbs::game_ptr g(new tbs::game(std::make_shared<const tbs::game_type>(
+	    msg("{handlers: {start: \"set(doc, {'ticks': 0})\", process: \"add(doc, 'ticks', 1)\"}}"))));
+	g->add_player("alice");
+	g->process();
+	EXPECT_TRUE(g->doc().is_null());
+	g->handle_message(0, msg("{type: 'start_game'}"));
+	take_messages(*g);
+	g->process();
+	g->process();
+	EXPECT_EQ(g->doc()["ticks"], variant(2));
+	// Processing changes the state without sending it.
+	EXPECT_TRUE(take_messages(*g).empty());
+	EXPECT_EQ(g->state_id(), 1);
+}
+
 TEST_F(Game, PlayersKeepTheirSides)
 {
 	const tbs::game_ptr g(new tbs::game(std::make_shared<const tbs::game_type>()));

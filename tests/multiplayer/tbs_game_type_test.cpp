@@ -7,6 +7,7 @@
 
 #include "core/asserts.hpp"
 #include "multiplayer/tbs_fixture.hpp"
+#include "multiplayer/tbs_game.hpp"
 #include "values/json_parser.hpp"
 
 namespace
@@ -90,10 +91,16 @@ TEST_F(GameType, AnUnknownNameMakesNoGameAndNoType)
 	const size_t types = tbs::game_types().size();
 	EXPECT_FALSE(tbs::get_game_type("no_such_game"));
 	for(const char *request : {"{game_type: 'no_such_game'}", "{game_type: 5}", "{}", "[1]", "'take_away'"}) {
-		EXPECT_FALSE(tbs::game::create(json::parse(request, json::JSON_PARSE_PLAIN))) << request;
+		const tbs::game_ptr g = tbs::game::create(json::parse(request, json::JSON_PARSE_PLAIN));
+		EXPECT_EQ(tbs::create_game_reply(g.get()), "{ \"type\": \"create_game_failed\" }") << request;
 	}
 	EXPECT_EQ(tbs::game_types().size(), types);
 	EXPECT_EQ(tbs::game_types().count("no_such_game"), 0u);
+
+	const tbs::game_ptr made = tbs::game::create(json::parse("{game_type: 'take_away'}", json::JSON_PARSE_PLAIN));
+	GTEST_ASSERT_TRUE(made);
+	EXPECT_EQ(tbs::create_game_reply(made.get()),
+	          "{ \"type\": \"game_created\", \"game_id\": " + std::to_string(made->game_id()) + " }");
 }
 
 // Each faulty file fails the reading of the types with its place, and the
