@@ -118,6 +118,8 @@ public:
 	// 100 ms.
 	void process();
 	// Starts, or restarts, the game and lets the computer players play.
+	// Unlike a "start_game" message, nothing here guards the scripts: a
+	// caller holds an assert_recover_scope for their errors.
 	void start_game();
 	// Runs the handler of that event, with `arg` as the event's argument for
 	// its duration; without one it sees the argument of the event it runs
