@@ -125,7 +125,8 @@ game_ptr game::create(const variant &request)
 		const std::string &name = request["game_type"].as_string();
 		const const_game_type_ptr type = get_game_type(name);
 		if(!type) {
-			std::cerr << "UNKNOWN TBS GAME TYPE: " << name << "\n";
+			// Quoted and escaped: the name is the client's, and may hold anything.
+			std::cerr << "UNKNOWN TBS GAME TYPE: " << request["game_type"].write_json(false) << "\n";
 			return;
 		}
 		result.reset(new game(type));

@@ -97,6 +97,11 @@ TEST_F(GameType, AnUnknownNameMakesNoGameAndNoType)
 	EXPECT_EQ(tbs::game_types().size(), types);
 	EXPECT_EQ(tbs::game_types().count("no_such_game"), 0u);
 
+	// The client's name goes to the log as one quoted line.
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(tbs::game::create(json::parse("{game_type: 'a\\nb'}", json::JSON_PARSE_PLAIN)));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "UNKNOWN TBS GAME TYPE: \"a\\nb\"\n");
+
 	const tbs::game_ptr made = tbs::game::create(json::parse("{game_type: 'take_away'}", json::JSON_PARSE_PLAIN));
 	GTEST_ASSERT_TRUE(made);
 	EXPECT_EQ(tbs::create_game_reply(made.get()),
