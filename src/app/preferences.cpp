@@ -88,6 +88,8 @@ bool parse_limit_arg(const std::string &arg)
 		set_evaluation_time_limit_ms(int64_t(n) * 1000);
 	} else if(number_after(arg, "--max-file-size=", n)) {
 		set_max_content_file_size(uint64_t(n));
+	} else if(number_after(arg, "--max-request-body=", n)) {
+		set_max_request_body_size(uint64_t(n));
 	} else {
 		return false;
 	}

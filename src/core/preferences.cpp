@@ -15,6 +15,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/secrets.hpp"
+#include "core/service_ports.hpp"
 
 namespace preferences
 {
@@ -62,9 +63,12 @@ struct settings {
 	bool time_travel_enabled = false;
 	bool relay_through_server = false;
 
-	url_info server_url = parse_url("http://localhost:23456");
+	// --- HTTP servers: client defaults from the port table ---
+	url_info server_url = parse_url("http://localhost:" + std::to_string(service_ports::TBS_SERVER));
+	std::string stats_upload_port = std::to_string(service_ports::STATS_SERVER);
+	// --- end HTTP servers ---
 	std::string username, password;
-	std::string stats_upload_host, stats_upload_port = "5000";
+	std::string stats_upload_host;
 	std::string stats_download_host, stats_download_port = "80", stats_download_prefix = "/stats/";
 	std::string screenshot_upload_host, screenshot_upload_port = "80";
 };
@@ -718,4 +722,25 @@ void set_max_content_file_size(uint64_t value)
 {
 	file_size_setting().store(value, std::memory_order_relaxed);
 }
+
+// --- HTTP servers ---
+namespace
+{
+std::atomic<uint64_t> &request_body_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(16) << 20};
+	return value;
+}
+} // namespace
+
+uint64_t max_request_body_size()
+{
+	return request_body_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_request_body_size(uint64_t value)
+{
+	request_body_setting().store(value, std::memory_order_relaxed);
+}
+// --- end HTTP servers ---
 } // namespace preferences

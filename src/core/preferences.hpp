@@ -191,8 +191,8 @@ struct url_info {
 // Splits a URL; without a port the port is "80"; without a "/" after the
 // host no path. An empty text gives the empty record.
 url_info parse_url(const std::string &url);
-// The turn-based and module server: http, the local machine, port 23456 at
-// start ("--server").
+// The turn-based server: http, the local machine, the port that
+// core/service_ports.hpp gives it, at start ("--server").
 url_info server_url();
 void set_server_url(const url_info &url);
 
@@ -210,7 +210,7 @@ const std::string &version();
 // to is empty, and both hosts are empty until configured.
 const std::string &stats_upload_host();
 void set_stats_upload_host(const std::string &host);
-// "5000" by default.
+// The statistics server's port in core/service_ports.hpp by default.
 const std::string &stats_upload_port();
 void set_stats_upload_port(const std::string &port);
 const std::string &stats_download_host();
@@ -260,4 +260,12 @@ void set_evaluation_time_limit_ms(int64_t value);
 // files): 256 MiB by default.
 uint64_t max_content_file_size();
 void set_max_content_file_size(uint64_t value);
+
+// --- HTTP servers ---
+// The largest request body the engine's HTTP servers take
+// ("--max-request-body=BYTES"): 16 MiB by default; a longer one is refused
+// with 413. A server reads it when it starts.
+uint64_t max_request_body_size();
+void set_max_request_body_size(uint64_t value);
+// --- end HTTP servers ---
 } // namespace preferences
