@@ -121,14 +121,16 @@ EOF_PY
 
 # Load: keep-alive-free GETs. The floor is checked; the figures of every
 # server are printed for comparison.
-load() { # name url concurrency -> "rps p99 failed non2xx complete"
-	timeout 90 ab -q -n 10000 -c "$3" -s 10 "$2" >"$out/ab.$1.$3" 2>&1
+load() { # name url concurrency [count] -> "rps p99 failed non2xx complete"
+	timeout 90 ab -r -q -n "${4:-10000}" -c "$3" -s 10 "$2" >"$out/ab.$1.$3" 2>&1
 	awk '/^Complete requests:/{c=$3} /^Failed requests:/{f=$3} /^Non-2xx responses:/{n=$3}
 	     /^Requests per second:/{r=$4} /^ *99%/{p=$2}
 	     END{printf "%s %s %s %s %s\n", (r==""?0:r), (p==""?"-":p), (f==""?"-":f), (n==""?0:n), (c==""?0:c)}' \
 		"$out/ab.$1.$3"
 }
 report() { printf '%-22s -c %-4s %10s req/s  99%% %4s ms  failed %s  non-2xx %s\n' "$1" "$2" $3; }
+# Python's server takes only a few connections at once (its listen queue is
+# 5): more than that stalls it, so it is measured at -c 10, and briefly.
 
 read -r rps p99 failed non2xx complete <<<"$(load tarnwick "$base/echo" 32)"
 report "tarnwick web_server" 32 "$rps $p99 $failed $non2xx"
@@ -148,7 +150,8 @@ py_port=$(free_port)
 python3 -m http.server "$py_port" --bind 127.0.0.1 --directory "$out/www" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$py_port/echo" && break; sleep 0.05; done
-report "python3 -m http.server" 100 "$(load python "http://127.0.0.1:$py_port/echo" 100 | cut -d' ' -f1-4)"
+report "python3 -m http.server" 10 "$(load python "http://127.0.0.1:$py_port/echo" 10 2000 | cut -d' ' -f1-4)"
+report "tarnwick web_server" 10 "$(load tarnwick "$base/echo" 10 2000 | cut -d' ' -f1-4)"
 
 if command -v nginx >/dev/null; then
 	ng_port=$(free_port)
@@ -168,7 +171,7 @@ http {
 	scgi_temp_path $out/nginx/scgi;
 	server {
 		listen 127.0.0.1:$ng_port;
-		root $out/www;
+		location / { return 200 "GET /echo\\n"; }
 	}
 }
 EOF_NGINX
