@@ -147,6 +147,20 @@ void drain_then_close(const web_server::socket_ptr &socket, const std::shared_pt
 	                        });
 }
 
+// A completion that runs `then` while the server lives; once the server is
+// gone it only closes the socket.
+template <typename Then> auto while_alive(std::weak_ptr<char> life, web_server::socket_ptr socket, Then then)
+{
+	return [life, socket, then](auto &&...args) {
+		if(life.expired()) {
+			boost::system::error_code ignored;
+			socket->close(ignored);
+			return;
+		}
+		then(args...);
+	};
+}
+
 std::string reply_head(const std::string &status)
 {
 	return "HTTP/1.1 " + status + "\r\nDate: " + get_http_datetime() +
@@ -236,15 +250,9 @@ void web_server::handle_accept(socket_ptr socket, const boost::system::error_cod
 void web_server::start_deadline(socket_ptr socket, receive_buf_ptr buf)
 {
 	buf->deadline.expires_after(idle_timeout_);
-	std::weak_ptr<char> life = life_;
-	buf->deadline.async_wait([this, life, socket, buf](const boost::system::error_code &error) {
-		if(life.expired()) {
-			boost::system::error_code ignored;
-			socket->close(ignored);
-			return;
-		}
+	buf->deadline.async_wait(while_alive(life_, socket, [this, socket, buf](const boost::system::error_code &error) {
 		handle_deadline(socket, buf, error);
-	});
+	}));
 }
 
 void web_server::handle_deadline(socket_ptr socket, receive_buf_ptr buf, const boost::system::error_code &error)
@@ -259,16 +267,10 @@ void web_server::handle_deadline(socket_ptr socket, receive_buf_ptr buf, const b
 
 void web_server::start_receive(socket_ptr socket, receive_buf_ptr buf)
 {
-	std::weak_ptr<char> life = life_;
 	socket->async_wait(boost::asio::ip::tcp::socket::wait_read,
-	                   [this, life, socket, buf](const boost::system::error_code &error) {
-		                   if(life.expired()) {
-			                   boost::system::error_code ignored;
-			                   socket->close(ignored);
-			                   return;
-		                   }
+	                   while_alive(life_, socket, [this, socket, buf](const boost::system::error_code &error) {
 		                   handle_receive(socket, buf, error);
-	                   });
+	                   }));
 }
 
 void web_server::handle_receive(socket_ptr socket, receive_buf_ptr buf, const boost::system::error_code &error)
@@ -506,16 +508,11 @@ void web_server::send_error(socket_ptr socket, const std::string &status, const 
 void web_server::write_reply(socket_ptr socket, std::shared_ptr<std::string> reply, bool linger)
 {
 	note_answered(socket);
-	std::weak_ptr<char> life = life_;
-	boost::asio::async_write(*socket, boost::asio::buffer(*reply),
-	                         [this, life, socket, reply, linger](const boost::system::error_code &error, size_t) {
-		                         if(life.expired()) {
-			                         boost::system::error_code ignored;
-			                         socket->close(ignored);
-			                         return;
-		                         }
-		                         handle_send(socket, error, linger);
-	                         });
+	boost::asio::async_write(
+	    *socket, boost::asio::buffer(*reply),
+	    while_alive(life_, socket, [this, socket, reply, linger](const boost::system::error_code &error, size_t) {
+		    handle_send(socket, error, linger);
+	    }));
 }
 
 void web_server::handle_send(socket_ptr socket, const boost::system::error_code &error, bool linger)
