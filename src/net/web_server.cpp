@@ -262,7 +262,9 @@ void web_server::handle_deadline(socket_ptr socket, receive_buf_ptr buf, const b
 	}
 	std::cerr << "REQUEST TIMED OUT\n";
 	hand_over(*buf);
-	send_error(socket, "408 Request Timeout", "the request did not arrive in time", true, false);
+	// Lingers like any error reply: a client still sending would otherwise
+	// get a reset that can take the reply with it.
+	send_error(socket, "408 Request Timeout", "the request did not arrive in time", true);
 }
 
 void web_server::start_receive(socket_ptr socket, receive_buf_ptr buf)

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/preferences.hpp"
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 
 namespace
 {
@@ -334,9 +336,20 @@ TEST_F(WebServer, HeaderAndBodyCaps)
 	EXPECT_EQ(1u, server_->requests().size());
 }
 
+TEST_F(WebServer, BodyLimitComesFromTheOption)
+{
+	const uint64_t start_value = preferences::max_request_body_size();
+	EXPECT_EQ(uint64_t(16) << 20, start_value);
+	GTEST_ASSERT_TRUE(preferences::parse_arg("--max-request-body=10"));
+	start();
+	preferences::set_max_request_body_size(start_value);
+	EXPECT_EQ("HTTP/1.1 200 OK", status_line(exchange(post("[1,2,3,4] "))));
+	EXPECT_EQ("HTTP/1.1 413 Payload Too Large", status_line(exchange(post("[1,2,3,4]  "))));
+}
+
 TEST_F(WebServer, IdleConnectionsAreClosed)
 {
-	start(0, 300);
+	start(0, 500);
 	using clock = std::chrono::steady_clock;
 	struct row {
 		const char *what;
