@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
 """Checks that every folder under src/ includes only the folders it may.
 
-The table below is the architecture: each folder with the folders below it
-that it uses directly. A folder may include itself, the folders it lists,
-and (transitively) whatever those may include. A later need from a lower
-folder to a higher one goes through an interface in the lower folder that
-the higher one fills, never through an include the table does not list.
+The table below is the architecture (docs/architecture.md draws it): each
+folder with the folders it includes directly. A folder may include itself,
+the folders it lists and, through them, whatever those may include. Every
+listed link must be used by at least one include, so the table cannot drift
+from the code: a link that no include needs any more is an error too, and
+is taken out of the table. A lower folder that needs a higher one gets an
+interface of its own that the higher one fills, never an include the table
+does not allow.
+
+Folders not built yet stand in PLANNED with the links they will need; their
+links are not checked for use until the folder exists, and an existing
+folder must not stay planned.
 
 Usage: check_layers.py [SOURCE_ROOT]   (default: the repository's src/)
 """
@@ -14,31 +21,37 @@ import os
 import re
 import sys
 
-# folder: the folders it builds on (lowest first in the file).
+# folder: the folders it includes directly.
 LAYERS = {
     "core": [],
     "values": ["core"],
     "formula": ["values"],
     "functions": ["formula"],
-    "graphics": ["functions"],
+    "graphics": ["formula"],
+    "input": ["formula"],
+    "audio": ["values"],
+    "net": ["values"],
     "tiles": ["graphics"],
-    "scenery": ["tiles"],
-    "gui": ["scenery"],
-    "objects": ["gui"],
+    "scenery": ["graphics"],
+    "gui": ["functions", "graphics", "input"],
+    "objects": ["tiles", "scenery", "gui", "input", "audio"],
     "object_functions": ["objects"],
-    "level": ["object_functions"],
+    "level": ["object_functions", "net"],
+    "hex": ["level"],
     "ingame": ["level"],
     "editing_widgets": ["ingame"],
-    "editor": ["editing_widgets"],
+    "editor": ["editing_widgets", "hex", "net"],
     "editor_dialogs": ["editor"],
-    "net": ["editor_dialogs"],
-    "multiplayer": ["net"],
-    "hex": ["multiplayer"],
-    "testing": ["hex"],
-    "app": ["testing"],
+    "multiplayer": ["ingame", "net"],
+    "testing": ["formula"],
+    "app": ["ingame", "hex", "net", "testing"],
 }
 
+# Folders the table already places but that do not exist yet.
+PLANNED = {"editing_widgets", "editor", "editor_dialogs", "multiplayer"}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")
 
 
 def find_cycle(layers):
@@ -81,43 +94,62 @@ def reachable(layers):
     return result
 
 
-def check(root):
+def table_errors(layers, planned):
     errors = []
-    unknown = sorted({b for deps in LAYERS.values() for b in deps} - set(LAYERS))
+    unknown = sorted({b for deps in layers.values() for b in deps} - set(layers))
     for name in unknown:
         errors.append(f"check_layers.py: table: unknown folder '{name}'")
-    cycle = find_cycle(LAYERS)
+    for name in sorted(set(planned) - set(layers)):
+        errors.append(f"check_layers.py: table: planned folder '{name}' is not in the table")
+    cycle = find_cycle(layers)
     if cycle:
         errors.append("check_layers.py: table: cycle " + " -> ".join(cycle))
+    return errors
+
+
+def includes(path):
+    """(file, line number, included path) for each quoted include below path."""
+    for dirpath, _, files in sorted(os.walk(path)):
+        for file in sorted(files):
+            if not file.endswith(SOURCE_SUFFIXES):
+                continue
+            source = os.path.join(dirpath, file)
+            with open(source, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    match = INCLUDE.match(line)
+                    if match and "/" in match.group(1):
+                        yield source, number, match.group(1)
+
+
+def check(root, layers=None, planned=None):
+    layers = LAYERS if layers is None else layers
+    planned = PLANNED if planned is None else planned
+    errors = table_errors(layers, planned)
     if errors:
         return errors
 
-    allowed = reachable(LAYERS)
+    allowed = reachable(layers)
     for folder in sorted(os.listdir(root)):
         path = os.path.join(root, folder)
         if not os.path.isdir(path):
             continue
-        if folder not in LAYERS:
+        if folder not in layers:
             errors.append(f"{os.path.relpath(path)}: folder not in the layer table")
             continue
-        for dirpath, _, files in os.walk(path):
-            for file in sorted(files):
-                if not file.endswith((".hpp", ".cpp", ".h", ".inl")):
-                    continue
-                source = os.path.join(dirpath, file)
-                with open(source, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        match = INCLUDE.match(line)
-                        if not match or "/" not in match.group(1):
-                            continue
-                        target = match.group(1).split("/", 1)[0]
-                        if target in allowed[folder]:
-                            continue
-                        why = "unknown folder" if target not in LAYERS else "not below it in the layer table"
-                        errors.append(
-                            f"{os.path.relpath(source)}:{number}: {folder} includes "
-                            f'"{match.group(1)}" ({target}: {why})'
-                        )
+        if folder in planned:
+            errors.append(f"{os.path.relpath(path)}: folder exists but the table marks it planned")
+        used = set()
+        for source, number, included in includes(path):
+            target = included.split("/", 1)[0]
+            used.add(target)
+            if target in allowed[folder]:
+                continue
+            why = "unknown folder" if target not in layers else "not below it in the layer table"
+            errors.append(f'{os.path.relpath(source)}:{number}: {folder} includes "{included}" ({target}: {why})')
+        if folder not in planned:
+            for link in layers[folder]:
+                if link not in used:
+                    errors.append(f"check_layers.py: table: {folder} lists {link}, but no include of {folder} uses it")
     return errors
 
 
@@ -127,7 +159,7 @@ def main():
     for error in errors:
         print(error)
     if errors:
-        print(f"{len(errors)} include(s) break the layering")
+        print(f"{len(errors)} error(s) in the layering")
         return 1
     return 0
 

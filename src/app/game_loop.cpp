@@ -4,10 +4,10 @@
 
 #include "app/autosave.hpp"
 #include "app/level_runner.hpp"
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
-#include "graphics/multiplayer_error.hpp"
-#include "graphics/sound.hpp"
 #include "ingame/draw_scene.hpp"
+#include "input/multiplayer_error.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "level/screen_position.hpp"

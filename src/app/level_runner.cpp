@@ -5,16 +5,16 @@
 #include <climits>
 #include <iostream>
 
+#include "audio/sound.hpp"
 #include "core/preferences.hpp"
-#include "graphics/controls.hpp"
-#include "graphics/controls_wait_timer.hpp"
 #include "graphics/font.hpp"
-#include "graphics/joystick.hpp"
 #include "graphics/raster.hpp"
-#include "graphics/sound.hpp"
 #include "graphics/texture.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/level_transition.hpp"
+#include "input/controls.hpp"
+#include "input/controls_wait_timer.hpp"
+#include "input/joystick.hpp"
 #include "level/level_files.hpp"
 #include "net/stats.hpp"
 #include "objects/collision_utils.hpp"

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/key_state.hpp"
 #include "gui/widget.hpp"
 #include "ingame/pause_game_dialog.hpp"
+#include "input/key_state.hpp"
 #include "level/level.hpp"
 #include "objects/entity.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <iostream>
 
+#include "audio/sound.hpp"
 #include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
-#include "graphics/sound.hpp"
 #include "level/level.hpp"
 #include "values/variant.hpp"
 

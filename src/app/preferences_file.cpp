@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/preferences.hpp"
+#include "audio/sound.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "formula/game_registry.hpp"
-#include "graphics/controls.hpp"
-#include "graphics/sound.hpp"
+#include "input/controls.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 #include "values/variant_utils.hpp"

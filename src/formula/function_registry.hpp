@@ -9,7 +9,7 @@
 //   const int abs_creator = game_logic::register_function_creator(
 //       "core", "abs", new game_logic::specific_function_creator<abs_function>()); }
 //
-// The FUNCTION_REGISTRATION macro of functions/formula_function.hpp does both.
+// The FUNCTION_REGISTRATION macro of formula/formula_function.hpp does both.
 // Creators are never freed. Both maps are ordered byte-wise.
 
 #include <map>

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/asserts.hpp"
-#include "functions/array_callable.hpp"
+#include "formula/array_callable.hpp"
 
 namespace gles2
 {

@@ -51,9 +51,8 @@ dialog::dialog(const variant &document, game_logic::formula_callable *context)
 	if(v.has_key("background_frame")) {
 		background_frame_ = v["background_frame"].as_string();
 	}
-	// "background_draw": "last_scene" redraws the level under the dialog;
-	// levels and scene drawing are not built in yet, so there is nothing to
-	// draw.
+	// "background_draw": "last_scene" is not read from the document: a caller
+	// that wants the scene under the dialog passes it to set_background_draw.
 	clear_bg_ = v["clear_background_alpha"].as_int(196);
 	if(v.has_key("cursor")) {
 		const std::vector<int> cursor = v["cursor"].as_list_int();

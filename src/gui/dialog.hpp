@@ -12,8 +12,8 @@
 #include <boost/function.hpp>
 
 #include "functions/dialog_services.hpp"
-#include "graphics/input.hpp"
 #include "gui/widget.hpp"
+#include "input/input.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 

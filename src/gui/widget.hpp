@@ -16,8 +16,8 @@
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
-#include "graphics/input.hpp"
 #include "gui/tooltip.hpp"
+#include "input/input.hpp"
 #include "values/formula_fwd.hpp"
 
 class variant;

@@ -2,7 +2,7 @@
 
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
-#include "graphics/touch_controls.hpp"
+#include "input/touch_controls.hpp"
 #include "level/level.hpp"
 
 void draw_level_overlays(const level &lvl)

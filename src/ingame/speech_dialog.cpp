@@ -9,11 +9,11 @@
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "graphics/bitmap_font.hpp"
-#include "graphics/controls.hpp"
-#include "graphics/joystick.hpp"
 #include "graphics/raster.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
+#include "input/controls.hpp"
+#include "input/joystick.hpp"
 #include "level/screen_position.hpp"
 #include "object_functions/fast_forward.hpp"
 

@@ -14,7 +14,7 @@
 #include "core/asserts.hpp"
 #include "core/prediction.hpp"
 #include "core/random.hpp"
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "level/level.hpp"
 
 namespace

@@ -13,7 +13,6 @@
 #include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "core/thread.hpp"
-#include "level/level.hpp"
 #include "net/http_client.hpp"
 #include "values/checksum.hpp"
 
@@ -59,8 +58,8 @@ stats_state &state()
 	return s;
 }
 
-// Stand-in for the level's own id until levels are built: the game shell
-// says which level is current through the assertion machinery's hook.
+// The current level says its id through the assertion machinery's hook, which
+// it fills while it is current.
 std::string current_level_id()
 {
 	const auto &hook = assert_hooks::current_level_id();
@@ -423,17 +422,7 @@ namespace stats_hooks
 {
 std::function<bool(int *, int *)> &player_midpoint()
 {
-	static std::function<bool(int *, int *)> hook = [](int *x, int *y) {
-		const level *lvl = level::current();
-		const entity_ptr player = lvl ? lvl->player() : entity_ptr();
-		if(!player) {
-			return false;
-		}
-		const point mid = player->midpoint();
-		*x = mid.x;
-		*y = mid.y;
-		return true;
-	};
+	static std::function<bool(int *, int *)> hook;
 	return hook;
 }
 } // namespace stats_hooks

@@ -76,7 +76,7 @@ std::vector<std::string> take_stats_uploads();
 
 namespace stats_hooks
 {
-// The midpoint of the current level's player, false when there is none; by
-// default read from the current level. Empty means no player.
+// The midpoint of the current level's player, false when there is none.
+// The current level fills it while it is current; empty means no player.
 std::function<bool(int *x, int *y)> &player_midpoint();
 } // namespace stats_hooks

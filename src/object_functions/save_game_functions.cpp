@@ -3,6 +3,7 @@
 #include <iostream>
 #include <vector>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
@@ -10,7 +11,6 @@
 #include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_function.hpp"
-#include "graphics/sound.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/speech_functions.hpp"
 #include "object_functions/speech_host.hpp"

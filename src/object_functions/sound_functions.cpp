@@ -1,9 +1,9 @@
 #include "object_functions/sound_functions.hpp"
 
+#include "audio/sound.hpp"
 #include "core/random.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula_function.hpp"
-#include "graphics/sound.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "values/variant.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/asserts.hpp"
 #include "core/prediction.hpp"
 #include "formula/formula_function.hpp"
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "object_functions/fast_forward.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/speech_host.hpp"

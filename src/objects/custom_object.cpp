@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/memory_pool.hpp"
 #include "core/preferences.hpp"
@@ -27,11 +28,10 @@
 #include "graphics/bitmap_font.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/color_utils.hpp"
-#include "graphics/controls.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/raster_distortion.hpp"
-#include "graphics/sound.hpp"
+#include "input/controls.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/event_handlers_callable.hpp"

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
 #include "core/filesystem.hpp"
@@ -18,7 +19,6 @@
 #include "core/test_registry.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_constants.hpp"
-#include "graphics/sound.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "objects/collision_utils.hpp"

@@ -21,8 +21,8 @@
 
 #include "core/geometry.hpp"
 #include "core/memory_pool.hpp"
-#include "graphics/controls.hpp"
 #include "gui/widget.hpp"
+#include "input/controls.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/current_generator.hpp"
 #include "scenery/light.hpp"

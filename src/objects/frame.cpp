@@ -9,12 +9,12 @@
 #include <map>
 #include <set>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "core/random.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
-#include "graphics/sound.hpp"
 #include "graphics/surface_palette.hpp"
 #include "objects/object_events.hpp"
 #include "tiles/solid_map.hpp"

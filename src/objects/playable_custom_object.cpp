@@ -8,8 +8,8 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
-#include "graphics/joystick.hpp"
-#include "graphics/touch_controls.hpp"
+#include "input/joystick.hpp"
+#include "input/touch_controls.hpp"
 #include "values/difficulty.hpp"
 #include "values/variant_utils.hpp"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/player_info.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "objects/entity.hpp"
 #include "values/variant.hpp"
 #include "values/variant_utils.hpp"

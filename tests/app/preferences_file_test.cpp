@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "app/preferences.hpp"
+#include "audio/sound.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "formula/game_registry.hpp"
-#include "graphics/controls.hpp"
-#include "graphics/sound.hpp"
+#include "input/controls.hpp"
 #include "support/preferences_dump.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../values/value_test_support.hpp"
+#include "formula/array_callable.hpp"
 #include "formula/formula.hpp"
-#include "functions/array_callable.hpp"
 #include "gl_window.hpp"
 #include "graphics/shaders.hpp"
 #include "image_dir.hpp"

@@ -8,7 +8,7 @@
 #include "core/prediction.hpp"
 #include "core/random.hpp"
 #include "formula/formula_variable_storage.hpp"
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "level/level.hpp"
 #include "objects/object_cycle_fixture.hpp"
 #include "objects/playable_custom_object.hpp"

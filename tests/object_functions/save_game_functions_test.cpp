@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound.hpp"
 #include "core/filesystem.hpp"
 #include "core/prediction.hpp"
 #include "core/preferences.hpp"
-#include "graphics/sound.hpp"
 #include "object_functions/save_game_functions.hpp"
 #include "speech_fixture.hpp"
 #include "support/wav_file.hpp"

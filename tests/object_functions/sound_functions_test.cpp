@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
+#include "audio/sound.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/random.hpp"
-#include "graphics/sound.hpp"
 #include "object_function_test_support.hpp"
 #include "support/sound_module.hpp"
 #include "support/system_tools.hpp"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "graphics/bitmap_font.hpp"
-#include "graphics/controls.hpp"
 #include "ingame/level_speech_host.hpp"
 #include "ingame/speech_dialog.hpp"
+#include "input/controls.hpp"
 #include "object_function_test_support.hpp"
 #include "object_functions/fast_forward.hpp"
 #include "objects/object_cycle_fixture.hpp"

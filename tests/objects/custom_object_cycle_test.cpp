@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "formula/formula_variable_storage.hpp"
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_cycle_fixture.hpp"
 #include "objects/playable_custom_object.hpp"

@@ -12,7 +12,7 @@
 
 #include "core/preferences.hpp"
 #include "formula/formula_variable_storage.hpp"
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 #include "objects/object_cycle_fixture.hpp"
 #include "values/difficulty.hpp"
 #include "values/json_parser.hpp"

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/sound.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
-#include "graphics/sound.hpp"
 #include "support/wav_file.hpp"
 
 namespace test_support

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The layer check: names each include the table does not allow, and refuses
-a table with a cycle."""
+"""The layer check: names each include the table does not allow and each
+listed link that no include uses, and refuses a table with a cycle."""
 
 import contextlib
 import io
@@ -12,6 +12,18 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import check_layers  # noqa: E402
 
+# A small graph with a fork: low <- {left, right} <- top, and a planned folder.
+TABLE = {"low": [], "left": ["low"], "right": ["low"], "top": ["left", "right"], "later": ["top"]}
+PLANNED = {"later"}
+
+# A tree that matches TABLE exactly: every link used, nothing else included.
+GOOD = {
+    "low/a.hpp": '#include <vector>\n#include "low/b.hpp"\n',
+    "left/l.cpp": '#include "left/l.hpp"\n#include "low/a.hpp"\n',
+    "right/r.cpp": '#include "low/a.hpp"\n',
+    "top/t.cpp": '#include "left/l.hpp"\n#include "right/r.hpp"\n#include "low/a.hpp"\n',
+}
+
 
 class CheckLayers(unittest.TestCase):
     def tree(self, files):
@@ -22,30 +34,50 @@ class CheckLayers(unittest.TestCase):
                 f.write(text)
         return root
 
-    def test_downward_and_own_includes_pass(self):
-        root = self.tree({
-            "core/a.hpp": '#include <vector>\n#include "core/b.hpp"\n',
-            "formula/f.cpp": '#include "values/variant.hpp"\n#include "core/a.hpp"\n#include "formula/f.hpp"\n',
-            "app/main.cpp": '#include "testing/unit_test.hpp"\n#include "core/a.hpp"\n',
-        })
-        self.assertEqual(check_layers.check(root), [])
+    def check(self, changes):
+        files = dict(GOOD)
+        files.update(changes)
+        return check_layers.check(self.tree(files), TABLE, PLANNED)
 
-    def test_upward_include_is_named_with_file_and_line(self):
-        root = self.tree({"values/variant.cpp": '// x\n#include "values/variant.hpp"\n  #  include "formula/formula.hpp"\n'})
-        errors = check_layers.check(root)
-        self.assertEqual(len(errors), 1)
-        self.assertIn("values/variant.cpp:3: values includes \"formula/formula.hpp\"", errors[0])
+    def test_listed_own_and_transitive_includes_pass(self):
+        self.assertEqual(self.check({}), [])
 
-    def test_unknown_folders_fail(self):
-        root = self.tree({"core/a.cpp": '#include "extras/x.hpp"\n', "extras/x.hpp": ""})
-        errors = check_layers.check(root)
-        self.assertEqual(len(errors), 2)
-        self.assertTrue(any("folder not in the layer table" in e for e in errors))
-        self.assertTrue(any("unknown folder" in e for e in errors))
+    def test_disallowed_includes_are_named_with_file_and_line(self):
+        cases = [
+            ("low/c.cpp", '// x\n  #  include "top/t.hpp"\n', 'low/c.cpp:2: low includes "top/t.hpp"'),
+            ("left/s.cpp", '#include "right/r.hpp"\n', 'left/s.cpp:1: left includes "right/r.hpp"'),
+            ("top/u.cpp", '#include "extras/x.hpp"\n', "(extras: unknown folder)"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path):
+                errors = self.check({path: text})
+                self.assertEqual(len(errors), 1, errors)
+                self.assertIn(expected, errors[0])
 
-    def test_table_cycle_is_refused(self):
+    def test_a_listed_link_no_include_uses_fails(self):
+        errors = self.check({"top/t.cpp": '#include "left/l.hpp"\n'})
+        self.assertEqual(errors, ["check_layers.py: table: top lists right, but no include of top uses it"])
+
+    def test_planned_folders(self):
+        # Unbuilt, a planned folder's links are not checked; built, it must be unmarked.
+        self.assertEqual(self.check({}), [])
+        errors = self.check({"later/x.cpp": '#include "top/t.hpp"\n'})
+        self.assertEqual(len(errors), 1, errors)
+        self.assertIn("folder exists but the table marks it planned", errors[0])
+
+    def test_unknown_folder_in_the_tree_fails(self):
+        errors = self.check({"extras/x.hpp": ""})
+        self.assertEqual(len(errors), 1, errors)
+        self.assertIn("folder not in the layer table", errors[0])
+
+    def test_bad_tables_are_refused(self):
         self.assertEqual(check_layers.find_cycle({"a": ["b"], "b": ["c"], "c": ["a"]}), ["a", "b", "c", "a"])
-        self.assertIsNone(check_layers.find_cycle(check_layers.LAYERS))
+        root = self.tree(GOOD)
+        self.assertIn("table: cycle", check_layers.check(root, {"a": ["b"], "b": ["a"]}, set())[0])
+        self.assertIn("unknown folder 'z'", check_layers.check(root, {"a": ["z"]}, set())[0])
+
+    def test_the_real_table_is_a_sound_graph(self):
+        self.assertEqual(check_layers.table_errors(check_layers.LAYERS, check_layers.PLANNED), [])
 
     def test_main_reports_failure(self):
         root = self.tree({"core/a.cpp": '#include "app/main.hpp"\n'})
@@ -53,7 +85,7 @@ class CheckLayers(unittest.TestCase):
         with contextlib.redirect_stdout(out):
             sys.argv = ["check_layers.py", root]
             self.assertEqual(check_layers.main(), 1)
-        self.assertIn("1 include(s) break the layering", out.getvalue())
+        self.assertIn("1 error(s) in the layering", out.getvalue())
 
 
 if __name__ == "__main__":

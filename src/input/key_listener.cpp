@@ -1,4 +1,4 @@
-#include "graphics/key_listener.hpp"
+#include "input/key_listener.hpp"
 
 #include "core/asserts.hpp"
 

@@ -12,9 +12,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "audio/sound.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
-#include "graphics/sound.hpp"
 #include "support/sound_module.hpp"
 #include "support/system_tools.hpp"
 #include "support/wav_file.hpp"

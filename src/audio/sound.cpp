@@ -1,4 +1,4 @@
-#include "graphics/sound.hpp"
+#include "audio/sound.hpp"
 
 #include <algorithm>
 #include <array>

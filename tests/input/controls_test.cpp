@@ -1,4 +1,4 @@
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +12,9 @@
 
 #include "core/preferences.hpp"
 #include "formula/formula_constants.hpp"
-#include "graphics/controls_wait_timer.hpp"
-#include "graphics/joystick.hpp"
-#include "graphics/multiplayer_error.hpp"
+#include "input/controls_wait_timer.hpp"
+#include "input/joystick.hpp"
+#include "input/multiplayer_error.hpp"
 #include "values/variant.hpp"
 
 namespace

@@ -1,4 +1,4 @@
-#include "graphics/controls_wait_timer.hpp"
+#include "input/controls_wait_timer.hpp"
 
 #include <SDL.h>
 

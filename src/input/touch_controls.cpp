@@ -1,4 +1,4 @@
-#include "graphics/touch_controls.hpp"
+#include "input/touch_controls.hpp"
 
 void translate_mouse_coords(int *, int *) {}
 void touch_controls_draw() {}

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "graphics/input.hpp"
+#include "input/input.hpp"
 
 namespace input
 {

@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "graphics/input.hpp"
+#include "input/input.hpp"
 
 namespace input
 {

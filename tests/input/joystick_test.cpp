@@ -1,4 +1,4 @@
-#include "graphics/joystick.hpp"
+#include "input/joystick.hpp"
 
 #include <string>
 #include <vector>

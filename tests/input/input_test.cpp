@@ -1,4 +1,4 @@
-#include "graphics/input.hpp"
+#include "input/input.hpp"
 
 #include <cstdlib>
 #include <functional>
@@ -8,8 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "graphics/key_listener.hpp"
-#include "graphics/mouse_listener.hpp"
+#include "input/key_listener.hpp"
+#include "input/mouse_listener.hpp"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "graphics/controls_wait_timer.hpp"
+#include "input/controls_wait_timer.hpp"
 
 // A wait inside a wait is not counted twice: only the outermost timer adds
 // the time it lived, and only when it ends.

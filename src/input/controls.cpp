@@ -1,4 +1,4 @@
-#include "graphics/controls.hpp"
+#include "input/controls.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -12,11 +12,11 @@
 
 #include "core/preferences.hpp"
 #include "formula/formula_constants.hpp"
-#include "graphics/controls_wait_timer.hpp"
-#include "graphics/joystick.hpp"
-#include "graphics/key_state.hpp"
-#include "graphics/multiplayer_error.hpp"
-#include "graphics/touch_controls.hpp"
+#include "input/controls_wait_timer.hpp"
+#include "input/joystick.hpp"
+#include "input/key_state.hpp"
+#include "input/multiplayer_error.hpp"
+#include "input/touch_controls.hpp"
 
 namespace controls
 {

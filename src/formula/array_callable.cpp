@@ -1,4 +1,4 @@
-#include "functions/array_callable.hpp"
+#include "formula/array_callable.hpp"
 
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"

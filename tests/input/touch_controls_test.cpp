@@ -1,4 +1,4 @@
-#include "graphics/touch_controls.hpp"
+#include "input/touch_controls.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/key_state.hpp"
+#include "input/key_state.hpp"
 
 #include <cstring>
 #include <string>

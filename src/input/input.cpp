@@ -1,4 +1,4 @@
-#include "graphics/input.hpp"
+#include "input/input.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "function_test_support.hpp"
-#include "functions/array_callable.hpp"
+#include "../functions/function_test_support.hpp"
+#include "formula/array_callable.hpp"
 
 namespace
 {

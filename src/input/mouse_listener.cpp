@@ -1,6 +1,6 @@
-#include "graphics/mouse_listener.hpp"
+#include "input/mouse_listener.hpp"
 
-#include "graphics/key_listener.hpp"
+#include "input/key_listener.hpp"
 
 namespace input
 {
