@@ -51,8 +51,8 @@ public:
 	typedef std::map<std::string, std::string> argument_map;
 
 	// The request line and headers together, blank line included.
-	static const size_t MAX_HEADER_BYTES = 64 * 1024;
-	static const int DEFAULT_IDLE_TIMEOUT_MS = 30000;
+	static constexpr size_t MAX_HEADER_BYTES = 64 * 1024;
+	static constexpr int DEFAULT_IDLE_TIMEOUT_MS = 30000;
 	// The extra header of replies that pages in a browser on another origin
 	// may read (the turn-based monitor); no other reply carries it.
 	static const char *const ALLOW_ANY_ORIGIN_HEADER;
