@@ -33,11 +33,12 @@ std::string trim(const std::string &s)
 }
 
 // Where the body starts (just after the blank line), or npos while the
-// headers are not complete. Lines may end in LF alone.
-size_t find_body_start(const std::string &msg)
+// headers are not complete. Lines may end in LF alone. The blank line is
+// looked for from `from` on: no earlier one exists.
+size_t find_body_start(const std::string &msg, size_t from)
 {
-	const size_t lf = msg.find("\n\n");
-	const size_t crlf = msg.find("\r\n\r\n");
+	const size_t lf = msg.find("\n\n", from);
+	const size_t crlf = msg.find("\r\n\r\n", from);
 	if(lf == std::string::npos && crlf == std::string::npos) {
 		return std::string::npos;
 	}
@@ -177,6 +178,9 @@ struct web_server::receive_buf {
 	// The length the request must reach before it is examined again; 0 while
 	// the headers are not complete (examined after every read).
 	size_t wanted = 0;
+	// Where the blank line after the headers may begin: a header that comes
+	// a byte at a time is searched once, not once per read.
+	size_t header_scan = 0;
 	// Set once the request went to a handler or got a reply of the base:
 	// nothing more is read and the deadline no longer applies.
 	bool handed_over = false;
@@ -334,7 +338,7 @@ void web_server::handle_incoming_data(socket_ptr socket, receive_buf_ptr buf, si
 void web_server::handle_message(socket_ptr socket, receive_buf_ptr buf)
 {
 	const std::string &msg = buf->msg;
-	const size_t body_start = find_body_start(msg);
+	const size_t body_start = find_body_start(msg, buf->header_scan);
 	if(body_start == std::string::npos || body_start > MAX_HEADER_BYTES) {
 		if(msg.size() > MAX_HEADER_BYTES || body_start != std::string::npos) {
 			hand_over(*buf);
@@ -342,6 +346,8 @@ void web_server::handle_message(socket_ptr socket, receive_buf_ptr buf)
 			           "the request line and headers pass " + std::to_string(MAX_HEADER_BYTES) + " bytes", true);
 			return;
 		}
+		// The last three bytes may start a blank line that the next read ends.
+		buf->header_scan = msg.size() < 3 ? 0 : msg.size() - 3;
 		start_receive(socket, buf);
 		return;
 	}

@@ -229,6 +229,8 @@ TEST_F(WebServer, RequestTable)
 	    {"GET with bare line ends", {"GET /lf?k=v HTTP/1.0\n\n"}, false, "HTTP/1.1 200 OK", "GET /lf k=v"},
 	    // A first read under 16 bytes, and headers that come later, are waited for.
 	    {"GET in pieces", {"GET /sp", "lit HTTP/1.1\r\nHo", "st: x\r\n\r\n"}, false, "HTTP/1.1 200 OK", "GET /split"},
+	    {"GET with its blank line split", {"GET /b HTTP/1.1\r\n\r", "\n"}, false, "HTTP/1.1 200 OK", "GET /b"},
+	    {"GET with its bare blank line split", {"GET /c HTTP/1.0\n", "\n"}, false, "HTTP/1.1 200 OK", "GET /c"},
 	    {"POST in many small writes", pieces_of(post("{\"a\": [1, 2, 3], b: 'x'}"), 3), false, "HTTP/1.1 200 OK",
 	     "{\"a\":[1,2,3],\"b\":\"x\"}"},
 	    // Bytes past the Content-Length are not part of the body.
@@ -269,7 +271,7 @@ TEST_F(WebServer, RequestTable)
 		EXPECT_EQ(0u, body_of(reply).find(r.body)) << body_of(reply);
 	}
 	// Only the well-formed requests reached a handler.
-	EXPECT_EQ(7u, server_->requests().size());
+	EXPECT_EQ(9u, server_->requests().size());
 	// A parse error names its position.
 	const std::string error = body_of(exchange(post("{\"a\": ]}")));
 	EXPECT_NE(std::string::npos, error.find("request body: line 1 col 8: Unexpected ]")) << error;
