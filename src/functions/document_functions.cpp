@@ -8,6 +8,7 @@
 #include "formula/formula_function.hpp"
 #include "functions/dialog_services.hpp"
 #include "functions/string_functions.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -19,6 +19,7 @@
 #include "functions/list_iteration_functions.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/list_filling.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {

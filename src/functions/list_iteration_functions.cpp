@@ -10,6 +10,7 @@
 #include "values/list_filling.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {

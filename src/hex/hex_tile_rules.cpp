@@ -7,6 +7,7 @@
 #include "formula/formula.hpp"
 #include "hex/hex_object.hpp"
 #include "values/json_file.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace hex
 {

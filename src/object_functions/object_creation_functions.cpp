@@ -22,6 +22,7 @@
 #include "objects/playable_custom_object.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/type_error.hpp"
+#include "values/variant_map_type.hpp"
 
 using game_logic::args_list;
 using game_logic::formula_callable;

@@ -15,6 +15,7 @@
 #include "object_functions/speech_functions.hpp"
 #include "object_functions/speech_host.hpp"
 #include "objects/custom_object.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 
 using game_logic::args_list;

@@ -14,6 +14,7 @@
 #include "scenery/water.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 using game_logic::args_list;
 using game_logic::formula_callable;

@@ -29,6 +29,7 @@
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
+#include "values/variant_map_type.hpp"
 
 const char *const custom_object_type::PROTO_MARKER = "%PROTO%";
 

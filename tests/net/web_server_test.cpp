@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 
@@ -338,11 +337,11 @@ TEST_F(WebServer, HeaderAndBodyCaps)
 	EXPECT_EQ(1u, server_->requests().size());
 }
 
-TEST_F(WebServer, BodyLimitComesFromTheOption)
+TEST_F(WebServer, BodyLimitComesFromThePreference)
 {
 	const uint64_t start_value = preferences::max_request_body_size();
 	EXPECT_EQ(uint64_t(16) << 20, start_value);
-	GTEST_ASSERT_TRUE(preferences::parse_arg("--max-request-body=10"));
+	preferences::set_max_request_body_size(10);
 	start();
 	preferences::set_max_request_body_size(start_value);
 	EXPECT_EQ("HTTP/1.1 200 OK", status_line(exchange(post("[1,2,3,4] "))));
