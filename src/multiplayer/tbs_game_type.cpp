@@ -7,6 +7,7 @@
 #include "core/module.hpp"
 #include "formula/formula.hpp"
 #include "values/json_file.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace tbs
 {
