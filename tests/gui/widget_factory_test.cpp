@@ -8,7 +8,7 @@
 #include "../values/value_test_support.hpp"
 #include "gui/dialog.hpp"
 #include "test_widget.hpp"
-#include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 
 namespace
 {
