@@ -87,10 +87,10 @@ public:
 	~level() override;
 	level &operator=(const level &) = delete;
 
-	// The document that reads back as this level.
+	// The document that reads back as this level (level/level_writing.cpp).
 	variant write() const;
 
-	// --- Loading. ---
+	// --- Loading (level/level_loading.cpp). ---
 	// A part of the level kept aside: a segment cut from it, or a level
 	// named by its "sub_levels".
 	struct sub_level_data {
@@ -156,7 +156,7 @@ public:
 	void set_editor(bool editor = true) { editor_ = editor; }
 	bool editor() const { return editor_; }
 
-	// --- Objects, players and groups. ---
+	// --- Objects, players and groups (level/level.cpp). ---
 	void add_character(const entity_ptr &e) override;
 	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
@@ -194,7 +194,7 @@ public:
 	// forced one when set, else 0.
 	static int current_difficulty();
 
-	// --- Tiles and solidity. ---
+	// --- Tiles and solidity (level/level_solidity.cpp, level/level_tiles.cpp). ---
 	bool solid(int x, int y, const surface_info **info = nullptr) const override { return solid_.pixel(x, y, info); }
 	bool standable(int x, int y, const surface_info **info = nullptr) const override;
 	bool solid(const rect &r, const surface_info **info = nullptr) const;
@@ -287,7 +287,7 @@ public:
 
 	variant get_value(const std::string &key) const override;
 
-	// --- The processing cycle. ---
+	// --- The processing cycle (level/level_processing.cpp). ---
 	// One frame: the displays, preloads, controls, the objects and the top
 	// speech dialog. Dialog commands run it again from inside a handler;
 	// every loop works on its own copy of the lists it walks.
@@ -340,7 +340,7 @@ public:
 	void end_movement_script();
 	size_t num_active_movement_scripts() const { return active_movement_scripts_.size(); }
 
-	// --- The script interface. ---
+	// --- The script interface (level/level_script_interface.cpp). ---
 	variant get_value_by_slot(int slot) const override;
 	void set_value(const std::string &key, const variant &value) override;
 	// Runs command objects against the level, lists element by element.
@@ -514,6 +514,9 @@ private:
 	// objects that stay, read in the same pass.
 	int choose_active_chars();
 	void read_tiles(const variant &node);
+	// An exit by the left or right edge ("left" or "right": the side the
+	// player arrives at) to the level dest.
+	static portal edge_portal(const std::string &dest, const char *side);
 	// Fills the reserved slots from *slot on with the node's tiles.
 	void read_compiled_tiles(const variant &node, std::vector<level_tile>::iterator &slot);
 	void load_character(const variant &node);
@@ -633,7 +636,7 @@ private:
 	std::string sub_levels_text_;
 	std::map<std::string, sub_level_data> sub_levels_;
 	bool allow_touch_controls_ = true;
-	// --- The processing cycle. ---
+	// --- The processing cycle (level/level_processing.cpp). ---
 	void do_processing();
 	// Whether some object of the level has e's label; as chars_by_label_'s
 	// count, but mostly one comparison, made here.

@@ -1,11 +1,7 @@
-// The level unit's command-line utilities and benchmarks: compiling every
-// level into "data/compiled/level/" with its index and tile sheets, freeing
-// objects that level files bury in the ground, and timing solidity queries
-// and level loading.
+// The level unit's command-line utilities: compiling every level into
+// "data/compiled/level/" with its index and tile sheets, and freeing objects
+// that level files bury in the ground.
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,9 +10,9 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
-#include "core/random.hpp"
 #include "core/test_registry.hpp"
 #include "level/level.hpp"
+#include "level/level_files.hpp"
 #include "objects/collision_utils.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "tiles/level_object.hpp"
@@ -36,33 +32,6 @@ void level::record_compiled_zorders()
 
 namespace
 {
-// The level files of the level directory across the modules, bare names.
-std::vector<std::string> module_level_files()
-{
-	std::vector<std::string> files;
-	module::get_files_in_dir(preferences::level_path(), &files, nullptr, 1);
-	return files;
-}
-
-// The level files directly in the level directory, bare names.
-std::vector<std::string> local_level_files()
-{
-	std::vector<std::string> files;
-	sys::list_directory(preferences::level_path(), &files, nullptr, 1);
-	return files;
-}
-
-level_ptr finished_level(const std::string &name)
-{
-	const level_ptr lvl(new level(name, variant()));
-	lvl->finish_loading();
-	return lvl;
-}
-
-// The small level of the game's content the timing benchmarks use: every
-// game has its title screen.
-const char *const BENCH_LEVEL = "titlescreen.cfg";
-
 struct compiling_scope {
 	compiling_scope() { compiling_tiles() = true; }
 	~compiling_scope() { compiling_tiles() = false; }
@@ -83,7 +52,7 @@ VIDEO_UTILITY(compile_levels)
 	variant_map_builder index;
 	for(const std::string &name : module_level_files()) {
 		std::cerr << "LOADING LEVEL '" << name << "'\n";
-		const level_ptr lvl = finished_level(name);
+		const level_ptr lvl(load_level(name));
 		lvl->record_compiled_zorders();
 		const std::string path = "data/compiled/level/" + name;
 		write_or_fail(module::write_file(path, lvl->write().write_json(true)), path);
@@ -104,7 +73,7 @@ VIDEO_UTILITY(correct_solidity)
 		if(name.size() <= 4 || name.compare(name.size() - 4, 4, ".cfg") != 0) {
 			continue;
 		}
-		const level_ptr lvl = finished_level(name);
+		const level_ptr lvl(load_level(name));
 		lvl->set_as_current_level();
 		// The list changes as the editor events run.
 		const std::vector<entity_ptr> objects = lvl->get_chars();
@@ -119,58 +88,5 @@ VIDEO_UTILITY(correct_solidity)
 		}
 		const std::string path = preferences::level_path() + name;
 		write_or_fail(sys::write_file(path, lvl->write().write_json(true)), path);
-	}
-}
-
-BENCHMARK(level_solid)
-{
-	static const level_ptr lvl(new level(BENCH_LEVEL, variant()));
-	int64_t solid = 0;
-	while(benchmark_iterations--) {
-		const int a = rng_generate(), b = rng_generate();
-		solid += lvl->solid(b % 1000, a % 1000);
-	}
-	test::benchmark_sink(solid);
-}
-
-BENCHMARK(load_lusk)
-{
-	while(benchmark_iterations--) {
-		const level_ptr lvl(new level(BENCH_LEVEL, variant()));
-	}
-}
-
-BENCHMARK(load_all_levels)
-{
-	const std::vector<std::string> files = module_level_files();
-	while(benchmark_iterations--) {
-		for(const std::string &name : files) {
-			const level_ptr lvl(new level(name, variant()));
-		}
-	}
-}
-
-BENCHMARK(load_and_save_all_levels)
-{
-	// The written levels go to a scratch folder: writing them over the
-	// files just read would lose whatever the writer does not reproduce.
-	struct scratch_folder {
-		std::filesystem::path path =
-		    std::filesystem::temp_directory_path() / ("tarnwick-saved-levels-" + std::to_string(getpid()));
-		scratch_folder() { std::filesystem::create_directories(path); }
-		~scratch_folder()
-		{
-			std::error_code ignored;
-			std::filesystem::remove_all(path, ignored);
-		}
-	} scratch;
-	const std::filesystem::path &out = scratch.path;
-	while(benchmark_iterations--) {
-		for(const std::string &name : local_level_files()) {
-			std::cerr << "LOAD_LEVEL '" << name << "'\n";
-			const level_ptr lvl = finished_level(name);
-			const std::string path = (out / name).string();
-			write_or_fail(sys::write_file(path, lvl->write().write_json(true)), path);
-		}
 	}
 }

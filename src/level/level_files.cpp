@@ -8,9 +8,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
-#include "core/test_registry.hpp"
 #include "level/level.hpp"
-#include "objects/custom_object.hpp"
 #include "values/json_parser.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant_utils.hpp"
@@ -162,6 +160,20 @@ std::vector<std::string> list_level_files()
 	return res;
 }
 
+std::vector<std::string> module_level_files()
+{
+	std::vector<std::string> files;
+	module::get_files_in_dir(preferences::level_path(), &files, nullptr, 1);
+	return files;
+}
+
+std::vector<std::string> local_level_files()
+{
+	std::vector<std::string> files;
+	sys::list_directory(preferences::level_path(), &files, nullptr, 1);
+	return files;
+}
+
 std::pair<std::string, std::string> get_level_index_info(const std::string &level_name)
 {
 	level_index &index = index_cache();
@@ -192,52 +204,3 @@ void preload_level(const std::string &) {}
 void preload_neighbour_level(const std::string &) {}
 
 void level_loader_after_edit() {}
-
-// The object benchmarks that need a running level of the game's content.
-namespace
-{
-// Loaded once, finished and made current; kept for later runs.
-level *benchmark_level(const std::string &name)
-{
-	static std::map<std::string, level_ptr> levels;
-	level_ptr &lvl = levels[name];
-	if(!lvl) {
-		lvl.reset(load_level(name));
-	}
-	lvl->set_as_current_level();
-	return lvl.get();
-}
-
-void time_object_creation(int iterations)
-{
-	benchmark_level("test.cfg");
-	while(iterations--) {
-		const custom_object_ptr obj(new custom_object("chain_base", 0, 0, false));
-		obj->handle_event("create");
-	}
-}
-
-// The argument is a type id, a colon and an event name.
-void time_object_event(int iterations, const std::string &arg)
-{
-	const std::string::size_type colon = arg.find(':');
-	ASSERT_MSG(colon != std::string::npos, "custom_object_event_handle argument must have a colon seperator: ", arg);
-	static std::map<std::string, custom_object_ptr> objects;
-	custom_object_ptr &obj = objects[arg];
-	if(!obj) {
-		benchmark_level("titlescreen.cfg");
-		obj.reset(new custom_object(arg.substr(0, colon), 0, 0, false));
-	}
-	const std::string event = arg.substr(colon + 1);
-	while(iterations--) {
-		obj->handle_event(event, nullptr);
-	}
-}
-
-const int OBJECT_CREATION_BENCHMARK = test::register_benchmark("custom_object_spike", time_object_creation);
-const int EVENT_BENCHMARK = test::register_benchmark("custom_object_handle_event ant_non_exist", [](int iterations) {
-	time_object_event(iterations, "ant_black:blahblah");
-});
-const int EVENT_COMMAND_LINE_BENCHMARK =
-    test::register_command_line_benchmark("custom_object_handle_event", time_object_event);
-} // namespace

@@ -52,6 +52,10 @@ level *load_level(const std::string &name);
 // files below the "--level-path" directory when one was given, else those
 // of the level path across the modules, keyed as in the level path map.
 std::vector<std::string> list_level_files();
+// The level files of the level directory across the modules, bare names.
+std::vector<std::string> module_level_files();
+// The level files directly in the level directory, bare names.
+std::vector<std::string> local_level_files();
 
 // (music, title) of a level in "data/compiled/level_index.cfg", read on the
 // first call; two empty texts for a level not in it. A missing or bad index

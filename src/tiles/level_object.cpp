@@ -11,7 +11,6 @@
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
-#include "core/test_registry.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_palette.hpp"
@@ -385,14 +384,4 @@ variant level_object::get_value(const std::string &key) const
 		return variant(traction_);
 	}
 	return variant();
-}
-
-UNIT_TEST(level_object_base64)
-{
-	const char *text = "4O0";
-	char buf[4];
-	write_tile_index(read_tile_index(text), buf);
-	for(int i = 0; i != 3; ++i) {
-		CHECK_EQ(buf[i], text[i]);
-	}
 }

@@ -10,6 +10,7 @@
 #include "graphics/image_dir.hpp"
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
+#include "testing/unit_test.hpp"
 #include "tiles/level_object.hpp"
 #include "values/json_parser.hpp"
 
@@ -249,5 +250,15 @@ TEST(LevelObject, TileNodesWithoutADefinitionAreSkipped)
 	    level_object::read_level_tile(json::parse("{x: 32, y: 64, zorder: 5, tile: 'nothing', face_right: true}"), &t));
 	EXPECT_EQ(t.x, 7);
 	EXPECT_EQ(t.object, nullptr);
+}
+
+TEST(LevelObject, BuiltInTileIndexTestPasses)
+{
+	const std::vector<std::string> names = {"level_object_base64"};
+	testing::internal::CaptureStderr();
+	const bool passed = test::run_tests(&names);
+	const std::string out = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(passed) << out;
+	EXPECT_NE(out.find("ALL 1 TESTS PASSED IN "), std::string::npos) << out;
 }
 } // namespace

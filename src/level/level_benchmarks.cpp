@@ -1,0 +1,129 @@
+// The level unit's benchmarks, on levels of the game's content: solidity
+// queries, loading and saving levels, and the object benchmarks that need a
+// running level.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/random.hpp"
+#include "core/test_registry.hpp"
+#include "level/level.hpp"
+#include "level/level_files.hpp"
+#include "objects/custom_object.hpp"
+
+namespace
+{
+// The small level of the game's content the timing benchmarks use: every
+// game has its title screen.
+const char *const BENCH_LEVEL = "titlescreen.cfg";
+} // namespace
+
+BENCHMARK(level_solid)
+{
+	static const level_ptr lvl(new level(BENCH_LEVEL, variant()));
+	int64_t solid = 0;
+	while(benchmark_iterations--) {
+		const int a = rng_generate(), b = rng_generate();
+		solid += lvl->solid(b % 1000, a % 1000);
+	}
+	test::benchmark_sink(solid);
+}
+
+BENCHMARK(load_lusk)
+{
+	while(benchmark_iterations--) {
+		const level_ptr lvl(new level(BENCH_LEVEL, variant()));
+	}
+}
+
+BENCHMARK(load_all_levels)
+{
+	const std::vector<std::string> files = module_level_files();
+	while(benchmark_iterations--) {
+		for(const std::string &name : files) {
+			const level_ptr lvl(new level(name, variant()));
+		}
+	}
+}
+
+BENCHMARK(load_and_save_all_levels)
+{
+	// The written levels go to a scratch folder: writing them over the
+	// files just read would lose whatever the writer does not reproduce.
+	struct scratch_folder {
+		std::filesystem::path path =
+		    std::filesystem::temp_directory_path() / ("tarnwick-saved-levels-" + std::to_string(getpid()));
+		scratch_folder() { std::filesystem::create_directories(path); }
+		~scratch_folder()
+		{
+			std::error_code ignored;
+			std::filesystem::remove_all(path, ignored);
+		}
+	} scratch;
+	const std::filesystem::path &out = scratch.path;
+	while(benchmark_iterations--) {
+		for(const std::string &name : local_level_files()) {
+			std::cerr << "LOAD_LEVEL '" << name << "'\n";
+			const level_ptr lvl(load_level(name));
+			const std::string path = (out / name).string();
+			const bool written = sys::write_file(path, lvl->write().write_json(true));
+			ASSERT_MSG(written, "COULD NOT WRITE ", path);
+		}
+	}
+}
+
+// The object benchmarks that need a running level of the game's content.
+namespace
+{
+// Loaded once, finished and made current; kept for later runs.
+level *benchmark_level(const std::string &name)
+{
+	static std::map<std::string, level_ptr> levels;
+	level_ptr &lvl = levels[name];
+	if(!lvl) {
+		lvl.reset(load_level(name));
+	}
+	lvl->set_as_current_level();
+	return lvl.get();
+}
+
+void time_object_creation(int iterations)
+{
+	benchmark_level("test.cfg");
+	while(iterations--) {
+		const custom_object_ptr obj(new custom_object("chain_base", 0, 0, false));
+		obj->handle_event("create");
+	}
+}
+
+// The argument is a type id, a colon and an event name.
+void time_object_event(int iterations, const std::string &arg)
+{
+	const std::string::size_type colon = arg.find(':');
+	ASSERT_MSG(colon != std::string::npos, "custom_object_event_handle argument must have a colon seperator: ", arg);
+	static std::map<std::string, custom_object_ptr> objects;
+	custom_object_ptr &obj = objects[arg];
+	if(!obj) {
+		benchmark_level("titlescreen.cfg");
+		obj.reset(new custom_object(arg.substr(0, colon), 0, 0, false));
+	}
+	const std::string event = arg.substr(colon + 1);
+	while(iterations--) {
+		obj->handle_event(event, nullptr);
+	}
+}
+
+const int OBJECT_CREATION_BENCHMARK = test::register_benchmark("custom_object_spike", time_object_creation);
+const int EVENT_BENCHMARK = test::register_benchmark("custom_object_handle_event ant_non_exist", [](int iterations) {
+	time_object_event(iterations, "ant_black:blahblah");
+});
+const int EVENT_COMMAND_LINE_BENCHMARK =
+    test::register_command_line_benchmark("custom_object_handle_event", time_object_event);
+} // namespace

@@ -1,0 +1,426 @@
+// The level's processing cycle: the displays, the objects in their
+// processing order, the water and the speech dialogs; and what the cycle
+// asks of the level on the way (portals, interaction, currents, movement
+// scripts).
+
+#include "level/level.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "core/asserts.hpp"
+#include "graphics/raster.hpp"
+#include "input/controls.hpp"
+#include "level/level_files.hpp"
+#include "level/level_process_key.hpp"
+#include "objects/object_events.hpp"
+#include "objects/player_info.hpp"
+#include "objects/user_collision.hpp"
+
+namespace
+{
+level_process_key make_process_key(entity &e, size_t index)
+{
+	const player_info *player = e.is_human();
+	return level_process_key{e.process_rank(player), player, uint32_t(index)};
+}
+
+// The two sequences compare alike element by element.
+bool compare_alike(const std::vector<level_process_key> &a, const std::vector<level_process_key> &b)
+{
+	return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+	                  [](const level_process_key &x, const level_process_key &y) { return x.compares_as(y); });
+}
+
+int pixel_floor(int centi)
+{
+	return centi >= 0 ? centi / 100 : -((-centi + 99) / 100);
+}
+} // namespace
+
+void level::preload(const std::string &name)
+{
+	preload_level(name);
+}
+
+void level::process()
+{
+	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
+		const gui_algorithm_ptr display = gui_algorithms_[i];
+		display->process(*this);
+	}
+	if(cycle_ % 500 == 0 && size_t(cycle_ / 500) < preloads_.size()) {
+		preload(preloads_[size_t(cycle_ / 500)]);
+	}
+	controls::read_local_controls();
+	do_processing();
+	if(!speech_dialogs_.empty()) {
+		const speech_dialog_ptr top = speech_dialogs_.back();
+		ASSERT_MSG(top, "speech dialog stack holds a null dialog");
+		if(top->process() && !speech_dialogs_.empty() && speech_dialogs_.back() == top) {
+			speech_dialogs_.pop_back();
+		}
+	}
+}
+
+namespace
+{
+// Takes the next list of a nesting depth and gives it back emptied.
+class cycle_list
+{
+public:
+	cycle_list(std::deque<std::vector<entity_ptr>> &lists, size_t &depth) : depth_(depth)
+	{
+		if(lists.size() <= depth_) {
+			lists.emplace_back();
+		}
+		list_ = &lists[depth_++];
+	}
+	~cycle_list()
+	{
+		list_->clear();
+		--depth_;
+	}
+	cycle_list(const cycle_list &) = delete;
+	cycle_list &operator=(const cycle_list &) = delete;
+	std::vector<entity_ptr> &operator*() { return *list_; }
+
+private:
+	size_t &depth_;
+	std::vector<entity_ptr> *list_;
+};
+} // namespace
+
+void level::do_processing()
+{
+	if(cycle_ == 0 && !start_events_fired_) {
+		start_events_fired_ = true;
+		cycle_list starting(cycle_lists_, cycle_depth_);
+		*starting = chars_;
+		for(const entity_ptr &e : *starting) {
+			e->handle_event(OBJECT_EVENT_START_LEVEL);
+			e->create_object();
+		}
+	}
+	++cycle_;
+	if(!player_) {
+		return;
+	}
+	int checksum = choose_active_chars();
+	// Collision handlers may move objects: the positions are read again.
+	if(detect_user_collisions(*this)) {
+		// They may also change what the processing order is made of.
+		active_keys_known_ = false;
+		checksum = 0;
+		for(size_t i = 0; i != chars_.size(); ++i) {
+			checksum += pixel_floor(chars_[i]->centi_x()) + pixel_floor(chars_[i]->centi_y());
+		}
+	}
+	controls::set_checksum(cycle_, checksum);
+
+	cycle_list processing(cycle_lists_, cycle_depth_);
+	std::vector<entity_ptr> &list = *processing;
+	if(time_freeze_ >= 1000) {
+		time_freeze_ -= 1000;
+		list = chars_immune_from_freeze_;
+	} else {
+		if(!active_keys_known_ || !reuse_processing_order_) {
+			process_keys_.clear();
+			for(size_t i = 0; i != active_chars_.size(); ++i) {
+				process_keys_.push_back(make_process_key(*active_chars_[i], i));
+			}
+		}
+		active_keys_known_ = false;
+		// The sort is not stable, but what it does follows only from how the
+		// keys compare: keys that compare as last cycle's, place by place,
+		// are put in the same order, equal ones included.
+		if(!reuse_processing_order_ || !compare_alike(process_keys_, sorted_keys_)) {
+			sorted_keys_ = process_keys_;
+			std::sort(process_keys_.begin(), process_keys_.end());
+			processing_order_.clear();
+			for(const level_process_key &k : process_keys_) {
+				processing_order_.push_back(k.index);
+			}
+		}
+		list.reserve(processing_order_.size());
+		for(size_t i = 0; i != processing_order_.size(); ++i) {
+			if(i + 8 < processing_order_.size()) {
+				// The reference count is on the record's first line.
+				__builtin_prefetch(active_chars_[processing_order_[i + 8]].get(), 1);
+			}
+			list.push_back(active_chars_[processing_order_[i]]);
+		}
+	}
+
+	while(!list.empty()) {
+		new_chars_.clear();
+		for(size_t i = 0; i != list.size(); ++i) {
+			const entity_ptr &e = list[i];
+			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
+				e->process(*this);
+			}
+			if(e->destroyed() && !e->is_human()) {
+				if(player_ && !e->respawn() && e->get_id() != -1) {
+					if(::player_info *info = player_->is_human()) {
+						info->object_destroyed(id_, e->get_id());
+					}
+				}
+				// A nested cycle may have erased it already; its label may
+				// since belong to another object.
+				if(has_character(*e)) {
+					erase_char(e);
+				}
+			}
+		}
+		list = new_chars_;
+		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
+	}
+	process_water();
+}
+
+void level::labels_changed()
+{
+	// One count for every level, so that a note taken by one level never
+	// matches another's, even one made later at the same address.
+	static uint64_t changes = 0;
+	labels_version_ = ++changes;
+}
+
+bool level::find_label(const entity &e) const
+{
+	const std::string &label = e.label();
+	const int slot = e.label_slot();
+	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
+		e.set_label_found_at(labels_version_);
+		return true;
+	}
+	const auto found = chars_by_label_.find(label);
+	if(found == chars_by_label_.end()) {
+		return false;
+	}
+	e.set_label_slot(int(found - chars_by_label_.begin()));
+	e.set_label_found_at(labels_version_);
+	return true;
+}
+
+void level::set_active_chars()
+{
+	choose_active_chars();
+}
+
+int level::choose_active_chars()
+{
+	const screen_position &pos = last_draw_position();
+	const rect screen(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
+	active_area_ = screen;
+	// The list is left as it was until the new one is known, which is most
+	// often the same: then no reference changes.
+	bool removed = false;
+	int checksum = 0;
+	// The processing order of each object added, read while its record is
+	// at hand; nothing before the processing changes it unless a collision
+	// handler runs (see do_processing).
+	added_keys_.clear();
+	for(size_t i = 0; i != chars_.size(); ++i) {
+		entity_ptr &c = chars_[i];
+		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
+			if(c->group() < 0) {
+				active_order_.add(c.get());
+				added_keys_.push_back(make_process_key(*c, 0));
+			} else {
+				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
+				for(const entity_ptr &member : groups_[size_t(c->group())]) {
+					active_order_.add(member.get());
+					added_keys_.push_back(make_process_key(*member, 0));
+				}
+			}
+		} else if(c->dies_on_inactive()) {
+			if(!c->label().empty()) {
+				c->die_silently();
+				chars_by_label_.erase(c->label());
+				labels_changed();
+			}
+			c->set_position_listener(nullptr);
+			c.reset();
+			removed = true;
+			continue;
+		}
+		checksum += pixel_floor(c->centi_x()) + pixel_floor(c->centi_y());
+	}
+	if(removed) {
+		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
+		forget_solid_chars();
+	}
+	active_order_.finish(active_chars_, &added_order_);
+	process_keys_.clear();
+	for(size_t i = 0; i != added_order_.size(); ++i) {
+		process_keys_.push_back(added_keys_[added_order_[i]]);
+		process_keys_.back().index = uint32_t(i);
+	}
+	// Objects removed in the pass may have been destroyed part way through
+	// it: the keys are then read again.
+	active_keys_known_ = !removed;
+	return checksum;
+}
+
+void level::fire_draw_event()
+{
+	const std::vector<entity_ptr> active = active_chars_;
+	for(const entity_ptr &e : active) {
+		e->handle_event(OBJECT_EVENT_DRAW);
+	}
+}
+
+::player_info *level::player_info() const
+{
+	return player_ ? player_->is_human() : nullptr;
+}
+
+const level::portal *level::get_portal()
+{
+	if(entered_portal_active_) {
+		entered_portal_active_ = false;
+		return &entered_portal_;
+	}
+	if(!player_) {
+		return nullptr;
+	}
+	const rect body = player_->body_rect();
+	if(body.x() < boundaries_.x() && !left_portal_.level_dest.empty()) {
+		return &left_portal_;
+	}
+	if(body.x2() > boundaries_.x2() && !right_portal_.level_dest.empty()) {
+		return &right_portal_;
+	}
+	for(const portal &p : portals_) {
+		if(rects_intersect(p.area, body) && (p.automatic || player_->requests_portal_entry())) {
+			return &p;
+		}
+	}
+	return nullptr;
+}
+
+void level::force_enter_portal(const portal &p)
+{
+	entered_portal_ = p;
+	entered_portal_active_ = true;
+}
+
+point level::get_dest_from_str(const std::string &key) const
+{
+	const int y = player_ && player_->is_human() ? pixel_floor(player_->centi_y()) : 0;
+	if(key == "left") {
+		return point(boundaries_.x() + 32, y);
+	}
+	if(key == "right") {
+		return point(boundaries_.x2() - 128, y);
+	}
+	return point();
+}
+
+void level::set_previous_level(const std::string &name)
+{
+	left_portal_ = edge_portal(name, "right");
+	left_portal_.dest_starting_pos = false;
+}
+
+void level::set_next_level(const std::string &name)
+{
+	right_portal_ = edge_portal(name, "left");
+	right_portal_.dest_starting_pos = false;
+}
+
+bool level::can_interact(const rect &r) const
+{
+	for(const portal &p : portals_) {
+		if(!p.automatic && rects_intersect(p.area, r)) {
+			return true;
+		}
+	}
+	for(const entity_ptr &e : active_chars_) {
+		if(!e->get_event_handler(OBJECT_EVENT_INTERACT)) {
+			continue;
+		}
+		const rect body = e->body_rect();
+		if(!rects_intersect(body, r)) {
+			continue;
+		}
+		const int overlap = std::min(body.x2(), r.x2()) - std::max(body.x(), r.x());
+		if(overlap * 2 >= std::min(body.w(), r.w())) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void level::remove_speech_dialog()
+{
+	if(!speech_dialogs_.empty()) {
+		speech_dialogs_.pop_back();
+	}
+}
+
+speech_dialog_ptr level::current_speech_dialog() const
+{
+	return speech_dialogs_.empty() ? speech_dialog_ptr() : speech_dialogs_.back();
+}
+
+bool level::gui_event(const SDL_Event &event)
+{
+	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
+		const gui_algorithm_ptr display = gui_algorithms_[i];
+		if(display->gui_event(*this, event)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void level::get_current(const entity &e, int *velocity_x, int *velocity_y) const
+{
+	const int mass = e.mass();
+	if(mass == 0) {
+		return;
+	}
+	int dx = 0, dy = 0;
+	if(water_ && is_underwater(e.body_rect())) {
+		int vx = *velocity_x, vy = *velocity_y;
+		water_->get_current(e, &vx, &vy);
+		dx = vx - *velocity_x;
+		dy = vy - *velocity_y;
+	}
+	dx /= mass;
+	dy /= mass;
+	for(const entity_ptr &c : active_chars_) {
+		if(c.get() == &e) {
+			continue;
+		}
+		int vx = *velocity_x + dx, vy = *velocity_y + dy;
+		c->generate_current(e, &vx, &vy);
+		dx = vx - *velocity_x;
+		dy = vy - *velocity_y;
+	}
+	*velocity_x += dx;
+	*velocity_y += dy;
+}
+
+bool level::is_underwater(const rect &r, rect *water_area, variant *water_object) const
+{
+	return water_ && water_->is_underwater(r, water_area, water_object);
+}
+
+void level::begin_movement_script(const std::string &key, entity &context)
+{
+	const auto script = movement_scripts_.find(key);
+	if(script != movement_scripts_.end()) {
+		active_movement_scripts_.push_back(script->second.begin_execution(context));
+	}
+}
+
+void level::end_movement_script()
+{
+	if(!active_movement_scripts_.empty()) {
+		active_movement_scripts_.pop_back();
+	}
+}

@@ -1,0 +1,291 @@
+// The level's solidity: the queries objects ask of the solid and standable
+// grids, and the writers that build them from tiles, the document's solid
+// rectangles and the scripts' solid areas.
+
+#include "level/level.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <set>
+
+#include "objects/frame.hpp"
+
+bool level::standable(int x, int y, const surface_info **info) const
+{
+	return solid_.pixel(x, y, info) || standable_.pixel(x, y, info);
+}
+
+bool level::solid(const rect &r, const surface_info **info) const
+{
+	for(int y = r.y(); y < r.y2(); ++y) {
+		for(int x = r.x(); x < r.x2(); ++x) {
+			if(solid_.pixel(x, y, info)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool level::standable(const rect &r, const surface_info **info) const
+{
+	for(int y = r.y(); y < r.y2(); ++y) {
+		for(int x = r.x(); x < r.x2(); ++x) {
+			if(standable(x, y, info)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool level::solid(int x, int y, int w, int h, const surface_info **info) const
+{
+	for(int yy = 0; yy < h; ++yy) {
+		for(int xx = 0; xx < w; ++xx) {
+			if(solid_.pixel(x + xx, y + yy, info)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool level::solid(const entity &e, const std::vector<point> &points, const surface_info **info) const
+{
+	const bool right = e.face_right();
+	const int width = e.current_frame().width();
+	const int ex = e.x(), ey = e.y();
+	// The last cell visited and the offset of the previous point in it;
+	// neighbouring points mostly share a cell.
+	const tile_solid_info *cell = nullptr;
+	int prev_x = INT_MIN, prev_y = 0, ox = 0, oy = 0;
+	for(const point &p : points) {
+		const int px = right ? p.x : width - p.x - 1;
+		if(prev_x != INT_MIN) {
+			ox += px - prev_x;
+			oy += p.y - prev_y;
+		}
+		if(prev_x == INT_MIN || ox < 0 || ox > 31 || oy < 0 || oy > 31) {
+			const int lx = ex + px, ly = ey + p.y;
+			cell = solid_.cell_at_pixel(lx, ly);
+			ox = lx & 31;
+			oy = ly & 31;
+		}
+		prev_x = px;
+		prev_y = p.y;
+		if(cell && (cell->all_solid || (cell->bits[oy] >> ox & 1u))) {
+			if(info) {
+				*info = &cell->info;
+			}
+			return true;
+		}
+	}
+	return false;
+}
+
+bool level::may_be_solid_in_rect(const rect &r) const
+{
+	return solid_.any_cell_in_span(r);
+}
+
+bool level::may_be_ground_in_rect(const rect &r) const
+{
+	return solid_.any_pixel_in(r) || standable_.any_pixel_in(r);
+}
+
+bool level::solid_row(int x1, int x2, int y) const
+{
+	if(x2 <= x1) {
+		return false;
+	}
+	const int cy = level_solid_map::floor_div(y);
+	const int cx1 = level_solid_map::floor_div(x1), cx2 = level_solid_map::floor_div(x2 - 1);
+	for(int cx = cx1; cx <= cx2; ++cx) {
+		const tile_solid_info *cell = solid_.get(point(cx, cy));
+		if(!cell) {
+			return false;
+		}
+		if(cell->all_solid) {
+			continue;
+		}
+		const int left = std::max(x1, cx * 32) - cx * 32, right = std::min(x2, cx * 32 + 32) - cx * 32;
+		const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+		if((cell->bits[y - cy * 32] & columns) != columns) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void level::set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
+                            const std::string &info, bool solid)
+{
+	tile_solid_info &cell = grid.get_or_create(point(level_solid_map::floor_div(x), level_solid_map::floor_div(y)));
+	cell.info.damage = cell.info.damage < 0 ? damage : std::min(cell.info.damage, damage);
+	const uint32_t bit = 1u << (x & 31);
+	if(solid) {
+		cell.info.friction = friction;
+		cell.info.traction = traction;
+		cell.bits[y & 31] |= bit;
+	} else {
+		if(cell.all_solid) {
+			std::fill(std::begin(cell.bits), std::end(cell.bits), ~0u);
+			cell.all_solid = false;
+		}
+		cell.bits[y & 31] &= ~bit;
+	}
+	if(!info.empty()) {
+		cell.info.info = intern_surface_text(info);
+	}
+}
+
+void level::add_solid(int x, int y, int friction, int traction, int damage, const std::string &info)
+{
+	set_solid_pixel(solid_, x, y, friction, traction, damage, info, true);
+}
+
+void level::add_standable(int x, int y, int friction, int traction, int damage, const std::string &info)
+{
+	set_solid_pixel(standable_, x, y, friction, traction, damage, info, true);
+}
+
+void level::add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage,
+                           const std::string &info)
+{
+	if((x1 | y1 | x2 | y2) % 32 == 0) {
+		for(int y = y1; y < y2; y += 32) {
+			for(int x = x1; x < x2; x += 32) {
+				tile_solid_info &cell =
+				    solid_.get_or_create(point(level_solid_map::floor_div(x), level_solid_map::floor_div(y)));
+				cell.all_solid = true;
+				cell.info.friction = friction;
+				cell.info.traction = traction;
+				cell.info.damage = cell.info.damage < 0 ? damage : std::min(cell.info.damage, damage);
+				if(!info.empty()) {
+					cell.info.info = intern_surface_text(info);
+				}
+			}
+		}
+		return;
+	}
+	for(int y = y1; y < y2; ++y) {
+		for(int x = x1; x < x2; ++x) {
+			add_solid(x, y, friction, traction, damage, info);
+		}
+	}
+}
+
+void level::set_solid_area(const rect &r, bool solid)
+{
+	solid_areas_.emplace_back(r, solid);
+	for(int y = r.y(); y < r.y2(); ++y) {
+		for(int x = r.x(); x < r.x2(); ++x) {
+			set_solid_pixel(solid_, x, y, 0, 0, 0, std::string(), solid);
+		}
+	}
+}
+
+void level::add_tile_solid(const level_tile &t)
+{
+	if(t.zorder > 999 || t.object == nullptr) {
+		return;
+	}
+	const level_object &def = *t.object;
+	widest_tile_ = std::max(widest_tile_, def.width());
+	highest_tile_ = std::max(highest_tile_, def.height());
+	if(def.all_solid()) {
+		add_solid_rect(t.x, t.y, t.x + def.width(), t.y + def.height(), def.friction(), def.traction(), def.damage(),
+		               def.info());
+		return;
+	}
+	level_solid_map &grid = def.passthrough() ? standable_ : solid_;
+	const int cell_x = level_solid_map::floor_div(t.x), offset = t.x & 31;
+	const std::string *info = def.info().empty() ? nullptr : intern_surface_text(def.info());
+	// A cell's surface is that of its last solid pixel, and its damage the
+	// smallest seen; one update per cell touched gives the same.
+	const auto mark = [&](tile_solid_info &cell, int row, uint32_t word) {
+		cell.bits[row] |= word;
+		cell.info.friction = def.friction();
+		cell.info.traction = def.traction();
+		cell.info.damage = cell.info.damage < 0 ? def.damage() : std::min(cell.info.damage, def.damage());
+		if(info) {
+			cell.info.info = info;
+		}
+	};
+	// The cells of the current cell row, fetched once each.
+	int row_of_cells = INT_MIN;
+	tile_solid_info *left = nullptr, *right = nullptr;
+	for(int r = 0; r != def.height(); ++r) {
+		const uint32_t word = def.solid_row(r, !t.face_right);
+		if(!word) {
+			continue;
+		}
+		const int y = t.y + r, cell_y = level_solid_map::floor_div(y);
+		if(cell_y != row_of_cells) {
+			row_of_cells = cell_y;
+			left = right = nullptr;
+		}
+		const uint32_t low = word << offset;
+		if(low) {
+			if(!left) {
+				left = &grid.get_or_create(point(cell_x, cell_y));
+			}
+			mark(*left, y & 31, low);
+		}
+		if(offset) {
+			const uint32_t high = word >> (32 - offset);
+			if(high) {
+				if(!right) {
+					right = &grid.get_or_create(point(cell_x + 1, cell_y));
+				}
+				mark(*right, y & 31, high);
+			}
+		}
+	}
+}
+
+void level::add_extra_solids()
+{
+	for(const solid_rect &r : solid_rects_) {
+		add_solid_rect(r.area.x(), r.area.y(), r.area.x2(), r.area.y2(), r.friction, r.traction, r.damage,
+		               std::string());
+	}
+	for(const auto &area : solid_areas_) {
+		for(int y = area.first.y(); y < area.first.y2(); ++y) {
+			for(int x = area.first.x(); x < area.first.x2(); ++x) {
+				set_solid_pixel(solid_, x, y, 0, 0, 0, std::string(), area.second);
+			}
+		}
+	}
+}
+
+std::vector<point> level::solid_tile_region_at(int x, int y) const
+{
+	std::vector<point> res;
+	const auto has_solid = [this](const point &p) {
+		const tile_solid_info *c = solid_.get(p);
+		return c && (c->all_solid || std::any_of(std::begin(c->bits), std::end(c->bits), [](uint32_t w) { return w; }));
+	};
+	const point start(level_solid_map::floor_div(x), level_solid_map::floor_div(y));
+	if(!has_solid(start)) {
+		return res;
+	}
+	std::set<point> region{start};
+	std::vector<point> frontier{start};
+	while(!frontier.empty()) {
+		std::vector<point> next;
+		for(const point &p : frontier) {
+			const point around[] = {point(p.x - 1, p.y), point(p.x + 1, p.y), point(p.x, p.y - 1), point(p.x, p.y + 1)};
+			for(const point &n : around) {
+				if(!region.count(n) && has_solid(n)) {
+					region.insert(n);
+					next.push_back(n);
+				}
+			}
+		}
+		frontier.swap(next);
+	}
+	res.assign(region.begin(), region.end());
+	return res;
+}
