@@ -12,6 +12,7 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -50,6 +50,7 @@
 #include "tiles/tile_map.hpp"
 #include "values/checksum.hpp"
 #include "values/difficulty.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -7,8 +7,10 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace module
 {

@@ -10,6 +10,7 @@
 #include "core/preferences.hpp"
 #include "formula/game_registry.hpp"
 #include "input/controls.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 #include "values/variant_utils.hpp"
@@ -18,8 +19,6 @@ namespace preferences
 {
 namespace
 {
-const char *const KEY_NAMES[controls::NUM_CONTROLS] = {"key_up",     "key_down", "key_left", "key_right",
-                                                       "key_attack", "key_jump", "key_grab"};
 const int DEFAULT_KEYS[controls::NUM_CONTROLS] = {273, 274, 276, 275, 100, 97, 115};
 
 std::string preferences_dir()
@@ -47,11 +46,72 @@ int read_int_key(const variant &doc, const std::string &path, const char *key, i
 	return default_value;
 }
 
-// A boolean key: bool and int answer, anything else keeps the current value.
-bool read_bool_key(const variant &doc, const char *key, bool current)
+template <int control> void read_key_code(const variant &doc, const std::string &path, const char *key)
 {
-	return doc[key].as_bool(current);
+	controls::set_keycode(control, read_int_key(doc, path, key, DEFAULT_KEYS[control]));
 }
+
+template <int control> void write_key_code(variant_map_builder &prefs, const char *key)
+{
+	prefs.set(key, variant(controls::get_keycode(control)));
+}
+
+// The keys of the file that are not rows of the table of core/preferences, in the
+// order they are read. `read` takes the key from the document (absent keys
+// give their start values); `write` adds it to the map being saved.
+struct file_key {
+	const char *key;
+	void (*read)(const variant &doc, const std::string &path, const char *key);
+	void (*write)(variant_map_builder &prefs, const char *key);
+};
+
+const file_key FILE_KEYS[] = {
+    {"user_id",
+     [](const variant &doc, const std::string &path, const char *key) {
+	     set_unique_user_id(read_int_key(doc, path, key, 0));
+     },
+     [](variant_map_builder &prefs, const char *key) { prefs.set(key, variant(get_unique_user_id())); }},
+    {"music_volume",
+     [](const variant &doc, const std::string &path, const char *key) {
+	     sound::set_music_volume(read_int_key(doc, path, key, 1000) / 1000.0f);
+     },
+     [](variant_map_builder &prefs, const char *key) {
+	     prefs.set(key, variant(static_cast<int>(sound::get_music_volume() * 1000)));
+     }},
+    {"sound_volume",
+     [](const variant &doc, const std::string &path, const char *key) {
+	     sound::set_sound_volume(read_int_key(doc, path, key, 1000) / 1000.0f);
+     },
+     [](variant_map_builder &prefs, const char *key) {
+	     prefs.set(key, variant(static_cast<int>(sound::get_sound_volume() * 1000)));
+     }},
+    {"registry",
+     [](const variant &doc, const std::string &, const char *key) {
+	     if(!doc[key].is_null()) {
+		     game_registry::instance().set_contents(doc[key]);
+	     }
+     },
+     [](variant_map_builder &prefs, const char *key) { prefs.set(key, game_registry::instance().write_contents()); }},
+    // Written only while there are settings.
+    {"code_editor",
+     [](const variant &doc, const std::string &, const char *key) {
+	     if(doc[key].is_map()) {
+		     set_code_editor_settings(doc[key]);
+	     }
+     },
+     [](variant_map_builder &prefs, const char *key) {
+	     if(!code_editor_settings().is_null()) {
+		     prefs.set(key, code_editor_settings());
+	     }
+     }},
+    {"key_up", read_key_code<controls::CONTROL_UP>, write_key_code<controls::CONTROL_UP>},
+    {"key_down", read_key_code<controls::CONTROL_DOWN>, write_key_code<controls::CONTROL_DOWN>},
+    {"key_left", read_key_code<controls::CONTROL_LEFT>, write_key_code<controls::CONTROL_LEFT>},
+    {"key_right", read_key_code<controls::CONTROL_RIGHT>, write_key_code<controls::CONTROL_RIGHT>},
+    {"key_attack", read_key_code<controls::CONTROL_ATTACK>, write_key_code<controls::CONTROL_ATTACK>},
+    {"key_jump", read_key_code<controls::CONTROL_JUMP>, write_key_code<controls::CONTROL_JUMP>},
+    {"key_grab", read_key_code<controls::CONTROL_GRAB>, write_key_code<controls::CONTROL_GRAB>},
+};
 } // namespace
 
 void load_preferences()
@@ -76,47 +136,30 @@ void load_preferences()
 		return;
 	}
 
-	set_unique_user_id(read_int_key(doc, path, "user_id", 0));
-	set_use_joystick(read_bool_key(doc, "joystick", use_joystick()));
-	if(!doc["show_iphone_controls"].is_null()) {
-		set_show_iphone_controls(read_bool_key(doc, "show_iphone_controls", show_iphone_controls()));
+	// A switch of another kind than bool or int, or absent, keeps its value.
+	for(const preference_row &row : table()) {
+		if(row.file_key) {
+			row.set_switch(doc[row.file_key].as_bool(row.get_switch()));
+		}
 	}
-	set_no_sound(read_bool_key(doc, "no_sound", no_sound()));
-	set_no_music(read_bool_key(doc, "no_music", no_music()));
-	set_reverse_ab(read_bool_key(doc, "reverse_ab", reverse_ab()));
-	set_allow_autopause(read_bool_key(doc, "allow_autopause", allow_autopause()));
-	sound::set_music_volume(read_int_key(doc, path, "music_volume", 1000) / 1000.0f);
-	sound::set_sound_volume(read_int_key(doc, path, "sound_volume", 1000) / 1000.0f);
-	if(!doc["registry"].is_null()) {
-		game_registry::instance().set_contents(doc["registry"]);
-	}
-	if(doc["code_editor"].is_map()) {
-		set_code_editor_settings(doc["code_editor"]);
-	}
-	for(int control = 0; control != controls::NUM_CONTROLS; ++control) {
-		controls::set_keycode(control, read_int_key(doc, path, KEY_NAMES[control], DEFAULT_KEYS[control]));
+	for(const file_key &entry : FILE_KEYS) {
+		entry.read(doc, path, entry.key);
 	}
 }
 
 bool save_preferences()
 {
+	// The map writes its keys sorted, so the order they are added in leaves
+	// the file's bytes alone.
 	variant_map_builder prefs;
-	prefs.set("user_id", variant(get_unique_user_id()));
-	prefs.set("no_sound", variant::from_bool(no_sound()));
-	prefs.set("no_music", variant::from_bool(no_music()));
-	prefs.set("allow_autopause", variant::from_bool(allow_autopause()));
-	prefs.set("reverse_ab", variant::from_bool(reverse_ab()));
-	prefs.set("joystick", variant::from_bool(use_joystick()));
-	prefs.set("sound_volume", variant(static_cast<int>(sound::get_sound_volume() * 1000)));
-	prefs.set("music_volume", variant(static_cast<int>(sound::get_music_volume() * 1000)));
-	for(int control = 0; control != controls::NUM_CONTROLS; ++control) {
-		prefs.set(KEY_NAMES[control], variant(controls::get_keycode(control)));
+	for(const file_key &entry : FILE_KEYS) {
+		entry.write(prefs, entry.key);
 	}
-	prefs.set("show_iphone_controls", variant::from_bool(show_iphone_controls()));
-	if(!code_editor_settings().is_null()) {
-		prefs.set("code_editor", code_editor_settings());
+	for(const preference_row &row : table()) {
+		if(row.file_key) {
+			prefs.set(row.file_key, variant::from_bool(row.get_switch()));
+		}
 	}
-	prefs.set("registry", game_registry::instance().write_contents());
 
 	const std::string path = preferences_dir() + "preferences.cfg";
 	std::cout << "WRITE PREFS: " << path << std::endl;

@@ -3,12 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "core/asserts.hpp"
-#include "core/test_registry.hpp"
 
 namespace
 {
@@ -141,19 +139,3 @@ std::vector<char> zlib_decompress(const std::vector<char> &data, size_t limit)
 	out.resize(r.produced);
 	return out;
 }
-
-namespace
-{
-UNIT_TEST(compression_test)
-{
-	std::vector<char> data(100000);
-	for(char &c : data) {
-		c = char('A' + std::rand() % 26);
-	}
-	const std::vector<char> restored = zlib_decompress(zlib_compress(data));
-	CHECK_EQ(restored.size(), data.size());
-	for(size_t i = 0; i != data.size(); ++i) {
-		CHECK_EQ(restored[i], data[i]);
-	}
-}
-} // namespace

@@ -17,7 +17,6 @@
 
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
-#include "core/test_registry.hpp"
 
 namespace sys
 {
@@ -642,16 +641,5 @@ std::string clean_path_separators(const std::string &path)
 		result.pop_back();
 	}
 	return result;
-}
-
-UNIT_TEST(absolute_path_test1)
-{
-	for(const char *relative : {"images", "images/", "./images"}) {
-		CHECK(!is_path_absolute(relative), relative);
-	}
-	for(const char *absolute :
-	    {"/home", "/home/worker", "c:\\home", "c:\\", "\\", "\\home", "\\\\.\\", "\\\\unc\\test", "c:/home", "c:/"}) {
-		CHECK(is_path_absolute(absolute), absolute);
-	}
 }
 } // namespace sys

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 #include <random>
+#include <type_traits>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -23,19 +24,14 @@ namespace
 const char *const DEFAULT_PREFERENCES_PATH = "~/.tarnwick/";
 
 struct settings {
-	bool debug = true;
-	bool run_failing_unit_tests = false;
-	bool serialize_bad_objects = false;
-	bool power_of_two_textures_only = false;
-	bool use_16bpp_textures = false;
-	bool use_pretty_scaling = false;
-	bool compiling_levels = false;
+#define TARNWICK_PREFERENCE_MEMBER(type, name, start, option, clear_option, file_key) type name = start;
+	TARNWICK_PREFERENCES(TARNWICK_PREFERENCE_MEMBER)
+#undef TARNWICK_PREFERENCE_MEMBER
 
 	int actual_screen_width = 800, actual_screen_height = 600;
 	int virtual_screen_width = 800, virtual_screen_height = 600;
 	int xypos_draw_mask = actual_screen_width >= virtual_screen_width ? -1 : -2;
 	int override_scopes = 0;
-	bool fullscreen = false, resizable = false, proportional_resize = false;
 
 	std::string preferences_path = DEFAULT_PREFERENCES_PATH;
 	std::string save_file_path = preferences_path + "save.cfg";
@@ -44,29 +40,7 @@ struct settings {
 	bool level_path_set = false;
 
 	int unique_user_id = 0;
-	bool no_sound = false, no_music = false;
-	bool editor_save_to_user_preferences = false;
-	bool show_debug_hitboxes = false;
-	bool show_iphone_controls = false, no_iphone_controls = false;
-	bool reverse_ab = false;
-	std::string control_scheme = "iphone_2d";
-	bool load_compiled = false;
-	bool allow_autopause = false;
-	bool edit_on_start = false;
-	bool show_fps = false;
-	int frame_time_millis = 20;
-	bool use_joystick = true;
-	bool sim_iphone = false;
-	bool send_stats = true;
-	int force_difficulty = INT_MIN;
-	bool time_travel_enabled = false;
-	bool relay_through_server = false;
-
-	url_info server_url = parse_url("http://localhost:23456");
-	std::string username, password;
-	std::string stats_upload_host, stats_upload_port = "5000";
-	std::string stats_download_host, stats_download_port = "80", stats_download_prefix = "/stats/";
-	std::string screenshot_upload_host, screenshot_upload_port = "80";
+	std::string password;
 };
 
 settings &current()
@@ -99,63 +73,71 @@ std::atomic<uint64_t> &file_size_setting()
 	static std::atomic<uint64_t> value{uint64_t(256) << 20};
 	return value;
 }
+
+constexpr bool given(const char *text)
+{
+	return text != nullptr;
+}
+
+template <class T>
+constexpr bool set_from_text_v = std::is_same<T, std::string>::value || std::is_same<T, url_info>::value;
+
+void assign_text(std::string &to, const std::string &text)
+{
+	to = text;
+}
+void assign_text(url_info &to, const std::string &text)
+{
+	to = parse_url(text);
+}
+
+template <class T, T settings::*member>
+preference_row make_row(const char *name, const char *option, const char *clear_option, const char *file_key)
+{
+	preference_row row{name, option, clear_option, file_key, nullptr, nullptr, nullptr};
+	if constexpr(std::is_same<T, bool>::value) {
+		row.get_switch = [] { return current().*member; };
+		row.set_switch = [](bool value) { current().*member = value; };
+	} else if constexpr(set_from_text_v<T>) {
+		row.set_from_text = [](const std::string &text) { assign_text(current().*member, text); };
+	}
+	return row;
+}
 } // namespace
 
-bool debug()
+// What the table gives each type (see the header) is all it can give.
+#define TARNWICK_CHECK_PREFERENCE(type, name, start, option, clear_option, file_key)                                   \
+	static_assert(std::is_same<type, bool>::value || (!given(clear_option) && !given(file_key)),                       \
+	              #name ": only a bool has a clear option or a file key");                                             \
+	static_assert(std::is_same<type, bool>::value || set_from_text_v<type> || !given(option),                          \
+	              #name ": a number has no option of its own");
+TARNWICK_PREFERENCES(TARNWICK_CHECK_PREFERENCE)
+#undef TARNWICK_CHECK_PREFERENCE
+
+#define TARNWICK_DEFINE_PREFERENCE(type, name, start, option, clear_option, file_key)                                  \
+	passed_as<type> name()                                                                                             \
+	{                                                                                                                  \
+		return current().name;                                                                                         \
+	}                                                                                                                  \
+	void set_##name(passed_as<type> value)                                                                             \
+	{                                                                                                                  \
+		current().name = value;                                                                                        \
+	}
+TARNWICK_PREFERENCES(TARNWICK_DEFINE_PREFERENCE)
+#undef TARNWICK_DEFINE_PREFERENCE
+
+const std::vector<preference_row> &table()
 {
-	return current().debug;
+#define TARNWICK_PREFERENCE_ROW(type, name, start, option, clear_option, file_key)                                     \
+	make_row<type, &settings::name>(#name, option, clear_option, file_key),
+	static const std::vector<preference_row> rows = {TARNWICK_PREFERENCES(TARNWICK_PREFERENCE_ROW)};
+#undef TARNWICK_PREFERENCE_ROW
+	return rows;
 }
-void set_debug(bool value)
+
+void toggle_debug_hitboxes()
 {
-	current().debug = value;
-}
-bool run_failing_unit_tests()
-{
-	return current().run_failing_unit_tests;
-}
-void set_run_failing_unit_tests(bool value)
-{
-	current().run_failing_unit_tests = value;
-}
-bool serialize_bad_objects()
-{
-	return current().serialize_bad_objects;
-}
-void set_serialize_bad_objects(bool value)
-{
-	current().serialize_bad_objects = value;
-}
-bool power_of_two_textures_only()
-{
-	return current().power_of_two_textures_only;
-}
-void set_power_of_two_textures_only(bool value)
-{
-	current().power_of_two_textures_only = value;
-}
-bool use_16bpp_textures()
-{
-	return current().use_16bpp_textures;
-}
-void set_use_16bpp_textures(bool value)
-{
-	current().use_16bpp_textures = value;
-}
-bool use_pretty_scaling()
-{
-	return current().use_pretty_scaling;
-}
-void set_use_pretty_scaling(bool value)
-{
-	current().use_pretty_scaling = value;
-}
-bool compiling_levels()
-{
-	return current().compiling_levels;
-}
-void set_compiling_levels(bool value)
-{
-	current().compiling_levels = value;
+	current().show_debug_hitboxes = !current().show_debug_hitboxes;
 }
 
 int actual_screen_width()
@@ -256,31 +238,6 @@ screen_dimension_override_scope::~screen_dimension_override_scope()
 	--s.override_scopes;
 	s.virtual_screen_width = width_;
 	s.virtual_screen_height = height_;
-}
-
-bool fullscreen()
-{
-	return current().fullscreen;
-}
-void set_fullscreen(bool value)
-{
-	current().fullscreen = value;
-}
-bool resizable()
-{
-	return current().resizable;
-}
-void set_resizable(bool value)
-{
-	current().resizable = value;
-}
-bool proportional_resize()
-{
-	return current().proportional_resize;
-}
-void set_proportional_resize(bool value)
-{
-	current().proportional_resize = value;
 }
 
 const std::string &user_data_path()
@@ -395,163 +352,6 @@ void set_unique_user_id(int id)
 	current().unique_user_id = id;
 }
 
-bool no_sound()
-{
-	return current().no_sound;
-}
-void set_no_sound(bool value)
-{
-	current().no_sound = value;
-}
-bool no_music()
-{
-	return current().no_music;
-}
-void set_no_music(bool value)
-{
-	current().no_music = value;
-}
-bool editor_save_to_user_preferences()
-{
-	return current().editor_save_to_user_preferences;
-}
-void set_editor_save_to_user_preferences(bool value)
-{
-	current().editor_save_to_user_preferences = value;
-}
-bool show_debug_hitboxes()
-{
-	return current().show_debug_hitboxes;
-}
-void set_show_debug_hitboxes(bool value)
-{
-	current().show_debug_hitboxes = value;
-}
-void toggle_debug_hitboxes()
-{
-	current().show_debug_hitboxes = !current().show_debug_hitboxes;
-}
-bool show_iphone_controls()
-{
-	return current().show_iphone_controls;
-}
-void set_show_iphone_controls(bool value)
-{
-	current().show_iphone_controls = value;
-}
-bool no_iphone_controls()
-{
-	return current().no_iphone_controls;
-}
-void set_no_iphone_controls(bool value)
-{
-	current().no_iphone_controls = value;
-}
-bool reverse_ab()
-{
-	return current().reverse_ab;
-}
-void set_reverse_ab(bool value)
-{
-	current().reverse_ab = value;
-}
-const std::string &control_scheme()
-{
-	return current().control_scheme;
-}
-void set_control_scheme(const std::string &scheme)
-{
-	current().control_scheme = scheme;
-}
-bool load_compiled()
-{
-	return current().load_compiled;
-}
-void set_load_compiled(bool value)
-{
-	current().load_compiled = value;
-}
-bool allow_autopause()
-{
-	return current().allow_autopause;
-}
-void set_allow_autopause(bool value)
-{
-	current().allow_autopause = value;
-}
-bool edit_on_start()
-{
-	return current().edit_on_start;
-}
-void set_edit_on_start(bool value)
-{
-	current().edit_on_start = value;
-}
-bool show_fps()
-{
-	return current().show_fps;
-}
-void set_show_fps(bool value)
-{
-	current().show_fps = value;
-}
-int frame_time_millis()
-{
-	return current().frame_time_millis;
-}
-void set_frame_time_millis(int value)
-{
-	current().frame_time_millis = value;
-}
-bool use_joystick()
-{
-	return current().use_joystick;
-}
-void set_use_joystick(bool value)
-{
-	current().use_joystick = value;
-}
-bool sim_iphone()
-{
-	return current().sim_iphone;
-}
-void set_sim_iphone(bool value)
-{
-	current().sim_iphone = value;
-}
-bool send_stats()
-{
-	return current().send_stats;
-}
-void set_send_stats(bool value)
-{
-	current().send_stats = value;
-}
-int force_difficulty()
-{
-	return current().force_difficulty;
-}
-void set_force_difficulty(int value)
-{
-	current().force_difficulty = value;
-}
-bool time_travel_enabled()
-{
-	return current().time_travel_enabled;
-}
-void set_time_travel_enabled(bool value)
-{
-	current().time_travel_enabled = value;
-}
-bool relay_through_server()
-{
-	return current().relay_through_server;
-}
-void set_relay_through_server(bool value)
-{
-	current().relay_through_server = value;
-}
-
 url_info parse_url(const std::string &u)
 {
 	url_info result;
@@ -590,26 +390,9 @@ url_info parse_url(const std::string &u)
 	return result;
 }
 
-url_info server_url()
-{
-	return current().server_url;
-}
-void set_server_url(const url_info &url)
-{
-	current().server_url = url;
-}
-
-std::string username()
-{
-	return current().username;
-}
-std::string password()
+const std::string &password()
 {
 	return current().password;
-}
-void set_username(const std::string &name)
-{
-	current().username = name;
 }
 void set_password(const std::string &password)
 {
@@ -622,76 +405,6 @@ const std::string &version()
 {
 	static const std::string text = "1.2";
 	return text;
-}
-
-const std::string &stats_upload_host()
-{
-	return current().stats_upload_host;
-}
-
-void set_stats_upload_host(const std::string &host)
-{
-	current().stats_upload_host = host;
-}
-
-const std::string &stats_upload_port()
-{
-	return current().stats_upload_port;
-}
-
-void set_stats_upload_port(const std::string &port)
-{
-	current().stats_upload_port = port;
-}
-
-const std::string &screenshot_upload_host()
-{
-	return current().screenshot_upload_host;
-}
-
-void set_screenshot_upload_host(const std::string &host)
-{
-	current().screenshot_upload_host = host;
-}
-
-const std::string &screenshot_upload_port()
-{
-	return current().screenshot_upload_port;
-}
-
-void set_screenshot_upload_port(const std::string &port)
-{
-	current().screenshot_upload_port = port;
-}
-
-const std::string &stats_download_host()
-{
-	return current().stats_download_host;
-}
-
-void set_stats_download_host(const std::string &host)
-{
-	current().stats_download_host = host;
-}
-
-const std::string &stats_download_port()
-{
-	return current().stats_download_port;
-}
-
-void set_stats_download_port(const std::string &port)
-{
-	current().stats_download_port = port;
-}
-
-const std::string &stats_download_prefix()
-{
-	return current().stats_download_prefix;
-}
-
-void set_stats_download_prefix(const std::string &prefix)
-{
-	current().stats_download_prefix = prefix;
 }
 
 void set_max_value_size(size_t value)

@@ -3,45 +3,142 @@
 // setters, one copy of each for the process. Every value has a fixed start
 // value; nothing is read from the environment until expand_data_paths. The
 // game shell (app/preferences) fills them from the command line and the
-// preferences file; nothing here parses options, loads or saves.
+// preferences file; nothing here parses options, loads or saves, but the
+// table below names the options and the file keys of the plain settings,
+// so that a setting is added in one place.
 //
 // Written on the main thread only (start-up, then the setters); the
 // statistics upload reads send_stats when it starts.
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <vector>
+
+// The table of the plain settings: X(type, name, start value, option,
+// clear option, file key), nullptr where there is none; the comment above a
+// row is its help. Each row gets `name()` and `set_name(value)` (numbers
+// travel by value, texts and records by const reference). What the options
+// do follows from the type:
+// - bool: the option is a whole word that sets it, the clear option one
+//   that clears it; the file key is read and written as a boolean.
+// - std::string, url_info: "option=TEXT" sets it (a record from
+//   parse_url(TEXT)); no clear option, no file key.
+// - any other type: no option, no file key; the options that set it check
+//   their values in app/preferences.
+// Every option is named once across the table and the options of
+// app/preferences, so the order of the rows decides nothing.
+// clang-format off
+#define TARNWICK_PREFERENCES(X) \
+	/* Developer output such as the scripts' debug(...) messages. */ \
+	X(bool, debug, true, "--debug", "--no-debug", nullptr) \
+	/* Also run self-tests whose names end in "FAILS". */ \
+	X(bool, run_failing_unit_tests, false, "--failing-tests", nullptr, nullptr) \
+	/* Callables that cannot write themselves as formula text write a */ \
+	/* placeholder instead of raising a type error. */ \
+	X(bool, serialize_bad_objects, false, "--serialize-bad-objects", nullptr, nullptr) \
+	/* Texture uploads ("--textures32_if_kb_memory_at_least" and */ \
+	/* "--simiphone" also choose 16 bits). */ \
+	X(bool, power_of_two_textures_only, false, "--potonly", nullptr, nullptr) \
+	X(bool, use_16bpp_textures, false, "--textures16", "--textures32", nullptr) \
+	X(bool, use_pretty_scaling, false, "--scale", nullptr, nullptr) \
+	/* True only while the compile_levels utility runs: uploads keep their */ \
+	/* pixels. */ \
+	X(bool, compiling_levels, false, nullptr, nullptr, nullptr) \
+	/* Window flags of the video mode ("--proportional-resize" sets both */ \
+	/* resize flags). */ \
+	X(bool, fullscreen, false, "--fullscreen", "--windowed", nullptr) \
+	X(bool, resizable, false, "--resizable", "--no-resizable", nullptr) \
+	X(bool, proportional_resize, false, nullptr, nullptr, nullptr) \
+	/* Sound and music switches. */ \
+	X(bool, no_sound, false, "--no-sound", "--sound", "no_sound") \
+	X(bool, no_music, false, "--no-music", "--music", "no_music") \
+	X(bool, editor_save_to_user_preferences, false, "--editor_save_to_user_preferences", nullptr, nullptr) \
+	X(bool, show_debug_hitboxes, false, "--show-hitboxes", nullptr, nullptr) \
+	X(bool, show_iphone_controls, false, "--show-controls", nullptr, "show_iphone_controls") \
+	X(bool, no_iphone_controls, false, "--no-iphone-controls", nullptr, nullptr) \
+	X(bool, reverse_ab, false, nullptr, nullptr, "reverse_ab") \
+	/* "--simipad" makes it "ipad_2d". */ \
+	X(std::string, control_scheme, "iphone_2d", nullptr, nullptr, nullptr) \
+	/* "--compiled" / "--no-compiled" and "--edit" are main's options. */ \
+	X(bool, load_compiled, false, nullptr, nullptr, nullptr) \
+	X(bool, allow_autopause, false, "--autopause", "--no-autopause", "allow_autopause") \
+	X(bool, edit_on_start, false, nullptr, nullptr, nullptr) \
+	X(bool, show_fps, false, "--fps", "--no-fps", nullptr) \
+	/* "--set-fps". */ \
+	X(int, frame_time_millis, 20, nullptr, nullptr, nullptr) \
+	X(bool, use_joystick, true, "--joystick", "--no-joystick", "joystick") \
+	/* "--simiphone" / "--simipad". */ \
+	X(bool, sim_iphone, false, nullptr, nullptr, nullptr) \
+	X(bool, send_stats, true, "--send-stats", "--no-send-stats", nullptr) \
+	/* The smallest int while no difficulty is forced ("--difficulty"). */ \
+	X(int, force_difficulty, INT_MIN, nullptr, nullptr, nullptr) \
+	X(bool, time_travel_enabled, false, "--time-travel", nullptr, nullptr) \
+	X(bool, relay_through_server, false, "--relay", nullptr, nullptr) \
+	/* The turn-based and module server: http, the local machine, port */ \
+	/* 23456 at start. */ \
+	X(url_info, server_url, parse_url("http://localhost:23456"), "--server", nullptr, nullptr) \
+	/* The user of the server and the module system; the password */ \
+	/* ("--pass") has its own setter, below. */ \
+	X(std::string, username, "", "--user", nullptr, nullptr) \
+	/* Where statistics go: nothing leaves the process while the host it */ \
+	/* would go to is empty, and both hosts are empty until configured. */ \
+	X(std::string, stats_upload_host, "", nullptr, nullptr, nullptr) \
+	X(std::string, stats_upload_port, "5000", nullptr, nullptr, nullptr) \
+	X(std::string, stats_download_host, "", nullptr, nullptr, nullptr) \
+	X(std::string, stats_download_port, "80", nullptr, nullptr, nullptr) \
+	/* The path under which published statistics lie, beginning and */ \
+	/* ending with "/"; the level id is appended. */ \
+	X(std::string, stats_download_prefix, "/stats/", nullptr, nullptr, nullptr) \
+	/* Where Alt+S sends screenshots. While the host is empty a screenshot */ \
+	/* is only saved, never sent. */ \
+	X(std::string, screenshot_upload_host, "", nullptr, nullptr, nullptr) \
+	X(std::string, screenshot_upload_port, "80", nullptr, nullptr, nullptr)
+// clang-format on
 
 namespace preferences
 {
-// The engine's version text.
+// A URL in its parts: the query from "?" on (with it), the path from the
+// first "/" after the host up to the "?", the protocol before "://", the
+// host and the port.
+struct url_info {
+	std::string query, path, protocol, host, port;
+};
+// Splits a URL; without a port the port is "80"; without a "/" after the
+// host no path. An empty text gives the empty record.
+url_info parse_url(const std::string &url);
+
+// How a value of the table is passed: numbers by value, the rest by const
+// reference.
+template <class T> using passed_as = typename std::conditional<std::is_scalar<T>::value, T, const T &>::type;
+
+#define TARNWICK_DECLARE_PREFERENCE(type, name, start, option, clear_option, file_key)                                 \
+	passed_as<type> name();                                                                                            \
+	void set_##name(passed_as<type> value);
+TARNWICK_PREFERENCES(TARNWICK_DECLARE_PREFERENCE)
+#undef TARNWICK_DECLARE_PREFERENCE
+
+// One row of the table, for the code that takes its options and file keys.
+struct preference_row {
+	const char *name;
+	const char *option, *clear_option, *file_key;
+	// A bool row's value; null for the other types.
+	bool (*get_switch)();
+	void (*set_switch)(bool value);
+	// A text or record row's "option=TEXT"; null for the other types.
+	void (*set_from_text)(const std::string &text);
+};
+// Every row, in the order of the table.
+const std::vector<preference_row> &table();
+
+// Flips show_debug_hitboxes (the editor).
+void toggle_debug_hitboxes();
+
+// The engine's version text, "1.2".
 const std::string &version();
-
-// The debug setting ("--debug" / "--no-debug"), on by default: developer
-// output such as the scripts' debug(...) messages.
-bool debug();
-void set_debug(bool value);
-
-// "--failing-tests": also run self-tests whose names end in "FAILS".
-bool run_failing_unit_tests();
-void set_run_failing_unit_tests(bool value);
-
-// "--serialize-bad-objects": callables that cannot write themselves as
-// formula text write a placeholder instead of raising a type error.
-bool serialize_bad_objects();
-void set_serialize_bad_objects(bool value);
-
-// Texture uploads ("--potonly", "--textures16"/"--textures32", "--scale").
-bool power_of_two_textures_only();
-void set_power_of_two_textures_only(bool value);
-bool use_16bpp_textures();
-void set_use_16bpp_textures(bool value);
-bool use_pretty_scaling();
-void set_use_pretty_scaling(bool value);
-// True only while the compile_levels utility runs: uploads keep their pixels.
-bool compiling_levels();
-void set_compiling_levels(bool value);
 
 // The window (actual) and the drawing space (virtual), 800 x 600 at start.
 int actual_screen_width();
@@ -83,14 +180,6 @@ public:
 private:
 	int width_, height_;
 };
-
-// Window flags of the video mode.
-bool fullscreen();
-void set_fullscreen(bool value);
-bool resizable();
-void set_resizable(bool value);
-bool proportional_resize();
-void set_proportional_resize(bool value);
 
 // The preferences directory, ending in "/" ("~/.tarnwick/" at start), and
 // the save files in it.
@@ -136,100 +225,10 @@ std::string dlc_path();
 int get_unique_user_id();
 void set_unique_user_id(int id);
 
-// Sound and music switches (keys "no_sound", "no_music"; options).
-bool no_sound();
-void set_no_sound(bool value);
-bool no_music();
-void set_no_music(bool value);
-
-bool editor_save_to_user_preferences();
-void set_editor_save_to_user_preferences(bool value);
-bool show_debug_hitboxes();
-void set_show_debug_hitboxes(bool value);
-void toggle_debug_hitboxes();
-bool show_iphone_controls();
-void set_show_iphone_controls(bool value);
-bool no_iphone_controls();
-void set_no_iphone_controls(bool value);
-bool reverse_ab();
-void set_reverse_ab(bool value);
-// "iphone_2d" at start.
-const std::string &control_scheme();
-void set_control_scheme(const std::string &scheme);
-bool load_compiled();
-void set_load_compiled(bool value);
-bool allow_autopause();
-void set_allow_autopause(bool value);
-bool edit_on_start();
-void set_edit_on_start(bool value);
-bool show_fps();
-void set_show_fps(bool value);
-// 20 at start.
-int frame_time_millis();
-void set_frame_time_millis(int value);
-bool use_joystick();
-void set_use_joystick(bool value);
-// "--simiphone" / "--simipad".
-bool sim_iphone();
-void set_sim_iphone(bool value);
-bool send_stats();
-void set_send_stats(bool value);
-// The smallest int while no difficulty is forced.
-int force_difficulty();
-void set_force_difficulty(int value);
-bool time_travel_enabled();
-void set_time_travel_enabled(bool value);
-bool relay_through_server();
-void set_relay_through_server(bool value);
-
-// A URL in its parts: the query from "?" on (with it), the path from the
-// first "/" after the host up to the "?", the protocol before "://", the
-// host and the port.
-struct url_info {
-	std::string query, path, protocol, host, port;
-};
-// Splits a URL; without a port the port is "80"; without a "/" after the
-// host no path. An empty text gives the empty record.
-url_info parse_url(const std::string &url);
-// The turn-based and module server: http, the local machine, port 23456 at
-// start ("--server").
-url_info server_url();
-void set_server_url(const url_info &url);
-
-// "--user" and "--pass"; empty at start. The password is never logged:
-// error reports show it hidden.
-std::string username();
-std::string password();
-void set_username(const std::string &name);
+// "--pass"; empty at start. The password is never logged: error reports
+// show it hidden.
+const std::string &password();
 void set_password(const std::string &password);
-
-// The engine's version text, "1.2".
-const std::string &version();
-
-// Where statistics go: nothing leaves the process while the host it would go
-// to is empty, and both hosts are empty until configured.
-const std::string &stats_upload_host();
-void set_stats_upload_host(const std::string &host);
-// "5000" by default.
-const std::string &stats_upload_port();
-void set_stats_upload_port(const std::string &port);
-const std::string &stats_download_host();
-void set_stats_download_host(const std::string &host);
-// "80" by default.
-const std::string &stats_download_port();
-void set_stats_download_port(const std::string &port);
-// The path under which published statistics lie, beginning and ending with
-// "/"; the level id is appended. "/stats/" by default.
-const std::string &stats_download_prefix();
-void set_stats_download_prefix(const std::string &prefix);
-
-// Where Alt+S sends screenshots. The host is empty until configured, and
-// while it is empty a screenshot is only saved, never sent.
-const std::string &screenshot_upload_host();
-void set_screenshot_upload_host(const std::string &host);
-// "80" by default.
-const std::string &screenshot_upload_port();
-void set_screenshot_upload_port(const std::string &port);
 
 // Bounds on what content and scripts may cost, set from the command line
 // ("--max-value-size=N", "--evaluation-time-limit=SECONDS",

@@ -2,6 +2,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic
@@ -74,43 +75,22 @@ template class typed_array_callable<float>;
 namespace
 {
 // Every evaluation makes a new, mutable array: never folded into a constant.
-template <typename Array> variant make_array(const args_list &args, const formula_callable &variables)
+template <typename Array> variant array_function(const function_expression &f, const formula_callable &variables)
 {
 	fail_if_static_context();
-	const variant list = args[0]->evaluate(variables);
-	const int num_elements = args.size() > 1 ? args[1]->evaluate(variables).as_int() : 1;
+	const variant list = f.args()[0]->evaluate(variables);
+	const int num_elements = f.args().size() > 1 ? f.args()[1]->evaluate(variables).as_int() : 1;
 	return variant(new Array(list, num_elements));
 }
 
-class float_array_function : public function_expression
-{
-public:
-	explicit float_array_function(const args_list &args) : function_expression("float_array", args, 1, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return make_array<float_array_callable>(args(), variables);
-	}
+const function_table_entry array_table[] = {
+    {"float_array", 1, 2, plain_function<array_function<float_array_callable>>,
+     "float_array(list, (opt) num_elements) -> callable: Converts a list of floating point values "
+     "into an efficiently accessible object."},
+    {"short_array", 1, 2, plain_function<array_function<short_array_callable>>,
+     "short_array(list) -> callable: Converts a list of integer values into an efficiently "
+     "accessible object."},
 };
-
-class short_array_function : public function_expression
-{
-public:
-	explicit short_array_function(const args_list &args) : function_expression("short_array", args, 1, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return make_array<short_array_callable>(args(), variables);
-	}
-};
-
-FUNCTION_REGISTRATION("core", float_array,
-                      "float_array(list, (opt) num_elements) -> callable: Converts a list of floating point values "
-                      "into an efficiently accessible object.");
-FUNCTION_REGISTRATION("core", short_array,
-                      "short_array(list) -> callable: Converts a list of integer values into an efficiently "
-                      "accessible object.");
+const int array_registered = register_function_table("core", array_table);
 } // namespace
 } // namespace game_logic

@@ -10,6 +10,7 @@
 #include "formula/formula_function.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {

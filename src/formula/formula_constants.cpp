@@ -7,6 +7,7 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {

@@ -2,20 +2,22 @@
 // Built-in functions: how a call written as a name and arguments becomes a
 // node when a formula is parsed.
 //
-// Writing a built-in:
+// A plain built-in is a row of a table (formula/function_table.hpp). One
+// that keeps state or overrides another hook of the node is a class:
 //
-//   class abs_function : public game_logic::function_expression {
+//   class find_function : public game_logic::function_expression {
 //   public:
-//       explicit abs_function(const args_list& args) : function_expression("abs", args, 1, 1) {}
+//       explicit find_function(const args_list& args) : function_expression("find", args, 2, 3) {...}
 //   private:
 //       variant execute(const game_logic::formula_callable& variables) const override
 //       {
-//           const variant v = args()[0]->evaluate(variables);
+//           const variant list = args()[0]->evaluate(variables);
 //           ...
 //       }
+//       std::string loop_name_;
 //   };
-//   FUNCTION_REGISTRATION("core", abs, "abs(value) -> value: ...");   // module registry
-//   BUILTIN_FUNCTION(size);                                            // core built-in map
+//   FUNCTION_REGISTRATION("core", find, "find(...) -> ...");   // module registry
+//   BUILTIN_FUNCTION(find);                                     // core built-in map
 //
 // The contract: execute evaluates its arguments itself, only those it needs;
 // wrong kinds raise the value's type error, other failures are assertions

@@ -1,6 +1,7 @@
 #include "formula/formula_variable_storage.hpp"
 
 #include "core/asserts.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {

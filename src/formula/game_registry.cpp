@@ -3,6 +3,8 @@
 #include <iostream>
 #include <map>
 
+#include "values/variant_map_type.hpp"
+
 namespace
 {
 variant empty_map()

@@ -2,6 +2,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 
 namespace game_logic
 {
@@ -28,46 +29,35 @@ namespace
 {
 const int DEFAULT_MAX_ENTRIES = 4096;
 
-class create_cache_function : public function_expression
+variant create_cache_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit create_cache_function(const args_list &args) : function_expression("create_cache", args, 0, 1) {}
+	// Every evaluation makes a cache of its own.
+	fail_if_static_context();
+	const int max_entries = f.args().empty() ? DEFAULT_MAX_ENTRIES : f.args()[0]->evaluate(variables).as_int();
+	return variant(new ksl_cache(max_entries));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		// Every evaluation makes a cache of its own.
-		fail_if_static_context();
-		const int max_entries = args().empty() ? DEFAULT_MAX_ENTRIES : args()[0]->evaluate(variables).as_int();
-		return variant(new ksl_cache(max_entries));
-	}
-};
-
-class query_cache_function : public function_expression
+variant query_cache_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit query_cache_function(const args_list &args) : function_expression("query_cache", args, 3, 3) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant key = args()[1]->evaluate(variables);
-		const variant cache_value = args()[0]->evaluate(variables);
-		ksl_cache *cache =
-		    cache_value.is_callable() ? dynamic_cast<ksl_cache *>(cache_value.mutable_callable()) : nullptr;
-		ASSERT_MSG(cache != nullptr, "ILLEGAL CACHE ARGUMENT TO query_cache\n", debug_location());
-		if(const variant *stored = cache->find(key)) {
-			return *stored;
-		}
-		// Evaluated before anything changes, so a failure leaves the cache
-		// as it was; an inner query_cache on the same cache finishes first.
-		const variant value = args()[2]->evaluate(variables);
-		cache->store(key, value);
-		return value;
+	const variant key = f.args()[1]->evaluate(variables);
+	const variant cache_value = f.args()[0]->evaluate(variables);
+	ksl_cache *cache = cache_value.is_callable() ? dynamic_cast<ksl_cache *>(cache_value.mutable_callable()) : nullptr;
+	ASSERT_MSG(cache != nullptr, "ILLEGAL CACHE ARGUMENT TO query_cache\n", f.debug_location());
+	if(const variant *stored = cache->find(key)) {
+		return *stored;
 	}
-};
+	// Evaluated before anything changes, so a failure leaves the cache
+	// as it was; an inner query_cache on the same cache finishes first.
+	const variant value = f.args()[2]->evaluate(variables);
+	cache->store(key, value);
+	return value;
+}
 } // namespace
 
-FUNCTION_REGISTRATION("core", create_cache, "create_cache(max_entries=4096): makes an KSL cache object");
-FUNCTION_REGISTRATION("core", query_cache, "query_cache(ksl_cache, key, expr): ");
+const function_table_entry cache_table[] = {
+    {"create_cache", 0, 1, plain_function<create_cache_function>,
+     "create_cache(max_entries=4096): makes an KSL cache object"},
+    {"query_cache", 3, 3, plain_function<query_cache_function>, "query_cache(ksl_cache, key, expr): "},
+};
+const int cache_registered = register_function_table("core", cache_table);
 } // namespace game_logic

@@ -14,6 +14,7 @@
 
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {

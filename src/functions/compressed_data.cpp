@@ -4,6 +4,7 @@
 #include "core/base64.hpp"
 #include "core/compress.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "values/variant.hpp"
 
 namespace zip
@@ -35,41 +36,29 @@ namespace game_logic
 {
 namespace
 {
-class compress_function : public function_expression
+variant compress_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit compress_function(const args_list &args) : function_expression("compress", args, 1, 2) {}
+	// The level is read before the text, and checked even for an empty text.
+	const int level = f.args().size() > 1 ? f.args()[1]->evaluate(variables).as_int() : -1;
+	const variant text = f.args()[0]->evaluate(variables);
+	const std::string &s = text.as_string();
+	return variant(new zip::compressed_data(zlib_compress(std::vector<char>(s.begin(), s.end()), level)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		// The level is read before the text, and checked even for an empty text.
-		const int level = args().size() > 1 ? args()[1]->evaluate(variables).as_int() : -1;
-		const variant text = args()[0]->evaluate(variables);
-		const std::string &s = text.as_string();
-		return variant(new zip::compressed_data(zlib_compress(std::vector<char>(s.begin(), s.end()), level)));
-	}
-};
-
-class decompress_function : public function_expression
+variant decompress_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit decompress_function(const args_list &args) : function_expression("decompress", args, 1, 1) {}
+	const variant value = f.args()[0]->evaluate(variables);
+	const auto *data = value.is_callable() ? dynamic_cast<const zip::compressed_data *>(value.as_callable()) : nullptr;
+	ASSERT_MSG(data, "decompress() requires compressed data, found ", value.to_debug_string());
+	return variant(data->decompress());
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		const auto *data =
-		    value.is_callable() ? dynamic_cast<const zip::compressed_data *>(value.as_callable()) : nullptr;
-		ASSERT_MSG(data, "decompress() requires compressed data, found ", value.to_debug_string());
-		return variant(data->decompress());
-	}
+const function_table_entry compressed_data_table[] = {
+    {"compress", 1, 2, plain_function<compress_function>,
+     "compress(string, (optional) compression_level): Compress the given string object"},
+    {"decompress", 1, 1, plain_function<decompress_function>,
+     "decompress(expr): Tries to decompress the given object, returns the data if successful."},
 };
-
-FUNCTION_REGISTRATION("core", compress,
-                      "compress(string, (optional) compression_level): Compress the given string object");
-FUNCTION_REGISTRATION("core", decompress,
-                      "decompress(expr): Tries to decompress the given object, returns the data if successful.");
+const int compressed_data_registered = register_function_table("core", compressed_data_table);
 } // namespace
 } // namespace game_logic

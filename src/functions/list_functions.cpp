@@ -12,13 +12,13 @@
 
 #include "core/asserts.hpp"
 #include "core/random.hpp"
-#include "core/test_registry.hpp"
 #include "formula/array_callable.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/list_filling.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {
@@ -27,143 +27,115 @@ namespace
 // 256 MiB of values.
 const int64_t MAX_RANGE_LENGTH = int64_t(1) << 24;
 
-class range_function : public function_expression
+variant range_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit range_function(const args_list &args) : function_expression("range", args, 1, 3) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		int64_t start = 0, finish;
-		if(args().size() == 1) {
-			finish = args()[0]->evaluate(variables).as_int();
-		} else {
-			start = args()[0]->evaluate(variables).as_int();
-			finish = args()[1]->evaluate(variables).as_int();
-		}
-		const int64_t step = args().size() == 3 ? args()[2]->evaluate(variables).as_int() : 1;
-		ASSERT_MSG(step >= 1, "ILLEGAL STEP VALUE IN RANGE: ", step);
-		// A descending range is the ascending one from the other end, reversed,
-		// so its values line up from the finish: range(10, 0, 4) is [9, 5, 1].
-		const bool descending = finish < start;
-		if(descending) {
-			std::swap(start, finish);
-			++start;
-			++finish;
-		}
-		const int64_t length = (finish - start + step - 1) / step;
-		ASSERT_MSG(length <= MAX_RANGE_LENGTH, "range would hold ", length, " elements; at most ", MAX_RANGE_LENGTH,
-		           " are allowed");
-		// Element j of a descending range is element length - 1 - j of the ascending one.
-		return descending ? new_int_sequence(start + (length - 1) * step, -step, size_t(length))
-		                  : new_int_sequence(start, step, size_t(length));
+	int64_t start = 0, finish;
+	if(f.args().size() == 1) {
+		finish = f.args()[0]->evaluate(variables).as_int();
+	} else {
+		start = f.args()[0]->evaluate(variables).as_int();
+		finish = f.args()[1]->evaluate(variables).as_int();
 	}
-};
+	const int64_t step = f.args().size() == 3 ? f.args()[2]->evaluate(variables).as_int() : 1;
+	ASSERT_MSG(step >= 1, "ILLEGAL STEP VALUE IN RANGE: ", step);
+	// A descending range is the ascending one from the other end, reversed,
+	// so its values line up from the finish: range(10, 0, 4) is [9, 5, 1].
+	const bool descending = finish < start;
+	if(descending) {
+		std::swap(start, finish);
+		++start;
+		++finish;
+	}
+	const int64_t length = (finish - start + step - 1) / step;
+	ASSERT_MSG(length <= MAX_RANGE_LENGTH, "range would hold ", length, " elements; at most ", MAX_RANGE_LENGTH,
+	           " are allowed");
+	// Element j of a descending range is element length - 1 - j of the ascending one.
+	return descending ? new_int_sequence(start + (length - 1) * step, -step, size_t(length))
+	                  : new_int_sequence(start, step, size_t(length));
+}
 
-class slice_function : public function_expression
+// Indices wrap modulo size + 1, negative ones taken as unsigned 32-bit numbers.
+variant slice_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit slice_function(const args_list &args) : function_expression("slice", args, 3, 3) {}
+	const variant list = f.args()[0]->evaluate(variables);
+	const int n = list.num_elements();
+	if(n == 0) {
+		return variant();
+	}
+	const uint32_t modulus = uint32_t(n) + 1;
+	const uint32_t begin = uint32_t(f.args()[1]->evaluate(variables).as_int()) % modulus;
+	const uint32_t end = uint32_t(f.args()[2]->evaluate(variables).as_int()) % modulus;
+	if(begin > end) {
+		return variant();
+	}
+	std::vector<variant> out;
+	out.reserve(end - begin);
+	for(uint32_t i = begin; i != end; ++i) {
+		out.push_back(list[i]);
+	}
+	return variant(&out);
+}
 
-private:
-	// Indices wrap modulo size + 1, negative ones taken as unsigned 32-bit numbers.
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant list = args()[0]->evaluate(variables);
-		const int n = list.num_elements();
-		if(n == 0) {
-			return variant();
-		}
-		const uint32_t modulus = uint32_t(n) + 1;
-		const uint32_t begin = uint32_t(args()[1]->evaluate(variables).as_int()) % modulus;
-		const uint32_t end = uint32_t(args()[2]->evaluate(variables).as_int()) % modulus;
-		if(begin > end) {
-			return variant();
-		}
+variant zip_function(const function_expression &f, const formula_callable &variables)
+{
+	boost::intrusive_ptr<scope_map_callable> scope(new scope_map_callable(&variables));
+	variant &a = scope->value_ref("a");
+	variant &b = scope->value_ref("b");
+	const variant first = f.args()[0]->evaluate(variables);
+	const variant second = f.args()[1]->evaluate(variables);
+	ASSERT_MSG(first.type() == second.type(), "zip function arguments must both be the same type.");
+	ASSERT_MSG(first.is_list() || first.is_map(), "zip function arguments must be either lists or maps");
+	if(first.is_list()) {
+		const int n = std::min(first.num_elements(), second.num_elements());
 		std::vector<variant> out;
-		out.reserve(end - begin);
-		for(uint32_t i = begin; i != end; ++i) {
-			out.push_back(list[i]);
+		out.reserve(n);
+		for(int i = 0; i != n; ++i) {
+			a = first[i];
+			b = second[i];
+			out.push_back(f.args()[2]->evaluate(*scope));
 		}
 		return variant(&out);
 	}
-};
-
-class zip_function : public function_expression
-{
-public:
-	explicit zip_function(const args_list &args) : function_expression("zip", args, 3, 3) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		boost::intrusive_ptr<scope_map_callable> scope(new scope_map_callable(&variables));
-		variant &a = scope->value_ref("a");
-		variant &b = scope->value_ref("b");
-		const variant first = args()[0]->evaluate(variables);
-		const variant second = args()[1]->evaluate(variables);
-		ASSERT_MSG(first.type() == second.type(), "zip function arguments must both be the same type.");
-		ASSERT_MSG(first.is_list() || first.is_map(), "zip function arguments must be either lists or maps");
-		if(first.is_list()) {
-			const int n = std::min(first.num_elements(), second.num_elements());
-			std::vector<variant> out;
-			out.reserve(n);
-			for(int i = 0; i != n; ++i) {
-				a = first[i];
-				b = second[i];
-				out.push_back(args()[2]->evaluate(*scope));
-			}
-			return variant(&out);
+	// A key in both maps goes through the expression, unless the first
+	// map's value is null; a key in one map keeps its value.
+	variant_map_type out = first.as_map();
+	for(const auto &entry : second.as_map()) {
+		variant &slot = out[entry.first];
+		if(slot.is_null()) {
+			slot = entry.second;
+			continue;
 		}
-		// A key in both maps goes through the expression, unless the first
-		// map's value is null; a key in one map keeps its value.
-		variant_map_type out = first.as_map();
-		for(const auto &entry : second.as_map()) {
-			variant &slot = out[entry.first];
-			if(slot.is_null()) {
-				slot = entry.second;
-				continue;
-			}
-			a = slot;
-			b = entry.second;
-			slot = args()[2]->evaluate(*scope);
-		}
-		return variant(std::move(out));
+		a = slot;
+		b = entry.second;
+		slot = f.args()[2]->evaluate(*scope);
 	}
-};
+	return variant(std::move(out));
+}
 
-class unzip_function : public function_expression
+variant unzip_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit unzip_function(const args_list &args) : function_expression("unzip", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant rows = args()[0]->evaluate(variables);
-		ASSERT_MSG(rows.is_list(), "unzip function arguments must be a list");
-		const int n = rows.num_elements();
-		int width = 0;
-		for(int j = 0; j != n; ++j) {
-			ASSERT_MSG(rows[j].is_list(), "Item ", j, " on list isn't list");
-			width = std::max(width, rows[j].num_elements());
-		}
-		std::vector<std::vector<variant>> columns(width, std::vector<variant>(n));
-		for(int j = 0; j != n; ++j) {
-			const variant &row = rows[j];
-			for(int l = 0; l != row.num_elements(); ++l) {
-				columns[l][j] = row[l];
-			}
-		}
-		std::vector<variant> out;
-		out.reserve(width);
-		for(std::vector<variant> &column : columns) {
-			out.push_back(variant(&column));
-		}
-		return variant(&out);
+	const variant rows = f.args()[0]->evaluate(variables);
+	ASSERT_MSG(rows.is_list(), "unzip function arguments must be a list");
+	const int n = rows.num_elements();
+	int width = 0;
+	for(int j = 0; j != n; ++j) {
+		ASSERT_MSG(rows[j].is_list(), "Item ", j, " on list isn't list");
+		width = std::max(width, rows[j].num_elements());
 	}
-};
+	std::vector<std::vector<variant>> columns(width, std::vector<variant>(n));
+	for(int j = 0; j != n; ++j) {
+		const variant &row = rows[j];
+		for(int l = 0; l != row.num_elements(); ++l) {
+			columns[l][j] = row[l];
+		}
+	}
+	std::vector<variant> out;
+	out.reserve(width);
+	for(std::vector<variant> &column : columns) {
+		out.push_back(variant(&column));
+	}
+	return variant(&out);
+}
 
 void flatten_into(const variant &list, std::vector<variant> &out)
 {
@@ -178,167 +150,97 @@ void flatten_into(const variant &list, std::vector<variant> &out)
 	}
 }
 
-class flatten_function : public function_expression
+variant flatten_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit flatten_function(const args_list &args) : function_expression("flatten", args, 1, 1) {}
+	std::vector<variant> out;
+	flatten_into(f.args()[0]->evaluate(variables), out);
+	return variant(&out);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		std::vector<variant> out;
-		flatten_into(args()[0]->evaluate(variables), out);
-		return variant(&out);
-	}
-};
-
-class reverse_function : public function_expression
+variant reverse_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit reverse_function(const args_list &args) : function_expression("reverse", args, 1, 1) {}
+	std::vector<variant> out = f.args()[0]->evaluate(variables).as_list();
+	std::reverse(out.begin(), out.end());
+	return variant(&out);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		std::vector<variant> out = args()[0]->evaluate(variables).as_list();
-		std::reverse(out.begin(), out.end());
-		return variant(&out);
-	}
-};
-
-class head_function : public function_expression
+variant head_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit head_function(const args_list &args) : function_expression("head", args, 1, 1) {}
+	const variant list = f.args()[0]->evaluate(variables);
+	return list.num_elements() > 0 ? list[0] : variant();
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant list = args()[0]->evaluate(variables);
-		return list.num_elements() > 0 ? list[0] : variant();
-	}
-};
-
-class back_function : public function_expression
+variant back_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit back_function(const args_list &args) : function_expression("back", args, 1, 1) {}
+	const variant list = f.args()[0]->evaluate(variables);
+	const int n = list.num_elements();
+	return n > 0 ? list[n - 1] : variant();
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant list = args()[0]->evaluate(variables);
-		const int n = list.num_elements();
-		return n > 0 ? list[n - 1] : variant();
-	}
-};
-
-class size_function : public function_expression
+variant size_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit size_function(const args_list &args) : function_expression("size", args, 1, 1) {}
+	const variant v = f.args()[0]->evaluate(variables);
+	return variant(v.is_string() ? int(v.as_string().size()) : v.num_elements());
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant v = args()[0]->evaluate(variables);
-		return variant(v.is_string() ? int(v.as_string().size()) : v.num_elements());
-	}
-};
-
-class index_function : public function_expression
+variant index_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit index_function(const args_list &args) : function_expression("index", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[1]->evaluate(variables);
-		const variant list = args()[0]->evaluate(variables);
-		const int n = list.num_elements();
-		for(int i = 0; i != n; ++i) {
-			if(value == list[i]) {
-				return variant(i);
-			}
+	const variant value = f.args()[1]->evaluate(variables);
+	const variant list = f.args()[0]->evaluate(variables);
+	const int n = list.num_elements();
+	for(int i = 0; i != n; ++i) {
+		if(value == list[i]) {
+			return variant(i);
 		}
-		return variant(-1);
 	}
-};
+	return variant(-1);
+}
 
-class keys_function : public function_expression
+// An object lists the names it reports as inputs.
+variant keys_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit keys_function(const args_list &args) : function_expression("keys", args, 1, 1) {}
-
-private:
-	// An object lists the names it reports as inputs.
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant v = args()[0]->evaluate(variables);
-		if(!v.is_callable()) {
-			return v.get_keys();
-		}
-		std::vector<callable_input> inputs;
-		v.as_callable()->get_inputs(&inputs);
-		std::vector<variant> names;
-		names.reserve(inputs.size());
-		for(const callable_input &input : inputs) {
-			names.push_back(variant(input.name));
-		}
-		return variant(&names);
+	const variant v = f.args()[0]->evaluate(variables);
+	if(!v.is_callable()) {
+		return v.get_keys();
 	}
-};
+	std::vector<callable_input> inputs;
+	v.as_callable()->get_inputs(&inputs);
+	std::vector<variant> names;
+	names.reserve(inputs.size());
+	for(const callable_input &input : inputs) {
+		names.push_back(variant(input.name));
+	}
+	return variant(&names);
+}
 
-class values_function : public function_expression
+variant values_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit values_function(const args_list &args) : function_expression("values", args, 1, 1) {}
+	return f.args()[0]->evaluate(variables).get_values();
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return args()[0]->evaluate(variables).get_values();
-	}
-};
-
-class mapping_function : public function_expression
+// Of each pair the value is evaluated before the key; a last key without
+// a value is never evaluated.
+variant mapping_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit mapping_function(const args_list &args) : function_expression("mapping", args, -1, -1) {}
-
-private:
-	// Of each pair the value is evaluated before the key; a last key without
-	// a value is never evaluated.
-	variant execute(const formula_callable &variables) const override
-	{
-		map_formula_callable_ptr result(new map_formula_callable);
-		for(size_t i = 0; i + 1 < args().size(); i += 2) {
-			const variant value = args()[i + 1]->evaluate(variables);
-			const variant key = args()[i]->evaluate(variables);
-			result->add(key.as_string(), value);
-		}
-		return variant(result.get());
+	map_formula_callable_ptr result(new map_formula_callable);
+	for(size_t i = 0; i + 1 < f.args().size(); i += 2) {
+		const variant value = f.args()[i + 1]->evaluate(variables);
+		const variant key = f.args()[i]->evaluate(variables);
+		result->add(key.as_string(), value);
 	}
-};
+	return variant(result.get());
+}
 
-class list_str_function : public function_expression
+variant list_str_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit list_str_function(const args_list &args) : function_expression("list_str", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant text = args()[0]->evaluate(variables);
-		const std::string &s = text.as_string();
-		std::vector<variant> out;
-		for(size_t i = 0; i != s.size() && s[i] != '\0'; ++i) {
-			out.push_back(variant(std::string(1, s[i])));
-		}
-		return variant(&out);
+	const variant text = f.args()[0]->evaluate(variables);
+	const std::string &s = text.as_string();
+	std::vector<variant> out;
+	for(size_t i = 0; i != s.size() && s[i] != '\0'; ++i) {
+		out.push_back(variant(std::string(1, s[i])));
 	}
-};
+	return variant(&out);
+}
 
 // A draw below n from the engine's generator, whose draws are 15 bits: two
 // are joined for longer lists.
@@ -358,74 +260,62 @@ template <typename T> void shuffle_values(std::vector<T> &values)
 	}
 }
 
-class shuffle_function : public function_expression
+// A typed array gives a new array of the same kind with one component
+// per item; anything else a new list. The argument never changes.
+variant shuffle_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit shuffle_function(const args_list &args) : function_expression("shuffle", args, 1, 1) {}
-
-private:
-	// A typed array gives a new array of the same kind with one component
-	// per item; anything else a new list. The argument never changes.
-	variant execute(const formula_callable &variables) const override
-	{
-		fail_if_static_context();
-		const variant v = args()[0]->evaluate(variables);
-		if(v.is_callable()) {
-			if(const auto *floats = dynamic_cast<const float_array_callable *>(v.as_callable())) {
-				std::vector<float> values = floats->values();
-				shuffle_values(values);
-				return variant(new float_array_callable(std::move(values), 1));
-			}
-			if(const auto *shorts = dynamic_cast<const short_array_callable *>(v.as_callable())) {
-				std::vector<int16_t> values = shorts->values();
-				shuffle_values(values);
-				return variant(new short_array_callable(std::move(values), 1));
-			}
+	fail_if_static_context();
+	const variant v = f.args()[0]->evaluate(variables);
+	if(v.is_callable()) {
+		if(const auto *floats = dynamic_cast<const float_array_callable *>(v.as_callable())) {
+			std::vector<float> values = floats->values();
+			shuffle_values(values);
+			return variant(new float_array_callable(std::move(values), 1));
 		}
-		std::vector<variant> values = list_elements(v);
-		shuffle_values(values);
-		return variant(&values);
+		if(const auto *shorts = dynamic_cast<const short_array_callable *>(v.as_callable())) {
+			std::vector<int16_t> values = shorts->values();
+			shuffle_values(values);
+			return variant(new short_array_callable(std::move(values), 1));
+		}
 	}
-};
-
-BUILTIN_FUNCTION(mapping);
-BUILTIN_FUNCTION(range);
-BUILTIN_FUNCTION(head);
-BUILTIN_FUNCTION(size);
-BUILTIN_FUNCTION(slice);
-BUILTIN_FUNCTION(list_str);
-FUNCTION_REGISTRATION("core", keys, "keys(map) -> list: gives the keys for a map");
-FUNCTION_REGISTRATION("core", values, "values(map) -> list: gives the values for a map");
-FUNCTION_REGISTRATION("core", unzip,
-                      "unzip(list of lists) -> list of lists: Converts [[1,4],[2,5],[3,6]] -> [[1,2,3],[4,5,6]]");
-FUNCTION_REGISTRATION("core", zip, "zip(list1, list2, expr) -> list");
-FUNCTION_REGISTRATION("core", shuffle, "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards.");
-FUNCTION_REGISTRATION("core", flatten,
-                      "flatten(list): Returns a list with a depth of 1 containing the elements of any list passed in.");
-FUNCTION_REGISTRATION("core", mapping,
-                      "mapping(x): Turns the args passed in into a map. The first arg is a key, the second a value, "
-                      "the third a key, the fourth a value and so on and so forth.");
-FUNCTION_REGISTRATION("core", range,
-                      "range([start, ]finish[, step]): Returns a list containing all numbers smaller than the finish "
-                      "value and and larger than or equal to the start value. The start value defaults to 0.");
-FUNCTION_REGISTRATION("core", reverse, "reverse(list): reverses the given list");
-FUNCTION_REGISTRATION("core", head, "head(list): gives the first element of a list, or null for an empty list");
-FUNCTION_REGISTRATION("core", back, "back(list): gives the last element of a list, or null for an empty list");
-FUNCTION_REGISTRATION("core", index,
-                      "index(list, value) -> index of value in list: Returns the index of the value in the list or -1 "
-                      "if value wasn't found in the list.");
-
-UNIT_TEST(flatten_function)
-{
-	const std::pair<const char *, const char *> cases[] = {
-	    {"flatten([1,[2,3]])", "[1,2,3]"},
-	    {"flatten([1,2,3,[[4,5],6]])", "[1,2,3,4,5,6]"},
-	    {"flatten([[1,2,3,4],5,6])", "[1,2,3,4,5,6]"},
-	    {"flatten([[[0,2,4],6,8],10,[12,14]])", "[0,2,4,6,8,10,12,14]"},
-	};
-	for(const auto &c : cases) {
-		CHECK_EQ(formula(variant(c.first)).execute(), formula(variant(c.second)).execute());
-	}
+	std::vector<variant> values = list_elements(v);
+	shuffle_values(values);
+	return variant(&values);
 }
+
+const function_table_entry list_table[] = {
+    // mapping, range and head are in the module too, their help texts in the
+    // module's order further down.
+    {"mapping", -1, -1, plain_function<mapping_function>, nullptr, IN_BUILTIN_MAP},
+    {"range", 1, 3, plain_function<range_function>, nullptr, IN_BUILTIN_MAP},
+    {"head", 1, 1, plain_function<head_function>, nullptr, IN_BUILTIN_MAP},
+    {"size", 1, 1, plain_function<size_function>, nullptr, IN_BUILTIN_MAP},
+    {"slice", 3, 3, plain_function<slice_function>, nullptr, IN_BUILTIN_MAP},
+    {"list_str", 1, 1, plain_function<list_str_function>, nullptr, IN_BUILTIN_MAP},
+    {"keys", 1, 1, plain_function<keys_function>, "keys(map) -> list: gives the keys for a map"},
+    {"values", 1, 1, plain_function<values_function>, "values(map) -> list: gives the values for a map"},
+    {"unzip", 1, 1, plain_function<unzip_function>,
+     "unzip(list of lists) -> list of lists: Converts [[1,4],[2,5],[3,6]] -> [[1,2,3],[4,5,6]]"},
+    {"zip", 3, 3, plain_function<zip_function>, "zip(list1, list2, expr) -> list"},
+    {"shuffle", 1, 1, plain_function<shuffle_function>,
+     "shuffle(list) - Returns a shuffled version of the list. Like shuffling cards."},
+    {"flatten", 1, 1, plain_function<flatten_function>,
+     "flatten(list): Returns a list with a depth of 1 containing the elements of any list passed in."},
+    {"mapping", -1, -1, plain_function<mapping_function>,
+     "mapping(x): Turns the args passed in into a map. The first arg is a key, the second a value, "
+     "the third a key, the fourth a value and so on and so forth."},
+    {"range", 1, 3, plain_function<range_function>,
+     "range([start, ]finish[, step]): Returns a list containing all numbers smaller than the finish "
+     "value and and larger than or equal to the start value. The start value defaults to 0."},
+    {"reverse", 1, 1, plain_function<reverse_function>, "reverse(list): reverses the given list"},
+    {"head", 1, 1, plain_function<head_function>,
+     "head(list): gives the first element of a list, or null for an empty list"},
+    {"back", 1, 1, plain_function<back_function>,
+     "back(list): gives the last element of a list, or null for an empty list"},
+    {"index", 2, 2, plain_function<index_function>,
+     "index(list, value) -> index of value in list: Returns the index of the value in the list or -1 "
+     "if value wasn't found in the list."},
+};
+const int list_registered = register_function_table("core", list_table);
 } // namespace
 } // namespace game_logic

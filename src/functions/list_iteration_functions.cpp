@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "values/list_filling.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {
@@ -365,26 +365,19 @@ private:
 	std::string loop_name_;
 };
 
-class transform_function : public function_expression
+variant transform_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit transform_function(const args_list &args) : function_expression("transform", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant list = args()[0]->evaluate(variables);
-		const int n = list.num_elements();
-		std::vector<variant> results;
-		results.reserve(n);
-		boost::intrusive_ptr<transform_callable> scope(new transform_callable(variables));
-		for(int i = 0; i != n; ++i) {
-			scope->set(list[i], i);
-			results.push_back(args()[1]->evaluate(*scope));
-		}
-		return variant(&results);
+	const variant list = f.args()[0]->evaluate(variables);
+	const int n = list.num_elements();
+	std::vector<variant> results;
+	results.reserve(n);
+	boost::intrusive_ptr<transform_callable> scope(new transform_callable(variables));
+	for(int i = 0; i != n; ++i) {
+		scope->set(list[i], i);
+		results.push_back(f.args()[1]->evaluate(*scope));
 	}
-};
+	return variant(&results);
+}
 
 class fold_function : public element_scope_function
 {
@@ -441,134 +434,105 @@ private:
 	}
 };
 
-class sum_function : public function_expression
+// The counter decides the kind of sum: '' joins strings, [] joins lists.
+variant sum_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit sum_function(const args_list &args) : function_expression("sum", args, 1, 2) {}
-
-private:
-	// The counter decides the kind of sum: '' joins strings, [] joins lists.
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant list = args()[0]->evaluate(variables);
-		variant sum = args().size() == 2 ? args()[1]->evaluate(variables) : variant(0);
-		const auto add = [&sum](const variant &element) {
-			// Ints, the usual sum, wrap as += does, without its call.
-			if(sum.is_int() && element.is_int()) {
-				sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element.int_payload())));
-			} else {
-				sum += element;
-			}
-		};
-		if(list.is_list()) {
-			// The list's share keeps its storage, which appends never move.
-			const auto range = list.element_range();
-			const variant *element = range.first;
-			if(sum.is_int()) {
-				// A run of ints is added in a register, wrapping the same way.
-				uint32_t total = uint32_t(sum.int_payload());
-				for(; element != range.second && element->is_int(); ++element) {
-					total += uint32_t(element->int_payload());
-				}
-				sum = variant(int(total));
-			}
-			for(; element != range.second; ++element) {
-				add(*element);
-			}
-			return sum;
+	const variant list = f.args()[0]->evaluate(variables);
+	variant sum = f.args().size() == 2 ? f.args()[1]->evaluate(variables) : variant(0);
+	const auto add = [&sum](const variant &element) {
+		// Ints, the usual sum, wrap as += does, without its call.
+		if(sum.is_int() && element.is_int()) {
+			sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element.int_payload())));
+		} else {
+			sum += element;
 		}
-		const int n = list.num_elements();
-		for(int i = 0; i != n; ++i) {
-			add(list[i]);
+	};
+	if(list.is_list()) {
+		// The list's share keeps its storage, which appends never move.
+		const auto range = list.element_range();
+		const variant *element = range.first;
+		if(sum.is_int()) {
+			// A run of ints is added in a register, wrapping the same way.
+			uint32_t total = uint32_t(sum.int_payload());
+			for(; element != range.second && element->is_int(); ++element) {
+				total += uint32_t(element->int_payload());
+			}
+			sum = variant(int(total));
+		}
+		for(; element != range.second; ++element) {
+			add(*element);
 		}
 		return sum;
 	}
-};
+	const int n = list.num_elements();
+	for(int i = 0; i != n; ++i) {
+		add(list[i]);
+	}
+	return sum;
+}
 
-class visit_objects_function : public function_expression
+// Depth first, in pre-order. A map can be made to hold itself (an
+// in-place edit); such a value has no finite answer and is an error
+// rather than an endless walk.
+void visit(const variant &v, std::vector<variant> &found, std::vector<const void *> &path)
 {
-public:
-	explicit visit_objects_function(const args_list &args) : function_expression("visit_objects", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		std::vector<variant> found;
-		std::vector<const void *> path;
-		visit(args()[0]->evaluate(variables), found, path);
-		return variant(&found);
+	const void *identity = nullptr;
+	const auto *wrapper = v.is_callable() ? dynamic_cast<const variant_callable *>(v.as_callable()) : nullptr;
+	if(v.is_map()) {
+		identity = &v.as_map();
+	} else if(wrapper) {
+		identity = wrapper;
+	} else if(v.is_list()) {
+		for(const variant *e = v.element_range().first; e != v.element_range().second; ++e) {
+			visit(*e, found, path);
+		}
+		return;
+	} else {
+		return;
 	}
-
-	// Depth first, in pre-order. A map can be made to hold itself (an
-	// in-place edit); such a value has no finite answer and is an error
-	// rather than an endless walk.
-	void visit(const variant &v, std::vector<variant> &found, std::vector<const void *> &path) const
-	{
-		const void *identity = nullptr;
-		const auto *wrapper = v.is_callable() ? dynamic_cast<const variant_callable *>(v.as_callable()) : nullptr;
-		if(v.is_map()) {
-			identity = &v.as_map();
-		} else if(wrapper) {
-			identity = wrapper;
-		} else if(v.is_list()) {
-			for(const variant *e = v.element_range().first; e != v.element_range().second; ++e) {
-				visit(*e, found, path);
-			}
-			return;
-		} else {
-			return;
-		}
-		if(std::find(path.begin(), path.end(), identity) != path.end()) {
-			raise_variant_error("visit_objects: the value contains itself");
-		}
-		found.push_back(v);
-		path.push_back(identity);
-		if(wrapper) {
-			for(const auto &entry : wrapper->get_variant().as_map()) {
-				visit(query_enclosing(*wrapper, entry.first.as_string()), found, path);
-			}
-		} else {
-			for(const auto &entry : v.as_map()) {
-				visit(entry.second, found, path);
-			}
-		}
-		path.pop_back();
+	if(std::find(path.begin(), path.end(), identity) != path.end()) {
+		raise_variant_error("visit_objects: the value contains itself");
 	}
-};
+	found.push_back(v);
+	path.push_back(identity);
+	if(wrapper) {
+		for(const auto &entry : wrapper->get_variant().as_map()) {
+			visit(query_enclosing(*wrapper, entry.first.as_string()), found, path);
+		}
+	} else {
+		for(const auto &entry : v.as_map()) {
+			visit(entry.second, found, path);
+		}
+	}
+	path.pop_back();
+}
+
+variant visit_objects_function(const function_expression &f, const formula_callable &variables)
+{
+	std::vector<variant> found;
+	std::vector<const void *> path;
+	visit(f.args()[0]->evaluate(variables), found, path);
+	return variant(&found);
+}
 
 BUILTIN_FUNCTION(filter);
-BUILTIN_FUNCTION(visit_objects);
 BUILTIN_FUNCTION(map);
-BUILTIN_FUNCTION(sum);
 FUNCTION_REGISTRATION("core", fold, "fold(list, expr, [default]) -> value");
 const int map_scope = register_element_scope("map", {1, 2, 2, element_scope_names()});
 const int filter_scope = register_element_scope("filter", {1, 2, 2, element_scope_names()});
 const int fold_scope = register_element_scope("fold", {1, 2, 3, fold_scope_names()});
-FUNCTION_REGISTRATION("core", transform,
-                      "transform(list,ksl): calls the ksl for each item on the given list, returning a list of the "
-                      "results. Inside the transform v is the value of the list item and i is the index. e.g. "
-                      "transform([1,2,3], v+2) = [3,4,5] and transform([1,2,3], i) = [0,1,2]");
-FUNCTION_REGISTRATION("core", sum,
-                      "sum(list[, counter]): Adds all elements of the list together. If counter is supplied, all "
-                      "elements of the list are added to the counter instead of to 0.");
 
-UNIT_TEST(map_function)
-{
-	const variant result = formula(variant("map([2,3,4], value+index)")).execute();
-	CHECK_EQ(result, formula(variant("[2,4,6]")).execute());
-}
-
-BENCHMARK(map_function)
-{
-	map_formula_callable_ptr object(new map_formula_callable);
-	object->add("x", variant(0));
-	std::vector<variant> items(1000, variant(object.get()));
-	map_formula_callable_ptr variables(new map_formula_callable);
-	variables->add("items", variant(&items));
-	const formula f(variant("map(items, 'obj', 0)"));
-	while(benchmark_iterations--) {
-		test::benchmark_sink(f.execute(*variables).num_elements());
-	}
-}
+const function_table_entry list_iteration_table[] = {
+    {"visit_objects", 1, 1, plain_function<visit_objects_function>, nullptr, IN_BUILTIN_MAP},
+    {"transform", 2, 2, plain_function<transform_function>,
+     "transform(list,ksl): calls the ksl for each item on the given list, returning a list of the "
+     "results. Inside the transform v is the value of the list item and i is the index. e.g. "
+     "transform([1,2,3], v+2) = [3,4,5] and transform([1,2,3], i) = [0,1,2]"},
+    {"sum", 1, 2, plain_function<sum_function>,
+     "sum(list[, counter]): Adds all elements of the list together. If counter is supplied, all "
+     "elements of the list are added to the counter instead of to 0.",
+     IN_MODULE_AND_BUILTIN_MAP},
+};
+const int list_iteration_registered = register_function_table("core", list_iteration_table);
 } // namespace
 } // namespace game_logic

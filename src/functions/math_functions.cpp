@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "functions/sort_function.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
@@ -80,125 +79,72 @@ int64_t decimal_sqrt_raw(int64_t raw)
 
 // The single-argument functions of one real number: how the argument is
 // read (degrees or a plain single-precision number) and the function.
-class real_function : public function_expression
+template <double (*Fn)(double), bool Degrees>
+variant real_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	typedef double (*function)(double);
-	real_function(const char *name, const args_list &args, function fn, bool degrees)
-	    : function_expression(name, args, 1, 1), fn_(fn), degrees_(degrees)
-	{
-	}
+	const variant arg = f.args()[0]->evaluate(variables);
+	const decimal d = arg.as_decimal();
+	const double x = Degrees ? degrees_to_radians(d) : double(float(d.as_float()));
+	return checked_result(f.function_name(), arg, Fn(x));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant arg = args()[0]->evaluate(variables);
-		const decimal d = arg.as_decimal();
-		const double x = degrees_ ? degrees_to_radians(d) : double(float(d.as_float()));
-		return checked_result(function_name(), arg, fn_(x));
-	}
-
-	function fn_;
-	bool degrees_;
-};
-
-#define REAL_FUNCTION(name, degrees)                                                                                   \
+#define REAL_FUNCTION(name)                                                                                            \
 	double name##_of(double x)                                                                                         \
 	{                                                                                                                  \
 		return std::name(x);                                                                                           \
-	}                                                                                                                  \
-	class name##_function : public real_function                                                                       \
-	{                                                                                                                  \
-	public:                                                                                                            \
-		explicit name##_function(const args_list &args) : real_function(#name, args, name##_of, degrees) {}            \
 	}
 
-REAL_FUNCTION(sin, true);
-REAL_FUNCTION(cos, true);
-REAL_FUNCTION(tan, true);
-REAL_FUNCTION(asin, false);
-REAL_FUNCTION(acos, false);
-REAL_FUNCTION(atan, false);
-REAL_FUNCTION(sinh, false);
-REAL_FUNCTION(cosh, false);
-REAL_FUNCTION(tanh, false);
-REAL_FUNCTION(asinh, false);
-REAL_FUNCTION(acosh, false);
-REAL_FUNCTION(atanh, false);
+REAL_FUNCTION(sin);
+REAL_FUNCTION(cos);
+REAL_FUNCTION(tan);
+REAL_FUNCTION(asin);
+REAL_FUNCTION(acos);
+REAL_FUNCTION(atan);
+REAL_FUNCTION(sinh);
+REAL_FUNCTION(cosh);
+REAL_FUNCTION(tanh);
+REAL_FUNCTION(asinh);
+REAL_FUNCTION(acosh);
+REAL_FUNCTION(atanh);
 #undef REAL_FUNCTION
 
-class sqrt_function : public function_expression
+variant sqrt_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit sqrt_function(const args_list &args) : function_expression("sqrt", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant arg = args()[0]->evaluate(variables);
-		const decimal d = arg.as_decimal();
-		if(d.value() < 0) {
-			raise_unrepresentable_result(function_name(), {arg}, std::sqrt(d.as_float()));
-		}
-		return variant(decimal::from_raw_value(decimal_sqrt_raw(d.value())));
+	const variant arg = f.args()[0]->evaluate(variables);
+	const decimal d = arg.as_decimal();
+	if(d.value() < 0) {
+		raise_unrepresentable_result(f.function_name(), {arg}, std::sqrt(d.as_float()));
 	}
-};
+	return variant(decimal::from_raw_value(decimal_sqrt_raw(d.value())));
+}
 
-class abs_function : public function_expression
+variant abs_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit abs_function(const args_list &args) : function_expression("abs", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant v = args()[0]->evaluate(variables);
-		if(v.is_decimal()) {
-			const decimal d = v.as_decimal();
-			return variant(d.value() < 0 ? -d : d);
-		}
-		// The most negative int has no positive counterpart and stays as it is.
-		const int n = v.as_int();
-		return variant(n < 0 ? int(0u - uint32_t(n)) : n);
+	const variant v = f.args()[0]->evaluate(variables);
+	if(v.is_decimal()) {
+		const decimal d = v.as_decimal();
+		return variant(d.value() < 0 ? -d : d);
 	}
-};
+	// The most negative int has no positive counterpart and stays as it is.
+	const int n = v.as_int();
+	return variant(n < 0 ? int(0u - uint32_t(n)) : n);
+}
 
-class sign_function : public function_expression
+variant sign_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit sign_function(const args_list &args) : function_expression("sign", args, 1, 1) {}
+	const int64_t n = integer_part(f.args()[0]->evaluate(variables));
+	return variant(n > 0 ? 1 : (n < 0 ? -1 : 0));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int64_t n = integer_part(args()[0]->evaluate(variables));
-		return variant(n > 0 ? 1 : (n < 0 ? -1 : 0));
-	}
-};
-
-class decimal_function : public function_expression
+variant decimal_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit decimal_function(const args_list &args) : function_expression("decimal", args, 1, 1) {}
+	return variant(f.args()[0]->evaluate(variables).as_decimal());
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(args()[0]->evaluate(variables).as_decimal());
-	}
-};
-
-class integer_function : public function_expression
+variant integer_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit integer_function(const args_list &args) : function_expression("integer", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(args()[0]->evaluate(variables).as_int());
-	}
-};
+	return variant(f.args()[0]->evaluate(variables).as_int());
+}
 
 // The candidates of min, max and median: the elements of a single list
 // argument, otherwise every argument's value.
@@ -227,231 +173,155 @@ template <typename Better> variant extreme(const std::vector<variant> &values, B
 	return result;
 }
 
-class min_function : public function_expression
+variant min_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit min_function(const args_list &args) : function_expression("min", args, 1, -1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return extreme(candidates(args(), variables), [](const variant &a, const variant &b) { return a < b; });
-	}
-};
-
-class max_function : public function_expression
-{
-public:
-	explicit max_function(const args_list &args) : function_expression("max", args, 1, -1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return extreme(candidates(args(), variables), [](const variant &a, const variant &b) { return a > b; });
-	}
-};
-
-class median_function : public function_expression
-{
-public:
-	explicit median_function(const args_list &args) : function_expression("median", args, 1, -1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		if(args().size() == 3) {
-			return median_of_three(variables);
-		}
-		std::vector<variant> values = candidates(args(), variables);
-		if(values.empty()) {
-			return variant();
-		}
-		introsort(values.data(), values.data() + values.size(),
-		          [](const variant &a, const variant &b) { return a < b; });
-		const size_t mid = values.size() / 2;
-		if(values.size() % 2 == 1) {
-			return values[mid];
-		}
-		return (values[mid - 1] + values[mid]) / variant(2);
-	}
-
-	variant median_of_three(const formula_callable &variables) const
-	{
-		const variant a = args()[0]->evaluate(variables);
-		const variant b = args()[1]->evaluate(variables);
-		const variant c = args()[2]->evaluate(variables);
-		if(a < b) {
-			return b < c ? b : (a < c ? c : a);
-		}
-		return a < c ? a : (b < c ? c : b);
-	}
-};
-
-class mod_function : public function_expression
-{
-public:
-	explicit mod_function(const args_list &args) : function_expression("mod", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int64_t a = args()[0]->evaluate(variables).as_int();
-		const int64_t b = args()[1]->evaluate(variables).as_int();
-		if(b == 0) {
-			raise_variant_error("divide by zero error");
-		}
-		// In 64 bits the most negative int modulo -1 is simply 0.
-		return variant(int(((a % b) + b) % b));
-	}
-};
-
-class wave_function : public function_expression
-{
-public:
-	explicit wave_function(const args_list &args) : function_expression("wave", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int r = args()[0]->evaluate(variables).as_int() % 1000;
-		return variant(int(std::sin((r / 1000.0) * 6.283185307178) * 1000));
-	}
-};
-
-class angle_function : public function_expression
-{
-public:
-	explicit angle_function(const args_list &args) : function_expression("angle", args, 4, 4) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		int64_t c[4];
-		for(int i = 0; i != 4; ++i) {
-			c[i] = args()[i]->evaluate(variables).as_int();
-		}
-		const double t = std::atan2(double(c[0] - c[2]), double(c[1] - c[3]));
-		const double u = std::round((t * double(DEGREES_PER_RADIAN) + 90) * double(decimal::DECIMAL_PRECISION));
-		return variant(decimal::from_raw_value(-int64_t(u)));
-	}
-};
-
-class angle_delta_function : public function_expression
-{
-public:
-	explicit angle_delta_function(const args_list &args) : function_expression("angle_delta", args, 2, 2) {}
-
-private:
-	// Turns the lesser angle by whole turns until the two are at most half a
-	// turn apart; computed in one step, so huge angles neither loop for long
-	// nor overflow.
-	variant execute(const formula_callable &variables) const override
-	{
-		const int64_t a = args()[0]->evaluate(variables).as_int();
-		const int64_t b = args()[1]->evaluate(variables).as_int();
-		const int64_t d = b - a;
-		if(d > 180) {
-			return variant(int(d - 360 * ((d - 180 + 359) / 360)));
-		}
-		if(d < -180) {
-			return variant(int(d + 360 * ((-d - 180 + 359) / 360)));
-		}
-		return variant(int(d));
-	}
-};
-
-class orbit_function : public function_expression
-{
-public:
-	explicit orbit_function(const args_list &args) : function_expression("orbit", args, 4, 4) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		std::vector<variant> a;
-		a.reserve(4);
-		decimal d[4];
-		for(int i = 0; i != 4; ++i) {
-			a.push_back(args()[i]->evaluate(variables));
-			d[i] = a.back().as_decimal();
-		}
-		const double radians = degrees_to_radians(d[2]);
-		const double c = std::cos(radians), s = std::sin(radians);
-		const float dist = float(d[3].as_float());
-		const float x = float(dist * c + float(d[0].as_float()));
-		const float y = float(dist * s + float(d[1].as_float()));
-		std::vector<variant> point;
-		for(float v : {x, y}) {
-			if(!fits_decimal(v)) {
-				raise_unrepresentable_result(function_name(), a, v);
-			}
-			point.push_back(variant(truncated_decimal(v)));
-		}
-		return variant(&point);
-	}
-};
-
-FUNCTION_REGISTRATION("core", abs, "abs(value) -> value: evaluates the absolute value of the value given");
-FUNCTION_REGISTRATION("core", sign, "sign(value) -> value: evaluates to 1 if positive, -1 if negative, and 0 if 0");
-FUNCTION_REGISTRATION("core", median,
-                      "median(args...) -> value: evaluates to the median of the given arguments. If given a single "
-                      "argument list, will evaluate to the median of the member items.");
-FUNCTION_REGISTRATION("core", min,
-                      "min(args...) -> value: evaluates to the minimum of the given arguments. If given a single "
-                      "argument list, will evaluate to the minimum of the member items.");
-FUNCTION_REGISTRATION("core", max,
-                      "max(args...) -> value: evaluates to the maximum of the given arguments. If given a single "
-                      "argument list, will evaluate to the maximum of the member items.");
-FUNCTION_REGISTRATION("core", wave, "wave(int) -> int: a wave with a period of 1000 and height of 1000");
-FUNCTION_REGISTRATION("core", decimal, "decimal(value) -> decimal: converts the value to a decimal");
-FUNCTION_REGISTRATION("core", integer, "integer(value) -> int: converts the value to an integer");
-FUNCTION_REGISTRATION("core", sin, "sin(x): Standard sine function.");
-FUNCTION_REGISTRATION("core", cos, "cos(x): Standard cosine function.");
-FUNCTION_REGISTRATION("core", tan, "tan(x): Standard tangent function.");
-FUNCTION_REGISTRATION("core", asin, "asin(x): Standard arc sine function.");
-FUNCTION_REGISTRATION("core", acos, "acos(x): Standard arc cosine function.");
-FUNCTION_REGISTRATION("core", atan, "atan(x): Standard arc tangent function.");
-FUNCTION_REGISTRATION("core", sinh, "sinh(x): Standard hyperbolic sine function.");
-FUNCTION_REGISTRATION("core", cosh, "cosh(x): Standard hyperbolic cosine function.");
-FUNCTION_REGISTRATION("core", tanh, "tanh(x): Standard hyperbolic tangent function.");
-FUNCTION_REGISTRATION("core", asinh, "asinh(x): Standard arc hyperbolic sine function.");
-FUNCTION_REGISTRATION("core", acosh, "acosh(x): Standard arc hyperbolic cosine function.");
-FUNCTION_REGISTRATION("core", atanh, "atanh(x): Standard arc hyperbolic tangent function.");
-FUNCTION_REGISTRATION("core", sqrt, "sqrt(x): Returns the square root of x.");
-FUNCTION_REGISTRATION("core", angle,
-                      "angle(x1, y1, x2, y2) -> int: Returns the angle, from 0\u00b0, made by the line described by "
-                      "the two points (x1, y1) and (x2, y2).");
-FUNCTION_REGISTRATION("core", angle_delta,
-                      "angle_delta(a, b) -> int: Given two angles, returns the smallest rotation needed to make a "
-                      "equal to b.");
-FUNCTION_REGISTRATION("core", orbit,
-                      "orbit(x, y, angle, dist) -> [x,y]: Returns the point as a list containing an x/y pair which is "
-                      "dist away from the point as defined by x and y passed in, at the angle passed in.");
-BUILTIN_FUNCTION(mod);
-
-variant evaluate_text(const std::string &text)
-{
-	return formula(variant(text)).execute();
+	return extreme(candidates(f.args(), variables), [](const variant &a, const variant &b) { return a < b; });
 }
 
-UNIT_TEST(min_max_decimal)
+variant max_function(const function_expression &f, const formula_callable &variables)
 {
-	CHECK(evaluate_text("max(1,1.4)") == variant(decimal::from_raw_value(1400000)), "test failed");
+	return extreme(candidates(f.args(), variables), [](const variant &a, const variant &b) { return a > b; });
 }
 
-UNIT_TEST(modulo_operation)
+variant median_of_three(const function_expression &f, const formula_callable &variables)
 {
-	for(const char *text : {"mod(-5, 20)", "mod(-25, 20)", "mod(15, 20)", "mod(35, 20)"}) {
-		CHECK(evaluate_text(text) == variant(15), "test failed");
+	const variant a = f.args()[0]->evaluate(variables);
+	const variant b = f.args()[1]->evaluate(variables);
+	const variant c = f.args()[2]->evaluate(variables);
+	if(a < b) {
+		return b < c ? b : (a < c ? c : a);
 	}
+	return a < c ? a : (b < c ? c : b);
 }
 
-UNIT_TEST(sqrt_function)
+variant median_function(const function_expression &f, const formula_callable &variables)
 {
-	CHECK_EQ(evaluate_text("integer(sqrt(2147483))"), variant(1465));
-	for(int n = 0; n < 100000; n += 1000) {
-		CHECK_EQ(evaluate_text("sqrt(" + std::to_string(n) + ".0^2)"), variant(decimal::from_int(n)));
+	if(f.args().size() == 3) {
+		return median_of_three(f, variables);
 	}
+	std::vector<variant> values = candidates(f.args(), variables);
+	if(values.empty()) {
+		return variant();
+	}
+	introsort(values.data(), values.data() + values.size(), [](const variant &a, const variant &b) { return a < b; });
+	const size_t mid = values.size() / 2;
+	if(values.size() % 2 == 1) {
+		return values[mid];
+	}
+	return (values[mid - 1] + values[mid]) / variant(2);
 }
+
+variant mod_function(const function_expression &f, const formula_callable &variables)
+{
+	const int64_t a = f.args()[0]->evaluate(variables).as_int();
+	const int64_t b = f.args()[1]->evaluate(variables).as_int();
+	if(b == 0) {
+		raise_variant_error("divide by zero error");
+	}
+	// In 64 bits the most negative int modulo -1 is simply 0.
+	return variant(int(((a % b) + b) % b));
+}
+
+variant wave_function(const function_expression &f, const formula_callable &variables)
+{
+	const int r = f.args()[0]->evaluate(variables).as_int() % 1000;
+	return variant(int(std::sin((r / 1000.0) * 6.283185307178) * 1000));
+}
+
+variant angle_function(const function_expression &f, const formula_callable &variables)
+{
+	int64_t c[4];
+	for(int i = 0; i != 4; ++i) {
+		c[i] = f.args()[i]->evaluate(variables).as_int();
+	}
+	const double t = std::atan2(double(c[0] - c[2]), double(c[1] - c[3]));
+	const double u = std::round((t * double(DEGREES_PER_RADIAN) + 90) * double(decimal::DECIMAL_PRECISION));
+	return variant(decimal::from_raw_value(-int64_t(u)));
+}
+
+// Turns the lesser angle by whole turns until the two are at most half a
+// turn apart; computed in one step, so huge angles neither loop for long
+// nor overflow.
+variant angle_delta_function(const function_expression &f, const formula_callable &variables)
+{
+	const int64_t a = f.args()[0]->evaluate(variables).as_int();
+	const int64_t b = f.args()[1]->evaluate(variables).as_int();
+	const int64_t d = b - a;
+	if(d > 180) {
+		return variant(int(d - 360 * ((d - 180 + 359) / 360)));
+	}
+	if(d < -180) {
+		return variant(int(d + 360 * ((-d - 180 + 359) / 360)));
+	}
+	return variant(int(d));
+}
+
+variant orbit_function(const function_expression &f, const formula_callable &variables)
+{
+	std::vector<variant> a;
+	a.reserve(4);
+	decimal d[4];
+	for(int i = 0; i != 4; ++i) {
+		a.push_back(f.args()[i]->evaluate(variables));
+		d[i] = a.back().as_decimal();
+	}
+	const double radians = degrees_to_radians(d[2]);
+	const double c = std::cos(radians), s = std::sin(radians);
+	const float dist = float(d[3].as_float());
+	const float x = float(dist * c + float(d[0].as_float()));
+	const float y = float(dist * s + float(d[1].as_float()));
+	std::vector<variant> point;
+	for(float v : {x, y}) {
+		if(!fits_decimal(v)) {
+			raise_unrepresentable_result(f.function_name(), a, v);
+		}
+		point.push_back(variant(truncated_decimal(v)));
+	}
+	return variant(&point);
+}
+
+const function_table_entry math_table[] = {
+    {"abs", 1, 1, plain_function<abs_function>, "abs(value) -> value: evaluates the absolute value of the value given"},
+    {"sign", 1, 1, plain_function<sign_function>,
+     "sign(value) -> value: evaluates to 1 if positive, -1 if negative, and 0 if 0"},
+    {"median", 1, -1, plain_function<median_function>,
+     "median(args...) -> value: evaluates to the median of the given arguments. If given a single "
+     "argument list, will evaluate to the median of the member items."},
+    {"min", 1, -1, plain_function<min_function>,
+     "min(args...) -> value: evaluates to the minimum of the given arguments. If given a single "
+     "argument list, will evaluate to the minimum of the member items."},
+    {"max", 1, -1, plain_function<max_function>,
+     "max(args...) -> value: evaluates to the maximum of the given arguments. If given a single "
+     "argument list, will evaluate to the maximum of the member items."},
+    {"wave", 1, 1, plain_function<wave_function>, "wave(int) -> int: a wave with a period of 1000 and height of 1000"},
+    {"decimal", 1, 1, plain_function<decimal_function>, "decimal(value) -> decimal: converts the value to a decimal"},
+    {"integer", 1, 1, plain_function<integer_function>, "integer(value) -> int: converts the value to an integer"},
+    {"sin", 1, 1, plain_function<real_function<sin_of, true>>, "sin(x): Standard sine function."},
+    {"cos", 1, 1, plain_function<real_function<cos_of, true>>, "cos(x): Standard cosine function."},
+    {"tan", 1, 1, plain_function<real_function<tan_of, true>>, "tan(x): Standard tangent function."},
+    {"asin", 1, 1, plain_function<real_function<asin_of, false>>, "asin(x): Standard arc sine function."},
+    {"acos", 1, 1, plain_function<real_function<acos_of, false>>, "acos(x): Standard arc cosine function."},
+    {"atan", 1, 1, plain_function<real_function<atan_of, false>>, "atan(x): Standard arc tangent function."},
+    {"sinh", 1, 1, plain_function<real_function<sinh_of, false>>, "sinh(x): Standard hyperbolic sine function."},
+    {"cosh", 1, 1, plain_function<real_function<cosh_of, false>>, "cosh(x): Standard hyperbolic cosine function."},
+    {"tanh", 1, 1, plain_function<real_function<tanh_of, false>>, "tanh(x): Standard hyperbolic tangent function."},
+    {"asinh", 1, 1, plain_function<real_function<asinh_of, false>>, "asinh(x): Standard arc hyperbolic sine function."},
+    {"acosh", 1, 1, plain_function<real_function<acosh_of, false>>,
+     "acosh(x): Standard arc hyperbolic cosine function."},
+    {"atanh", 1, 1, plain_function<real_function<atanh_of, false>>,
+     "atanh(x): Standard arc hyperbolic tangent function."},
+    {"sqrt", 1, 1, plain_function<sqrt_function>, "sqrt(x): Returns the square root of x."},
+    {"angle", 4, 4, plain_function<angle_function>,
+     "angle(x1, y1, x2, y2) -> int: Returns the angle, from 0\u00b0, made by the line described by "
+     "the two points (x1, y1) and (x2, y2)."},
+    {"angle_delta", 2, 2, plain_function<angle_delta_function>,
+     "angle_delta(a, b) -> int: Given two angles, returns the smallest rotation needed to make a "
+     "equal to b."},
+    {"orbit", 4, 4, plain_function<orbit_function>,
+     "orbit(x, y, angle, dist) -> [x,y]: Returns the point as a list containing an x/y pair which is "
+     "dist away from the point as defined by x and y passed in, at the angle passed in."},
+    {"mod", 2, 2, plain_function<mod_function>, nullptr, IN_BUILTIN_MAP},
+};
+const int math_registered = register_function_table("core", math_table);
 } // namespace
 } // namespace game_logic

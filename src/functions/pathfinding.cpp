@@ -10,6 +10,7 @@
 
 #include "core/asserts.hpp"
 #include "functions/level_services.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace pathfinding
 {

@@ -1,9 +1,8 @@
 #include "functions/pathfinding_functions.hpp"
 
 #include "core/asserts.hpp"
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "functions/level_services.hpp"
 #include "values/formula_callable_utils.hpp"
 
@@ -94,177 +93,100 @@ void tile_size_arguments(const function_expression &f, const formula_callable &v
 	}
 }
 
-class directed_graph_function : public function_expression
+variant directed_graph_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit directed_graph_function(const args_list &args) : function_expression("directed_graph", args, 2, 2) {}
+	const variant vertices = f.args()[0]->evaluate(variables);
+	const map_formula_callable_ptr callable(new map_formula_callable(&variables));
+	variant &v = callable->value_ref("v");
+	const auto graph = pathfinding::build_directed_graph(vertices, [&](const variant &vertex) {
+		v = vertex;
+		return f.args()[1]->evaluate(*callable);
+	});
+	return variant(graph.get());
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant vertices = args()[0]->evaluate(variables);
-		const map_formula_callable_ptr callable(new map_formula_callable(&variables));
-		variant &v = callable->value_ref("v");
-		const auto graph = pathfinding::build_directed_graph(vertices, [&](const variant &vertex) {
-			v = vertex;
-			return args()[1]->evaluate(*callable);
-		});
-		return variant(graph.get());
-	}
-};
-
-class weighted_graph_function : public function_expression
+variant weighted_graph_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit weighted_graph_function(const args_list &args) : function_expression("weighted_graph", args, 2, 2) {}
+	const variant value = f.args()[0]->evaluate(variables);
+	const auto *graph = as_object<pathfinding::directed_graph>(value);
+	ASSERT_MSG(graph != nullptr, "Directed graph given is not of the correct type.");
+	const map_formula_callable_ptr callable(new map_formula_callable(&variables));
+	variant &a = callable->value_ref("a");
+	variant &b = callable->value_ref("b");
+	const auto weighted = pathfinding::build_weighted_graph(pathfinding::const_directed_graph_ptr(graph),
+	                                                        [&](const variant &from, const variant &to) {
+		                                                        a = from;
+		                                                        b = to;
+		                                                        return f.args()[1]->evaluate(*callable).as_decimal();
+	                                                        });
+	return variant(weighted.get());
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		const auto *graph = as_object<pathfinding::directed_graph>(value);
-		ASSERT_MSG(graph != nullptr, "Directed graph given is not of the correct type.");
-		const map_formula_callable_ptr callable(new map_formula_callable(&variables));
-		variant &a = callable->value_ref("a");
-		variant &b = callable->value_ref("b");
-		const auto weighted = pathfinding::build_weighted_graph(pathfinding::const_directed_graph_ptr(graph),
-		                                                        [&](const variant &from, const variant &to) {
-			                                                        a = from;
-			                                                        b = to;
-			                                                        return args()[1]->evaluate(*callable).as_decimal();
-		                                                        });
-		return variant(weighted.get());
-	}
-};
-
-class create_graph_from_level_function : public function_expression
+variant create_graph_from_level_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit create_graph_from_level_function(const args_list &args)
-	    : function_expression("create_graph_from_level", args, 1, 3)
-	{
-	}
+	int tile_w = 0, tile_h = 0;
+	tile_size_arguments(f, variables, 1, &tile_w, &tile_h);
+	const pathfinding::level_view &level = level_argument(f.args()[0]->evaluate(variables));
+	return variant(
+	    pathfinding::create_graph_from_level(level, pathfinding::current_level().dimensions(), tile_w, tile_h).get());
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		int tile_w = 0, tile_h = 0;
-		tile_size_arguments(*this, variables, 1, &tile_w, &tile_h);
-		const pathfinding::level_view &level = level_argument(args()[0]->evaluate(variables));
-		return variant(
-		    pathfinding::create_graph_from_level(level, pathfinding::current_level().dimensions(), tile_w, tile_h)
-		        .get());
-	}
-};
-
-class a_star_search_function : public function_expression
+variant a_star_search_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit a_star_search_function(const args_list &args) : function_expression("a_star_search", args, 4, 4) {}
+	const variant value = f.args()[0]->evaluate(variables);
+	const auto &graph = weighted_graph_argument(value);
+	const variant src = f.args()[1]->evaluate(variables);
+	const variant dst = f.args()[2]->evaluate(variables);
+	const map_formula_callable_ptr callable(new map_formula_callable(&variables));
+	return pathfinding::a_star_search(pathfinding::const_weighted_directed_graph_ptr(&graph), src, dst, f.args()[3],
+	                                  callable);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		const auto &graph = weighted_graph_argument(value);
-		const variant src = args()[1]->evaluate(variables);
-		const variant dst = args()[2]->evaluate(variables);
-		const map_formula_callable_ptr callable(new map_formula_callable(&variables));
-		return pathfinding::a_star_search(pathfinding::const_weighted_directed_graph_ptr(&graph), src, dst, args()[3],
-		                                  callable);
-	}
-};
-
-class path_cost_search_function : public function_expression
+variant path_cost_search_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit path_cost_search_function(const args_list &args) : function_expression("path_cost_search", args, 3, 3) {}
+	const variant value = f.args()[0]->evaluate(variables);
+	const auto &graph = weighted_graph_argument(value);
+	const variant src = f.args()[1]->evaluate(variables);
+	const decimal max_cost = f.args()[2]->evaluate(variables).as_decimal();
+	return pathfinding::path_cost_search(pathfinding::const_weighted_directed_graph_ptr(&graph), src, max_cost);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		const auto &graph = weighted_graph_argument(value);
-		const variant src = args()[1]->evaluate(variables);
-		const decimal max_cost = args()[2]->evaluate(variables).as_decimal();
-		return pathfinding::path_cost_search(pathfinding::const_weighted_directed_graph_ptr(&graph), src, max_cost);
-	}
-};
-
-class plot_path_function : public function_expression
+variant plot_path_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit plot_path_function(const args_list &args) : function_expression("plot_path", args, 6, 9) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant level_value = args()[0]->evaluate(variables);
-		const pathfinding::level_view &level = level_argument(level_value);
-		const expression_ptr weight = args().size() > 6 ? args()[6] : expression_ptr();
-		int tile_w = 0, tile_h = 0;
-		tile_size_arguments(*this, variables, 7, &tile_w, &tile_h);
-		const int from_y = args()[2]->evaluate(variables).as_int();
-		const int from_x = args()[1]->evaluate(variables).as_int();
-		const int to_y = args()[4]->evaluate(variables).as_int();
-		const int to_x = args()[3]->evaluate(variables).as_int();
-		const map_formula_callable_ptr callable(new map_formula_callable(&variables));
-		return pathfinding::a_star_find_path(level, point(from_x, from_y), point(to_x, to_y), args()[5], weight,
-		                                     callable, tile_w, tile_h);
-	}
-};
+	const variant level_value = f.args()[0]->evaluate(variables);
+	const pathfinding::level_view &level = level_argument(level_value);
+	const expression_ptr weight = f.args().size() > 6 ? f.args()[6] : expression_ptr();
+	int tile_w = 0, tile_h = 0;
+	tile_size_arguments(f, variables, 7, &tile_w, &tile_h);
+	const int from_y = f.args()[2]->evaluate(variables).as_int();
+	const int from_x = f.args()[1]->evaluate(variables).as_int();
+	const int to_y = f.args()[4]->evaluate(variables).as_int();
+	const int to_x = f.args()[3]->evaluate(variables).as_int();
+	const map_formula_callable_ptr callable(new map_formula_callable(&variables));
+	return pathfinding::a_star_find_path(level, point(from_x, from_y), point(to_x, to_y), f.args()[5], weight, callable,
+	                                     tile_w, tile_h);
+}
 
 } // namespace
 
-FUNCTION_REGISTRATION("core", directed_graph,
-                      "directed_graph(list_of_vertexes, adjacent_expression) -> a directed graph");
-FUNCTION_REGISTRATION("core", weighted_graph,
-                      "weighted_graph(directed_graph, weight_expression) -> a weighted directed graph");
-FUNCTION_REGISTRATION("core", a_star_search,
-                      "a_star_search(weighted_directed_graph, src_node, dst_node, heuristic) -> A list of nodes which "
-                      "represents the 'best' path from src_node to dst_node.");
-FUNCTION_REGISTRATION("core", path_cost_search,
-                      "cost_search(weighted_directed_graph, src_node, max_cost) -> A list of all possible points "
-                      "reachable from src_node within max_cost.");
-FUNCTION_REGISTRATION("core", create_graph_from_level,
-                      "create_graph_from_level(level, (optional) tile_size_x, (optional) tile_size_y) -> directed "
-                      "graph : Creates a directed graph based on the current level.");
-FUNCTION_REGISTRATION("core", plot_path,
-                      "plot_path(level, from_x, from_y, to_x, to_y, heuristic, (optional) weight_expr, (optional) "
-                      "tile_size_x, (optional) tile_size_y) -> list : Returns a list of points to get from (from_x, "
-                      "from_y) to (to_x, to_y)");
-namespace
-{
-variant run(const char *text)
-{
-	return formula(variant(text)).execute();
-}
-} // namespace
-
-UNIT_TEST(directed_graph_function)
-{
-	CHECK_EQ(run("directed_graph(map(range(4), [value/2,value%2]), null).vertices"), run("[[0,0],[0,1],[1,0],[1,1]]"));
-	CHECK_EQ(run("directed_graph(map(range(4), [value/2,value%2]), filter(links(v), inside_bounds(value))).edges "
-	             "where links = def(v) [[v[0]-1,v[1]], [v[0]+1,v[1]], [v[0],v[1]-1], [v[0],v[1]+1]], "
-	             "inside_bounds = def(v) v[0]>=0 and v[1]>=0 and v[0]<2 and v[1]<2"),
-	         run("[[[0, 0], [1, 0]], [[0, 0], [0, 1]], [[0, 1], [1, 1]], [[0, 1], [0, 0]], [[1, 0], [0, 0]], "
-	             "[[1, 0], [1, 1]], [[1, 1], [0, 1]], [[1, 1], [1, 0]]]"));
-}
-
-UNIT_TEST(weighted_graph_function)
-{
-	CHECK_EQ(run("weighted_graph(directed_graph(map(range(4), [value/2,value%2]), null), 10).vertices"),
-	         run("[[0,0],[0,1],[1,0],[1,1]]"));
-}
-
-UNIT_TEST(cost_path_search_function)
-{
-	CHECK_EQ(run("path_cost_search(weighted_graph(directed_graph(map(range(9), [value/3,value%3]), "
-	             "filter(links(v), inside_bounds(value))), distance(a,b)), [1,1], 1) "
-	             "where links = def(v) [[v[0]-1,v[1]], [v[0]+1,v[1]], [v[0],v[1]-1], [v[0],v[1]+1],"
-	             "[v[0]-1,v[1]-1],[v[0]-1,v[1]+1],[v[0]+1,v[1]-1],[v[0]+1,v[1]+1]], "
-	             "inside_bounds = def(v) v[0]>=0 and v[1]>=0 and v[0]<3 and v[1]<3, "
-	             "distance=def(a,b)sqrt((a[0]-b[0])^2+(a[1]-b[1])^2)"),
-	         run("[[1,1], [0,1], [2,1], [1,0], [1,2]]"));
-}
+const function_table_entry pathfinding_table[] = {
+    {"directed_graph", 2, 2, plain_function<directed_graph_function>,
+     "directed_graph(list_of_vertexes, adjacent_expression) -> a directed graph"},
+    {"weighted_graph", 2, 2, plain_function<weighted_graph_function>,
+     "weighted_graph(directed_graph, weight_expression) -> a weighted directed graph"},
+    {"a_star_search", 4, 4, plain_function<a_star_search_function>,
+     "a_star_search(weighted_directed_graph, src_node, dst_node, heuristic) -> A list of nodes which "
+     "represents the 'best' path from src_node to dst_node."},
+    {"path_cost_search", 3, 3, plain_function<path_cost_search_function>,
+     "cost_search(weighted_directed_graph, src_node, max_cost) -> A list of all possible points "
+     "reachable from src_node within max_cost."},
+    {"create_graph_from_level", 1, 3, plain_function<create_graph_from_level_function>,
+     "create_graph_from_level(level, (optional) tile_size_x, (optional) tile_size_y) -> directed "
+     "graph : Creates a directed graph based on the current level."},
+    {"plot_path", 6, 9, plain_function<plot_path_function>,
+     "plot_path(level, from_x, from_y, to_x, to_y, heuristic, (optional) weight_expr, (optional) "
+     "tile_size_x, (optional) tile_size_y) -> list : Returns a list of points to get from (from_x, "
+     "from_y) to (to_x, to_y)"},
+};
+const int pathfinding_registered = register_function_table("core", pathfinding_table);
 } // namespace game_logic

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
 
 namespace game_logic
@@ -44,61 +45,47 @@ private:
 	}
 };
 
-class switch_function : public function_expression
+// Cases are evaluated left to right, each at most once; an even argument
+// count ends in a default.
+variant switch_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit switch_function(const args_list &args) : function_expression("switch", args, 3, -1) {}
-
-private:
-	// Cases are evaluated left to right, each at most once; an even argument
-	// count ends in a default.
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		const size_t n = args().size();
-		for(size_t i = 1; i + 1 < n; i += 2) {
-			if(args()[i]->evaluate(variables) == value) {
-				return args()[i + 1]->evaluate(variables);
-			}
+	const variant value = f.args()[0]->evaluate(variables);
+	const size_t n = f.args().size();
+	for(size_t i = 1; i + 1 < n; i += 2) {
+		if(f.args()[i]->evaluate(variables) == value) {
+			return f.args()[i + 1]->evaluate(variables);
 		}
-		return n % 2 == 0 ? args()[n - 1]->evaluate(variables) : variant();
 	}
-};
+	return n % 2 == 0 ? f.args()[n - 1]->evaluate(variables) : variant();
+}
 
-class choose_function : public function_expression
+// The earliest of the highest-scoring elements wins.
+variant choose_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit choose_function(const args_list &args) : function_expression("choose", args, 1, 2) {}
-
-private:
-	// The earliest of the highest-scoring elements wins.
-	variant execute(const formula_callable &variables) const override
-	{
-		const bool random = args().size() == 1;
+	const bool random = f.args().size() == 1;
+	if(random) {
+		fail_if_static_context();
+	}
+	const variant list = f.args()[0]->evaluate(variables);
+	const int n = list.num_elements();
+	boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
+	int best = -1;
+	variant best_score;
+	for(int i = 0; i != n; ++i) {
+		variant score;
 		if(random) {
-			fail_if_static_context();
+			score = variant(std::rand());
+		} else {
+			scope->set(list[i], i);
+			score = f.args()[1]->evaluate(*scope);
 		}
-		const variant list = args()[0]->evaluate(variables);
-		const int n = list.num_elements();
-		boost::intrusive_ptr<map_callable> scope(new map_callable(variables));
-		int best = -1;
-		variant best_score;
-		for(int i = 0; i != n; ++i) {
-			variant score;
-			if(random) {
-				score = variant(std::rand());
-			} else {
-				scope->set(list[i], i);
-				score = args()[1]->evaluate(*scope);
-			}
-			if(best == -1 || score > best_score) {
-				best = i;
-				best_score = score;
-			}
+		if(best == -1 || score > best_score) {
+			best = i;
+			best_score = score;
 		}
-		return best == -1 ? variant() : list[best];
 	}
-};
+	return best == -1 ? variant() : list[best];
+}
 
 class find_function : public function_expression
 {
@@ -148,11 +135,15 @@ private:
 
 BUILTIN_FUNCTION(if);
 BUILTIN_FUNCTION(find);
-FUNCTION_REGISTRATION("core", switch,
-                      "switch(value, case1, result1, case2, result2 ... casen, resultn, default) -> value: returns "
-                      "resultn where value = casen, or default otherwise.");
-FUNCTION_REGISTRATION("core", choose,
-                      "choose(list, (optional)scoring_expr) -> value: choose an item from the list according to which "
-                      "scores the highest according to the scoring expression, or at random by default.");
+
+const function_table_entry selection_table[] = {
+    {"switch", 3, -1, plain_function<switch_function>,
+     "switch(value, case1, result1, case2, result2 ... casen, resultn, default) -> value: returns "
+     "resultn where value = casen, or default otherwise."},
+    {"choose", 1, 2, plain_function<choose_function>,
+     "choose(list, (optional)scoring_expr) -> value: choose an item from the list according to which "
+     "scores the highest according to the scoring expression, or at random by default."},
+};
+const int selection_registered = register_function_table("core", selection_table);
 } // namespace
 } // namespace game_logic

@@ -1,6 +1,7 @@
 #include "functions/sort_function.hpp"
 
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
 
 namespace game_logic
@@ -46,32 +47,28 @@ private:
 
 namespace
 {
-class sort_function : public function_expression
+variant sort_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit sort_function(const args_list &args) : function_expression("sort", args, 1, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		std::vector<variant> values = list_elements(args()[0]->evaluate(variables));
-		variant *first = values.data();
-		variant *last = first + values.size();
-		if(args().size() == 1) {
-			introsort(first, last, [](const variant &a, const variant &b) { return a < b; });
-		} else {
-			// One scope for the whole sort, held so that a closure made by the
-			// criteria can keep it.
-			boost::intrusive_ptr<variant_comparator> comparator(new variant_comparator(args()[1], variables));
-			introsort(first, last, [&comparator](const variant &a, const variant &b) { return (*comparator)(a, b); });
-		}
-		return variant(&values);
+	std::vector<variant> values = list_elements(f.args()[0]->evaluate(variables));
+	variant *first = values.data();
+	variant *last = first + values.size();
+	if(f.args().size() == 1) {
+		introsort(first, last, [](const variant &a, const variant &b) { return a < b; });
+	} else {
+		// One scope for the whole sort, held so that a closure made by the
+		// criteria can keep it.
+		boost::intrusive_ptr<variant_comparator> comparator(new variant_comparator(f.args()[1], variables));
+		introsort(first, last, [&comparator](const variant &a, const variant &b) { return (*comparator)(a, b); });
 	}
-};
+	return variant(&values);
+}
 
-FUNCTION_REGISTRATION("core", sort,
-                      "sort(list, criteria): Returns a nicely-ordered list. If you give it an optional formula such as "
-                      "'a>b' it will sort it according to that. This example favours larger numbers first instead of "
-                      "the default of smaller numbers first.");
+const function_table_entry sort_table[] = {
+    {"sort", 1, 2, plain_function<sort_function>,
+     "sort(list, criteria): Returns a nicely-ordered list. If you give it an optional formula such as "
+     "'a>b' it will sort it according to that. This example favours larger numbers first instead of "
+     "the default of smaller numbers first."},
+};
+const int sort_registered = register_function_table("core", sort_table);
 } // namespace
 } // namespace game_logic

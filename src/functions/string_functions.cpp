@@ -8,9 +8,8 @@
 #include <mutex>
 
 #include "core/string_utils.hpp"
-#include "core/test_registry.hpp"
-#include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 
@@ -105,136 +104,70 @@ std::string up_to_zero(const std::string &s)
 	return std::string(s.c_str());
 }
 
-class str_function : public function_expression
+variant str_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit str_function(const args_list &args) : function_expression("str", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant v = args()[0]->evaluate(variables);
-		if(v.is_string()) {
-			return v;
-		}
-		std::string text;
-		v.serialize_to_string(text);
-		return variant(text);
+	const variant v = f.args()[0]->evaluate(variables);
+	if(v.is_string()) {
+		return v;
 	}
-};
+	std::string text;
+	v.serialize_to_string(text);
+	return variant(text);
+}
 
-class strstr_function : public function_expression
+variant strstr_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit strstr_function(const args_list &args) : function_expression("strstr", args, 2, 2) {}
+	const variant text = f.args()[0]->evaluate(variables);
+	const variant pattern = f.args()[1]->evaluate(variables);
+	const std::string &p = pattern.as_string();
+	const std::string &t = text.as_string();
+	return variant(std::strstr(t.c_str(), p.c_str()) != nullptr ? 1 : 0);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant text = args()[0]->evaluate(variables);
-		const variant pattern = args()[1]->evaluate(variables);
-		const std::string &p = pattern.as_string();
-		const std::string &t = text.as_string();
-		return variant(std::strstr(t.c_str(), p.c_str()) != nullptr ? 1 : 0);
-	}
-};
-
-class split_function : public function_expression
+variant split_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit split_function(const args_list &args) : function_expression("split", args, 1, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant text = args()[0]->evaluate(variables);
-		if(args().size() == 1) {
-			return string_list(split(text.as_string()));
-		}
-		const variant delimiter = args()[1]->evaluate(variables);
-		const std::string t = up_to_zero(text.as_string());
-		const std::string d = up_to_zero(delimiter.as_string());
-		return string_list(split(t, d));
+	const variant text = f.args()[0]->evaluate(variables);
+	if(f.args().size() == 1) {
+		return string_list(split(text.as_string()));
 	}
-};
+	const variant delimiter = f.args()[1]->evaluate(variables);
+	const std::string t = up_to_zero(text.as_string());
+	const std::string d = up_to_zero(delimiter.as_string());
+	return string_list(split(t, d));
+}
 
-class regex_match_function : public function_expression
+variant regex_match_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit regex_match_function(const args_list &args) : function_expression("regex_match", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant text = args()[0]->evaluate(variables);
-		const std::string &t = text.as_string();
-		const variant pattern = args()[1]->evaluate(variables);
-		std::vector<std::string> groups;
-		if(!regex_full_match("regex_match", pattern.as_string(), t, &groups)) {
-			return variant();
-		}
-		return groups.empty() ? variant(t) : string_list(groups);
+	const variant text = f.args()[0]->evaluate(variables);
+	const std::string &t = text.as_string();
+	const variant pattern = f.args()[1]->evaluate(variables);
+	std::vector<std::string> groups;
+	if(!regex_full_match("regex_match", pattern.as_string(), t, &groups)) {
+		return variant();
 	}
-};
+	return groups.empty() ? variant(t) : string_list(groups);
+}
 
-class regex_replace_function : public function_expression
+variant regex_replace_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit regex_replace_function(const args_list &args) : function_expression("regex_replace", args, 3, 3) {}
+	const variant text = f.args()[0]->evaluate(variables);
+	const std::string &t = text.as_string();
+	const variant pattern = f.args()[1]->evaluate(variables);
+	const std::string &p = pattern.as_string();
+	const variant replacement = f.args()[2]->evaluate(variables);
+	return variant(regex_replace_all("regex_replace", p, t, replacement.as_string()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant text = args()[0]->evaluate(variables);
-		const std::string &t = text.as_string();
-		const variant pattern = args()[1]->evaluate(variables);
-		const std::string &p = pattern.as_string();
-		const variant replacement = args()[2]->evaluate(variables);
-		return variant(regex_replace_all("regex_replace", p, t, replacement.as_string()));
-	}
-};
-
-// One class per kind test, each named after its function.
-template <variant::TYPE Kind> class kind_test : public function_expression
+// The kind tests, one instance per kind.
+template <variant::TYPE Kind> variant kind_test(const function_expression &f, const formula_callable &variables)
 {
-public:
-	kind_test(const char *name, const args_list &args) : function_expression(name, args, 1, 1) {}
+	return variant(f.args()[0]->evaluate(variables).type() == Kind ? 1 : 0);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(args()[0]->evaluate(variables).type() == Kind ? 1 : 0);
-	}
-};
-
-#define KIND_TEST(name, kind)                                                                                          \
-	class name##_function : public kind_test<variant::kind>                                                            \
-	{                                                                                                                  \
-	public:                                                                                                            \
-		explicit name##_function(const args_list &args) : kind_test(#name, args) {}                                    \
-	}
-
-KIND_TEST(is_string, VARIANT_TYPE_STRING);
-KIND_TEST(is_null, VARIANT_TYPE_NULL);
-KIND_TEST(is_int, VARIANT_TYPE_INT);
-KIND_TEST(is_decimal, VARIANT_TYPE_DECIMAL);
-KIND_TEST(is_map, VARIANT_TYPE_MAP);
-KIND_TEST(is_function, VARIANT_TYPE_FUNCTION);
-KIND_TEST(is_list, VARIANT_TYPE_LIST);
-KIND_TEST(is_callable, VARIANT_TYPE_CALLABLE);
-#undef KIND_TEST
-
-class refcount_function : public function_expression
+variant refcount_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit refcount_function(const args_list &args) : function_expression("refcount", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(args()[0]->evaluate(variables).refcount());
-	}
-};
+	return variant(f.args()[0]->evaluate(variables).refcount());
+}
 
 // Hexadecimal digits after an optional "0x", up to the first other
 // character; no digits read as 0. Addresses are pointer-wide, as written.
@@ -249,45 +182,33 @@ variant::serialized_address read_address(const std::string &text)
 	return address;
 }
 
-class deserialize_function : public function_expression
+variant deserialize_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit deserialize_function(const args_list &args) : function_expression("deserialize", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		fail_if_static_context();
-		const variant text = args()[0]->evaluate(variables);
-		return variant::from_serialized_address(read_address(text.as_string()));
-	}
-};
+	fail_if_static_context();
+	const variant text = f.args()[0]->evaluate(variables);
+	return variant::from_serialized_address(read_address(text.as_string()));
+}
 } // namespace
 
-FUNCTION_REGISTRATION("core", regex_replace, "regex_replace(string, string, string) -> string: Unknown.");
-FUNCTION_REGISTRATION("core", regex_match,
-                      "regex_match(string, re_string) -> string: returns null if not found, else returns the whole "
-                      "string or a list of sub-strings depending on whether blocks were demarcated.");
-BUILTIN_FUNCTION(split);
-BUILTIN_FUNCTION(str);
-BUILTIN_FUNCTION(strstr);
-BUILTIN_FUNCTION(refcount);
-BUILTIN_FUNCTION(deserialize);
-BUILTIN_FUNCTION(is_string);
-BUILTIN_FUNCTION(is_null);
-BUILTIN_FUNCTION(is_int);
-BUILTIN_FUNCTION(is_decimal);
-BUILTIN_FUNCTION(is_map);
-BUILTIN_FUNCTION(is_function);
-BUILTIN_FUNCTION(is_list);
-BUILTIN_FUNCTION(is_callable);
+const function_table_entry string_table[] = {
+    {"regex_replace", 3, 3, plain_function<regex_replace_function>,
+     "regex_replace(string, string, string) -> string: Unknown."},
+    {"regex_match", 2, 2, plain_function<regex_match_function>,
+     "regex_match(string, re_string) -> string: returns null if not found, else returns the whole "
+     "string or a list of sub-strings depending on whether blocks were demarcated."},
+    {"split", 1, 2, plain_function<split_function>, nullptr, IN_BUILTIN_MAP},
+    {"str", 1, 1, plain_function<str_function>, nullptr, IN_BUILTIN_MAP},
+    {"strstr", 2, 2, plain_function<strstr_function>, nullptr, IN_BUILTIN_MAP},
+    {"refcount", 1, 1, plain_function<refcount_function>, nullptr, IN_BUILTIN_MAP},
+    {"deserialize", 1, 1, plain_function<deserialize_function>, nullptr, IN_BUILTIN_MAP},
+    {"is_string", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_STRING>>, nullptr, IN_BUILTIN_MAP},
+    {"is_null", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_NULL>>, nullptr, IN_BUILTIN_MAP},
+    {"is_int", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_INT>>, nullptr, IN_BUILTIN_MAP},
+    {"is_decimal", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_DECIMAL>>, nullptr, IN_BUILTIN_MAP},
+    {"is_map", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_MAP>>, nullptr, IN_BUILTIN_MAP},
+    {"is_function", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_FUNCTION>>, nullptr, IN_BUILTIN_MAP},
+    {"is_list", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_LIST>>, nullptr, IN_BUILTIN_MAP},
+    {"is_callable", 1, 1, plain_function<kind_test<variant::VARIANT_TYPE_CALLABLE>>, nullptr, IN_BUILTIN_MAP},
+};
+const int string_registered = register_function_table("core", string_table);
 } // namespace game_logic
-
-UNIT_TEST(where_scope_function)
-{
-	using game_logic::formula;
-	CHECK(formula(variant("{'val': num} where num = 5")).execute() == formula(variant("{'val': 5}")).execute(),
-	      "map where test failed");
-	CHECK(formula(variant("'five: ${five}' where five = 5")).execute() == formula(variant("'five: 5'")).execute(),
-	      "string where test failed");
-}

@@ -9,6 +9,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "core/string_utils.hpp"
-#include "core/test_registry.hpp"
 #include "graphics/color_chart.hpp"
 #include "values/variant.hpp"
 
@@ -222,14 +221,5 @@ SDL_Color string_to_color(const std::string &text)
 	}
 	const long v = std::strtol(text.c_str(), nullptr, 16);
 	return SDL_Color{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 0};
-}
-
-UNIT_TEST(color)
-{
-	CHECK_EQ(color(758492u).rgba(), 758492u);
-	CHECK_EQ(color(255, 255, 0, 255).rgba(), color(0xFFFF00FFu).rgba());
-	CHECK_EQ(color(std::string("255,128,255,128")).rgba(), color(255, 128, 255, 128).rgba());
-	CHECK_EQ(color(std::string("255,128,255")).rgba(), color(255, 128, 255, 255).rgba());
-	CHECK_EQ(color(255, 128, 64, 0).get_value("g"), variant(128));
 }
 } // namespace graphics

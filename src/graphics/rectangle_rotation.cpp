@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "core/test_registry.hpp"
-
 namespace graphics
 {
 point rotate_point(int x, int y, float angle)
@@ -37,22 +35,5 @@ void rotate_rect(short centre_x, short centre_y, float angle, short *corners)
 		corners[2 * i] = short(p.x);
 		corners[2 * i + 1] = short(p.y);
 	}
-}
-
-BENCHMARK(rect_rotation)
-{
-	const rect r(10, 10, 20, 30);
-	// Read anew every iteration, so that the rotation cannot be hoisted out
-	// of the loop; every corner joins the total, so that none is dropped.
-	volatile float angle = 75.0f;
-	short output[8];
-	int64_t total = 0;
-	while(benchmark_iterations--) {
-		rotate_rect(r, angle, output);
-		for(short c : output) {
-			total += c;
-		}
-	}
-	test::benchmark_sink(total);
 }
 } // namespace graphics

@@ -10,6 +10,7 @@
 #include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_symbol_table.hpp"
+#include "formula/function_table.hpp"
 #include "graphics/shader_commands.hpp"
 #include "graphics/texture.hpp"
 
@@ -20,6 +21,8 @@ namespace
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
 
 // A texture for scripts, which read its GL name as "id".
 class texture_callable : public formula_callable
@@ -84,94 +87,61 @@ GLenum mode_argument(const variant &mode)
 	return GLenum(mode.as_int());
 }
 
-class get_mvp_matrix_function : public function_expression
+variant get_mvp_matrix_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit get_mvp_matrix_function(const args_list &args) : function_expression("get_mvp_matrix", args, 0, 0) {}
+	game_logic::fail_if_static_context();
+	std::vector<variant> empty;
+	return variant(&empty);
+}
 
-private:
-	variant execute(const formula_callable &) const override
-	{
-		game_logic::fail_if_static_context();
-		std::vector<variant> empty;
-		return variant(&empty);
-	}
-};
-
-class draw_arrays_function : public function_expression
+variant draw_arrays_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit draw_arrays_function(const args_list &args) : function_expression("draw_arrays", args, 3, 3) {}
+	game_logic::fail_if_static_context();
+	const GLenum mode = mode_argument(f.args()[0]->evaluate(variables));
+	const int first = f.args()[1]->evaluate(variables).as_int();
+	const int count = f.args()[2]->evaluate(variables).as_int();
+	return variant(new draw_arrays_command(mode, first, count));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		game_logic::fail_if_static_context();
-		const GLenum mode = mode_argument(args()[0]->evaluate(variables));
-		const int first = args()[1]->evaluate(variables).as_int();
-		const int count = args()[2]->evaluate(variables).as_int();
-		return variant(new draw_arrays_command(mode, first, count));
-	}
-};
-
-class draw_elements_function : public function_expression
+variant draw_elements_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit draw_elements_function(const args_list &args) : function_expression("draw_elements", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		game_logic::fail_if_static_context();
-		const GLenum mode = mode_argument(args()[0]->evaluate(variables));
-		const variant list = args()[1]->evaluate(variables);
-		std::vector<GLushort> indices;
-		for(int i = 0; i != list.num_elements(); ++i) {
-			indices.push_back(GLushort(list[i].as_int()));
-		}
-		return variant(new draw_elements_command(mode, std::move(indices)));
+	game_logic::fail_if_static_context();
+	const GLenum mode = mode_argument(f.args()[0]->evaluate(variables));
+	const variant list = f.args()[1]->evaluate(variables);
+	std::vector<GLushort> indices;
+	for(int i = 0; i != list.num_elements(); ++i) {
+		indices.push_back(GLushort(list[i].as_int()));
 	}
-};
+	return variant(new draw_elements_command(mode, std::move(indices)));
+}
 
-class bind_texture_function : public function_expression
+variant bind_texture_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit bind_texture_function(const args_list &args) : function_expression("bind_texture", args, 1, 2) {}
+	const int unit = f.args().size() > 1 ? f.args()[1]->evaluate(variables).as_int() : 0;
+	const int id = f.args()[0]->evaluate(variables).as_int();
+	return variant(new bind_texture_command(GLuint(id), unit));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int unit = args().size() > 1 ? args()[1]->evaluate(variables).as_int() : 0;
-		const int id = args()[0]->evaluate(variables).as_int();
-		return variant(new bind_texture_command(GLuint(id), unit));
-	}
-};
-
-class load_texture_function : public function_expression
+variant load_texture_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit load_texture_function(const args_list &args) : function_expression("load_texture", args, 1, 1) {}
+	const std::string name = f.args()[0]->evaluate(variables).as_string();
+	return variant(new texture_callable(graphics::texture::get(module::map_file(name), 0)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string name = args()[0]->evaluate(variables).as_string();
-		return variant(new texture_callable(graphics::texture::get(module::map_file(name), 0)));
-	}
-};
-
-class blend_mode_function : public function_expression
+variant blend_mode_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit blend_mode_function(const args_list &args) : function_expression("blend_mode", args, 2, 2) {}
+	const GLenum source = get_blend_mode(f.args()[0]->evaluate(variables));
+	const GLenum destination = get_blend_mode(f.args()[1]->evaluate(variables));
+	return variant(new blend_mode_command(source, destination));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const GLenum source = get_blend_mode(args()[0]->evaluate(variables));
-		const GLenum destination = get_blend_mode(args()[1]->evaluate(variables));
-		return variant(new blend_mode_command(source, destination));
-	}
+const function_table_entry shader_table[] = {
+    {"get_mvp_matrix", 0, 0, plain_function<get_mvp_matrix_function>, nullptr},
+    {"draw_arrays", 3, 3, plain_function<draw_arrays_function>, nullptr},
+    {"draw_elements", 2, 2, plain_function<draw_elements_function>, nullptr},
+    {"bind_texture", 1, 2, plain_function<bind_texture_function>, nullptr},
+    {"load_texture", 1, 1, plain_function<load_texture_function>, nullptr},
+    {"blend_mode", 2, 2, plain_function<blend_mode_function>, nullptr},
 };
 
 class shader_symbol_table : public game_logic::function_symbol_table
@@ -180,18 +150,8 @@ public:
 	game_logic::expression_ptr create_function(const std::string &name, const args_list &args,
 	                                           const game_logic::formula_callable_definition *def) const override
 	{
-		if(name == "get_mvp_matrix") {
-			return game_logic::expression_ptr(new get_mvp_matrix_function(args));
-		} else if(name == "draw_arrays") {
-			return game_logic::expression_ptr(new draw_arrays_function(args));
-		} else if(name == "draw_elements") {
-			return game_logic::expression_ptr(new draw_elements_function(args));
-		} else if(name == "bind_texture") {
-			return game_logic::expression_ptr(new bind_texture_function(args));
-		} else if(name == "load_texture") {
-			return game_logic::expression_ptr(new load_texture_function(args));
-		} else if(name == "blend_mode") {
-			return game_logic::expression_ptr(new blend_mode_function(args));
+		if(game_logic::expression_ptr node = game_logic::create_table_function(shader_table, name, args)) {
+			return node;
 		}
 		return function_symbol_table::create_function(name, args, def);
 	}

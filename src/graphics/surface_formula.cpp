@@ -14,7 +14,6 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/surface_lock.hpp"
-#include "core/test_registry.hpp"
 #include "core/thread.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
@@ -310,35 +309,5 @@ unsigned int get_program(const std::vector<std::string> &vertex_shaders,
 	program_cache()[key] = program;
 	glUseProgram(0);
 	return program;
-}
-
-BENCHMARK(surface_formula)
-{
-	const surface s = get_surface_from_cache("characters/tarnwick-spritesheet1.png");
-	ASSERT_MSG(s.get(), "s.get()");
-	const surface target(SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, 32, RGBA_RED_MASK, RGBA_GREEN_MASK,
-	                                          RGBA_BLUE_MASK, RGBA_ALPHA_MASK));
-	SDL_BlitSurface(s.get(), nullptr, target.get(), nullptr);
-	while(benchmark_iterations--) {
-		run_formula(target, "rgba(b,r,g,a)");
-	}
-}
-
-BENCHMARK(pixel_table)
-{
-	std::vector<uint32_t> buffer(1000000);
-	static const uint32_t SOURCES[] = {0xff00ffff, 0xffffffff, 0x9772ff13, 0xff002145, 0x00ffffff, 0x94ff28ff};
-	for(size_t i = 0; i != buffer.size(); ++i) {
-		buffer[i] = SOURCES[i % 6];
-	}
-	std::map<uint32_t, uint32_t> table = {
-	    {0xff00ffff, 0x00ff0000}, {0xffffffff, 0xff00ffff}, {0x9772ff13, 0xffffffff},
-	    {0xff002145, 0x9772ff13}, {0x00ffffff, 0xff002145}, {0x94ff28ff, 0x00ffffff},
-	};
-	while(benchmark_iterations--) {
-		for(uint32_t &word : buffer) {
-			word = table[word];
-		}
-	}
 }
 } // namespace graphics

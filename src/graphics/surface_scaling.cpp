@@ -13,6 +13,7 @@
 #include "core/test_registry.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
@@ -418,16 +419,5 @@ VIDEO_UTILITY(generate_scaling_code)
 		write_scaling_variant(text, v);
 	}
 	std::cout << text.str();
-}
-
-BENCHMARK(surface_scaling)
-{
-	const surface s = get_surface_from_cache("characters/tarnwick-spritesheet1.png");
-	ASSERT_MSG(s.get(), "s.get()");
-	const surface rgba = surface::create_rgba(s->w, s->h);
-	SDL_BlitSurface(s.get(), nullptr, rgba.get(), nullptr);
-	while(benchmark_iterations--) {
-		scale_surface(rgba);
-	}
 }
 } // namespace graphics

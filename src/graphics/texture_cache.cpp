@@ -13,7 +13,6 @@
 
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
-#include "core/test_registry.hpp"
 #include "core/thread.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_formula.hpp"
@@ -258,14 +257,5 @@ void texture::reload_modified_textures()
 	    [](const palette_key &k, const cache_entry &) { return get_palette_mapped(k.first, k.second); }, failed);
 	std::cerr << "END FILES UPDATED: " << state.updated_paths.size() << "\n";
 	state.updated_paths = failed;
-}
-
-BENCHMARK(texture_copy_ctor)
-{
-	const texture t = texture::get("characters/tarnwick-spritesheet1.png", 0);
-	while(benchmark_iterations--) {
-		const texture copy(t);
-		(void)copy;
-	}
 }
 } // namespace graphics

@@ -6,6 +6,7 @@
 #include "graphics/raster.hpp"
 #include "hex/hex_map.hpp"
 #include "objects/frame.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace hex
 {

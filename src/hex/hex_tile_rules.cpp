@@ -5,8 +5,10 @@
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "formula/formula.hpp"
+#include "formula/function_table.hpp"
 #include "hex/hex_object.hpp"
 #include "values/json_file.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace hex
 {
@@ -14,17 +16,14 @@ namespace
 {
 const char RULES_FILE[] = "data/hex_tiles.cfg";
 
-class get_tile_function : public game_logic::function_expression
+variant get_tile_function(const game_logic::function_expression &f, const game_logic::formula_callable &variables)
 {
-public:
-	explicit get_tile_function(const game_logic::args_list &args) : function_expression("get_tile", args, 1, 1) {}
+	const variant name = f.args()[0]->evaluate(variables);
+	return variant(hex_object::get_hex_tile(name.as_string()).get());
+}
 
-private:
-	variant execute(const game_logic::formula_callable &variables) const override
-	{
-		const variant name = args()[0]->evaluate(variables);
-		return variant(hex_object::get_hex_tile(name.as_string()).get());
-	}
+const game_logic::function_table_entry hex_table[] = {
+    {"get_tile", 1, 1, game_logic::plain_function<get_tile_function>, nullptr},
 };
 
 // What the handlers' own function tables fall back on: get_tile only.
@@ -34,8 +33,8 @@ public:
 	game_logic::expression_ptr create_function(const std::string &name, const game_logic::args_list &args,
 	                                           const game_logic::formula_callable_definition *def) const override
 	{
-		if(name == "get_tile") {
-			return game_logic::expression_ptr(new get_tile_function(args));
+		if(game_logic::expression_ptr node = game_logic::create_table_function(hex_table, name, args)) {
+			return node;
 		}
 		return function_symbol_table::create_function(name, args, def);
 	}

@@ -9,8 +9,10 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "level/level.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -23,6 +23,7 @@
 #include "objects/player_info.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

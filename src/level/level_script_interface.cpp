@@ -7,6 +7,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "graphics/raster.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "object_functions/object_function_table.hpp"
 #include "objects/object_events.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 // One record, written when the object goes out of scope.
 class stats_entry

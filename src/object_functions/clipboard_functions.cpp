@@ -1,12 +1,15 @@
 #include "object_functions/clipboard_functions.hpp"
 
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "values/variant.hpp"
 
-using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace clipboard_hooks
 {
@@ -41,36 +44,22 @@ void set_clipboard_text_command::execute(game_logic::formula_callable &) const
 
 namespace
 {
-class get_clipboard_text_function : public function_expression
+variant get_clipboard_text_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit get_clipboard_text_function(const args_list &args) : function_expression("get_clipboard_text", args, 0, 0)
-	{
-	}
+	game_logic::fail_if_static_context();
+	return variant(clipboard_hooks::paste()(false));
+}
 
-private:
-	variant execute(const formula_callable &) const override
-	{
-		game_logic::fail_if_static_context();
-		return variant(clipboard_hooks::paste()(false));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, get_clipboard_text,
-                      "get_clipboard_text(): returns the text currentl in the windowing clipboard");
-
-class set_clipboard_text_function : public function_expression
+variant set_clipboard_text_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit set_clipboard_text_function(const args_list &args) : function_expression("set_clipboard_text", args, 1, 1)
-	{
-	}
+	return variant(new set_clipboard_text_command(f.args()[0]->evaluate(variables).as_string()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new set_clipboard_text_command(args()[0]->evaluate(variables).as_string()));
-	}
+const function_table_entry clipboard_table[] = {
+    {"get_clipboard_text", 0, 0, plain_function<get_clipboard_text_function>,
+     "get_clipboard_text(): returns the text currentl in the windowing clipboard"},
+    {"set_clipboard_text", 1, 1, plain_function<set_clipboard_text_function>,
+     "set_clipboard_text(str): sets the clipboard text to the given string"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_clipboard_text,
-                      "set_clipboard_text(str): sets the clipboard text to the given string");
+const int clipboard_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, clipboard_table);
 } // namespace

@@ -2,14 +2,17 @@
 
 #include "core/debug_console.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/level_view.hpp"
 #include "values/variant.hpp"
 
-using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace debug_function_hooks
 {
@@ -61,90 +64,56 @@ void end_script_command::execute(level_view &lvl, entity &) const
 
 namespace
 {
-class debug_rect_function : public function_expression
+variant debug_rect_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit debug_rect_function(const args_list &args) : function_expression("debug_rect", args, 2, 4) {}
+	const int x = int_arg(f, variables, 0);
+	const int y = int_arg(f, variables, 1);
+	// 100 pixels each way unless given, whatever the help text says.
+	const int w = f.args().size() > 2 ? int_arg(f, variables, 2) : 100;
+	const int h = f.args().size() > 3 ? int_arg(f, variables, 3) : 100;
+	return variant(new add_debug_rect_command(rect(x, y, w, h)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int x = int_arg(*this, variables, 0);
-		const int y = int_arg(*this, variables, 1);
-		// 100 pixels each way unless given, whatever the help text says.
-		const int w = args().size() > 2 ? int_arg(*this, variables, 2) : 100;
-		const int h = args().size() > 3 ? int_arg(*this, variables, 3) : 100;
-		return variant(new add_debug_rect_command(rect(x, y, w, h)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, debug_rect,
-                      "debug_rect(int x, int y, (optional)int w=1, (optional) int h=1) -> Draws, for one frame, a "
-                      "rectangle on the level");
-
-class debug_chart_function : public function_expression
+variant debug_chart_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit debug_chart_function(const args_list &args) : function_expression("debug_chart", args, 2, 2) {}
+	const std::string id = f.args()[0]->evaluate(variables).as_string();
+	return variant(new add_debug_chart_command(id, f.args()[1]->evaluate(variables).as_decimal()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string id = args()[0]->evaluate(variables).as_string();
-		return variant(new add_debug_chart_command(id, args()[1]->evaluate(variables).as_decimal()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, debug_chart,
-                      "debug_chart(string id, decimal value): plots a sample in a graph");
-
-class plot_x_function : public function_expression
+variant plot_x_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit plot_x_function(const args_list &args) : function_expression("plot_x", args, 1, 1) {}
+	return variant(new add_debug_rect_command(rect(int_arg(f, variables, 0), -32000, 2, 64000)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new add_debug_rect_command(rect(int_arg(*this, variables, 0), -32000, 2, 64000)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, plot_x,
-                      "plot_x(int x): plots a vertical debug line at the given position");
-
-class plot_y_function : public function_expression
+variant plot_y_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit plot_y_function(const args_list &args) : function_expression("plot_y", args, 1, 1) {}
+	return variant(new add_debug_rect_command(rect(-32000, int_arg(f, variables, 0), 64000, 2)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new add_debug_rect_command(rect(-32000, int_arg(*this, variables, 0), 64000, 2)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, plot_y,
-                      "plot_y(int x): plots a horizontal debug line at the given position");
-
-class begin_script_function : public function_expression
+variant begin_script_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit begin_script_function(const args_list &args) : function_expression("begin_script", args, 1, 1) {}
+	return variant(new begin_script_command(f.args()[0]->evaluate(variables).as_string()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new begin_script_command(args()[0]->evaluate(variables).as_string()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, begin_script,
-                      "begin_script(string id): begins the script with the given ID.");
-
-class end_script_function : public function_expression
+variant end_script_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit end_script_function(const args_list &args) : function_expression("end_script", args, 0, 0) {}
+	return variant(new end_script_command);
+}
 
-private:
-	variant execute(const formula_callable &) const override { return variant(new end_script_command); }
+const function_table_entry debug_table[] = {
+    {"debug_rect", 2, 4, plain_function<debug_rect_function>,
+     "debug_rect(int x, int y, (optional)int w=1, (optional) int h=1) -> Draws, for one frame, a rectangle on the "
+     "level"},
+    {"debug_chart", 2, 2, plain_function<debug_chart_function>,
+     "debug_chart(string id, decimal value): plots a sample in a graph"},
+    {"plot_x", 1, 1, plain_function<plot_x_function>,
+     "plot_x(int x): plots a vertical debug line at the given position"},
+    {"plot_y", 1, 1, plain_function<plot_y_function>,
+     "plot_y(int x): plots a horizontal debug line at the given position"},
+    {"begin_script", 1, 1, plain_function<begin_script_function>,
+     "begin_script(string id): begins the script with the given ID."},
+    {"end_script", 0, 0, plain_function<end_script_function>,
+     "end_script(): ends the most recent script to have begun."},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, end_script, "end_script(): ends the most recent script to have begun.");
+const int debug_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, debug_table);
 } // namespace

@@ -6,6 +6,7 @@
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
@@ -19,6 +20,9 @@ using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::formula_callable_ptr;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace
 {
@@ -54,84 +58,63 @@ private:
 	formula_callable_ptr arg_;
 };
 
-class fire_event_function : public function_expression
+variant fire_event_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit fire_event_function(const args_list &args) : function_expression("fire_event", args, 1, 3) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		entity_ptr target;
-		std::string event;
-		variant arg;
-		switch(args().size()) {
-		case 1:
-			event = args()[0]->evaluate(variables).as_string();
-			break;
-		case 2: {
-			const variant first = args()[0]->evaluate(variables);
-			if(first.is_null()) {
-				return variant();
-			}
-			if(first.is_string()) {
-				event = first.as_string();
-				arg = args()[1]->evaluate(variables);
-			} else {
-				target.reset(&entity_argument(first));
-				event = args()[1]->evaluate(variables).as_string();
-			}
-			break;
+	entity_ptr target;
+	std::string event;
+	variant arg;
+	switch(f.args().size()) {
+	case 1:
+		event = f.args()[0]->evaluate(variables).as_string();
+		break;
+	case 2: {
+		const variant first = f.args()[0]->evaluate(variables);
+		if(first.is_null()) {
+			return variant();
 		}
-		default: {
-			const variant first = args()[0]->evaluate(variables);
-			if(first.is_null()) {
-				return variant();
-			}
+		if(first.is_string()) {
+			event = first.as_string();
+			arg = f.args()[1]->evaluate(variables);
+		} else {
 			target.reset(&entity_argument(first));
-			event = args()[1]->evaluate(variables).as_string();
-			arg = args()[2]->evaluate(variables);
-			break;
+			event = f.args()[1]->evaluate(variables).as_string();
 		}
-		}
-		return variant(new fire_event_command(target, event, callable_from_map(arg)));
+		break;
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, fire_event,
-                      "fire_event((optional) object target, string id, (optional)callable arg): fires the event with "
-                      "the given id. Targets the current object by default, or target if given. Sends arg as the "
-                      "event argument if given");
+	default: {
+		const variant first = f.args()[0]->evaluate(variables);
+		if(first.is_null()) {
+			return variant();
+		}
+		target.reset(&entity_argument(first));
+		event = f.args()[1]->evaluate(variables).as_string();
+		arg = f.args()[2]->evaluate(variables);
+		break;
+	}
+	}
+	return variant(new fire_event_command(target, event, callable_from_map(arg)));
+}
 
-class proto_event_function : public function_expression
+variant proto_event_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit proto_event_function(const args_list &args) : function_expression("proto_event", args, 2, 3) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string proto = args()[0]->evaluate(variables).as_string();
-		const std::string event = args()[1]->evaluate(variables).as_string();
-		formula_callable_ptr arg;
-		if(args().size() > 2) {
-			const variant v = args()[2]->evaluate(variables);
-			if(!v.is_callable()) {
-				v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-			}
-			arg.reset(v.mutable_callable());
-		} else if(variables.refcount() > 0) {
-			// The context is shared only when something owns it: a handle on a
-			// callable nobody holds would delete it when the command goes.
-			arg.reset(const_cast<formula_callable *>(&variables));
+	const std::string proto = f.args()[0]->evaluate(variables).as_string();
+	const std::string event = f.args()[1]->evaluate(variables).as_string();
+	formula_callable_ptr arg;
+	if(f.args().size() > 2) {
+		const variant v = f.args()[2]->evaluate(variables);
+		if(!v.is_callable()) {
+			v.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
 		}
-		ASSERT_MSG(recursion_depth < MAX_PROTO_EVENT_DEPTH, "Infinite (or too deep?) recursion in proto_event(", proto,
-		           ", ", event, ")");
-		return variant(new fire_event_command(entity_ptr(), proto + "_PROTO_" + event, arg));
+		arg.reset(v.mutable_callable());
+	} else if(variables.refcount() > 0) {
+		// The context is shared only when something owns it: a handle on a
+		// callable nobody holds would delete it when the command goes.
+		arg.reset(const_cast<formula_callable *>(&variables));
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, proto_event,
-                      "proto_event(prototype, event_name, (optional) arg): for the given prototype, fire the named "
-                      "event. e.g. proto_event('playable', 'process')");
+	ASSERT_MSG(recursion_depth < MAX_PROTO_EVENT_DEPTH, "Infinite (or too deep?) recursion in proto_event(", proto,
+	           ", ", event, ")");
+	return variant(new fire_event_command(entity_ptr(), proto + "_PROTO_" + event, arg));
+}
 
 class schedule_command : public entity_command_callable
 {
@@ -145,22 +128,11 @@ private:
 	variant commands_;
 };
 
-class schedule_function : public function_expression
+variant schedule_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit schedule_function(const args_list &args) : function_expression("schedule", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int cycles = args()[0]->evaluate(variables).as_int();
-		return variant(new schedule_command(cycles, args()[1]->evaluate(variables)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, schedule,
-                      "schedule(int cycles_in_future, list of commands): schedules the given list of commands to be "
-                      "run on the current object the given number of cycles in the future. Note that the object must "
-                      "be valid (not destroyed) and still present in the level for the commands to be run.");
+	const int cycles = f.args()[0]->evaluate(variables).as_int();
+	return variant(new schedule_command(cycles, f.args()[1]->evaluate(variables)));
+}
 
 class set_var_command : public custom_object_command_callable
 {
@@ -174,23 +146,11 @@ private:
 	variant value_;
 };
 
-class set_var_function : public function_expression
+variant set_var_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit set_var_function(const args_list &args) : function_expression("set_var", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string name = args()[0]->evaluate(variables).as_string();
-		return variant(new set_var_command(name, args()[1]->evaluate(variables)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_var,
-                      "set_var(string varname, variant value): sets the variable named varname within the current "
-                      "object. Note that you should generally use set(vars.blah, x) rather than set_var('blah', x). "
-                      "The only exception is if you want to create the command and save it for later execution on an "
-                      "object you don't yet have access to -- most useful with the spawn() function.");
+	const std::string name = f.args()[0]->evaluate(variables).as_string();
+	return variant(new set_var_command(name, f.args()[1]->evaluate(variables)));
+}
 
 class animation_command : public custom_object_command_callable
 {
@@ -203,20 +163,10 @@ private:
 	std::string anim_;
 };
 
-class animation_function : public function_expression
+variant animation_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit animation_function(const args_list &args) : function_expression("animation", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new animation_command(args()[0]->evaluate(variables).as_string()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, animation,
-                      "animation(string id): changes the current object's animation to the given animation. "
-                      "time_in_animation is reset to 0.");
+	return variant(new animation_command(f.args()[0]->evaluate(variables).as_string()));
+}
 
 class facing_command : public custom_object_command_callable
 {
@@ -229,20 +179,10 @@ private:
 	int facing_;
 };
 
-class facing_function : public function_expression
+variant facing_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit facing_function(const args_list &args) : function_expression("facing", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new facing_command(args()[0]->evaluate(variables).as_int()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, facing,
-                      "facing(int new_facing): changes the current object's facing according to the value of "
-                      "new_facing (1 for right, otherwise left).");
+	return variant(new facing_command(f.args()[0]->evaluate(variables).as_int()));
+}
 
 class move_to_standing_command : public entity_command_callable
 {
@@ -250,17 +190,10 @@ public:
 	void execute(level_view &lvl, entity &obj) const override { obj.move_to_standing(lvl, 10000); }
 };
 
-class move_to_standing_function : public function_expression
+variant move_to_standing_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit move_to_standing_function(const args_list &args) : function_expression("move_to_standing", args, 0, 0) {}
-
-private:
-	variant execute(const formula_callable &) const override { return variant(new move_to_standing_command); }
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, move_to_standing,
-                      "move_to_standing(): tries to move the object downwards if it's in the air, or upwards if it's "
-                      "in solid space, until it's standing on solid ground.");
+	return variant(new move_to_standing_command);
+}
 
 class set_group_command : public entity_command_callable
 {
@@ -281,38 +214,18 @@ private:
 	int group_;
 };
 
-class set_group_function : public function_expression
+variant set_group_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit set_group_function(const args_list &args) : function_expression("set_group", args, 0, 1) {}
+	const int group = f.args().empty() ? -1 : f.args()[0]->evaluate(variables).as_int();
+	return variant(new set_group_command(group));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int group = args().empty() ? -1 : args()[0]->evaluate(variables).as_int();
-		return variant(new set_group_command(group));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_group,
-                      "set_group((optional)int group_id): sets the current object to have the given group id, or to "
-                      "be in no group if group_id is not given");
-
-class group_size_function : public function_expression
+variant group_size_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit group_size_function(const args_list &args) : function_expression("group_size", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant level_value = args()[0]->evaluate(variables);
-		const level_commands &lvl = level_argument(level_value);
-		return variant(lvl.active_objects_in_group(args()[1]->evaluate(variables).as_int()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, group_size,
-                      "group_size(level, int group_id) -> int: gives the number of objects in the object group given "
-                      "by group_id");
+	const variant level_value = f.args()[0]->evaluate(variables);
+	const level_commands &lvl = level_argument(level_value);
+	return variant(lvl.active_objects_in_group(f.args()[1]->evaluate(variables).as_int()));
+}
 
 class shift_level_position_command : public entity_command_callable
 {
@@ -328,21 +241,49 @@ private:
 	int xoffset_, yoffset_;
 };
 
-class cosmic_shift_function : public function_expression
+variant cosmic_shift_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit cosmic_shift_function(const args_list &args) : function_expression("cosmic_shift", args, 2, 2) {}
+	const int x = f.args()[0]->evaluate(variables).as_int();
+	return variant(new shift_level_position_command(x, f.args()[1]->evaluate(variables).as_int()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int x = args()[0]->evaluate(variables).as_int();
-		return variant(new shift_level_position_command(x, args()[1]->evaluate(variables).as_int()));
-	}
+const function_table_entry event_table[] = {
+    {"fire_event", 1, 3, plain_function<fire_event_function>,
+     "fire_event((optional) object target, string id, (optional)callable arg): fires the event with "
+     "the given id. Targets the current object by default, or target if given. Sends arg as the "
+     "event argument if given"},
+    {"proto_event", 2, 3, plain_function<proto_event_function>,
+     "proto_event(prototype, event_name, (optional) arg): for the given prototype, fire the named "
+     "event. e.g. proto_event('playable', 'process')"},
+    {"schedule", 2, 2, plain_function<schedule_function>,
+     "schedule(int cycles_in_future, list of commands): schedules the given list of commands to be "
+     "run on the current object the given number of cycles in the future. Note that the object must "
+     "be valid (not destroyed) and still present in the level for the commands to be run."},
+    {"set_var", 2, 2, plain_function<set_var_function>,
+     "set_var(string varname, variant value): sets the variable named varname within the current "
+     "object. Note that you should generally use set(vars.blah, x) rather than set_var('blah', x). "
+     "The only exception is if you want to create the command and save it for later execution on an "
+     "object you don't yet have access to -- most useful with the spawn() function."},
+    {"animation", 1, 1, plain_function<animation_function>,
+     "animation(string id): changes the current object's animation to the given animation. "
+     "time_in_animation is reset to 0."},
+    {"facing", 1, 1, plain_function<facing_function>,
+     "facing(int new_facing): changes the current object's facing according to the value of "
+     "new_facing (1 for right, otherwise left)."},
+    {"move_to_standing", 0, 0, plain_function<move_to_standing_function>,
+     "move_to_standing(): tries to move the object downwards if it's in the air, or upwards if it's "
+     "in solid space, until it's standing on solid ground."},
+    {"set_group", 0, 1, plain_function<set_group_function>,
+     "set_group((optional)int group_id): sets the current object to have the given group id, or to "
+     "be in no group if group_id is not given"},
+    {"group_size", 2, 2, plain_function<group_size_function>,
+     "group_size(level, int group_id) -> int: gives the number of objects in the object group given "
+     "by group_id"},
+    {"cosmic_shift", 2, 2, plain_function<cosmic_shift_function>,
+     "cosmic_shift(int xoffset, int yoffet): adjust position of all objects and tiles in the level "
+     "by the given offset"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, cosmic_shift,
-                      "cosmic_shift(int xoffset, int yoffet): adjust position of all objects and tiles in the level "
-                      "by the given offset");
+const int event_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, event_table);
 } // namespace
 
 int event_recursion_depth()

@@ -6,9 +6,11 @@
 #include <set>
 
 #include "core/asserts.hpp"
+#include "formula/function_table.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/statusbar_number.hpp"
+#include "object_functions/function_arguments.hpp"
 #include "object_functions/gui_algorithm.hpp"
 #include "objects/frame.hpp"
 
@@ -17,6 +19,8 @@ namespace
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
 
 class color_command : public gui_command
 {
@@ -120,149 +124,115 @@ variant command_value(gui_command *cmd)
 	return variant(static_cast<const formula_callable *>(cmd));
 }
 
-class gui_function : public function_expression
+decimal decimal_arg(const function_expression &f, const formula_callable &variables, size_t n)
 {
-public:
-	gui_function(const char *name, const args_list &args, int min_args, int max_args)
-	    : function_expression(name, args, min_args, max_args)
-	{
+	return f.args()[n]->evaluate(variables).as_decimal();
+}
+
+variant color_function(const function_expression &f, const formula_callable &variables)
+{
+	unsigned char c[4];
+	for(size_t n = 0; n != 4; ++n) {
+		c[n] = static_cast<unsigned char>(int_arg(f, variables, n) & 0xff);
 	}
+	return command_value(new color_command(c[0], c[1], c[2], c[3]));
+}
 
-protected:
-	variant arg(size_t n, const formula_callable &variables) const { return args()[n]->evaluate(variables); }
-	int int_arg(size_t n, const formula_callable &variables) const { return arg(n, variables).as_int(); }
-	decimal decimal_arg(size_t n, const formula_callable &variables) const { return arg(n, variables).as_decimal(); }
-};
-
-class color_function : public gui_function
+variant draw_line_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit color_function(const args_list &args) : gui_function("color", args, 4, 4) {}
+	decimal d[5];
+	for(size_t n = 0; n != 5; ++n) {
+		d[n] = decimal_arg(f, variables, n);
+	}
+	return command_value(new draw_line_command(d[0], d[1], d[2], d[3], d[4]));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		unsigned char c[4];
-		for(size_t n = 0; n != 4; ++n) {
-			c[n] = static_cast<unsigned char>(int_arg(n, variables) & 0xff);
+variant draw_circle_function(const function_expression &f, const formula_callable &variables)
+{
+	const int x = int_arg(f, variables, 0);
+	const int y = int_arg(f, variables, 1);
+	const int radius = int_arg(f, variables, 2);
+	return command_value(new draw_circle_command(x, y, radius));
+}
+
+variant draw_text_function(const function_expression &f, const formula_callable &variables)
+{
+	size_t n = 0;
+	const std::string font_id = f.args().size() == 4 ? f.args()[n++]->evaluate(variables).as_string() : "default";
+	const std::string text = f.args()[n++]->evaluate(variables).as_string();
+	const int x = int_arg(f, variables, n++);
+	const int y = int_arg(f, variables, n++);
+	const_graphical_font_ptr font = graphical_font::get(font_id);
+	if(!font) {
+		static std::set<std::string> warned;
+		if(warned.insert(font_id).second) {
+			std::cerr << "draw_text: NO FONT '" << font_id << "'; ITS TEXTS ARE NOT DRAWN\n";
 		}
-		return command_value(new color_command(c[0], c[1], c[2], c[3]));
 	}
+	return command_value(new draw_text_command(font, text, x, y));
+}
+
+struct number_cache_entry {
+	bool used = false;
+	int value = 0, digits = 0, x = 0, y = 0;
+	variant result;
 };
 
-class draw_line_function : public gui_function
+variant draw_number_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit draw_line_function(const args_list &args) : gui_function("draw_line", args, 5, 5) {}
+	const int value = int_arg(f, variables, 0);
+	const int digits = int_arg(f, variables, 1);
+	const int x = int_arg(f, variables, 2);
+	const int y = int_arg(f, variables, 3);
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		decimal d[5];
-		for(size_t n = 0; n != 5; ++n) {
-			d[n] = decimal_arg(n, variables);
+	// Shared by every display; replaced in the order entries were filled.
+	const int CACHE_SIZE = 4;
+	static number_cache_entry cache[CACHE_SIZE];
+	static int misses = 0;
+	for(number_cache_entry &e : cache) {
+		if(e.used && e.x == x && e.y == y && e.value == value && e.digits == digits) {
+			return e.result;
 		}
-		return command_value(new draw_line_command(d[0], d[1], d[2], d[3], d[4]));
 	}
+	number_cache_entry &e = cache[misses++ % CACHE_SIZE];
+	blit_command *cmd = new blit_command;
+	e.result = command_value(cmd);
+	draw_statusbar_number(cmd->queue(), value, digits, x, y);
+	e.used = true;
+	e.value = value;
+	e.digits = digits;
+	e.x = x;
+	e.y = y;
+	return e.result;
+}
+
+// Made by the display's own table, with no help texts.
+const function_table_entry gui_table[] = {
+    {"color", 4, 4, plain_function<color_function>, nullptr},
+    {"draw_line", 5, 5, plain_function<draw_line_function>, nullptr},
+    {"draw_circle", 3, 3, plain_function<draw_circle_function>, nullptr},
+    {"draw_text", 3, 4, plain_function<draw_text_function>, nullptr},
+    {"draw_number", 4, 4, plain_function<draw_number_function>, nullptr},
 };
 
-class draw_circle_function : public gui_function
-{
-public:
-	explicit draw_circle_function(const args_list &args) : gui_function("draw_circle", args, 3, 3) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int x = int_arg(0, variables);
-		const int y = int_arg(1, variables);
-		const int radius = int_arg(2, variables);
-		return command_value(new draw_circle_command(x, y, radius));
-	}
-};
-
-class draw_text_function : public gui_function
-{
-public:
-	explicit draw_text_function(const args_list &args) : gui_function("draw_text", args, 3, 4) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		size_t n = 0;
-		const std::string font_id = args().size() == 4 ? arg(n++, variables).as_string() : "default";
-		const std::string text = arg(n++, variables).as_string();
-		const int x = int_arg(n++, variables);
-		const int y = int_arg(n++, variables);
-		const_graphical_font_ptr font = graphical_font::get(font_id);
-		if(!font) {
-			static std::set<std::string> warned;
-			if(warned.insert(font_id).second) {
-				std::cerr << "draw_text: NO FONT '" << font_id << "'; ITS TEXTS ARE NOT DRAWN\n";
-			}
-		}
-		return command_value(new draw_text_command(font, text, x, y));
-	}
-};
-
-class draw_number_function : public gui_function
-{
-public:
-	explicit draw_number_function(const args_list &args) : gui_function("draw_number", args, 4, 4) {}
-
-private:
-	struct cache_entry {
-		bool used = false;
-		int value = 0, digits = 0, x = 0, y = 0;
-		variant result;
-	};
-	static const int CACHE_SIZE = 4;
-
-	variant execute(const formula_callable &variables) const override
-	{
-		const int value = int_arg(0, variables);
-		const int digits = int_arg(1, variables);
-		const int x = int_arg(2, variables);
-		const int y = int_arg(3, variables);
-
-		// Shared by every display; replaced in the order entries were filled.
-		static cache_entry cache[CACHE_SIZE];
-		static int misses = 0;
-		for(cache_entry &e : cache) {
-			if(e.used && e.x == x && e.y == y && e.value == value && e.digits == digits) {
-				return e.result;
-			}
-		}
-		cache_entry &e = cache[misses++ % CACHE_SIZE];
-		blit_command *cmd = new blit_command;
-		e.result = command_value(cmd);
-		draw_statusbar_number(cmd->queue(), value, digits, x, y);
-		e.used = true;
-		e.value = value;
-		e.digits = digits;
-		e.x = x;
-		e.y = y;
-		return e.result;
-	}
-};
-
-class draw_animation_function : public gui_function
+// The two that draw the display's own frames keep the display.
+class draw_animation_function : public function_expression
 {
 public:
 	draw_animation_function(const args_list &args, const gui_algorithm *hud)
-	    : gui_function("draw_animation", args, 3, 3), hud_(hud)
+	    : function_expression("draw_animation", args, 3, 3), hud_(hud)
 	{
 	}
 
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const_frame_ptr f = hud_->get_frame(arg(0, variables).as_string());
+		const_frame_ptr f = hud_->get_frame(args()[0]->evaluate(variables).as_string());
 		if(!f) {
 			return variant();
 		}
-		const int x = int_arg(1, variables);
-		const int y = int_arg(2, variables);
+		const int x = int_arg(*this, variables, 1);
+		const int y = int_arg(*this, variables, 2);
 		blit_command *cmd = new blit_command;
 		const variant result = command_value(cmd);
 		f->draw_into_blit_queue(cmd->queue(), x, y, true, false, 0);
@@ -272,27 +242,27 @@ private:
 	const gui_algorithm *hud_;
 };
 
-class draw_animation_area_function : public gui_function
+class draw_animation_area_function : public function_expression
 {
 public:
 	draw_animation_area_function(const args_list &args, const gui_algorithm *hud)
-	    : gui_function("draw_animation_area", args, 4, 7), hud_(hud)
+	    : function_expression("draw_animation_area", args, 4, 7), hud_(hud)
 	{
 	}
 
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const_frame_ptr f = hud_->get_frame(arg(0, variables).as_string());
+		const_frame_ptr f = hud_->get_frame(args()[0]->evaluate(variables).as_string());
 		if(!f) {
 			return variant();
 		}
-		const int x = int_arg(1, variables);
-		const int y = int_arg(2, variables);
+		const int x = int_arg(*this, variables, 1);
+		const int y = int_arg(*this, variables, 2);
 		int v[4] = {0, 0, 0, 0};
 		const size_t extra = args().size() - 3;
 		for(size_t n = 0; n != extra; ++n) {
-			v[n] = int_arg(n + 3, variables);
+			v[n] = int_arg(*this, variables, n + 3);
 		}
 		rect area;
 		if(extra == 1) {
@@ -319,20 +289,13 @@ game_logic::expression_ptr
 gui_command_function_symbol_table::create_function(const std::string &name, const game_logic::args_list &args,
                                                    const game_logic::formula_callable_definition *def) const
 {
-	if(name == "color") {
-		return new color_function(args);
-	} else if(name == "draw_line") {
-		return new draw_line_function(args);
-	} else if(name == "draw_circle") {
-		return new draw_circle_function(args);
-	} else if(name == "draw_text") {
-		return new draw_text_function(args);
-	} else if(name == "draw_number") {
-		return new draw_number_function(args);
-	} else if(name == "draw_animation") {
+	if(name == "draw_animation") {
 		return new draw_animation_function(args, hud_);
 	} else if(name == "draw_animation_area") {
 		return new draw_animation_area_function(args, hud_);
+	}
+	if(game_logic::expression_ptr node = game_logic::create_table_function(gui_table, name, args)) {
+		return node;
 	}
 	return function_symbol_table::create_function(name, args, def);
 }

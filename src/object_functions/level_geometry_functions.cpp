@@ -9,6 +9,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "graphics/rectangle_rotation.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/level_commands.hpp"
@@ -24,6 +25,9 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace object_function_hooks
 {
@@ -58,48 +62,27 @@ rect query_rect(const args_list &args, const formula_callable &variables)
 	return rect(x, y, w, h);
 }
 
-class solid_function : public function_expression
+variant solid_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit solid_function(const args_list &args) : function_expression("solid", args, 3, 6) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant level_value = args()[0]->evaluate(variables);
-		const level_commands &lvl = level_argument(level_value);
-		const rect r = query_rect(args(), variables);
-		// Drawn only when asked for: a debug argument of 0 draws nothing.
-		if(args().size() > 5 && args()[5]->evaluate(variables).as_bool()) {
-			const auto &draw = object_function_hooks::debug_rect();
-			if(draw) {
-				draw(r);
-			}
+	const variant level_value = f.args()[0]->evaluate(variables);
+	const level_commands &lvl = level_argument(level_value);
+	const rect r = query_rect(f.args(), variables);
+	// Drawn only when asked for: a debug argument of 0 draws nothing.
+	if(f.args().size() > 5 && f.args()[5]->evaluate(variables).as_bool()) {
+		const auto &draw = object_function_hooks::debug_rect();
+		if(draw) {
+			draw(r);
 		}
-		return variant::from_bool(lvl.rect_is_solid(r));
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, solid,
-                      "solid(level, int x, int y, (optional)int w=1, (optional) int h=1, (optional) int debug=0) -> "
-                      "boolean: returns true iff the level contains solid space within the given (x,y,w,h) rectangle. "
-                      "If 'debug' is set, then the tested area will be displayed on-screen.");
+	return variant::from_bool(lvl.rect_is_solid(r));
+}
 
-class standable_function : public function_expression
+variant standable_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit standable_function(const args_list &args) : function_expression("standable", args, 3, 5) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant level_value = args()[0]->evaluate(variables);
-		const level_commands &lvl = level_argument(level_value);
-		return variant::from_bool(lvl.rect_is_standable(query_rect(args(), variables)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, standable,
-                      "standable(level, int x, int y, (optional)int w=1, (optional) int h=1) -> boolean: returns true "
-                      "iff the level contains standable space within the given (x,y,w,h) rectangle");
+	const variant level_value = f.args()[0]->evaluate(variables);
+	const level_commands &lvl = level_argument(level_value);
+	return variant::from_bool(lvl.rect_is_standable(query_rect(f.args(), variables)));
+}
 
 class set_solid_command : public entity_command_callable
 {
@@ -113,26 +96,15 @@ private:
 	bool solid_;
 };
 
-class set_solid_function : public function_expression
+variant set_solid_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit set_solid_function(const args_list &args) : function_expression("set_solid", args, 4, 5) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int y2 = args()[3]->evaluate(variables).as_int();
-		const int x2 = args()[2]->evaluate(variables).as_int();
-		const int y1 = args()[1]->evaluate(variables).as_int();
-		const int x1 = args()[0]->evaluate(variables).as_int();
-		const bool solid = args().size() > 4 && args()[4]->evaluate(variables).as_bool();
-		return variant(new set_solid_command(rect::from_coordinates(x1, y1, x2, y2), solid));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_solid,
-                      "set_solid(x1, y1, x2, y2, boolean is_solid=false): modifies the solidity of the level such "
-                      "that the rectangle given by (x1, y1, x2, y2) will have its solidity set to the value of "
-                      "is_solid");
+	const int y2 = f.args()[3]->evaluate(variables).as_int();
+	const int x2 = f.args()[2]->evaluate(variables).as_int();
+	const int y1 = f.args()[1]->evaluate(variables).as_int();
+	const int x1 = f.args()[0]->evaluate(variables).as_int();
+	const bool solid = f.args().size() > 4 && f.args()[4]->evaluate(variables).as_bool();
+	return variant(new set_solid_command(rect::from_coordinates(x1, y1, x2, y2), solid));
+}
 
 class resolve_solid_command : public entity_command_callable
 {
@@ -176,132 +148,78 @@ private:
 	int xdir_, ydir_, max_cycles_;
 };
 
-class resolve_solid_function : public function_expression
+variant resolve_solid_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit resolve_solid_function(const args_list &args) : function_expression("resolve_solid", args, 1, 4) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		entity *obj = as_entity(value);
-		if(!obj) {
-			return variant();
-		}
-		if(args().size() == 2) {
-			std::cerr << "TWO ARGMENTS ISN'T A SUPPORTED OPTION FOR resolve_solid() CONTINUING AS IF ONE ARGUMENT "
-			             "SUPPLIED\n";
-		}
-		if(args().size() <= 2) {
-			return variant(new resolve_solid_command(entity_ptr(obj), 0, 0, 0));
-		}
-		const int xdir = args()[1]->evaluate(variables).as_int();
-		const int ydir = args()[2]->evaluate(variables).as_int();
-		const int max_cycles = args().size() > 3 ? args()[3]->evaluate(variables).as_int() : 100;
-		return variant(new resolve_solid_command(entity_ptr(obj), xdir, ydir, max_cycles));
+	const variant value = f.args()[0]->evaluate(variables);
+	entity *obj = as_entity(value);
+	if(!obj) {
+		return variant();
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, resolve_solid,
-                      "resolve_solid(object, int xdir, int ydir, int max_cycles=100): will attempt to move the given "
-                      "object in the direction indicated by xdir/ydir until the object no longer has a solid "
-                      "overlap. Gives up after max_cycles. If called with no arguments other than the object, will "
-                      "try desperately to place the object in the level.");
+	if(f.args().size() == 2) {
+		std::cerr << "TWO ARGMENTS ISN'T A SUPPORTED OPTION FOR resolve_solid() CONTINUING AS IF ONE ARGUMENT "
+		             "SUPPLIED\n";
+	}
+	if(f.args().size() <= 2) {
+		return variant(new resolve_solid_command(entity_ptr(obj), 0, 0, 0));
+	}
+	const int xdir = f.args()[1]->evaluate(variables).as_int();
+	const int ydir = f.args()[2]->evaluate(variables).as_int();
+	const int max_cycles = f.args().size() > 3 ? f.args()[3]->evaluate(variables).as_int() : 100;
+	return variant(new resolve_solid_command(entity_ptr(obj), xdir, ydir, max_cycles));
+}
 
-class collides_function : public function_expression
+variant collides_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit collides_function(const args_list &args) : function_expression("collides", args, 4, 4) {}
+	const std::string area_b = f.args()[3]->evaluate(variables).as_string();
+	const variant b = f.args()[2]->evaluate(variables);
+	const entity &entity_b = entity_argument(b);
+	const std::string area_a = f.args()[1]->evaluate(variables).as_string();
+	const variant a = f.args()[0]->evaluate(variables);
+	return variant::from_bool(entity_areas_collide(entity_argument(a), area_a, entity_b, area_b));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string area_b = args()[3]->evaluate(variables).as_string();
-		const variant b = args()[2]->evaluate(variables);
-		const entity &entity_b = entity_argument(b);
-		const std::string area_a = args()[1]->evaluate(variables).as_string();
-		const variant a = args()[0]->evaluate(variables);
-		return variant::from_bool(entity_areas_collide(entity_argument(a), area_a, entity_b, area_b));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, collides,
-                      "collides(object a, string area_a, object b, string area_b) -> boolean: returns true iff area_a "
-                      "within object a collides with area_b within object b.");
-
-class collides_with_level_function : public function_expression
+variant collides_with_level_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit collides_with_level_function(const args_list &args)
-	    : function_expression("collides_with_level", args, 1, 1)
-	{
-	}
+	const variant obj = f.args()[0]->evaluate(variables);
+	const entity &e = entity_argument(obj);
+	const level_view *lvl = current_level();
+	return variant::from_bool(lvl && entity_pixels_collide_with_level(*lvl, e));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant obj = args()[0]->evaluate(variables);
-		const entity &e = entity_argument(obj);
-		const level_view *lvl = current_level();
-		return variant::from_bool(lvl && entity_pixels_collide_with_level(*lvl, e));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, collides_with_level,
-                      "collides_with_level(object) -> boolean: returns true iff the given object collides with the "
-                      "level.");
-
-class rotate_rect_function : public function_expression
+variant rotate_rect_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit rotate_rect_function(const args_list &args) : function_expression("rotate_rect", args, 4, 4) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const short center_x = short(args()[0]->evaluate(variables).as_int());
-		const short center_y = short(args()[1]->evaluate(variables).as_int());
-		const float rotation = float(args()[2]->evaluate(variables).as_decimal().as_float());
-		const variant v = args()[3]->evaluate(variables);
-		ASSERT_LE(v.num_elements(), 8);
-		short corners[8] = {};
-		for(int n = 0; n != v.num_elements(); ++n) {
-			corners[n] = short(v[size_t(n)].as_int());
-		}
-		graphics::rotate_rect(center_x, center_y, rotation, corners);
-		std::vector<variant> result;
-		for(int n = 0; n != v.num_elements(); ++n) {
-			result.push_back(variant(int(corners[n])));
-		}
-		return variant(&result);
+	const short center_x = short(f.args()[0]->evaluate(variables).as_int());
+	const short center_y = short(f.args()[1]->evaluate(variables).as_int());
+	const float rotation = float(f.args()[2]->evaluate(variables).as_decimal().as_float());
+	const variant v = f.args()[3]->evaluate(variables);
+	ASSERT_LE(v.num_elements(), 8);
+	short corners[8] = {};
+	for(int n = 0; n != v.num_elements(); ++n) {
+		corners[n] = short(v[size_t(n)].as_int());
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, rotate_rect,
-                      "rotate_rect(int center_x, int center_y, int rotation, int[8] rect) -> int[8]: rotates rect and "
-                      "returns the result");
+	graphics::rotate_rect(center_x, center_y, rotation, corners);
+	std::vector<variant> result;
+	for(int n = 0; n != v.num_elements(); ++n) {
+		result.push_back(variant(int(corners[n])));
+	}
+	return variant(&result);
+}
 
-class tiles_at_function : public function_expression
+variant tiles_at_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit tiles_at_function(const args_list &args) : function_expression("tiles_at", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		game_logic::fail_if_static_context();
-		const int y = args()[1]->evaluate(variables).as_int();
-		const int x = args()[0]->evaluate(variables).as_int();
-		std::vector<variant> result;
-		if(level_view *lvl = current_level()) {
-			std::vector<const level_object *> tiles;
-			level_commands::of(*lvl).tile_definitions_at(x, y, tiles);
-			for(const level_object *t : tiles) {
-				result.push_back(variant(t));
-			}
+	game_logic::fail_if_static_context();
+	const int y = f.args()[1]->evaluate(variables).as_int();
+	const int x = f.args()[0]->evaluate(variables).as_int();
+	std::vector<variant> result;
+	if(level_view *lvl = current_level()) {
+		std::vector<const level_object *> tiles;
+		level_commands::of(*lvl).tile_definitions_at(x, y, tiles);
+		for(const level_object *t : tiles) {
+			result.push_back(variant(t));
 		}
-		return variant(&result);
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, tiles_at,
-                      "tiles_at(x, y): gives a list of the tiles at the given x, y position");
+	return variant(&result);
+}
 
 // Whether the window was asked to close; the request stays queued for the
 // game loop, and every other event waits there too.
@@ -342,17 +260,38 @@ private:
 	entity_ptr target_;
 };
 
-class scroll_to_function : public function_expression
+variant scroll_to_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit scroll_to_function(const args_list &args) : function_expression("scroll_to", args, 1, 1) {}
+	return variant(new scroll_to_command(entity_ptr(as_entity(f.args()[0]->evaluate(variables)))));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new scroll_to_command(entity_ptr(as_entity(args()[0]->evaluate(variables)))));
-	}
+const function_table_entry level_geometry_table[] = {
+    {"solid", 3, 6, plain_function<solid_function>,
+     "solid(level, int x, int y, (optional)int w=1, (optional) int h=1, (optional) int debug=0) -> boolean: returns "
+     "true iff the level contains solid space within the given (x,y,w,h) rectangle. If 'debug' is set, then the tested "
+     "area will be displayed on-screen."},
+    {"standable", 3, 5, plain_function<standable_function>,
+     "standable(level, int x, int y, (optional)int w=1, (optional) int h=1) -> boolean: returns true iff the level "
+     "contains standable space within the given (x,y,w,h) rectangle"},
+    {"set_solid", 4, 5, plain_function<set_solid_function>,
+     "set_solid(x1, y1, x2, y2, boolean is_solid=false): modifies the solidity of the level such that the rectangle "
+     "given by (x1, y1, x2, y2) will have its solidity set to the value of is_solid"},
+    {"resolve_solid", 1, 4, plain_function<resolve_solid_function>,
+     "resolve_solid(object, int xdir, int ydir, int max_cycles=100): will attempt to move the given object in the "
+     "direction indicated by xdir/ydir until the object no longer has a solid overlap. Gives up after max_cycles. If "
+     "called with no arguments other than the object, will try desperately to place the object in the level."},
+    {"collides", 4, 4, plain_function<collides_function>,
+     "collides(object a, string area_a, object b, string area_b) -> boolean: returns true iff area_a within object a "
+     "collides with area_b within object b."},
+    {"collides_with_level", 1, 1, plain_function<collides_with_level_function>,
+     "collides_with_level(object) -> boolean: returns true iff the given object collides with the level."},
+    {"rotate_rect", 4, 4, plain_function<rotate_rect_function>,
+     "rotate_rect(int center_x, int center_y, int rotation, int[8] rect) -> int[8]: rotates rect and returns the "
+     "result"},
+    {"tiles_at", 2, 2, plain_function<tiles_at_function>,
+     "tiles_at(x, y): gives a list of the tiles at the given x, y position"},
+    {"scroll_to", 1, 1, plain_function<scroll_to_function>,
+     "scroll_to(object target): scrolls the screen to the target object"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, scroll_to,
-                      "scroll_to(object target): scrolls the screen to the target object");
+const int level_geometry_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, level_geometry_table);
 } // namespace

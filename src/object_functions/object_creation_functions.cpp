@@ -13,6 +13,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/collision_utils.hpp"
@@ -22,11 +23,15 @@
 #include "objects/playable_custom_object.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/type_error.hpp"
+#include "values/variant_map_type.hpp"
 
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
 using game_logic::map_formula_callable;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace
 {
@@ -89,66 +94,35 @@ private:
 	variant commands_;
 };
 
-class spawn_function_base : public function_expression
+// spawn and spawn_player: the same call, the second making a playable object.
+template <bool Playable> variant spawn_object_function(const function_expression &f, const formula_callable &variables)
 {
-protected:
-	spawn_function_base(const char *name, const args_list &args, bool playable)
-	    : function_expression(name, args, 4, 5), playable_(playable)
-	{
+	game_logic::fail_if_static_context();
+	const std::string type = f.args()[0]->evaluate(variables).as_string();
+	const int x = f.args()[1]->evaluate(variables).as_int();
+	const int y = f.args()[2]->evaluate(variables).as_int();
+	const bool face_right = f.args()[3]->evaluate(variables).as_int() > 0;
+	const custom_object_ptr child = make_object(type, x, y, face_right, Playable);
+	variant commands;
+	if(f.args().size() > 4) {
+		// Inside the commands "child" is the new object; every other name
+		// is the caller's.
+		const map_callable_ptr scope(new map_formula_callable(&variables));
+		scope->add("child", variant(child.get()));
+		commands = f.args()[4]->evaluate(*scope);
 	}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		game_logic::fail_if_static_context();
-		const std::string type = args()[0]->evaluate(variables).as_string();
-		const int x = args()[1]->evaluate(variables).as_int();
-		const int y = args()[2]->evaluate(variables).as_int();
-		const bool face_right = args()[3]->evaluate(variables).as_int() > 0;
-		const custom_object_ptr child = make_object(type, x, y, face_right, playable_);
-		variant commands;
-		if(args().size() > 4) {
-			// Inside the commands "child" is the new object; every other name
-			// is the caller's.
-			const map_callable_ptr scope(new map_formula_callable(&variables));
-			scope->add("child", variant(child.get()));
-			commands = args()[4]->evaluate(*scope);
-		}
-		return variant(new spawn_command(child, commands));
-	}
-
-	bool playable_;
-};
-
-class spawn_function : public spawn_function_base
-{
-public:
-	explicit spawn_function(const args_list &args) : spawn_function_base("spawn", args, false) {}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, spawn,
-                      "spawn(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of commands "
-                      "cmd): will create a new object of type given by type_id with the given midpoint and facing. "
-                      "Immediately after creation the object will have any commands given by cmd executed on it. The "
-                      "child object will have the spawned event sent to it, and the parent object will have the "
-                      "child_spawned event sent to it.");
-
-class spawn_player_function : public spawn_function_base
-{
-public:
-	explicit spawn_player_function(const args_list &args) : spawn_function_base("spawn_player", args, true) {}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, spawn_player,
-                      "spawn_player(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of "
-                      "commands cmd): identical to spawn except that the new object is playable.");
+	return variant(new spawn_command(child, commands));
+}
 
 // object() and object_playable() take the type alone or the full position:
 // two or three arguments are refused with the argument-count error when the
-// call is parsed.
-class object_function_base : public function_expression
+// call is parsed, so they keep a class of their own, which their table rows
+// make.
+class object_function : public function_expression
 {
-protected:
-	object_function_base(const char *name, const args_list &args, bool playable)
-	    : function_expression(name, args, 1, 5), playable_(playable)
+public:
+	object_function(const char *name, const args_list &args, int min_args, int max_args, bool playable)
+	    : function_expression(name, args, min_args, max_args), playable_(playable)
 	{
 	}
 
@@ -190,28 +164,11 @@ private:
 	bool playable_;
 };
 
-class object_function : public object_function_base
+template <bool Playable>
+function_expression *make_object_function(const char *name, const args_list &args, int min_args, int max_args)
 {
-public:
-	explicit object_function(const args_list &args) : object_function_base("object", args, false) {}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, object,
-                      "object(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map properties) "
-                      "-> object: constructs and returns a new object. Note that the difference between this and "
-                      "spawn is that spawn returns a command to actually place the object in the level. object only "
-                      "creates the object and returns it. It may be stored for later use.");
-
-class object_playable_function : public object_function_base
-{
-public:
-	explicit object_playable_function(const args_list &args) : object_function_base("object_playable", args, true) {}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, object_playable,
-                      "object_playable(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map "
-                      "properties) -> object: constructs and returns a new object. Note that the difference between "
-                      "this and spawn is that spawn returns a command to actually place the object in the level. "
-                      "object_playable only creates the playble object and returns it. It may be stored for later "
-                      "use.");
+	return new object_function(name, args, min_args, max_args, Playable);
+}
 
 class add_object_command : public entity_command_callable
 {
@@ -242,29 +199,16 @@ private:
 	entity_ptr obj_;
 };
 
-class add_object_function : public function_expression
+variant add_object_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit add_object_function(const args_list &args) : function_expression("add_object", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		entity *obj = as_entity(value);
-		if(!obj) {
-			std::cerr << "NOT AN OBJECT!\n";
-			return variant();
-		}
-		return variant(new add_object_command(entity_ptr(obj)));
+	const variant value = f.args()[0]->evaluate(variables);
+	entity *obj = as_entity(value);
+	if(!obj) {
+		std::cerr << "NOT AN OBJECT!\n";
+		return variant();
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, add_object,
-                      "add_object(object): inserts the given object into the level. The object should not currently "
-                      "be persent in the level. The position of the object is tweaked to make sure there are no "
-                      "solid overlaps, however if it is not possible to reasonably place the object without a solid "
-                      "overlap, then the object will not be placed and the object and caller will both receive the "
-                      "event add_object_fail.");
+	return variant(new add_object_command(entity_ptr(obj)));
+}
 
 class remove_object_command : public entity_command_callable
 {
@@ -277,44 +221,22 @@ private:
 	entity_ptr obj_;
 };
 
-class remove_object_function : public function_expression
+variant remove_object_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit remove_object_function(const args_list &args) : function_expression("remove_object", args, 1, 1) {}
+	const variant value = f.args()[0]->evaluate(variables);
+	entity *obj = as_entity(value);
+	return obj ? variant(new remove_object_command(entity_ptr(obj))) : variant();
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant value = args()[0]->evaluate(variables);
-		entity *obj = as_entity(value);
-		return obj ? variant(new remove_object_command(entity_ptr(obj))) : variant();
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, remove_object,
-                      "remove_object(object): removes the given object from the level. If there are no references to "
-                      "the object stored, then the object will immediately be destroyed. However it is possible to "
-                      "keep a reference to the object and even insert it back into the level later using "
-                      "add_object()");
-
-class get_object_function : public function_expression
+variant get_object_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit get_object_function(const args_list &args) : function_expression("get_object", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant lvl = args()[0]->evaluate(variables);
-		const level_commands *commands = lvl.is_callable() ? level_commands::of(lvl.as_callable()) : nullptr;
-		if(!commands) {
-			return variant();
-		}
-		return variant(commands->object_with_label(args()[1]->evaluate(variables).as_string()).get());
+	const variant lvl = f.args()[0]->evaluate(variables);
+	const level_commands *commands = lvl.is_callable() ? level_commands::of(lvl.as_callable()) : nullptr;
+	if(!commands) {
+		return variant();
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, get_object,
-                      "get_object(level, string label) -> object: returns the object that is present in the given "
-                      "level that has the given label");
+	return variant(commands->object_with_label(f.args()[1]->evaluate(variables).as_string()).get());
+}
 
 class die_command : public custom_object_command_callable
 {
@@ -327,18 +249,10 @@ public:
 	}
 };
 
-class die_function : public function_expression
+variant die_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit die_function(const args_list &args) : function_expression("die", args, 0, 0) {}
-
-private:
-	variant execute(const formula_callable &) const override { return variant(new die_command); }
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, die,
-                      "die(): causes the current object to die. The object will receive the on_die signal and may "
-                      "even use it to resurrect itself. Use remove_object() to remove an object from play without it "
-                      "receiving on_die.");
+	return variant(new die_command);
+}
 
 class teleport_command : public entity_command_callable
 {
@@ -351,59 +265,93 @@ private:
 	level_commands::teleport_request request_;
 };
 
-class teleport_function : public function_expression
+variant teleport_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit teleport_function(const args_list &args) : function_expression("teleport", args, 1, 5) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		level_commands::teleport_request request;
-		variant playable;
-		const variant first = args()[0]->evaluate(variables);
-		if(args().size() == 1 && first.is_map()) {
-			request.level = first["level"].as_string_or_default();
-			request.label = first["label"].as_string_or_default();
-			if(first.has_key("player")) {
-				playable = first["player"];
-			}
-			request.transition = first["transition"].as_string_or_default("iris");
-			// Standing is on unless "stand" is a false bool or a zero.
-			request.no_move_to_standing = !first["stand"].as_bool(true);
-		} else {
-			request.level = first.as_string_or_default();
-			if(args().size() > 1) {
-				request.label = args()[1]->evaluate(variables).as_string();
-			}
-			if(args().size() > 2) {
-				request.transition = args()[2]->evaluate(variables).as_string();
-			}
-			if(args().size() > 3) {
-				playable = args()[3]->evaluate(variables);
-			}
-			if(args().size() > 4) {
-				request.no_move_to_standing = args()[4]->evaluate(variables).as_bool();
-			}
+	level_commands::teleport_request request;
+	variant playable;
+	const variant first = f.args()[0]->evaluate(variables);
+	if(f.args().size() == 1 && first.is_map()) {
+		request.level = first["level"].as_string_or_default();
+		request.label = first["label"].as_string_or_default();
+		if(first.has_key("player")) {
+			playable = first["player"];
 		}
-		if(playable.is_string()) {
-			const custom_object_ptr plain(new custom_object(playable.as_string(), 0, 0, false));
-			request.new_playable.reset(new playable_custom_object(*plain));
-		} else if(entity *e = as_entity(playable)) {
-			request.new_playable.reset(e);
+		request.transition = first["transition"].as_string_or_default("iris");
+		// Standing is on unless "stand" is a false bool or a zero.
+		request.no_move_to_standing = !first["stand"].as_bool(true);
+	} else {
+		request.level = first.as_string_or_default();
+		if(f.args().size() > 1) {
+			request.label = f.args()[1]->evaluate(variables).as_string();
 		}
-		return variant(new teleport_command(request));
+		if(f.args().size() > 2) {
+			request.transition = f.args()[2]->evaluate(variables).as_string();
+		}
+		if(f.args().size() > 3) {
+			playable = f.args()[3]->evaluate(variables);
+		}
+		if(f.args().size() > 4) {
+			request.no_move_to_standing = f.args()[4]->evaluate(variables).as_bool();
+		}
 	}
+	if(playable.is_string()) {
+		const custom_object_ptr plain(new custom_object(playable.as_string(), 0, 0, false));
+		request.new_playable.reset(new playable_custom_object(*plain));
+	} else if(entity *e = as_entity(playable)) {
+		request.new_playable.reset(e);
+	}
+	return variant(new teleport_command(request));
+}
+
+const function_table_entry object_creation_table[] = {
+    {"spawn", 4, 5, plain_function<spawn_object_function<false>>,
+     "spawn(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of commands "
+     "cmd): will create a new object of type given by type_id with the given midpoint and facing. "
+     "Immediately after creation the object will have any commands given by cmd executed on it. The "
+     "child object will have the spawned event sent to it, and the parent object will have the "
+     "child_spawned event sent to it."},
+    {"spawn_player", 4, 5, plain_function<spawn_object_function<true>>,
+     "spawn_player(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) list of "
+     "commands cmd): identical to spawn except that the new object is playable."},
+    {"object", 1, 5, make_object_function<false>,
+     "object(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map properties) -> object: "
+     "constructs and returns a new object. Note that the difference between this and spawn is that spawn returns a "
+     "command to actually place the object in the level. object only creates the object and returns it. It may be "
+     "stored for later use."},
+    {"object_playable", 1, 5, make_object_function<true>,
+     "object_playable(string type_id, int midpoint_x, int midpoint_y, int facing, (optional) map properties) -> "
+     "object: constructs and returns a new object. Note that the difference between this and spawn is that spawn "
+     "returns a command to actually place the object in the level. object_playable only creates the playble object and "
+     "returns it. It may be stored for later use."},
+    {"add_object", 1, 1, plain_function<add_object_function>,
+     "add_object(object): inserts the given object into the level. The object should not currently "
+     "be persent in the level. The position of the object is tweaked to make sure there are no "
+     "solid overlaps, however if it is not possible to reasonably place the object without a solid "
+     "overlap, then the object will not be placed and the object and caller will both receive the "
+     "event add_object_fail."},
+    {"remove_object", 1, 1, plain_function<remove_object_function>,
+     "remove_object(object): removes the given object from the level. If there are no references to "
+     "the object stored, then the object will immediately be destroyed. However it is possible to "
+     "keep a reference to the object and even insert it back into the level later using "
+     "add_object()"},
+    {"get_object", 2, 2, plain_function<get_object_function>,
+     "get_object(level, string label) -> object: returns the object that is present in the given "
+     "level that has the given label"},
+    {"die", 0, 0, plain_function<die_function>,
+     "die(): causes the current object to die. The object will receive the on_die signal and may "
+     "even use it to resurrect itself. Use remove_object() to remove an object from play without it "
+     "receiving on_die."},
+    {"teleport", 1, 5, plain_function<teleport_function>,
+     "teleport(string dest_level, (optional)string dest_label, (optional)string transition, "
+     "(optional)playable): teleports the player to a new level. The level is given by dest_level, "
+     "with null() for the current level. If dest_label is given then the player will be teleported "
+     "to the object in the destination level with that label. If transition is given, it names a "
+     "type of transition (such as 'flip' or 'fade') which indicates the kind of visual effect to use "
+     "for the transition. If a playable is specified it is placed in the level instead of the "
+     "current one.  If no_move_to_standing is set to true, rather than auto-positioning the player "
+     "on the ground under/above the target, the player will appear at precisely the position of the "
+     "destination object - e.g. this is useful if they need to fall out of a pipe or hole coming out "
+     "of the ceiling."},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, teleport,
-                      "teleport(string dest_level, (optional)string dest_label, (optional)string transition, "
-                      "(optional)playable): teleports the player to a new level. The level is given by dest_level, "
-                      "with null() for the current level. If dest_label is given then the player will be teleported "
-                      "to the object in the destination level with that label. If transition is given, it names a "
-                      "type of transition (such as 'flip' or 'fade') which indicates the kind of visual effect to use "
-                      "for the transition. If a playable is specified it is placed in the level instead of the "
-                      "current one.  If no_move_to_standing is set to true, rather than auto-positioning the player "
-                      "on the ground under/above the target, the player will appear at precisely the position of the "
-                      "destination object - e.g. this is useful if they need to fall out of a pipe or hole coming out "
-                      "of the ceiling.");
+const int object_creation_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, object_creation_table);
 } // namespace

@@ -11,15 +11,19 @@
 #include "core/prediction.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/speech_functions.hpp"
 #include "object_functions/speech_host.hpp"
 #include "objects/custom_object.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 
-using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace
 {
@@ -202,145 +206,93 @@ std::function<void(const achievement_ptr &)> &save_game_hooks::displayed_achieve
 
 namespace
 {
-class save_game_function : public function_expression
+variant save_game_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit save_game_function(const args_list &args) : function_expression("save_game", args, 0, 0) {}
+	return variant(new save_game_command(true));
+}
 
-private:
-	variant execute(const formula_callable &) const override { return variant(new save_game_command(true)); }
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, save_game, "save_game(): saves the current game state");
-
-class checkpoint_game_function : public function_expression
+variant checkpoint_game_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit checkpoint_game_function(const args_list &args) : function_expression("checkpoint_game", args, 0, 0) {}
+	return variant(new save_game_command(false));
+}
 
-private:
-	variant execute(const formula_callable &) const override { return variant(new save_game_command(false)); }
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, checkpoint_game, "checkpoint_game(): saves a checkpoint of the game");
-
-class load_game_function : public function_expression
+variant load_game_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit load_game_function(const args_list &args) : function_expression("load_game", args, 0, 2) {}
+	std::string transition;
+	int slot = -1;
+	if(!f.args().empty()) {
+		transition = f.args()[0]->evaluate(variables).as_string();
+	}
+	if(f.args().size() > 1) {
+		slot = f.args()[1]->evaluate(variables).as_int();
+	}
+	return variant(new load_game_command(transition, slot));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		std::string transition;
-		int slot = -1;
-		if(!args().empty()) {
-			transition = args()[0]->evaluate(variables).as_string();
+variant can_load_game_function(const function_expression &, const formula_callable &)
+{
+	game_logic::fail_if_static_context();
+	return variant(sys::file_exists(preferences::save_file_path()) ? 1 : 0);
+}
+
+variant set_save_slot_function(const function_expression &f, const formula_callable &variables)
+{
+	int slot = -2;
+	if(!f.args().empty()) {
+		const int n = f.args()[0]->evaluate(variables).as_int();
+		ASSERT_MSG(n == -1 || (n >= 1 && n <= NUM_SAVE_SLOTS), "Invalid slot specified: ", n);
+		slot = n == -1 ? -2 : n - 1;
+	}
+	return variant(new set_save_slot_command(slot));
+}
+
+variant get_save_document_function(const function_expression &f, const formula_callable &variables)
+{
+	game_logic::fail_if_static_context();
+	return read_save_document(save_slot_path(f.args()[0]->evaluate(variables).as_int()));
+}
+
+variant available_save_slots_function(const function_expression &, const formula_callable &)
+{
+	game_logic::fail_if_static_context();
+	std::vector<variant> slots;
+	for(int slot = 0; slot < NUM_SAVE_SLOTS; ++slot) {
+		if(sys::file_exists(save_slot_path(slot))) {
+			slots.push_back(variant(slot));
 		}
-		if(args().size() > 1) {
-			slot = args()[1]->evaluate(variables).as_int();
-		}
-		return variant(new load_game_command(transition, slot));
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, load_game,
-                      "load_game(transition, slot): loads the saved game. If transition (a string) is given, it will "
-                      "use that type of transition.");
+	return variant(&slots);
+}
 
-class can_load_game_function : public function_expression
+variant end_game_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit can_load_game_function(const args_list &args) : function_expression("can_load_game", args, 0, 0) {}
+	return variant(new end_game_command);
+}
 
-private:
-	variant execute(const formula_callable &) const override
-	{
-		game_logic::fail_if_static_context();
-		return variant(sys::file_exists(preferences::save_file_path()) ? 1 : 0);
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, can_load_game,
-                      "can_load_game(): returns true if there is a saved game available to load");
-
-class set_save_slot_function : public function_expression
+variant achievement_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit set_save_slot_function(const args_list &args) : function_expression("set_save_slot", args, 0, 1) {}
+	return variant(new achievement_command(f.args()[0]->evaluate(variables).as_string()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		int slot = -2;
-		if(!args().empty()) {
-			const int n = args()[0]->evaluate(variables).as_int();
-			ASSERT_MSG(n == -1 || (n >= 1 && n <= NUM_SAVE_SLOTS), "Invalid slot specified: ", n);
-			slot = n == -1 ? -2 : n - 1;
-		}
-		return variant(new set_save_slot_command(slot));
-	}
+const function_table_entry save_game_table[] = {
+    {"save_game", 0, 0, plain_function<save_game_function>, "save_game(): saves the current game state"},
+    {"checkpoint_game", 0, 0, plain_function<checkpoint_game_function>,
+     "checkpoint_game(): saves a checkpoint of the game"},
+    {"load_game", 0, 2, plain_function<load_game_function>,
+     "load_game(transition, slot): loads the saved game. If transition (a string) is given, it will use that type of "
+     "transition."},
+    {"can_load_game", 0, 0, plain_function<can_load_game_function>,
+     "can_load_game(): returns true if there is a saved game available to load"},
+    {"set_save_slot", 0, 1, plain_function<set_save_slot_function>,
+     "set_save_slot((optional) int slot): Allows the user to select the save slot, if no slot is specified a dialog is "
+     "displayed."},
+    {"get_save_document", 1, 1, plain_function<get_save_document_function>,
+     "get_save_document(int slot): gets the KSL document for the save in the given slot"},
+    {"available_save_slots", 0, 0, plain_function<available_save_slots_function>,
+     "available_save_slots(): returns a list of numeric indexes of available save slots"},
+    {"end_game", 0, 0, plain_function<end_game_function>, "end_game(): exits the game"},
+    {"achievement", 1, 1, plain_function<achievement_function>,
+     "achievement(id): unlocks the achievement with the given id"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_save_slot,
-                      "set_save_slot((optional) int slot): Allows the user to select the save slot, if no slot is "
-                      "specified a dialog is displayed.");
-
-class get_save_document_function : public function_expression
-{
-public:
-	explicit get_save_document_function(const args_list &args) : function_expression("get_save_document", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		game_logic::fail_if_static_context();
-		return read_save_document(save_slot_path(args()[0]->evaluate(variables).as_int()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, get_save_document,
-                      "get_save_document(int slot): gets the KSL document for the save in the given slot");
-
-class available_save_slots_function : public function_expression
-{
-public:
-	explicit available_save_slots_function(const args_list &args)
-	    : function_expression("available_save_slots", args, 0, 0)
-	{
-	}
-
-private:
-	variant execute(const formula_callable &) const override
-	{
-		game_logic::fail_if_static_context();
-		std::vector<variant> slots;
-		for(int slot = 0; slot < NUM_SAVE_SLOTS; ++slot) {
-			if(sys::file_exists(save_slot_path(slot))) {
-				slots.push_back(variant(slot));
-			}
-		}
-		return variant(&slots);
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, available_save_slots,
-                      "available_save_slots(): returns a list of numeric indexes of available save slots");
-
-class end_game_function : public function_expression
-{
-public:
-	explicit end_game_function(const args_list &args) : function_expression("end_game", args, 0, 0) {}
-
-private:
-	variant execute(const formula_callable &) const override { return variant(new end_game_command); }
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, end_game, "end_game(): exits the game");
-
-class achievement_function : public function_expression
-{
-public:
-	explicit achievement_function(const args_list &args) : function_expression("achievement", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new achievement_command(args()[0]->evaluate(variables).as_string()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, achievement,
-                      "achievement(id): unlocks the achievement with the given id");
+const int save_game_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, save_game_table);
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
@@ -14,10 +15,13 @@
 #include "scenery/water.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
-using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace scenery_hooks
 {
@@ -80,140 +84,92 @@ rect corners_arg(const function_expression &f, const formula_callable &variables
 	                              int_arg(f, variables, 3));
 }
 
-class add_water_function : public function_expression
+variant add_water_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit add_water_function(const args_list &args) : function_expression("add_water", args, 4, 5) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const rect area = corners_arg(*this, variables);
-		unsigned char color[4] = {70, 0, 0, 50};
-		if(args().size() > 4) {
-			const variant v = args()[4]->evaluate(variables);
-			ASSERT_MSG(v.is_list(),
-			           "MUST PROVIDE COLOR LIST AS FOURTH ARGUMENT TO add_water(), found: ", v.to_debug_string());
-			for(int n = 0; n != 4 && n < v.num_elements(); ++n) {
-				color[n] = static_cast<unsigned char>(v[n].as_int());
-			}
+	const rect area = corners_arg(f, variables);
+	unsigned char color[4] = {70, 0, 0, 50};
+	if(f.args().size() > 4) {
+		const variant v = f.args()[4]->evaluate(variables);
+		ASSERT_MSG(v.is_list(),
+		           "MUST PROVIDE COLOR LIST AS FOURTH ARGUMENT TO add_water(), found: ", v.to_debug_string());
+		for(int n = 0; n != 4 && n < v.num_elements(); ++n) {
+			color[n] = static_cast<unsigned char>(v[n].as_int());
 		}
-		return variant(new add_water_command(area, color));
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, add_water,
-                      "add_water(int x1, int y1, int x2, int y2, (optional)[r,g,b,a]=[70,0,0,50]): adds water of the "
-                      "given color in the given rectangle.");
+	return variant(new add_water_command(area, color));
+}
 
-class remove_water_function : public function_expression
+variant remove_water_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit remove_water_function(const args_list &args) : function_expression("remove_water", args, 4, 4) {}
+	return variant(new remove_water_command(corners_arg(f, variables)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new remove_water_command(corners_arg(*this, variables)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, remove_water,
-                      "remove_water(int x1, int y1, int x2, int y2): removes water that has the given rectangular "
-                      "area.");
-
-class add_wave_function : public function_expression
+variant add_wave_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit add_wave_function(const args_list &args) : function_expression("add_wave", args, 7, 7) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		int v[7];
-		for(int n = 0; n != 7; ++n) {
-			v[n] = int_arg(*this, variables, n);
-		}
-		return variant(new add_wave_command(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+	int v[7];
+	for(int n = 0; n != 7; ++n) {
+		v[n] = int_arg(f, variables, n);
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, add_wave,
-                      "add_wave(int x, int y, int xvelocity, int height, int length, int delta_height, int "
-                      "delta_length): will add a wave with the given characteristics at the surface of the water "
-                      "above the (x,y) point. (x,y) must be within a body of water. Waves are a visual effect only "
-                      "and may not display at all on slower devices.");
+	return variant(new add_wave_command(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+}
 
-class rect_current_function : public function_expression
+variant rect_current_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit rect_current_function(const args_list &args) : function_expression("rect_current", args, 7, 7) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		int v[7];
-		for(int n = 0; n != 7; ++n) {
-			v[n] = int_arg(*this, variables, n);
-		}
-		return variant(new rect_current_generator(rect(v[0], v[1], v[2], v[3]), v[4], v[5], v[6]));
+	int v[7];
+	for(int n = 0; n != 7; ++n) {
+		v[n] = int_arg(f, variables, n);
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, rect_current,
-                      "rect_current(int x, int y, int w, int h, int xvelocity, int yvelocity, int strength) -> "
-                      "current generator object: creates a current generator object that has a current with the "
-                      "given parameters. Set the return value of this function to an object's rect_current to "
-                      "attach it to an object and thus place it in the level.");
+	return variant(new rect_current_generator(rect(v[0], v[1], v[2], v[3]), v[4], v[5], v[6]));
+}
 
-class radial_current_function : public function_expression
+variant radial_current_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit radial_current_function(const args_list &args) : function_expression("radial_current", args, 2, 2) {}
+	return variant(new radial_current_generator(int_arg(f, variables, 0), int_arg(f, variables, 1)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new radial_current_generator(int_arg(*this, variables, 0), int_arg(*this, variables, 1)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, radial_current,
-                      "radial_current(int intensity, int radius) -> current object: creates a current generator with "
-                      "the given intensity and radius");
-
-class circle_light_function : public function_expression
+variant circle_light_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit circle_light_function(const args_list &args) : function_expression("circle_light", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant owner = args()[0]->evaluate(variables);
-		if(!owner.is_null() && !owner.is_callable()) {
-			owner.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-		}
-		if(owner.is_null() || !dynamic_cast<const custom_object *>(owner.as_callable())) {
-			throw type_error("could not convert type");
-		}
-		variant_map_type node;
-		node[variant("type")] = variant("circle");
-		node[variant("radius")] = variant(int_arg(*this, variables, 1));
-		return variant(light::create_light(variant(std::move(node))).get());
+	const variant owner = f.args()[0]->evaluate(variables);
+	if(!owner.is_null() && !owner.is_callable()) {
+		owner.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, circle_light,
-                      "circle_light(object, radius): creates a circle of light with the given radius");
+	if(owner.is_null() || !dynamic_cast<const custom_object *>(owner.as_callable())) {
+		throw type_error("could not convert type");
+	}
+	variant_map_type node;
+	node[variant("type")] = variant("circle");
+	node[variant("radius")] = variant(int_arg(f, variables, 1));
+	return variant(light::create_light(variant(std::move(node))).get());
+}
 
-class add_particles_function : public function_expression
+variant add_particles_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit add_particles_function(const args_list &args) : function_expression("add_particles", args, 1, 2) {}
+	const std::string id = f.args()[0]->evaluate(variables).as_string();
+	const std::string type = f.args().size() > 1 ? f.args()[1]->evaluate(variables).as_string() : id;
+	return variant(new add_particles_command(id, type));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string id = args()[0]->evaluate(variables).as_string();
-		const std::string type = args().size() > 1 ? args()[1]->evaluate(variables).as_string() : id;
-		return variant(new add_particles_command(id, type));
-	}
+const function_table_entry scenery_table[] = {
+    {"add_water", 4, 5, plain_function<add_water_function>,
+     "add_water(int x1, int y1, int x2, int y2, (optional)[r,g,b,a]=[70,0,0,50]): adds water of the given color in the "
+     "given rectangle."},
+    {"remove_water", 4, 4, plain_function<remove_water_function>,
+     "remove_water(int x1, int y1, int x2, int y2): removes water that has the given rectangular area."},
+    {"add_wave", 7, 7, plain_function<add_wave_function>,
+     "add_wave(int x, int y, int xvelocity, int height, int length, int delta_height, int delta_length): will add a "
+     "wave with the given characteristics at the surface of the water above the (x,y) point. (x,y) must be within a "
+     "body of water. Waves are a visual effect only and may not display at all on slower devices."},
+    {"rect_current", 7, 7, plain_function<rect_current_function>,
+     "rect_current(int x, int y, int w, int h, int xvelocity, int yvelocity, int strength) -> current generator "
+     "object: creates a current generator object that has a current with the given parameters. Set the return value of "
+     "this function to an object's rect_current to attach it to an object and thus place it in the level."},
+    {"radial_current", 2, 2, plain_function<radial_current_function>,
+     "radial_current(int intensity, int radius) -> current object: creates a current generator with the given "
+     "intensity and radius"},
+    {"circle_light", 2, 2, plain_function<circle_light_function>,
+     "circle_light(object, radius): creates a circle of light with the given radius"},
+    {"add_particles", 1, 2, plain_function<add_particles_function>,
+     "add_particles(string id): adds the particle system with the given id to the object"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, add_particles,
-                      "add_particles(string id): adds the particle system with the given id to the object");
+const int scenery_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, scenery_table);
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "graphics/raster_distortion.hpp"
 #include "gui/vector_text.hpp"
 #include "object_functions/function_arguments.hpp"
@@ -9,9 +10,11 @@
 #include "objects/custom_object.hpp"
 #include "values/variant.hpp"
 
-using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace screen_effect_hooks
 {
@@ -113,172 +116,117 @@ graphics::color_transform flash_color(const variant &v)
 	return graphics::color_transform(v[0].as_int(), v[1].as_int(), v[2].as_int(), v[3].as_int());
 }
 
-class screen_flash_function : public function_expression
+variant screen_flash_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit screen_flash_function(const args_list &args) : function_expression("screen_flash", args, 2, 3) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const graphics::color_transform color = flash_color(args()[0]->evaluate(variables));
-		graphics::color_transform delta(0, 0, 0, 0);
-		if(args().size() == 3) {
-			const variant d = args()[1]->evaluate(variables);
-			if(!d.is_null()) {
-				delta = flash_color(d);
-			}
+	const graphics::color_transform color = flash_color(f.args()[0]->evaluate(variables));
+	graphics::color_transform delta(0, 0, 0, 0);
+	if(f.args().size() == 3) {
+		const variant d = f.args()[1]->evaluate(variables);
+		if(!d.is_null()) {
+			delta = flash_color(d);
 		}
-		const variant duration = args().back()->evaluate(variables);
-		ASSERT_MSG(duration.is_int(), BAD_FLASH);
-		return variant(new screen_flash_command(color, delta, duration.as_int()));
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, screen_flash,
-                      "screen_flash(list int[4] color, (optional) list int[4] delta, int duration): flashes the "
-                      "screen the given color, and keeps the flash going for duration cycles. If delta is given, the "
-                      "color of the flash will be changed every cycle until the duration expires.");
+	const variant duration = f.args().back()->evaluate(variables);
+	ASSERT_MSG(duration.is_int(), BAD_FLASH);
+	return variant(new screen_flash_command(color, delta, duration.as_int()));
+}
 
-class title_function : public function_expression
+variant title_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit title_function(const args_list &args) : function_expression("title", args, 1, 2) {}
+	const std::string text = f.args()[0]->evaluate(variables).as_string();
+	return variant(new title_command(text, f.args().size() > 1 ? int_arg(f, variables, 1) : 50));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string text = args()[0]->evaluate(variables).as_string();
-		return variant(new title_command(text, args().size() > 1 ? int_arg(*this, variables, 1) : 50));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, title,
-                      "title(string text, int duration=50): shows level title text on the screen for duration "
-                      "cycles");
-
-class shake_screen_function : public function_expression
+variant shake_screen_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit shake_screen_function(const args_list &args) : function_expression("shake_screen", args, 4, 4) {}
+	return variant(new shake_screen_command(int_arg(f, variables, 0), int_arg(f, variables, 1),
+	                                        int_arg(f, variables, 2), int_arg(f, variables, 3)));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new shake_screen_command(int_arg(*this, variables, 0), int_arg(*this, variables, 1),
-		                                        int_arg(*this, variables, 2), int_arg(*this, variables, 3)));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, shake_screen,
-                      "shake_screen(int x_offset, int y_offset, int x_velocity, int y_velocity): makes the screen "
-                      "camera shake");
-
-class blur_function : public function_expression
+variant blur_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit blur_function(const args_list &args) : function_expression("blur", args, 0, 3) {}
+	const int alpha = f.args().size() > 0 ? int_arg(f, variables, 0) : 0;
+	const int fade = f.args().size() > 1 ? int_arg(f, variables, 1) : 10;
+	const int granularity = f.args().size() > 2 ? int_arg(f, variables, 2) : 1;
+	return variant(new blur_command(alpha, fade, granularity));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const int alpha = args().size() > 0 ? int_arg(*this, variables, 0) : 0;
-		const int fade = args().size() > 1 ? int_arg(*this, variables, 1) : 10;
-		const int granularity = args().size() > 2 ? int_arg(*this, variables, 2) : 1;
-		return variant(new blur_command(alpha, fade, granularity));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, blur,
-                      "blur(int alpha=0, int fade=10, int granularity=1): creates a motion blur for the current "
-                      "object.");
-
-class distortion_function : public function_expression
+variant distortion_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit distortion_function(const args_list &args) : function_expression("distortion", args, 3, 3) {}
+	return variant(new graphics::radial_distortion(int_arg(f, variables, 0), int_arg(f, variables, 1),
+	                                               int_arg(f, variables, 2), 5));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new graphics::radial_distortion(int_arg(*this, variables, 0), int_arg(*this, variables, 1),
-		                                               int_arg(*this, variables, 2), 5));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, distortion, "distortion(int, int, int): (currently unsupported");
-
-class text_function : public function_expression
+variant text_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit text_function(const args_list &args) : function_expression("text", args, 1, 4) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const std::string text = args()[0]->evaluate(variables).as_string();
-		const std::string font = args().size() > 1 ? args()[1]->evaluate(variables).as_string() : "default";
-		const int size = args().size() > 2 ? int_arg(*this, variables, 2) : 2;
-		int align = -1;
-		if(args().size() > 3) {
-			const variant a = args()[3]->evaluate(variables);
-			if(a.is_string()) {
-				const std::string &name = a.as_string();
-				align = name == "center" ? 0 : name == "right" ? 1 : -1;
-			} else {
-				align = a.as_bool() ? 0 : -1;
-			}
+	const std::string text = f.args()[0]->evaluate(variables).as_string();
+	const std::string font = f.args().size() > 1 ? f.args()[1]->evaluate(variables).as_string() : "default";
+	const int size = f.args().size() > 2 ? int_arg(f, variables, 2) : 2;
+	int align = -1;
+	if(f.args().size() > 3) {
+		const variant a = f.args()[3]->evaluate(variables);
+		if(a.is_string()) {
+			const std::string &name = a.as_string();
+			align = name == "center" ? 0 : name == "right" ? 1 : -1;
+		} else {
+			align = a.as_bool() ? 0 : -1;
 		}
-		return variant(new text_command(text, font, size, align));
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, text,
-                      "text(string text, (optional)string font='default', (optional)int size=2, (optional)bool "
-                      "centered=false): adds text for the current object");
+	return variant(new text_command(text, font, size, align));
+}
 
-class textv_function : public function_expression
+variant textv_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit textv_function(const args_list &args) : function_expression("textv", args, 1, -1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant first = args()[0]->evaluate(variables);
-		entity_ptr target;
-		if(first.is_callable()) {
-			target = dynamic_cast<entity *>(first.mutable_callable());
-		}
-		std::vector<variant> texts;
-		if(!target && !first.is_null()) {
-			texts.push_back(first);
-		}
-		for(size_t n = 1; n < args().size(); ++n) {
-			const variant v = args()[n]->evaluate(variables);
-			if(!v.is_null()) {
-				texts.push_back(v);
-			}
-		}
-		return variant(new vector_text_command(target, std::move(texts)));
+	const variant first = f.args()[0]->evaluate(variables);
+	entity_ptr target;
+	if(first.is_callable()) {
+		target = dynamic_cast<entity *>(first.mutable_callable());
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, textv,
-                      "textv(object, text_map, ...): Adds text objects to the object.  object format: "
-                      "{text:<string>, align: \"left|right|center\", size:<n>, rect:[x,y,w,h]}");
+	std::vector<variant> texts;
+	if(!target && !first.is_null()) {
+		texts.push_back(first);
+	}
+	for(size_t n = 1; n < f.args().size(); ++n) {
+		const variant v = f.args()[n]->evaluate(variables);
+		if(!v.is_null()) {
+			texts.push_back(v);
+		}
+	}
+	return variant(new vector_text_command(target, std::move(texts)));
+}
 
-class clear_textv_function : public function_expression
+variant clear_textv_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit clear_textv_function(const args_list &args) : function_expression("clear_textv", args, 0, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		entity_ptr target;
-		if(!args().empty()) {
-			const variant v = args()[0]->evaluate(variables);
-			if(v.is_callable()) {
-				target = dynamic_cast<entity *>(v.mutable_callable());
-			}
+	entity_ptr target;
+	if(!f.args().empty()) {
+		const variant v = f.args()[0]->evaluate(variables);
+		if(v.is_callable()) {
+			target = dynamic_cast<entity *>(v.mutable_callable());
 		}
-		return variant(new clear_vector_text_command(target));
 	}
+	return variant(new clear_vector_text_command(target));
+}
+
+const function_table_entry screen_effect_table[] = {
+    {"screen_flash", 2, 3, plain_function<screen_flash_function>,
+     "screen_flash(list int[4] color, (optional) list int[4] delta, int duration): flashes the screen the given color, "
+     "and keeps the flash going for duration cycles. If delta is given, the color of the flash will be changed every "
+     "cycle until the duration expires."},
+    {"title", 1, 2, plain_function<title_function>,
+     "title(string text, int duration=50): shows level title text on the screen for duration cycles"},
+    {"shake_screen", 4, 4, plain_function<shake_screen_function>,
+     "shake_screen(int x_offset, int y_offset, int x_velocity, int y_velocity): makes the screen camera shake"},
+    {"blur", 0, 3, plain_function<blur_function>,
+     "blur(int alpha=0, int fade=10, int granularity=1): creates a motion blur for the current object."},
+    {"distortion", 3, 3, plain_function<distortion_function>, "distortion(int, int, int): (currently unsupported"},
+    {"text", 1, 4, plain_function<text_function>,
+     "text(string text, (optional)string font='default', (optional)int size=2, (optional)bool centered=false): adds "
+     "text for the current object"},
+    {"textv", 1, -1, plain_function<textv_function>,
+     "textv(object, text_map, ...): Adds text objects to the object.  object format: {text:<string>, align: "
+     "\"left|right|center\", size:<n>, rect:[x,y,w,h]}"},
+    {"clear_textv", 0, 1, plain_function<clear_textv_function>,
+     "clear_textv(object): Clears all the custom text from the object"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, clear_textv,
-                      "clear_textv(object): Clears all the custom text from the object");
+const int screen_effect_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, screen_effect_table);
 } // namespace

@@ -4,12 +4,16 @@
 #include "core/random.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "values/variant.hpp"
 
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 namespace
 {
@@ -65,32 +69,15 @@ void preload_sound_command::execute(level_view &, entity &) const
 
 namespace
 {
-class music_function : public function_expression
+variant music_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit music_function(const args_list &args) : function_expression("music", args, 1, 1) {}
+	return variant(new music_command(f.args()[0]->evaluate(variables).as_string(), true));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new music_command(args()[0]->evaluate(variables).as_string(), true));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, music, "music(string id): plays the music file given by 'id' in a loop");
-
-class music_onetime_function : public function_expression
+variant music_onetime_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit music_onetime_function(const args_list &args) : function_expression("music_onetime", args, 1, 1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new music_command(args()[0]->evaluate(variables).as_string(), false));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, music_onetime,
-                      "music_onetime(string id): plays the music file given by 'id' once");
+	return variant(new music_command(f.args()[0]->evaluate(variables).as_string(), false));
+}
 
 variant make_sound_command(const function_expression &f, const formula_callable &variables, bool loop)
 {
@@ -102,73 +89,45 @@ variant make_sound_command(const function_expression &f, const formula_callable 
 	return variant(new sound_command(names, loop, volume));
 }
 
-class sound_function : public function_expression
+variant sound_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit sound_function(const args_list &args) : function_expression("sound", args, 1, 2) {}
+	return make_sound_command(f, variables, false);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return make_sound_command(*this, variables, false);
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, sound,
-                      "sound(string id, decimal volume): plays the sound file given by 'id'");
-
-class sound_loop_function : public function_expression
+variant sound_loop_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit sound_loop_function(const args_list &args) : function_expression("sound_loop", args, 1, 2) {}
+	return make_sound_command(f, variables, true);
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return make_sound_command(*this, variables, true);
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, sound_loop,
-                      "sound_loop(string id, decimal volume): plays the sound file given by 'id' in a loop");
-
-class sound_volume_function : public function_expression
+variant sound_volume_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit sound_volume_function(const args_list &args) : function_expression("sound_volume", args, 1, 1) {}
+	return variant(new sound_volume_command(f.args()[0]->evaluate(variables).as_int()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new sound_volume_command(args()[0]->evaluate(variables).as_int()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, sound_volume,
-                      "sound_volume(int volume): sets the volume of sound effects");
-
-class stop_sound_function : public function_expression
+variant stop_sound_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit stop_sound_function(const args_list &args) : function_expression("stop_sound", args, 1, 1) {}
+	return variant(new stop_sound_command(f.args()[0]->evaluate(variables).as_string()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new stop_sound_command(args()[0]->evaluate(variables).as_string()));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, stop_sound,
-                      "stop_sound(string id): stops the sound that the current object is playing with the given id");
-
-class preload_sound_function : public function_expression
+variant preload_sound_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit preload_sound_function(const args_list &args) : function_expression("preload_sound", args, 1, 1) {}
+	return variant(new preload_sound_command(f.args()[0]->evaluate(variables).as_string()));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new preload_sound_command(args()[0]->evaluate(variables).as_string()));
-	}
+const function_table_entry sound_table[] = {
+    {"music", 1, 1, plain_function<music_function>, "music(string id): plays the music file given by 'id' in a loop"},
+    {"music_onetime", 1, 1, plain_function<music_onetime_function>,
+     "music_onetime(string id): plays the music file given by 'id' once"},
+    {"sound", 1, 2, plain_function<sound_function>,
+     "sound(string id, decimal volume): plays the sound file given by 'id'"},
+    {"sound_loop", 1, 2, plain_function<sound_loop_function>,
+     "sound_loop(string id, decimal volume): plays the sound file given by 'id' in a loop"},
+    {"sound_volume", 1, 1, plain_function<sound_volume_function>,
+     "sound_volume(int volume): sets the volume of sound effects"},
+    {"stop_sound", 1, 1, plain_function<stop_sound_function>,
+     "stop_sound(string id): stops the sound that the current object is playing with the given id"},
+    {"preload_sound", 1, 1, plain_function<preload_sound_function>,
+     "preload_sound(string id): preload the given sound so it'll be in the sound effects cache"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, preload_sound,
-                      "preload_sound(string id): preload the given sound so it'll be in the sound effects cache");
+const int sound_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, sound_table);
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/asserts.hpp"
 #include "core/prediction.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "input/controls.hpp"
 #include "object_functions/fast_forward.hpp"
 #include "object_functions/object_function_table.hpp"
@@ -18,6 +19,9 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 speech_dialog_box::~speech_dialog_box() {}
 
@@ -306,115 +310,75 @@ std::vector<variant> evaluate_all(const args_list &args, const formula_callable 
 	return values;
 }
 
-class speech_dialog_function : public function_expression
+variant speech_dialog_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit speech_dialog_function(const args_list &args) : function_expression("speech_dialog", args, 1, -1) {}
+	return variant(new speech_dialog_command(evaluate_all(f.args(), variables), false));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new speech_dialog_command(evaluate_all(args(), variables), false));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, speech_dialog,
-                      "speech_dialog(...): schedules a sequence of speech dialogs to be shown modally. Arguments may "
-                      "include a list of strings, which contain text. An integer which sets the duration of the "
-                      "dialog. An object which sets the speaker. A string by itself indicates an option that should "
-                      "be shown for the player to select from. A string should be followed by a list of commands "
-                      "that will be executed should the player choose that option.");
-
-class paused_speech_dialog_function : public function_expression
+variant paused_speech_dialog_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit paused_speech_dialog_function(const args_list &args)
-	    : function_expression("paused_speech_dialog", args, 1, -1)
-	{
-	}
+	return variant(new speech_dialog_command(evaluate_all(f.args(), variables), true));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new speech_dialog_command(evaluate_all(args(), variables), true));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, paused_speech_dialog,
-                      "paused_speech_dialog(...): like speech_dialog(), except the game is paused while the dialog "
-                      "is displayed.");
-
-class transient_speech_dialog_function : public function_expression
+variant transient_speech_dialog_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit transient_speech_dialog_function(const args_list &args)
-	    : function_expression("transient_speech_dialog", args, 1, -1)
-	{
-	}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		entity_ptr speaker;
-		int duration = 100;
-		std::vector<variant> commands;
-		for(const auto &a : args()) {
-			const variant v = a->evaluate(variables);
-			entity *e = v.is_callable() ? dynamic_cast<entity *>(v.mutable_callable()) : nullptr;
-			if(e) {
-				speaker.reset(e);
-			} else if(v.is_int()) {
-				duration = v.as_int();
-			} else if(v.is_list()) {
-				std::vector<std::string> text;
-				for(const variant &line : v.as_list()) {
-					text.push_back(line.as_string());
-				}
-				commands.push_back(variant(new transient_speech_dialog_command(speaker, std::move(text), duration)));
-			} else {
-				ASSERT_MSG(false, "UNRECOGNIZED ARGUMENT to transient_speech_dialog: ", v.to_debug_string());
+	entity_ptr speaker;
+	int duration = 100;
+	std::vector<variant> commands;
+	for(const auto &a : f.args()) {
+		const variant v = a->evaluate(variables);
+		entity *e = v.is_callable() ? dynamic_cast<entity *>(v.mutable_callable()) : nullptr;
+		if(e) {
+			speaker.reset(e);
+		} else if(v.is_int()) {
+			duration = v.as_int();
+		} else if(v.is_list()) {
+			std::vector<std::string> text;
+			for(const variant &line : v.as_list()) {
+				text.push_back(line.as_string());
 			}
+			commands.push_back(variant(new transient_speech_dialog_command(speaker, std::move(text), duration)));
+		} else {
+			ASSERT_MSG(false, "UNRECOGNIZED ARGUMENT to transient_speech_dialog: ", v.to_debug_string());
 		}
-		// Pushed last page first, so that the first page ends on top.
-		std::reverse(commands.begin(), commands.end());
-		return variant(&commands);
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, transient_speech_dialog,
-                      "transient_speech_dialog(...): schedules a sequence of speech dialogs to be shown. Arguments "
-                      "may include a list of strings, which contain text. An integer which sets the duration of the "
-                      "dialog. An object which sets the speaker.");
+	// Pushed last page first, so that the first page ends on top.
+	std::reverse(commands.begin(), commands.end());
+	return variant(&commands);
+}
 
-class begin_skip_dialog_sequence_function : public function_expression
+variant begin_skip_dialog_sequence_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit begin_skip_dialog_sequence_function(const args_list &args)
-	    : function_expression("begin_skip_dialog_sequence", args, 0, 0)
-	{
-	}
+	return variant(new skip_sequence_command(true));
+}
 
-private:
-	variant execute(const formula_callable &) const override { return variant(new skip_sequence_command(true)); }
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, begin_skip_dialog_sequence,
-                      "begin_skip_dialog_sequence(): command that will cause everything up until the next time "
-                      "end_skip_dialog_sequence() is called to be considered a single storyline sequence. If the "
-                      "player selects to skip the sequence between now and then everything up until the call to "
-                      "end_skip_dialog_sequence() will be skipped.");
-
-class end_skip_dialog_sequence_function : public function_expression
+variant end_skip_dialog_sequence_function(const function_expression &, const formula_callable &)
 {
-public:
-	explicit end_skip_dialog_sequence_function(const args_list &args)
-	    : function_expression("end_skip_dialog_sequence", args, 0, 0)
-	{
-	}
+	std::cerr << "ENDDIALOG\n";
+	return variant(new skip_sequence_command(false));
+}
 
-private:
-	variant execute(const formula_callable &) const override
-	{
-		std::cerr << "ENDDIALOG\n";
-		return variant(new skip_sequence_command(false));
-	}
+const function_table_entry speech_table[] = {
+    {"speech_dialog", 1, -1, plain_function<speech_dialog_function>,
+     "speech_dialog(...): schedules a sequence of speech dialogs to be shown modally. Arguments may "
+     "include a list of strings, which contain text. An integer which sets the duration of the "
+     "dialog. An object which sets the speaker. A string by itself indicates an option that should "
+     "be shown for the player to select from. A string should be followed by a list of commands "
+     "that will be executed should the player choose that option."},
+    {"paused_speech_dialog", 1, -1, plain_function<paused_speech_dialog_function>,
+     "paused_speech_dialog(...): like speech_dialog(), except the game is paused while the dialog "
+     "is displayed."},
+    {"transient_speech_dialog", 1, -1, plain_function<transient_speech_dialog_function>,
+     "transient_speech_dialog(...): schedules a sequence of speech dialogs to be shown. Arguments "
+     "may include a list of strings, which contain text. An integer which sets the duration of the "
+     "dialog. An object which sets the speaker."},
+    {"begin_skip_dialog_sequence", 0, 0, plain_function<begin_skip_dialog_sequence_function>,
+     "begin_skip_dialog_sequence(): command that will cause everything up until the next time "
+     "end_skip_dialog_sequence() is called to be considered a single storyline sequence. If the "
+     "player selects to skip the sequence between now and then everything up until the call to "
+     "end_skip_dialog_sequence() will be skipped."},
+    {"end_skip_dialog_sequence", 0, 0, plain_function<end_skip_dialog_sequence_function>,
+     "end_skip_dialog_sequence(): ends the sequence begun with begin_skip_dialog_sequence()."},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, end_skip_dialog_sequence,
-                      "end_skip_dialog_sequence(): ends the sequence begun with begin_skip_dialog_sequence().");
+const int speech_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, speech_table);
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formula/formula_function.hpp"
+#include "formula/function_table.hpp"
 #include "gui/dialog.hpp"
 #include "gui/widget_factory.hpp"
 #include "object_functions/object_function_table.hpp"
@@ -11,6 +12,9 @@
 using game_logic::args_list;
 using game_logic::formula_callable;
 using game_logic::function_expression;
+using game_logic::function_table_entry;
+using game_logic::plain_function;
+using game_logic::register_function_table;
 
 void set_widgets_command::execute(level_view &, entity &obj) const
 {
@@ -58,66 +62,49 @@ void add_widget_values(const variant &v, std::vector<variant> &out)
 	}
 }
 
-class set_widgets_function : public function_expression
+variant set_widgets_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit set_widgets_function(const args_list &args) : function_expression("set_widgets", args, 1, -1) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant first = args()[0]->evaluate(variables);
-		entity_ptr target(object_of(first));
-		std::vector<variant> widgets;
-		// A first argument that is no object is the first widget; it is not
-		// evaluated again.
-		if(!target) {
-			add_widget_values(first, widgets);
-		}
-		for(size_t i = 1; i < args().size(); ++i) {
-			add_widget_values(args()[i]->evaluate(variables), widgets);
-		}
-		return variant(new set_widgets_command(target, std::move(widgets)));
+	const variant first = f.args()[0]->evaluate(variables);
+	entity_ptr target(object_of(first));
+	std::vector<variant> widgets;
+	// A first argument that is no object is the first widget; it is not
+	// evaluated again.
+	if(!target) {
+		add_widget_values(first, widgets);
 	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, set_widgets,
-                      "set_widgets((optional) obj, widget, ...): Adds a group of widgets to the current object, or "
-                      "the specified object");
+	for(size_t i = 1; i < f.args().size(); ++i) {
+		add_widget_values(f.args()[i]->evaluate(variables), widgets);
+	}
+	return variant(new set_widgets_command(target, std::move(widgets)));
+}
 
-class clear_widgets_function : public function_expression
+variant clear_widgets_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit clear_widgets_function(const args_list &args) : function_expression("clear_widgets", args, 1, 1) {}
+	return variant(new clear_widgets_command(entity_ptr(object_of(f.args()[0]->evaluate(variables)))));
+}
 
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		return variant(new clear_widgets_command(entity_ptr(object_of(args()[0]->evaluate(variables)))));
-	}
-};
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, clear_widgets,
-                      "clear_widgets(obj): Clears all widgets from the object.");
-
-class get_widget_function : public function_expression
+variant get_widget_function(const function_expression &f, const formula_callable &variables)
 {
-public:
-	explicit get_widget_function(const args_list &args) : function_expression("get_widget", args, 2, 2) {}
-
-private:
-	variant execute(const formula_callable &variables) const override
-	{
-		const variant obj = args()[0]->evaluate(variables);
-		if(!obj.is_callable()) {
-			obj.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
-		}
-		const entity *e = object_of(obj);
-		if(!e) {
-			throw type_error("could not convert type");
-		}
-		const gui::widget_ptr w = e->get_widget_by_id(args()[1]->evaluate(variables).as_string());
-		return w ? variant(w.get()) : variant();
+	const variant obj = f.args()[0]->evaluate(variables);
+	if(!obj.is_callable()) {
+		obj.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
 	}
+	const entity *e = object_of(obj);
+	if(!e) {
+		throw type_error("could not convert type");
+	}
+	const gui::widget_ptr w = e->get_widget_by_id(f.args()[1]->evaluate(variables).as_string());
+	return w ? variant(w.get()) : variant();
+}
+
+const function_table_entry widget_table[] = {
+    {"set_widgets", 1, -1, plain_function<set_widgets_function>,
+     "set_widgets((optional) obj, widget, ...): Adds a group of widgets to the current object, or "
+     "the specified object"},
+    {"clear_widgets", 1, 1, plain_function<clear_widgets_function>,
+     "clear_widgets(obj): Clears all widgets from the object."},
+    {"get_widget", 2, 2, plain_function<get_widget_function>,
+     "get_widget(object obj, string id): returns the widget with the matching id for given object"},
 };
-FUNCTION_REGISTRATION(OBJECT_FUNCTIONS_MODULE, get_widget,
-                      "get_widget(object obj, string id): returns the widget with the matching id for given object");
+const int widget_registered = register_function_table(OBJECT_FUNCTIONS_MODULE, widget_table);
 } // namespace

@@ -408,8 +408,45 @@ public:
 	const std::map<std::string, particle_system_ptr> &particle_systems() const { return particle_systems_; }
 
 private:
+	// A decimal as the drawing takes it: divided in float, which may round
+	// otherwise than as_float() does.
+	static float decimal_to_float(decimal d)
+	{
+		return static_cast<float>(d.value()) / static_cast<float>(decimal::DECIMAL_PRECISION);
+	}
 	// What solid() and platform() give for no shape.
 	inline static const const_solid_info_ptr no_shape_{};
+
+	// The steps of process(), in the order it takes them.
+	// In the editor: placed objects that overlap solid ground, and those
+	// being dragged, wait unprocessed.
+	bool waits_in_editor(level_view &lvl, bool is_static) const;
+	// Whether the object starts its cycle clear of solid ground; one that
+	// overlaps it is reported and put clear, false when that fails.
+	bool settle_clear_of_ground(level_view &lvl);
+	// Moves with the parent's pivot since the previous cycle.
+	void follow_parent();
+	// "become_active" after more than five cycles without processing.
+	void track_activity(level_view &lvl);
+	// The standing test of the start of the cycle, with its collide_feet
+	// on landing on an object; off the ground, the surface of the object
+	// last stood on still gives friction and traction.
+	int standing_at_cycle_start(const level_view &lvl, collision_info &stand_info, bool &collide_feet_fired);
+	void raise_outside_level(const level_view &lvl);
+	// The previous height, landing's stop, the cycle and invincibility counts.
+	void advance_counters(bool standing);
+	// "load" once, the object's creation, then the first cycle's events.
+	void raise_creation_events();
+	void run_scheduled_commands();
+	// Position and rotation from the schedule, interpolated between its
+	// steps; an expiring schedule past its end raises "schedule_finished".
+	void follow_position_schedule();
+	// The animation clock with the end of the frame and its timed events.
+	void advance_animation();
+	// Water entered or left; gives whether the body is under water.
+	bool track_water(level_view &lvl);
+	void advance_blur(int start_x, int start_y, decimal start_rotate);
+	void process_widgets();
 
 	// Velocity, friction and currents, then the move pixel by pixel with its
 	// collide events and the platform bookkeeping. stand_info and standing
@@ -417,6 +454,40 @@ private:
 	void move_and_collide(level_view &lvl, collision_info &stand_info, bool standing, bool underwater,
 	                      bool collide_feet_fired);
 	bool move_to_standing_internal(level_view &lvl, int max_pixels);
+	// The steps of move_and_collide, in its order; cycle_move carries the
+	// move between them. The steps of every cycle are inlined into it (out
+	// of line they cost the object cycle a tenth of its time); the pixel by
+	// pixel ones stay out of line.
+	struct cycle_move;
+	// Acceleration with the traction of the surface, air or water, gravity,
+	// friction and currents.
+	[[gnu::always_inline]] inline void apply_forces(level_view &lvl, const collision_info &stand_info, bool standing,
+	                                                bool underwater);
+	// The move of the cycle with what a platform carries, made at once where
+	// nothing can stop it; otherwise marked to be stepped.
+	[[gnu::always_inline]] inline void plan_move(const level_view &lvl, const collision_info &stand_info, bool standing,
+	                                             cycle_move &m);
+	// The vertical part, whole when it meets nothing, else pixel by pixel
+	// with landing, the head's collision and their events.
+	[[gnu::always_inline]] inline void move_vertically(level_view &lvl, bool standing, bool collide_feet_fired,
+	                                                   cycle_move &m);
+	void step_vertically(level_view &lvl, bool standing, bool collide_feet_fired, cycle_move &m);
+	// The feet brought to the top of the platform carrying the object.
+	[[gnu::always_inline]] inline void keep_feet_on_platform(level_view &lvl);
+	// The horizontal part: whole across empty space or flat ground, else
+	// pixel by pixel following the ground.
+	[[gnu::always_inline]] inline void move_horizontally(level_view &lvl, bool standing, cycle_move &m);
+	void step_horizontally(level_view &lvl, bool standing, cycle_move &m);
+	// After one pixel walked (standing test `before` it, at height step_y):
+	// on a platform, onto its surface; else footing lost is looked for and
+	// ground in the way is climbed. Side tests only when `tested`.
+	void follow_ground_after_step(level_view &lvl, int before, int step_y, bool tested, bool standing, cycle_move &m);
+	void regain_footing(level_view &lvl, int before, int step_y, bool tested);
+	void climb_after_step(level_view &lvl, int after, const collision_info &after_info, int step_y, bool tested);
+	// The standing test of the cycle's end, and the change of the platform
+	// stood on: its motion given to or taken from the velocity, "jumped_on".
+	[[gnu::always_inline]] inline void change_platform(level_view &lvl, collision_info &stand_info,
+	                                                   const cycle_move &m);
 	// True when a move by (dx, dy) centipixels along one axis can meet
 	// nothing: no ground and no other solid object or platform near the
 	// swept body and feet (the body alone for a move straight up, whose

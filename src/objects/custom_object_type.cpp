@@ -20,7 +20,6 @@
 #include "formula/formula.hpp"
 #include "formula/formula_constants.hpp"
 #include "graphics/surface_cache.hpp"
-#include "graphics/texture.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
@@ -29,6 +28,7 @@
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
+#include "values/variant_map_type.hpp"
 
 const char *const custom_object_type::PROTO_MARKER = "%PROTO%";
 
@@ -616,12 +616,12 @@ reload_state &reloads()
 	static reload_state state;
 	return state;
 }
+} // namespace
 
-bool ends_with_cfg(const std::string &name)
+bool custom_object_type::is_object_file_name(const std::string &name)
 {
 	return name.size() >= 4 && name.compare(name.size() - 4, 4, ".cfg") == 0;
 }
-} // namespace
 
 const std::string &custom_object_type::object_file_dir()
 {
@@ -762,7 +762,7 @@ std::vector<std::string> custom_object_type::get_all_ids()
 	module::get_unique_filenames_under_dir(object_file_dir(), files);
 	std::vector<std::string> ids;
 	for(const auto &f : files) {
-		if(ends_with_cfg(f.first)) {
+		if(is_object_file_name(f.first)) {
 			ids.push_back(f.first.substr(0, f.first.size() - 4));
 		}
 	}
@@ -780,33 +780,6 @@ std::vector<const_custom_object_type_ptr> custom_object_type::get_all()
 
 namespace
 {
-BENCHMARK(custom_object_type_load)
-{
-	// Always the plain documents, whatever the compiled preference says.
-	static std::map<std::string, std::string> files;
-	if(files.empty()) {
-		module::get_unique_filenames_under_dir("data/objects", files);
-	}
-	while(benchmark_iterations--) {
-		for(const auto &f : files) {
-			if(f.first.size() > 4 && ends_with_cfg(f.first)) {
-				custom_object_type::create(f.first.substr(0, f.first.size() - 4));
-			}
-		}
-		graphics::invalidate_surface_cache();
-		graphics::texture::refresh_cache();
-	}
-}
-
-BENCHMARK(custom_object_type_tarnwick_load)
-{
-	while(benchmark_iterations--) {
-		custom_object_type::create("tarnwick_playable");
-		graphics::texture::refresh_cache();
-		graphics::invalidate_surface_cache();
-	}
-}
-
 VIDEO_UTILITY(object_definition)
 {
 	for(const std::string &id : args) {

@@ -81,6 +81,8 @@ public:
 	// "data/compiled/objects" while compiled documents are read, else
 	// "data/objects".
 	static const std::string &object_file_dir();
+	// Whether a file name is an object document's: it ends in ".cfg".
+	static bool is_object_file_name(const std::string &name);
 	// "<module abbreviation>:<file name>" to path, for every file under the
 	// objects directory of every module, subdirectories included.
 	static std::map<std::string, std::string> &object_file_paths();

@@ -19,6 +19,7 @@
 #include "objects/object_events.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/geometry_values.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -18,6 +18,7 @@
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_palette.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_utils.hpp"
 

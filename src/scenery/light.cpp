@@ -1,5 +1,7 @@
 #include "scenery/light.hpp"
 
+#include "values/variant_map_type.hpp"
+
 namespace
 {
 // A disc of light of a radius in pixels. Until dark levels draw lights it

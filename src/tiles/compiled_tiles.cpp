@@ -23,6 +23,7 @@
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
 #include "tiles/level_object.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_utils.hpp"
 

@@ -6,6 +6,7 @@
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "values/variant_callable.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 const int tile_noise_x[256] = {

@@ -9,6 +9,7 @@
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

@@ -14,7 +14,9 @@
 #include "formula/formula.hpp"
 #include "tiles/multi_tile_pattern.hpp"
 #include "tiles/tile_map.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

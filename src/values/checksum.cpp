@@ -11,8 +11,10 @@
 #include "core/module.hpp"
 #include "core/string_utils.hpp"
 #include "core/test_registry.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

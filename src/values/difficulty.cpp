@@ -4,6 +4,7 @@
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

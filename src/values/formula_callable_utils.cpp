@@ -1,6 +1,7 @@
 #include "values/formula_callable_utils.hpp"
 
 #include "core/asserts.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace game_logic

@@ -73,7 +73,3 @@ variant parse_internal(const std::string &doc, const std::string &name, JSON_PAR
 int line_of_offset(const std::string &doc, std::size_t offset);
 int column_of_offset(const std::string &doc, std::size_t offset);
 } // namespace json
-
-// Reading documents from files comes with the reader: its callers mostly
-// have files. (json_file.hpp includes this header first.)
-#include "values/json_file.hpp"

@@ -8,6 +8,7 @@
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
 namespace game_logic

@@ -9,6 +9,7 @@
 #include "core/module.hpp"
 #include "core/string_utils.hpp"
 #include "values/formula_runtime.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 #include "values/variant_utils.hpp"

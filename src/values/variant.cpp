@@ -5,7 +5,6 @@
 
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
-#include "core/test_registry.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_runtime.hpp"
@@ -683,34 +682,5 @@ void variant::make_unique()
 	}
 	default:
 		break;
-	}
-}
-
-// ---- self-test and benchmark ----
-
-UNIT_TEST(variant_foreach)
-{
-	std::vector<variant> items = {variant(1), variant(2), variant(3)};
-	const variant list(&items);
-	int counter = 1;
-	for(auto range = list.element_range(); range.first != range.second; ++range.first) {
-		CHECK_EQ(range.first->as_int(), counter);
-		++counter;
-	}
-	CHECK_EQ(counter, 4);
-
-	const variant null_value;
-	const auto range = null_value.element_range();
-	CHECK(range.first == range.second, "foreach null variant operator failed");
-}
-
-BENCHMARK(variant_assign)
-{
-	std::vector<variant> values(1000);
-	while(benchmark_iterations--) {
-		for(variant &v : values) {
-			v = variant(4);
-		}
-		test::benchmark_sink(values.back().as_int());
 	}
 }

@@ -48,7 +48,7 @@ template <> struct less<::variant> {
 };
 } // namespace std
 
-// The entries of a map value (values/variant_map_type.hpp, included below).
+// The entries of a map value (values/variant_map_type.hpp).
 class variant_map_type;
 
 class variant
@@ -303,7 +303,9 @@ public:
 
 	bool has_key(const variant &key) const;
 	bool has_key(const std::string &key) const;
-	const variant *get_attr_ptr(const variant &key) const;
+	// Defined with the map entries (values/variant_map_type.hpp), like the
+	// in-place edits below: code calling them includes that header.
+	inline const variant *get_attr_ptr(const variant &key) const;
 	variant get_keys() const;
 	variant get_values() const;
 	// Copy-on-write edits: this value gets its own record first.
@@ -313,13 +315,13 @@ public:
 	// nothing else holds, a key that may be a map key, room under the value
 	// size limit); false, with nothing changed, otherwise. The value may be
 	// moved from.
-	bool add_entry_in_place(const variant &key, variant &value);
+	inline bool add_entry_in_place(const variant &key, variant &value);
 	// For a loop about to call add_entry_in_place about `more` times: room
 	// for that many more entries, within the value size limit; and the room
 	// left unused given back at its end. Neither changes the value, and both
 	// do nothing unless this value alone holds a map.
-	void reserve_entries_in_place(size_t more);
-	void trim_entries_in_place();
+	inline void reserve_entries_in_place(size_t more);
+	inline void trim_entries_in_place();
 	// Edits of the shared record, seen by every holder.
 	void add_attr_in_place(const variant &key, const variant &value);
 	void remove_attr_in_place(const variant &key);
@@ -433,6 +435,3 @@ std::string variant_type_to_string(variant::TYPE type);
 void assign_formula_value_or_string(variant *out, const std::string &text);
 
 std::ostream &operator<<(std::ostream &s, const variant &v);
-
-// Needs variant complete.
-#include "values/variant_map_type.hpp"

@@ -6,7 +6,6 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
-#include "core/test_registry.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_runtime.hpp"
 #include "values/type_error.hpp"
@@ -701,14 +700,4 @@ variant variant::bind_closure(const game_logic::formula_callable *closure) const
 		return variant();
 	}
 	return variant(fn_->body, fn_->arg_names, closure, fn_->base_slot, fn_->default_args);
-}
-
-// ---- self-test ----
-
-UNIT_TEST(variant_decimal)
-{
-	const variant d(decimal::from_raw_value(9876000));
-	CHECK_EQ(d.string_cast(), std::string("9.876"));
-	const variant sum = d + variant(decimal::from_raw_value(4000));
-	CHECK_EQ(sum.as_decimal().value(), int64_t(9880000));
 }

@@ -12,6 +12,7 @@
 
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 // Every record but the delayed one starts with its share count (see
 // variant::shared_count), so copying and destroying a value adjust it

@@ -3,6 +3,7 @@
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/variant_map_type.hpp"
 
 std::vector<std::string> string_list_from_variant(const variant &v)
 {

@@ -8,6 +8,7 @@
 #include "core/preferences.hpp"
 #include "support/system_tools.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

@@ -36,6 +36,7 @@
 #include "objects/custom_object_type.hpp"
 #include "scenery/water.hpp"
 #include "tiles/tile_map.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 
 namespace

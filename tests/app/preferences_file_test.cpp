@@ -166,4 +166,89 @@ TEST_F(PreferencesFileTest, AnUnreadableFileIsKeptAsideAndChangesNothing)
 	preferences::load_preferences();
 	EXPECT_FLOAT_EQ(sound::get_music_volume(), 0.4f);
 }
+
+// The file's exact text for a state, and the same text again after it is
+// read back into fresh start values and saved: a change to how the settings
+// are listed must not change a byte of what users have on disk.
+TEST_F(PreferencesFileTest, TheSameSettingsWriteTheSameBytesAndReadBackToThem)
+{
+	const auto save_text = [this] {
+		saved();
+		return test_support::file_contents(path_);
+	};
+	const auto read_back_and_save = [this, &save_text] {
+		TearDown();
+		preferences::set_user_data_path(dir_.path() + "/prefs/");
+		preferences::load_preferences();
+		return save_text();
+	};
+
+	preferences::set_unique_user_id(424242);
+	const std::string start_values = save_text();
+	EXPECT_EQ(start_values, "{\n"
+	                        "\t\"allow_autopause\": false,\n"
+	                        "\t\"joystick\": true,\n"
+	                        "\t\"key_attack\": 100,\n"
+	                        "\t\"key_down\": 274,\n"
+	                        "\t\"key_grab\": 115,\n"
+	                        "\t\"key_jump\": 97,\n"
+	                        "\t\"key_left\": 276,\n"
+	                        "\t\"key_right\": 275,\n"
+	                        "\t\"key_up\": 273,\n"
+	                        "\t\"music_volume\": 1000,\n"
+	                        "\t\"no_music\": false,\n"
+	                        "\t\"no_sound\": false,\n"
+	                        "\t\"registry\": {\n"
+	                        "\t},\n"
+	                        "\t\"reverse_ab\": false,\n"
+	                        "\t\"show_iphone_controls\": false,\n"
+	                        "\t\"sound_volume\": 1000,\n"
+	                        "\t\"user_id\": 424242\n"
+	                        "}");
+	EXPECT_EQ(read_back_and_save(), start_values);
+
+	preferences::set_unique_user_id(-17);
+	preferences::set_no_sound(true);
+	preferences::set_no_music(true);
+	preferences::set_allow_autopause(true);
+	preferences::set_reverse_ab(true);
+	preferences::set_use_joystick(false);
+	preferences::set_show_iphone_controls(true);
+	sound::set_sound_volume(0.5f);
+	sound::set_music_volume(0.25f);
+	for(int control = 0; control != 7; ++control) {
+		controls::set_keycode(control, 40 + control);
+	}
+	preferences::set_code_editor_settings(json::parse("{font_size: 12, theme: \"dark\"}"));
+	game_registry::instance().set_value("coins", variant(7));
+	game_registry::instance().set_value("name", variant("Ann"));
+	const std::string changed = save_text();
+	EXPECT_EQ(changed, "{\n"
+	                   "\t\"allow_autopause\": true,\n"
+	                   "\t\"code_editor\": {\n"
+	                   "\t\t\"font_size\": 12,\n"
+	                   "\t\t\"theme\": \"dark\"\n"
+	                   "\t},\n"
+	                   "\t\"joystick\": false,\n"
+	                   "\t\"key_attack\": 44,\n"
+	                   "\t\"key_down\": 41,\n"
+	                   "\t\"key_grab\": 46,\n"
+	                   "\t\"key_jump\": 45,\n"
+	                   "\t\"key_left\": 42,\n"
+	                   "\t\"key_right\": 43,\n"
+	                   "\t\"key_up\": 40,\n"
+	                   "\t\"music_volume\": 250,\n"
+	                   "\t\"no_music\": true,\n"
+	                   "\t\"no_sound\": true,\n"
+	                   "\t\"registry\": {\n"
+	                   "\t\t\"coins\": 7,\n"
+	                   "\t\t\"name\": \"Ann\"\n"
+	                   "\t},\n"
+	                   "\t\"reverse_ab\": true,\n"
+	                   "\t\"show_iphone_controls\": true,\n"
+	                   "\t\"sound_volume\": 500,\n"
+	                   "\t\"user_id\": -17\n"
+	                   "}");
+	EXPECT_EQ(read_back_and_save(), changed);
+}
 } // namespace

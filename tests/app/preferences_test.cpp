@@ -133,6 +133,54 @@ TEST(PreferencesOptions, EachOptionAndWhatItChanges)
 	preferences_test::restore_start_values();
 }
 
+// The limits on what content and scripts may cost: a malformed number is no
+// such option.
+TEST(PreferencesOptions, Limits)
+{
+	const size_t value_size = preferences::max_value_size();
+	const int64_t time_limit = preferences::evaluation_time_limit_ms();
+	const uint64_t file_size = preferences::max_content_file_size();
+	const auto limits = [] {
+		return std::to_string(preferences::max_value_size()) + " " +
+		       std::to_string(preferences::evaluation_time_limit_ms()) + " " +
+		       std::to_string(preferences::max_content_file_size());
+	};
+	const struct {
+		const char *arg;
+		const char *limits; // value size, time in ms, file size; "not taken"
+	} cases[] = {
+	    {"--max-value-size=100", "100 30000 268435456"},
+	    {"--max-value-size=0", "0 30000 268435456"},
+	    {"--evaluation-time-limit=5", "16777216 5000 268435456"},
+	    {"--evaluation-time-limit=1000000000", "16777216 1000000000000 268435456"},
+	    {"--max-file-size=10", "16777216 30000 10"},
+	    {"--max-value-size=lots", "not taken"},
+	    {"--max-value-size=", "not taken"},
+	    {"--max-value-size", "not taken"},
+	    {"--max-value-size=-1", "not taken"},
+	    {"--max-value-size=+5", "not taken"},
+	    {"--max-value-size=5=6", "not taken"},
+	    {"--max-file-size=99999999999999999999999", "not taken"},
+	    {"--evaluation-time-limit=1000000001", "not taken"},
+	    {"--evaluation-time-limit=", "not taken"},
+	};
+	for(const auto &t : cases) {
+		SCOPED_TRACE(t.arg);
+		preferences::set_max_value_size(size_t(1) << 24);
+		preferences::set_evaluation_time_limit_ms(30000);
+		preferences::set_max_content_file_size(uint64_t(256) << 20);
+		const std::string before = limits();
+		const bool taken = preferences::parse_arg(t.arg);
+		EXPECT_EQ(taken ? limits() : "not taken", t.limits);
+		if(!taken) {
+			EXPECT_EQ(limits(), before);
+		}
+	}
+	preferences::set_max_value_size(value_size);
+	preferences::set_evaluation_time_limit_ms(time_limit);
+	preferences::set_max_content_file_size(file_size);
+}
+
 TEST(PreferencesOptions, Version)
 {
 	EXPECT_EQ(preferences::version(), "1.2");

@@ -14,6 +14,7 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "support/system_tools.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/value_test_support.hpp"
 

@@ -7,6 +7,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

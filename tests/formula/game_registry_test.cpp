@@ -5,6 +5,7 @@
 
 #include "formula/game_registry.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "support/formula_script.hpp"
 #include "support/grid_level.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/variant_map_type.hpp"
 
 using game_logic::map_formula_callable;
 using test_support::contains;

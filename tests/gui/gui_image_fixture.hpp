@@ -11,6 +11,7 @@
 
 #include "../graphics/gl_window.hpp"
 #include "../graphics/image_dir.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

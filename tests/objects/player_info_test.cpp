@@ -7,6 +7,7 @@
 
 #include "objects/object_cycle_fixture.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include "values/json_parser.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/type_error.hpp"
+#include "values/variant_map_type.hpp"
 
 using object_type_fixture::failure_of;
 using object_type_fixture::STAND;

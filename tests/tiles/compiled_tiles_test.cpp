@@ -14,6 +14,7 @@
 #include "graphics/surface_palette.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "tiles/level_object.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 
 namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/asserts.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
 

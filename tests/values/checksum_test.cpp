@@ -11,6 +11,7 @@
 #include "support/system_tools.hpp"
 #include "testing/unit_test.hpp"
 #include "values/checksum.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 
 namespace

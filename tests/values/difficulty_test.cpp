@@ -7,6 +7,7 @@
 
 #include "core/asserts.hpp"
 #include "core/decimal.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/asserts.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/value_test_support.hpp"
 

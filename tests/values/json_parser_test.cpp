@@ -8,8 +8,10 @@
 
 #include "core/filesystem.hpp"
 #include "support/system_tools.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace
 {

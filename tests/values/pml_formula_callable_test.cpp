@@ -7,6 +7,7 @@
 #include "formula/formula.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/variant_map_type.hpp"
 
 using game_logic::parse_serialization_identity;
 using game_logic::pml_formula_callable_read_scope;

@@ -5,6 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/preprocessor.hpp"
 #include "values/value_test_support.hpp"

@@ -18,6 +18,7 @@
 #include "values/formula_runtime.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 // GoogleTest shows values in failure messages through this, never through
 // the JSON writer, which refuses some kinds.

@@ -1,0 +1,888 @@
+// custom_object: writing script values (built-in fields, properties,
+// variables).
+
+#include "objects/custom_object.hpp"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <new>
+
+#include "audio/sound.hpp"
+#include "core/asserts.hpp"
+#include "core/memory_pool.hpp"
+#include "core/preferences.hpp"
+#include "core/test_registry.hpp"
+#include "core/utils.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "formula/game_registry.hpp"
+#include "formula/profiler.hpp"
+#include "graphics/bitmap_font.hpp"
+#include "graphics/color_chart.hpp"
+#include "graphics/color_utils.hpp"
+#include "graphics/font.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/raster_distortion.hpp"
+#include "input/controls.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/custom_object_callable.hpp"
+#include "objects/event_handlers_callable.hpp"
+#include "objects/object_commands.hpp"
+#include "objects/object_events.hpp"
+#include "objects/object_function_symbols.hpp"
+#include "objects/widgets_callable.hpp"
+#include "values/difficulty.hpp"
+#include "values/geometry_values.hpp"
+#include "values/pml_formula_callable.hpp"
+#include "values/rect_callable.hpp"
+#include "values/type_error.hpp"
+#include "values/variant_utils.hpp"
+
+// ---------------------------------------------------------------------------
+// Script values: writing.
+
+namespace
+{
+// Only these first fields of the table can be written by slot; the rest
+// (widgets, textv and the controls) never are.
+const int NUM_WRITABLE_BUILTIN_FIELDS = custom_object_callable::CUSTOM_OBJECT_WIDGETS;
+
+// The fields among the writable range that a write leaves alone.
+const std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> &read_only_fields()
+{
+	static const std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> fields = [] {
+		typedef custom_object_callable f;
+		std::bitset<NUM_WRITABLE_BUILTIN_FIELDS> b;
+		for(int slot : {f::CUSTOM_OBJECT_CONSTS,
+		                f::CUSTOM_OBJECT_ACTIVE,
+		                f::CUSTOM_OBJECT_FRAME_IN_ANIMATION,
+		                f::CUSTOM_OBJECT_LEVEL,
+		                f::CUSTOM_OBJECT_AVAILABLE_ANIMATIONS,
+		                f::CUSTOM_OBJECT_MASS,
+		                f::CUSTOM_OBJECT_LABEL,
+		                f::CUSTOM_OBJECT_SPAWNED_BY,
+		                f::CUSTOM_OBJECT_SPAWNED_CHILDREN,
+		                f::CUSTOM_OBJECT_PREVIOUS_Y,
+		                f::CUSTOM_OBJECT_X1,
+		                f::CUSTOM_OBJECT_X2,
+		                f::CUSTOM_OBJECT_Y1,
+		                f::CUSTOM_OBJECT_Y2,
+		                f::CUSTOM_OBJECT_W,
+		                f::CUSTOM_OBJECT_H,
+		                f::CUSTOM_OBJECT_SOLID_RECT,
+		                f::CUSTOM_OBJECT_IMG_W,
+		                f::CUSTOM_OBJECT_IMG_H,
+		                f::CUSTOM_OBJECT_IMG_WH,
+		                f::CUSTOM_OBJECT_FRONT,
+		                f::CUSTOM_OBJECT_BACK,
+		                f::CUSTOM_OBJECT_UP,
+		                f::CUSTOM_OBJECT_DOWN,
+		                f::CUSTOM_OBJECT_VELOCITY_MAGNITUDE,
+		                f::CUSTOM_OBJECT_REGISTRY,
+		                f::CUSTOM_OBJECT_GLOBALS,
+		                f::CUSTOM_OBJECT_VARS,
+		                f::CUSTOM_OBJECT_TMP,
+		                f::CUSTOM_OBJECT_GROUP,
+		                f::CUSTOM_OBJECT_ME,
+		                f::CUSTOM_OBJECT_SELF,
+		                f::CUSTOM_OBJECT_DAMAGE,
+		                f::CUSTOM_OBJECT_HIT_BY,
+		                f::CUSTOM_OBJECT_IS_STANDING,
+		                f::CUSTOM_OBJECT_STANDING_INFO,
+		                f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE,
+		                f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF,
+		                f::CUSTOM_OBJECT_SLOPE_STANDING_ON,
+		                f::CUSTOM_OBJECT_UNDERWATER,
+		                f::CUSTOM_OBJECT_PREVIOUS_WATER_BOUNDS,
+		                f::CUSTOM_OBJECT_WATER_BOUNDS,
+		                f::CUSTOM_OBJECT_WATER_OBJECT,
+		                f::CUSTOM_OBJECT_DRIVER,
+		                f::CUSTOM_OBJECT_IS_HUMAN,
+		                f::CUSTOM_OBJECT_SOUND_VOLUME,
+		                f::CUSTOM_OBJECT_DESTROYED,
+		                f::CUSTOM_OBJECT_IS_STANDING_ON_PLATFORM,
+		                f::CUSTOM_OBJECT_STANDING_ON,
+		                f::CUSTOM_OBJECT_SHADER,
+		                f::CUSTOM_OBJECT_EFFECTS,
+		                f::CUSTOM_OBJECT_CALL_STACK,
+		                f::CUSTOM_OBJECT_EVENT_HANDLERS}) {
+			b.set(slot);
+		}
+		return b;
+	}();
+	return fields;
+}
+
+// Tells the developer, once per field name, that a script's write went
+// nowhere; scripts themselves are never told.
+void warn_ignored_write(const std::string &field)
+{
+	if(!preferences::debug()) {
+		return;
+	}
+	static std::set<std::string> warned;
+	if(warned.insert(field).second) {
+		std::cerr << "WARNING: WRITE TO OBJECT FIELD '" << field << "' IGNORED: IT CANNOT BE WRITTEN\n";
+	}
+}
+
+// null 0, a bool 0 or 1, an int, a decimal truncated toward zero.
+int to_int(const variant &value)
+{
+	if(value.is_decimal()) {
+		return static_cast<int>(value.as_decimal().value() / decimal::DECIMAL_PRECISION);
+	}
+	if(value.is_null()) {
+		return 0;
+	}
+	if(value.is_bool()) {
+		return value.as_bool() ? 1 : 0;
+	}
+	return value.as_int();
+}
+} // namespace
+
+void custom_object::set_value(const std::string &key, const variant &value)
+{
+	const int slot = custom_object_callable::instance().get_slot(key);
+	if(slot >= 0) {
+		set_value_by_slot(slot, value);
+		return;
+	}
+	const std::map<std::string, custom_object_type::property_entry> &properties = type_->properties();
+	const auto p = properties.find(key);
+	if(p != properties.end() && p->second.setter) {
+		run_property_setter(p->second, value);
+		return;
+	}
+	if(game_logic::key_is(key, "xscale") || game_logic::key_is(key, "yscale")) {
+		set_parallax_scale(key[0] == 'x', value);
+		return;
+	}
+	vars_->add(key, value);
+}
+
+void custom_object::set_value_by_slot(int slot, const variant &value)
+{
+	if(slot >= 0 && slot < NUM_WRITABLE_BUILTIN_FIELDS && !read_only_fields().test(slot)) {
+		write_builtin_field(slot, value);
+		return;
+	}
+	const int base = type_->slot_properties_base();
+	const std::vector<custom_object_type::property_entry> &properties = type_->slot_properties();
+	if(slot >= custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS && base >= 0 && slot >= base &&
+	   static_cast<size_t>(slot - base) < properties.size() && properties[slot - base].setter) {
+		run_property_setter(properties[slot - base], value);
+		return;
+	}
+	const game_logic::formula_callable_definition::entry *e = type_->callable_definition().get_entry(slot);
+	warn_ignored_write(e ? e->id : "slot " + std::to_string(slot));
+}
+
+void custom_object::run_property_setter(const custom_object_type::property_entry &property, const variant &value)
+{
+	const boost::intrusive_ptr<game_logic::map_formula_callable> args(new game_logic::map_formula_callable(this));
+	args->add("value", value);
+	execute_command(property.setter->execute(*args));
+}
+
+void custom_object::set_parallax_scale(bool x_scale, const variant &value)
+{
+	if(!parallax_scale_millis_) {
+		parallax_scale_millis_.reset(new std::pair<int, int>(1000, 1000));
+	}
+	const int scale = to_int(value);
+	int &old_scale = x_scale ? parallax_scale_millis_->first : parallax_scale_millis_->second;
+	// 64 bits: a far position at a large scale must not wrap.
+	const int64_t px = x_scale ? x() : y();
+	const int moved = static_cast<int>(((px * old_scale) / 1000 * scale) / 1000);
+	if(x_scale) {
+		x_ = moved * 100;
+	} else {
+		y_ = moved * 100;
+	}
+	recalculate_rects();
+	old_scale = scale;
+}
+
+// ---------------------------------------------------------------------------
+// Built-in field writes. Every value a write needs is converted before
+// anything is stored, so a write that fails on a bad value changes nothing.
+
+namespace
+{
+// null 0, an int itself, a decimal itself; a bool or anything else is a
+// type error.
+decimal to_decimal(const variant &value)
+{
+	if(value.is_bool()) {
+		value.throw_type_error(variant::VARIANT_TYPE_DECIMAL);
+	}
+	return value.as_decimal();
+}
+
+// Facing-like values: true for a positive number.
+bool to_direction(const variant &value)
+{
+	if(value.is_null()) {
+		return false;
+	}
+	if(value.is_bool()) {
+		return value.as_bool();
+	}
+	if(value.is_int()) {
+		return value.as_int() > 0;
+	}
+	if(value.is_decimal()) {
+		return value.as_decimal().value() / decimal::DECIMAL_PRECISION > 0;
+	}
+	value.throw_type_error(variant::VARIANT_TYPE_INT);
+}
+
+// Exactly four ints x, y, w, h.
+bool to_area(const variant &value, rect *out)
+{
+	if(!value.is_list() || value.num_elements() != 4) {
+		return false;
+	}
+	const int x = to_int(value[0]), y = to_int(value[1]), w = to_int(value[2]), h = to_int(value[3]);
+	*out = rect(x, y, w, h);
+	return true;
+}
+
+template <typename T> T *callable_as(const variant &value)
+{
+	return value.is_callable() ? dynamic_cast<T *>(value.mutable_callable()) : nullptr;
+}
+
+// The pair of a two-element list as ints; anything else fails the format
+// assertion of the field.
+std::pair<int, int> int_pair(const variant &value, const char *field)
+{
+	ASSERT_MSG(value.is_list() && value.num_elements() == 2, "set ", field,
+	           " value of object to a value in incorrect format ([x,y] expected): ", value.to_debug_string());
+	return std::make_pair(to_int(value[0]), to_int(value[1]));
+}
+
+level_view &level_for_position_write()
+{
+	level_view *lvl = current_level();
+	ASSERT_MSG(lvl != nullptr, "NO CURRENT LEVEL: OBJECT POSITIONS ARE WRITTEN INSIDE A LEVEL");
+	return *lvl;
+}
+} // namespace
+
+void custom_object::write_builtin_field(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_TYPE:
+		write_type(value.as_string());
+		break;
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION: {
+		// A negative time is taken as the start; a frame without duration has
+		// only time 0.
+		const int time = std::max(0, to_int(value));
+		const int duration = frame_->duration();
+		time_in_frame_ = duration > 0 ? time % duration : 0;
+		break;
+	}
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION_DELTA:
+		time_in_frame_delta_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_ANIMATION:
+		change_animation(value.as_string());
+		break;
+	case f::CUSTOM_OBJECT_HITPOINTS: {
+		const int old = hitpoints_;
+		hitpoints_ = to_int(value);
+		if(old > 0 && hitpoints_ <= 0) {
+			hitpoints_ = 0;
+			handle_event(OBJECT_EVENT_DIE);
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_MAX_HITPOINTS: {
+		const int v = to_int(value);
+		max_hitpoints_ = v - type_->hitpoints();
+		if(hitpoints_ > v) {
+			hitpoints_ = v;
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_X: {
+		write_position_checked(to_int(value) * 100, y_, true, false);
+		break;
+	}
+	case f::CUSTOM_OBJECT_Y: {
+		write_position_checked(x_, to_int(value) * 100, false, true);
+		break;
+	}
+	case f::CUSTOM_OBJECT_XY: {
+		const std::pair<int, int> p = int_pair(value, "xy");
+		write_position_checked(p.first * 100, p.second * 100, true, true);
+		break;
+	}
+	case f::CUSTOM_OBJECT_Z:
+	case f::CUSTOM_OBJECT_ZORDER:
+		zorder_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_RELATIVE_X:
+		set_value_by_slot(f::CUSTOM_OBJECT_X, variant(parent_position().x + to_int(value)));
+		break;
+	case f::CUSTOM_OBJECT_RELATIVE_Y:
+		set_value_by_slot(f::CUSTOM_OBJECT_Y, variant(parent_position().y + to_int(value)));
+		break;
+	case f::CUSTOM_OBJECT_PARENT:
+		attach_to_parent(entity_ptr(callable_as<entity>(value)), parent_pivot_);
+		break;
+	case f::CUSTOM_OBJECT_PIVOT:
+		attach_to_parent(parent_, value.as_string());
+		break;
+	case f::CUSTOM_OBJECT_ZSUB_ORDER:
+		zsub_order_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_MID_X:
+	case f::CUSTOM_OBJECT_MID_Y:
+	case f::CUSTOM_OBJECT_MID_XY:
+	case f::CUSTOM_OBJECT_MIDPOINT_X:
+	case f::CUSTOM_OBJECT_MIDPOINT_Y:
+	case f::CUSTOM_OBJECT_MIDPOINT_XY:
+	case f::CUSTOM_OBJECT_SOLID_MID_X:
+	case f::CUSTOM_OBJECT_SOLID_MID_Y:
+	case f::CUSTOM_OBJECT_SOLID_MID_XY:
+	case f::CUSTOM_OBJECT_IMG_MID_X:
+	case f::CUSTOM_OBJECT_IMG_MID_Y:
+	case f::CUSTOM_OBJECT_IMG_MID_XY:
+		write_midpoint_field(slot, value);
+		break;
+	case f::CUSTOM_OBJECT_CYCLE:
+		cycle_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_FACING:
+		set_face_right(to_direction(value));
+		break;
+	case f::CUSTOM_OBJECT_UPSIDE_DOWN:
+		set_upside_down(to_direction(value));
+		break;
+	case f::CUSTOM_OBJECT_VELOCITY_X:
+		velocity_x_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_VELOCITY_Y:
+		velocity_y_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_VELOCITY_XY: {
+		const std::pair<int, int> p = int_pair(value, "velocity_xy");
+		set_velocity(p.first, p.second);
+		break;
+	}
+	case f::CUSTOM_OBJECT_VELOCITY_ANGLE:
+		write_velocity_angle(value);
+		break;
+	case f::CUSTOM_OBJECT_ACCEL_X:
+		accel_x_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_ACCEL_Y:
+		accel_y_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_ACCEL_XY: {
+		const std::pair<int, int> p = int_pair(value, "accel_xy");
+		set_accel(p.first, p.second);
+		break;
+	}
+	case f::CUSTOM_OBJECT_GRAVITY_SHIFT:
+		gravity_shift_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_PLATFORM_MOTION_X:
+		set_platform_motion_x(to_int(value));
+		break;
+	case f::CUSTOM_OBJECT_ROTATE:
+		rotate_ = to_decimal(value);
+		break;
+	case f::CUSTOM_OBJECT_RED:
+	case f::CUSTOM_OBJECT_GREEN:
+	case f::CUSTOM_OBJECT_BLUE:
+	case f::CUSTOM_OBJECT_ALPHA: {
+		const int v = clamp_to_byte(to_int(value));
+		graphics::color_transform &c = own_color();
+		c = graphics::color_transform(
+		    slot == f::CUSTOM_OBJECT_RED ? v : c.r(), slot == f::CUSTOM_OBJECT_GREEN ? v : c.g(),
+		    slot == f::CUSTOM_OBJECT_BLUE ? v : c.b(), slot == f::CUSTOM_OBJECT_ALPHA ? v : c.a());
+		break;
+	}
+	case f::CUSTOM_OBJECT_BRIGHTNESS: {
+		const int v = to_int(value);
+		graphics::color_transform &c = own_color();
+		c = graphics::color_transform(v, v, v, c.a());
+		break;
+	}
+	case f::CUSTOM_OBJECT_TEXT_ALPHA: {
+		const int alpha = to_int(value);
+		if(!text_) {
+			set_text("", "default", 10, 0);
+		}
+		text_->alpha = alpha;
+		break;
+	}
+	case f::CUSTOM_OBJECT_DISTORTION:
+		distortion_.reset(callable_as<graphics::raster_distortion>(value));
+		break;
+	case f::CUSTOM_OBJECT_INVINCIBLE:
+		invincible_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_VARIATIONS:
+		write_variations(value);
+		break;
+	case f::CUSTOM_OBJECT_ATTACHED_OBJECTS: {
+		std::vector<entity_ptr> attached;
+		for(const variant &v : value.as_list()) {
+			if(entity *e = callable_as<entity>(v)) {
+				attached.push_back(entity_ptr(e));
+			}
+		}
+		set_attached_objects(attached);
+		break;
+	}
+	case f::CUSTOM_OBJECT_LIGHTS: {
+		light_list lights;
+		for(const variant &v : value.as_list()) {
+			if(light *l = callable_as<light>(v)) {
+				lights.push_back(light_ptr(l));
+			}
+		}
+		lights_.swap(lights);
+		break;
+	}
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN:
+	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_NOT_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN:
+	case f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_NOT_IN:
+		write_dimensions(slot, value);
+		break;
+	case f::CUSTOM_OBJECT_CURRENT_GENERATOR:
+		set_current_generator(callable_as<current_generator>(value));
+		break;
+	case f::CUSTOM_OBJECT_TAGS:
+		if(value.is_list()) {
+			boost::intrusive_ptr<game_logic::map_formula_callable> tags(new game_logic::map_formula_callable);
+			for(const variant &tag : value.as_list()) {
+				tags->add(tag.as_string(), variant(1));
+			}
+			tags_ = tags;
+		}
+		break;
+	case f::CUSTOM_OBJECT_DRAW_AREA: {
+		rect area;
+		if(to_area(value, &area)) {
+			draw_area_.reset(new rect(area));
+		} else {
+			draw_area_.reset();
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_SCALE: {
+		const decimal scale = to_decimal(value);
+		if(scale == decimal::from_int(1)) {
+			draw_scale_.reset();
+		} else {
+			draw_scale_.reset(new decimal(scale));
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_ACTIVATION_AREA:
+	case f::CUSTOM_OBJECT_CLIP_AREA: {
+		const bool clip = slot == f::CUSTOM_OBJECT_CLIP_AREA;
+		std::shared_ptr<rect> &target = clip ? clip_area_ : activation_area_;
+		rect area;
+		if(to_area(value, &area)) {
+			target.reset(new rect(area));
+		} else {
+			ASSERT_MSG(value.is_null(), clip ? "BAD CLIP AREA: " : "BAD ACTIVATION AREA: ", value.to_debug_string());
+			target.reset();
+		}
+		break;
+	}
+	case f::CUSTOM_OBJECT_ALWAYS_ACTIVE:
+		always_active_ = value.as_bool();
+		break;
+	case f::CUSTOM_OBJECT_ACTIVATION_BORDER:
+		activation_border_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_FALL_THROUGH_PLATFORMS:
+		fall_through_platforms_ = to_int(value);
+		break;
+	case f::CUSTOM_OBJECT_HAS_FEET:
+		has_feet_ = value.as_bool();
+		break;
+	case f::CUSTOM_OBJECT_X_SCHEDULE:
+	case f::CUSTOM_OBJECT_Y_SCHEDULE:
+	case f::CUSTOM_OBJECT_ROTATION_SCHEDULE:
+	case f::CUSTOM_OBJECT_SCHEDULE_SPEED:
+	case f::CUSTOM_OBJECT_SCHEDULE_EXPIRES:
+		write_schedule(slot, value);
+		break;
+	case f::CUSTOM_OBJECT_PLATFORM_AREA:
+		write_platform_area(value);
+		break;
+	case f::CUSTOM_OBJECT_PLATFORM_OFFSETS: {
+		std::vector<int> offsets;
+		for(const variant &v : value.as_list()) {
+			offsets.push_back(to_int(v));
+		}
+		platform_offsets_.swap(offsets);
+		break;
+	}
+	case f::CUSTOM_OBJECT_CUSTOM_DRAW:
+		write_custom_draw(value);
+		break;
+	case f::CUSTOM_OBJECT_USE_ABSOLUTE_SCREEN_COORDINATES:
+		use_absolute_screen_coordinates_ = value.as_bool();
+		break;
+	default:
+		break;
+	}
+}
+
+void custom_object::write_position_checked(int new_x, int new_y, bool restore_x, bool restore_y)
+{
+	const level_view &lvl = level_for_position_write();
+	const int old_x = x_, old_y = y_;
+	set_centi_pos(new_x, new_y);
+	if(entity_collides(lvl, *this, MOVE_NONE) && entity_in_current_level(this)) {
+		if(restore_x) {
+			set_centi_x(old_x);
+		}
+		if(restore_y) {
+			set_centi_y(old_y);
+		}
+	}
+}
+
+void custom_object::write_midpoint_field(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	const bool both = slot == f::CUSTOM_OBJECT_MID_XY || slot == f::CUSTOM_OBJECT_MIDPOINT_XY ||
+	                  slot == f::CUSTOM_OBJECT_SOLID_MID_XY || slot == f::CUSTOM_OBJECT_IMG_MID_XY;
+	int vx = 0, vy = 0;
+	if(slot == f::CUSTOM_OBJECT_SOLID_MID_XY) {
+		// Only the first two elements count.
+		vx = to_int(value[0]);
+		vy = to_int(value[1]);
+	} else if(both) {
+		const std::pair<int, int> p = int_pair(value, "midpoint_xy");
+		vx = p.first;
+		vy = p.second;
+	} else {
+		vx = vy = to_int(value);
+	}
+
+	const int px = x(), py = y();
+	const int iw = frame_->width(), ih = frame_->height();
+	const rect &sr = solid_rect_;
+	int nx = px, ny = py;
+	bool wrote_x = both, wrote_y = both;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_MID_X:
+	case f::CUSTOM_OBJECT_MIDPOINT_X:
+		wrote_x = true;
+		break;
+	case f::CUSTOM_OBJECT_MID_Y:
+	case f::CUSTOM_OBJECT_MIDPOINT_Y:
+		wrote_y = true;
+		break;
+	case f::CUSTOM_OBJECT_SOLID_MID_X:
+		wrote_x = true;
+		break;
+	case f::CUSTOM_OBJECT_SOLID_MID_Y:
+		wrote_y = true;
+		break;
+	case f::CUSTOM_OBJECT_IMG_MID_X:
+		wrote_x = true;
+		break;
+	case f::CUSTOM_OBJECT_IMG_MID_Y:
+		wrote_y = true;
+		break;
+	default:
+		break;
+	}
+	const bool solid = slot == f::CUSTOM_OBJECT_SOLID_MID_X || slot == f::CUSTOM_OBJECT_SOLID_MID_Y ||
+	                   slot == f::CUSTOM_OBJECT_SOLID_MID_XY;
+	const bool image =
+	    slot == f::CUSTOM_OBJECT_IMG_MID_X || slot == f::CUSTOM_OBJECT_IMG_MID_Y || slot == f::CUSTOM_OBJECT_IMG_MID_XY;
+	if(wrote_x) {
+		if(solid) {
+			nx = vx - (sr.x() - px) - sr.w() / 2;
+		} else if(image) {
+			nx = vx - iw / 2;
+		} else {
+			const int mid = sr.w() != 0 ? sr.x() + sr.w() / 2 : px + iw / 2;
+			nx = vx - (mid - px);
+		}
+	}
+	if(wrote_y) {
+		if(solid) {
+			ny = vy - (sr.y() - py) - sr.h() / 2;
+		} else if(image) {
+			ny = vy - ih / 2;
+		} else {
+			const int mid = sr.h() != 0 ? sr.y() + sr.h() / 2 : py + ih / 2;
+			ny = vy - (mid - py);
+		}
+	}
+	write_position_checked(nx * 100, ny * 100, wrote_x, wrote_y);
+}
+
+void custom_object::write_velocity_angle(const variant &value)
+{
+	const decimal angle = to_decimal(value);
+	const int64_t squared = int64_t(velocity_x_) * velocity_x_ + int64_t(velocity_y_) * velocity_y_;
+	int64_t root = static_cast<int64_t>(std::sqrt(static_cast<double>(squared)));
+	// The double's root may be one off for large squares.
+	while(root > 0 && root * root > squared) {
+		--root;
+	}
+	while((root + 1) * (root + 1) <= squared) {
+		++root;
+	}
+	const decimal magnitude = decimal::from_int(static_cast<int>(root)) / decimal::from_int(1000);
+	const double radians = (static_cast<double>(angle.value()) / 1000000.0) / 57.29577951308232;
+	const decimal c = decimal::from_raw_value(static_cast<int64_t>(std::cos(radians) * 1000000));
+	const decimal s = decimal::from_raw_value(static_cast<int64_t>(std::sin(radians) * 1000000));
+	velocity_x_ = static_cast<int>(((magnitude * c) * decimal::from_int(1000)).as_int());
+	velocity_y_ = static_cast<int>(((magnitude * s) * decimal::from_int(1000)).as_int());
+}
+
+void custom_object::write_type(const std::string &id)
+{
+	// An unknown plain id would fail deep inside loading; it is only told.
+	if(id.find('.') == std::string::npos && custom_object_type::get_object_path(id + ".cfg") == nullptr) {
+		std::cerr << "UNKNOWN OBJECT TYPE '" << id << "' WRITTEN TO THE TYPE OF AN OBJECT OF TYPE '" << type_->id()
+		          << "': NOT CHANGED\n";
+		return;
+	}
+	const const_custom_object_type_ptr t = custom_object_type::get(id);
+	if(!t) {
+		return;
+	}
+	const game_logic::formula_variable_storage_ptr old_vars = vars_, old_tmp = tmp_vars_;
+	custom_objects_of_type(base_type_->id()).erase(this);
+	type_ = base_type_ = t;
+	current_variations_.clear();
+	custom_objects_of_type(t->id()).insert(this);
+	has_feet_ = t->has_feet();
+	vars_ = new game_logic::formula_variable_storage(t->variables());
+	tmp_vars_ = new game_logic::formula_variable_storage(t->tmp_variables());
+	for(const std::string &key : old_vars->keys()) {
+		vars_->add(key, old_vars->get_value(key));
+	}
+	for(const std::string &key : old_tmp->keys()) {
+		tmp_vars_->add(key, old_tmp->get_value(key));
+	}
+	// The old frame belongs to the old type, which may go now.
+	frame_ = &t->default_frame();
+	change_animation(t->default_frame().id());
+}
+
+void custom_object::write_variations(const variant &value)
+{
+	std::vector<std::string> names;
+	if(value.is_list()) {
+		for(const variant &v : value.as_list()) {
+			names.push_back(v.as_string());
+		}
+	} else if(value.is_string()) {
+		names.push_back(value.as_string());
+	}
+	handle_event("reset_variations");
+	set_variations(names);
+	handle_event("set_variations");
+}
+
+void custom_object::write_dimensions(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	unsigned int strong = 0, weak = 0;
+	for(const variant &v : value.as_list()) {
+		std::string name = v.as_string();
+		bool is_weak = false;
+		if(!name.empty() && name[0] == '~') {
+			name.erase(0, 1);
+			is_weak = true;
+		}
+		const unsigned int bit = 1u << (get_solid_dimension_id(name) % 32);
+		(is_weak ? weak : strong) |= bit;
+	}
+	const bool in = slot == f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN || slot == f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN;
+	const unsigned int new_strong = in ? strong : ~strong;
+	const unsigned int new_weak = in ? (strong | weak) : (~strong | ~weak);
+	if(slot == f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_IN || slot == f::CUSTOM_OBJECT_COLLIDE_DIMENSIONS_NOT_IN) {
+		set_collide_dimensions(new_strong, new_weak);
+		return;
+	}
+	const unsigned int old_strong = solid_dimensions_, old_weak = weak_solid_dimensions_;
+	set_solid_dimensions(new_strong, new_weak);
+	if(!entity_in_current_level(this)) {
+		return;
+	}
+	collision_info info;
+	if(!entity_collides(*current_level(), *this, MOVE_NONE, &info)) {
+		return;
+	}
+	set_solid_dimensions(old_strong, old_strong | old_weak);
+	ASSERT_EQ(entity_collides(*current_level(), *this, MOVE_NONE), false);
+	const boost::intrusive_ptr<game_logic::map_formula_callable> args(new game_logic::map_formula_callable(this));
+	args->add("collide_with", variant(info.collide_with.get()));
+	handle_event(OBJECT_EVENT_CHANGE_SOLID_DIMENSIONS_FAIL, args.get());
+}
+
+void custom_object::write_schedule(int slot, const variant &value)
+{
+	typedef custom_object_callable f;
+	// Converted first: a bad element leaves the schedule as it was.
+	std::vector<int> ints;
+	std::vector<decimal> decimals;
+	int speed = 0;
+	if(slot == f::CUSTOM_OBJECT_X_SCHEDULE || slot == f::CUSTOM_OBJECT_Y_SCHEDULE) {
+		for(const variant &v : value.as_list()) {
+			ints.push_back(to_int(v));
+		}
+	} else if(slot == f::CUSTOM_OBJECT_ROTATION_SCHEDULE) {
+		for(const variant &v : value.as_list()) {
+			decimals.push_back(to_decimal(v));
+		}
+	} else if(slot == f::CUSTOM_OBJECT_SCHEDULE_SPEED) {
+		speed = to_int(value);
+	}
+	if(!position_schedule_) {
+		position_schedule_.reset(new position_schedule);
+		position_schedule_->base_cycle = cycle_;
+	}
+	position_schedule &s = *position_schedule_;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_X_SCHEDULE:
+		s.x_pos.swap(ints);
+		break;
+	case f::CUSTOM_OBJECT_Y_SCHEDULE:
+		s.y_pos.swap(ints);
+		break;
+	case f::CUSTOM_OBJECT_ROTATION_SCHEDULE:
+		s.rotation.swap(decimals);
+		break;
+	case f::CUSTOM_OBJECT_SCHEDULE_SPEED:
+		s.speed = speed;
+		break;
+	default:
+		// Whatever the value, even false.
+		s.expires = true;
+		break;
+	}
+}
+
+void custom_object::set_platform_area(const rect &area)
+{
+	platform_area_.reset(new rect(area));
+	if(area.w() > 0 && area.h() > 0) {
+		platform_solid_info_ = solid_info::create_platform(area);
+	} else {
+		platform_solid_info_.reset();
+	}
+	recalculate_rects();
+}
+
+void custom_object::write_platform_area(const variant &value)
+{
+	if(value.is_null()) {
+		platform_area_.reset();
+		platform_solid_info_.reset();
+		recalculate_rects();
+		return;
+	}
+	if(value.is_list() && value.num_elements() == 0) {
+		set_platform_area(rect());
+		return;
+	}
+	ASSERT_LE(value.num_elements(), 4);
+	ASSERT_GE(value.num_elements(), 3);
+	set_platform_area(rect(value.as_list_int()));
+}
+
+void custom_object::write_custom_draw(const variant &value)
+{
+	if(value.is_null()) {
+		custom_draw_.reset();
+		return;
+	}
+	// Built apart and installed only once it is whole: a failed write leaves
+	// the points as they were.
+	std::shared_ptr<std::vector<frame::CustomPoint>> built(new std::vector<frame::CustomPoint>);
+	std::vector<frame::CustomPoint> &points = *built;
+	std::vector<float> positions;
+	for(int index = 0; index != value.num_elements(); ++index) {
+		const variant &element = value[index];
+		if(element.is_numeric()) {
+			positions.push_back(decimal_to_float(element.as_decimal()));
+		} else if(element.is_list()) {
+			const int n = element.num_elements();
+			for(int m = 0; m < n; m += 2) {
+				ASSERT_MSG(n - m != 1, "ILLEGAL VALUE TO custom_draw: ", value.to_debug_string(), ", ", index, ", ", m,
+				           "/", n);
+				ASSERT_MSG(points.size() < positions.size(),
+				           "ILLEGAL VALUE TO custom_draw -- not enough positions for number of offsets: ",
+				           value.to_debug_string(), " ", points.size(), " VS ", positions.size());
+				frame::CustomPoint p;
+				p.pos = positions[points.size()];
+				p.offset = point(to_int(element[m]), to_int(element[m + 1]));
+				points.push_back(p);
+			}
+		}
+	}
+	ASSERT_MSG(points.size() >= 3, "ILLEGAL VALUE TO custom_draw: ", value.to_debug_string());
+	// Alternately from the front and the back, so that the outline makes a
+	// triangle strip.
+	std::vector<frame::CustomPoint> strip;
+	strip.reserve(points.size());
+	for(size_t front = 0, back = points.size(); front < back;) {
+		strip.push_back(points[front++]);
+		if(front < back) {
+			strip.push_back(points[--back]);
+		}
+	}
+	points.swap(strip);
+	custom_draw_ = built;
+}
+
+graphics::color_transform &custom_object::own_color()
+{
+	if(!draw_color_) {
+		draw_color_.reset(new graphics::color_transform(draw_color()));
+	}
+	return *draw_color_;
+}
+
+void custom_object::attach_to_parent(const entity_ptr &parent, const std::string &pivot)
+{
+	parent_ = parent;
+	parent_pivot_ = pivot;
+	const point p = parent_position();
+	parent_prev_x_ = p.x;
+	parent_prev_y_ = p.y;
+	if(parent_) {
+		parent_prev_facing_ = parent_->face_right();
+	}
+}
+
+point custom_object::parent_position() const
+{
+	return parent_ ? parent_->pivot(parent_pivot_) : point(0, 0);
+}
