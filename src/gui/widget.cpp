@@ -13,6 +13,7 @@
 #include "formula/formula.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace gui
 {
