@@ -72,7 +72,6 @@ class set_solid_command : public entity_command_callable
 public:
 	set_solid_command(const rect &area, bool solid) : area_(area), solid_(solid) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override { level_commands::of(lvl).set_area_solidity(area_, solid_); }
 
 private:
@@ -98,7 +97,6 @@ public:
 	{
 	}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override
 	{
 		entity &obj = *obj_;
@@ -223,7 +221,6 @@ class scroll_to_command : public custom_object_command_callable
 public:
 	explicit scroll_to_command(entity_ptr target) : target_(std::move(target)) {}
 
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &) const override
 	{
 		const scene_host::scroll_frame draw_frame = get_scene_host().scroll_camera();
