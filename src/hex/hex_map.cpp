@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
+#include "graphics/raster.hpp"
 #include "values/variant_utils.hpp"
 
 namespace hex
@@ -250,6 +251,8 @@ void hex_map::draw(const rect &area) const
 			row[size_t(c)]->draw();
 		}
 	}
+	// The cells queue their images: mostly one texture, so one draw call.
+	graphics::flush_blit_texture();
 }
 
 variant hex_map::get_value(const std::string &key) const

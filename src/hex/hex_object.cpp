@@ -114,6 +114,7 @@ void hex_object::draw() const
 	const bool outline = preferences::debug();
 	for(const basic_hex_tile_ptr &overlay : transitions_) {
 		if(outline) {
+			graphics::flush_blit_texture();
 			const point corner = hex_map::tile_to_pixel_pos(x_, y_);
 			graphics::draw_hollow_rect(rect(corner.x, corner.y, 72, 72).sdl_rect(), get_color_from_name("red"), 255);
 		}

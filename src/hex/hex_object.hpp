@@ -36,7 +36,8 @@ public:
 	void set_value(const std::string &key, const variant &value) override;
 
 	// The tile, then each overlay; with the debug preference on, each
-	// overlay also outlines the cell's box in red.
+	// overlay also outlines the cell's box in red. Images may wait in the
+	// shared quad queue: the caller flushes it (graphics::flush_blit_texture).
 	virtual void draw() const;
 
 	// The neighbouring cell, or null outside the map.

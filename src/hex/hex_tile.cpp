@@ -1,6 +1,7 @@
 #include "hex/hex_tile.hpp"
 
 #include <cstdlib>
+#include <limits>
 
 #include "core/asserts.hpp"
 #include "graphics/raster.hpp"
@@ -217,8 +218,16 @@ void basic_hex_tile::draw(int x, int y) const
 		return;
 	}
 	const float w = float(texture_.width()), h = float(texture_.height());
-	graphics::blit_texture(texture_, px, py, rect_.w(), rect_.h(), 0.0f, float(rect_.x()) / w, float(rect_.y()) / h,
-	                       float(rect_.x2()) / w, float(rect_.y2()) / h);
+	const float x1 = float(rect_.x()) / w, y1 = float(rect_.y()) / h, x2 = float(rect_.x2()) / w,
+	            y2 = float(rect_.y2()) / h;
+	// Queued quads have 16-bit corners; one beyond them is drawn at once.
+	const int limit = std::numeric_limits<short>::max();
+	if(std::abs(px) < limit - rect_.w() && std::abs(py) < limit - rect_.h()) {
+		graphics::queue_blit_texture(texture_, px, py, rect_.w(), rect_.h(), x1, y1, x2, y2);
+	} else {
+		graphics::flush_blit_texture();
+		graphics::blit_texture(texture_, px, py, rect_.w(), rect_.h(), 0.0f, x1, y1, x2, y2);
+	}
 }
 
 void hex_tile::editor_info::draw(int x, int y) const

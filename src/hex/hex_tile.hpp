@@ -38,8 +38,9 @@ public:
 	void set_value(const std::string &, const variant &) override {}
 
 	// Draws the variation in the box of cell (x, y), moved up and left by the
-	// offset. An animated variation advances its clock once per level frame
-	// (level::draw_count), however many cells show it.
+	// offset. A plain image joins the shared quad queue
+	// (graphics::queue_blit_texture): the caller flushes it. An animated variation advances its clock once per level
+	// frame (level::draw_count), however many cells show it.
 	virtual void draw(int x, int y) const;
 	// Loads the image the first time; a variation without image has none.
 	virtual void init_texture();

@@ -90,6 +90,22 @@ TEST(HexLayerDrawGl, LayersDrawInZorderWithTheirOverlays)
 	// outlines its box.
 	EXPECT_EQ(at(3, 3), rgb(0, 0, 0));
 	EXPECT_EQ(std::count(screen.begin(), screen.end(), RED), 0);
+	// Every pixel whose neighbourhood lies in no drawn cell stays black.
+	const auto drawn = [](int x, int y) {
+		const point cell = hex::hex_map::pixel_to_tile_pos(x, y);
+		return cell == point(0, 0) || cell == point(1, 0) || cell == point(0, 1);
+	};
+	size_t stray = 0;
+	for(int y = -9; y != gl_window::HEIGHT - 11; ++y) {
+		for(int x = -9; x != gl_window::WIDTH - 11; ++x) {
+			bool near = false;
+			for(int d = 0; d != 9; ++d) {
+				near = near || drawn(x + d % 3 - 1, y + d / 3 - 1);
+			}
+			stray += !near && at(x, y) != rgb(0, 0, 0);
+		}
+	}
+	EXPECT_EQ(stray, 0u);
 
 	// With the debug preference the overlay's box is outlined.
 	{
