@@ -19,23 +19,9 @@ mkdir -p "$HOME"
 cat > "$work/play.sh" <<'PLAY'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2
-"$bin" --no-tests --no-debug --level hex_meadow.cfg >"$work/out" 2>"$work/err" &
-game=$!
-win=""
-for _ in $(seq 1 200); do
-  win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$win" ]; then
-  echo "FAIL: no game window"; kill "$game" 2>/dev/null; wait "$game"; cat "$work/err"; exit 1
-fi
-for _ in $(seq 1 400); do
-  grep -q "SET STARTING CYCLES" "$work/err" 2>/dev/null && break
-  sleep 0.05
-done
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+start_game "$work" --no-tests --no-debug --level hex_meadow.cfg || exit 1
 # The camera has settled on the hero at the bottom of the level.
 sleep 1.5
 xwd -root -silent >"$work/screen.xwd"
@@ -45,11 +31,11 @@ echo $? >"$work/status"
 PLAY
 
 cd "$root" || exit 1
-bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" || exit 1
+bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
 
-python3 - "$work" "$root/modules/tarnwick/data/level/hex_meadow.cfg" <<'CHECK'
-import os, re, struct, sys
-work, level = sys.argv[1], sys.argv[2]
+python3 - "$work" "$root/modules/tarnwick/data/level/hex_meadow.cfg" "$here/.." <<'CHECK'
+import os, re, sys
+work, level, tests = sys.argv[1], sys.argv[2], sys.argv[3]
 fail = []
 status = open(os.path.join(work, "status")).read().strip()
 if status != "0":
@@ -129,18 +115,9 @@ for r in range(my, my + len(rows)):
                 if 0 <= x < W and 0 <= y < H and inside(u, v):
                     expected[y][x] = SHORE if shore and v < 36 else colour
 
-# The screenshot: XWD of a 24-bit TrueColor screen, its header fields
-# big-endian; pixels of bits_per_pixel / 8 bytes, least significant first
-# (blue, green, red) as the server's byte order 0 says.
-data = open(os.path.join(work, "screen.xwd"), "rb").read()
-head = struct.unpack(">25I", data[:100])
-header_size, byte_order, bpp, line, colours = head[0], head[7], head[11], head[12], head[19]
-pixels = header_size + colours * 12
-step = bpp // 8
-def rgb(px, py):
-    o = pixels + py * line + px * step
-    b, g, r = data[o:o + 3] if byte_order == 0 else data[o + step - 3:o + step][::-1]
-    return (r, g, b)
+sys.path.insert(0, tests)
+import xwd_screen  # noqa: E402
+rgb = xwd_screen.load(os.path.join(work, "screen.xwd"))
 
 wrong = []
 for y in range(H):
