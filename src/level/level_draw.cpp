@@ -159,8 +159,9 @@ void level::draw(int x, int y, int w, int h) const
 	if(tile_draw_layers_stale_) {
 		const_cast<level *>(this)->rebuild_tile_draw_layers();
 	}
-	for(const auto &h : hex_maps_) {
-		h.second->draw();
+	const rect view(x, y, w, h);
+	for(const auto &layer : hex_maps_) {
+		layer.second->draw(view);
 	}
 
 	const int wx = x - widest_tile_, wy = y - highest_tile_, ww = w + widest_tile_, wh = h + highest_tile_;
