@@ -178,7 +178,9 @@ void level::add_multi_player(const entity_ptr &e)
 
 void level::reset_script_player()
 {
-	if(!players_.empty()) {
+	// Called for every object every cycle: the reference changes only when
+	// another player moved last.
+	if(!players_.empty() && script_player_ != players_.front()) {
 		script_player_ = players_.front();
 	}
 }
