@@ -158,6 +158,14 @@ void point_particle_system::spawn(const entity &owner)
 	dots_.push_back(d);
 }
 
+point_particle_system_factory::rgba point_particle_system::color_of(const dot &d) const
+{
+	if(info_->colors.size() >= 2) {
+		return info_->color_for(d.time_to_live);
+	}
+	return {{d.r, d.g, d.b, d.a}};
+}
+
 void point_particle_system::draw(const rect &, const entity &) const
 {
 	if(dots_.empty()) {
@@ -168,13 +176,11 @@ void point_particle_system::draw(const rect &, const entity &) const
 	static std::vector<GLubyte> colors;
 	vertices.resize(dots_.size() * 2);
 	colors.resize(dots_.size() * 4);
-	const bool by_list = p.colors.size() >= 2;
 	for(size_t i = 0; i != dots_.size(); ++i) {
 		const dot &d = dots_[i];
 		vertices[i * 2] = static_cast<GLshort>(d.x / 1024);
 		vertices[i * 2 + 1] = static_cast<GLshort>(d.y / 1024);
-		const point_particle_system_factory::rgba own = {{d.r, d.g, d.b, d.a}};
-		const point_particle_system_factory::rgba &c = by_list ? p.color_for(d.time_to_live) : own;
+		const point_particle_system_factory::rgba c = color_of(d);
 		std::copy(c.begin(), c.end(), colors.begin() + i * 4);
 	}
 	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

@@ -60,6 +60,8 @@ public:
 	void set_value(const std::string &key, const variant &value) override;
 
 	const std::vector<dot> &dots() const { return dots_; }
+	// The colour the dot is drawn with.
+	point_particle_system_factory::rgba color_of(const dot &d) const;
 
 private:
 	void spawn(const entity &owner);
