@@ -109,7 +109,9 @@ void water_particle_system::draw(const rect &area, const entity &) const
 	}
 	const int period = info_->tile.repeat_period;
 	const int bx = drifting_tile::origin(q.x(), period), by = drifting_tile::origin(q.y(), period);
-	static std::vector<GLshort> vertices;
+	// Each dot at the centre of its pixel: a point on a pixel corner may
+	// land in the row or column outside the area.
+	static std::vector<GLfloat> vertices;
 	vertices.clear();
 	for(const drifting_particle &p : tile_.particles) {
 		int y0 = static_cast<GLshort>(by + p.y);
@@ -126,8 +128,8 @@ void water_particle_system::draw(const rect &area, const entity &) const
 		}
 		for(int yy = y0; yy < q.y2(); yy += period) {
 			for(int xx = x0; xx < q.x2(); xx += period) {
-				vertices.push_back(static_cast<GLshort>(xx));
-				vertices.push_back(static_cast<GLshort>(yy));
+				vertices.push_back(static_cast<GLfloat>(static_cast<GLshort>(xx)) + 0.5f);
+				vertices.push_back(static_cast<GLfloat>(static_cast<GLshort>(yy)) + 0.5f);
 			}
 		}
 	}
@@ -139,7 +141,7 @@ void water_particle_system::draw(const rect &area, const entity &) const
 	glDisable(GL_TEXTURE_2D);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glPointSize(static_cast<GLfloat>(info_->point_size));
-	glVertexPointer(2, GL_SHORT, 0, vertices.data());
+	glVertexPointer(2, GL_FLOAT, 0, vertices.data());
 	graphics::draw_arrays(GL_POINTS, 0, static_cast<int>(vertices.size() / 2));
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 	glEnable(GL_TEXTURE_2D);
