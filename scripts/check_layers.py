@@ -42,13 +42,13 @@ LAYERS = {
     "editing_widgets": ["ingame"],
     "editor": ["editing_widgets", "hex", "net"],
     "editor_dialogs": ["editor"],
-    "multiplayer": ["ingame", "net"],
+    "multiplayer": ["formula"],
     "testing": ["formula"],
     "app": ["ingame", "hex", "net", "testing"],
 }
 
 # Folders the table already places but that do not exist yet.
-PLANNED = {"editing_widgets", "editor", "editor_dialogs", "multiplayer"}
+PLANNED = {"editing_widgets", "editor", "editor_dialogs"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")

@@ -12,6 +12,8 @@ packages=(
   libboost-dev libboost-regex-dev libboost-system-dev
   libx11-dev xvfb xauth xdotool x11-apps fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14
+  # tests/e2e: the real HTTP clients the servers are driven and loaded with
+  curl apache2-utils
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
   rapidjson-dev nlohmann-json3-dev lua5.4 luajit

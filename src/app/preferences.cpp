@@ -149,6 +149,7 @@ const option OPTIONS[] = {
     {"--max-value-size", false, take_limit<size_t, set_max_value_size>},
     {"--evaluation-time-limit", false, take_limit<int64_t, set_evaluation_time_limit_ms, 1000000000ULL, 1000>},
     {"--max-file-size", false, take_limit<uint64_t, set_max_content_file_size>},
+    {"--max-request-body", false, take_limit<uint64_t, set_max_request_body_size>},
     {"--level-path", false,
      [](const std::string &value) {
 	     set_level_path(value + "/");

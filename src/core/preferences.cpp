@@ -74,6 +74,12 @@ std::atomic<uint64_t> &file_size_setting()
 	return value;
 }
 
+std::atomic<uint64_t> &request_body_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(16) << 20};
+	return value;
+}
+
 constexpr bool given(const char *text)
 {
 	return text != nullptr;
@@ -430,5 +436,15 @@ uint64_t max_content_file_size()
 void set_max_content_file_size(uint64_t value)
 {
 	file_size_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_request_body_size()
+{
+	return request_body_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_request_body_size(uint64_t value)
+{
+	request_body_setting().store(value, std::memory_order_relaxed);
 }
 } // namespace preferences

@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/service_ports.hpp"
+
 // The table of the plain settings: X(type, name, start value, option,
 // clear option, file key), nullptr where there is none; the comment above a
 // row is its help. Each row gets `name()` and `set_name(value)` (numbers
@@ -78,16 +80,18 @@
 	X(int, force_difficulty, INT_MIN, nullptr, nullptr, nullptr) \
 	X(bool, time_travel_enabled, false, "--time-travel", nullptr, nullptr) \
 	X(bool, relay_through_server, false, "--relay", nullptr, nullptr) \
-	/* The turn-based and module server: http, the local machine, port */ \
-	/* 23456 at start. */ \
-	X(url_info, server_url, parse_url("http://localhost:23456"), "--server", nullptr, nullptr) \
+	/* The turn-based server: http, the local machine, the port that */ \
+	/* core/service_ports.hpp gives it, at start. */ \
+	X(url_info, server_url, parse_url("http://localhost:" + std::to_string(service_ports::TBS_SERVER)), "--server", \
+	  nullptr, nullptr) \
 	/* The user of the server and the module system; the password */ \
 	/* ("--pass") has its own setter, below. */ \
 	X(std::string, username, "", "--user", nullptr, nullptr) \
 	/* Where statistics go: nothing leaves the process while the host it */ \
 	/* would go to is empty, and both hosts are empty until configured. */ \
 	X(std::string, stats_upload_host, "", nullptr, nullptr, nullptr) \
-	X(std::string, stats_upload_port, "5000", nullptr, nullptr, nullptr) \
+	/* The statistics server's port in core/service_ports.hpp. */ \
+	X(std::string, stats_upload_port, std::to_string(service_ports::STATS_SERVER), nullptr, nullptr, nullptr) \
 	X(std::string, stats_download_host, "", nullptr, nullptr, nullptr) \
 	X(std::string, stats_download_port, "80", nullptr, nullptr, nullptr) \
 	/* The path under which published statistics lie, beginning and */ \
@@ -259,4 +263,10 @@ void set_evaluation_time_limit_ms(int64_t value);
 // files): 256 MiB by default.
 uint64_t max_content_file_size();
 void set_max_content_file_size(uint64_t value);
+
+// The largest request body the engine's HTTP servers take: 16 MiB by
+// default; a longer one is refused with 413. A server reads it when it
+// starts.
+uint64_t max_request_body_size();
+void set_max_request_body_size(uint64_t value);
 } // namespace preferences

@@ -140,20 +140,23 @@ TEST(PreferencesOptions, Limits)
 	const size_t value_size = preferences::max_value_size();
 	const int64_t time_limit = preferences::evaluation_time_limit_ms();
 	const uint64_t file_size = preferences::max_content_file_size();
+	const uint64_t body_size = preferences::max_request_body_size();
 	const auto limits = [] {
 		return std::to_string(preferences::max_value_size()) + " " +
 		       std::to_string(preferences::evaluation_time_limit_ms()) + " " +
-		       std::to_string(preferences::max_content_file_size());
+		       std::to_string(preferences::max_content_file_size()) + " " +
+		       std::to_string(preferences::max_request_body_size());
 	};
 	const struct {
 		const char *arg;
-		const char *limits; // value size, time in ms, file size; "not taken"
+		const char *limits; // value size, time in ms, file size, request body; "not taken"
 	} cases[] = {
-	    {"--max-value-size=100", "100 30000 268435456"},
-	    {"--max-value-size=0", "0 30000 268435456"},
-	    {"--evaluation-time-limit=5", "16777216 5000 268435456"},
-	    {"--evaluation-time-limit=1000000000", "16777216 1000000000000 268435456"},
-	    {"--max-file-size=10", "16777216 30000 10"},
+	    {"--max-value-size=100", "100 30000 268435456 16777216"},
+	    {"--max-value-size=0", "0 30000 268435456 16777216"},
+	    {"--evaluation-time-limit=5", "16777216 5000 268435456 16777216"},
+	    {"--evaluation-time-limit=1000000000", "16777216 1000000000000 268435456 16777216"},
+	    {"--max-file-size=10", "16777216 30000 10 16777216"},
+	    {"--max-request-body=1000", "16777216 30000 268435456 1000"},
 	    {"--max-value-size=lots", "not taken"},
 	    {"--max-value-size=", "not taken"},
 	    {"--max-value-size", "not taken"},
@@ -169,6 +172,7 @@ TEST(PreferencesOptions, Limits)
 		preferences::set_max_value_size(size_t(1) << 24);
 		preferences::set_evaluation_time_limit_ms(30000);
 		preferences::set_max_content_file_size(uint64_t(256) << 20);
+		preferences::set_max_request_body_size(uint64_t(16) << 20);
 		const std::string before = limits();
 		const bool taken = preferences::parse_arg(t.arg);
 		EXPECT_EQ(taken ? limits() : "not taken", t.limits);
@@ -179,6 +183,7 @@ TEST(PreferencesOptions, Limits)
 	preferences::set_max_value_size(value_size);
 	preferences::set_evaluation_time_limit_ms(time_limit);
 	preferences::set_max_content_file_size(file_size);
+	preferences::set_max_request_body_size(body_size);
 }
 
 TEST(PreferencesOptions, Version)

@@ -54,7 +54,7 @@ TEST(PreferencesDeathTest, StartValues)
 		                                 "screen_rotated=0\n"
 		                                 "send_stats=1\n"
 		                                 "serialize_bad_objects=0\n"
-		                                 "server_url=http|localhost|23456||\n"
+		                                 "server_url=http|localhost|23457||\n"
 		                                 "show_debug_hitboxes=0\n"
 		                                 "show_fps=0\n"
 		                                 "show_iphone_controls=0\n"

@@ -25,9 +25,9 @@ TEST(FormulaConstants, BuiltIns)
 	EXPECT_EQ(get_constant("LOW_END_SYSTEM"), variant(0));
 	EXPECT_TRUE(get_constant("DOUBLE_SCALE").is_int());
 	EXPECT_EQ(get_constant("SCREEN_WIDTH"), variant(800));
-	// The default server: the local machine, port 23456.
+	// The default server: the turn-based server on the local machine.
 	EXPECT_EQ(get_constant("TBS_SERVER_ADDRESS"), str("localhost"));
-	EXPECT_EQ(get_constant("TBS_SERVER_PORT"), variant(23456));
+	EXPECT_EQ(get_constant("TBS_SERVER_PORT"), variant(23457));
 
 	const preferences::url_info saved = preferences::server_url();
 	preferences::url_info url;

@@ -89,7 +89,7 @@ inline void restore_start_values()
 	set_screen_mode(800, 600, 800, 600, -1);
 	set_send_stats(true);
 	set_serialize_bad_objects(false);
-	set_server_url(parse_url("http://localhost:23456"));
+	set_server_url(parse_url("http://localhost:23457"));
 	set_show_debug_hitboxes(false);
 	set_show_fps(false);
 	set_show_iphone_controls(false);

@@ -63,6 +63,37 @@ private:
 	std::string path_;
 };
 
+// A fresh temporary directory that is the working directory while the
+// object lives; the one before comes back, and the directory goes, after.
+class scratch_working_dir
+{
+public:
+	scratch_working_dir()
+	{
+		char cwd[4096];
+		if(::getcwd(cwd, sizeof(cwd))) {
+			previous_ = cwd;
+		}
+		entered_ = !previous_.empty() && !dir_.path().empty() && ::chdir(dir_.path().c_str()) == 0;
+	}
+	~scratch_working_dir()
+	{
+		if(entered_ && ::chdir(previous_.c_str()) != 0) {
+			std::abort();
+		}
+	}
+	scratch_working_dir(const scratch_working_dir &) = delete;
+	scratch_working_dir &operator=(const scratch_working_dir &) = delete;
+	// False when the directory could not be made or entered.
+	bool entered() const { return entered_; }
+	const std::string &path() const { return dir_.path(); }
+
+private:
+	std::string previous_;
+	temp_dir dir_;
+	bool entered_ = false;
+};
+
 // While alive, no file of this process may grow past `bytes` (writes fail
 // with EFBIG instead of raising SIGXFSZ): a write failure that holds even
 // for root.

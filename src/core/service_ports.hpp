@@ -1,0 +1,15 @@
+#pragma once
+// The one table of the TCP ports on which the engine's servers listen and at
+// which its clients look for them by default. Each server's utility and each
+// client default reads its number here, so that a server and its clients
+// never drift apart and no two servers share a port.
+
+namespace service_ports
+{
+// The module server: module listing, packages, icons and ratings.
+constexpr int MODULE_SERVER = 23456;
+// The turn-based server and its web front end; also the default of "--server".
+constexpr int TBS_SERVER = 23457;
+// The statistics server: uploads, table definitions and queries.
+constexpr int STATS_SERVER = 5000;
+} // namespace service_ports
