@@ -60,12 +60,11 @@ const bool registered = [] {
 
 particle_animation::particle_animation(const variant &node)
     : id(node["id"].as_string()), texture(graphics::texture::get(node["image"].as_string(), 0)),
-      duration(node["duration"].as_int(0)), reverse(node["reverse"].as_bool(false)),
-      loops(node["loops"].as_bool(false))
+      duration(node["duration"].as_int(0)), reverse(node["reverse"].as_bool(false)), loops(node["loops"].as_bool(false))
 {
-	const rect image_rect = node.has_key("rect") ? rect(node["rect"].as_list_int())
-	                                             : rect(node["x"].as_int(0), node["y"].as_int(0), node["w"].as_int(0),
-	                                                    node["h"].as_int(0));
+	const rect image_rect =
+	    node.has_key("rect") ? rect(node["rect"].as_list_int())
+	                         : rect(node["x"].as_int(0), node["y"].as_int(0), node["w"].as_int(0), node["h"].as_int(0));
 	width = image_rect.w() * node["scale"].as_int(2);
 	height = image_rect.h() * node["scale"].as_int(2);
 	const int nframes = std::max(1, node["frames"].as_int(1));
@@ -182,8 +181,8 @@ namespace
 // Replaces the term of the previous cycle of a velocity schedule by the
 // current one.
 template <typename Generations, typename Particles, typename Member>
-void follow_schedule(const std::vector<int> &schedule, int cycle, const Generations &generations,
-                     Particles &particles, Member velocity)
+void follow_schedule(const std::vector<int> &schedule, int cycle, const Generations &generations, Particles &particles,
+                     Member velocity)
 {
 	const unsigned n = static_cast<unsigned>(schedule.size());
 	if(n == 0) {
@@ -250,8 +249,7 @@ void simple_particle_system::spawn(const entity &owner)
 	const int *v = params_.values;
 	particle p;
 	const int px = owner.x(), py = owner.y();
-	p.x = static_cast<float>(owner.face_right() ? px + v[f::MIN_X]
-	                                            : px + owner.current_frame().width() - v[f::MAX_X]);
+	p.x = static_cast<float>(owner.face_right() ? px + v[f::MIN_X] : px + owner.current_frame().width() - v[f::MAX_X]);
 	p.y = static_cast<float>(py + v[f::MIN_Y]);
 
 	p.velocity_x = static_cast<float>(v[f::VELOCITY_X]) / 1000.0f;

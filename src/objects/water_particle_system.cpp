@@ -159,8 +159,8 @@ void water_particle_system::set_value(const std::string &key, const variant &val
 		if(value.is_string()) {
 			area_ = rect(value.as_string());
 		} else if(value.is_list() && value.num_elements() == 4) {
-			area_ = rect::from_coordinates(value[0].as_int(0), value[1].as_int(0), value[2].as_int(0),
-			                               value[3].as_int(0));
+			area_ =
+			    rect::from_coordinates(value[0].as_int(0), value[1].as_int(0), value[2].as_int(0), value[3].as_int(0));
 		}
 		return;
 	}

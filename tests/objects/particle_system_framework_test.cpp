@@ -94,8 +94,9 @@ TEST_F(ParticleFrameworkGl, TypesChooseKindsAndIdsWithTheLaterEntryWinning)
 	EXPECT_EQ(game_logic::formula(variant("p.spawn_rate")).execute(*obj), variant(500));
 	obj->execute_command(game_logic::formula(variant("set(p.spawn_rate, 7)")).execute(*obj));
 	EXPECT_EQ(obj->particle_systems().at("p")->get_value("spawn_rate"), variant(7));
-	EXPECT_NE(failure_of([&] { obj->add_particle_system("x", "nope"); })
-	              .find("Unknown particle system type in sparkler: nope"),
+	EXPECT_NE(failure_of([&] {
+		          obj->add_particle_system("x", "nope");
+	          }).find("Unknown particle system type in sparkler: nope"),
 	          std::string::npos);
 }
 

@@ -33,7 +33,10 @@ public:
 		const variant node = json::parse("{id: 'd', type: 'point', " + keys + "}", json::JSON_PARSE_PLAIN);
 		return particle_system_factory::create_factory(node)->create(*owner_);
 	}
-	static point_particle_system &point(const particle_system_ptr &p) { return static_cast<point_particle_system &>(*p); }
+	static point_particle_system &point(const particle_system_ptr &p)
+	{
+		return static_cast<point_particle_system &>(*p);
+	}
 	// The number of dots after each of n processes.
 	std::vector<size_t> counts(const particle_system_ptr &p, int n)
 	{
@@ -89,8 +92,9 @@ TEST_F(PointParticlesGl, BirthLifeColoursAndPlacement)
 	     }},
 	    // Step 7 / 4 = 1: a newborn dot's index 7 is past the list; the colour
 	    // listed first is used.
-	    {"index past the list", "generation_rate_millis: 1000, time_to_live: 7, colors: ['ff0000ff', '00ff00ff', "
-	                            "'0000ffff', '000000ff', 'ffffffff']",
+	    {"index past the list",
+	     "generation_rate_millis: 1000, time_to_live: 7, colors: ['ff0000ff', '00ff00ff', "
+	     "'0000ffff', '000000ff', 'ffffffff']",
 	     [](PointParticlesGl &t, const particle_system_ptr &p) {
 		     t.counts(p, 1);
 		     EXPECT_EQ(t.first_color(p), (rgba{{255, 0, 0, 255}}));
@@ -148,8 +152,9 @@ TEST_F(PointParticlesGl, ScriptedSpawnPointIgnoresFacing)
 
 TEST_F(PointParticlesGl, ColourExpressionElementsHaveFourParts)
 {
-	EXPECT_NE(failure_of([&] { make("colors_expression: '[[1, 2, 3]]'"); }).find("UNEXPECTED colors_expression: [1, 2, 3]"),
-	          std::string::npos);
+	EXPECT_NE(
+	    failure_of([&] { make("colors_expression: '[[1, 2, 3]]'"); }).find("UNEXPECTED colors_expression: [1, 2, 3]"),
+	    std::string::npos);
 	// A component out of range carries into its neighbour.
 	const particle_system_ptr p =
 	    make("generation_rate_millis: 1000, time_to_live: 4, colors_expression: '[[0, 0, 1, 256], [1, 2, 3, 4]]'");

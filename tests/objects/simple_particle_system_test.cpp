@@ -38,7 +38,10 @@ protected:
 		const variant node = json::parse("{id: 's', type: 'simple', " + keys + "}", json::JSON_PARSE_PLAIN);
 		return particle_system_factory::create_factory(node)->create(*owner_);
 	}
-	static simple_particle_system &simple(const particle_system_ptr &p) { return static_cast<simple_particle_system &>(*p); }
+	static simple_particle_system &simple(const particle_system_ptr &p)
+	{
+		return static_cast<simple_particle_system &>(*p);
+	}
 
 public:
 	void run(const particle_system_ptr &p, int n)
