@@ -30,6 +30,14 @@ void drifting_tile::read(const variant &node, int default_velocity_y, values &v)
 	v.velocity_rand = node["velocity_rand"].as_int(3);
 }
 
+void drifting_tile::set_color(const graphics::color &c, values &v)
+{
+	v.r = static_cast<uint8_t>(c.r());
+	v.g = static_cast<uint8_t>(c.g());
+	v.b = static_cast<uint8_t>(c.b());
+	v.a = static_cast<uint8_t>(c.a());
+}
+
 drifting_tile::drifting_tile(const values &v)
 {
 	base_speed = std::sqrt(static_cast<float>(v.velocity_x * v.velocity_x + v.velocity_y * v.velocity_y));
@@ -77,11 +85,7 @@ water_particle_system_factory::water_particle_system_factory(const variant &node
 		size >>= 1;
 	}
 	made->point_size = size;
-	const graphics::color c(node["color"]);
-	made->tile.r = static_cast<uint8_t>(c.r());
-	made->tile.g = static_cast<uint8_t>(c.g());
-	made->tile.b = static_cast<uint8_t>(c.b());
-	made->tile.a = static_cast<uint8_t>(c.a());
+	drifting_tile::set_color(graphics::color(node["color"]), made->tile);
 	info_ = made;
 }
 

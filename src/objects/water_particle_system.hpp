@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "graphics/color_utils.hpp"
 #include "scenery/particle_system.hpp"
 
 // One mark of a drifting tile (water and weather): its place in the tile and
@@ -25,6 +26,7 @@ struct drifting_tile {
 	};
 	// The document keys both kinds read; repeat_period below 1 fails.
 	static void read(const variant &node, int default_velocity_y, values &v);
+	static void set_color(const graphics::color &c, values &v);
 
 	explicit drifting_tile(const values &v);
 	// One cycle along the direction.

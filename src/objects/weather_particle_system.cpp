@@ -25,11 +25,7 @@ weather_particle_system_factory::weather_particle_system_factory(const variant &
 	drifting_tile::read(node, 5, made->tile);
 	made->line_width = node["line_width"].as_int(1);
 	made->line_length = node["line_length"].as_int(8);
-	const graphics::color c(node["color"].as_string());
-	made->tile.r = static_cast<uint8_t>(c.r());
-	made->tile.g = static_cast<uint8_t>(c.g());
-	made->tile.b = static_cast<uint8_t>(c.b());
-	made->tile.a = static_cast<uint8_t>(c.a());
+	drifting_tile::set_color(graphics::color(node["color"].as_string()), made->tile);
 	info_ = made;
 }
 

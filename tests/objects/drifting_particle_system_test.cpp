@@ -4,8 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "objects/custom_object.hpp"
-#include "objects/object_type_fixture.hpp"
+#include "objects/particle_fixture.hpp"
 #include "objects/weather_particle_system.hpp"
 
 using object_type_fixture::failure_of;
@@ -13,23 +12,9 @@ using object_type_fixture::failure_of;
 // Water and weather systems, made from their nodes and processed directly.
 namespace
 {
-class DriftingParticlesGl : public ObjectTypeFixture
+class DriftingParticlesGl : public ParticleFixture
 {
-protected:
-	void SetUp() override
-	{
-		ObjectTypeFixture::SetUp();
-		file("data/objects/ghost.cfg",
-		     "{id: 'ghost', animation: {id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}}");
-		owner_.reset(new custom_object("ghost", 100, 200, true));
-	}
-
 public:
-	particle_system_ptr make(const std::string &type, const std::string &keys)
-	{
-		const variant node = json::parse("{id: 'w', type: '" + type + "', " + keys + "}", json::JSON_PARSE_PLAIN);
-		return particle_system_factory::create_factory(node)->create(*owner_);
-	}
 	static const drifting_tile &tile_of(const particle_system_ptr &p)
 	{
 		if(const auto *w = dynamic_cast<const water_particle_system *>(p.get())) {
@@ -37,8 +22,6 @@ public:
 		}
 		return static_cast<const weather_particle_system &>(*p).tile();
 	}
-
-	custom_object_ptr owner_;
 };
 
 TEST_F(DriftingParticlesGl, DirectionsSpeedsAndWrapping)

@@ -8,8 +8,7 @@
 
 #include "graphics/gl_window.hpp"
 #include "graphics/raster.hpp"
-#include "objects/custom_object.hpp"
-#include "objects/object_type_fixture.hpp"
+#include "objects/particle_fixture.hpp"
 
 // Particle systems drawn into the test window (320 x 240, one unit a pixel)
 // and read back. The sprites show cell 2 of frames/sheet.png, opaque
@@ -18,28 +17,9 @@ namespace
 {
 const uint32_t BLACK = 0xff000000u;
 
-class ParticlePixelsGl : public ObjectTypeFixture
+class ParticlePixelsGl : public ParticleFixture
 {
 protected:
-	void SetUp() override
-	{
-		ObjectTypeFixture::SetUp();
-		file("data/objects/ghost.cfg",
-		     "{id: 'ghost', animation: {id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}}");
-		owner_.reset(new custom_object("ghost", 100, 200, true));
-	}
-
-	particle_system_ptr make(const std::string &type, const std::string &keys)
-	{
-		const variant node = json::parse("{id: 'p', type: '" + type + "', " + keys + "}", json::JSON_PARSE_PLAIN);
-		return particle_system_factory::create_factory(node)->create(*owner_);
-	}
-	void run(const particle_system_ptr &p, int n)
-	{
-		for(int i = 0; i != n; ++i) {
-			p->process(*owner_);
-		}
-	}
 	// The screen after drawing the system alone, with the checks every draw
 	// must pass: one draw call, and the GL state the engine relies on back.
 	std::vector<uint32_t> drawn(const particle_system_ptr &p)
@@ -57,8 +37,6 @@ protected:
 		return gl_window::read_screen();
 	}
 	static bool lit(const std::vector<uint32_t> &s, int x, int y) { return s[x + y * gl_window::WIDTH] != BLACK; }
-
-	custom_object_ptr owner_;
 };
 
 TEST_F(ParticlePixelsGl, SpritesRiseInAColumn)

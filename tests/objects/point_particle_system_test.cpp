@@ -4,34 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "objects/custom_object.hpp"
-#include "objects/object_type_fixture.hpp"
+#include "objects/particle_fixture.hpp"
 #include "objects/point_particle_system.hpp"
 
 using object_type_fixture::failure_of;
 
-// Point systems on an object of the fixture type "ghost" at (100, 200),
-// processed directly.
+// Point systems, processed directly.
 namespace
 {
 typedef point_particle_system_factory::rgba rgba;
 
-class PointParticlesGl : public ObjectTypeFixture
+class PointParticlesGl : public ParticleFixture
 {
-protected:
-	void SetUp() override
-	{
-		ObjectTypeFixture::SetUp();
-		file("data/objects/ghost.cfg",
-		     "{id: 'ghost', animation: {id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}}");
-	}
-
 public:
 	particle_system_ptr make(const std::string &keys, bool face_right = true)
 	{
-		owner_.reset(new custom_object("ghost", 100, 200, face_right));
-		const variant node = json::parse("{id: 'd', type: 'point', " + keys + "}", json::JSON_PARSE_PLAIN);
-		return particle_system_factory::create_factory(node)->create(*owner_);
+		return ParticleFixture::make("point", keys, face_right);
 	}
 	static point_particle_system &point(const particle_system_ptr &p)
 	{
@@ -48,8 +36,6 @@ public:
 		return out;
 	}
 	rgba first_color(const particle_system_ptr &p) { return point(p).color_of(point(p).dots().front()); }
-
-	custom_object_ptr owner_;
 };
 
 TEST_F(PointParticlesGl, BirthLifeColoursAndPlacement)

@@ -6,27 +6,18 @@
 
 #include "graphics/gl_window.hpp"
 #include "graphics/raster.hpp"
-#include "objects/custom_object.hpp"
-#include "objects/object_type_fixture.hpp"
+#include "objects/particle_fixture.hpp"
 #include "objects/simple_particle_system.hpp"
 
 using object_type_fixture::failure_of;
 
-// Simple systems on an object of the 32-pixel-wide fixture type "ghost" at
-// (100, 200), processed and drawn directly. The animation has three 8 x 8
+// Simple systems, processed and drawn directly. The animation has three 8 x 8
 // frames of frames/sheet.png shown two cycles each.
 namespace
 {
-class SimpleParticlesGl : public ObjectTypeFixture
+class SimpleParticlesGl : public ParticleFixture
 {
-protected:
-	void SetUp() override
-	{
-		ObjectTypeFixture::SetUp();
-		file("data/objects/ghost.cfg",
-		     "{id: 'ghost', animation: {id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}}");
-	}
-
+public:
 	static std::string animation(const std::string &extra = "", int duration = 2)
 	{
 		return "animation: {id: 'spark', image: 'frames/sheet.png', rect: [0, 0, 7, 7], frames: 3, duration: " +
@@ -34,24 +25,12 @@ protected:
 	}
 	particle_system_ptr make(const std::string &keys, bool face_right = true)
 	{
-		owner_.reset(new custom_object("ghost", 100, 200, face_right));
-		const variant node = json::parse("{id: 's', type: 'simple', " + keys + "}", json::JSON_PARSE_PLAIN);
-		return particle_system_factory::create_factory(node)->create(*owner_);
+		return ParticleFixture::make("simple", keys, face_right);
 	}
 	static simple_particle_system &simple(const particle_system_ptr &p)
 	{
 		return static_cast<simple_particle_system &>(*p);
 	}
-
-public:
-	void run(const particle_system_ptr &p, int n)
-	{
-		for(int i = 0; i != n; ++i) {
-			p->process(*owner_);
-		}
-	}
-
-	custom_object_ptr owner_;
 };
 
 TEST_F(SimpleParticlesGl, SpawningAgeingAndEnding)
