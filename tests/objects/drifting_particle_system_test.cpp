@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/random.hpp"
 #include "objects/particle_fixture.hpp"
 #include "objects/weather_particle_system.hpp"
 
@@ -108,3 +109,25 @@ TEST_F(DriftingParticlesGl, RepeatPeriodBelowOneFailsTheType)
 	}
 }
 } // namespace
+
+// Effects draw from rand(): a thousand cycles of every kind leave the seeded
+// generator of game logic where it was.
+TEST_F(DriftingParticlesGl, EffectsLeaveTheSeededGeneratorAlone)
+{
+	testing::internal::CaptureStderr();
+	rng_set_seed(1234);
+	testing::internal::GetCapturedStderr();
+	const particle_system_ptr systems[] = {
+	    make("simple", "spawn_rate: 3000, spawn_rate_random: 500, max_x: 9, velocity_x_random: 50, "
+	                   "velocity_magnitude: 10, velocity_rotate_random: 90, animation: {id: 's', image: "
+	                   "'frames/sheet.png'}"),
+	    make("point", "generation_rate_millis: 2000, time_to_live: 5, time_to_live_rand: 5, pos_x_rand: 4, "
+	                  "red_rand: 9"),
+	    make("water", "color: 'white', number_of_particles: 50"),
+	    make("weather", "color: 'white', number_of_particles: 50"),
+	};
+	for(const particle_system_ptr &p : systems) {
+		run(p, 1000);
+	}
+	EXPECT_EQ(rng_get_seed(), 1234u);
+}
