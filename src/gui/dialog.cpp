@@ -13,6 +13,7 @@
 #include "formula/formula.hpp"
 #include "graphics/raster.hpp"
 #include "gui/framed_gui_element.hpp"
+#include "gui/widget_factory.hpp"
 #include "values/json_parser.hpp"
 
 namespace gui
@@ -66,8 +67,18 @@ dialog::dialog(const variant &document, game_logic::formula_callable *context)
 			quit_formula_ = environment()->create_formula(v["on_quit"]);
 		}
 	}
-	ASSERT_MSG(!v.has_key("children") || v["children"].as_list().empty(),
-	           "Dialog children need the widget factory, which is not built in");
+	for(const variant &child_document : v["children"].as_list()) {
+		// A type the factory does not know adds nothing.
+		const widget_ptr child = widget_factory::create(child_document, context);
+		if(!child) {
+			continue;
+		}
+		if(child->x() != 0 || child->y() != 0) {
+			add_widget(child, child->x(), child->y(), MOVE_DOWN);
+		} else {
+			add_widget(child, MOVE_DOWN);
+		}
+	}
 }
 
 dialog::~dialog() {}

@@ -30,9 +30,11 @@ public:
 
 	dialog(int x, int y, int w, int h);
 	// The widget keys, then "padding", "background_frame",
-	// "clear_background_alpha", "cursor" and "on_quit". The context (may be
-	// null) is the environment and is kept alive while the dialog lives. A
-	// null document is an empty one.
+	// "clear_background_alpha", "cursor", "on_quit" and "children" (widget
+	// documents built by the widget factory with the same context; placed
+	// ones keep their place, the others go to the add position). The context
+	// (may be null) is the environment and is kept alive while the dialog
+	// lives. A null document is an empty one.
 	dialog(const variant &document, game_logic::formula_callable *context);
 	~dialog() override;
 

@@ -1,15 +1,88 @@
 #include "gui/widget_factory.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "gui/dialog.hpp"
+#include "gui/graphical_font_label.hpp"
+#include "gui/gui_section_widget.hpp"
+#include "gui/image_widget.hpp"
+#include "gui/label.hpp"
 
 namespace widget_factory
 {
-gui::widget_ptr create(const variant &v, game_logic::formula_callable *)
+namespace
+{
+typedef std::pair<std::string, constructor> row;
+
+gui::widget_ptr construct_image(const variant &v, game_logic::formula_callable *)
+{
+	return gui::widget_ptr(new gui::image_widget(v));
+}
+
+// Every type name, in the order of matching, with the classes of this
+// folder already in place.
+std::vector<row> &table()
+{
+	static std::vector<row> rows = {
+	    {"animation_widget", nullptr},
+	    {"animation_preview", nullptr},
+	    {"border_widget", nullptr},
+	    {"button", nullptr},
+	    {"checkbox", nullptr},
+	    {"dialog", construct<gui::dialog>},
+	    {"drag_widget", nullptr},
+	    {"graphical_font_label", construct<gui::graphical_font_label>},
+	    {"grid", nullptr},
+	    {"image", construct_image},
+	    {"section", construct<gui::gui_section_widget>},
+	    {"key_button", nullptr},
+	    {"label", construct<gui::label>},
+	    {"poly_line_widget", nullptr},
+	    {"tileset_preview", nullptr},
+	    {"scrollbar", nullptr},
+	    {"slider", nullptr},
+	    {"text_editor", nullptr},
+	    {"progress", nullptr},
+	};
+	return rows;
+}
+
+row *find_row(const std::string &type)
+{
+	std::vector<row> &rows = table();
+	const auto found = std::find_if(rows.begin(), rows.end(), [&](const row &r) { return r.first == type; });
+	return found == rows.end() ? nullptr : &*found;
+}
+} // namespace
+
+gui::widget_ptr create(const variant &v, game_logic::formula_callable *e)
 {
 	ASSERT_MSG(v.is_map(), "TYPE ERROR: widget must be specified by a map");
-	std::cerr << "UNKNOWN WIDGET TYPE: " << v["type"].to_debug_string() << "\n";
-	return gui::widget_ptr();
+	const std::string type = v["type"].as_string();
+	std::cerr << "Widget Factory creating widget of type: " << type << std::endl;
+	const row *r = find_row(type);
+	return r && r->second ? r->second(v, e) : gui::widget_ptr();
+}
+
+const std::vector<std::string> &type_names()
+{
+	static const std::vector<std::string> names = [] {
+		std::vector<std::string> out;
+		for(const row &r : table()) {
+			out.push_back(r.first);
+		}
+		return out;
+	}();
+	return names;
+}
+
+constructor register_type(const std::string &type, constructor c)
+{
+	row *r = find_row(type);
+	ASSERT_MSG(r, "Widget type outside the factory's table: ", type);
+	return std::exchange(r->second, c);
 }
 } // namespace widget_factory

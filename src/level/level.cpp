@@ -214,6 +214,13 @@ void level::add_multi_player(const entity_ptr &e)
 	layers_.insert(e->zorder());
 }
 
+void level::reset_script_player()
+{
+	if(!players_.empty()) {
+		script_player_ = players_.front();
+	}
+}
+
 void level::set_multiplayer_slot(int slot)
 {
 	ASSERT_INDEX_INTO_VECTOR(slot, players_);

@@ -52,7 +52,6 @@ class begin_script_command : public entity_command_callable
 {
 public:
 	explicit begin_script_command(const std::string &id) : id_(id) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -62,6 +61,5 @@ private:
 class end_script_command : public entity_command_callable
 {
 public:
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 };

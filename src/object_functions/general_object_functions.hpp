@@ -18,7 +18,6 @@ class execute_on_command : public entity_command_callable
 {
 public:
 	execute_on_command(entity_ptr target, const variant &command) : target_(std::move(target)), command_(command) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -31,7 +30,6 @@ class report_command : public entity_command_callable
 {
 public:
 	explicit report_command(const variant &value) : value_(value) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:

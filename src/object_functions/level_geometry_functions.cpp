@@ -89,7 +89,6 @@ class set_solid_command : public entity_command_callable
 public:
 	set_solid_command(const rect &area, bool solid) : area_(area), solid_(solid) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override { level_commands::of(lvl).set_area_solidity(area_, solid_); }
 
 private:
@@ -115,7 +114,6 @@ public:
 	{
 	}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override
 	{
 		entity &obj = *obj_;
@@ -240,7 +238,6 @@ class scroll_to_command : public custom_object_command_callable
 public:
 	explicit scroll_to_command(entity_ptr target) : target_(std::move(target)) {}
 
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &) const override
 	{
 		const auto &camera = object_function_hooks::scroll_camera();

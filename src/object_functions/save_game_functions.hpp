@@ -27,7 +27,6 @@ class save_game_command : public entity_command_callable
 {
 public:
 	explicit save_game_command(bool persistent) : persistent_(persistent) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -38,7 +37,6 @@ class load_game_command : public entity_command_callable
 {
 public:
 	load_game_command(std::string transition, int slot) : transition_(std::move(transition)), slot_(slot) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -51,7 +49,6 @@ class set_save_slot_command : public entity_command_callable
 {
 public:
 	explicit set_save_slot_command(int slot) : slot_(slot) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -61,7 +58,6 @@ private:
 class end_game_command : public custom_object_command_callable
 {
 public:
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 };
 
@@ -69,7 +65,6 @@ class achievement_command : public entity_command_callable
 {
 public:
 	explicit achievement_command(std::string id) : id_(std::move(id)) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:

@@ -26,7 +26,6 @@ class add_water_command : public entity_command_callable
 {
 public:
 	add_water_command(const rect &area, const unsigned char color[4]);
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -38,7 +37,6 @@ class remove_water_command : public entity_command_callable
 {
 public:
 	explicit remove_water_command(const rect &area) : area_(area) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -54,7 +52,6 @@ public:
 	      delta_length_(delta_length)
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -65,7 +62,6 @@ class add_particles_command : public custom_object_command_callable
 {
 public:
 	add_particles_command(const std::string &id, const std::string &type) : id_(id), type_(type) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:

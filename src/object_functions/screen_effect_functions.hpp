@@ -32,7 +32,6 @@ public:
 	    : color_(color), delta_(delta), duration_(duration)
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -44,7 +43,6 @@ class title_command : public entity_command_callable
 {
 public:
 	title_command(const std::string &text, int duration) : text_(text), duration_(duration) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -59,7 +57,6 @@ public:
 	    : x_offset_(x_offset), y_offset_(y_offset), x_velocity_(x_velocity), y_velocity_(y_velocity)
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -71,7 +68,6 @@ class blur_command : public custom_object_command_callable
 {
 public:
 	blur_command(int alpha, int fade, int granularity) : alpha_(alpha), fade_(fade), granularity_(granularity) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:
@@ -87,7 +83,6 @@ public:
 	    : target_(target), texts_(std::move(texts))
 	{
 	}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:
@@ -99,7 +94,6 @@ class clear_vector_text_command : public custom_object_command_callable
 {
 public:
 	explicit clear_vector_text_command(const entity_ptr &target) : target_(target) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:
@@ -114,7 +108,6 @@ public:
 	    : text_(text), font_(font), size_(size), align_(align)
 	{
 	}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:

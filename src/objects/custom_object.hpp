@@ -419,34 +419,36 @@ private:
 	// What solid() and platform() give for no shape.
 	inline static const const_solid_info_ptr no_shape_{};
 
-	// The steps of process(), in the order it takes them.
+	// The steps of process(), in the order it takes them. Those taken every
+	// cycle are inlined into it: as calls they cost the object cycle several
+	// per cent.
 	// In the editor: placed objects that overlap solid ground, and those
 	// being dragged, wait unprocessed.
 	bool waits_in_editor(level_view &lvl, bool is_static) const;
 	// Whether the object starts its cycle clear of solid ground; one that
 	// overlaps it is reported and put clear, false when that fails.
-	bool settle_clear_of_ground(level_view &lvl);
+	[[gnu::always_inline]] inline bool settle_clear_of_ground(level_view &lvl);
 	// Moves with the parent's pivot since the previous cycle.
 	void follow_parent();
 	// "become_active" after more than five cycles without processing.
-	void track_activity(level_view &lvl);
+	[[gnu::always_inline]] inline void track_activity(level_view &lvl);
 	// The standing test of the start of the cycle, with its collide_feet
 	// on landing on an object; off the ground, the surface of the object
 	// last stood on still gives friction and traction.
 	int standing_at_cycle_start(const level_view &lvl, collision_info &stand_info, bool &collide_feet_fired);
-	void raise_outside_level(const level_view &lvl);
+	[[gnu::always_inline]] inline void raise_outside_level(const level_view &lvl);
 	// The previous height, landing's stop, the cycle and invincibility counts.
-	void advance_counters(bool standing);
+	[[gnu::always_inline]] inline void advance_counters(bool standing);
 	// "load" once, the object's creation, then the first cycle's events.
-	void raise_creation_events();
+	[[gnu::always_inline]] inline void raise_creation_events();
 	void run_scheduled_commands();
 	// Position and rotation from the schedule, interpolated between its
 	// steps; an expiring schedule past its end raises "schedule_finished".
 	void follow_position_schedule();
 	// The animation clock with the end of the frame and its timed events.
-	void advance_animation();
+	[[gnu::always_inline]] inline void advance_animation();
 	// Water entered or left; gives whether the body is under water.
-	bool track_water(level_view &lvl);
+	[[gnu::always_inline]] inline bool track_water(level_view &lvl);
 	void advance_blur(int start_x, int start_y, decimal start_rotate);
 	void process_widgets();
 

@@ -99,6 +99,13 @@ def main():
     write(os.path.join(images, "gui_64x64.png"),
           png(64, 64, 2, [b"".join(bytes(gui_pixel(x, y)) for x in range(64)) for y in range(64)]))
 
+    # Four 32 x 32 quadrants: red top left, green top right, blue bottom left,
+    # white bottom right (the image widget's area and rotation tests).
+    def quadrant_pixel(x, y):
+        return [[(255, 0, 0), (0, 255, 0)], [(0, 0, 255), (255, 255, 255)]][y // 32][x // 32]
+    write(os.path.join(images, "quadrants_64x64.png"),
+          png(64, 64, 2, [b"".join(bytes(quadrant_pixel(x, y)) for x in range(64)) for y in range(64)]))
+
     # The benchmark's sprite sheet: 256 x 128 of pixel-art blobs on the
     # transparent key colour.
     w, h = 256, 128

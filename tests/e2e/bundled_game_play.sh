@@ -73,7 +73,7 @@ status = open(os.path.join(work, "status")).read().strip()
 if status != "0":
     fail.append("exit status %s" % status)
 lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
-if not lines or lines[-1] != "EXITING WITH UNVERIFIED SESSION":
+if not lines or lines[-1] != "EXITING WITH VERIFIED SESSION":
     fail.append("last line %r" % (lines[-1] if lines else None))
 
 def report():

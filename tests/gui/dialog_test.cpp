@@ -96,11 +96,29 @@ TEST(Dialog, DocumentKeys)
 		return std::string("no failure");
 	};
 	EXPECT_EQ(failure(R"({"cursor": [1]})"), "Two values must be supplied to the cursor attribute\n");
-	EXPECT_EQ(failure(R"({"children": [{"type": "label"}]})"),
-	          "Dialog children need the widget factory, which is not built in\n");
+	// Children come from the widget factory; its failures are the dialog's.
+	EXPECT_EQ(failure(R"({"children": [5]})"), "TYPE ERROR: widget must be specified by a map\n");
 	EXPECT_EQ(failure(R"({"children": [], "rect": [1, 2, 3, 4], "padding": 3})"), "no failure");
 	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(R"({"rect": [1, 2, 3, 4], "padding": 3})"), nullptr));
 	EXPECT_EQ(d->padding(), 3);
+	// Placed children keep their place, the others go to the add position
+	// below the last (padding 10); a type the factory does not know adds
+	// nothing.
+	testing::internal::CaptureStderr();
+	boost::intrusive_ptr<gui::dialog> parent(new gui::dialog(
+	    doc(R"({"children": [{"type": "dialog", "id": "a", "x": 30, "y": 40}, {"type": "no_such_widget"},
+	                         {"type": "dialog", "id": "b"}]})"),
+	    nullptr));
+	testing::internal::GetCapturedStderr();
+	GTEST_ASSERT_EQ(parent->children().size(), 2u);
+	EXPECT_EQ(parent->get_widget_by_id("a")->x(), 30);
+	EXPECT_EQ(parent->get_widget_by_id("a")->y(), 40);
+	EXPECT_EQ(parent->get_widget_by_id("b")->get_value("draw_area").to_debug_string(), "[30, 50, 0, 0]");
+	// A single map is one child.
+	testing::internal::CaptureStderr();
+	boost::intrusive_ptr<gui::dialog> single(new gui::dialog(doc(R"({"children": {"type": "dialog"}})"), nullptr));
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(single->children().size(), 1u);
 	EXPECT_EQ(d->get_value("draw_area").to_debug_string(), "[1, 2, 3, 4]");
 	// A null document is an empty one.
 	boost::intrusive_ptr<gui::dialog> empty(new gui::dialog(variant(), nullptr));

@@ -60,13 +60,14 @@ TEST_F(WidgetFunctions, SetAndClear)
 	}
 }
 
-TEST_F(WidgetFunctions, DocumentsTheFactoryCannotBuildAreLeftOut)
+TEST_F(WidgetFunctions, DocumentsAreBuiltByTheFactoryAndUnknownOnesLeftOut)
 {
 	testing::internal::CaptureStderr();
-	run_commands("set_widgets({type: 'no_such_widget', id: 'x'}, w1)");
+	run_commands("set_widgets({type: 'no_such_widget', id: 'x'}, {type: 'dialog', id: 'd', zorder: 9}, w1)");
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(ids(*obj_), std::vector<std::string>{"w1"});
-	EXPECT_NE(err.find("UNKNOWN WIDGET TYPE"), std::string::npos) << err;
+	EXPECT_EQ(ids(*obj_), (std::vector<std::string>{"w1", "d"}));
+	EXPECT_NE(err.find("Widget Factory creating widget of type: no_such_widget\n"), std::string::npos) << err;
+	EXPECT_EQ(err.find("UNKNOWN WIDGET TYPE"), std::string::npos) << err;
 	EXPECT_NE(failure("set_widgets(5)").find("TYPE ERROR: widget must be specified by a map"), std::string::npos);
 }
 
