@@ -112,7 +112,7 @@ int main(int argc, char **argv)
 				}
 			}
 
-			std::vector<double> process_times, draw_times;
+			std::vector<double> process_times, draw_times, simple_times;
 			unsigned long calls = 0;
 			const rect area(0, 0, VIEW_W, VIEW_H);
 			for(int n = 0; n != frames; ++n) {
@@ -126,9 +126,12 @@ int main(int argc, char **argv)
 				glClear(GL_COLOR_BUFFER_BIT);
 				start = std::chrono::steady_clock::now();
 				const unsigned long counted = graphics::draw_call_count();
-				for(size_t i = 0; i != systems.size(); ++i) {
+				for(size_t i = 0; i + 1 != systems.size(); ++i) {
 					systems[i]->draw(area, *owners[i]);
 				}
+				glFinish();
+				simple_times.push_back(ms_since(start));
+				systems.back()->draw(area, *owners.back());
 				glFinish();
 				draw_times.push_back(ms_since(start));
 				calls = graphics::draw_call_count() - counted;
@@ -138,7 +141,8 @@ int main(int argc, char **argv)
 			            "view %dx%d\n",
 			            SIMPLE_SYSTEMS, VIEW_W, VIEW_H);
 			std::printf("process: %8.4f ms per frame (median of %d; goal 0.5)\n", median(process_times), frames);
-			std::printf("draw:    %8.4f ms per frame (goal 2)\n", median(draw_times));
+			std::printf("draw:    %8.4f ms per frame (goal 2), of which the simple systems %.4f ms\n",
+			            median(draw_times), median(simple_times));
 			std::printf("GL draw calls per frame: %lu\n", calls);
 			double love_process = 0, love_draw = 0;
 			int love_particles = 0;
