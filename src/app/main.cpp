@@ -38,6 +38,7 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "hex/hex_setup.hpp"
+#include "ingame/level_scene_host.hpp"
 #include "ingame/loading_screen.hpp"
 #include "input/joystick.hpp"
 #include "level/level.hpp"
@@ -335,6 +336,10 @@ int main(int argc, char **argv)
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
 	// Levels and the hex functions reach the hex maps through interfaces.
 	hex::install_hex_maps();
+	// Object scripts reach the scene, the frame figures and the statistics
+	// through it.
+	static level_scene_host scene;
+	install_scene_host(scene);
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

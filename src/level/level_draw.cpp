@@ -20,7 +20,6 @@
 namespace
 {
 int level_draw_count = 0;
-level::gui_overlay_hook overlay_hook = nullptr;
 
 // Floor division by the 32-pixel tile size.
 int tile_floor(int n)
@@ -61,11 +60,6 @@ struct water_ground : water::level_view {
 int level::draw_count()
 {
 	return level_draw_count;
-}
-
-void level::set_gui_overlay_hook(gui_overlay_hook hook)
-{
-	overlay_hook = hook;
 }
 
 water &level::get_or_create_water()
@@ -165,8 +159,9 @@ void level::draw(int x, int y, int w, int h) const
 	if(tile_draw_layers_stale_) {
 		const_cast<level *>(this)->rebuild_tile_draw_layers();
 	}
-	for(const auto &h : hex_maps_) {
-		h.second->draw();
+	const rect view(x, y, w, h);
+	for(const auto &layer : hex_maps_) {
+		layer.second->draw(view);
 	}
 
 	const int wx = x - widest_tile_, wy = y - highest_tile_, ww = w + widest_tile_, wh = h + highest_tile_;
@@ -499,11 +494,4 @@ void level::draw_darkness(int x, int y, int w, int h) const
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 	glPopMatrix();
 	graphics::texture::forget_current_texture();
-}
-
-void level::draw_gui_overlays() const
-{
-	if(overlay_hook) {
-		overlay_hook(*this);
-	}
 }

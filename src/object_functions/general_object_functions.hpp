@@ -3,10 +3,7 @@
 // execute and eval, with the commands of report and execute.
 //
 // report() and performance() need the statistics and the game loop, which
-// live above this folder; they reach them through the hooks below, which
-// those fill when they start.
-
-#include <functional>
+// live above this folder; they reach them through the scene host.
 
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
@@ -35,12 +32,3 @@ public:
 private:
 	variant value_;
 };
-
-namespace object_function_hooks
-{
-// Where report() records its value; empty drops it.
-std::function<void(const variant &)> &record_stats();
-// The performance figures of the last frame as an object, or null; empty
-// gives null.
-std::function<variant()> &performance();
-} // namespace object_function_hooks

@@ -9,7 +9,6 @@
 // plain documents: a saved game is data the player can edit, so it never
 // runs the preprocessor's includes and formulas.
 
-#include <functional>
 #include <string>
 
 #include "functions/achievements.hpp"
@@ -70,10 +69,3 @@ public:
 private:
 	std::string id_;
 };
-
-namespace save_game_hooks
-{
-// Shows the banner of a newly attained achievement; filled by the scene.
-// Empty shows nothing.
-std::function<void(const achievement_ptr &)> &displayed_achievement();
-} // namespace save_game_hooks

@@ -3,27 +3,14 @@
 // effects, which belong to the scene drawer and outlast the object that
 // started them, and the text an object carries.
 //
-// The scene drawer and the screen position live above this folder and fill
-// the hooks below when they start; until they do, the screen-wide effects
-// are dropped.
+// The screen-wide effects go to the scene host (object_functions/scene_host.hpp).
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "graphics/color_utils.hpp"
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
-
-namespace screen_effect_hooks
-{
-std::function<void(const graphics::color_transform &color, const graphics::color_transform &delta, int duration)> &
-flash();
-// The text is translated there, so the shown text may differ.
-std::function<void(const std::string &text, int duration)> &title();
-// Offsets in 1/100 pixel, velocities in 1/100 pixel a frame.
-std::function<void(int x_offset, int y_offset, int x_velocity, int y_velocity)> &shake();
-} // namespace screen_effect_hooks
 
 class screen_flash_command : public entity_command_callable
 {

@@ -150,7 +150,7 @@ protected:
 			// The level reads the keys into the controls of its cycle; the
 			// camera, moved after it as the play cycle does, decides which
 			// objects the next cycle processes.
-			lvl.process();
+			lvl.process(last_draw_position());
 			update_camera(lvl, last_draw_position(), nullptr, false);
 		}
 	}

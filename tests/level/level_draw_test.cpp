@@ -281,17 +281,6 @@ TEST_F(LevelDrawGl, SolidGroundWhenHitboxesAreShown)
 	EXPECT_EQ(at(draw(*lvl), 80, 80), rgb(0, 0, 0));
 }
 
-TEST_F(LevelDrawGl, GuiOverlaysGoThroughTheHook)
-{
-	static const level *drawn = nullptr;
-	const level_ptr lvl = make_level("");
-	lvl->draw_gui_overlays();
-	level::set_gui_overlay_hook([](const level &l) { drawn = &l; });
-	lvl->draw_gui_overlays();
-	level::set_gui_overlay_hook(nullptr);
-	EXPECT_EQ(drawn, lvl.get());
-}
-
 TEST(LevelWater, ReadAndWrittenBack)
 {
 	const level_ptr lvl(new level(
