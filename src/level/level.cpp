@@ -426,6 +426,12 @@ bool level::editor_selected(const entity &e) const
 	                   [&e](const entity_ptr &s) { return s.get() == &e; });
 }
 
+point level::last_draw_pixel() const
+{
+	const screen_position &pos = last_draw_position();
+	return point(pos.x / 100, pos.y / 100);
+}
+
 void level::hide_object_classification(const std::string &classification, bool hidden)
 {
 	if(hidden) {
