@@ -45,6 +45,9 @@ surface_holder render_boundaries(const level &lvl)
 {
 	const rect &b = lvl.boundaries();
 	const int w = graphics::screen_width(), h = graphics::screen_height();
+	// Blit positions are 16-bit.
+	ASSERT_MSG(b.w() > 0 && b.h() > 0 && b.w() <= 32767 && b.h() <= 32767, "LEVEL ", lvl.id(), " IS ", b.w(), "x",
+	           b.h(), ": IMAGES OF 1 TO 32767 PIXELS EACH WAY CAN BE RENDERED");
 	surface_holder image(
 	    SDL_CreateRGBSurface(SDL_SWSURFACE, b.w(), b.h(), 24, IMAGE_RED_MASK, IMAGE_GREEN_MASK, IMAGE_BLUE_MASK, 0));
 	ASSERT_MSG(image, "COULD NOT CREATE A ", b.w(), "x", b.h(), " IMAGE FOR LEVEL ", lvl.id(), ": ", SDL_GetError());
