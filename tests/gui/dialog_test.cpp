@@ -95,19 +95,33 @@ TEST(Dialog, DocumentKeys)
 		}
 		return std::string("no failure");
 	};
-	EXPECT_EQ(failure(R"({"cursor": [1]})"), "Two values must be supplied to the cursor attribute\n");
-	// Children come from the widget factory; its failures are the dialog's.
-	EXPECT_EQ(failure(R"({"children": [5]})"), "TYPE ERROR: widget must be specified by a map\n");
-	EXPECT_EQ(failure(R"({"children": [], "rect": [1, 2, 3, 4], "padding": 3})"), "no failure");
+	const struct {
+		const char *document;
+		const char *message;
+	} failures[] = {
+	    {R"({"cursor": [1]})", "Two values must be supplied to the cursor attribute\n"},
+	    {R"({"cursor": 5})", "Dialog \"cursor\" must be a list of two integers, found 5\n"},
+	    {R"({"cursor": [1, "a"]})",
+	     "Dialog \"cursor\" must be a list of two integers, found [1,\"a\"] at  1 (column 3)\n"},
+	    {R"({"on_quit": "1"})", "You must specify a callable environment\n"},
+	    // Children come from the widget factory; its failures are the dialog's.
+	    {R"({"children": [5]})", "TYPE ERROR: widget must be specified by a map\n"},
+	    {R"({"children": [{"type": "dialog"}, {"type": "no_such_widget"}]})",
+	     "Unknown widget type 'no_such_widget' for \"children\" at  1 (column 35)\n"},
+	    {R"({"children": [], "rect": [1, 2, 3, 4], "padding": 3})", "no failure"},
+	};
+	for(const auto &t : failures) {
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(failure(t.document), t.message) << t.document;
+		testing::internal::GetCapturedStderr();
+	}
 	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(R"({"rect": [1, 2, 3, 4], "padding": 3})"), nullptr));
 	EXPECT_EQ(d->padding(), 3);
 	// Placed children keep their place, the others go to the add position
-	// below the last (padding 10); a type the factory does not know adds
-	// nothing.
+	// below the last (padding 10).
 	testing::internal::CaptureStderr();
 	boost::intrusive_ptr<gui::dialog> parent(new gui::dialog(
-	    doc(R"({"children": [{"type": "dialog", "id": "a", "x": 30, "y": 40}, {"type": "no_such_widget"},
-	                         {"type": "dialog", "id": "b"}]})"),
+	    doc(R"({"children": [{"type": "dialog", "id": "a", "x": 30, "y": 40}, {"type": "dialog", "id": "b"}]})"),
 	    nullptr));
 	testing::internal::GetCapturedStderr();
 	GTEST_ASSERT_EQ(parent->children().size(), 2u);
@@ -204,7 +218,8 @@ TEST(Dialog, QuitHandlerAndScriptFields)
 	quit.type = SDL_QUIT;
 	d->process_event(quit, false);
 	EXPECT_EQ(env->commands, "'bye' ");
-	boost::intrusive_ptr<gui::dialog> lonely(new gui::dialog(doc(R"({"on_quit": "'bye'"})"), nullptr));
+	boost::intrusive_ptr<gui::dialog> lonely(new gui::dialog(0, 0, 10, 10));
+	lonely->set_on_quit([&] { lonely->quit_delegate(); });
 	testing::internal::CaptureStderr();
 	lonely->process_event(quit, false);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog::quit_delegate() called without environment!\n");
