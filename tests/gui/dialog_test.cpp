@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "../graphics/gl_window.hpp"
+#include "../graphics/image_dir.hpp"
 #include "core/asserts.hpp"
+#include "gui/framed_gui_element.hpp"
 #include "test_widget.hpp"
 #include "values/formula_callable_utils.hpp"
 
@@ -243,7 +245,12 @@ TEST(DialogGl, DrawOrderAndBackground)
 	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 0})", 255},
 	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 300})", 211},
 	    {R"({"rect": [10, 10, 50, 50]})", 59},
+	    // Black at 204 under a frame that is all transparent.
+	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 0, "background_frame": "clear"})", 51},
 	};
+	const scoped_image_dir images;
+	framed_gui_element::init(doc(R"({"framed_gui_element": [{"id": "clear", "rect": [0, 0, 0, 0], "corner_height": 0,
+	                                    "image": "images/rgba_5x3.png"}]})"));
 	for(const auto &t : cases) {
 		SCOPED_TRACE(t.document);
 		boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(t.document), nullptr));
