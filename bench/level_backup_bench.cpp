@@ -76,7 +76,7 @@ timing run(int objects, int cycles)
 	// Warm up, and fill the history to its cap so that every timed backup
 	// also drops the oldest snapshot, as in long play.
 	for(size_t i = 0; i != level::MAX_BACKUPS + 10; ++i) {
-		lvl.process();
+		lvl.process(last_draw_position());
 		lvl.backup();
 	}
 	timing best{1e30, 1e30, 0};
@@ -84,7 +84,7 @@ timing run(int objects, int cycles)
 		double process_ms = 0, backup_ms = 0;
 		for(int i = 0; i != cycles; ++i) {
 			const double start = cycle_bench::thread_ms();
-			lvl.process();
+			lvl.process(last_draw_position());
 			const double processed = cycle_bench::thread_ms();
 			lvl.backup();
 			const double backed_up = cycle_bench::thread_ms();

@@ -84,13 +84,13 @@ double level_cycles(int objects, int movers, int cycles, int *count)
 	lvl.set_as_current_level();
 
 	for(int i = 0; i != 100; ++i) {
-		lvl.process();
+		lvl.process(last_draw_position());
 	}
 	double best = 1e30;
 	for(int round = 0; round != 3; ++round) {
 		const double start = cycle_bench::thread_ms();
 		for(int i = 0; i != cycles; ++i) {
-			lvl.process();
+			lvl.process(last_draw_position());
 		}
 		best = std::min(best, (cycle_bench::thread_ms() - start) / cycles);
 	}

@@ -502,6 +502,46 @@ def object_sheet():
     c.save("objects/objects.png")
 
 
+def draw_word(c, word, s, ox, oy):
+    """The word in the default glyphs at s x, outlined, its top-left at
+    (ox, oy)."""
+    for i, ch in enumerate(word):
+        bits = GLYPHS[ch]
+        for y in range(7):
+            for x in range(5):
+                if bits[y * 5 + x] == "#":
+                    c.rect(ox + (i * 6 + x) * s - 2, oy + y * s - 2, s + 4, s + 4, (40, 20, 20))
+    for i, ch in enumerate(word):
+        bits = GLYPHS[ch]
+        for y in range(7):
+            for x in range(5):
+                if bits[y * 5 + x] == "#":
+                    c.rect(ox + (i * 6 + x) * s, oy + y * s, s, s, (255, 200 - 8 * y, 60))
+
+
+def loading_screen():
+    """What shows behind the progress bar while the game loads: drawn at
+    twice its size, so at 800 x 600 it fills the window. The bar and its
+    text sit in the middle, in the open sky between the title and the
+    hills."""
+    import math
+    w, h = 400, 300
+    c = Canvas(w, h)
+    for y in range(h):
+        f = y / float(h - 1)
+        c.rect(0, y, w, 1, (int(40 + 70 * f), int(60 + 90 * f), int(120 + 90 * f)))
+    for x in range(w):
+        far = int(70 + 14 * math.sin(x * 2 * math.pi / 200) + 8 * math.sin(x * 5 * math.pi / 200))
+        c.rect(x, h - far, 1, far, (70, 120, 100))
+        near = int(40 + 10 * math.sin(x * 3 * math.pi / 400 + 1.0))
+        c.rect(x, h - near, 1, near, (90, 150, 110))
+        c.set(x, h - near, (120, 180, 130))
+    word = "TARNWICK"
+    s = 3
+    draw_word(c, word, s, (w - len(word) * 6 * s) // 2, 40)
+    c.save("backgrounds/loading_screen.png")
+
+
 def backgrounds():
     sky = Canvas(64, 64)
     for y in range(64):
@@ -520,19 +560,9 @@ def backgrounds():
     word = "TARNWICK"
     s = 4
     title = Canvas(len(word) * 6 * s + 8, 7 * s + 8)
-    for i, ch in enumerate(word):
-        bits = GLYPHS[ch]
-        for y in range(7):
-            for x in range(5):
-                if bits[y * 5 + x] == "#":
-                    title.rect(4 + (i * 6 + x) * s - 2, 4 + y * s - 2, s + 4, s + 4, (40, 20, 20))
-    for i, ch in enumerate(word):
-        bits = GLYPHS[ch]
-        for y in range(7):
-            for x in range(5):
-                if bits[y * 5 + x] == "#":
-                    title.rect(4 + (i * 6 + x) * s, 4 + y * s, s, s, (255, 200 - 8 * y, 60))
+    draw_word(title, word, s, 4, 4)
     title.save("backgrounds/title.png")
+    loading_screen()
     icon = Canvas(32, 32)
     draw_hero(icon, 0, 0, 0, 0)
     icon.save("window-icon.png")

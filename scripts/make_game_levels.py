@@ -9,7 +9,11 @@ Map characters, one per 32 x 32 cell: tile texts g (ground), r (ramp up to
 the right), l (ramp down to the right), p (platform), s (stone); objects
 H (the hero, standing on the cell below), C (coin), W (walker), S (spring),
 M (moving platform), D (door to the next level); ~ marks water (the cells
-of one rectangle). Anything else is empty."""
+of one rectangle). Anything else is empty.
+
+A level may also hold a hex map ("hex", one line per row of flat-topped
+hex cells, the first cell at cell (0, 0)): g grass, w water, anything else
+the void of the core module's hex rules (data/hex_tiles.cfg)."""
 
 import os
 
@@ -102,6 +106,25 @@ LEVELS = {
     },
 }
 
+# A hex level outside the game's doors: opened only by name (--level). No
+# title, background or status bar, so that above the hero and its ground
+# nothing but the cells shows.
+LEVELS["hex_meadow.cfg"] = {
+    "background": None,
+    "gui": [],
+    "map": ["." * 25] * 17 + ["..H" + "." * 22, "g" * 25],
+    "hex": [
+        "wwwwwwwwwwwwww",
+        "wggwwgggg.wwww",
+        "ggggwwgg..gggw",
+        "gg.gggwwgggggg",
+        "wwggggggwwgg",
+        "gggwwggg",
+    ],
+}
+
+HEX_CODES = {"g": "Gg", "w": "Ww"}
+
 OBJECT_TYPES = {"C": "coin", "W": "walker", "S": "spring", "M": "moving_platform", "D": "door"}
 
 
@@ -174,18 +197,27 @@ def write_level(name, layout):
         objs.append({"type": "level_start_speech", "x": 400, "y": 160})
     out = ["// Written by scripts/make_game_levels.py from its map of this level.", "{"]
     out.append('\tid: "%s",' % name)
-    out.append('\ttitle: "%s",' % layout["title"])
+    if layout.get("title"):
+        out.append('\ttitle: "%s",' % layout["title"])
     out.append("\tdimensions: [0, 0, %d, %d]," % (width - 1, height - 1))
     out.append('\tpreloads: "",')
     out.append("\tauto_move_camera: [0, 0],")
-    out.append('\tbackground: "meadow",')
-    out.append("\tbackground_offset: [0, 0],")
-    out.append('\tgui: ["default"],')
+    background = layout.get("background", "meadow")
+    if background:
+        out.append('\tbackground: "%s",' % background)
+        out.append("\tbackground_offset: [0, 0],")
+    out.append("\tgui: [%s]," % ", ".join('"%s"' % g for g in layout.get("gui", ["default"])))
     out.append("\ttile_map: {")
     out.append("\t\tx: 0, y: 0, zorder: 0,")
     out.append('\t\tunique_tiles: "%s",' % ",".join(sorted({c for line in grid for c in line if c in TILE_TEXTS})))
     out.append('\t\ttiles: "%s",' % "\n".join(tile_rows(grid)))
     out.append("\t},")
+    if "hex" in layout:
+        rows = [",".join(HEX_CODES.get(c, "Xv") for c in line) for line in layout["hex"]]
+        out.append("\thex_tile_map: {")
+        out.append("\t\tx: 0, y: 0, zorder: -1000,")
+        out.append('\t\ttiles: "%s",' % "\n".join(rows))
+        out.append("\t},")
     water = water_rect(grid)
     if water:
         out.append("\twater: {area: [{rect: [%d, %d, %d, %d], color: [70, 35, 0, 255]}]}," % tuple(water))

@@ -2,18 +2,19 @@
 
 #include <iostream>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "level/level.hpp"
 #include "values/variant.hpp"
 
 void write_autosave()
 {
-	const auto &level_document = autosave_hooks::current_level_document();
-	ASSERT_MSG(level_document, "Tried to query current level when there is none");
-	variant document = level_document();
-	const auto &music_hook = autosave_hooks::current_music();
-	const std::string music = music_hook ? music_hook() : std::string();
+	const level *current = level::current();
+	ASSERT_MSG(current, "Tried to query current level when there is none");
+	variant document = current->write();
+	const std::string music = sound::current_music();
 	if(!music.empty()) {
 		document = document.add_attr(variant("music"), variant(music));
 	}
@@ -28,18 +29,3 @@ void write_autosave()
 		std::cerr << "FAILED TO WRITE AUTOSAVE " << marker << "\n";
 	}
 }
-
-namespace autosave_hooks
-{
-std::function<variant()> &current_level_document()
-{
-	static std::function<variant()> hook;
-	return hook;
-}
-
-std::function<std::string()> &current_music()
-{
-	static std::function<std::string()> hook;
-	return hook;
-}
-} // namespace autosave_hooks

@@ -16,17 +16,6 @@
 
 namespace
 {
-// The autosave writes what is playing now.
-void install_autosave_hooks()
-{
-	autosave_hooks::current_level_document() = [] {
-		const level *current = level::current();
-		ASSERT_MSG(current, "Tried to query current level when there is none");
-		return current->write();
-	};
-	autosave_hooks::current_music() = [] { return sound::current_music(); };
-}
-
 // Multiplayer is not built: a level with several slots is played from the
 // first one.
 void start_single_player(const level &lvl, const std::string &host)
@@ -44,7 +33,6 @@ void start_single_player(const level &lvl, const std::string &host)
 
 void play_game(const std::string &start, const std::string &host)
 {
-	install_autosave_hooks();
 	std::string level_cfg = start, start_level = start;
 	bool quit = false;
 	while(!quit) {
@@ -75,6 +63,4 @@ void play_game(const std::string &start, const std::string &host)
 			level_cfg = start_level;
 		}
 	}
-	autosave_hooks::current_level_document() = nullptr;
-	autosave_hooks::current_music() = nullptr;
 }

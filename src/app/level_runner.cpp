@@ -58,12 +58,10 @@ void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
 } // namespace
 
 level_runner::level_runner(level_ptr &lvl, std::string &level_cfg, std::string &return_level_cfg)
-    : lvl_(lvl), level_cfg_(level_cfg), return_level_cfg_(return_level_cfg), quit_(false),
-      current_second_(time(nullptr)), current_fps_(0), next_fps_(0), current_cycles_(0), next_cycles_(0),
-      current_delay_(0), next_delay_(0), current_draw_(0), next_draw_(0), current_process_(0), next_process_(0),
-      current_flip_(0), next_flip_(0), current_events_(0), nskip_draw_(0), cycle_(0), die_at_(-1), paused_(false),
-      done_(false), start_time_(SDL_GetTicks()), pause_time_(-controls_wait_timer::total_millis()), editor_(nullptr),
-      history_trails_state_id_(-1), object_reloads_state_id_(-1), tile_rebuild_state_id_(-1)
+    : lvl_(lvl), level_cfg_(level_cfg), return_level_cfg_(return_level_cfg), quit_(false), nskip_draw_(0), cycle_(0),
+      die_at_(-1), paused_(false), done_(false), start_time_(SDL_GetTicks()),
+      pause_time_(-controls_wait_timer::total_millis()), editor_(nullptr), history_trails_state_id_(-1),
+      object_reloads_state_id_(-1), tile_rebuild_state_id_(-1)
 {
 }
 
@@ -110,7 +108,8 @@ void level_runner::handle_pause_game_result(PAUSE_GAME_RESULT result)
 {
 	if(result == PAUSE_GAME_QUIT) {
 		if(lvl_->player()) {
-			stats_entry("quit", lvl_->id()).add_player_pos();
+			const point mid = lvl_->player()->midpoint();
+			stats_entry("quit", lvl_->id()).add_player_pos(&mid);
 		}
 		done_ = true;
 		quit_ = true;
@@ -156,7 +155,7 @@ void level_runner::update_history_slider()
 // slider (which cannot exist yet) moves nothing but the active objects.
 void level_runner::on_history_change(double /*position*/)
 {
-	lvl_->set_active_chars();
+	lvl_->set_active_chars(last_draw_position());
 }
 
 void level_runner::update_history_trails() {}
@@ -209,7 +208,8 @@ bool level_runner::handle_death_and_restart()
 	if(!dead) {
 		return false;
 	}
-	stats_entry("die", lvl_->id()).add_player_pos();
+	const point mid = dead->midpoint();
+	stats_entry("die", lvl_->id()).add_player_pos(&mid);
 	const entity_ptr restore = dead->saved_checkpoint();
 	if(!restore) {
 		return false;

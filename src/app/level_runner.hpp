@@ -5,10 +5,12 @@
 // play_level, and decides what to load next from the result and the two
 // strings it lent to the runner.
 //
-// The runner owns what sits on the running level: the pause state and its
-// title, the editor while open (with the history slider and trails), the
-// debug console and the screenshot upload. Portals, restarts after a death
-// and the end-of-game screen run inside it (take_portal,
+// The runner keeps what sits on the running level: the pause state and its
+// title, the frame statistics and the screenshot upload. It has places for
+// the editor (with the history slider and trails) and the debug console,
+// which are not built yet: the play cycle's editor and console steps do
+// nothing and the editor never opens. Portals, restarts after a death and
+// the end-of-game screen run inside it (take_portal,
 // handle_death_and_restart, handle_end_game), called by the play cycle, so
 // that a level change keeps the same runner.
 //
@@ -17,11 +19,12 @@
 
 #include <SDL.h>
 
-#include <ctime>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/frame_statistics.hpp"
 #include "gui/widget.hpp"
 #include "ingame/pause_game_dialog.hpp"
 #include "input/key_state.hpp"
@@ -67,8 +70,29 @@ public:
 	bool play_cycle();
 	// One frame of time travel backwards.
 	void reverse_cycle();
+
+	// --- The steps of the play cycle, in order. ---
+	// Lock-step bookkeeping and the background tasks' results.
+	void prepare_cycle();
+	// What the editor and the debug console do in a cycle while open.
+	void editor_step();
+	void console_step();
+	// Every waiting event routed (play_input.cpp); true when the pause menu
+	// was asked for.
+	bool route_input();
+	// One event no object claimed: the game loop's keys, focus loss,
+	// quitting, resizing and the mouse.
+	void handle_play_event(const SDL_Event &event, bool &should_pause);
 	// Mouse events to objects.
 	void handle_mouse_events(const SDL_Event &event);
+	// The level's cycle under the game's camera, or the paused frame's time
+	// skipped.
+	void process_level();
+	// Camera, scene and frame rate overlay, when the schedule lets the
+	// cycle draw.
+	void draw_frame(std::int64_t deadline);
+	// The sleep to the deadline and the cycle's figures made current.
+	void wait_for_deadline(std::int64_t deadline);
 
 	// --- Pause. ---
 	void toggle_pause();
@@ -117,15 +141,7 @@ private:
 	std::string &level_cfg_;
 	std::string &return_level_cfg_;
 	bool quit_;
-	time_t current_second_;
-	int current_fps_, next_fps_;
-	int current_cycles_, next_cycles_;
-	int current_delay_, next_delay_;
-	int current_draw_, next_draw_;
-	int current_process_, next_process_;
-	int current_flip_, next_flip_;
-	int current_events_;
-	std::string profiling_summary_;
+	frame_statistics stats_;
 	int nskip_draw_;
 	key_state key_;
 	// Cycles run while not paused; the frame schedule is built on it.

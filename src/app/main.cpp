@@ -39,6 +39,7 @@
 #include "gui/gui_section.hpp"
 #include "hex/hex_setup.hpp"
 #include "ingame/draw_last_scene.hpp"
+#include "ingame/level_scene_host.hpp"
 #include "ingame/loading_screen.hpp"
 #include "input/joystick.hpp"
 #include "level/level.hpp"
@@ -46,6 +47,7 @@
 #include "net/stats.hpp"
 #include "object_functions/user_object_functions.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_type.hpp"
 #include "testing/unit_test.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/checksum.hpp"
@@ -70,6 +72,18 @@ int run_known_utility(const std::string &name, const std::vector<std::string> &a
 		return -1;
 	}
 	return 0;
+}
+
+// A run on compiled documents that lack an object ends with the message and
+// status -1: the set-up is incomplete, nothing crashed.
+template <typename F> int stopping_at_missing_compiled_object(F run)
+{
+	try {
+		return run();
+	} catch(const custom_object_type::missing_compiled_object &e) {
+		std::cerr << e.message << "\n";
+		return -1;
+	}
 }
 
 // An unknown name is a mistake on the command line, not a crash: the
@@ -302,7 +316,7 @@ int run_with_video(const command_line::startup_options &options)
 				std::cerr << "no video surface\n";
 				status = -1;
 			} else {
-				status = run_loaded(options, level_cfg);
+				status = stopping_at_missing_compiled_object([&] { return run_loaded(options, level_cfg); });
 			}
 			joystick_shutdown();
 		}
@@ -323,6 +337,10 @@ int main(int argc, char **argv)
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
 	// Levels and the hex functions reach the hex maps through interfaces.
 	hex::install_hex_maps();
+	// Object scripts reach the scene, the frame figures and the statistics
+	// through it.
+	static level_scene_host scene;
+	install_scene_host(scene);
 	// Dialogs reach the scene under them through a hook.
 	install_draw_last_scene();
 
@@ -376,7 +394,8 @@ int main(int argc, char **argv)
 		return -1;
 	}
 	if(!options.utility.empty() && !test::utility_needs_video(options.utility)) {
-		return run_known_utility(options.utility, options.utility_args);
+		return stopping_at_missing_compiled_object(
+		    [&] { return run_known_utility(options.utility, options.utility_args); });
 	}
 	return run_with_video(options);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/i18n.hpp"
 #include "core/preferences.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -28,12 +29,6 @@ std::function<int()> &screen_height()
 std::function<std::string(int)> &control_key_name()
 {
 	static std::function<std::string(int)> source = [](int) { return std::string(); };
-	return source;
-}
-
-std::function<std::string()> &locale()
-{
-	static std::function<std::string()> source = [] { return std::string(); };
 	return source;
 }
 } // namespace constant_sources
@@ -153,7 +148,7 @@ variant builtin_constant(const std::string &id, bool &found)
 	if(id == "ATTACK_KEY")
 		return key_constant(4);
 	if(id == "LOCALE")
-		return variant(constant_sources::locale()());
+		return variant(get_locale());
 	if(id == "EPSILON")
 		return variant(decimal::from_raw_value(1));
 	if(id == "HEX_DIRECTIONS")

@@ -46,8 +46,6 @@ std::function<int()> &screen_height();
 // 3 right, 4 attack, 5 jump, 6 grab). Filled by the input subsystem when it
 // starts.
 std::function<std::string(int control)> &control_key_name();
-// The chosen locale. Filled by the game shell's preferences when it starts.
-std::function<std::string()> &locale();
 } // namespace constant_sources
 
 // The debug text of a value for error reports, with the player's password

@@ -320,7 +320,19 @@ void flush_blit_texture()
 	q.queued.set_as_current_texture();
 	glVertexPointer(2, GL_SHORT, 0, q.vertices.data());
 	glTexCoordPointer(2, GL_FLOAT, 0, q.coordinates.data());
-	draw_arrays(GL_TRIANGLE_STRIP, 0, GLsizei(q.coordinates.size() / 2));
+	const size_t quads = q.coordinates.size() / 8;
+	if(quads <= 1) {
+		draw_arrays(GL_TRIANGLE_STRIP, 0, GLsizei(q.coordinates.size() / 2));
+	} else {
+		// Each quad's corners make a strip of their own: drawn as one strip,
+		// the quads would be joined by triangles across the space between.
+		static std::vector<unsigned int> corners;
+		corners.clear();
+		for(unsigned int first = 0; first != 4 * quads; first += 4) {
+			corners.insert(corners.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
+		}
+		draw_elements(GL_TRIANGLES, int(corners.size()), corners.data());
+	}
 	q.queued = texture();
 	q.active = false;
 	q.vertices.clear();

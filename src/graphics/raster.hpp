@@ -49,7 +49,8 @@ void blit_texture(const texture &tex, int x, int y, float rotation = 0.0f);
 void blit_texture(const texture &tex, int x, int y, int w, int h, float rotation, float x1 = 0.0f, float y1 = 0.0f,
                   float x2 = 1.0f, float y2 = 1.0f);
 // The same quad added to the shared queue; a quad of another texture first
-// draws what is queued. The queue holds the texture until it is flushed.
+// draws what is queued. The queue holds the texture until it is flushed,
+// which draws all its quads, each on its own, in one call.
 void queue_blit_texture(const texture &tex, int x, int y, int w, int h, float rotation, float x1, float y1, float x2,
                         float y2);
 void queue_blit_texture(const texture &tex, int x, int y, int w, int h, float x1, float y1, float x2, float y2);

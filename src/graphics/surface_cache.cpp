@@ -72,6 +72,12 @@ std::string file_of_key(const std::string &key)
 }
 } // namespace
 
+bool image_file_exists(const std::string &key)
+{
+	const std::string file = key.empty() ? std::string() : file_of_key(key);
+	return !file.empty() && sys::file_exists(file);
+}
+
 surface load_surface_uncached(const std::string &key, std::string *file_path)
 {
 	const std::string file = key.empty() ? std::string() : file_of_key(key);

@@ -28,6 +28,9 @@ public:
 // Loads the image of the key without the cache; the file read goes to
 // *file_path when given. Never returns a null or zero-width surface.
 surface load_surface_uncached(const std::string &key, std::string *file_path = nullptr);
+// Whether the key names an existing file, for images that a game may leave
+// out: asking first spares the failure report of loading a missing one.
+bool image_file_exists(const std::string &key);
 // The cached surface of the key, loaded on a miss.
 surface get_surface_from_cache(const std::string &key);
 // Empties the cache; surfaces held elsewhere stay valid.

@@ -13,6 +13,7 @@
 #include "formula/formula.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace gui
 {
@@ -27,6 +28,13 @@ std::vector<int> int_list(const variant &v, std::size_t n, const char *message)
 }
 
 const char *const RECT_MESSAGE = "Four values must be supplied to the rect attribute";
+
+// Whether the document has the key, null or not: a key set to null is read
+// like any other value (an integer 0, a list it is not).
+bool present(const variant &v, const char *key)
+{
+	return v.get_attr_ptr(variant(key)) != nullptr;
+}
 } // namespace
 
 widget::widget() {}
@@ -35,19 +43,19 @@ widget::widget(const variant &v, game_logic::formula_callable *e) : environment_
 {
 	id_ = v["id"].as_string_or_default("");
 	disabled_opacity_ = static_cast<unsigned char>(v["disabled_opacity"].as_int(127));
-	if(v.has_key("width")) {
+	if(present(v, "width")) {
 		w_ = v["width"].as_int();
 	}
-	if(v.has_key("height")) {
+	if(present(v, "height")) {
 		h_ = v["height"].as_int();
 	}
-	if(v.has_key("wh")) {
+	if(present(v, "wh")) {
 		const std::vector<int> wh = int_list(v["wh"], 2, "WH attribute must be 2 integer elements.");
 		w_ = wh[0];
 		h_ = wh[1];
 	}
 	for(const char *key : {"rect", "draw_area"}) {
-		if(v.has_key(key)) {
+		if(present(v, key)) {
 			const std::vector<int> r = int_list(v[key], 4, RECT_MESSAGE);
 			set_requested(r[0], r[1]);
 			recalc_loc();
@@ -56,24 +64,24 @@ widget::widget(const variant &v, game_logic::formula_callable *e) : environment_
 			recalc_loc();
 		}
 	}
-	if(v.has_key("x")) {
+	if(present(v, "x")) {
 		x_ = requested_x_ = v["x"].as_int();
 	}
-	if(v.has_key("y")) {
+	if(present(v, "y")) {
 		y_ = requested_y_ = v["y"].as_int();
 	}
-	if(v.has_key("xy")) {
+	if(present(v, "xy")) {
 		const std::vector<int> xy = int_list(v["xy"], 2, "XY attribute must be 2 integer elements.");
 		set_requested(xy[0], xy[1]);
 	}
 	zorder_ = v["zorder"].as_int();
-	if(v.has_key("on_process")) {
+	if(present(v, "on_process")) {
 		on_process_ = [this] { process_delegate(); };
 		if(environment_) {
 			on_process_formula_ = environment_->create_formula(v["on_process"]);
 		}
 	}
-	if(v.has_key("tooltip")) {
+	if(present(v, "tooltip")) {
 		const variant &tip = v["tooltip"];
 		if(tip.is_string()) {
 			set_tooltip(tip.as_string(), v["tooltip_size"].as_int(18));
@@ -85,7 +93,7 @@ widget::widget(const variant &v, game_logic::formula_callable *e) : environment_
 		}
 	}
 	visible_ = v["visible"].as_bool(true);
-	if(v.has_key("align_h")) {
+	if(present(v, "align_h")) {
 		const std::string align = v["align_h"].as_string();
 		if(align == "left") {
 			halign_ = HALIGN_LEFT;
@@ -97,7 +105,7 @@ widget::widget(const variant &v, game_logic::formula_callable *e) : environment_
 			ASSERT_MSG(false, "Invalid align_h attribute given: ", align);
 		}
 	}
-	if(v.has_key("align_v")) {
+	if(present(v, "align_v")) {
 		const std::string align = v["align_v"].as_string();
 		if(align == "top") {
 			valign_ = VALIGN_TOP;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
+#include "graphics/raster.hpp"
 #include "values/variant_utils.hpp"
 
 namespace hex
@@ -43,6 +44,12 @@ std::vector<std::string> split_keeping_empty(const std::string &text, char separ
 		}
 		begin = end + 1;
 	}
+}
+
+// The largest integer not above a / b, for b > 0.
+long floor_div(long a, long b)
+{
+	return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 } // namespace
@@ -207,6 +214,12 @@ void hex_map::build()
 	if(std::all_of(tiles_.begin(), tiles_.end(), [](const std::vector<hex_object_ptr> &row) { return row.empty(); })) {
 		return;
 	}
+	// Each build puts the overlays anew, as the first did.
+	for(const auto &row : tiles_) {
+		for(const hex_object_ptr &cell : row) {
+			cell->clear_transitions();
+		}
+	}
 	for(const std::string &rule : hex_object::get_rules()) {
 		for(const auto &row : tiles_) {
 			for(const hex_object_ptr &cell : row) {
@@ -216,13 +229,30 @@ void hex_map::build()
 	}
 }
 
-void hex_map::draw() const
+void hex_map::draw(const rect &area) const
 {
-	for(const auto &row : tiles_) {
-		for(const hex_object_ptr &cell : row) {
-			cell->draw();
+	if(area.w() <= 0 || area.h() <= 0 || tiles_.empty()) {
+		return;
+	}
+	// Cell (c, r) draws within reach moved to its box at (54 c, 72 r), or
+	// 36 lower in odd columns. The ranges below hold every cell that meets
+	// the area, and at most a column or row more on each side.
+	const rect &reach = basic_hex_tile::reach();
+	const long first_col = floor_div(long(area.x()) - reach.x() - reach.w(), 54);
+	const long last_col = floor_div(long(area.x2()) - reach.x(), 54);
+	const long first_row = floor_div(long(area.y()) - reach.y() - reach.h() - 36, 72);
+	const long last_row = floor_div(long(area.y2()) - reach.y(), 72);
+	const long row_begin = std::max(first_row - y_, 0L);
+	const long row_end = std::min(last_row - y_ + 1, long(tiles_.size()));
+	for(long r = row_begin; r < row_end; ++r) {
+		const std::vector<hex_object_ptr> &row = tiles_[size_t(r)];
+		const long col_begin = std::max(first_col - x_, 0L), col_end = std::min(last_col - x_ + 1, long(row.size()));
+		for(long c = col_begin; c < col_end; ++c) {
+			row[size_t(c)]->draw();
 		}
 	}
+	// The cells queue their images: mostly one texture, so one draw call.
+	graphics::flush_blit_texture();
 }
 
 variant hex_map::get_value(const std::string &key) const

@@ -50,9 +50,12 @@ public:
 	hex_object_ptr get_hex_tile(direction d, int x, int y) const;
 
 	bool set_tile(int x, int y, const std::string &code) override;
-	// Every rule of the rules file, in its order, over every cell.
+	// Clears every cell's overlays, then runs every rule of the rules file,
+	// in its order, over every cell.
 	void build() override;
-	void draw() const override;
+	// The cells that may show in the area (level pixels), row by row from
+	// the top, each row from the left.
+	void draw(const rect &area) const override;
 
 	int zorder() const override { return zorder_; }
 	void set_zorder(int zorder) override { zorder_ = zorder; }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/raster.hpp"
@@ -110,9 +111,13 @@ void hex_object::draw() const
 		return;
 	}
 	tile_->draw(x_, y_);
+	const bool outline = preferences::debug();
 	for(const basic_hex_tile_ptr &overlay : transitions_) {
-		const point corner = hex_map::tile_to_pixel_pos(x_, y_);
-		graphics::draw_hollow_rect(rect(corner.x, corner.y, 72, 72).sdl_rect(), get_color_from_name("red"), 255);
+		if(outline) {
+			graphics::flush_blit_texture();
+			const point corner = hex_map::tile_to_pixel_pos(x_, y_);
+			graphics::draw_hollow_rect(rect(corner.x, corner.y, 72, 72).sdl_rect(), get_color_from_name("red"), 255);
+		}
 		overlay->draw(x_, y_);
 	}
 }

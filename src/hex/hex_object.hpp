@@ -5,8 +5,8 @@
 //
 // The rules are handler formulas named in the rules file; each runs once
 // per cell with the cell as context and returns commands that set the
-// cell's "tile" and "transitions". Overlays accumulate: nothing removes
-// them, so building a map twice adds them twice.
+// cell's "tile" and "transitions". Overlays accumulate until the map's next
+// build, which clears them before the rules run again.
 
 #include <string>
 #include <vector>
@@ -35,6 +35,9 @@ public:
 	variant get_value(const std::string &key) const override;
 	void set_value(const std::string &key, const variant &value) override;
 
+	// The tile, then each overlay; with the debug preference on, each
+	// overlay also outlines the cell's box in red. Images may wait in the
+	// shared quad queue: the caller flushes it (graphics::flush_blit_texture).
 	virtual void draw() const;
 
 	// The neighbouring cell, or null outside the map.
@@ -47,6 +50,8 @@ public:
 	const std::string &type() const { return type_; }
 	const basic_hex_tile_ptr &tile() const { return tile_; }
 	const std::vector<basic_hex_tile_ptr> &transitions() const { return transitions_; }
+	// Drops the overlays; the map's build does so before applying the rules.
+	void clear_transitions() { transitions_.clear(); }
 
 	// The rule names of the rules file, in order; reads the file if needed.
 	static std::vector<std::string> get_rules();

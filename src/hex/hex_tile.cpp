@@ -1,10 +1,12 @@
 #include "hex/hex_tile.hpp"
 
 #include <cstdlib>
+#include <limits>
 
 #include "core/asserts.hpp"
 #include "graphics/raster.hpp"
 #include "hex/hex_map.hpp"
+#include "level/level.hpp"
 #include "objects/frame.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -23,6 +25,20 @@ variant rect_value(const rect &r)
 {
 	std::vector<variant> v{variant(r.x()), variant(r.y()), variant(r.w()), variant(r.h())};
 	return variant(&v);
+}
+
+rect &reach_of_all()
+{
+	static rect reach(0, 0, 72, 72);
+	return reach;
+}
+
+// Widens the reach of all variations by an area relative to a box corner.
+void extend_reach(const rect &area)
+{
+	if(area.w() > 0 && area.h() > 0) {
+		reach_of_all() = rect_union(reach_of_all(), area);
+	}
 }
 
 variant string_list(const std::vector<std::string> &texts)
@@ -146,6 +162,13 @@ basic_hex_tile::basic_hex_tile(const variant &node, hex_tile *owner)
 		offset_x_ = offset[0].as_int();
 		offset_y_ = offset[1].as_int();
 	}
+	extend_reach(frame_ ? rect(-offset_x_, -offset_y_, frame_->width(), frame_->height())
+	                    : rect(-offset_x_, -offset_y_, rect_.w(), rect_.h()));
+}
+
+const rect &basic_hex_tile::reach()
+{
+	return reach_of_all();
 }
 
 basic_hex_tile::~basic_hex_tile() {}
@@ -180,18 +203,31 @@ void basic_hex_tile::draw(int x, int y) const
 	const point corner = hex_map::tile_to_pixel_pos(x, y);
 	const int px = corner.x - offset_x_, py = corner.y - offset_y_;
 	if(frame_) {
-		frame_->draw(px, py, true, false, cycle_, 0.0f);
-		if(++cycle_ >= frame_->duration()) {
+		// The first cell drawn in a frame moves the clock on; the others of
+		// that frame show the same time.
+		const int now = level::draw_count();
+		if(shown_ && now != shown_at_frame_ && ++cycle_ >= frame_->duration()) {
 			cycle_ = 0;
 		}
+		shown_ = true;
+		shown_at_frame_ = now;
+		frame_->draw(px, py, true, false, cycle_, 0.0f);
 		return;
 	}
 	if(!texture_.valid() || texture_.width() == 0 || texture_.height() == 0) {
 		return;
 	}
 	const float w = float(texture_.width()), h = float(texture_.height());
-	graphics::blit_texture(texture_, px, py, rect_.w(), rect_.h(), 0.0f, float(rect_.x()) / w, float(rect_.y()) / h,
-	                       float(rect_.x2()) / w, float(rect_.y2()) / h);
+	const float x1 = float(rect_.x()) / w, y1 = float(rect_.y()) / h, x2 = float(rect_.x2()) / w,
+	            y2 = float(rect_.y2()) / h;
+	// Queued quads have 16-bit corners; one beyond them is drawn at once.
+	const int limit = std::numeric_limits<short>::max();
+	if(std::abs(px) < limit - rect_.w() && std::abs(py) < limit - rect_.h()) {
+		graphics::queue_blit_texture(texture_, px, py, rect_.w(), rect_.h(), x1, y1, x2, y2);
+	} else {
+		graphics::flush_blit_texture();
+		graphics::blit_texture(texture_, px, py, rect_.w(), rect_.h(), 0.0f, x1, y1, x2, y2);
+	}
 }
 
 void hex_tile::editor_info::draw(int x, int y) const
@@ -242,7 +278,6 @@ hex_tile::hex_tile(const std::string &id, const variant &node) : id_(id)
 				} else {
 					tiles.push_back(new basic_hex_tile(entry.second, this));
 				}
-				// A later key of the same length replaces the tiles, not the text.
 				inner[entry.first.as_string()].swap(tiles);
 			}
 			transitions_[outer.first.as_string()].swap(inner);

@@ -38,7 +38,9 @@ public:
 	void set_value(const std::string &, const variant &) override {}
 
 	// Draws the variation in the box of cell (x, y), moved up and left by the
-	// offset. An animated variation advances its own clock once per draw.
+	// offset. A plain image joins the shared quad queue
+	// (graphics::queue_blit_texture): the caller flushes it. An animated variation advances its clock once per level
+	// frame (level::draw_count), however many cells show it.
 	virtual void draw(int x, int y) const;
 	// Loads the image the first time; a variation without image has none.
 	virtual void init_texture();
@@ -52,6 +54,13 @@ public:
 	const rect &area() const { return rect_; }
 	point offset() const { return point(offset_x_, offset_y_); }
 	const graphics::texture &texture() const { return texture_; }
+	// The animation's time; 0 without animation.
+	int cycle() const { return cycle_; }
+
+	// What any variation made so far may cover, relative to the top-left
+	// corner of its cell's box (the box itself included): a map draws only
+	// the cells whose box moved by this meets the view.
+	static const rect &reach();
 
 private:
 	hex_tile *owner_;
@@ -62,16 +71,15 @@ private:
 	int offset_x_ = 0, offset_y_ = 0;
 	std::unique_ptr<frame> frame_;
 	mutable int cycle_ = 0;
+	// The level frame cycle_ was last shown at.
+	mutable int shown_at_frame_ = 0;
+	mutable bool shown_ = false;
 	int chance_;
 	int zorder_;
 };
 
-// Inner transition keys are told apart by their length only: "ab" and "cd"
-// are one key, the first text written staying.
-struct transition_key_less {
-	bool operator()(const std::string &a, const std::string &b) const { return a.size() < b.size(); }
-};
-typedef std::map<std::string, std::vector<basic_hex_tile_ptr>, transition_key_less> transition_map;
+// The overlays of one outer transition key, by inner key.
+typedef std::map<std::string, std::vector<basic_hex_tile_ptr>> transition_map;
 
 class hex_tile : public hex_tile_view
 {

@@ -19,10 +19,3 @@ void draw_level_overlays(const level &lvl)
 		dialog->draw();
 	}
 }
-
-namespace
-{
-// The hook is a plain pointer the level starts with as null, so setting it
-// here during start-up cannot race the level's own initialisation.
-const bool overlays_installed = (level::set_gui_overlay_hook(&draw_level_overlays), true);
-} // namespace

@@ -71,7 +71,7 @@ bool level_speech_host::has_dialog(const level_view &lvl) const
 void level_speech_host::process_level(level_view &lvl)
 {
 	level &l = as_level(lvl);
-	l.process();
+	l.process(last_draw_position());
 	l.fire_draw_event();
 }
 

@@ -16,10 +16,10 @@ loading_screen::loading_screen(int items) : items_(items), status_(0), frames_(0
 	try {
 		background_ = graphics::texture::get("backgrounds/loading_screen.png");
 		const int w = graphics::screen_width(), h = graphics::screen_height();
-		if(h > 0 && double(w) / double(h) <= 1.4) {
-			splash_ = graphics::texture::get("splash.jpg");
-		} else {
-			splash_ = graphics::texture::get("splash-wide.jpg");
+		const char *const splash = h > 0 && double(w) / double(h) <= 1.4 ? "splash.jpg" : "splash-wide.jpg";
+		// Most games have no splash: its absence is no failure to report.
+		if(graphics::image_file_exists(splash)) {
+			splash_ = graphics::texture::get(splash);
 		}
 	} catch(const graphics::load_image_error &) {
 		// A screen without pictures still shows the bar and the text.

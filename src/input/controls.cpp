@@ -62,9 +62,15 @@ bool local_player_valid()
 	return s.local_player >= 0 && s.local_player < s.nplayers;
 }
 
+bool &level_touch_controls()
+{
+	static bool on = true;
+	return on;
+}
+
 bool touch_controls_in_use()
 {
-	return !(preferences::no_iphone_controls() && level_touch_controls_hook()());
+	return !(preferences::no_iphone_controls() && level_touch_controls());
 }
 
 void write_int(std::vector<char> &out, int value)
@@ -111,10 +117,9 @@ std::function<void()> &receive_hook()
 	return hook;
 }
 
-std::function<bool()> &level_touch_controls_hook()
+void set_level_touch_controls(bool on)
 {
-	static std::function<bool()> hook = [] { return true; };
-	return hook;
+	level_touch_controls() = on;
 }
 
 void new_level(int starting_cycle, int nplayers, int local_player)

@@ -93,14 +93,14 @@ int get_keycode(int control);
 // The histories and the sampled bits on standard error.
 void debug_dump_controls();
 
-// What the controls need of the network and of the level, filled in by them
-// when they start. Until then nothing ever arrives and the level's touch
-// controls are on.
+// What the controls need of the network, filled in by it when it starts.
+// Until then nothing ever arrives.
 //
 // Applies every control packet waiting on the network.
 std::function<void()> &receive_hook();
-// The current level's "touch_controls" flag.
-std::function<bool()> &level_touch_controls_hook();
+// The current level's "touch_controls" flag, set by the level when it
+// becomes current and back to on when none is; on until then.
+void set_level_touch_controls(bool on);
 
 // Forces the local byte to the low byte of the bits while it lives; locks
 // end in the reverse order of their start. Keys held when the last lock ends

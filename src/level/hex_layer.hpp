@@ -13,6 +13,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/geometry.hpp"
 #include "functions/hex_services.hpp"
 #include "values/variant.hpp"
 
@@ -34,7 +35,8 @@ public:
 	// The code of the cell holding level pixel (x, y); empty when the layer
 	// has no cell there.
 	virtual std::string get_tile_code_from_pixel_pos(int x, int y) const = 0;
-	virtual void draw() const = 0;
+	// Draws the cells that may show in the area, in level pixels.
+	virtual void draw(const rect &area) const = 0;
 };
 
 typedef boost::intrusive_ptr<hex_layer> hex_layer_ptr;

@@ -11,9 +11,6 @@
 #include "core/preferences.hpp"
 #include "input/controls.hpp"
 #include "level/level_process_key.hpp"
-#include "net/stats.hpp"
-#include "object_functions/debug_functions.hpp"
-#include "object_functions/scenery_functions.hpp"
 #include "objects/player_info.hpp"
 
 namespace
@@ -26,32 +23,6 @@ std::set<level *> &get_all_levels_set()
 	static std::set<level *> levels;
 	return levels;
 }
-
-namespace
-{
-// What object scripts reach of the level through hooks: its water, made on
-// demand, and its movement scripts. Views that are no level have neither.
-[[maybe_unused]] const bool script_hooks_installed = [] {
-	scenery_hooks::level_water() = [](level_view &view, bool create) -> water * {
-		level *lvl = dynamic_cast<level *>(&view);
-		if(!lvl) {
-			return nullptr;
-		}
-		return create ? &lvl->get_or_create_water() : lvl->get_water();
-	};
-	debug_function_hooks::begin_movement_script() = [](level_view &view, const std::string &id, entity &obj) {
-		if(level *lvl = dynamic_cast<level *>(&view)) {
-			lvl->begin_movement_script(id, obj);
-		}
-	};
-	debug_function_hooks::end_movement_script() = [](level_view &view) {
-		if(level *lvl = dynamic_cast<level *>(&view)) {
-			lvl->end_movement_script();
-		}
-	};
-	return true;
-}();
-} // namespace
 
 level::level(const level &o)
     : pathfinding::level_view(o), ::level_view(o), id_(o.id_), music_(o.music_), replay_data_(o.replay_data_),
@@ -111,16 +82,7 @@ void level::set_as_current_level()
 	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr); };
 	pathfinding::current_level_hook() = [] { return static_cast<const pathfinding::level_view *>(current_level_ptr); };
 	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
-	stats_hooks::player_midpoint() = [](int *x, int *y) {
-		const entity_ptr player = current_level_ptr ? current_level_ptr->player() : entity_ptr();
-		if(!player) {
-			return false;
-		}
-		const point mid = player->midpoint();
-		*x = mid.x;
-		*y = mid.y;
-		return true;
-	};
+	controls::set_level_touch_controls(allow_touch_controls_);
 }
 
 void level::clear_current_level()
@@ -129,7 +91,7 @@ void level::clear_current_level()
 	::current_level_hook() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
-	stats_hooks::player_midpoint() = nullptr;
+	controls::set_level_touch_controls(true);
 }
 
 // --- Objects, players and groups. ---
@@ -212,6 +174,13 @@ void level::add_multi_player(const entity_ptr &e)
 		labels_changed();
 	}
 	layers_.insert(e->zorder());
+}
+
+void level::reset_script_player()
+{
+	if(!players_.empty()) {
+		script_player_ = players_.front();
+	}
 }
 
 void level::set_multiplayer_slot(int slot)

@@ -160,6 +160,7 @@ public:
 	void add_character(const entity_ptr &e) override;
 	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
+	void reset_script_player() override;
 	void set_multiplayer_slot(int slot);
 	void erase_char(entity_ptr e);
 	// Drops the label entry and every place in the object list and empties
@@ -289,12 +290,13 @@ public:
 
 	// --- The processing cycle (level/level_processing.cpp). ---
 	// One frame: the displays, preloads, controls, the objects and the top
-	// speech dialog. Dialog commands run it again from inside a handler;
-	// every loop works on its own copy of the lists it walks.
-	void process();
-	// Chooses the objects near the last drawn frame (whole groups, once
-	// each), in zorder order; objects that die when inactive leave.
-	void set_active_chars();
+	// speech dialog, with the objects near the camera active. Dialog
+	// commands run it again from inside a handler; every loop works on its
+	// own copy of the lists it walks.
+	void process(const screen_position &camera);
+	// Chooses the objects near the camera (whole groups, once each), in
+	// zorder order; objects that die when inactive leave.
+	void set_active_chars(const screen_position &camera);
 	void add_to_active_chars(const entity_ptr &e) { active_chars_.push_back(e); }
 	// The "draw" event for every active object, in order.
 	void fire_draw_event();
@@ -335,9 +337,9 @@ public:
 
 	// Begins the script of that id with the object as the targets' context;
 	// an unknown id does nothing.
-	void begin_movement_script(const std::string &key, entity &context);
+	void begin_movement_script(const std::string &key, entity &context) override;
 	// Ends the newest running script; its objects get their handlers back.
-	void end_movement_script();
+	void end_movement_script() override;
 	size_t num_active_movement_scripts() const { return active_movement_scripts_.size(); }
 
 	// --- The script interface (level/level_script_interface.cpp). ---
@@ -392,13 +394,6 @@ public:
 	// highlights, debug overlays, foreground layers and darkness, for the
 	// view (x, y, w, h).
 	void draw(int x, int y, int w, int h) const;
-	// The heads-up displays, touch controls and speech dialog, through the
-	// hook the game shell installs.
-	void draw_gui_overlays() const;
-	// What draws the overlays; null draws none. Installed by the layer that
-	// owns the heads-up displays and dialogs.
-	typedef void (*gui_overlay_hook)(const level &);
-	static void set_gui_overlay_hook(gui_overlay_hook hook);
 	// Rebuilds the tile draw layers from the placed tiles; draw() does it
 	// itself after a tile refresh.
 	void rebuild_tile_draw_layers();
@@ -412,6 +407,7 @@ public:
 	// The level's water, null when it has none.
 	water *get_water() const { return water_.get(); }
 	water &get_or_create_water();
+	water *script_water(bool create) override { return create ? &get_or_create_water() : get_water(); }
 	// One cycle of the water against this level's ground.
 	void process_water();
 
@@ -512,7 +508,7 @@ protected:
 private:
 	// set_active_chars, giving the sum of the whole-pixel positions of the
 	// objects that stay, read in the same pass.
-	int choose_active_chars();
+	int choose_active_chars(const screen_position &camera);
 	void read_tiles(const variant &node);
 	// An exit by the left or right edge ("left" or "right": the side the
 	// player arrives at) to the level dest.
@@ -637,7 +633,7 @@ private:
 	std::map<std::string, sub_level_data> sub_levels_;
 	bool allow_touch_controls_ = true;
 	// --- The processing cycle (level/level_processing.cpp). ---
-	void do_processing();
+	void do_processing(const screen_position &camera);
 	// Whether some object of the level has e's label; as chars_by_label_'s
 	// count, but mostly one comparison, made here.
 	bool has_label(const entity &e) const { return e.label_found_at(labels_version_) || find_label(e); }

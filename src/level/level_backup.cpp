@@ -216,7 +216,8 @@ std::vector<entity_ptr> level::predict_future(entity_ptr obj)
 			const int before = cycle_;
 			try {
 				const assert_recover_scope recover;
-				process();
+				// Under the game's camera, as scripts see it.
+				process(screen_position(last_draw_position()));
 				backup();
 			} catch(const validation_failure_exception &) {
 				std::cerr << "ERROR WHILE PREDICTING FUTURE...\n";

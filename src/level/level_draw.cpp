@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -19,7 +20,6 @@
 namespace
 {
 int level_draw_count = 0;
-level::gui_overlay_hook overlay_hook = nullptr;
 
 // Floor division by the 32-pixel tile size.
 int tile_floor(int n)
@@ -60,11 +60,6 @@ struct water_ground : water::level_view {
 int level::draw_count()
 {
 	return level_draw_count;
-}
-
-void level::set_gui_overlay_hook(gui_overlay_hook hook)
-{
-	overlay_hook = hook;
 }
 
 water &level::get_or_create_water()
@@ -164,8 +159,9 @@ void level::draw(int x, int y, int w, int h) const
 	if(tile_draw_layers_stale_) {
 		const_cast<level *>(this)->rebuild_tile_draw_layers();
 	}
-	for(const auto &h : hex_maps_) {
-		h.second->draw();
+	const rect view(x, y, w, h);
+	for(const auto &layer : hex_maps_) {
+		layer.second->draw(view);
 	}
 
 	const int wx = x - widest_tile_, wy = y - highest_tile_, ww = w + widest_tile_, wh = h + highest_tile_;
@@ -421,9 +417,46 @@ void level::rebuild_tile_draw_layers()
 	}
 }
 
-void level::draw_debug_solid(int, int, int, int) const
+void level::draw_debug_solid(int x, int y, int w, int h) const
 {
-	// The solid cells are drawn by the debug overlay of the game shell.
+	// The solid ground in view and two cells around it: a fully solid cell
+	// as a square, any other cell pixel by pixel, one pixel right and down;
+	// red where the ground does damage, white elsewhere.
+	static const SDL_Color colours[2] = {{255, 255, 255, 196}, {255, 0, 0, 196}};
+	static std::vector<GLfloat> points[2];
+	points[0].clear();
+	points[1].clear();
+	const int cx1 = x / 32 - 2, cy1 = y / 32 - 2;
+	solid_.any_cell_in(cx1, cx1 + w / 32 + 3, cy1, cy1 + h / 32 + 3, [](int cx, int cy, const tile_solid_info &c) {
+		const bool hurts = c.info.damage != 0;
+		if(c.all_solid) {
+			const SDL_Rect square = {Sint16(cx * 32), Sint16(cy * 32), 32, 32};
+			graphics::draw_rect(square, colours[hurts], colours[hurts].unused);
+			return false;
+		}
+		for(int row = 0; row != 32; ++row) {
+			for(uint32_t bits = c.bits[row]; bits != 0; bits &= bits - 1) {
+				points[hurts].push_back(GLfloat(cx * 32 + __builtin_ctz(bits) + 1));
+				points[hurts].push_back(GLfloat(cy * 32 + row + 1));
+			}
+		}
+		return false;
+	});
+	glDisable(GL_TEXTURE_2D);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	glPointSize(1.0f);
+	for(const bool hurts : {false, true}) {
+		const std::vector<GLfloat> &p = points[hurts];
+		if(!p.empty()) {
+			const SDL_Color &c = colours[hurts];
+			glColor4ub(c.r, c.g, c.b, c.unused);
+			glVertexPointer(2, GL_FLOAT, 0, p.data());
+			graphics::draw_arrays(GL_POINTS, 0, GLsizei(p.size() / 2));
+		}
+	}
+	glColor4ub(255, 255, 255, 255);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glEnable(GL_TEXTURE_2D);
 }
 
 void level::draw_darkness(int x, int y, int w, int h) const
@@ -461,11 +494,4 @@ void level::draw_darkness(int x, int y, int w, int h) const
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 	glPopMatrix();
 	graphics::texture::forget_current_texture();
-}
-
-void level::draw_gui_overlays() const
-{
-	if(overlay_hook) {
-		overlay_hook(*this);
-	}
 }

@@ -44,7 +44,7 @@ void level::preload(const std::string &name)
 	preload_level(name);
 }
 
-void level::process()
+void level::process(const screen_position &camera)
 {
 	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
 		const gui_algorithm_ptr display = gui_algorithms_[i];
@@ -54,7 +54,7 @@ void level::process()
 		preload(preloads_[size_t(cycle_ / 500)]);
 	}
 	controls::read_local_controls();
-	do_processing();
+	do_processing(camera);
 	if(!speech_dialogs_.empty()) {
 		const speech_dialog_ptr top = speech_dialogs_.back();
 		ASSERT_MSG(top, "speech dialog stack holds a null dialog");
@@ -92,7 +92,7 @@ private:
 };
 } // namespace
 
-void level::do_processing()
+void level::do_processing(const screen_position &camera)
 {
 	if(cycle_ == 0 && !start_events_fired_) {
 		start_events_fired_ = true;
@@ -107,7 +107,7 @@ void level::do_processing()
 	if(!player_) {
 		return;
 	}
-	int checksum = choose_active_chars();
+	int checksum = choose_active_chars(camera);
 	// Collision handlers may move objects: the positions are read again.
 	if(detect_user_collisions(*this)) {
 		// They may also change what the processing order is made of.
@@ -204,15 +204,14 @@ bool level::find_label(const entity &e) const
 	return true;
 }
 
-void level::set_active_chars()
+void level::set_active_chars(const screen_position &camera)
 {
-	choose_active_chars();
+	choose_active_chars(camera);
 }
 
-int level::choose_active_chars()
+int level::choose_active_chars(const screen_position &camera)
 {
-	const screen_position &pos = last_draw_position();
-	const rect screen(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
+	const rect screen(camera.x / 100, camera.y / 100, graphics::screen_width(), graphics::screen_height());
 	active_area_ = screen;
 	// The list is left as it was until the new one is known, which is most
 	// often the same: then no reference changes.

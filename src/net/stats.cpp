@@ -249,14 +249,12 @@ stats_entry &stats_entry::set(const std::string &name, const variant &value)
 	return *this;
 }
 
-stats_entry &stats_entry::add_player_pos()
+stats_entry &stats_entry::add_player_pos(const point *midpoint)
 {
 	current_level_id();
-	int x = 0, y = 0;
-	const auto &hook = stats_hooks::player_midpoint();
-	if(hook && hook(&x, &y)) {
-		set("x", variant(x));
-		set("y", variant(y));
+	if(midpoint) {
+		set("x", variant(midpoint->x));
+		set("y", variant(midpoint->y));
 	}
 	return *this;
 }
@@ -417,12 +415,3 @@ std::vector<std::string> take_stats_uploads()
 	}
 	return documents;
 }
-
-namespace stats_hooks
-{
-std::function<bool(int *, int *)> &player_midpoint()
-{
-	static std::function<bool(int *, int *)> hook;
-	return hook;
-}
-} // namespace stats_hooks

@@ -10,10 +10,10 @@
 // the send_stats setting is on and an upload host is configured; while
 // sending is off, flushed documents are dropped instead of kept.
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/geometry.hpp"
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -31,9 +31,9 @@ public:
 
 	// Stores a value under the name, replacing an earlier one ("type" too).
 	stats_entry &set(const std::string &name, const variant &value);
-	// Stores "x" and "y", the midpoint of the player, when the current level
-	// has one; otherwise changes nothing.
-	stats_entry &add_player_pos();
+	// Stores "x" and "y", the midpoint of the player, when there is one
+	// (midpoint not null); otherwise changes nothing.
+	stats_entry &add_player_pos(const point *midpoint);
 
 private:
 	std::string level_id_;
@@ -74,10 +74,3 @@ bool download_stats(const std::string &level_id);
 // The documents queued and not yet taken by the upload thread, taken out of
 // the queue: for callers that deliver them themselves.
 std::vector<std::string> take_stats_uploads();
-
-namespace stats_hooks
-{
-// The midpoint of the current level's player, false when there is none.
-// The current level fills it while it is current; empty means no player.
-std::function<bool(int *x, int *y)> &player_midpoint();
-} // namespace stats_hooks

@@ -11,35 +11,20 @@ using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
-namespace clipboard_hooks
-{
 namespace
 {
-std::string &kept_text(bool mouse_selection)
+// The clipboard's stand-in: the text of each selection (the mouse
+// selection second), kept in this process.
+std::string &clipboard_stand_in(bool mouse_selection)
 {
 	static std::string texts[2];
 	return texts[mouse_selection ? 1 : 0];
 }
 } // namespace
 
-std::function<void(const std::string &, bool)> &copy()
-{
-	static std::function<void(const std::string &, bool)> hook = [](const std::string &text, bool mouse_selection) {
-		kept_text(mouse_selection) = text;
-	};
-	return hook;
-}
-
-std::function<std::string(bool)> &paste()
-{
-	static std::function<std::string(bool)> hook = [](bool mouse_selection) { return kept_text(mouse_selection); };
-	return hook;
-}
-} // namespace clipboard_hooks
-
 void set_clipboard_text_command::execute(game_logic::formula_callable &) const
 {
-	clipboard_hooks::copy()(text_, false);
+	clipboard_stand_in(false) = text_;
 }
 
 namespace
@@ -47,7 +32,7 @@ namespace
 variant get_clipboard_text_function(const function_expression &, const formula_callable &)
 {
 	game_logic::fail_if_static_context();
-	return variant(clipboard_hooks::paste()(false));
+	return variant(clipboard_stand_in(false));
 }
 
 variant set_clipboard_text_function(const function_expression &f, const formula_callable &variables)

@@ -2,11 +2,9 @@
 // get_clipboard_text and set_clipboard_text: the windowing system's
 // clipboard (its CLIPBOARD selection, not the mouse selection) from scripts.
 //
-// The window system's clipboard lives above this folder and installs
-// itself in the hooks below; until it does, the clipboard is a text kept
-// in this process, one per selection.
+// The window system's clipboard is not built yet: until it is, the
+// clipboard is a stand-in, a text kept in this process, one per selection.
 
-#include <functional>
 #include <string>
 
 #include "values/formula_callable.hpp"
@@ -21,9 +19,3 @@ public:
 private:
 	std::string text_;
 };
-
-namespace clipboard_hooks
-{
-std::function<void(const std::string &text, bool mouse_selection)> &copy();
-std::function<std::string(bool mouse_selection)> &paste();
-} // namespace clipboard_hooks

@@ -4,7 +4,9 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
+#include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/scene_host.hpp"
 #include "objects/level_view.hpp"
 #include "values/variant.hpp"
 
@@ -14,32 +16,9 @@ using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
-namespace debug_function_hooks
-{
-std::function<void(const rect &)> &add_debug_rect()
-{
-	static std::function<void(const rect &)> hook;
-	return hook;
-}
-
-std::function<void(level_view &, const std::string &, entity &)> &begin_movement_script()
-{
-	static std::function<void(level_view &, const std::string &, entity &)> hook;
-	return hook;
-}
-
-std::function<void(level_view &)> &end_movement_script()
-{
-	static std::function<void(level_view &)> hook;
-	return hook;
-}
-} // namespace debug_function_hooks
-
 void add_debug_rect_command::execute(formula_callable &) const
 {
-	if(debug_function_hooks::add_debug_rect()) {
-		debug_function_hooks::add_debug_rect()(area_);
-	}
+	get_scene_host().add_debug_rect(area_);
 }
 
 void add_debug_chart_command::execute(formula_callable &) const
@@ -50,15 +29,15 @@ void add_debug_chart_command::execute(formula_callable &) const
 
 void begin_script_command::execute(level_view &lvl, entity &obj) const
 {
-	if(debug_function_hooks::begin_movement_script()) {
-		debug_function_hooks::begin_movement_script()(lvl, id_, obj);
+	if(level_commands *commands = level_commands::find(lvl)) {
+		commands->begin_movement_script(id_, obj);
 	}
 }
 
 void end_script_command::execute(level_view &lvl, entity &) const
 {
-	if(debug_function_hooks::end_movement_script()) {
-		debug_function_hooks::end_movement_script()(lvl);
+	if(level_commands *commands = level_commands::find(lvl)) {
+		commands->end_movement_script();
 	}
 }
 

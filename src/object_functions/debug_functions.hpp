@@ -3,26 +3,14 @@
 // debugging aids that mark the level for a frame or plot a chart, and the
 // start and end of the level's movement scripts.
 //
-// The scene drawer and the level live above this folder and fill the hooks
-// below; until they do, rectangles are dropped and scripts do not start.
+// The rectangles go to the scene host; the movement scripts are the
+// level's, and do not start on a view that is no level.
 
-#include <functional>
 #include <string>
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
 #include "objects/object_commands.hpp"
-
-namespace debug_function_hooks
-{
-// Shows a rectangle of level pixels for one frame.
-std::function<void(const rect &area)> &add_debug_rect();
-// Starts the level's movement script of that id for the object; an
-// unknown id does nothing.
-std::function<void(level_view &lvl, const std::string &id, entity &obj)> &begin_movement_script();
-// Ends the most recently started movement script, if any.
-std::function<void(level_view &lvl)> &end_movement_script();
-} // namespace debug_function_hooks
 
 // Runs against any callable, the level included.
 class add_debug_rect_command : public game_logic::command_callable
@@ -52,7 +40,6 @@ class begin_script_command : public entity_command_callable
 {
 public:
 	explicit begin_script_command(const std::string &id) : id_(id) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -62,6 +49,5 @@ private:
 class end_script_command : public entity_command_callable
 {
 public:
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 };

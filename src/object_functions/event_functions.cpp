@@ -44,7 +44,6 @@ public:
 	{
 	}
 
-	using entity_command_callable::execute;
 	void execute(level_view &, entity &obj) const override
 	{
 		ASSERT_MSG(recursion_depth < MAX_FIRE_EVENT_DEPTH, "INFINITE (or too deep?) RECURSION FOR EVENT ", event_);
@@ -122,7 +121,6 @@ class schedule_command : public entity_command_callable
 public:
 	schedule_command(int cycles, const variant &commands) : cycles_(cycles), commands_(commands) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &, entity &obj) const override { obj.add_scheduled_command(cycles_, commands_); }
 
 private:
@@ -141,7 +139,6 @@ class set_var_command : public custom_object_command_callable
 public:
 	set_var_command(const std::string &name, const variant &value) : name_(name), value_(value) {}
 
-	using custom_object_command_callable::execute;
 	void execute(level_view &, custom_object &obj) const override { obj.vars()->add(name_, value_); }
 
 private:
@@ -160,7 +157,6 @@ class animation_command : public custom_object_command_callable
 public:
 	explicit animation_command(const std::string &anim) : anim_(anim) {}
 
-	using custom_object_command_callable::execute;
 	void execute(level_view &, custom_object &obj) const override { obj.change_animation(anim_); }
 
 private:
@@ -177,7 +173,6 @@ class facing_command : public custom_object_command_callable
 public:
 	explicit facing_command(int facing) : facing_(facing) {}
 
-	using custom_object_command_callable::execute;
 	void execute(level_view &, custom_object &obj) const override { obj.set_face_right(facing_ > 0); }
 
 private:
@@ -192,7 +187,6 @@ variant facing_function(const function_expression &f, const formula_callable &va
 class move_to_standing_command : public entity_command_callable
 {
 public:
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override { obj.move_to_standing(lvl, 10000); }
 };
 
@@ -206,7 +200,6 @@ class set_group_command : public entity_command_callable
 public:
 	explicit set_group_command(int group) : group_(group) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override
 	{
 		level_commands &commands = level_commands::of(lvl);
@@ -239,7 +232,6 @@ class shift_level_position_command : public entity_command_callable
 public:
 	shift_level_position_command(int xoffset, int yoffset) : xoffset_(xoffset), yoffset_(yoffset) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override
 	{
 		level_commands::of(lvl).shift_whole_level(xoffset_, yoffset_);

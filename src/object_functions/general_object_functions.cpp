@@ -10,6 +10,7 @@
 #include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/scene_host.hpp"
 #include "values/type_error.hpp"
 
 using game_logic::formula_callable;
@@ -25,26 +26,8 @@ void execute_on_command::execute(level_view &, entity &) const
 
 void report_command::execute(level_view &, entity &) const
 {
-	const auto &record = object_function_hooks::record_stats();
-	if(record) {
-		record(value_);
-	}
+	get_scene_host().report(value_);
 }
-
-namespace object_function_hooks
-{
-std::function<void(const variant &)> &record_stats()
-{
-	static std::function<void(const variant &)> hook;
-	return hook;
-}
-
-std::function<variant()> &performance()
-{
-	static std::function<variant()> hook;
-	return hook;
-}
-} // namespace object_function_hooks
 
 namespace
 {
@@ -63,8 +46,7 @@ variant translate_function(const function_expression &f, const formula_callable 
 variant performance_function(const function_expression &, const formula_callable &)
 {
 	game_logic::fail_if_static_context();
-	const auto &hook = object_function_hooks::performance();
-	return hook ? hook() : variant();
+	return get_scene_host().performance();
 }
 
 variant report_function(const function_expression &f, const formula_callable &variables)

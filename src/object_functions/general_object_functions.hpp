@@ -3,10 +3,7 @@
 // execute and eval, with the commands of report and execute.
 //
 // report() and performance() need the statistics and the game loop, which
-// live above this folder; they reach them through the hooks below, which
-// those fill when they start.
-
-#include <functional>
+// live above this folder; they reach them through the scene host.
 
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
@@ -18,7 +15,6 @@ class execute_on_command : public entity_command_callable
 {
 public:
 	execute_on_command(entity_ptr target, const variant &command) : target_(std::move(target)), command_(command) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -31,18 +27,8 @@ class report_command : public entity_command_callable
 {
 public:
 	explicit report_command(const variant &value) : value_(value) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
 	variant value_;
 };
-
-namespace object_function_hooks
-{
-// Where report() records its value; empty drops it.
-std::function<void(const variant &)> &record_stats();
-// The performance figures of the last frame as an object, or null; empty
-// gives null.
-std::function<variant()> &performance();
-} // namespace object_function_hooks

@@ -12,6 +12,11 @@ level_commands &level_commands::of(level_view &lvl)
 	return *commands;
 }
 
+level_commands *level_commands::find(level_view &lvl)
+{
+	return dynamic_cast<level_commands *>(&lvl);
+}
+
 level_commands *level_commands::of(const game_logic::formula_callable *script_value)
 {
 	return dynamic_cast<level_commands *>(const_cast<game_logic::formula_callable *>(script_value));

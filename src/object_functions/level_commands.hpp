@@ -15,6 +15,7 @@
 #include "objects/level_view.hpp"
 
 class level_object;
+class water;
 
 namespace game_logic
 {
@@ -40,6 +41,8 @@ public:
 
 	// The level a view belongs to; an assertion when the view is no level.
 	static level_commands &of(level_view &lvl);
+	// The level a view belongs to, or null when the view is no level.
+	static level_commands *find(level_view &lvl);
 	// The level a script value is, or null when it is none.
 	static level_commands *of(const game_logic::formula_callable *script_value);
 
@@ -65,4 +68,12 @@ public:
 	// Moves every object, the boundaries, the active sub-levels and the
 	// camera; each object hears "cosmic_shift".
 	virtual void shift_whole_level(int dx, int dy) = 0;
+
+	// The level's water; with create set, made empty first when it has none.
+	virtual water *script_water(bool create) = 0;
+	// Starts the movement script of that id for the object; an unknown id
+	// does nothing.
+	virtual void begin_movement_script(const std::string &key, entity &context) = 0;
+	// Ends the most recently started movement script, if any.
+	virtual void end_movement_script() = 0;
 };

@@ -14,6 +14,7 @@
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/scene_host.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_commands.hpp"
@@ -28,21 +29,6 @@ using game_logic::function_expression;
 using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
-
-namespace object_function_hooks
-{
-std::function<void(const rect &)> &debug_rect()
-{
-	static std::function<void(const rect &)> hook;
-	return hook;
-}
-
-std::function<scroll_frame()> &scroll_camera()
-{
-	static std::function<scroll_frame()> hook;
-	return hook;
-}
-} // namespace object_function_hooks
 
 namespace
 {
@@ -69,10 +55,7 @@ variant solid_function(const function_expression &f, const formula_callable &var
 	const rect r = query_rect(f.args(), variables);
 	// Drawn only when asked for: a debug argument of 0 draws nothing.
 	if(f.args().size() > 5 && f.args()[5]->evaluate(variables).as_bool()) {
-		const auto &draw = object_function_hooks::debug_rect();
-		if(draw) {
-			draw(r);
-		}
+		get_scene_host().add_debug_rect(r);
 	}
 	return variant::from_bool(lvl.rect_is_solid(r));
 }
@@ -89,7 +72,6 @@ class set_solid_command : public entity_command_callable
 public:
 	set_solid_command(const rect &area, bool solid) : area_(area), solid_(solid) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override { level_commands::of(lvl).set_area_solidity(area_, solid_); }
 
 private:
@@ -115,7 +97,6 @@ public:
 	{
 	}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override
 	{
 		entity &obj = *obj_;
@@ -240,14 +221,9 @@ class scroll_to_command : public custom_object_command_callable
 public:
 	explicit scroll_to_command(entity_ptr target) : target_(std::move(target)) {}
 
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &) const override
 	{
-		const auto &camera = object_function_hooks::scroll_camera();
-		object_function_hooks::scroll_frame draw_frame;
-		if(camera) {
-			draw_frame = camera();
-		}
+		const scene_host::scroll_frame draw_frame = get_scene_host().scroll_camera();
 		for(int n = 0; n != SCROLL_TO_FRAMES; ++n) {
 			if(draw_frame) {
 				draw_frame(lvl, target_.get());

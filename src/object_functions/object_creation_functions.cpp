@@ -67,7 +67,6 @@ class spawn_command : public entity_command_callable
 public:
 	spawn_command(entity_ptr child, const variant &commands) : child_(std::move(child)), commands_(commands) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &spawner) const override
 	{
 		child_->set_spawned_by(spawner.label());
@@ -176,7 +175,6 @@ class add_object_command : public entity_command_callable
 public:
 	explicit add_object_command(entity_ptr obj) : obj_(std::move(obj)) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &caller) const override
 	{
 		obj_->set_spawned_by(caller.label());
@@ -217,7 +215,6 @@ class remove_object_command : public entity_command_callable
 public:
 	explicit remove_object_command(entity_ptr obj) : obj_(std::move(obj)) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override { level_commands::of(lvl).remove_object_from_level(obj_); }
 
 private:
@@ -244,7 +241,6 @@ variant get_object_function(const function_expression &f, const formula_callable
 class die_command : public custom_object_command_callable
 {
 public:
-	using custom_object_command_callable::execute;
 	void execute(level_view &, custom_object &obj) const override
 	{
 		// The "die" handler may bring the object back.
@@ -263,7 +259,6 @@ class teleport_command : public entity_command_callable
 public:
 	explicit teleport_command(const level_commands::teleport_request &request) : request_(request) {}
 
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &) const override { level_commands::of(lvl).request_teleport(request_); }
 
 private:

@@ -13,6 +13,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/scene_host.hpp"
 #include "object_functions/speech_functions.hpp"
 #include "object_functions/speech_host.hpp"
 #include "objects/custom_object.hpp"
@@ -193,15 +194,7 @@ void achievement_command::execute(level_view &, entity &) const
 		return;
 	}
 	sound::play_sound("achievement-attained.wav", nullptr, 1.0f);
-	if(save_game_hooks::displayed_achievement()) {
-		save_game_hooks::displayed_achievement()(a);
-	}
-}
-
-std::function<void(const achievement_ptr &)> &save_game_hooks::displayed_achievement()
-{
-	static std::function<void(const achievement_ptr &)> hook;
-	return hook;
+	get_scene_host().display_achievement(a);
 }
 
 namespace

@@ -9,7 +9,6 @@
 // plain documents: a saved game is data the player can edit, so it never
 // runs the preprocessor's includes and formulas.
 
-#include <functional>
 #include <string>
 
 #include "functions/achievements.hpp"
@@ -27,7 +26,6 @@ class save_game_command : public entity_command_callable
 {
 public:
 	explicit save_game_command(bool persistent) : persistent_(persistent) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -38,7 +36,6 @@ class load_game_command : public entity_command_callable
 {
 public:
 	load_game_command(std::string transition, int slot) : transition_(std::move(transition)), slot_(slot) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -51,7 +48,6 @@ class set_save_slot_command : public entity_command_callable
 {
 public:
 	explicit set_save_slot_command(int slot) : slot_(slot) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -61,7 +57,6 @@ private:
 class end_game_command : public custom_object_command_callable
 {
 public:
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 };
 
@@ -69,16 +64,8 @@ class achievement_command : public entity_command_callable
 {
 public:
 	explicit achievement_command(std::string id) : id_(std::move(id)) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
 	std::string id_;
 };
-
-namespace save_game_hooks
-{
-// Shows the banner of a newly attained achievement; filled by the scene.
-// Empty shows nothing.
-std::function<void(const achievement_ptr &)> &displayed_achievement();
-} // namespace save_game_hooks

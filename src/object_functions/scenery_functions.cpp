@@ -7,6 +7,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
+#include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/level_view.hpp"
@@ -23,20 +24,12 @@ using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
-namespace scenery_hooks
-{
-std::function<water *(level_view &, bool)> &level_water()
-{
-	static std::function<water *(level_view &, bool)> hook;
-	return hook;
-}
-} // namespace scenery_hooks
-
 namespace
 {
 water *script_water(level_view &lvl, bool create)
 {
-	return scenery_hooks::level_water() ? scenery_hooks::level_water()(lvl, create) : nullptr;
+	level_commands *commands = level_commands::find(lvl);
+	return commands ? commands->script_water(create) : nullptr;
 }
 } // namespace
 

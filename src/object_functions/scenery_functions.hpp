@@ -3,30 +3,18 @@
 // circle_light and add_particles: scripts shaping the level's water and
 // giving objects currents, lights and particle systems.
 //
-// The level lives above this folder; the water commands reach its water
-// through the hook below, which the level fills. On a view the hook gives
-// no water for, they do nothing.
+// The water commands reach the level's water through level_commands; on a
+// view that is no level they do nothing.
 
-#include <functional>
 #include <string>
 
 #include "core/geometry.hpp"
 #include "objects/object_commands.hpp"
 
-class water;
-
-namespace scenery_hooks
-{
-// The view's water; with create set, made empty first when it has none.
-// Null for a view that is no level, and when the hook is empty.
-std::function<water *(level_view &view, bool create)> &level_water();
-} // namespace scenery_hooks
-
 class add_water_command : public entity_command_callable
 {
 public:
 	add_water_command(const rect &area, const unsigned char color[4]);
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -38,7 +26,6 @@ class remove_water_command : public entity_command_callable
 {
 public:
 	explicit remove_water_command(const rect &area) : area_(area) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -54,7 +41,6 @@ public:
 	      delta_length_(delta_length)
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -65,7 +51,6 @@ class add_particles_command : public custom_object_command_callable
 {
 public:
 	add_particles_command(const std::string &id, const std::string &type) : id_(id), type_(type) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:

@@ -7,6 +7,7 @@
 #include "gui/vector_text.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/scene_host.hpp"
 #include "objects/custom_object.hpp"
 #include "values/variant.hpp"
 
@@ -16,46 +17,19 @@ using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
-namespace screen_effect_hooks
-{
-std::function<void(const graphics::color_transform &, const graphics::color_transform &, int)> &flash()
-{
-	static std::function<void(const graphics::color_transform &, const graphics::color_transform &, int)> hook;
-	return hook;
-}
-
-std::function<void(const std::string &, int)> &title()
-{
-	static std::function<void(const std::string &, int)> hook;
-	return hook;
-}
-
-std::function<void(int, int, int, int)> &shake()
-{
-	static std::function<void(int, int, int, int)> hook;
-	return hook;
-}
-} // namespace screen_effect_hooks
-
 void screen_flash_command::execute(level_view &, entity &) const
 {
-	if(screen_effect_hooks::flash()) {
-		screen_effect_hooks::flash()(color_, delta_, duration_);
-	}
+	get_scene_host().flash(color_, delta_, duration_);
 }
 
 void title_command::execute(level_view &, entity &) const
 {
-	if(screen_effect_hooks::title()) {
-		screen_effect_hooks::title()(text_, duration_);
-	}
+	get_scene_host().title(text_, duration_);
 }
 
 void shake_screen_command::execute(level_view &, entity &) const
 {
-	if(screen_effect_hooks::shake()) {
-		screen_effect_hooks::shake()(x_offset_, y_offset_, x_velocity_, y_velocity_);
-	}
+	get_scene_host().shake(x_offset_, y_offset_, x_velocity_, y_velocity_);
 }
 
 void blur_command::execute(level_view &, custom_object &obj) const

@@ -3,27 +3,14 @@
 // effects, which belong to the scene drawer and outlast the object that
 // started them, and the text an object carries.
 //
-// The scene drawer and the screen position live above this folder and fill
-// the hooks below when they start; until they do, the screen-wide effects
-// are dropped.
+// The screen-wide effects go to the scene host (object_functions/scene_host.hpp).
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "graphics/color_utils.hpp"
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
-
-namespace screen_effect_hooks
-{
-std::function<void(const graphics::color_transform &color, const graphics::color_transform &delta, int duration)> &
-flash();
-// The text is translated there, so the shown text may differ.
-std::function<void(const std::string &text, int duration)> &title();
-// Offsets in 1/100 pixel, velocities in 1/100 pixel a frame.
-std::function<void(int x_offset, int y_offset, int x_velocity, int y_velocity)> &shake();
-} // namespace screen_effect_hooks
 
 class screen_flash_command : public entity_command_callable
 {
@@ -32,7 +19,6 @@ public:
 	    : color_(color), delta_(delta), duration_(duration)
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -44,7 +30,6 @@ class title_command : public entity_command_callable
 {
 public:
 	title_command(const std::string &text, int duration) : text_(text), duration_(duration) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -59,7 +44,6 @@ public:
 	    : x_offset_(x_offset), y_offset_(y_offset), x_velocity_(x_velocity), y_velocity_(y_velocity)
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -71,7 +55,6 @@ class blur_command : public custom_object_command_callable
 {
 public:
 	blur_command(int alpha, int fade, int granularity) : alpha_(alpha), fade_(fade), granularity_(granularity) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:
@@ -87,7 +70,6 @@ public:
 	    : target_(target), texts_(std::move(texts))
 	{
 	}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:
@@ -99,7 +81,6 @@ class clear_vector_text_command : public custom_object_command_callable
 {
 public:
 	explicit clear_vector_text_command(const entity_ptr &target) : target_(target) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:
@@ -114,7 +95,6 @@ public:
 	    : text_(text), font_(font), size_(size), align_(align)
 	{
 	}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:

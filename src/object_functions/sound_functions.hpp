@@ -18,7 +18,6 @@ class music_command : public entity_command_callable
 public:
 	// loop false plays the track once, then the interrupted one comes back.
 	music_command(const std::string &id, bool loop) : id_(id), loop_(loop) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -35,7 +34,6 @@ public:
 	    : names_(std::move(names)), loop_(loop), volume_(volume)
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -48,7 +46,6 @@ class sound_volume_command : public entity_command_callable
 {
 public:
 	explicit sound_volume_command(int volume) : volume_(volume) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -59,7 +56,6 @@ class stop_sound_command : public entity_command_callable
 {
 public:
 	explicit stop_sound_command(const std::string &id) : id_(id) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -70,7 +66,6 @@ class preload_sound_command : public entity_command_callable
 {
 public:
 	explicit preload_sound_command(const std::string &id) : id_(id) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:

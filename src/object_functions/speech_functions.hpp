@@ -20,7 +20,6 @@ class speech_dialog_command : public custom_object_command_callable
 {
 public:
 	speech_dialog_command(std::vector<variant> args, bool paused) : args_(std::move(args)), paused_(paused) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 	bool paused() const { return paused_; }
 
@@ -38,7 +37,6 @@ public:
 	    : speaker_(std::move(speaker)), text_(std::move(text)), duration_(duration)
 	{
 	}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:
@@ -51,7 +49,6 @@ class skip_sequence_command : public custom_object_command_callable
 {
 public:
 	explicit skip_sequence_command(bool begin) : begin_(begin) {}
-	using custom_object_command_callable::execute;
 	void execute(level_view &lvl, custom_object &obj) const override;
 
 private:

@@ -19,7 +19,6 @@ public:
 	    : target_(std::move(target)), widgets_(std::move(widgets))
 	{
 	}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:
@@ -32,7 +31,6 @@ class clear_widgets_command : public entity_command_callable
 {
 public:
 	explicit clear_widgets_command(entity_ptr target) : target_(std::move(target)) {}
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &obj) const override;
 
 private:

@@ -109,6 +109,11 @@ void custom_object::process(level_view &lvl)
 	bool collide_feet_fired = false;
 	const int standing = standing_at_cycle_start(lvl, stand_info, collide_feet_fired);
 	raise_outside_level(lvl);
+	// The trail starts where the object is before its schedule, its
+	// handlers and its movement move it this cycle (the counters move
+	// nothing). In hundredths: the pixels are needed only with a trail.
+	const int blur_start_x = centi_x(), blur_start_y = centi_y();
+	const decimal blur_start_rotate = rotate_;
 	advance_counters(standing != 0);
 	raise_creation_events();
 	// Most objects have none: no list is made for them.
@@ -129,12 +134,11 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 
-	// In hundredths: the pixels are needed only when there is a blur.
-	const int blur_start_x = centi_x(), blur_start_y = centi_y();
-	const decimal blur_start_rotate = rotate_;
 	if(can_move) {
 		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
 	}
+	// Whichever player moved last, scripts see the first as the player.
+	lvl.reset_script_player();
 	if(fall_through_platforms_ > 0) {
 		--fall_through_platforms_;
 	}

@@ -676,6 +676,9 @@ void custom_object::write_type(const std::string &id)
 		return;
 	}
 	const game_logic::formula_variable_storage_ptr old_vars = vars_, old_tmp = tmp_vars_;
+	// The current frame belongs to the old type: kept alive until the
+	// animation change has left it (firing its leave event).
+	const const_custom_object_type_ptr old_type = type_;
 	custom_objects_of_type(base_type_->id()).erase(this);
 	type_ = base_type_ = t;
 	current_variations_.clear();
@@ -689,8 +692,6 @@ void custom_object::write_type(const std::string &id)
 	for(const std::string &key : old_tmp->keys()) {
 		tmp_vars_->add(key, old_tmp->get_value(key));
 	}
-	// The old frame belongs to the old type, which may go now.
-	frame_ = &t->default_frame();
 	change_animation(t->default_frame().id());
 }
 

@@ -729,7 +729,14 @@ const_custom_object_type_ptr custom_object_type::recreate(const std::string &id,
 {
 	std::cerr << "CREATE OBJ: " << id << "\n";
 	const std::string *found = get_object_path(id + ".cfg");
-	ASSERT_MSG(found != nullptr, "Could not find file for object '", id, "'");
+	if(found == nullptr) {
+		const std::string message = "Could not find file for object '" + id + "': no " + module::get_id(id) +
+		                            ".cfg under " + object_file_dir() + " in any module";
+		if(preferences::load_compiled() && !assert_recover_scope_active()) {
+			throw missing_compiled_object{message};
+		}
+		ASSERT_MSG(false, message);
+	}
 	// A copy: the map may be rebuilt while the prototypes are read.
 	const std::string path = *found;
 	const std::string key = module::get_id(id);

@@ -95,7 +95,16 @@ public:
 	static const_custom_object_type_ptr get(const std::string &id);
 	// get(), failing an assertion where it gives null.
 	static const_custom_object_type_ptr get_or_die(const std::string &id);
-	// A freshly loaded type; the cache is neither read nor filled.
+	// What a run on compiled documents meets, outside a recovery scope, when
+	// an object has no compiled document: a set-up that lacks the compiled
+	// data, not a fault in the game, so the program ends with the message
+	// and a failure status rather than a crash.
+	struct missing_compiled_object {
+		std::string message;
+	};
+	// A freshly loaded type; the cache is neither read nor filled. An id
+	// with no document fails an assertion naming the file looked for (or
+	// throws missing_compiled_object, see above).
 	static const_custom_object_type_ptr create(const std::string &id);
 	// create(), reusing the unchanged nested types of `old_type`.
 	static const_custom_object_type_ptr recreate(const std::string &id, const custom_object_type *old_type);

@@ -205,11 +205,23 @@ public:
 		position_listener_.label_found_changes = position_listener_.label_changes;
 	}
 
-	// The mouse handling of the game loop keeps these.
+	// What the game loop's mouse routing keeps of the object: whether the
+	// pointer is over it, the buttons (bit n - 1 for button n) pressed on
+	// it and not yet released, and whether it is being dragged.
+	bool mouse_over() const { return mouse_over_; }
+	void set_mouse_over(bool over) { mouse_over_ = over; }
+	unsigned char mouse_buttons() const { return mouse_buttons_; }
+	void press_mouse_buttons(unsigned char bits) { mouse_buttons_ |= bits; }
+	void release_mouse_buttons(unsigned char bits) { mouse_buttons_ &= static_cast<unsigned char>(~bits); }
+	bool being_dragged() const { return being_dragged_; }
+	void set_being_dragged(bool dragged) { being_dragged_ = dragged; }
+
+private:
 	bool mouse_over_ = false;
 	unsigned char mouse_buttons_ = 0;
 	bool being_dragged_ = false;
 
+public:
 	// --- The virtual interface. ---
 	// Forget the motion of the previous level.
 	virtual void reset_transient_state();

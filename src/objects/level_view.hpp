@@ -119,6 +119,9 @@ public:
 	virtual void add_character(const entity_ptr &e);
 	// Makes a player object the level's player in place of the previous one.
 	virtual void add_player(const entity_ptr &e);
+	// The first player, when there is one, becomes the player that scripts
+	// see as the level's; the default has no players to choose from.
+	virtual void reset_script_player() {}
 	virtual void remove_character(entity_ptr e);
 	// The level as scripts see it; null for a view that is no script object.
 	virtual const game_logic::formula_callable *script_object() const { return nullptr; }

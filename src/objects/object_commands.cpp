@@ -15,19 +15,24 @@ level_view &level_for_commands()
 }
 } // namespace
 
-void entity_command_callable::execute(game_logic::formula_callable &target) const
+variant entity_command_callable::get_value(const std::string &) const
 {
-	entity *e = dynamic_cast<entity *>(&target);
-	ASSERT_MSG(e, "an object command was executed on something that is not an object");
-	execute(level_for_commands(), *e);
+	return variant();
 }
 
-void custom_object_command_callable::execute(game_logic::formula_callable &target) const
+variant custom_object_command_callable::get_value(const std::string &) const
 {
-	entity *e = dynamic_cast<entity *>(&target);
-	custom_object *obj = e ? e->as_custom_object() : nullptr;
-	ASSERT_MSG(obj, "a custom object command was executed on something that is not a custom object");
-	execute(level_for_commands(), *obj);
+	return variant();
+}
+
+variant swallow_object_command_callable::get_value(const std::string &) const
+{
+	return variant();
+}
+
+variant swallow_mouse_command_callable::get_value(const std::string &) const
+{
+	return variant();
 }
 
 namespace

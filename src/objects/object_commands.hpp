@@ -9,37 +9,42 @@
 
 class custom_object;
 
-// A command for any object. Executed on a target that is not an entity, or
-// while no level is current, it fails an assertion.
-class entity_command_callable : public game_logic::command_callable
+// The commands that act on a game object are callables of their own, not
+// game_logic::command_callable: only an object runs them (through
+// execute_object_command), and a level or any other callable that meets one
+// in a value ignores it. Each answers null for every name and reports no
+// inputs, like every command.
+
+// A command for any object, run against the current level; while no level
+// is current it fails an assertion.
+class entity_command_callable : public game_logic::formula_callable
 {
 public:
-	void execute(game_logic::formula_callable &target) const override;
 	virtual void execute(level_view &lvl, entity &target) const = 0;
+	variant get_value(const std::string &key) const override;
 };
 
-// A command for a custom object; executed on any other target, or while no
+// A command for a custom object; run for any other object, or while no
 // level is current, it fails an assertion.
-class custom_object_command_callable : public game_logic::command_callable
+class custom_object_command_callable : public game_logic::formula_callable
 {
 public:
-	void execute(game_logic::formula_callable &target) const override;
 	virtual void execute(level_view &lvl, custom_object &target) const = 0;
+	variant get_value(const std::string &key) const override;
 };
 
 // What swallow_event() and swallow_mouse_event() return: markers the event
-// dispatch looks for, doing nothing themselves (so a level that meets one
-// ignores it).
-class swallow_object_command_callable : public game_logic::command_callable
+// dispatch looks for, doing nothing themselves.
+class swallow_object_command_callable : public game_logic::formula_callable
 {
 public:
-	void execute(game_logic::formula_callable &) const override {}
+	variant get_value(const std::string &key) const override;
 };
 
-class swallow_mouse_command_callable : public game_logic::command_callable
+class swallow_mouse_command_callable : public game_logic::formula_callable
 {
 public:
-	void execute(game_logic::formula_callable &) const override {}
+	variant get_value(const std::string &key) const override;
 };
 
 // Runs a command value on obj: a list runs every element in order, nested

@@ -97,7 +97,7 @@ protected:
 		// shows and objects are active in), with the texture manager made
 		// before it as at start-up.
 		GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-		static graphics::texture::manager textures;
+		gl_window::ensure_texture_manager();
 		GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
 		module::loaded_modules().assign(1, module::core_module());
 		module::load("tarnwick");
@@ -150,7 +150,7 @@ protected:
 			// The level reads the keys into the controls of its cycle; the
 			// camera, moved after it as the play cycle does, decides which
 			// objects the next cycle processes.
-			lvl.process();
+			lvl.process(last_draw_position());
 			update_camera(lvl, last_draw_position(), nullptr, false);
 		}
 	}

@@ -126,8 +126,8 @@ TEST_F(PlayCycleGl, APressedMoveIsADragWithoutAClick)
 	          (strings{"mouse_enter", "mouse_move", "mouse_move*", "mouse_down", "mouse_down*", "mouse_move",
 	                   "mouse_move*", "drag_start", "mouse_move", "mouse_move*", "drag", "mouse_up", "mouse_up*",
 	                   "drag_end", "mouse_move*", "mouse_leave"}));
-	EXPECT_FALSE(obj->being_dragged_);
-	EXPECT_EQ(obj->mouse_buttons_, 0);
+	EXPECT_FALSE(obj->being_dragged());
+	EXPECT_EQ(obj->mouse_buttons(), 0);
 
 	// Nothing reaches the objects while paused.
 	obj->log.clear();
@@ -171,6 +171,27 @@ TEST_F(PlayCycleGl, TheFirstCycleDrawsTheLevel)
 	EXPECT_TRUE(runner_->play_cycle());
 	EXPECT_TRUE(last_draw_position().init);
 	EXPECT_GT(graphics::draw_call_count(), before);
+}
+
+// A cycle too late to draw still ages the screen effects by one: a slow
+// frame does not stretch a flash.
+TEST_F(PlayCycleGl, ASkippedDrawStillAgesTheFlashes)
+{
+	using graphics::color_transform;
+	while(screen_flash_count() != 0) {
+		age_screen_effects();
+	}
+	screen_color_flash(color_transform(255, 0, 0, 255), color_transform(0, 0, 0, 0), 2);
+	drain();
+	// Past the first cycle's deadline before it starts.
+	SDL_Delay(Uint32(preferences::frame_time_millis() + 5));
+	const unsigned long before = graphics::draw_call_count();
+	EXPECT_TRUE(runner_->play_cycle());
+	EXPECT_EQ(graphics::draw_call_count(), before) << "the draw was skipped";
+	EXPECT_EQ(screen_flash_count(), 1);
+	while(screen_flash_count() != 0) {
+		age_screen_effects();
+	}
 }
 
 TEST_F(PlayCycleGl, ClosingTheWindowRecordsAQuitAtThePlayer)

@@ -16,25 +16,9 @@ mkdir -p "$HOME"
 cat > "$work/play.sh" <<'PLAY'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2
-"$bin" --no-tests --level level1.cfg >"$work/out" 2>"$work/err" &
-game=$!
-win=""
-for _ in $(seq 1 200); do
-  win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$win" ]; then
-  echo "FAIL: no game window"; kill "$game" 2>/dev/null; wait "$game"; cat "$work/err"; exit 1
-fi
-# Keys reach the level once its runner has started (the loading screen
-# before it drops them).
-for _ in $(seq 1 400); do
-  grep -q "SET STARTING CYCLES" "$work/err" 2>/dev/null && break
-  sleep 0.05
-done
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+start_game "$work" --no-tests --level level1.cfg || exit 1
 sleep 0.5
 xdotool keydown --window "$win" Right 2>/dev/null
 # About 300 frames at 50 a second, with a jump every second.
@@ -63,17 +47,17 @@ echo $? >"$work/status"
 PLAY
 
 cd "$root" || exit 1
-bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" || exit 1
+bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
 
-python3 - "$work" <<'CHECK'
-import os, re, struct, sys
-work = sys.argv[1]
+python3 - "$work" "$here/.." <<'CHECK'
+import os, re, sys
+work, tests = sys.argv[1], sys.argv[2]
 fail = []
 status = open(os.path.join(work, "status")).read().strip()
 if status != "0":
     fail.append("exit status %s" % status)
 lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
-if not lines or lines[-1] != "EXITING WITH UNVERIFIED SESSION":
+if not lines or lines[-1] != "EXITING WITH VERIFIED SESSION":
     fail.append("last line %r" % (lines[-1] if lines else None))
 
 def report():
@@ -101,17 +85,9 @@ if x < START_X + 400:
 if y + 64 != GROUND_Y:
     fail.append("hero at y %d: feet not on the ground row at %d" % (y, GROUND_Y))
 
-# The screenshot: XWD of a 24-bit TrueColor screen, its header fields
-# big-endian; pixels of bits_per_pixel / 8 bytes, least significant first
-# (blue, green, red) as the server's byte order 0 says.
-data = open(os.path.join(work, "screen.xwd"), "rb").read()
-head = struct.unpack(">25I", data[:100])
-header_size, byte_order, bpp, line, colours = head[0], head[7], head[11], head[12], head[19]
-pixels = header_size + colours * 12
-def rgb(px, py):
-    o = pixels + py * line + px * (bpp // 8)
-    b, g, r = data[o:o + 3] if byte_order == 0 else data[o + bpp // 8 - 3:o + bpp // 8][::-1]
-    return (r, g, b)
+sys.path.insert(0, tests)
+import xwd_screen  # noqa: E402
+rgb = xwd_screen.load(os.path.join(work, "screen.xwd"))
 # The window sits at the top-left corner of the screen; the camera shows
 # the level's bottom rows (the level is 608 pixels high).
 cam_y = 8

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An orderly end of the game: SIGTERM while the title screen plays ends the
 # run as closing the window does, with the preferences written back and the
-# session's verdict as the last line.
+# session's verdict as the last line: verified, since the build signs the
+# repository's data.
 set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,5 +35,9 @@ status=$?
 [ "$status" = 0 ] || fail "SIGTERM exited $status"
 grep -q "^WRITE PREFS: $HOME/.tarnwick/preferences.cfg" "$out/out" "$out/err" || fail "no WRITE PREFS line"
 [ -f "$HOME/.tarnwick/preferences.cfg" ] || fail "no preferences.cfg written"
-[ "$(tail -n 1 "$out/err")" = "EXITING WITH UNVERIFIED SESSION" ] || fail "last line: $(tail -n 1 "$out/err")"
+# The repository's data is signed by the build, and the bundled game has
+# every picture it asks for: a normal start raises no alarm.
+alarm=$(grep -E "ERROR|failed to load|UNVERIFIED" "$out/err" | head -n 3)
+[ -z "$alarm" ] || fail "a normal start said: $alarm"
+[ "$(tail -n 1 "$out/err")" = "EXITING WITH VERIFIED SESSION" ] || fail "last line: $(tail -n 1 "$out/err")"
 echo "shutdown: ok"

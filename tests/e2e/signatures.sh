@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Data-file signatures through the executable: "sign_game_data" writes the
-# signature file, every run ends with its verdict, and a bad signature file
-# never stops the program.
+# signature file, every run ends with its verdict, a bad signature file
+# never stops the program, and the repository's own signature is current.
 set -u
 bin=$1
 root=$PWD
@@ -49,4 +49,12 @@ printf '' >data/empty.cfg
 if "$bin" --utility=sign_game_data 2>err; then fail "signing an empty file exited 0"; fi
 grep -q "ASSERTION FAILED: COULD NOT READ data/empty.cfg" err || fail "empty data file not named"
 [ -f signature.cfg ] && fail "signature.cfg written despite the failure"
+# The repository's own signature (the build writes it) is current: signing
+# the repository's data afresh gives the same file.
+mkdir -p "$work/fresh" && cd "$work/fresh" || fail "no fresh directory"
+cp -r "$root/data" "$root/modules" .
+"$bin" --utility=sign_game_data 2>err || fail "signing the repository's data exited non-zero"
+[ -f "$root/signature.cfg" ] || fail "the repository's data is not signed: build to write signature.cfg"
+cmp -s signature.cfg "$root/signature.cfg" ||
+  fail "signature.cfg is stale: build to sign the changed data again ($(diff signature.cfg "$root/signature.cfg" | head -n 3))"
 echo "signatures: ok"

@@ -44,6 +44,8 @@ done <<'EOF_CASES'
 --tests|0|done tile_map::init()
 --width 640 --height 480 --no-tests --benchmarks=decimal_div_bench|0|BENCH decimal_div_bench:
 --no-tests --utility=object_definition tarnwick_playable|0|tarnwick_playable
+--compiled --no-tests|255|Could not find file for object 'tarnwick_playable': no tarnwick_playable.cfg under data/compiled/objects in any module
+--compiled --utility=object_definition tarnwick_playable|255|no tarnwick_playable.cfg under data/compiled/objects
 EOF_CASES
 
 # The start-up lines in their order.

@@ -8,6 +8,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "formula/formula_test_support.hpp"
+#include "graphics/gl_window.hpp"
 #include "gui/dialog.hpp"
 #include "support/system_tools.hpp"
 
@@ -258,17 +259,25 @@ TEST_F(DocumentFunctions, show_modal)
 		    << bad;
 		vars_->add("vars", variant());
 	}
-	// Without video nothing can be shown: it counts as cancelled.
+	// Without video nothing can be shown: it counts as cancelled. (A window
+	// that an earlier suite of this process left open shows it, and the
+	// player cancels it.)
+	const bool video = SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetVideoSurface() != nullptr;
+	if(video) {
+		SDL_Event escape = {};
+		escape.type = escape.key.type = SDL_KEYDOWN;
+		escape.key.keysym.sym = SDLK_ESCAPE;
+		SDL_PushEvent(&escape);
+	}
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(text_of(run("show_modal(dialog(null, {}))")), "false");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "DIALOG NOT SHOWN: VIDEO IS NOT RUNNING\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), video ? "" : "DIALOG NOT SHOWN: VIDEO IS NOT RUNNING\n");
 }
 
 // Under Xvfb: the modal loop reads the keyboard.
 TEST(ModalDialogGl, enter_closes_and_escape_cancels)
 {
-	GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-	GTEST_ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
+	gl_window::ensure();
 	const auto press = [](SDLKey key) {
 		SDL_Event event = {};
 		event.type = SDL_KEYDOWN;
@@ -294,5 +303,4 @@ TEST(ModalDialogGl, enter_closes_and_escape_cancels)
 	SDL_Event next;
 	EXPECT_EQ(SDL_PollEvent(&next), 1);
 	EXPECT_EQ(next.type, SDL_QUIT);
-	SDL_Quit();
 }

@@ -40,6 +40,14 @@ inline bool set_mode(int w, int h)
 	return true;
 }
 
+// The texture manager of the test process, made on first use: every suite
+// that needs one (as start-up, before the window) asks here, since a second
+// manager is an assertion.
+inline void ensure_texture_manager()
+{
+	static graphics::texture::manager manager;
+}
+
 // Call first in every test that touches GL.
 inline void ensure()
 {
@@ -51,7 +59,7 @@ inline void ensure()
 		return true;
 	}();
 	// The texture manager exists before the window, as at start-up.
-	static graphics::texture::manager manager;
+	ensure_texture_manager();
 	static const bool window = ready && set_mode(WIDTH, HEIGHT);
 	GTEST_ASSERT_TRUE(window);
 }

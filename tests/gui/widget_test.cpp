@@ -83,6 +83,16 @@ TEST(Widget, DocumentKeysInTheirOrder)
 	    {R"({"tooltip": 5})", tooltip,
 	     "Specify the tooltip as a string, e.g. \"tooltip\":\"Text to display on mouseover\", or a map, e.g. "
 	     "\"tooltip\":{\"text\":\"Text to display.\", \"size\":14}"},
+	    // A key set to null is there: it reads as 0, or as no list at all.
+	    {R"({"rect": [5, 5, 10, 10], "x": null})", nullptr, "0 5 10 10"},
+	    {R"({"rect": [5, 5, 10, 10], "y": null})", nullptr, "5 0 10 10"},
+	    {R"({"wh": null})", nullptr, "type error"},
+	    {R"({"rect": null})", nullptr, "type error"},
+	    {R"({"draw_area": null})", nullptr, "type error"},
+	    {R"({"xy": null})", nullptr, "type error"},
+	    {R"({"tooltip": null})", tooltip,
+	     "Specify the tooltip as a string, e.g. \"tooltip\":\"Text to display on mouseover\", or a map, e.g. "
+	     "\"tooltip\":{\"text\":\"Text to display.\", \"size\":14}"},
 	    {R"({"id": "ok", "zorder": 3})", [](const test_widget &w) { return w.id() + std::to_string(w.zorder()); },
 	     "ok3"},
 	};
@@ -267,11 +277,21 @@ TEST(WidgetScriptFields, OnProcessRunsEachFrame)
 	w.process();
 	EXPECT_EQ(env->commands, "8 8 ");
 
-	test_widget lonely(doc(R"({"on_process": "n * 2"})"), nullptr);
-	for(int frame = 0; frame != 2; ++frame) {
-		testing::internal::CaptureStderr();
-		lonely.process();
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "widget::process_delegate() called without environment!\n");
+	// A handler set to null is a handler too.
+	for(const char *handler : {R"({"on_process": "n * 2"})", R"({"on_process": null})"}) {
+		test_widget lonely(doc(handler), nullptr);
+		for(int frame = 0; frame != 2; ++frame) {
+			testing::internal::CaptureStderr();
+			lonely.process();
+			EXPECT_EQ(testing::internal::GetCapturedStderr(),
+			          "widget::process_delegate() called without environment!\n")
+			    << handler;
+		}
+	}
+	// With an environment the null is compiled, and is no formula text.
+	{
+		const assert_recover_scope recover;
+		EXPECT_THROW(test_widget(doc(R"({"on_process": null})"), env.get()), validation_failure_exception);
 	}
 	// Without "on_process" processing does nothing.
 	test_widget plain;

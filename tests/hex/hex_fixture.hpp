@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "graphics/gl_window.hpp"
 #include "graphics/texture.hpp"
 #include "hex/hex_setup.hpp"
 #include "hex/hex_tile_rules.hpp"
@@ -30,7 +31,7 @@ class hex_rules_scope
 public:
 	hex_rules_scope() : old_cwd_(std::filesystem::current_path())
 	{
-		static graphics::texture::manager textures;
+		gl_window::ensure_texture_manager();
 		std::filesystem::current_path(std::string(TARNWICK_TEST_DATA) + "/../..");
 		hex::install_hex_maps();
 		hex::load_tile_rules(json::parse_from_file("data/hex_tiles.cfg"));

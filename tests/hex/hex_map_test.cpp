@@ -132,21 +132,32 @@ TEST(HexMap, SetTileGrowsTheMapWithFillers)
 	// The size stays as read.
 	EXPECT_EQ(m->get_value("size"), json::parse("[0, 0]"));
 
-	// Up and to the left of the map: new rows on top, fillers in front.
-	m = read("{x: 1, y: 1, tiles: 'a,b\\nc'}");
-	const point up_left = hex_map::tile_to_pixel_pos(-1, 0);
-	EXPECT_TRUE(m->set_tile(up_left.x + 36, up_left.y + 36, "n"));
-	EXPECT_EQ(m->x(), -1);
-	EXPECT_EQ(m->y(), 0);
-	EXPECT_EQ(rows_of(*m), "n,Xv|Xv,Xv,a,b|Xv,Xv,c");
-	expect_cells_in_place(*m);
-	// Past the end of a short row.
-	const point right = hex_map::tile_to_pixel_pos(3, 2);
-	EXPECT_TRUE(m->set_tile(right.x + 36, right.y + 36, "r"));
-	EXPECT_EQ(rows_of(*m), "n,Xv|Xv,Xv,a,b|Xv,Xv,c,Xv,r");
-	expect_cells_in_place(*m);
+	// From a map of two rows at (1, 1): new rows on top or below, fillers in
+	// front of every row or behind a short one. Written and read back, every
+	// cell stays where it was.
+	struct growth {
+		int x, y;
+		const char *rows;
+		int map_x, map_y;
+	} cases[] = {
+	    {1, 0, "n|a,b|c", 1, 0},    {1, 4, "a,b|c||n", 1, 1},   {-1, 1, "n,Xv,a,b|Xv,Xv,c", -1, 1},
+	    {3, 2, "a,b|c,Xv,n", 1, 1}, {4, 1, "a,b,Xv,n|c", 1, 1}, {-1, -1, "n,Xv|Xv,Xv|Xv,Xv,a,b|Xv,Xv,c", -1, -1},
+	    {2, 1, "a,n|c", 1, 1},
+	};
+	for(const growth &g : cases) {
+		m = read("{x: 1, y: 1, tiles: 'a,b\\nc'}");
+		const point at = hex_map::tile_to_pixel_pos(g.x, g.y);
+		EXPECT_TRUE(m->set_tile(at.x + 36, at.y + 36, "n"));
+		EXPECT_EQ(rows_of(*m), g.rows) << g.x << "," << g.y;
+		EXPECT_EQ(point(m->x(), m->y()), point(g.map_x, g.map_y)) << g.x << "," << g.y;
+		expect_cells_in_place(*m);
+		const hex::hex_map_ptr back = read(m->write().write_json());
+		EXPECT_EQ(rows_of(*back), g.rows) << g.x << "," << g.y;
+		EXPECT_EQ(back->get_tile_at(g.x, g.y)->type(), "n");
+		EXPECT_EQ(back->get_tile_at(1, 2)->type(), "c");
+	}
 	// A filler created with the code asked for still changed the map.
-	const point below = hex_map::tile_to_pixel_pos(-1, 3);
+	const point below = hex_map::tile_to_pixel_pos(1, 3);
 	EXPECT_TRUE(m->set_tile(below.x + 36, below.y + 36, "Xv"));
 }
 
@@ -179,12 +190,14 @@ TEST(HexMap, BuildRunsEachRuleOverEveryCellInOrder)
 	EXPECT_TRUE(inland->transitions().empty());
 	EXPECT_EQ(m->get_tile_at(0, 2)->get_value("type").as_string(), "void");
 	EXPECT_EQ(m->get_tile_at(0, 2)->get_value("base_type").as_string(), "bogus");
-	// Building again chooses the tiles anew and adds the overlays again.
+	// Building again chooses the tiles anew and puts the overlays anew.
 	m->build();
-	EXPECT_EQ(shore->transitions().size(), 2u);
+	EXPECT_EQ(shore->transitions().size(), 1u);
+	EXPECT_TRUE(inland->transitions().empty());
 
 	// The rules run in the file's order: with "shore" first, no cell has a
-	// type yet when it runs.
+	// type yet when it first runs; on the second build the cells keep their
+	// tiles of the first until "base" sets them again.
 	rules.load("{rules: ['shore', 'base'], functions: \"def tile_for(code) get_tile(code)\", handlers: {"
 	           "base: 'set(tile, tile_for(base_type))', shore: \"if(type = 'grass' and north and north.type = "
 	           "'water', set(transitions, tile.transitions.water.n), null)\"}, tiles: {grass: {name: 'G', "

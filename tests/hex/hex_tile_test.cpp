@@ -94,13 +94,15 @@ TEST(HexTile, ScriptViews)
 	const variant transitions = t->get_value("transitions");
 	EXPECT_EQ(transitions.as_callable()->get_value("values"), json::parse("['sand', 'water']"));
 	const variant water = transitions.as_callable()->get_value("water");
-	// ab and cd are one key: the text of ab with the variations of cd.
-	EXPECT_EQ(water.as_callable()->get_value("values"), json::parse("['n', 'ab']"));
-	for(const char *key : {"ab", "cd", "xy"}) {
-		const variant v = water.as_callable()->get_value(key);
-		EXPECT_EQ(dynamic_cast<const hex::basic_hex_tile *>(v.as_callable())->zorder(), 2) << key;
+	// Keys of one length are keys of their own.
+	EXPECT_EQ(water.as_callable()->get_value("values"), json::parse("['ab', 'cd', 'n']"));
+	for(const auto &key : std::vector<std::pair<const char *, int>>{{"ab", 1}, {"cd", 2}, {"n", 3}}) {
+		const variant v = water.as_callable()->get_value(key.first);
+		EXPECT_EQ(dynamic_cast<const hex::basic_hex_tile *>(v.as_callable())->zorder(), key.second) << key.first;
 	}
-	EXPECT_TRUE(water.as_callable()->get_value("abc").is_null());
+	for(const char *key : {"xy", "abc", "values2"}) {
+		EXPECT_TRUE(water.as_callable()->get_value(key).is_null()) << key;
+	}
 	EXPECT_TRUE(transitions.as_callable()->get_value("lava").is_null());
 }
 } // namespace

@@ -18,9 +18,9 @@
 #include "graphics/raster.hpp"
 #include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/level_scene_host.hpp"
 #include "ingame/performance_data.hpp"
 #include "level/level_speech_dialog.hpp"
-#include "object_functions/save_game_functions.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
@@ -300,6 +300,25 @@ TEST_F(SceneDrawGl, FlashesAgeInOrderAndTheFirstDrawOnlyPlaces)
 	EXPECT_EQ(rgb(400, 300), 0u);
 }
 
+// Rendering shows the effects as they stand; only ageing moves them on.
+TEST_F(SceneDrawGl, RenderingAloneDoesNotAgeTheEffects)
+{
+	using graphics::color_transform;
+	screen_position pos;
+	frame_once(pos, false);
+	screen_color_flash(color_transform(255, 0, 0, 255), color_transform(0, 0, 0, 0), 1);
+	set_scene_title("AA", 5);
+	for(int n = 0; n != 2; ++n) {
+		render_scene(lvl_, pos);
+	}
+	EXPECT_EQ(screen_flash_count(), 1);
+	EXPECT_EQ(scene_title_duration(), 5);
+	age_screen_effects();
+	EXPECT_EQ(screen_flash_count(), 0);
+	EXPECT_EQ(scene_title_duration(), 4);
+	set_scene_title("", 0);
+}
+
 // A rectangle shows in the frames of the cycle it was added in, and once
 // more in the first frame of a new cycle (added by the running level, it
 // shows once); a pause keeps it.
@@ -359,7 +378,7 @@ TEST_F(SceneDrawGl, AchievementBannerForTwoHundredFiftyFrames)
 	frame_once(pos, false);
 	EXPECT_FALSE(achievement_displayed());
 	// As the achievement command shows it.
-	save_game_hooks::displayed_achievement()(
+	level_scene_host().display_achievement(
 	    achievement_ptr(new achievement(doc("{id: 'a', name: 'A', description: 'A'}"))));
 	EXPECT_TRUE(achievement_displayed());
 	// Widest text: the heading's one "A" at 16; plus 8 makes the middle 24

@@ -16,7 +16,7 @@
 #include "object_functions/gui_fixture.hpp"
 #include "values/json_parser.hpp"
 
-// A level loads the displays its document names; the overlay hook draws
+// A level loads the displays its document names; the overlays draw
 // them in order and the top speech dialog over them.
 namespace
 {
@@ -44,7 +44,7 @@ protected:
 	static std::vector<uint32_t> overlays(const level &lvl)
 	{
 		gl_window::clear_frame();
-		lvl.draw_gui_overlays();
+		draw_level_overlays(lvl);
 		return gl_window::read_screen();
 	}
 };
@@ -96,7 +96,7 @@ TEST_F(HudOverlayGl, ANewLevelRestartsASharedDisplay)
 	const gui_algorithm_ptr shared = hud("overlay_shared", "{on_process: 'null'}");
 	const level_ptr first = load("'overlay_shared'");
 	for(int n = 0; n != 3; ++n) {
-		first->process();
+		first->process(last_draw_position());
 	}
 	EXPECT_EQ(shared->get_value("cycle"), variant(3));
 	const level_ptr second = load("'overlay_shared'");

@@ -403,15 +403,21 @@ TEST_F(ControlsTest, KeyBindingsAndTheirNamesForScripts)
 	controls::set_keycode(7, 32);
 	EXPECT_EQ(controls::get_keycode(7), 0);
 
-	// SDL knows its key names once video has started.
-	setenv("SDL_VIDEODRIVER", "dummy", 1);
-	GTEST_ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-	unsetenv("SDL_VIDEODRIVER");
+	// SDL knows its key names once video has started (here without a
+	// display, unless an earlier suite of this process left a window).
+	const bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+	if(started) {
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		GTEST_ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+		unsetenv("SDL_VIDEODRIVER");
+	}
 	EXPECT_EQ(game_logic::get_constant("UP_KEY"), variant("UP"));
 	EXPECT_EQ(game_logic::get_constant("JUMP_KEY"), variant("A"));
 	controls::set_keycode(controls::CONTROL_GRAB, SDLK_SPACE);
 	EXPECT_EQ(game_logic::get_constant("GRAB_KEY"), variant("SPACE"));
 	controls::set_keycode(controls::CONTROL_GRAB, SDLK_s);
-	SDL_QuitSubSystem(SDL_INIT_VIDEO);
+	if(started) {
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+	}
 }
 } // namespace

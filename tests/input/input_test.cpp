@@ -182,12 +182,35 @@ TEST(InputListenerContainer, DepthComesDownWhenAListenerThrows)
 class InputPump : public ::testing::Test
 {
 protected:
+	// A window an earlier suite of this process opened stays, with its
+	// queue emptied; otherwise video starts here without a display and
+	// stops again afterwards.
 	void SetUp() override
 	{
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+		owns_video_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+		if(owns_video_) {
+			const char *driver = getenv("SDL_VIDEODRIVER");
+			saved_driver_ = driver ? driver : "";
+			setenv("SDL_VIDEODRIVER", "dummy", 1);
+			GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+		}
+		SDL_Event e;
+		while(SDL_PollEvent(&e)) {
+		}
 	}
-	void TearDown() override { SDL_Quit(); }
+	void TearDown() override
+	{
+		if(owns_video_) {
+			SDL_Quit();
+			if(saved_driver_.empty()) {
+				unsetenv("SDL_VIDEODRIVER");
+			} else {
+				setenv("SDL_VIDEODRIVER", saved_driver_.c_str(), 1);
+			}
+		}
+	}
+	bool owns_video_ = false;
+	std::string saved_driver_;
 
 	static void push(Uint8 type, int code = 0)
 	{

@@ -56,7 +56,7 @@ protected:
 	void play(int cycles)
 	{
 		for(int i = 0; i != cycles; ++i) {
-			level_.process();
+			level_.process(last_draw_position());
 			level_.backup();
 		}
 	}
@@ -114,7 +114,7 @@ TEST_F(LevelBackupGl, RestoringMakesTheRemappedCopiesLive)
 	level_.backup();
 	rng_set_seed(7);
 	for(int i = 0; i != 3; ++i) {
-		level_.process();
+		level_.process(last_draw_position());
 	}
 	GTEST_ASSERT_NE(mover_->x(), x);
 

@@ -69,10 +69,10 @@ TEST_F(LevelCycleGl, FirstCycleFiresStartEventsInOrderOnce)
 		};
 		o->on["create"] = [&order, name](const game_logic::formula_callable *) { order.push_back(name + "create"); };
 	}
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_EQ(order, (std::vector<std::string>{"a start_level", "a create", "b start_level", "b create"}));
 	EXPECT_EQ(level_.cycle(), 1);
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_EQ(order.size(), 4u);
 }
 
@@ -81,8 +81,8 @@ TEST_F(LevelCycleGl, StartEventsFireOnceWhenAHandlerCyclesTheLevel)
 	const logged_object_ptr a = make("ghost", 10, 10);
 	add_player();
 	// As a speech dialog opened from the handler does.
-	a->on["start_level"] = [&](const game_logic::formula_callable *) { level_.process(); };
-	level_.process();
+	a->on["start_level"] = [&](const game_logic::formula_callable *) { level_.process(last_draw_position()); };
+	level_.process(last_draw_position());
 	EXPECT_EQ(a->count("start_level"), 1);
 	EXPECT_EQ(level_.cycle(), 2);
 }
@@ -91,7 +91,7 @@ TEST_F(LevelCycleGl, WithoutAPlayerOnlyTheCycleAdvances)
 {
 	const logged_object_ptr a = make("ghost", 10, 10);
 	for(int i = 0; i != 3; ++i) {
-		level_.process();
+		level_.process(last_draw_position());
 	}
 	EXPECT_EQ(level_.cycle(), 3);
 	EXPECT_EQ(a->count("process"), 0);
@@ -104,12 +104,12 @@ TEST_F(LevelCycleGl, TimeFreezeProcessesOnlyTheImmune)
 	add_player();
 	level_.set_value("chars_immune_from_freeze", list_of({variant(immune.get())}));
 	level_.set_value("time_freeze", variant(2500));
-	level_.process();
-	level_.process();
+	level_.process(last_draw_position());
+	level_.process(last_draw_position());
 	EXPECT_EQ(immune->count("process"), 2);
 	EXPECT_EQ(other->count("process"), 0);
 	EXPECT_EQ(level_.get_value("time_freeze"), variant(500));
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_EQ(other->count("process"), 1);
 }
 
@@ -131,7 +131,7 @@ TEST_F(LevelCycleGl, ObjectsAddedAndRemovedDuringTheCycle)
 			spawned = make("ghost", 20, 20);
 		}
 	};
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_EQ(a->count("process") + b->count("process"), 1);
 	ASSERT_TRUE(spawned);
 	EXPECT_EQ(spawned->count("process"), 1);
@@ -149,13 +149,13 @@ TEST_F(LevelCycleGl, DestroyedObjectsLeaveARecordUnlessTheyRespawn)
 	const entity_ptr player = add_player();
 	gone->die_silently();
 	back->die_silently();
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_FALSE(level_.has_character(*gone));
 	EXPECT_FALSE(level_.has_character(*back));
 	EXPECT_EQ(level_.player_info()->objects_destroyed("fixture.cfg"), std::vector<int>{5});
 
 	player->die_silently();
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_TRUE(level_.has_character(*player));
 }
 
@@ -167,7 +167,7 @@ TEST_F(LevelCycleGl, OneMemberOnScreenActivatesTheWholeGroup)
 	const int group = level_.add_group();
 	level_.set_character_group(near, group);
 	level_.set_character_group(far, group);
-	level_.level::set_active_chars();
+	level_.level::set_active_chars(last_draw_position());
 	const std::vector<entity_ptr> &active = level_.active_chars();
 	EXPECT_EQ(std::count(active.begin(), active.end(), entity_ptr(near)), 1);
 	EXPECT_EQ(std::count(active.begin(), active.end(), entity_ptr(far)), 1);
@@ -178,7 +178,7 @@ TEST(LevelCycle, PreloadsAreAskedEveryFiveHundredCycles)
 {
 	const boost::intrusive_ptr<preload_probe> lvl(new preload_probe);
 	for(int i = 0; i != 1600; ++i) {
-		lvl->process();
+		lvl->process(last_draw_position());
 	}
 	EXPECT_EQ(lvl->asked, (std::vector<std::pair<int, std::string>>{{0, "a"}, {500, "b"}, {1000, "c"}}));
 }
@@ -215,9 +215,9 @@ TEST_F(LevelCycleGl, FinishedSpeechDialogsRetireOnePerCycle)
 {
 	level_.add_speech_dialog(speech_dialog_ptr(new counted_dialog(1)));
 	level_.add_speech_dialog(speech_dialog_ptr(new counted_dialog(1)));
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_TRUE(level_.current_speech_dialog());
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_FALSE(level_.current_speech_dialog());
 	level_.remove_speech_dialog();
 }
@@ -226,15 +226,15 @@ TEST_F(LevelCycleGl, NestedCycleFromAHandler)
 {
 	const logged_object_ptr a = make("ghost", 10, 10), b = make("ghost", 50, 10);
 	add_player();
-	level_.process();
+	level_.process(last_draw_position());
 	int nested = 0;
 	a->on["process"] = [&](const game_logic::formula_callable *) {
 		if(nested++ == 0) {
 			level_.remove_character(b);
-			level_.process();
+			level_.process(last_draw_position());
 		}
 	};
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_EQ(level_.cycle(), 3);
 	EXPECT_EQ(nested, 2);
 	EXPECT_FALSE(level_.has_character(*b));
@@ -323,7 +323,7 @@ std::vector<std::string> processing_orders(bool reuse)
 
 	std::vector<std::string> orders;
 	for(int i = 0; i != 11; ++i) {
-		lvl.process();
+		lvl.process(last_draw_position());
 		orders.push_back(order);
 		order.clear();
 	}
@@ -356,14 +356,14 @@ TEST_F(LevelCycleGl, AnObjectIsProcessedOnlyWhileItsLabelIsTheLevels)
 	level_.add_character(a);
 	level_.add_character(b);
 	add_player();
-	level_.process();
+	level_.process(last_draw_position());
 	// Renamed behind the level's back, to names it does not know, of the
 	// same length and of another; then back.
 	const char *const names[] = {"_a2", "_b1x", "_a1"};
 	const int processed[] = {1, 1, 2};
 	for(size_t i = 0; i != 3; ++i) {
 		a->set_label(names[i]);
-		level_.process();
+		level_.process(last_draw_position());
 		EXPECT_EQ(a->count("process"), processed[i]) << names[i];
 	}
 	EXPECT_EQ(b->count("process"), 4);
@@ -379,6 +379,6 @@ TEST_F(LevelCycleGl, AnObjectIsProcessedOnlyWhileItsLabelIsTheLevels)
 			}
 		};
 	}
-	level_.process();
+	level_.process(last_draw_position());
 	EXPECT_EQ(a->count("process") + b->count("process"), 2 + 4 + 1);
 }

@@ -12,6 +12,7 @@
 
 #include "core/asserts.hpp"
 #include "core/png_writer.hpp"
+#include "core/preferences.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
@@ -252,15 +253,32 @@ TEST_F(LevelDrawGl, DarknessThroughTheFrameBuffer)
 	EXPECT_EQ(at(draw(*lvl), 400, 10), rgb(255, 0, 0));
 }
 
-TEST_F(LevelDrawGl, GuiOverlaysGoThroughTheHook)
+TEST_F(LevelDrawGl, SolidGroundWhenHitboxesAreShown)
 {
-	static const level *drawn = nullptr;
-	const level_ptr lvl = make_level("");
-	lvl->draw_gui_overlays();
-	level::set_gui_overlay_hook([](const level &l) { drawn = &l; });
-	lvl->draw_gui_overlays();
-	level::set_gui_overlay_hook(nullptr);
-	EXPECT_EQ(drawn, lvl.get());
+	// A whole cell of harmless ground, a whole cell that hurts, and a 10 x 10
+	// patch inside a third cell, over black.
+	const level_ptr lvl = make_level("solid_rect: [{rect: [64, 64, 95, 95]}, {rect: [128, 64, 159, 95], damage: 5}, "
+	                                 "{rect: [200, 70, 209, 79]}]");
+	const auto near = [](uint32_t pixel, uint32_t expected) {
+		for(int shift : {0, 8, 16}) {
+			const int a = int(pixel >> shift & 0xff), b = int(expected >> shift & 0xff);
+			if(a < b - 2 || a > b + 2) {
+				return false;
+			}
+		}
+		return true;
+	};
+	preferences::set_show_debug_hitboxes(true);
+	const std::vector<uint32_t> shown = draw(*lvl);
+	preferences::set_show_debug_hitboxes(false);
+	EXPECT_PRED2(near, at(shown, 80, 80), rgb(196, 196, 196));
+	EXPECT_PRED2(near, at(shown, 64, 64), rgb(196, 196, 196));
+	EXPECT_PRED2(near, at(shown, 140, 90), rgb(196, 0, 0));
+	EXPECT_PRED2(near, at(shown, 205, 75), rgb(196, 196, 196));
+	// The rest of the patch's cell is open, and so is the ground between.
+	EXPECT_EQ(at(shown, 220, 90), rgb(0, 0, 0));
+	EXPECT_EQ(at(shown, 110, 80), rgb(0, 0, 0));
+	EXPECT_EQ(at(draw(*lvl), 80, 80), rgb(0, 0, 0));
 }
 
 TEST(LevelWater, ReadAndWrittenBack)

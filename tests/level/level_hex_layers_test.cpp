@@ -179,9 +179,9 @@ TEST_F(LevelHexLayers, ClearingSparesHiddenLayersAndRebuildingBuildsOneLayer)
 	EXPECT_TRUE(cell->get_value("type").is_null());
 	lvl->rebuild_hex_tile_layer({5, 7});
 	EXPECT_EQ(cell->get_value("type").as_string(), "water");
-	// Only the first layer listed: a second build of 7 would add its shore again.
+	// A second build of a layer puts its shore once, as the first did.
 	EXPECT_EQ(layer(*lvl, 7).get_tile_at(0, 1)->transitions().size(), 1u);
 	lvl->rebuild_hex_tile_layer({7});
-	EXPECT_EQ(layer(*lvl, 7).get_tile_at(0, 1)->transitions().size(), 2u);
+	EXPECT_EQ(layer(*lvl, 7).get_tile_at(0, 1)->transitions().size(), 1u);
 }
 } // namespace

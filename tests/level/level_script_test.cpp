@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "level/level.hpp"
 #include "level/movement_script.hpp"
+#include "objects/object_commands.hpp"
 #include "objects/object_cycle_fixture.hpp"
 #include "objects/object_events.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -33,6 +35,21 @@ class probe_command : public game_logic::command_callable
 public:
 	void execute(game_logic::formula_callable &target) const override { targets.push_back(&target); }
 	mutable std::vector<const game_logic::formula_callable *> targets;
+};
+
+class object_probe_command : public entity_command_callable
+{
+public:
+	void execute(level_view &, entity &) const override { ADD_FAILURE() << "an object command ran on the level"; }
+};
+
+class custom_object_probe_command : public custom_object_command_callable
+{
+public:
+	void execute(level_view &, custom_object &) const override
+	{
+		ADD_FAILURE() << "a custom object command ran on the level";
+	}
 };
 
 std::string handler_text(const entity &e, int event)
@@ -107,9 +124,19 @@ TEST_F(LevelScriptGl, LabelsShadowLevelVariables)
 
 TEST_F(LevelScriptGl, ExecutesOnlyCommandObjects)
 {
+	// Object commands and the swallow markers are for objects: the level
+	// passes over them.
 	const boost::intrusive_ptr<probe_command> cmd(new probe_command);
 	const game_logic::map_formula_callable_ptr plain(new game_logic::map_formula_callable);
-	std::vector<variant> list{variant(), variant(cmd.get()), variant(3), variant(plain.get())};
+	std::vector<variant> list{variant(),
+	                          variant(new object_probe_command),
+	                          variant(cmd.get()),
+	                          variant(3),
+	                          variant(plain.get()),
+	                          variant(new custom_object_probe_command),
+	                          variant(new swallow_object_command_callable),
+	                          variant(new swallow_mouse_command_callable)};
+	const assert_recover_scope recover;
 	EXPECT_TRUE(level_.execute_command(variant(&list)));
 	ASSERT_EQ(cmd->targets.size(), 1u);
 	EXPECT_EQ(cmd->targets.front(), static_cast<game_logic::formula_callable *>(&level_));

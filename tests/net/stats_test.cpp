@@ -146,15 +146,10 @@ TEST(Stats, EntriesForTheCurrentLevel)
 {
 	const std::vector<variant> documents = uploaded_documents(1, [] {
 		current_level level("current.cfg");
-		stats_entry("die").add_player_pos();
+		stats_entry("die").add_player_pos(nullptr);
 		stats_entry("achievement").set("type", variant("retyped"));
-		stats_hooks::player_midpoint() = [](int *x, int *y) {
-			*x = 10;
-			*y = -4;
-			return true;
-		};
-		stats_entry("quit").add_player_pos();
-		stats_hooks::player_midpoint() = nullptr;
+		const point mid(10, -4);
+		stats_entry("quit").add_player_pos(&mid);
 		record_stats(variant("raw report"));
 	});
 	GTEST_ASSERT_EQ(1u, documents.size());

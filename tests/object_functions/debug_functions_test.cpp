@@ -7,6 +7,8 @@
 #include "core/debug_console.hpp"
 #include "object_function_test_support.hpp"
 #include "object_functions/debug_functions.hpp"
+#include "object_functions/level_commands.hpp"
+#include "support/recording_scene_host.hpp"
 
 namespace
 {
@@ -16,26 +18,15 @@ using namespace object_function_test;
 class DebugFunctions : public ObjectScript
 {
 protected:
-	void SetUp() override
-	{
-		ObjectScript::SetUp();
-		saved_ = debug_function_hooks::add_debug_rect();
-		debug_function_hooks::add_debug_rect() = [this](const rect &r) { rects_.push_back(r); };
-	}
-	void TearDown() override
-	{
-		debug_function_hooks::add_debug_rect() = saved_;
-		ObjectScript::TearDown();
-	}
-	std::function<void(const rect &)> saved_;
-	std::vector<rect> rects_;
+	test_support::recording_scene_host host_;
+	std::vector<rect> &rects_ = host_.rects;
 };
 
-TEST(DebugFunctionsHooks, TheSceneDrawerAndTheLevelFillTheHooks)
+// The movement script commands reach a level's scripts; a view that is no
+// level has none.
+TEST_F(DebugFunctions, ScriptsAreTheLevels)
 {
-	EXPECT_TRUE(debug_function_hooks::add_debug_rect());
-	EXPECT_TRUE(debug_function_hooks::begin_movement_script());
-	EXPECT_TRUE(debug_function_hooks::end_movement_script());
+	EXPECT_EQ(level_commands::find(level_), &level_);
 }
 
 TEST_F(DebugFunctions, RectanglesAndPlotLines)

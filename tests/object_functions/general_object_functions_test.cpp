@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "ingame/level_scene_host.hpp"
+#include "ingame/performance_data.hpp"
 #include "object_function_test_support.hpp"
 #include "object_functions/general_object_functions.hpp"
 #include "objects/object_commands.hpp"
+#include "support/recording_scene_host.hpp"
 #include "values/formula_callable_utils.hpp"
 
 namespace
@@ -26,7 +29,14 @@ TEST(GeneralObjectFunctions, WhatIsFoldedWhenParsing)
 		EXPECT_EQ(compile(c.formula)->evaluates_to_constant(value), c.constant) << c.formula;
 	}
 	EXPECT_TRUE(compile("time()")->execute().is_int());
-	EXPECT_TRUE(compile("performance()")->execute().is_null());
+	// The figures the play cycle published last, through the game's host.
+	performance_data::set_current(performance_data(60, 50, 1, 2, 3, 4, 77, 5, ""));
+	level_scene_host host;
+	scene_host *const before = current_scene_host();
+	install_scene_host(host);
+	const variant figures = compile("performance()")->execute();
+	current_scene_host() = before;
+	EXPECT_EQ(figures.as_callable(), performance_data::current());
 }
 
 TEST_F(ObjectScript, Eval)
@@ -87,9 +97,11 @@ TEST_F(ObjectScript, ExecuteNeedsAGameObject)
 TEST_F(ObjectScript, ReportRecordsItsValue)
 {
 	std::vector<variant> recorded;
-	object_function_hooks::record_stats() = [&](const variant &v) { recorded.push_back(v); };
-	run_commands("report({a: 1})");
-	object_function_hooks::record_stats() = nullptr;
+	{
+		test_support::recording_scene_host host;
+		run_commands("report({a: 1})");
+		recorded = host.reports;
+	}
 	run_commands("report(2)");
 	ASSERT_EQ(recorded.size(), 1u);
 	EXPECT_EQ(recorded[0]["a"], variant(1));

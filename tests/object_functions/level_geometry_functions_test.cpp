@@ -11,6 +11,7 @@
 #include "object_functions/level_geometry_functions.hpp"
 #include "object_functions/object_level_fixture.hpp"
 #include "objects/collision_utils.hpp"
+#include "support/recording_scene_host.hpp"
 #include "tiles/level_object.hpp"
 #include "values/json_parser.hpp"
 
@@ -31,23 +32,12 @@ protected:
 		// A block in the air: rows 100..119 of x 200..299.
 		level_->set_solid(rect(200, 100, 100, 20), surface_info());
 		me_ = make("kid", 500, 100);
-		saved_debug_rect_ = object_function_hooks::debug_rect();
-		saved_scroll_camera_ = object_function_hooks::scroll_camera();
-		object_function_hooks::debug_rect() = [this](const rect &r) { debug_rects_.push_back(r); };
-	}
-	void TearDown() override
-	{
-		object_function_hooks::debug_rect() = saved_debug_rect_;
-		object_function_hooks::scroll_camera() = saved_scroll_camera_;
-		ObjectLevelFixture::TearDown();
 	}
 	bool truth(const std::string &formula) { return eval(me_, formula).as_bool(); }
 
 	custom_object_ptr me_;
-	std::vector<rect> debug_rects_;
-	// The scene's own hooks, put back after each test.
-	std::function<void(const rect &)> saved_debug_rect_;
-	std::function<object_function_hooks::scroll_frame()> saved_scroll_camera_;
+	test_support::recording_scene_host host_;
+	std::vector<rect> &debug_rects_ = host_.rects;
 };
 
 TEST_F(LevelGeometryFunctionsGl, SolidAndStandableRectangles)
@@ -254,7 +244,7 @@ TEST_F(LevelGeometryFunctionsGl, ScrollToDrawsFiftyFramesAndHonoursQuit)
 	typedef std::chrono::steady_clock clock;
 	std::vector<clock::time_point> times;
 	std::vector<const entity *> focuses;
-	object_function_hooks::scroll_camera() = [&]() -> object_function_hooks::scroll_frame {
+	host_.camera = [&]() -> scene_host::scroll_frame {
 		++cameras;
 		return [&](level_view &, const entity *focus) {
 			times.push_back(clock::now());

@@ -11,6 +11,7 @@
 #include "core/preferences.hpp"
 #include "object_functions/save_game_functions.hpp"
 #include "speech_fixture.hpp"
+#include "support/recording_scene_host.hpp"
 #include "support/wav_file.hpp"
 #include "values/json_file.hpp"
 
@@ -214,11 +215,9 @@ TEST_F(SaveGameFunctionsGl, EndGameAndAchievements)
 
 	json::set_file_contents("data/achievements.cfg",
 	                        "{achievement: [{id: 'speech_test_gem', name: 'Gem', description: 'Found'}]}");
-	std::vector<std::string> shown;
-	save_game_hooks::displayed_achievement() = [&shown](const achievement_ptr &a) { shown.push_back(a->id()); };
+	test_support::recording_scene_host host;
 	run("achievement('speech_test_gem')");
 	run("achievement('speech_test_gem')");
 	run("achievement('speech_test_undefined')");
-	save_game_hooks::displayed_achievement() = nullptr;
-	EXPECT_EQ(shown, std::vector<std::string>{"speech_test_gem"});
+	EXPECT_EQ(host.achievements, std::vector<std::string>{"speech_test_gem"});
 }

@@ -11,10 +11,12 @@
 #include "graphics/raster_distortion.hpp"
 #include "gui/vector_text.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/level_scene_host.hpp"
 #include "level/screen_position.hpp"
 #include "object_function_test_support.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "support/recording_scene_host.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 
@@ -72,6 +74,9 @@ protected:
 	test_support::fixture_level lvl_{rect(0, 0, gl_window::WIDTH, gl_window::HEIGHT)};
 	screen_position pos_;
 	custom_object_ptr obj_;
+	// Scripts' effects go to the scene drawer, as in the game.
+	level_scene_host host_;
+	test_support::scene_host_scope host_in_use_{host_};
 };
 
 TEST_F(ScreenEffectFunctionsGl, FlashesLastTheirFramesAndChangeByTheDelta)

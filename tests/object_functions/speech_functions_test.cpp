@@ -94,13 +94,13 @@ TEST_F(SpeechFunctionsGl, TransientDialogsShowInTurnForTheirDuration)
 	EXPECT_EQ(top_lines(), std::vector<std::string>{"one"});
 	EXPECT_EQ(std::dynamic_pointer_cast<speech_dialog>(level_->current_speech_dialog())->speaker(), other_.get());
 	for(int i = 0; i != 49; ++i) {
-		level_->process();
+		level_->process(last_draw_position());
 	}
 	EXPECT_EQ(top_lines(), std::vector<std::string>{"one"});
-	level_->process();
+	level_->process(last_draw_position());
 	EXPECT_EQ(top_lines(), std::vector<std::string>{"two"});
 	for(int i = 0; i != 50; ++i) {
-		level_->process();
+		level_->process(last_draw_position());
 	}
 	EXPECT_EQ(top_lines(), std::vector<std::string>{"(none)"});
 

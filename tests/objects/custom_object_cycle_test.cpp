@@ -9,6 +9,9 @@
 #include "objects/object_cycle_fixture.hpp"
 #include "objects/playable_custom_object.hpp"
 #include "objects/user_collision.hpp"
+#include "scenery/blur_info.hpp"
+#include "support/test_entity.hpp"
+#include "values/json_parser.hpp"
 
 using object_cycle_fixture::CELL;
 using object_cycle_fixture::logged_object_ptr;
@@ -445,4 +448,35 @@ TEST_F(ObjectCycleGl, UserCollisionsOfCustomObjects)
 	EXPECT_EQ(a->vars()->get_value("seen_x").as_int(), 110);
 	EXPECT_EQ(a->vars()->get_value("hits").as_int(), 1);
 	EXPECT_EQ(b->vars()->get_value("hits").as_int(), 1);
+}
+
+TEST_F(ObjectCycleGl, BlurTrailFromTheStartOfTheCycleAndTheFirstPlayerAfterMovement)
+{
+	// The trail is laid from where the object stood before its schedule
+	// moved it: two copies, at the new place and half-way.
+	const logged_object_ptr obj = make("ghost", 0, 50);
+	custom_object::position_schedule s;
+	s.x_pos = {40};
+	obj->set_position_schedule(s);
+	const blur_info trail(0.5, 0.1, 2);
+	obj->set_blur(&trail);
+
+	// Scripts see the player that joined last until an object has moved.
+	const std::shared_ptr<const frame> body(
+	    new frame(json::parse("{id: 'body', " + std::string(CELL) + "}", json::JSON_PARSE_PLAIN)));
+	const boost::intrusive_ptr<test_support::test_entity> first(new test_support::test_entity(body, 200, 50, true)),
+	    second(new test_support::test_entity(body, 300, 50, true));
+	first->human_ = second->human_ = true;
+	level_.add_player(first);
+	level_.add_multi_player(second);
+	EXPECT_EQ(level_.get_value("player"), variant(second.get()));
+
+	run();
+	GTEST_ASSERT_NE(obj->blur(), nullptr);
+	std::vector<double> xs;
+	for(const blur_info::blur_frame &f : obj->blur()->frames()) {
+		xs.push_back(f.x);
+	}
+	EXPECT_EQ(xs, (std::vector<double>{40, 20}));
+	EXPECT_EQ(level_.get_value("player"), variant(first.get()));
 }

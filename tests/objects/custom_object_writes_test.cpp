@@ -43,9 +43,13 @@ protected:
 		     "on_change_solid_dimensions_fail: \"add(vars.log, ['refused'])\", "
 		     "variations: {big: 'set(doc.hitpoints, 50)'}, "
 		     "animation: [{id: 'normal', " +
-		         cell + ", duration: 10}, {id: 'other', " + cell + "}]}");
+		         cell + ", duration: 10}, {id: 'other', " + cell + "}, {id: 'walk', " + cell + "}]}");
 		file("data/objects/other_kind.cfg",
 		     "{id: 'other_kind', vars: {kept: 'other', fresh: 1}, animation: [{id: 'normal', " + cell + "}]}");
+		file("data/objects/stander.cfg", "{id: 'stander', on_leave_walk_anim: \"add(vars.log, ['left walk'])\", "
+		                                 "on_leave_stand_anim: \"add(vars.log, ['left stand'])\", "
+		                                 "animation: [{id: 'stand', " +
+		                                     cell + "}]}");
 		// A wall at x 200..299 of the whole level's height.
 		level_.set_solid(rect(200, 0, 100, 480), surface_info());
 		current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
@@ -263,6 +267,13 @@ TEST_F(CustomObjectWritesGl, TypeAndVariations)
 	EXPECT_EQ(obj->vars()->get_value("kept"), variant("mover"));
 	EXPECT_EQ(obj->vars()->get_value("fresh"), variant(1));
 	EXPECT_EQ(obj->vars()->get_value("own"), variant(3));
+
+	// The animation left is the one the object had, in the new type's hands.
+	const custom_object_ptr walking = make();
+	walking->set_value("animation", variant("walk"));
+	walking->set_value("type", variant("stander"));
+	EXPECT_EQ(walking->get_value("animation"), variant("stand"));
+	EXPECT_EQ(log_of(*walking), std::vector<std::string>{"left walk"});
 
 	const custom_object_ptr varied = make();
 	varied->set_value("variations", parse("[]"));

@@ -411,7 +411,6 @@ TEST_F(EntityGl, CurrentsComeFromTheGeneratorBetweenBodyCentres)
 class move_command : public entity_command_callable
 {
 public:
-	using entity_command_callable::execute;
 	void execute(level_view &lvl, entity &target) const override { target.shift_position(lvl.cycle() + 1, 0); }
 };
 
@@ -422,16 +421,20 @@ TEST_F(EntityGl, CommandsRunAgainstTheCurrentLevel)
 	const test_entity_ptr e = make(10, 10, true);
 	const boost::intrusive_ptr<move_command> command(new move_command);
 	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
-	static_cast<const game_logic::command_callable &>(*command).execute(*e);
+	const variant value(command.get());
+	EXPECT_TRUE(execute_object_command(*e, value, nullptr));
+	EXPECT_EQ(e->x(), 12);
+
+	// Any other callable ignores an object command.
+	game_logic::map_formula_callable not_an_object;
+	EXPECT_TRUE(not_an_object.execute_command(value));
 	EXPECT_EQ(e->x(), 12);
 
 	assert_recover_scope scope;
-	game_logic::map_formula_callable not_an_object;
-	EXPECT_THROW(static_cast<const game_logic::command_callable &>(*command).execute(not_an_object),
-	             validation_failure_exception);
 	current_level_hook() = nullptr;
-	EXPECT_THROW(static_cast<const game_logic::command_callable &>(*command).execute(*e), validation_failure_exception);
+	EXPECT_THROW(execute_object_command(*e, value, nullptr), validation_failure_exception);
 }
+
 TEST_F(EntityGl, HitBoxesWhenShown)
 {
 	// Solid area at (100, 58, 16, 24), attack area at (100, 50, 8, 8), feet at

@@ -103,7 +103,6 @@ TEST_F(ObjectCommands, ALevelIgnoresTheMarkers)
 class custom_command : public custom_object_command_callable
 {
 public:
-	using custom_object_command_callable::execute;
 	void execute(level_view &, custom_object &) const override { ADD_FAILURE() << "ran"; }
 };
 

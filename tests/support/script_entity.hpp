@@ -108,7 +108,6 @@ class log_command : public entity_command_callable
 {
 public:
 	explicit log_command(const std::string &name) : name_(name) {}
-	using entity_command_callable::execute;
 	void execute(level_view &, entity &target) const override
 	{
 		static_cast<script_entity &>(target).log.push_back(name_);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -112,6 +113,11 @@ public:
 	{
 		setrlimit(RLIMIT_FSIZE, &saved_);
 		std::signal(SIGXFSZ, previous_handler_);
+		// A standard stream whose write failed meanwhile (a captured one
+		// writes to a file) stays failed and silent for the rest of the
+		// process.
+		std::cout.clear();
+		std::cerr.clear();
 	}
 	file_size_limit(const file_size_limit &) = delete;
 	file_size_limit &operator=(const file_size_limit &) = delete;

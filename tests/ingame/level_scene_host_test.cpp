@@ -6,23 +6,29 @@
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/level_scene_host.hpp"
+#include "ingame/performance_data.hpp"
 #include "level/screen_position.hpp"
-#include "object_functions/level_geometry_functions.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 
 namespace
 {
-TEST(ObjectFunctionSceneHooksGl, ScrollFramesMoveACopyOfTheCamera)
+// The frame figures scripts read are the play cycle's last ones.
+TEST(LevelSceneHost, PerformanceIsTheLastFramesFigures)
+{
+	performance_data::set_current(performance_data(60, 50, 1, 2, 3, 4, 77, 5, "text"));
+	const variant figures = level_scene_host().performance();
+	EXPECT_EQ(figures.as_callable(), performance_data::current());
+	EXPECT_EQ(performance_data::current()->get_value("cycle"), variant(77));
+}
+
+TEST(LevelSceneHostGl, ScrollFramesMoveACopyOfTheCamera)
 {
 	gl_window::ensure();
 	scoped_image_dir images;
-	ASSERT_TRUE(object_function_hooks::debug_rect());
-	ASSERT_TRUE(object_function_hooks::scroll_camera());
-	const auto *debug = object_function_hooks::debug_rect().target<void (*)(const rect &)>();
-	ASSERT_TRUE(debug);
-	EXPECT_EQ(*debug, &add_debug_rect);
+	level_scene_host host;
 
 	const boost::intrusive_ptr<test_support::fixture_level> lvl(
 	    new test_support::fixture_level(rect(0, 0, 4000, 4000)));
@@ -37,7 +43,7 @@ TEST(ObjectFunctionSceneHooksGl, ScrollFramesMoveACopyOfTheCamera)
 	game_camera.init = true;
 	game_camera.x = 10000;
 	game_camera.y = 20000;
-	const object_function_hooks::scroll_frame draw = object_function_hooks::scroll_camera()();
+	const scene_host::scroll_frame draw = host.scroll_camera();
 	for(int n = 0; n != 3; ++n) {
 		draw(*lvl, target.get());
 	}
