@@ -21,15 +21,7 @@ using text_widget_fixture::release;
 using widget_test::doc;
 using widget_test::motion;
 
-// An environment that records the commands it is given.
-struct environment : game_logic::map_formula_callable {
-	bool execute_command(const variant &v) override
-	{
-		commands += v.to_debug_string() + " ";
-		return true;
-	}
-	std::string commands;
-};
+using environment = widget_test::recording_environment;
 
 // The frames of the fixture, told apart by the red of their cells.
 enum frame { NORMAL = 30, PRESSED = 60, FOCUS = 90, DEFAULT_NORMAL = 120 };

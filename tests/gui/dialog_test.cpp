@@ -203,15 +203,7 @@ TEST(Dialog, KeysAndClicks)
 	}
 }
 
-// An environment that records the commands it is given.
-struct environment : game_logic::map_formula_callable {
-	bool execute_command(const variant &v) override
-	{
-		commands += v.to_debug_string() + " ";
-		return true;
-	}
-	std::string commands;
-};
+using environment = widget_test::recording_environment;
 
 TEST(Dialog, QuitHandlerAndScriptFields)
 {

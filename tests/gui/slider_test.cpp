@@ -20,14 +20,7 @@ using text_widget_fixture::release;
 using widget_test::doc;
 using widget_test::motion;
 
-struct environment : game_logic::map_formula_callable {
-	bool execute_command(const variant &v) override
-	{
-		commands += v.to_debug_string() + " ";
-		return true;
-	}
-	std::string commands;
-};
+using environment = widget_test::recording_environment;
 
 // The fixture's pieces: ends 8 x 8 and a 20 x 20 button at scale 2.
 class SliderGl : public gui_image_fixture::gui_image_test
