@@ -62,19 +62,9 @@ CFG
 cat > "$work/play.sh" <<'PLAY'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2
-"$bin" --no-tests --module=e2e_widgets --level widgets_level.cfg >"$work/out" 2>"$work/err" &
-game=$!
-win=""
-for _ in $(seq 1 200); do
-  win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$win" ]; then
-  echo "FAIL: no game window"; kill "$game" 2>/dev/null; wait "$game"; cat "$work/err"; exit 1
-fi
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+start_game "$work" --no-tests --module=e2e_widgets --level widgets_level.cfg || exit 1
 for _ in $(seq 1 400); do
   grep -q "Widget Factory creating widget of type: slider" "$work/err" 2>/dev/null && break
   sleep 0.05
@@ -104,7 +94,7 @@ echo $? >"$work/status"
 PLAY
 
 cd "$root" || exit 1
-bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" || exit 1
+bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
 
 python3 - "$work" <<'CHECK'
 import glob, os, re, sys
