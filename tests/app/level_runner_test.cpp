@@ -320,7 +320,7 @@ TEST_F(LevelRunnerGl, LevelChangeMovesThePlayerAndTellsIt)
 	EXPECT_EQ(h->x(), 300);
 	EXPECT_EQ(h->y(), 150);
 	EXPECT_EQ(var(h, "entered"), variant(1));
-	EXPECT_EQ(level::current(), lvl_.get());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_EQ(scene_title_duration(), 150);
 	EXPECT_FALSE(runner_.done());
 }
@@ -443,7 +443,7 @@ TEST_F(LevelRunnerGl, DeathRestartsThirtyCyclesLater)
 	EXPECT_NE(back, h);
 	EXPECT_EQ(var(back, "loaded"), variant(1));
 	EXPECT_TRUE(back->saved_checkpoint());
-	EXPECT_EQ(level::current(), lvl_.get());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_NE(stats_text().find("\"die\""), std::string::npos);
 }
 
