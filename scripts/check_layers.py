@@ -153,9 +153,35 @@ def check(root, layers=None, planned=None):
     return errors
 
 
+def document_errors(text, layers=None, planned=None):
+    """The layer table of docs/architecture.md against this one: the same
+    folders in the same order, the same links, planned ones in italics."""
+    layers = LAYERS if layers is None else layers
+    planned = PLANNED if planned is None else planned
+    rows = []
+    for line in text.splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if len(cells) != 2 or not line.lstrip().startswith("|") or cells[0] in ("folder", "---"):
+            continue
+        name = cells[0].strip("*")
+        links = [] if cells[1] in ("", "–", "-") else [link.strip() for link in cells[1].split(",")]
+        rows.append((name, cells[0].startswith("*"), links))
+    expected = [(name, name in planned, links) for name, links in layers.items()]
+    if rows == expected:
+        return []
+    for row, want in zip(rows + [None] * len(expected), expected + [None] * len(rows)):
+        if row != want:
+            return [f"docs/architecture.md: layer table row {row} differs from check_layers.py's {want}"]
+    return []
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
     errors = check(root)
+    document = os.path.join(root, "..", "docs", "architecture.md")
+    if os.path.exists(document):
+        with open(document) as f:
+            errors += document_errors(f.read())
     for error in errors:
         print(error)
     if errors:

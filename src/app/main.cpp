@@ -38,6 +38,7 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "hex/hex_setup.hpp"
+#include "ingame/draw_last_scene.hpp"
 #include "ingame/level_scene_host.hpp"
 #include "ingame/loading_screen.hpp"
 #include "input/joystick.hpp"
@@ -340,6 +341,8 @@ int main(int argc, char **argv)
 	// through it.
 	static level_scene_host scene;
 	install_scene_host(scene);
+	// Dialogs reach the scene under them through a hook.
+	install_draw_last_scene();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

@@ -249,33 +249,39 @@ int save_png_file(const std::string &path, SDL_Surface *surface, int compression
 	return 0;
 }
 
+SDL_Surface *read_frame_buffer(int w, int h)
+{
+	SDL_Surface *shot = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, RED_MASK, GREEN_MASK, BLUE_MASK, 0);
+	if(!shot) {
+		return nullptr;
+	}
+	// Rows of every width arrive tightly packed, whatever packing other code
+	// left set; the surface's rows may be padded beyond them.
+	GLint alignment = 4, row_length = 0;
+	glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+	glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+	const size_t row = size_t(3) * w;
+	std::vector<unsigned char> pixels(row * h);
+	glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+	glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+	glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
+
+	// GL gives the bottom row first.
+	auto *dst = static_cast<unsigned char *>(shot->pixels);
+	for(int i = 0; i < h; ++i) {
+		std::memcpy(dst + size_t(i) * shot->pitch, pixels.data() + size_t(h - 1 - i) * row, row);
+	}
+	return shot;
+}
+
 int save_screenshot(const std::string &path, int compression)
 {
 	const int w = preferences::actual_screen_width(), h = preferences::actual_screen_height();
-	SDL_Surface *shot = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, RED_MASK, GREEN_MASK, BLUE_MASK, 0);
+	SDL_Surface *shot = read_frame_buffer(w, h);
 	int result = -1;
 	if(shot) {
-		// The rows GL delivers must match the surface's pitch whatever packing
-		// other code left set.
-		GLint alignment = 4, row_length = 0;
-		glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-		glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
-		glPixelStorei(GL_PACK_ALIGNMENT, 4);
-		glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-		glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, shot->pixels);
-		glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-		glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
-
-		// GL gives the bottom row first.
-		auto *pixels = static_cast<unsigned char *>(shot->pixels);
-		std::vector<unsigned char> row(3 * w);
-		for(int i = 0; i < h / 2; ++i) {
-			unsigned char *top = pixels + i * shot->pitch;
-			unsigned char *bottom = pixels + (h - 1 - i) * shot->pitch;
-			std::memcpy(row.data(), top, row.size());
-			std::memcpy(top, bottom, row.size());
-			std::memcpy(bottom, row.data(), row.size());
-		}
 		result = save_png_file(path, shot, compression);
 		SDL_FreeSurface(shot);
 	}

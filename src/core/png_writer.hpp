@@ -20,6 +20,11 @@ struct SDL_Surface;
 [[nodiscard]] int save_png(SDL_RWops *dst, SDL_Surface *surface, int compression);
 [[nodiscard]] int save_png_file(const std::string &path, SDL_Surface *surface, int compression);
 
+// The w x h pixels at the bottom-left of the bound frame buffer, upright, as
+// a new 24-bit surface of R, G, B bytes that the caller frees; null when no
+// surface could be made. Rows come out straight for every width.
+SDL_Surface *read_frame_buffer(int w, int h);
+
 // Reads the window's frame buffer (preferences::actual_screen_width x
 // actual_screen_height) before the buffers are swapped, and writes it upright
 // to path. Reports "SAVED SCREENSHOT TO <path>." or "FAILED TO SAVE

@@ -29,7 +29,7 @@ public:
 const level_view *as_level(const variant &value);
 
 // Answers the running level, or null between levels. Filled by the level
-// runner while a level runs.
+// when it becomes current, emptied when it stops being current.
 std::function<const level_view *()> &current_level_hook();
 
 // The running level; fails "Tried to query current level when there is none".

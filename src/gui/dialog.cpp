@@ -13,6 +13,7 @@
 #include "formula/formula.hpp"
 #include "graphics/raster.hpp"
 #include "gui/framed_gui_element.hpp"
+#include "gui/last_scene_hooks.hpp"
 #include "gui/widget_factory.hpp"
 #include "values/json_parser.hpp"
 
@@ -30,6 +31,12 @@ std::map<std::string, std::string> &dialog_paths()
 {
 	static std::map<std::string, std::string> index;
 	return index;
+}
+
+std::string position_of(const variant &v)
+{
+	const variant::debug_info *info = v.get_debug_info();
+	return info && info->filename ? " at " + info->message() : std::string();
 }
 
 bool by_zorder(const widget_ptr &a, const widget_ptr &b)
@@ -52,27 +59,33 @@ dialog::dialog(const variant &document, game_logic::formula_callable *context)
 	if(v.has_key("background_frame")) {
 		background_frame_ = v["background_frame"].as_string();
 	}
-	// "background_draw": "last_scene" is not read from the document: a caller
-	// that wants the scene under the dialog passes it to set_background_draw.
+	if(v.has_key("background_draw") && v["background_draw"].as_string() == "last_scene") {
+		draw_background_fn_ = [] {
+			if(last_scene_hooks::draw()) {
+				last_scene_hooks::draw()();
+			}
+		};
+	}
 	clear_bg_ = v["clear_background_alpha"].as_int(196);
 	if(v.has_key("cursor")) {
-		const std::vector<int> cursor = v["cursor"].as_list_int();
-		ASSERT_MSG(cursor.size() == 2, "Two values must be supplied to the cursor attribute");
-		add_x_ = cursor[0];
-		add_y_ = cursor[1];
+		const variant &cursor = v["cursor"];
+		ASSERT_MSG(cursor.is_list(), "Dialog \"cursor\" must be a list of two integers, found ",
+		           cursor.write_json(false), position_of(cursor));
+		ASSERT_MSG(cursor.num_elements() == 2, "Two values must be supplied to the cursor attribute");
+		for(int i = 0; i != 2; ++i) {
+			ASSERT_MSG(cursor[i].is_int(), "Dialog \"cursor\" must be a list of two integers, found ",
+			           cursor.write_json(false), position_of(cursor));
+		}
+		add_x_ = cursor[0].as_int();
+		add_y_ = cursor[1].as_int();
 	}
 	if(v.has_key("on_quit")) {
+		ASSERT_MSG(environment(), "You must specify a callable environment");
 		on_quit_ = [this] { quit_delegate(); };
-		if(environment()) {
-			quit_formula_ = environment()->create_formula(v["on_quit"]);
-		}
+		quit_formula_ = environment()->create_formula(v["on_quit"]);
 	}
 	for(const variant &child_document : v["children"].as_list()) {
-		// A type the factory does not know adds nothing.
-		const widget_ptr child = widget_factory::create(child_document, context);
-		if(!child) {
-			continue;
-		}
+		const widget_ptr child = widget_factory::create_part(child_document, context, "children");
 		if(child->x() != 0 || child->y() != 0) {
 			add_widget(child, child->x(), child->y(), MOVE_DOWN);
 		} else {
@@ -257,8 +270,8 @@ void dialog::handle_draw() const
 		const SDL_Color black = {0, 0, 0, 255};
 		graphics::draw_rect(r, black, static_cast<unsigned char>(clear_bg_ & 0xff));
 	}
-	if(background_draw_) {
-		background_draw_();
+	if(draw_background_fn_) {
+		draw_background_fn_();
 	}
 	if(!background_frame_.empty()) {
 		const SDL_Rect r = {Sint16(x()), Sint16(y()), Uint16(width()), Uint16(height())};

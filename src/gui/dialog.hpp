@@ -30,9 +30,11 @@ public:
 
 	dialog(int x, int y, int w, int h);
 	// The widget keys, then "padding", "background_frame",
-	// "clear_background_alpha", "cursor", "on_quit" and "children" (widget
-	// documents built by the widget factory with the same context; placed
-	// ones keep their place, the others go to the add position). The context
+	// "background_draw", "clear_background_alpha", "cursor", "on_quit"
+	// (needs the context) and "children" (widget documents built by the
+	// widget factory with the same context; placed ones keep their place,
+	// the others go to the add position; a type the factory does not build
+	// fails). The context
 	// (may be null) is the environment and is kept alive while the dialog
 	// lives. A null document is an empty one.
 	dialog(const variant &document, game_logic::formula_callable *context);
@@ -60,7 +62,9 @@ public:
 	int padding() const { return padding_; }
 	void set_clear_bg_amount(int amount) { clear_bg_ = amount; }
 	void set_background_frame(const std::string &name) { background_frame_ = name; }
-	void set_background_draw(boost::function<void()> f) { background_draw_ = f; }
+	// Drawn after the darkening, under the frame and the children; the
+	// document's "background_draw": "last_scene" sets the game's last scene.
+	void set_draw_background_fn(boost::function<void()> f) { draw_background_fn_ = f; }
 	void set_on_quit(boost::function<void()> f) { on_quit_ = f; }
 	int add_x() const { return add_x_; }
 	int add_y() const { return add_y_; }
@@ -115,7 +119,7 @@ private:
 	int add_x_ = 0, add_y_ = 0;
 	int last_draw_ = -1;
 	std::string background_frame_;
-	boost::function<void()> background_draw_;
+	boost::function<void()> draw_background_fn_;
 	variant document_;
 	game_logic::callable_ref context_;
 };

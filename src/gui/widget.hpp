@@ -58,6 +58,9 @@ public:
 	// Draws through handle_draw: nothing when invisible, dimmed to the
 	// disabled opacity when disabled.
 	void draw() const;
+	// Only handle_draw: visibility and the disabled state are not consulted
+	// (for composites whose pieces are drawn as parts of themselves).
+	void draw_content() const { handle_draw(); }
 	// Once per frame.
 	void process();
 	// Turns a mouse event from window coordinates into coordinates relative

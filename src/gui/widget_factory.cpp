@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "core/asserts.hpp"
+#include "gui/button.hpp"
 #include "gui/dialog.hpp"
 #include "gui/graphical_font_label.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/image_widget.hpp"
 #include "gui/label.hpp"
+#include "gui/slider.hpp"
 
 namespace widget_factory
 {
@@ -30,7 +32,7 @@ std::vector<row> &table()
 	    {"animation_widget", nullptr},
 	    {"animation_preview", nullptr},
 	    {"border_widget", nullptr},
-	    {"button", nullptr},
+	    {"button", construct<gui::button>},
 	    {"checkbox", nullptr},
 	    {"dialog", construct<gui::dialog>},
 	    {"drag_widget", nullptr},
@@ -43,7 +45,7 @@ std::vector<row> &table()
 	    {"poly_line_widget", nullptr},
 	    {"tileset_preview", nullptr},
 	    {"scrollbar", nullptr},
-	    {"slider", nullptr},
+	    {"slider", construct<gui::slider>},
 	    {"text_editor", nullptr},
 	    {"progress", nullptr},
 	};
@@ -65,6 +67,17 @@ gui::widget_ptr create(const variant &v, game_logic::formula_callable *e)
 	std::cerr << "Widget Factory creating widget of type: " << type << std::endl;
 	const row *r = find_row(type);
 	return r && r->second ? r->second(v, e) : gui::widget_ptr();
+}
+
+gui::widget_ptr create_part(const variant &v, game_logic::formula_callable *e, const std::string &key)
+{
+	const gui::widget_ptr w = create(v, e);
+	if(!w) {
+		const variant::debug_info *info = v.get_debug_info();
+		ASSERT_MSG(false, "Unknown widget type '", v["type"].as_string(), "' for \"", key, "\"",
+		           info && info->filename ? " at " + info->message() : std::string());
+	}
+	return w;
 }
 
 const std::vector<std::string> &type_names()

@@ -26,6 +26,13 @@ typedef gui::widget_ptr (*constructor)(const variant &document, game_logic::form
 // error; a type outside the table, or one whose row is empty, gives null.
 gui::widget_ptr create(const variant &v, game_logic::formula_callable *e);
 
+// A widget that another one is made of (a button's label, a slider's
+// piece, a dialog's child), built from the document under `key` of its
+// owner. As create, but a type the table does not build is a document
+// error: `Unknown widget type '<type>' for "<key>"` and the document's
+// position.
+gui::widget_ptr create_part(const variant &v, game_logic::formula_callable *e, const std::string &key);
+
 // The type names of the table, in the order they are matched.
 const std::vector<std::string> &type_names();
 

@@ -258,7 +258,9 @@ void level::add_multi_player(const entity_ptr &e)
 
 void level::reset_script_player()
 {
-	if(!players_.empty()) {
+	// Called for every object every cycle: the reference changes only when
+	// another player moved last.
+	if(!players_.empty() && script_player_ != players_.front()) {
 		script_player_ = players_.front();
 	}
 }
@@ -502,6 +504,12 @@ bool level::editor_selected(const entity &e) const
 {
 	return std::any_of(editor_selection_.begin(), editor_selection_.end(),
 	                   [&e](const entity_ptr &s) { return s.get() == &e; });
+}
+
+point level::last_draw_pixel() const
+{
+	const screen_position &pos = last_draw_position();
+	return point(pos.x / 100, pos.y / 100);
 }
 
 void level::hide_object_classification(const std::string &classification, bool hidden)

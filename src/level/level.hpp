@@ -287,6 +287,7 @@ public:
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
 	bool in_editor() const override { return editor_; }
+	point last_draw_pixel() const override;
 	const std::vector<std::string> &debug_properties() const override { return debug_properties_; }
 	void set_debug_properties(const std::vector<std::string> &texts) { debug_properties_ = texts; }
 	bool editor_selected(const entity &e) const override;

@@ -327,6 +327,8 @@ public:
 	// The tail of the cycle: "process", the frame's process event, "timer",
 	// the driver of a vehicle, lights.
 	void process_cycle_events(level_view &lvl);
+	// Steps every particle system in key order, dropping those that end.
+	void process_particle_systems();
 	void set_driver_position();
 	// Switches animation keeping the feet in place, restarting the clock and
 	// raising the leave and enter events. A new solid area that overlaps the

@@ -349,10 +349,29 @@ void custom_object::process_cycle_events(level_view &)
 	if(type_->timer_frequency() > 0 && cycle_ % type_->timer_frequency() == 0) {
 		handle_event(OBJECT_EVENT_TIMER);
 	}
+	process_particle_systems();
 	set_driver_position();
 	for(size_t i = 0; i < lights_.size(); ++i) {
 		const light_ptr l = lights_[i];
 		l->process();
+	}
+}
+
+void custom_object::process_particle_systems()
+{
+	// A system may remove itself or others through scripts it triggers; each
+	// step looks the next key up afresh.
+	std::string key;
+	for(auto i = particle_systems_.begin(); i != particle_systems_.end(); i = particle_systems_.upper_bound(key)) {
+		key = i->first;
+		const particle_system_ptr system = i->second;
+		system->process(*this);
+		if(system->is_destroyed()) {
+			const auto still = particle_systems_.find(key);
+			if(still != particle_systems_.end() && still->second == system) {
+				particle_systems_.erase(still);
+			}
+		}
 	}
 }
 

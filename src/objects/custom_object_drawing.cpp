@@ -219,7 +219,13 @@ void custom_object::draw(int x, int y) const
 		}
 	}
 
-	// Particle systems draw here once scenery provides them.
+	if(!particle_systems_.empty()) {
+		const point view = lvl ? lvl->last_draw_pixel() : point();
+		const rect area(view.x, view.y, graphics::screen_width(), graphics::screen_height());
+		for(const auto &item : particle_systems_) {
+			item.second->draw(area, *this);
+		}
+	}
 
 	if(text_ && text_->font && text_->alpha != 0) {
 		color_reset.color_changed = true;

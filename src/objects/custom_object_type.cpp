@@ -392,6 +392,10 @@ custom_object_type::custom_object_type(variant node, const custom_object_type *b
 	for(const variant &ps : node["particle_system"].as_list()) {
 		particle_factories_[ps["id"].as_string()] = ps;
 	}
+	// Built now, so that a bad node fails the type as it loads.
+	for(const auto &ps : particle_factories_) {
+		particle_system_factory_for(ps.first);
+	}
 
 	if(base_type == nullptr) {
 		for(const variant &entry : node["object_type"].as_list()) {

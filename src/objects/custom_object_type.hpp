@@ -224,8 +224,8 @@ public:
 	const std::map<std::string, variant> &children() const { return children_; }
 	// The merged document, kept only where a later comparison needs it.
 	const variant &node() const { return node_; }
-	// Particle system nodes by id, kept as written until particle systems
-	// can be built from them.
+	// Particle system nodes by id, as written; their factories are built
+	// from them when the type loads.
 	const std::map<std::string, variant> &particle_factories() const { return particle_factories_; }
 	bool is_vehicle() const { return is_vehicle_; }
 	int passenger_x() const { return passenger_x_; }

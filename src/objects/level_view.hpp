@@ -100,6 +100,8 @@ public:
 
 	// The level is shown in the editor.
 	virtual bool in_editor() const { return false; }
+	// The top-left of the view when the last frame was drawn, level pixels.
+	virtual point last_draw_pixel() const { return point(); }
 	// The editor's left button holds the objects of its selection.
 	virtual bool editor_dragging_objects() const { return false; }
 	virtual bool editor_selected(const entity & /*e*/) const { return false; }

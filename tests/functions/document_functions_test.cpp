@@ -233,6 +233,16 @@ TEST_F(DocumentFunctions, dialogs)
 	EXPECT_NE(error_of("dialog(obj, '../options')", vars_.get()).find("DIALOG FILE NOT FOUND"), std::string::npos);
 	EXPECT_NE(error_of("dialog(obj, 'broken')", vars_.get()).find("dialog: PARSE ERROR: data/dialog/broken.cfg"),
 	          std::string::npos);
+
+	// The index of dialog files is kept until it is reset.
+	file("data/dialog/later.cfg", "{title: 'Later'}");
+	EXPECT_NE(error_of("dialog(obj, 'later')", vars_.get()).find("DIALOG FILE NOT FOUND: later.cfg"),
+	          std::string::npos);
+	gui::reset_dialog_paths();
+	made = dialog_of("dialog(obj, 'later')");
+	GTEST_ASSERT_NE(made.second, nullptr);
+	EXPECT_EQ(text_of(made.second->document()), "{'title': 'Later'}");
+	gui::reset_dialog_paths();
 }
 
 TEST_F(DocumentFunctions, show_modal)

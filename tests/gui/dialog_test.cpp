@@ -1,12 +1,15 @@
 #include "gui/dialog.hpp"
 
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "../graphics/gl_window.hpp"
+#include "../graphics/image_dir.hpp"
 #include "core/asserts.hpp"
+#include "gui/framed_gui_element.hpp"
 #include "test_widget.hpp"
 #include "values/formula_callable_utils.hpp"
 
@@ -95,19 +98,33 @@ TEST(Dialog, DocumentKeys)
 		}
 		return std::string("no failure");
 	};
-	EXPECT_EQ(failure(R"({"cursor": [1]})"), "Two values must be supplied to the cursor attribute\n");
-	// Children come from the widget factory; its failures are the dialog's.
-	EXPECT_EQ(failure(R"({"children": [5]})"), "TYPE ERROR: widget must be specified by a map\n");
-	EXPECT_EQ(failure(R"({"children": [], "rect": [1, 2, 3, 4], "padding": 3})"), "no failure");
+	const struct {
+		const char *document;
+		const char *message;
+	} failures[] = {
+	    {R"({"cursor": [1]})", "Two values must be supplied to the cursor attribute\n"},
+	    {R"({"cursor": 5})", "Dialog \"cursor\" must be a list of two integers, found 5\n"},
+	    {R"({"cursor": [1, "a"]})",
+	     "Dialog \"cursor\" must be a list of two integers, found [1,\"a\"] at  1 (column 3)\n"},
+	    {R"({"on_quit": "1"})", "You must specify a callable environment\n"},
+	    // Children come from the widget factory; its failures are the dialog's.
+	    {R"({"children": [5]})", "TYPE ERROR: widget must be specified by a map\n"},
+	    {R"({"children": [{"type": "dialog"}, {"type": "no_such_widget"}]})",
+	     "Unknown widget type 'no_such_widget' for \"children\" at  1 (column 35)\n"},
+	    {R"({"children": [], "rect": [1, 2, 3, 4], "padding": 3})", "no failure"},
+	};
+	for(const auto &t : failures) {
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(failure(t.document), t.message) << t.document;
+		testing::internal::GetCapturedStderr();
+	}
 	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(R"({"rect": [1, 2, 3, 4], "padding": 3})"), nullptr));
 	EXPECT_EQ(d->padding(), 3);
 	// Placed children keep their place, the others go to the add position
-	// below the last (padding 10); a type the factory does not know adds
-	// nothing.
+	// below the last (padding 10).
 	testing::internal::CaptureStderr();
 	boost::intrusive_ptr<gui::dialog> parent(new gui::dialog(
-	    doc(R"({"children": [{"type": "dialog", "id": "a", "x": 30, "y": 40}, {"type": "no_such_widget"},
-	                         {"type": "dialog", "id": "b"}]})"),
+	    doc(R"({"children": [{"type": "dialog", "id": "a", "x": 30, "y": 40}, {"type": "dialog", "id": "b"}]})"),
 	    nullptr));
 	testing::internal::GetCapturedStderr();
 	GTEST_ASSERT_EQ(parent->children().size(), 2u);
@@ -186,15 +203,7 @@ TEST(Dialog, KeysAndClicks)
 	}
 }
 
-// An environment that records the commands it is given.
-struct environment : game_logic::map_formula_callable {
-	bool execute_command(const variant &v) override
-	{
-		commands += v.to_debug_string() + " ";
-		return true;
-	}
-	std::string commands;
-};
+using environment = widget_test::recording_environment;
 
 TEST(Dialog, QuitHandlerAndScriptFields)
 {
@@ -204,7 +213,8 @@ TEST(Dialog, QuitHandlerAndScriptFields)
 	quit.type = SDL_QUIT;
 	d->process_event(quit, false);
 	EXPECT_EQ(env->commands, "'bye' ");
-	boost::intrusive_ptr<gui::dialog> lonely(new gui::dialog(doc(R"({"on_quit": "'bye'"})"), nullptr));
+	boost::intrusive_ptr<gui::dialog> lonely(new gui::dialog(0, 0, 10, 10));
+	lonely->set_on_quit([&] { lonely->quit_delegate(); });
 	testing::internal::CaptureStderr();
 	lonely->process_event(quit, false);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog::quit_delegate() called without environment!\n");
@@ -227,22 +237,129 @@ TEST(DialogGl, DrawOrderAndBackground)
 	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 0})", 255},
 	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 300})", 211},
 	    {R"({"rect": [10, 10, 50, 50]})", 59},
+	    // Black at 204 under a frame that is all transparent.
+	    {R"({"rect": [10, 10, 50, 50], "clear_background_alpha": 0, "background_frame": "clear"})", 51},
 	};
+	const scoped_image_dir images;
+	framed_gui_element::init(doc(R"({"framed_gui_element": [{"id": "clear", "rect": [0, 0, 0, 0], "corner_height": 0,
+	                                    "image": "images/rgba_5x3.png"}]})"));
 	for(const auto &t : cases) {
 		SCOPED_TRACE(t.document);
 		boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(t.document), nullptr));
 		for(int z : {2, 0, 1}) {
 			d->add_widget(new named_widget(std::to_string(z), &log, 10, 10, z));
 		}
+		d->set_draw_background_fn([&] { log += "background "; });
 		log.clear();
 		gl_window::clear_frame();
 		glClearColor(1, 1, 1, 1);
 		glClear(GL_COLOR_BUFFER_BIT);
 		glClearColor(0, 0, 0, 1);
 		d->draw();
-		EXPECT_EQ(log, "draw 0 draw 1 draw 2 ");
+		EXPECT_EQ(log, "background draw 0 draw 1 draw 2 ");
 		const uint32_t pixel = gl_window::read_screen()[20 + 20 * gl_window::WIDTH];
 		EXPECT_NEAR(int(pixel & 0xff), t.red, 1);
 	}
+}
+
+void push(const SDL_Event &event)
+{
+	SDL_Event copy = event;
+	SDL_PushEvent(&copy);
+}
+
+// Drops what the modal loops left queued; true when a quit was among it.
+bool drain_found_quit()
+{
+	bool quit = false;
+	SDL_Event e;
+	while(SDL_PollEvent(&e)) {
+		quit = quit || e.type == SDL_QUIT;
+	}
+	return quit;
+}
+
+TEST(DialogGl, ModalLoop)
+{
+	gl_window::ensure();
+	drain_found_quit();
+	std::string log;
+	const struct {
+		const char *what;
+		std::vector<SDL_Event> events;
+		bool child_claims_return;
+		bool cancelled;
+	} cases[] = {
+	    {"Return closes", {key(SDLK_a), key(SDLK_RETURN)}, false, false},
+	    {"Keypad Enter closes", {key(SDLK_KP_ENTER)}, false, false},
+	    {"Escape cancels", {key(SDLK_ESCAPE)}, false, true},
+	    // Escape ends it: the Return did not.
+	    {"a Return claimed by a child does not close", {key(SDLK_RETURN), key(SDLK_ESCAPE)}, true, true},
+	};
+	for(const auto &t : cases) {
+		SCOPED_TRACE(t.what);
+		boost::intrusive_ptr<gui::dialog> d(new gui::dialog(0, 0, 100, 100));
+		boost::intrusive_ptr<named_widget> child(new named_widget("c", &log, 5, 5));
+		if(t.child_claims_return) {
+			child->claims_key = SDLK_RETURN;
+		}
+		d->add_widget(child);
+		for(const SDL_Event &e : t.events) {
+			push(e);
+		}
+		log.clear();
+		d->show_modal();
+		EXPECT_FALSE(d->opened());
+		EXPECT_EQ(d->cancelled(), t.cancelled);
+		EXPECT_FALSE(drain_found_quit());
+	}
+
+	// A request to quit runs "on_quit", ends the loop as cancelled and stays
+	// queued for the loop underneath.
+	boost::intrusive_ptr<environment> env(new environment);
+	boost::intrusive_ptr<gui::dialog> quitting(new gui::dialog(doc(R"({"on_quit": "'bye'"})"), env.get()));
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	push(quit);
+	quitting->show_modal();
+	EXPECT_EQ(env->commands, "'bye' ");
+	EXPECT_TRUE(quitting->cancelled());
+	EXPECT_TRUE(drain_found_quit());
+}
+
+// A child that notes the tick count of each draw, takes long over one of
+// them and ends the loop after the last.
+struct timed_widget : gui::widget {
+	void handle_draw() const override
+	{
+		ticks.push_back(int(SDL_GetTicks()));
+		if(ticks.size() == 3) {
+			SDL_Delay(30);
+		}
+		if(ticks.size() == 8) {
+			push(key(SDLK_ESCAPE));
+		}
+	}
+	mutable std::vector<int> ticks;
+};
+
+TEST(DialogGl, ModalFramesArePaced)
+{
+	gl_window::ensure();
+	drain_found_quit();
+	boost::intrusive_ptr<gui::dialog> d(new gui::dialog(0, 0, 100, 100));
+	boost::intrusive_ptr<timed_widget> child(new timed_widget);
+	d->add_widget(child);
+	d->show_modal();
+	const std::vector<int> &t = child->ticks;
+	GTEST_ASSERT_GE(t.size(), 8u);
+	// The first frame has no earlier one to wait for.
+	for(size_t i = 2; i != t.size(); ++i) {
+		SCOPED_TRACE(i);
+		// Frames start 20 ms apart (within the millisecond the loop's own
+		// work takes); after a slow frame the loop still sleeps 1 ms.
+		EXPECT_GE(t[i] - t[i - 1], i == 3 ? 31 : 19);
+	}
+	EXPECT_GE(t.back() - t[1], 6 * 20 + 10);
 }
 } // namespace

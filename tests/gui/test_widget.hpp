@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "gui/widget.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
@@ -31,6 +32,16 @@ struct test_widget : gui::widget {
 	mutable int draws = 0;
 	int events = 0;
 	std::function<void()> on_draw;
+};
+
+// An environment for document handlers that notes each command it is given.
+struct recording_environment : game_logic::map_formula_callable {
+	bool execute_command(const variant &v) override
+	{
+		commands += v.to_debug_string() + " ";
+		return true;
+	}
+	std::string commands;
 };
 
 inline variant doc(const std::string &text)

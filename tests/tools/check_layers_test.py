@@ -79,6 +79,15 @@ class CheckLayers(unittest.TestCase):
     def test_the_real_table_is_a_sound_graph(self):
         self.assertEqual(check_layers.table_errors(check_layers.LAYERS, check_layers.PLANNED), [])
 
+    def test_the_documented_table_must_match(self):
+        doc = "| folder | includes directly |\n|---|---|\n| low | – |\n| left | low |\n| right | low |\n"
+        doc += "| top | left, right |\n| *later* | top |\n"
+        self.assertEqual(check_layers.document_errors(doc, TABLE, PLANNED), [])
+        for wrong in [doc.replace("| top | left, right |", "| top | left |"), doc.replace("*later*", "later"),
+                      doc.replace("| right | low |\n", "")]:
+            with self.subTest(wrong=wrong):
+                self.assertEqual(len(check_layers.document_errors(wrong, TABLE, PLANNED)), 1)
+
     def test_main_reports_failure(self):
         root = self.tree({"core/a.cpp": '#include "app/main.hpp"\n'})
         out = io.StringIO()
