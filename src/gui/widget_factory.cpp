@@ -11,6 +11,7 @@
 #include "gui/gui_section_widget.hpp"
 #include "gui/image_widget.hpp"
 #include "gui/label.hpp"
+#include "gui/scrollbar_widget.hpp"
 #include "gui/slider.hpp"
 
 namespace widget_factory
@@ -44,7 +45,7 @@ std::vector<row> &table()
 	    {"label", construct<gui::label>},
 	    {"poly_line_widget", nullptr},
 	    {"tileset_preview", nullptr},
-	    {"scrollbar", nullptr},
+	    {"scrollbar", construct<gui::scrollbar_widget>},
 	    {"slider", construct<gui::slider>},
 	    {"text_editor", nullptr},
 	    {"progress", nullptr},
