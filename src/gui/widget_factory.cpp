@@ -8,6 +8,7 @@
 #include "gui/button.hpp"
 #include "gui/dialog.hpp"
 #include "gui/graphical_font_label.hpp"
+#include "gui/grid.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/image_widget.hpp"
 #include "gui/label.hpp"
@@ -38,7 +39,7 @@ std::vector<row> &table()
 	    {"dialog", construct<gui::dialog>},
 	    {"drag_widget", nullptr},
 	    {"graphical_font_label", construct<gui::graphical_font_label>},
-	    {"grid", nullptr},
+	    {"grid", construct<gui::grid>},
 	    {"image", construct_image},
 	    {"section", construct<gui::gui_section_widget>},
 	    {"key_button", nullptr},
