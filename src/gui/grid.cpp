@@ -217,14 +217,28 @@ void grid::recalculate_dimensions()
 	visible_cells_.clear();
 	const int total_width = std::accumulate(col_widths_.begin(), col_widths_.end(), 0);
 	const int total_height = row_height_ * nrows();
-	set_virtual_height(total_height);
+	// The scrollbar is updated once, with the final size below: updating
+	// it with the old size would make a scrollbar only to drop it again.
+	virtual_height_ = total_height;
 	set_scroll_step(row_height_);
 	int natural_height = total_height;
 	if(max_height_ > 0 && total_height > max_height_ && row_height_ > 0) {
 		natural_height = max_height_ - max_height_ % row_height_;
 	}
 	widget::set_dim(set_w_ ? set_w_ : total_width, set_h_ ? set_h_ : natural_height);
+	// The cells are placed once, before the grid is next read, drawn or
+	// sent an event: filling a grid row by row stays linear.
+	placement_pending_ = true;
+	update_scrollbar();
+}
 
+void grid::place_cells() const
+{
+	if(!placement_pending_) {
+		return;
+	}
+	placement_pending_ = false;
+	visible_cells_.clear();
 	for(int i = 0; i != nrows(); ++i) {
 		const int row_top = i * row_height_;
 		int col_left = 0;
@@ -247,7 +261,18 @@ void grid::recalculate_dimensions()
 	}
 	std::stable_sort(visible_cells_.begin(), visible_cells_.end(),
 	                 [](const widget_ptr &a, const widget_ptr &b) { return a->zorder() < b->zorder(); });
-	update_scrollbar();
+}
+
+const std::vector<widget_ptr> &grid::cells() const
+{
+	place_cells();
+	return cells_;
+}
+
+const std::vector<widget_ptr> &grid::visible_cells() const
+{
+	place_cells();
+	return visible_cells_;
 }
 
 int grid::row_at(int px, int py) const
@@ -260,6 +285,7 @@ int grid::row_at(int px, int py) const
 
 void grid::handle_draw() const
 {
+	place_cells();
 	glPushMatrix();
 	glTranslatef(GLfloat(x() & ~1), GLfloat(y() & ~1), 0);
 	if(show_background_) {
@@ -281,6 +307,7 @@ void grid::handle_draw() const
 bool grid::handle_event(const SDL_Event &event, bool claimed)
 {
 	claimed = scrollable_widget::handle_event(event, claimed);
+	place_cells();
 	SDL_Event local = event;
 	normalize_event(&local);
 	const std::vector<widget_ptr> cells = visible_cells_;
@@ -349,11 +376,13 @@ bool grid::handle_event(const SDL_Event &event, bool claimed)
 
 bool grid::has_focus() const
 {
+	place_cells();
 	return std::any_of(cells_.begin(), cells_.end(), [](const widget_ptr &w) { return w && w->has_focus(); });
 }
 
 widget_ptr grid::get_widget_by_id(const std::string &id)
 {
+	place_cells();
 	for(const widget_ptr &w : cells_) {
 		if(w) {
 			if(const widget_ptr found = w->get_widget_by_id(id)) {
@@ -367,6 +396,7 @@ widget_ptr grid::get_widget_by_id(const std::string &id)
 void grid::handle_process()
 {
 	widget::handle_process();
+	place_cells();
 	for(const widget_ptr &w : cells_) {
 		if(w) {
 			w->process();
@@ -376,6 +406,7 @@ void grid::handle_process()
 
 variant grid::get_value(const std::string &key) const
 {
+	place_cells();
 	if(key == "children") {
 		std::vector<variant> children;
 		for(const widget_ptr &w : cells_) {

@@ -97,8 +97,10 @@ public:
 	int nrows() const { return int(cells_.size()) / ncols_; }
 	int row_height() const { return row_height_; }
 	const std::vector<int> &col_widths() const { return col_widths_; }
-	const std::vector<widget_ptr> &cells() const { return cells_; }
-	const std::vector<widget_ptr> &visible_cells() const { return visible_cells_; }
+	// All cells, laid out; an empty cell is null.
+	const std::vector<widget_ptr> &cells() const;
+	// The cells whose top edge lies inside the grid, lowest z-order first.
+	const std::vector<widget_ptr> &visible_cells() const;
 
 	// The row under (px, py) in the coordinates the grid receives events
 	// in; -1 outside it (its left and top edges included) or with rows of
@@ -111,13 +113,17 @@ public:
 	void mouseover_delegate(int row);
 
 private:
+	// The size and scrollbar at once; the cells' places before the grid is
+	// next read, drawn or sent an event.
 	void recalculate_dimensions();
+	void place_cells() const;
 	void add_children(const variant &children);
 	void run_handler(const game_logic::formula_ptr &f, int row, const char *name);
 
 	int ncols_;
 	std::vector<widget_ptr> cells_;
-	std::vector<widget_ptr> visible_cells_;
+	mutable std::vector<widget_ptr> visible_cells_;
+	mutable bool placement_pending_ = false;
 	std::vector<int> col_widths_;
 	std::vector<COLUMN_ALIGN> col_aligns_;
 	std::vector<int> header_rows_;
