@@ -11,7 +11,7 @@
 
 void write_autosave()
 {
-	const level *current = level::current();
+	const level *current = level::current_ptr();
 	ASSERT_MSG(current, "Tried to query current level when there is none");
 	variant document = current->write();
 	const std::string music = sound::current_music();

@@ -31,6 +31,25 @@ void start_single_player(const level &lvl, const std::string &host)
 }
 } // namespace
 
+void set_up_level_for_play(level &lvl, const std::string &level_cfg)
+{
+	last_draw_position() = screen_position();
+	if(!lvl.music().empty()) {
+		sound::play_music(lvl.music());
+	}
+	// The player starts each level with a restore point at its start, so
+	// that a death before any script checkpoint restarts here. An autosave
+	// is no place to come back to.
+	const entity_ptr player = lvl.player();
+	if(player && level_cfg != "autosave.cfg") {
+		if(player_info *info = player->is_human()) {
+			info->set_current_level(level_cfg);
+		}
+		player->save_checkpoint();
+	}
+	set_scene_title(lvl.title(), 150);
+}
+
 void play_game(const std::string &start, const std::string &host)
 {
 	std::string level_cfg = start, start_level = start;
@@ -38,16 +57,7 @@ void play_game(const std::string &start, const std::string &host)
 	while(!quit) {
 		level_ptr lvl(load_level(level_cfg));
 		start_single_player(*lvl, host);
-		last_draw_position() = screen_position();
-		if(!lvl->music().empty()) {
-			sound::play_music(lvl->music());
-		}
-		if(lvl->player() && level_cfg != "autosave.cfg") {
-			if(player_info *info = lvl->player()->is_human()) {
-				info->set_current_level(level_cfg);
-			}
-		}
-		set_scene_title(lvl->title(), 150);
+		set_up_level_for_play(*lvl, level_cfg);
 		try {
 			level_runner runner(lvl, level_cfg, start_level);
 			quit = runner.play_level();

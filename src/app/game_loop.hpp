@@ -4,6 +4,14 @@
 
 #include <string>
 
+class level;
+
+// Readies a freshly loaded level for its run: the camera starts anew, the
+// level's music plays, its title shows, and (unless the level is the
+// autosave) the level becomes the player's current level and the player
+// keeps a restore point at its start.
+void set_up_level_for_play(level &lvl, const std::string &level_cfg);
+
 // Plays from the start level ("titlescreen.cfg", or the "--level" file)
 // until the player quits. Portals, restarts and same-level teleports are the
 // runner's; a run returns here when the player quits, goes back to the title

@@ -146,7 +146,14 @@ void level_runner::process_level()
 		return;
 	}
 	const Uint32 t = SDL_GetTicks();
-	lvl_->process(last_draw_position());
+	try {
+		lvl_->process(last_draw_position());
+	} catch(const interrupt_game_exception &e) {
+		// A modal loop inside the level's processing (a speech dialog, say)
+		// was asked to end the game: it ends as the pause menu's choice
+		// would, and the rest of this cycle still runs.
+		handle_pause_game_result(static_cast<PAUSE_GAME_RESULT>(e.result));
+	}
 	stats_.processed(static_cast<int>(SDL_GetTicks() - t));
 }
 

@@ -8,7 +8,7 @@
 void draw_last_scene()
 {
 	// A dialog may be shown before any level runs (a title menu, a test).
-	if(const level *lvl = level::current()) {
+	if(const level *lvl = level::current_ptr()) {
 		draw_scene(*lvl, last_draw_position(), nullptr, true);
 	}
 }

@@ -6,16 +6,54 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "graphics/raster.hpp"
 #include "input/controls.hpp"
 #include "level/level_process_key.hpp"
+#include "objects/frame.hpp"
 #include "objects/player_info.hpp"
 
 namespace
 {
 level *current_level_ptr = nullptr;
+
+// The window and virtual screen sizes in force before a level switched the
+// window to its own resolution; kept until a level without one restores
+// them.
+struct window_sizes {
+	int window_w, window_h, virtual_w, virtual_h;
+};
+
+std::optional<window_sizes> &sizes_before_level_resolution()
+{
+	static std::optional<window_sizes> sizes;
+	return sizes;
+}
+
+window_sizes present_window_sizes()
+{
+	return {preferences::actual_screen_width(), preferences::actual_screen_height(),
+	        preferences::virtual_screen_width(), preferences::virtual_screen_height()};
+}
+
+// Switches the window to w x h; the preferences follow only when the mode
+// could be set.
+bool reset_video_mode(int w, int h, int virtual_w, int virtual_h)
+{
+	std::cerr << "RESETTING VIDEO MODE: " << w << ", " << h << "\n";
+	if(!graphics::set_video_mode(w, h)) {
+		return false;
+	}
+	preferences::set_actual_screen_width(w);
+	preferences::set_actual_screen_height(h);
+	preferences::set_virtual_screen_width(virtual_w);
+	preferences::set_virtual_screen_height(virtual_h);
+	return true;
+}
 } // namespace
 
 std::set<level *> &get_all_levels_set()
@@ -71,7 +109,13 @@ level::~level()
 	}
 }
 
-level *level::current()
+level &level::current()
+{
+	ASSERT_MSG(current_level_ptr, "Tried to query current level when there is none");
+	return *current_level_ptr;
+}
+
+level *level::current_ptr()
 {
 	return current_level_ptr;
 }
@@ -83,6 +127,42 @@ void level::set_as_current_level()
 	pathfinding::current_level_hook() = [] { return static_cast<const pathfinding::level_view *>(current_level_ptr); };
 	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
 	controls::set_level_touch_controls(allow_touch_controls_);
+	frame::set_palette_for_all(palettes_used_);
+	if(!editor_) {
+		apply_window_resolution();
+	}
+}
+
+void level::apply_window_resolution() const
+{
+	std::optional<window_sizes> &before = sizes_before_level_resolution();
+	if(!x_resolution_ && !y_resolution_) {
+		// Leaving a level that had the window at its own size.
+		if(before) {
+			const window_sizes was = *before;
+			before.reset();
+			if(was.window_w != preferences::actual_screen_width() ||
+			   was.window_h != preferences::actual_screen_height()) {
+				reset_video_mode(was.window_w, was.window_h, was.virtual_w, was.virtual_h);
+			}
+		}
+		return;
+	}
+	const window_sizes now = present_window_sizes();
+	const window_sizes base = before ? *before : now;
+	// A scaled window keeps its size: the level's resolution is in window
+	// pixels of an unscaled one.
+	if(base.window_w != base.virtual_w) {
+		return;
+	}
+	const int w = x_resolution_ ? x_resolution_ : base.window_w;
+	const int h = y_resolution_ ? y_resolution_ : base.window_h;
+	if(w == now.window_w && h == now.window_h) {
+		return;
+	}
+	if(reset_video_mode(w, h, w, h) && !before) {
+		before = now;
+	}
 }
 
 void level::clear_current_level()
@@ -447,7 +527,7 @@ int level::current_difficulty()
 	return forced == INT_MIN ? 0 : forced;
 }
 
-current_level_scope::current_level_scope(level *lvl) : previous_(level::current())
+current_level_scope::current_level_scope(level *lvl) : previous_(level::current_ptr())
 {
 	lvl->set_as_current_level();
 }

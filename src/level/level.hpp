@@ -111,10 +111,16 @@ public:
 	void record_compiled_zorders();
 	int num_compiled_tiles() const { return num_compiled_tiles_; }
 
-	// The level that is current, or null. While one is current it answers
-	// the objects' and the path functions' level hooks and the crash
-	// reports' level id.
-	static level *current();
+	// The level that is current; asking with none is a failed assertion.
+	// While one is current it answers the objects' and the path functions'
+	// level hooks and the crash reports' level id.
+	static level &current();
+	// The current level, or null.
+	static level *current_ptr();
+	// Makes this level current: its palettes go to every animation frame
+	// and, outside the editor, the window takes the level's x_resolution and
+	// y_resolution (an unscaled window only); a later level without them
+	// gives the window back the sizes it had before.
 	void set_as_current_level();
 	static void clear_current_level();
 
@@ -507,6 +513,8 @@ protected:
 	virtual void preload(const std::string &name);
 
 private:
+	// The window sizes for this level as the current one.
+	void apply_window_resolution() const;
 	// set_active_chars, giving the sum of the whole-pixel positions of the
 	// objects that stay, read in the same pass.
 	int choose_active_chars(const screen_position &camera);

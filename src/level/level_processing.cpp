@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
+#include "formula/profiler.hpp"
 #include "graphics/raster.hpp"
 #include "input/controls.hpp"
 #include "level/level_files.hpp"
@@ -46,6 +47,7 @@ void level::preload(const std::string &name)
 
 void level::process(const screen_position &camera)
 {
+	const instrument probe("LEVEL_PROCESS");
 	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
 		const gui_algorithm_ptr display = gui_algorithms_[i];
 		display->process(*this);

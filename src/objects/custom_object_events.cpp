@@ -43,6 +43,7 @@
 #include "objects/object_function_symbols.hpp"
 #include "objects/widgets_callable.hpp"
 #include "values/difficulty.hpp"
+#include "values/error_text.hpp"
 #include "values/geometry_values.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/rect_callable.hpp"
@@ -152,23 +153,6 @@ private:
 std::vector<std::unique_ptr<game_logic::command_list>> command_buffer::buffers_;
 std::size_t command_buffer::depth_ = 0;
 
-// The text a handler's failure leaves behind, or false for failures that are
-// not the script's (memory exhaustion goes on up).
-bool script_error_text(std::string &text)
-{
-	try {
-		throw;
-	} catch(const validation_failure_exception &e) {
-		text = e.msg;
-	} catch(const type_error &e) {
-		text = e.message;
-	} catch(const std::bad_alloc &) {
-		return false;
-	} catch(const std::exception &e) {
-		text = e.what();
-	}
-	return true;
-}
 } // namespace
 
 void custom_object::init()
@@ -328,7 +312,7 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 				}
 			} catch(...) {
 				std::string text;
-				if(!script_error_text(text)) {
+				if(!current_error_text(text)) {
 					throw;
 				}
 				stack_guard.pop();
@@ -349,7 +333,7 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 				go_on = commands.run(*this, [this](const variant &command) { return execute_command(command); });
 			} catch(...) {
 				std::string text;
-				if(!script_error_text(text)) {
+				if(!current_error_text(text)) {
 					throw;
 				}
 				go_on = false;
@@ -387,7 +371,7 @@ void custom_object::resolve_delayed_events()
 			}
 		} catch(...) {
 			std::string text;
-			if(!script_error_text(text)) {
+			if(!current_error_text(text)) {
 				throw;
 			}
 			last_error_text() = "Runtime error executing event commands: " + text;

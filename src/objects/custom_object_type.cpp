@@ -24,6 +24,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_function_symbols.hpp"
+#include "values/error_text.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
@@ -941,25 +942,6 @@ void for_each_changed_nested_type(const custom_object_type &old_type, const cust
 	}
 }
 
-// The text of whatever a reload threw; false for what is not a content
-// error (memory exhaustion goes on up).
-bool reload_error_text(std::string &text)
-{
-	try {
-		throw;
-	} catch(const validation_failure_exception &e) {
-		text = e.msg;
-	} catch(const type_error &e) {
-		text = e.message;
-	} catch(const json::parse_error &e) {
-		text = e.error_message();
-	} catch(const std::bad_alloc &) {
-		return false;
-	} catch(const std::exception &e) {
-		text = e.what();
-	}
-	return true;
-}
 } // namespace
 
 void custom_object_type::reload_object(const std::string &id)
@@ -985,7 +967,7 @@ void custom_object_type::reload_object(const std::string &id)
 		} catch(...) {
 			// Value type errors and the like leave as assertion failures too.
 			std::string text;
-			if(!reload_error_text(text)) {
+			if(!current_error_text(text)) {
 				throw;
 			}
 			ASSERT_MSG(false, "COULD NOT RELOAD OBJECT ", id, ": ", text);
@@ -1036,7 +1018,7 @@ void custom_object_type::set_file_contents(const std::string &path, const std::s
 			reload_object(id);
 		} catch(...) {
 			std::string text;
-			if(!reload_error_text(text)) {
+			if(!current_error_text(text)) {
 				throw;
 			}
 			++failures;
@@ -1092,7 +1074,7 @@ int custom_object_type::reload_changed_types()
 			++count;
 		} catch(...) {
 			std::string text;
-			if(!reload_error_text(text)) {
+			if(!current_error_text(text)) {
 				throw;
 			}
 			failed.insert(path);

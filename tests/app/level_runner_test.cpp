@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_loop.hpp"
 #include "app/level_runner.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_variable_storage.hpp"
@@ -319,7 +320,7 @@ TEST_F(LevelRunnerGl, LevelChangeMovesThePlayerAndTellsIt)
 	EXPECT_EQ(h->x(), 300);
 	EXPECT_EQ(h->y(), 150);
 	EXPECT_EQ(var(h, "entered"), variant(1));
-	EXPECT_EQ(level::current(), lvl_.get());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_EQ(scene_title_duration(), 150);
 	EXPECT_FALSE(runner_.done());
 }
@@ -442,7 +443,7 @@ TEST_F(LevelRunnerGl, DeathRestartsThirtyCyclesLater)
 	EXPECT_NE(back, h);
 	EXPECT_EQ(var(back, "loaded"), variant(1));
 	EXPECT_TRUE(back->saved_checkpoint());
-	EXPECT_EQ(level::current(), lvl_.get());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_NE(stats_text().find("\"die\""), std::string::npos);
 }
 
@@ -453,6 +454,41 @@ TEST_F(LevelRunnerGl, DeathWithoutRestorePointEndsTheRun)
 	EXPECT_TRUE(runner_.handle_death_and_restart());
 	level_runner_probe::cycle(runner_) = 40;
 	EXPECT_FALSE(runner_.handle_death_and_restart());
+}
+
+// The level loop gives the player a restore point at the level's start, so
+// that a death with no script checkpoint restarts the level with the fade
+// and "load_checkpoint"; an autosave makes none, and such a death ends the
+// run.
+TEST_F(LevelRunnerGl, LevelLoopRestorePoint)
+{
+	for(const bool autosave : {false, true}) {
+		SCOPED_TRACE(autosave ? "autosave.cfg" : "start.cfg");
+		lvl_.reset(load_quietly("start.cfg"));
+		lvl_->set_as_current_level();
+		const entity_ptr h = hero();
+		set_up_level_for_play(*lvl_, autosave ? "autosave.cfg" : "start.cfg");
+		EXPECT_EQ(bool(h->saved_checkpoint()), !autosave);
+		h->set_value("hitpoints", variant(0));
+		level_runner_probe::cycle(runner_) = 10;
+		EXPECT_TRUE(runner_.handle_death_and_restart());
+		level_runner_probe::cycle(runner_) = 40;
+		const Uint32 start = SDL_GetTicks();
+		testing::internal::CaptureStderr();
+		const bool goes_on = runner_.handle_death_and_restart();
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(goes_on, !autosave);
+		if(autosave) {
+			continue;
+		}
+		// The fade out runs its frames before the level comes back.
+		EXPECT_GE(int(SDL_GetTicks() - start), 20 * FRAME);
+		const entity_ptr back = lvl_->player();
+		GTEST_ASSERT_TRUE(back);
+		EXPECT_NE(back, h);
+		EXPECT_EQ(lvl_->id(), "start.cfg");
+		EXPECT_EQ(var(back, "loaded"), variant(1));
+	}
 }
 
 // A level whose player can be taken away, as a death handler might.

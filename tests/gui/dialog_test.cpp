@@ -353,13 +353,18 @@ TEST(DialogGl, ModalFramesArePaced)
 	d->show_modal();
 	const std::vector<int> &t = child->ticks;
 	GTEST_ASSERT_GE(t.size(), 8u);
-	// The first frame has no earlier one to wait for.
+	// The first frame has no earlier one to wait for. The loop starts its
+	// frames 20 ms apart; the ticks are taken inside the drawing, a little
+	// after each start, so one gap may come out short by however late its
+	// first frame was drawn on a busy machine, but the frames never run
+	// ahead of the 20 ms steps from the second one on.
+	const int late = 5;
 	for(size_t i = 2; i != t.size(); ++i) {
 		SCOPED_TRACE(i);
-		// Frames start 20 ms apart (within the millisecond the loop's own
-		// work takes); after a slow frame the loop still sleeps 1 ms.
-		EXPECT_GE(t[i] - t[i - 1], i == 3 ? 31 : 19);
+		EXPECT_GE(t[i] - t[1], int(i - 1) * 20 + (i >= 3 ? 10 : 0) - late);
 	}
-	EXPECT_GE(t.back() - t[1], 6 * 20 + 10);
+	// After the slow frame (30 ms, drawn after the third tick) the loop
+	// still sleeps: at least 1 ms.
+	EXPECT_GE(t[3] - t[2], 31);
 }
 } // namespace

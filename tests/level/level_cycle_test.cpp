@@ -248,14 +248,14 @@ TEST(LevelCycle, CurrentLevelScopesNest)
 	level::clear_current_level();
 	{
 		current_level_scope first(outer.get());
-		EXPECT_EQ(level::current(), outer.get());
+		EXPECT_EQ(level::current_ptr(), outer.get());
 		{
 			current_level_scope second(inner.get());
-			EXPECT_EQ(level::current(), inner.get());
+			EXPECT_EQ(level::current_ptr(), inner.get());
 		}
-		EXPECT_EQ(level::current(), outer.get());
+		EXPECT_EQ(level::current_ptr(), outer.get());
 	}
-	EXPECT_EQ(level::current(), nullptr);
+	EXPECT_EQ(level::current_ptr(), nullptr);
 }
 
 namespace

@@ -168,7 +168,7 @@ TEST(LevelDocument, LiveLevelsAndTheCurrentLevel)
 	EXPECT_EQ(get_all_levels_set().count(a.get()), 1u);
 
 	a->set_as_current_level();
-	EXPECT_EQ(level::current(), a.get());
+	EXPECT_EQ(level::current_ptr(), a.get());
 	EXPECT_EQ(current_level(), static_cast<level_view *>(a.get()));
 	EXPECT_EQ(&pathfinding::current_level(), static_cast<const pathfinding::level_view *>(a.get()));
 	EXPECT_EQ(pathfinding::as_level(variant(static_cast<const game_logic::formula_callable *>(a.get()))),
@@ -186,7 +186,7 @@ TEST(LevelDocument, LiveLevelsAndTheCurrentLevel)
 		b->set_as_current_level();
 		raw = b.get();
 	}
-	EXPECT_EQ(level::current(), nullptr);
+	EXPECT_EQ(level::current_ptr(), nullptr);
 	EXPECT_EQ(current_level(), nullptr);
 	EXPECT_EQ(get_all_levels_set().count(raw), 0u);
 }
