@@ -437,23 +437,12 @@ void grid::set_value(const std::string &key, const variant &value)
 
 void grid::select_delegate(int row)
 {
-	run_handler(on_select_formula_, row, "select_delegate");
+	run_document_handler(on_select_formula_, "grid::select_delegate", "selection", variant(row));
 }
 
 void grid::mouseover_delegate(int row)
 {
-	run_handler(on_mouseover_formula_, row, "mouseover_delegate");
+	run_document_handler(on_mouseover_formula_, "grid::mouseover_delegate", "selection", variant(row));
 }
 
-void grid::run_handler(const game_logic::formula_ptr &f, int row, const char *name)
-{
-	if(!environment()) {
-		std::cerr << "grid::" << name << "() called without environment!" << std::endl;
-		return;
-	}
-	const boost::intrusive_ptr<game_logic::map_formula_callable> variables(
-	    new game_logic::map_formula_callable(environment()));
-	variables->add("selection", variant(row));
-	environment()->execute_command(f->execute(*variables));
-}
 } // namespace gui

@@ -118,7 +118,6 @@ private:
 	void recalculate_dimensions();
 	void place_cells() const;
 	void add_children(const variant &children);
-	void run_handler(const game_logic::formula_ptr &f, int row, const char *name);
 
 	int ncols_;
 	std::vector<widget_ptr> cells_;

@@ -241,13 +241,6 @@ void scrollbar_widget::set_value(const std::string &key, const variant &value)
 
 void scrollbar_widget::handler_delegate(int pos)
 {
-	if(!environment()) {
-		std::cerr << "scrollbar_widget::handler_delegate() called without environment!" << std::endl;
-		return;
-	}
-	const boost::intrusive_ptr<game_logic::map_formula_callable> variables(
-	    new game_logic::map_formula_callable(environment()));
-	variables->add("yscroll", variant(pos));
-	environment()->execute_command(on_scroll_formula_->execute(*variables));
+	run_document_handler(on_scroll_formula_, "scrollbar_widget::handler_delegate", "yscroll", variant(pos));
 }
 } // namespace gui
