@@ -168,23 +168,12 @@ void slider::set_value(const std::string &key, const variant &value)
 
 void slider::change_delegate(double value)
 {
-	run_handler(on_change_formula_, value, "change_delegate");
+	run_document_handler(on_change_formula_, "slider::change_delegate", "position", as_decimal_variant(value));
 }
 
 void slider::dragend_delegate(double value)
 {
-	run_handler(on_drag_end_formula_, value, "dragend_delegate");
+	run_document_handler(on_drag_end_formula_, "slider::dragend_delegate", "position", as_decimal_variant(value));
 }
 
-void slider::run_handler(const game_logic::formula_ptr &f, double value, const char *name)
-{
-	if(!environment()) {
-		std::cerr << "slider::" << name << "() called without environment!" << std::endl;
-		return;
-	}
-	const boost::intrusive_ptr<game_logic::map_formula_callable> variables(
-	    new game_logic::map_formula_callable(environment()));
-	variables->add("position", as_decimal_variant(value));
-	environment()->execute_command(f->execute(*variables));
-}
 } // namespace gui

@@ -53,7 +53,6 @@ private:
 	void take_size();
 	bool in_button(int x, int y) const;
 	double value_at(int x) const;
-	void run_handler(const game_logic::formula_ptr &f, double value, const char *name);
 
 	int width_;
 	boost::function<void(double)> onchange_;

@@ -12,6 +12,7 @@
 #include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -352,5 +353,17 @@ void widget::set_value(const std::string &key, const variant &v)
 	} else if(key == "disabled_opacity") {
 		disabled_opacity_ = static_cast<unsigned char>(std::min(255, std::max(0, v.as_int())));
 	}
+}
+void widget::run_document_handler(const game_logic::formula_ptr &f, const char *who, const std::string &name,
+                                  const variant &value)
+{
+	if(!environment_) {
+		std::cerr << who << "() called without environment!" << std::endl;
+		return;
+	}
+	const boost::intrusive_ptr<game_logic::map_formula_callable> variables(
+	    new game_logic::map_formula_callable(environment_));
+	variables->add(name, value);
+	environment_->execute_command(f->execute(*variables));
 }
 } // namespace gui

@@ -110,6 +110,12 @@ protected:
 	virtual void recalc_loc();
 
 	void set_on_process(boost::function<void()> f) { on_process_ = f; }
+	// A document handler: runs f against a callable that holds `name` =
+	// value and falls back to the environment, and executes the result
+	// there. Without an environment it writes "<who>() called without
+	// environment!" to standard error and does nothing else.
+	void run_document_handler(const game_logic::formula_ptr &f, const char *who, const std::string &name,
+	                          const variant &value);
 
 private:
 	void set_requested(int x, int y);

@@ -8,9 +8,11 @@
 #include "gui/button.hpp"
 #include "gui/dialog.hpp"
 #include "gui/graphical_font_label.hpp"
+#include "gui/grid.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/image_widget.hpp"
 #include "gui/label.hpp"
+#include "gui/scrollbar_widget.hpp"
 #include "gui/slider.hpp"
 
 namespace widget_factory
@@ -37,14 +39,14 @@ std::vector<row> &table()
 	    {"dialog", construct<gui::dialog>},
 	    {"drag_widget", nullptr},
 	    {"graphical_font_label", construct<gui::graphical_font_label>},
-	    {"grid", nullptr},
+	    {"grid", construct<gui::grid>},
 	    {"image", construct_image},
 	    {"section", construct<gui::gui_section_widget>},
 	    {"key_button", nullptr},
 	    {"label", construct<gui::label>},
 	    {"poly_line_widget", nullptr},
 	    {"tileset_preview", nullptr},
-	    {"scrollbar", nullptr},
+	    {"scrollbar", construct<gui::scrollbar_widget>},
 	    {"slider", construct<gui::slider>},
 	    {"text_editor", nullptr},
 	    {"progress", nullptr},

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# A script in a level opens a dialog document of a fixture module (put in
+# the scratch HOME's module folder) holding a grid of six rows of 20 pixels
+# that shows three: clicks run its "on_select" with the row, and the wheel
+# (xdotool click 4 and 5) over it scrolls it by three rows, so the same
+# point is a different row. The rows seen, read after the dialog closed,
+# are checked in a quick save.
+# Runs under its own Xvfb with a scratch HOME.
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home
+fixture=$HOME/.tarnwick/dlc/e2e_grid
+# The bundled game's data (frames, sections, fonts) under a module of its
+# own, with the dialog, the object and the level added.
+mkdir -p "$fixture"
+cp -r "$root/modules/tarnwick/." "$fixture/"
+mkdir -p "$fixture/data/dialog"
+
+cat > "$fixture/module.cfg" <<'CFG'
+{id: "e2e_grid", name: "Tarnwick", abbreviation: "eg", version: [1, 0, 0], min_engine_version: 1.2, dependencies: []}
+CFG
+# The dialog at (100, 100): the button's frame from (120, 120), the
+# slider's track from x 128 (its 8-pixel end at 120) on the row from 200.
+# The dialog at (100, 100), the grid's rows from (120, 120).
+cat > "$fixture/data/dialog/widgets.cfg" <<'CFG'
+{
+	rect: [100, 100, 400, 200],
+	children: [
+		{type: "grid", id: "rows", x: 20, y: 20, columns: 1, max_height: 60, allow_selection: true,
+		 must_select: true, on_select: "set(vars.rows, vars.rows + [selection])",
+		 children: [
+			{type: "section", name: "scrollbar-vertical-background", width: 100, height: 20},
+			{type: "section", name: "scrollbar-vertical-background", width: 100, height: 20},
+			{type: "section", name: "scrollbar-vertical-background", width: 100, height: 20},
+			{type: "section", name: "scrollbar-vertical-background", width: 100, height: 20},
+			{type: "section", name: "scrollbar-vertical-background", width: 100, height: 20},
+			{type: "section", name: "scrollbar-vertical-background", width: 100, height: 20},
+		 ]},
+	],
+}
+CFG
+cat > "$fixture/data/objects/dialog_opener.cfg" <<'CFG'
+{
+	id: "dialog_opener",
+	has_feet: false,
+	animation: [{id: "normal", image: "objects/objects.png", rect: [0, 0, 31, 31], frames: 1, duration: -1}],
+	vars: {rows: []},
+	// The dialog runs while the list is evaluated; its handlers' commands
+	// run at once, the list's own after it closed.
+	on_create: "[set(vars.closed_with, show_modal(dialog(me, 'widgets'))), set(vars.done, 1)]",
+}
+CFG
+cat > "$fixture/data/level/widgets_level.cfg" <<'CFG'
+{
+	id: "widgets_level.cfg",
+	title: "Dialog grid",
+	dimensions: [0, 0, 799, 599],
+	preloads: "",
+	auto_move_camera: [0, 0],
+	background: "meadow",
+	background_offset: [0, 0],
+	gui: ["default"],
+	character: [{_addr: "0x1", type: "dialog_opener", x: 384, y: 284, label: "opener", face_right: true, always_active: true}],
+}
+CFG
+
+cat > "$work/play.sh" <<'PLAY'
+#!/usr/bin/env bash
+set -u
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+start_game "$work" --no-tests --module=e2e_grid --level widgets_level.cfg || exit 1
+for _ in $(seq 1 400); do
+  grep -q "Widget Factory creating widget of type: grid" "$work/err" 2>/dev/null && break
+  sleep 0.05
+done
+sleep 0.5
+# Row 0, then three rows down (row 3 under the mouse), then back up.
+xdotool mousemove 150 130 click 1 2>/dev/null
+sleep 0.2
+xdotool click 5 2>/dev/null
+sleep 0.2
+xdotool click 1 2>/dev/null
+sleep 0.2
+xdotool click 4 2>/dev/null
+sleep 0.2
+xdotool click 1 2>/dev/null
+sleep 0.2
+xdotool key --window "$win" Escape 2>/dev/null
+sleep 0.5
+xdotool keydown --window "$win" ctrl 2>/dev/null
+sleep 0.1
+xdotool key --window "$win" s 2>/dev/null
+sleep 0.1
+xdotool keyup --window "$win" ctrl 2>/dev/null
+sleep 0.5
+kill -TERM "$game"
+wait "$game"
+echo $? >"$work/status"
+PLAY
+
+cd "$root" || exit 1
+bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
+
+python3 - "$work" <<'CHECK'
+import glob, os, re, sys
+work = sys.argv[1]
+fail = []
+status = open(os.path.join(work, "status")).read().strip()
+if status != "0":
+    fail.append("exit status %s" % status)
+lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
+
+def report():
+    print("FAIL: " + "; ".join(fail))
+    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-12:]))
+    sys.exit(1)
+
+saves = glob.glob(os.path.join(work, "home", ".*", "save.cfg"))
+if not saves:
+    fail.append("no save.cfg")
+    report()
+text = open(saves[0]).read()
+node = re.search(r"\{[^{}]*\"type\"\s*:\s*\"dialog_opener\"[^{}]*(\{[^{}]*\}[^{}]*)*\}", text)
+if node is None:
+    fail.append("no dialog_opener in the save")
+    report()
+def var(name):
+    m = re.search(r"\"%s\"\s*:\s*([^,}\s]+)" % name, node.group(0))
+    return m.group(1) if m else None
+if var("done") != "1":
+    fail.append("the dialog did not close: vars.done is %s" % var("done"))
+m = re.search(r"\"rows\"\s*:\s*(\[[^\]]*\])", node.group(0))
+rows = re.sub(r"\s", "", m.group(1)) if m else None
+if rows != "[0,3,0]":
+    fail.append("rows selected %s, not [0,3,0]" % rows)
+if "SELECT ROW: 3" not in "\n".join(lines):
+    fail.append("no SELECT ROW: 3 line")
+if fail:
+    report()
+print("dialog grid: ok")
+CHECK
