@@ -2,7 +2,7 @@
 # start_game WORK ARGS... runs the engine with the arguments, its output in
 # WORK/out and WORK/err, and returns once its level runs: $game is the
 # engine's process, $win its window. Without a window it reports, ends the
-# engine and fails.
+# engine and fails. quick_save and end_game are the usual last steps.
 start_game() {
   local work=$1
   shift
@@ -24,4 +24,24 @@ start_game() {
     grep -q "SET STARTING CYCLES" "$work/err" 2>/dev/null && break
     sleep 0.05
   done
+}
+
+# Ctrl+S, the quick save. Ctrl is held around the S: the engine reads the
+# modifiers as they are when it handles the key, which may be after a quick
+# release was queued.
+quick_save() {
+  xdotool keydown --window "$win" ctrl 2>/dev/null
+  sleep 0.1
+  xdotool key --window "$win" s 2>/dev/null
+  sleep 0.1
+  xdotool keyup --window "$win" ctrl 2>/dev/null
+  sleep 0.5
+}
+
+# end_game WORK: ends the engine as the window system does, with SIGTERM,
+# and writes its exit status to WORK/status.
+end_game() {
+  kill -TERM "$game"
+  wait "$game"
+  echo $? >"$1/status"
 }

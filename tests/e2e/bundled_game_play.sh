@@ -32,18 +32,9 @@ done
 xdotool keyup --window "$win" Right 2>/dev/null
 # Landed and still: the saved position is a standing one.
 sleep 1.5
-# Ctrl held around the S: the engine reads the modifiers as they are when
-# it handles the key, which may be after a quick release was queued.
-xdotool keydown --window "$win" ctrl 2>/dev/null
-sleep 0.1
-xdotool key --window "$win" s 2>/dev/null
-sleep 0.1
-xdotool keyup --window "$win" ctrl 2>/dev/null
-sleep 0.5
+quick_save
 xwd -root -silent >"$work/screen.xwd"
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
+end_game "$work"
 PLAY
 
 cd "$root" || exit 1

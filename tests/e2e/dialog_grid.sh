@@ -92,55 +92,26 @@ xdotool click 1 2>/dev/null
 sleep 0.2
 xdotool key --window "$win" Escape 2>/dev/null
 sleep 0.5
-xdotool keydown --window "$win" ctrl 2>/dev/null
-sleep 0.1
-xdotool key --window "$win" s 2>/dev/null
-sleep 0.1
-xdotool keyup --window "$win" ctrl 2>/dev/null
-sleep 0.5
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
+quick_save
+end_game "$work"
 PLAY
 
 cd "$root" || exit 1
 bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
 
-python3 - "$work" <<'CHECK'
-import glob, os, re, sys
-work = sys.argv[1]
-fail = []
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
-lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
-
-def report():
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-12:]))
-    sys.exit(1)
-
-saves = glob.glob(os.path.join(work, "home", ".*", "save.cfg"))
-if not saves:
-    fail.append("no save.cfg")
-    report()
-text = open(saves[0]).read()
-node = re.search(r"\{[^{}]*\"type\"\s*:\s*\"dialog_opener\"[^{}]*(\{[^{}]*\}[^{}]*)*\}", text)
-if node is None:
-    fail.append("no dialog_opener in the save")
-    report()
-def var(name):
-    m = re.search(r"\"%s\"\s*:\s*([^,}\s]+)" % name, node.group(0))
-    return m.group(1) if m else None
+python3 - "$work" "$here/.." <<'CHECK'
+import re, sys
+sys.path.insert(0, sys.argv[2])
+from dialog_save import dialog_run
+run = dialog_run(sys.argv[1])
+fail, var = run.fail, run.var
 if var("done") != "1":
     fail.append("the dialog did not close: vars.done is %s" % var("done"))
-m = re.search(r"\"rows\"\s*:\s*(\[[^\]]*\])", node.group(0))
+m = re.search(r"\"rows\"\s*:\s*(\[[^\]]*\])", run.node)
 rows = re.sub(r"\s", "", m.group(1)) if m else None
 if rows != "[0,3,0]":
     fail.append("rows selected %s, not [0,3,0]" % rows)
-if "SELECT ROW: 3" not in "\n".join(lines):
+if "SELECT ROW: 3" not in "\n".join(run.lines):
     fail.append("no SELECT ROW: 3 line")
-if fail:
-    report()
-print("dialog grid: ok")
+run.finish("dialog grid")
 CHECK

@@ -82,51 +82,22 @@ xdotool mouseup 1 2>/dev/null
 sleep 0.2
 xdotool key --window "$win" Escape 2>/dev/null
 sleep 0.5
-xdotool keydown --window "$win" ctrl 2>/dev/null
-sleep 0.1
-xdotool key --window "$win" s 2>/dev/null
-sleep 0.1
-xdotool keyup --window "$win" ctrl 2>/dev/null
-sleep 0.5
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
+quick_save
+end_game "$work"
 PLAY
 
 cd "$root" || exit 1
 bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
 
-python3 - "$work" <<'CHECK'
-import glob, os, re, sys
-work = sys.argv[1]
-fail = []
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
-lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
-
-def report():
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-12:]))
-    sys.exit(1)
-
-saves = glob.glob(os.path.join(work, "home", ".*", "save.cfg"))
-if not saves:
-    fail.append("no save.cfg")
-    report()
-text = open(saves[0]).read()
-node = re.search(r"\{[^{}]*\"type\"\s*:\s*\"dialog_opener\"[^{}]*(\{[^{}]*\}[^{}]*)*\}", text)
-if node is None:
-    fail.append("no dialog_opener in the save")
-    report()
-def var(name):
-    m = re.search(r"\"%s\"\s*:\s*([^,}\s]+)" % name, node.group(0))
-    return m.group(1) if m else None
+python3 - "$work" "$here/.." <<'CHECK'
+import re, sys
+sys.path.insert(0, sys.argv[2])
+from dialog_save import dialog_run
+run = dialog_run(sys.argv[1])
+fail, var = run.fail, run.var
 want = {"clicks": "1", "clicks_after": "1", "closed_with": "false", "position": "0.5", "dropped": "0.5"}
 for name, value in want.items():
     if var(name) != value:
         fail.append("vars.%s is %s, not %s" % (name, var(name), value))
-if fail:
-    report()
-print("dialog widgets: ok")
+run.finish("dialog widgets")
 CHECK

@@ -25,9 +25,7 @@ start_game "$work" --no-tests --no-debug --level hex_meadow.cfg || exit 1
 # The camera has settled on the hero at the bottom of the level.
 sleep 1.5
 xwd -root -silent >"$work/screen.xwd"
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
+end_game "$work"
 PLAY
 
 cd "$root" || exit 1
