@@ -18,6 +18,7 @@
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
+#include "input/input.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
 #include "objects/custom_object.hpp"
@@ -183,7 +184,7 @@ void level_runner::handle_mouse_events(const SDL_Event &event)
 	const int button = motion ? 0 : event.button.button;
 	const int plain = motion ? ids.move : down ? ids.down : ids.up;
 	const int starred = motion ? ids.move_star : down ? ids.down_star : ids.up_star;
-	const int held = (mouse_button_state() ? mouse_button_state()() : SDL_GetMouseState(nullptr, nullptr)) & 0xff;
+	const int held = input::held_mouse_buttons() & 0xff;
 
 	if(lvl_->gui_event(event)) {
 		return;

@@ -55,9 +55,3 @@ bool quick_save(const level &lvl, const std::string &path)
 	}
 	return true;
 }
-
-std::function<int()> &mouse_button_state()
-{
-	static std::function<int()> state;
-	return state;
-}

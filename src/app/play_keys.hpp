@@ -33,9 +33,3 @@ play_key_action classify_play_key(int key, int modifiers, bool editor_open);
 // False, after "SAVE FAILED: " and the path on standard error and a line in
 // the debug messages, when it could not be written.
 bool quick_save(const level &lvl, const std::string &path);
-
-#include <functional>
-
-// The mouse buttons held now, as SDL_GetMouseState's mask; when empty,
-// SDL_GetMouseState itself. Tests make up the buttons here.
-std::function<int()> &mouse_button_state();

@@ -10,6 +10,7 @@
 #include "formula/formula.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/widget_factory.hpp"
+#include "input/input.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
@@ -135,12 +136,6 @@ void scrollbar_widget::handle_draw() const
 	}
 }
 
-boost::function<int()> &scrollbar_widget::held_buttons()
-{
-	static boost::function<int()> state = [] { return int(SDL_GetMouseState(nullptr, nullptr)); };
-	return state;
-}
-
 bool scrollbar_widget::handle_event(const SDL_Event &event, bool claimed)
 {
 	if(claimed) {
@@ -185,7 +180,7 @@ bool scrollbar_widget::handle_event(const SDL_Event &event, bool claimed)
 		dragging_ = false;
 		return false;
 	case SDL_MOUSEMOTION: {
-		if(held_buttons()() == 0) {
+		if(input::held_mouse_buttons() == 0) {
 			dragging_ = false;
 			return false;
 		}

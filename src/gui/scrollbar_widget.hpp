@@ -50,10 +50,6 @@ public:
 	const widget_ptr &handle_top() const { return handle_top_; }
 	const widget_ptr &background() const { return background_; }
 
-	// The mouse buttons held, as SDL_GetMouseState reports them: a drag ends
-	// at the first motion with none held. Tests put their own in its place.
-	static boost::function<int()> &held_buttons();
-
 	// The document's handler: runs "on_scroll" with "yscroll" set to pos
 	// against the environment, and executes its result there.
 	void handler_delegate(int pos);

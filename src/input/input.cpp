@@ -138,4 +138,14 @@ bool pump::process()
 	}
 	return false;
 }
+int held_mouse_buttons()
+{
+	return mouse_button_state() ? mouse_button_state()() : int(SDL_GetMouseState(nullptr, nullptr));
+}
+
+std::function<int()> &mouse_button_state()
+{
+	static std::function<int()> state;
+	return state;
+}
 } // namespace input

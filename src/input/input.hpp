@@ -12,6 +12,7 @@
 //
 // Everything here runs on the main thread, which owns the event queue.
 
+#include <functional>
 #include <vector>
 
 #include "values/formula_callable.hpp"
@@ -94,4 +95,10 @@ public:
 private:
 	bool quit_ = false;
 };
+
+// The mouse buttons held now, as SDL_GetMouseState's mask.
+int held_mouse_buttons();
+// What held_mouse_buttons() answers instead of SDL_GetMouseState, when set:
+// tests make up the buttons here.
+std::function<int()> &mouse_button_state();
 } // namespace input

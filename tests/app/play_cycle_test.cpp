@@ -12,6 +12,7 @@
 #include "graphics/raster.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
+#include "input/input.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
 #include "objects/object_cycle_fixture.hpp"
@@ -47,13 +48,13 @@ protected:
 		lvl_.reset(new test_support::fixture_level(rect(0, 0, 640, 480)));
 		lvl_->set_as_current_level();
 		last_draw_position() = screen_position();
-		mouse_button_state() = [this] { return held_; };
+		input::mouse_button_state() = [this] { return held_; };
 		runner_.reset(new level_runner(lvl_, level_cfg_, return_cfg_));
 	}
 	void TearDown() override
 	{
 		runner_.reset();
-		mouse_button_state() = nullptr;
+		input::mouse_button_state() = nullptr;
 		level::clear_current_level();
 		lvl_.reset();
 		ObjectTypeFixture::TearDown();

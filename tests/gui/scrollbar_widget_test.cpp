@@ -10,6 +10,7 @@
 #include "gui/gui_section.hpp"
 #include "gui/widget_factory.hpp"
 #include "gui_image_fixture.hpp"
+#include "input/input.hpp"
 #include "test_widget.hpp"
 #include "text_widget_fixture.hpp"
 
@@ -32,11 +33,11 @@ protected:
 		gui_image_fixture::gui_image_test::SetUp();
 		gui_section::init(gui_image_fixture::gui_document());
 		held_ = 0;
-		gui::scrollbar_widget::held_buttons() = [this] { return held_; };
+		input::mouse_button_state() = [this] { return held_; };
 	}
 	void TearDown() override
 	{
-		gui::scrollbar_widget::held_buttons() = [] { return int(SDL_GetMouseState(nullptr, nullptr)); };
+		input::mouse_button_state() = nullptr;
 		gui_image_fixture::gui_image_test::TearDown();
 	}
 	// A document scrollbar, or the failure's text after "FAILED: ".
