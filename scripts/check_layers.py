@@ -39,7 +39,7 @@ LAYERS = {
     "level": ["object_functions"],
     "hex": ["level"],
     "ingame": ["level", "net"],
-    "editing_widgets": ["ingame"],
+    "editing_widgets": ["object_functions"],
     "editor": ["editing_widgets", "hex", "net"],
     "editor_dialogs": ["editor"],
     "multiplayer": ["formula"],
@@ -48,7 +48,7 @@ LAYERS = {
 }
 
 # Folders the table already places but that do not exist yet.
-PLANNED = {"editing_widgets", "editor", "editor_dialogs"}
+PLANNED = {"editor", "editor_dialogs"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")
