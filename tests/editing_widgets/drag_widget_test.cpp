@@ -10,8 +10,8 @@
 #include "../graphics/image_dir.hpp"
 #include "../gui/test_widget.hpp"
 #include "../gui/text_widget_fixture.hpp"
+#include "factory_widget.hpp"
 #include "gui/gui_section.hpp"
-#include "gui/widget_factory.hpp"
 #include "support/failure_message.hpp"
 
 namespace
@@ -34,17 +34,7 @@ protected:
 	// A drag widget made by the factory from the document.
 	boost::intrusive_ptr<gui::drag_widget> make(const std::string &document)
 	{
-		// The factory's trace line is not shown.
-		testing::internal::CaptureStderr();
-		gui::widget_ptr w;
-		try {
-			w = widget_factory::create(doc(document), env_.get());
-		} catch(...) {
-			testing::internal::GetCapturedStderr();
-			throw;
-		}
-		testing::internal::GetCapturedStderr();
-		return boost::intrusive_ptr<gui::drag_widget>(dynamic_cast<gui::drag_widget *>(w.get()));
+		return editing_widget_test::factory_widget<gui::drag_widget>(document, env_.get());
 	}
 	// The pointer at (x, y) of the window, as SDL_GetMouseState reads it.
 	static void point_at(int x, int y)

@@ -6,28 +6,16 @@
 #include <vector>
 
 #include "../graphics/gl_window.hpp"
-#include "../gui/test_widget.hpp"
-#include "gui/widget_factory.hpp"
+#include "factory_widget.hpp"
 #include "support/failure_message.hpp"
 
 namespace
 {
-using widget_test::doc;
 
 // A poly line made by the factory from the document.
 boost::intrusive_ptr<gui::poly_line_widget> make(const std::string &document)
 {
-	// The factory's trace line is not shown.
-	testing::internal::CaptureStderr();
-	gui::widget_ptr w;
-	try {
-		w = widget_factory::create(doc(document), nullptr);
-	} catch(...) {
-		testing::internal::GetCapturedStderr();
-		throw;
-	}
-	testing::internal::GetCapturedStderr();
-	return boost::intrusive_ptr<gui::poly_line_widget>(dynamic_cast<gui::poly_line_widget *>(w.get()));
+	return editing_widget_test::factory_widget<gui::poly_line_widget>(document, nullptr);
 }
 
 TEST(PolyLineWidget, Documents)
