@@ -60,3 +60,17 @@ ss -ltn | grep -q "127.0.0.1:$port " || fail "the server does not listen on loop
 timeout 120 python3 "$root/tests/tbs_play.py" "$port" "$server" || fail "the client run failed"
 kill -0 "$server" 2>/dev/null || fail "the server died"
 grep -q "BAD SESSION ID: 99" "$out/err" || fail "no BAD SESSION ID line"
+
+# A changed game file drops the running games (the load run's game is open).
+lobby() { curl -s -m 5 -d '{"type": "get_status", "last_seen": -1}' "http://127.0.0.1:$port/tbs"; }
+lobby | grep -q '"game_info"' || fail "the load run's game is not listed"
+cp modules/tbs_games/data/tbs/take_away.cfg "$out/take_away.cfg"
+mv "$out/take_away.cfg" modules/tbs_games/data/tbs/take_away.cfg
+for _ in $(seq 40); do
+	grep -q "code modified" "$out/err" && break
+	sleep 0.1
+done
+grep -q "code modified" "$out/err" || fail "the changed game file was not noticed"
+lobby | grep -q '"games": \[\]' || fail "the games were not dropped: $(lobby)"
+kill -0 "$server" 2>/dev/null || fail "the server died after the change"
+echo "tbs server: games dropped after a change of their type"
