@@ -348,6 +348,21 @@ TEST_F(ClipboardGl, OldAndVanishedRequestorsAreServedSafely)
 	EXPECT_EQ(std::string(reinterpret_cast<char *>(data), items), "for old clients");
 	XFree(data);
 
+	// A request that names another owner is taken but not answered.
+	XEvent request = {};
+	request.xselectionrequest.type = SelectionRequest;
+	request.xselectionrequest.owner = window;
+	request.xselectionrequest.requestor = window;
+	request.xselectionrequest.selection = clipboard;
+	request.xselectionrequest.target = utf8;
+	request.xselectionrequest.property = utf8;
+	XSendEvent(client_.display(), engine_window().info.x11.window, False, NoEventMask, &request);
+	XSync(client_.display(), False);
+	XSync(engine_window().info.x11.display, False);
+	EXPECT_EQ(pump(), 1);
+	XSync(client_.display(), False);
+	EXPECT_FALSE(XCheckTypedWindowEvent(client_.display(), window, SelectionNotify, &request));
+
 	// A request whose window is gone before the engine answers: the X error
 	// is written and the engine goes on.
 	const Window gone = client_.make_window();
