@@ -244,6 +244,10 @@ TEST_F(DragWidgetGl, CursorsShowOverTheBandAndTheHandle)
 		SDL_Cursor *const before = SDL_GetCursor();
 		// The band, then the handle (below the vertical band), then away.
 		const int band_x = horizontal ? 95 : 150, band_y = horizontal ? 110 : 95;
+		// A claimed motion changes nothing.
+		point_at(band_x, band_y);
+		EXPECT_TRUE(w->process_event(widget_test::motion(band_x, band_y), true));
+		EXPECT_EQ(SDL_GetCursor(), before);
 		for(const auto &at : {std::make_pair(band_x, band_y), std::make_pair(112, 150)}) {
 			point_at(at.first, at.second);
 			EXPECT_FALSE(w->process_event(widget_test::motion(at.first, at.second), false));
