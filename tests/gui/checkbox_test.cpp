@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "../values/value_test_support.hpp"
-#include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font_label.hpp"
 #include "gui/grid.hpp"
 #include "gui/widget_factory.hpp"
@@ -24,14 +23,9 @@ using environment = widget_test::recording_environment;
 
 // The fixture's tick boxes: "checkbox_ticked" 10 x 10 from image pixel
 // (8, 8), "checkbox_unticked" 14 x 16 from (40, 0).
-class CheckboxGl : public text_widget_fixture::text_widget_test
+class CheckboxGl : public text_widget_fixture::framed_widget_test
 {
 protected:
-	void SetUp() override
-	{
-		text_widget_fixture::text_widget_test::SetUp();
-		framed_gui_element::init(gui_image_fixture::gui_document());
-	}
 	// The face's cells: the tick box, then the label.
 	static const std::vector<gui::widget_ptr> &cells(const gui::checkbox &c)
 	{

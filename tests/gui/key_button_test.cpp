@@ -39,14 +39,9 @@ std::string failure_body(const std::function<void()> &f)
 enum frame { NORMAL, PRESSED, FOCUS };
 
 // SDL names keys once video has started: every suite here opens the window.
-class KeyButtonGl : public text_widget_fixture::text_widget_test
+class KeyButtonGl : public text_widget_fixture::framed_widget_test
 {
 protected:
-	void SetUp() override
-	{
-		text_widget_fixture::text_widget_test::SetUp();
-		framed_gui_element::init(gui_image_fixture::gui_document());
-	}
 	static frame frame_of(const gui::key_button &b)
 	{
 		if(b.current_frame() == framed_gui_element::get("regular_button_pressed")) {
