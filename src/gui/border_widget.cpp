@@ -17,11 +17,6 @@ const variant &checked_map(const variant &v)
 	ASSERT_MSG(v.is_map(), "TYPE ERROR: parameter to border widget must be a map");
 	return v;
 }
-
-bool present(const variant &v, const char *key)
-{
-	return v.has_key(key) && !v[key].is_null();
-}
 } // namespace
 
 border_widget::border_widget(widget_ptr child, const graphics::color &color, int border_size)
@@ -39,7 +34,7 @@ border_widget::border_widget(widget_ptr child, const SDL_Color &color, int borde
 
 border_widget::border_widget(const variant &v, game_logic::formula_callable *e)
     : widget(checked_map(v), e),
-      color_(present(v, "color") ? graphics::color(v["color"]) : graphics::color(0, 0, 0, 255)),
+      color_(v.has_key("color") ? graphics::color(v["color"]) : graphics::color(0, 0, 0, 255)),
       border_size_(v["border_size"].as_int(2))
 {
 	child_ = widget_factory::create_part(v["child"], e, "child");

@@ -132,7 +132,7 @@ key_button::key_button(const variant &v, game_logic::formula_callable *e) : widg
 	take_frames();
 	const std::string name = v["key"].as_string();
 	key_ = get_key_from_name(name);
-	if(v.has_key("label") && !v["label"].is_null()) {
+	if(v.has_key("label")) {
 		label_ = widget_factory::create_part(v["label"], e, "label");
 	} else {
 		label_ = new graphical_font_label(name, "door_label", 2);

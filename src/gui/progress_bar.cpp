@@ -15,17 +15,12 @@ namespace gui
 {
 namespace
 {
-bool present(const variant &v, const char *key)
-{
-	return v.has_key(key) && !v[key].is_null();
-}
-
 graphics::color colour_of(const variant &v)
 {
-	if(present(v, "color")) {
+	if(v.has_key("color")) {
 		return graphics::color(v["color"]);
 	}
-	if(present(v, "colour")) {
+	if(v.has_key("colour")) {
 		return graphics::color(v["colour"]);
 	}
 	return graphics::color(128, 128, 128, 255);
@@ -43,18 +38,18 @@ progress_bar::progress_bar(int progress, int min, int max, const std::string &fr
 progress_bar::progress_bar(const variant &v, game_logic::formula_callable *e)
     : widget(v, e), min_(v["min"].as_int(0)), max_(v["max"].as_int(100)), progress_(v["progress"].as_int(0))
 {
-	if(present(v, "on_completion")) {
+	if(v.has_key("on_completion")) {
 		ASSERT_MSG(environment(), "You must specify a callable environment");
 		completion_formula_ = environment()->create_formula(v["on_completion"]);
 		on_completion_ = [this] { complete(); };
 	}
-	const std::string frame = present(v, "frame_set") ? v["frame_set"].as_string() : std::string();
+	const std::string frame = v.has_key("frame_set") ? v["frame_set"].as_string() : std::string();
 	if(!frame.empty() && frame != "none") {
 		frame_ = framed_gui_element::get(frame);
 	}
-	upscaled_ = present(v, "resolution") && v["resolution"].as_string() != "normal";
+	upscaled_ = v.has_key("resolution") && v["resolution"].as_string() != "normal";
 	color_ = colour_of(v);
-	if(present(v, "padding")) {
+	if(v.has_key("padding")) {
 		set_padding(v["padding"]);
 	}
 }

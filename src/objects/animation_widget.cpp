@@ -29,7 +29,7 @@ std::vector<variant> animations_of(const variant &v)
 
 std::vector<variant> animations_of_node(const variant &node)
 {
-	if(node.is_map() && node.has_key("animation") && !node["animation"].is_null()) {
+	if(node.is_map() && node.has_key("animation")) {
 		return node["animation"].as_list();
 	}
 	ASSERT_MSG(node.is_list(), "animation_widget: passed in node must be either a list of animations or a map "
