@@ -11,6 +11,7 @@
 #include "app/level_runner.hpp"
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
+#include "core/debug_console.hpp"
 #include "core/preferences.hpp"
 #include "formula/profiler.hpp"
 #include "ingame/draw_scene.hpp"
@@ -102,7 +103,11 @@ bool level_runner::play_cycle()
 	}
 	joystick_update();
 	if(route_input()) {
+		// The game stands still while the menu is open: that time is not
+		// game time, or the game would race to catch up afterwards.
+		const Uint32 paused_at = SDL_GetTicks();
 		handle_pause_game_result(show_pause_game_dialog());
+		pause_time_ += static_cast<int>(SDL_GetTicks() - paused_at);
 	}
 	process_level();
 	if(handle_end_game()) {
@@ -148,6 +153,7 @@ void level_runner::process_level()
 	const Uint32 t = SDL_GetTicks();
 	try {
 		lvl_->process(last_draw_position());
+		debug_console::process_graph();
 	} catch(const interrupt_game_exception &e) {
 		// A modal loop inside the level's processing (a speech dialog, say)
 		// was asked to end the game: it ends as the pause menu's choice

@@ -1,0 +1,18 @@
+#pragma once
+// The debug charts drawn over the game: every chart of debug_console as a
+// line over the last 1000 chart cycles, in a frame from (50, 60) to
+// (550, 260) whose top and bottom are labelled with 1-2-5 steps that hold
+// every sample the charts have had. Main thread only.
+
+#include <cstdint>
+
+namespace debug_console
+{
+// The step at or above a decimal raw value, in whole units: 0 up to 0, 1 up
+// to 1.0, then the first of 2, 5 and 10 times a power of ten that holds it
+// (3.2 gives 5, 12 gives 20, 51 gives 100).
+int64_t chart_scale_value(int64_t v);
+
+// Nothing without a chart, or while every sample is 0.
+void draw_graph();
+} // namespace debug_console
