@@ -181,8 +181,7 @@ void message_dialog::draw() const
 			graphics::blit_texture(t, area_.x(), y);
 		} else if(t.width() > 0) {
 			const int w = std::min(typed_chars_ * cw, t.width());
-			graphics::blit_texture(t, area_.x(), y, w, t.height(), 0.0f, 0.0f, 0.0f, float(w) / float(t.width()),
-			                       1.0f);
+			graphics::blit_texture(t, area_.x(), y, w, t.height(), 0.0f, 0.0f, 0.0f, float(w) / float(t.width()), 1.0f);
 		}
 	}
 	if(!all_typed() || option_textures_.empty()) {

@@ -43,11 +43,11 @@ gui::widget_ptr menu_button(const std::string &s, boost::function<void()> onclic
 boost::intrusive_ptr<gui::dialog> make_pause_game_dialog(PAUSE_GAME_RESULT *result)
 {
 	const gui::widget_ptr music_label = text("Music Volume:");
-	const gui::widget_ptr music_slider =
-	    new gui::slider(SLIDER_WIDTH, [](double v) { sound::set_music_volume(float(v)); }, sound::get_music_volume());
+	const gui::widget_ptr music_slider = new gui::slider(
+	    SLIDER_WIDTH, [](double v) { sound::set_music_volume(float(v)); }, sound::get_music_volume());
 	const gui::widget_ptr sound_label = text("Sound Volume:");
-	const gui::widget_ptr sound_slider =
-	    new gui::slider(SLIDER_WIDTH, [](double v) { sound::set_sound_volume(float(v)); }, sound::get_sound_volume());
+	const gui::widget_ptr sound_slider = new gui::slider(
+	    SLIDER_WIDTH, [](double v) { sound::set_sound_volume(float(v)); }, sound::get_sound_volume());
 
 	const int vw = preferences::virtual_screen_width(), vh = preferences::virtual_screen_height();
 	const bool two_columns = vh < 600;
