@@ -103,11 +103,7 @@ bool level_runner::play_cycle()
 	}
 	joystick_update();
 	if(route_input()) {
-		// The game stands still while the menu is open: that time is not
-		// game time, or the game would race to catch up afterwards.
-		const Uint32 paused_at = SDL_GetTicks();
 		handle_pause_game_result(show_pause_game_dialog());
-		pause_time_ += static_cast<int>(SDL_GetTicks() - paused_at);
 	}
 	process_level();
 	if(handle_end_game()) {
