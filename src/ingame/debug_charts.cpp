@@ -95,22 +95,28 @@ int64_t chart_scale_value(int64_t v)
 	}
 }
 
-void draw_graph()
+chart_range get_chart_range()
 {
-	const std::map<std::string, chart> &all = charts();
-	if(all.empty()) {
-		return;
-	}
 	int64_t lowest = 0, highest = 0;
-	for(const auto &c : all) {
+	for(const auto &c : charts()) {
 		lowest = std::min(lowest, c.second.min());
 		highest = std::max(highest, c.second.max());
 	}
-	if(lowest == highest) {
+	chart_range r;
+	if(lowest != highest) {
+		r.top = chart_scale_value(highest);
+		r.bottom = -chart_scale_value(int64_t(0ULL - uint64_t(lowest)));
+	}
+	return r;
+}
+
+void draw_graph()
+{
+	const chart_range range = get_chart_range();
+	if(range.top == range.bottom) {
 		return;
 	}
-	const int64_t top = chart_scale_value(highest);
-	const int64_t bottom = -chart_scale_value(int64_t(0ULL - uint64_t(lowest)));
+	const int64_t top = range.top, bottom = range.bottom;
 
 	const SDL_Color white = {255, 255, 255, 255};
 	graphics::draw_rect(rect(LEFT, TOP_Y, WIDTH, HEIGHT), graphics::color(255, 255, 255, 64));
@@ -120,7 +126,7 @@ void draw_graph()
 	draw_label(std::to_string(bottom), white, LEFT + WIDTH + 4, BOTTOM_Y - 12);
 
 	int drawn = 0;
-	for(const auto &c : all) {
+	for(const auto &c : charts()) {
 		const SDL_Color &colour = PALETTE[drawn % 6];
 		glColor4ub(colour.r, colour.g, colour.b, 255);
 		GLfloat x = 0, y = 0;

@@ -13,6 +13,14 @@ namespace debug_console
 // (3.2 gives 5, 12 gives 20, 51 gives 100).
 int64_t chart_scale_value(int64_t v);
 
+// The frame's top and bottom labels, in whole units: the steps above the
+// highest sample and below the lowest, 0 counting as one of them. Both 0
+// when there is nothing to draw: no chart, or every sample 0.
+struct chart_range {
+	int64_t top = 0, bottom = 0;
+};
+chart_range get_chart_range();
+
 // Nothing without a chart, or while every sample is 0.
 void draw_graph();
 } // namespace debug_console
