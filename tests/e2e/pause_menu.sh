@@ -84,21 +84,12 @@ bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || ex
 python3 - "$work" "$here/.." <<'CHECK'
 import os, re, sys
 work, tests = sys.argv[1], sys.argv[2]
-fail = []
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
-lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
-if not lines or lines[-1] != "EXITING WITH VERIFIED SESSION":
-    fail.append("last line %r" % (lines[-1] if lines else None))
-
-def report():
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-8:]))
-    sys.exit(1)
-
 sys.path.insert(0, tests)
+import game_run  # noqa: E402
 import xwd_screen  # noqa: E402
+run = game_run.game_run(work)
+fail, report = run.fail, run.report
+
 menu = xwd_screen.load(os.path.join(work, "menu.xwd"))
 SKY, RIM, EDGE, PANEL = (0x78, 0xaa, 0xeb), (12, 10, 16), (120, 110, 150), (36, 30, 44)
 # The frame "empty_window" drawn upscaled: a 2-pixel dark rim, a 2-pixel
@@ -121,9 +112,8 @@ if not volume or int(volume.group(1)) != 500:
     fail.append("music_volume %s in preferences.cfg" % (volume.group(1) if volume else None))
 
 def hero_x(name):
-    text = open(os.path.join(work, name)).read()
-    nodes = re.findall(r"\{[^{}]*\"type\"\s*:\s*\"tarnwick_playable\"[^{}]*\}", text)
-    return int(re.search(r"\"x\"\s*:\s*(-?\d+)", nodes[-1]).group(1)) if nodes else None
+    hero = game_run.hero_position(os.path.join(work, name))
+    return hero[0] if hero else None
 
 before, after = hero_x("before.cfg"), hero_x("after.cfg")
 if before is None or after is None or after < before + 100:

@@ -8,6 +8,7 @@
 
 #include "../gui/text_widget_fixture.hpp"
 #include "graphics/font.hpp"
+#include "support/sdl_events.hpp"
 
 namespace
 {
@@ -36,29 +37,9 @@ TEST(MessageDialog, Wrapping)
 	}
 }
 
-SDL_Event key(SDLKey sym)
-{
-	SDL_Event e = {};
-	e.type = SDL_KEYDOWN;
-	e.key.keysym.sym = sym;
-	return e;
-}
-
-void push(SDL_Event e)
-{
-	SDL_PushEvent(&e);
-}
-
-// Drops what is queued; true when a quit was among it.
-bool drain_found_quit()
-{
-	bool quit = false;
-	SDL_Event e;
-	while(SDL_PollEvent(&e)) {
-		quit = quit || e.type == SDL_QUIT;
-	}
-	return quit;
-}
+using test_support::drain_found_quit;
+constexpr auto key = &test_support::key_event;
+constexpr auto push = &test_support::push_event;
 
 class MessageDialogGl : public text_widget_fixture::text_widget_test
 {
@@ -154,9 +135,7 @@ TEST_F(MessageDialogGl, EmptyLinesCloseRequestsAndEmptyTexts)
 	GTEST_ASSERT_EQ(message_dialog::get()->num_lines(), 1u);
 	frames(3);
 	EXPECT_TRUE(message_dialog::get()->all_typed());
-	SDL_Event quit = {};
-	quit.type = SDL_QUIT;
-	push(quit);
+	push(test_support::quit_event());
 	frames(1);
 	EXPECT_NE(message_dialog::get(), nullptr);
 	EXPECT_TRUE(drain_found_quit());

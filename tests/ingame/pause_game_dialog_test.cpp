@@ -17,6 +17,7 @@
 #include "ingame/screen_effects.hpp"
 #include "level/screen_position.hpp"
 #include "support/fixture_level.hpp"
+#include "support/sdl_events.hpp"
 
 namespace
 {
@@ -51,29 +52,9 @@ std::string text_of(const gui::widget_ptr &w)
 	return w->get_value("text").as_string();
 }
 
-SDL_Event key(SDLKey sym)
-{
-	SDL_Event e = {};
-	e.type = SDL_KEYDOWN;
-	e.key.keysym.sym = sym;
-	return e;
-}
-
-SDL_Event motion(int x, int y)
-{
-	SDL_Event e = {};
-	e.type = SDL_MOUSEMOTION;
-	e.motion.x = Uint16(x);
-	e.motion.y = Uint16(y);
-	return e;
-}
-
-void drain()
-{
-	SDL_Event e;
-	while(SDL_PollEvent(&e)) {
-	}
-}
+using test_support::drain_found_quit;
+constexpr auto key = &test_support::key_event;
+using widget_test::motion;
 
 class PauseGameDialogGl : public text_widget_fixture::text_widget_test
 {
@@ -88,11 +69,11 @@ protected:
 		graphical_font::init(menu_font());
 		sound::set_music_volume(1.0f);
 		sound::set_sound_volume(1.0f);
-		drain();
+		drain_found_quit();
 	}
 	void TearDown() override
 	{
-		drain();
+		drain_found_quit();
 		level::clear_current_level();
 		last_draw_position() = screen_position();
 		while(screen_flash_count() > 0) {
@@ -211,8 +192,7 @@ TEST_F(PauseGameDialogGl, Results)
 	                controls_up = text_widget_fixture::release(400, 365);
 	const SDL_Event grab = text_widget_fixture::press(494, 124), halfway = motion(392, 124),
 	                drop = text_widget_fixture::release(392, 124);
-	SDL_Event quit = {};
-	quit.type = SDL_QUIT;
+	const SDL_Event quit = test_support::quit_event();
 	const struct {
 		const char *what;
 		std::vector<SDL_Event> events;
@@ -246,12 +226,7 @@ TEST_F(PauseGameDialogGl, Results)
 		EXPECT_FLOAT_EQ(sound::get_music_volume(), c.music);
 		EXPECT_FLOAT_EQ(sound::get_sound_volume(), 1.0f);
 		EXPECT_EQ(err.find("KEY-BINDING DIALOG") != std::string::npos, c.controls_shown) << err;
-		bool queued = false;
-		SDL_Event e;
-		while(SDL_PollEvent(&e)) {
-			queued = queued || e.type == SDL_QUIT;
-		}
-		EXPECT_EQ(queued, c.quit_queued);
+		EXPECT_EQ(drain_found_quit(), c.quit_queued);
 	}
 }
 } // namespace
