@@ -8,6 +8,7 @@
 
 #include "app/level_runner.hpp"
 #include "app/play_keys.hpp"
+#include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "graphics/font.hpp"
@@ -291,6 +292,17 @@ TEST_F(PlayCycleGl, ABackwardFrameRestoresTheNewestBackup)
 
 namespace
 {
+// The debug charts count the game's cycles: one a play cycle.
+TEST_F(PlayCycleGl, EachCycleAdvancesTheCharts)
+{
+	drain();
+	const int before = debug_console::chart_cycle();
+	for(int i = 0; i != 3; ++i) {
+		EXPECT_TRUE(runner_->play_cycle());
+	}
+	EXPECT_EQ(debug_console::chart_cycle(), before + 3);
+}
+
 // While a message box is up it takes the keys, not the game; the window
 // still closes.
 TEST_F(PlayCycleGl, AMessageBoxTakesTheInputButNotTheWindowClosing)
