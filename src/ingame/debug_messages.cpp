@@ -32,6 +32,10 @@ void show_message(const std::string &text)
 {
 	const SDL_Color white = {255, 255, 255, 255};
 	try {
+		// Before the fonts have started (a utility's run) nothing renders.
+		if(!font::is_initialized()) {
+			throw font::error();
+		}
 		messages().push_back(font::render_text_uncached(text, white, FONT_SIZE));
 	} catch(const font::error &) {
 		std::cerr << "FAILED TO ADD MESSAGE DUE TO FONT RENDERING FAILURE\n";
