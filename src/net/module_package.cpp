@@ -1,7 +1,9 @@
 #include "net/module_package.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <vector>
@@ -99,6 +101,29 @@ void remove_tree_or_link(const std::string &path)
 	if(!sys::remove_directory_tree(path)) {
 		sys::remove_file(path);
 	}
+}
+
+// True when the folder is a module root or holds one (links followed), so
+// that replacing it would remove every module below.
+bool holds_module_root(const std::string &folder)
+{
+	std::error_code error;
+	const std::filesystem::path canonical_folder = std::filesystem::weakly_canonical(folder, error);
+	if(error) {
+		return true;
+	}
+	for(const std::string &root : get_module_roots()) {
+		const std::filesystem::path canonical_root = std::filesystem::weakly_canonical(root, error);
+		if(error) {
+			return true;
+		}
+		const auto mismatch = std::mismatch(canonical_folder.begin(), canonical_folder.end(), canonical_root.begin(),
+		                                    canonical_root.end());
+		if(mismatch.first == canonical_folder.end()) {
+			return true;
+		}
+	}
+	return false;
 }
 
 // Puts the complete folder `staged` where `target` is. Whatever stands
@@ -208,14 +233,15 @@ void install_package(const variant &package, const std::string &folder)
 	const std::string &text = data.as_string();
 	std::cerr << "DATA: " << text.size() << " " << data_size << "\n";
 
-	std::string target = folder;
-	while(!target.empty() && target.back() == '/') {
-		target.pop_back();
-	}
+	// The folder is a root + "/" + module id + "/": the id passes the one id
+	// rule, so an empty one can never make the root itself the target.
+	ASSERT_MSG(!folder.empty() && folder.back() == '/', "INVALID MODULE INSTALL FOLDER: ", folder);
+	const std::string target = folder.substr(0, folder.size() - 1);
 	const std::string::size_type slash = target.rfind('/');
 	const std::string parent = slash == std::string::npos ? "." : target.substr(0, slash);
 	const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-	ASSERT_MSG(!base.empty() && base != "." && base != "..", "INVALID MODULE INSTALL FOLDER: ", folder);
+	ASSERT_MSG(is_valid_module_id(base), "ILLEGAL MODULE ID: ", base);
+	ASSERT_MSG(!holds_module_root(target), "INVALID MODULE INSTALL FOLDER: ", folder);
 
 	// The claimed sizes are checked against the data, and the manifest
 	// against the claimed sizes, before anything is decompressed.

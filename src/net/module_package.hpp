@@ -34,7 +34,8 @@ variant build_package(const std::string &id);
 // empty folder name and no name beginning with '.'.
 bool is_module_path_valid(const std::string &path);
 
-// Installs the package as the folder `folder` (ending in '/'): afterwards
-// it holds exactly the package's files.
+// Installs the package as the folder `folder`, a root + "/" + module id +
+// "/" (the id a valid module id): afterwards it holds exactly the package's
+// files.
 void install_package(const variant &package, const std::string &folder);
 } // namespace module

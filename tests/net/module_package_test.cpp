@@ -273,5 +273,19 @@ TEST_F(ModulePackages, WriteFailureKeepsTheInstalledModule)
 	EXPECT_EQ(files_under(dir_.path() + "/new/deeper/n"), (file_map{{"a", "ab"}}));
 	EXPECT_EQ(files_under("elsewhere"), (file_map{{"keep", "kept"}}));
 	EXPECT_EQ(dlc_entries(), "linked\nm\n");
+	// The folder's last name is a module id: an empty id never makes the
+	// downloaded-modules root the target.
+	const std::string not_a_module = "INVALID MODULE INSTALL FOLDER: ";
+	const std::pair<std::string, std::string> bad_folders[] = {
+	    {dlc() + "//", "ILLEGAL MODULE ID: "},       {dlc() + "/../", "ILLEGAL MODULE ID: .."},
+	    {dlc() + "/a b/", "ILLEGAL MODULE ID: a b"}, {"./", "ILLEGAL MODULE ID: ."},
+	    {dlc() + "/", not_a_module + dlc() + "/"},   {dir_.path() + "/home/", not_a_module + dir_.path() + "/home/"},
+	    {"modules/", not_a_module + "modules/"},     {dlc() + "/m", not_a_module + dlc() + "/m"},
+	};
+	for(const auto &c : bad_folders) {
+		EXPECT_EQ(failure_body(failure_text([&] { module::install_package(good, c.first); })), c.second + "\n")
+		    << c.first;
+	}
+	EXPECT_EQ(dlc_entries(), "linked\nm\n");
 }
 } // namespace
