@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include "core/compress.hpp"
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
+#include "net/http_client.hpp"
 #include "net/module_package.hpp"
+#include "net/web_server.hpp"
 #include "support/module_dir.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
@@ -77,6 +80,35 @@ std::string entry(long long begin, long long size, const std::string &bytes)
 	return "{begin: " + std::to_string(begin) + ", size: " + std::to_string(size) + ", md5: '" + md5_hex_digest(bytes) +
 	       "'}";
 }
+
+// Stores uploaded packages and hands them out as the module server does:
+// the upload's "module" written again as indented JSON, the download reply
+// put together around that text.
+class package_store : public http::web_server
+{
+public:
+	using http::web_server::web_server;
+
+	void handle_post(socket_ptr socket, variant doc, const header_map &) override
+	{
+		const variant package = doc["module"];
+		stored_[package["id"].as_string()] = package.write_json(true);
+		send_msg(socket, "application/json", "{\"status\": \"ok\"}", "");
+	}
+	void handle_get(socket_ptr socket, const std::string &url, const argument_map &args) override
+	{
+		const auto id = args.find("module_id");
+		const auto found = id == args.end() ? stored_.end() : stored_.find(id->second);
+		if(url != "/download_module" || found == stored_.end()) {
+			send_404(socket);
+			return;
+		}
+		send_msg(socket, "application/json", "{\nstatus: \"ok\",\nmodule: " + found->second + "\n}", "");
+	}
+
+private:
+	std::map<std::string, std::string> stored_;
+};
 
 TEST_F(ModulePackages, PathRule)
 {
@@ -168,6 +200,46 @@ TEST_F(ModulePackages, PythonDecodesAPackage)
 	file("check.py", script);
 	EXPECT_EQ(test_support::command_output("timeout 20 python3 check.py 2>&1"),
 	          "images/icon.png 10\nmodule.cfg 32\nsub/empty 0\nTrue\n");
+}
+
+// A package goes up to a server on the server base and comes down again
+// through the HTTP client, and installs the same bytes.
+TEST_F(ModulePackages, TravelsThroughAServer)
+{
+	std::mt19937 rng(11);
+	const file_map module_files = {
+	    {"module.cfg", "{version: [1, 4], name: 'Travelling', description: 'a \\\"quoted\\\" text'}"},
+	    {"data/big.bin", test_support::random_bytes(rng, 300000)},
+	    {"data/text.cfg", std::string(50000, 'x') + "\n"},
+	};
+	for(const auto &f : module_files) {
+		file("modules/trip/" + f.first, f.second);
+	}
+	boost::asio::io_context io;
+	package_store server(io, 0);
+	http_client client("127.0.0.1", std::to_string(server.local_endpoint().port()), -1, &io);
+	const auto transfer = [&](const std::string &method_path, const std::string &body) {
+		std::string reply = "(no reply)";
+		client.send_request(
+		    method_path, body, [&](const std::string &text) { reply = text; },
+		    [&](const std::string &error) { reply = "error: " + error; });
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while(client.in_flight() > 0 && std::chrono::steady_clock::now() < deadline) {
+			io.poll();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return reply;
+	};
+
+	variant_map_type upload;
+	upload[variant("type")] = variant("upload_module");
+	upload[variant("module")] = module::build_package("trip");
+	EXPECT_EQ(transfer("POST /module_upload", variant(std::move(upload)).write_json(true)), "{\"status\": \"ok\"}");
+	const variant reply = json::parse(transfer("GET /download_module?module_id=trip", ""), json::JSON_PARSE_PLAIN);
+	EXPECT_EQ(reply["status"].as_string(), "ok");
+	EXPECT_EQ(reply["module"]["description"].as_string(), "a \"quoted\" text");
+	module::install_package(reply["module"], installed("trip"));
+	EXPECT_EQ(files_under(installed("trip")), module_files);
 }
 
 TEST_F(ModulePackages, BuildFailures)
