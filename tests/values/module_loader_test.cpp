@@ -43,6 +43,10 @@ TEST_F(ModuleLoading, LoadPutsDependenciesBelow)
 
 	module::reload("b");
 	EXPECT_EQ(stack_names(), (strings{"b", "c", "core"}));
+	// Neither a string nor a list: no dependencies.
+	make_module("n", ", dependencies: 5");
+	module::reload("n");
+	EXPECT_EQ(stack_names(), (strings{"n", "core"}));
 }
 
 TEST_F(ModuleLoading, DependencyCycleIsReported)
