@@ -83,6 +83,35 @@ std::vector<package_file> checked_manifest(const variant &manifest, const std::s
 	return files;
 }
 
+// The files of a package and its data block, every check passed: the
+// claimed length against the compressed data, the manifest against the
+// claimed length, then each file's md5 against its bytes.
+struct unpacked_package {
+	std::vector<package_file> files;
+	std::vector<char> block;
+};
+
+unpacked_package unpack(const variant &package, const std::string &folder)
+{
+	const variant data = package["data"];
+	ASSERT_MSG(data.is_string(), "MODULE PACKAGE HAS NO DATA");
+	const std::string &text = data.as_string();
+	const int data_size = package["data_size"].as_int();
+	const std::vector<char> compressed = decode_base64(std::vector<char>(text.begin(), text.end()));
+	ASSERT_MSG(data_size >= 0 && uint64_t(data_size) <= uint64_t(compressed.size()) * ZLIB_MAX_EXPANSION,
+	           "MODULE PACKAGE CLAIMS ", data_size, " BYTES FROM ", compressed.size(), " COMPRESSED BYTES");
+	unpacked_package result;
+	result.files = checked_manifest(package["manifest"], folder, data_size);
+	result.block = zlib_decompress_known_size(compressed, size_t(data_size));
+	for(const package_file &file : result.files) {
+		const std::string digest =
+		    md5_hex_digest(std::string(result.block.begin() + file.begin, result.block.begin() + file.end));
+		ASSERT_MSG(digest == file.md5, "MD5 MISMATCH FOR ", folder + file.path, ": ", file.md5, " IN MANIFEST, ",
+		           digest, " IN DATA");
+	}
+	return result;
+}
+
 // A name for a hidden sibling of the target that nothing else uses.
 std::string unused_sibling(const std::string &parent, const std::string &base, const char *kind)
 {
@@ -179,10 +208,6 @@ variant build_package(const std::string &id)
 	ASSERT_MSG(description.is_map() && description["version"].is_list(), "IN ", description_path,
 	           " THERE MUST BE A VERSION NUMBER GIVEN AS A LIST OF INTEGERS");
 
-	const std::vector<char> round_trip =
-	    zlib_decompress_known_size(decode_base64(encode_base64(zlib_compress(block), BASE64_LINE)), block.size());
-	ASSERT_MSG(round_trip == block, "COMPRESS/DECOMPRESS BROKEN");
-
 	std::cerr << "compressing data: " << block.size() << "...\n";
 	const std::vector<char> compressed = zlib_compress(block);
 	std::cerr << "COMPRESSED " << block.size() << " TO " << compressed.size() << "\n";
@@ -207,7 +232,11 @@ variant build_package(const std::string &id)
 		ASSERT_MSG(sys::read_file(icon_path, bytes), "COULD NOT READ ", icon_path);
 		package[variant("icon")] = variant(encode_base64(bytes, BASE64_LINE));
 	}
-	return variant(std::move(package));
+	// The self-test: the package unpacks, with every check of installing,
+	// to exactly the bytes read.
+	variant result(std::move(package));
+	ASSERT_MSG(unpack(result, dir + "/").block == block, "COMPRESS/DECOMPRESS BROKEN");
+	return result;
 }
 
 bool is_module_path_valid(const std::string &path)
@@ -228,10 +257,8 @@ void install_package(const variant &package, const std::string &folder)
 {
 	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");
 	const variant data = package["data"];
-	const int data_size = package["data_size"].as_int();
-	ASSERT_MSG(data.is_string(), "MODULE PACKAGE HAS NO DATA");
-	const std::string &text = data.as_string();
-	std::cerr << "DATA: " << text.size() << " " << data_size << "\n";
+	std::cerr << "DATA: " << (data.is_string() ? data.as_string().size() : 0) << " " << package["data_size"].as_int()
+	          << "\n";
 
 	// The folder is a root + "/" + module id + "/": the id passes the one id
 	// rule, so an empty one can never make the root itself the target.
@@ -243,20 +270,9 @@ void install_package(const variant &package, const std::string &folder)
 	ASSERT_MSG(is_valid_module_id(base), "ILLEGAL MODULE ID: ", base);
 	ASSERT_MSG(!holds_module_root(target), "INVALID MODULE INSTALL FOLDER: ", folder);
 
-	// The claimed sizes are checked against the data, and the manifest
-	// against the claimed sizes, before anything is decompressed.
-	const std::vector<char> compressed = decode_base64(std::vector<char>(text.begin(), text.end()));
-	ASSERT_MSG(data_size >= 0 && uint64_t(data_size) <= uint64_t(compressed.size()) * ZLIB_MAX_EXPANSION,
-	           "MODULE PACKAGE CLAIMS ", data_size, " BYTES FROM ", compressed.size(), " COMPRESSED BYTES");
-	const std::vector<package_file> files = checked_manifest(package["manifest"], folder, data_size);
-	const std::vector<char> block = zlib_decompress_known_size(compressed, size_t(data_size));
-	for(const package_file &file : files) {
-		const std::string bytes(block.begin() + file.begin, block.begin() + file.end);
-		const std::string digest = md5_hex_digest(bytes);
-		ASSERT_MSG(digest == file.md5, "MD5 MISMATCH FOR ", folder + file.path, ": ", file.md5, " IN MANIFEST, ",
-		           digest, " IN DATA");
-	}
-
+	const unpacked_package unpacked = unpack(package, folder);
+	const std::vector<package_file> &files = unpacked.files;
+	const std::vector<char> &block = unpacked.block;
 	const std::string staged = unused_sibling(parent, base, "install");
 	for(const package_file &file : files) {
 		std::cerr << "CREATING FILE AT " << folder << file.path << "\n";

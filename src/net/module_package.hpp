@@ -26,7 +26,9 @@ namespace module
 // The package of the folder "modules/" + id. Fails on a missing folder, a
 // file that cannot be read or lies (through links) outside the folder, a
 // path that installing would refuse, a "module.cfg" whose "version" is not
-// a list, and a named icon missing from "images/".
+// a list, and a named icon missing from "images/". Before it is returned
+// the package is unpacked again with every check of installing and must
+// give back the bytes read.
 variant build_package(const std::string &id);
 
 // A path a package may hold: not empty, beginning with a letter or digit,
