@@ -21,14 +21,7 @@ fail() {
 }
 # 500 waiting requests take a descriptor each, on both sides.
 ulimit -n 4096 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-export HOME="$out/home"
-mkdir -p "$HOME" "$out/game/modules/tbs_games"
-cp -r "$root/data" "$out/game/data"
-cp -r "$here/../data/tbs/data" "$out/game/modules/tbs_games/"
-printf '{ id: "tbs_games", name: "Turn-based test games", min_engine_version: 1.2, dependencies: [] }\n' \
-	>"$out/game/modules/tbs_games/module.cfg"
-cd "$out/game" || exit 1
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+. "$root/tests/tbs_module.sh"
 
 # Options the utility refuses end it with the message and a failure status.
 for bad in 0 65536 x; do
@@ -40,10 +33,7 @@ done
 
 "$bin" --module=tbs_games --utility=tbs_server --port "$port" >"$out/out" 2>"$out/err" &
 server=$!
-for _ in $(seq 100); do
-	grep -q "tbs_server(): Listening on port $port" "$out/err" && break
-	sleep 0.05
-done
+wait_for_line "$out/err" "tbs_server(): Listening on port $port" || fail "the server did not start"
 python3 - "$port" <<'PY' || fail "the server does not answer"
 import socket, sys, time
 for _ in range(100):
@@ -66,11 +56,7 @@ lobby() { curl -s -m 5 -d '{"type": "get_status", "last_seen": -1}' "http://127.
 lobby | grep -q '"game_info"' || fail "the load run's game is not listed"
 cp modules/tbs_games/data/tbs/take_away.cfg "$out/take_away.cfg"
 mv "$out/take_away.cfg" modules/tbs_games/data/tbs/take_away.cfg
-for _ in $(seq 40); do
-	grep -q "code modified" "$out/err" && break
-	sleep 0.1
-done
-grep -q "code modified" "$out/err" || fail "the changed game file was not noticed"
+wait_for_line "$out/err" "code modified" || fail "the changed game file was not noticed"
 lobby | grep -q '"games": \[\]' || fail "the games were not dropped: $(lobby)"
 kill -0 "$server" 2>/dev/null || fail "the server died after the change"
 echo "tbs server: games dropped after a change of their type"
