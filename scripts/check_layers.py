@@ -28,7 +28,7 @@ LAYERS = {
     "formula": ["values"],
     "functions": ["formula"],
     "graphics": ["formula"],
-    "input": ["formula"],
+    "input": ["values"],
     "audio": ["values"],
     "net": ["values"],
     "tiles": ["graphics"],
