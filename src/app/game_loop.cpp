@@ -47,6 +47,7 @@ std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::str
 		level_ptr waiting(load_level(waiting_cfg));
 		level_runner runner(waiting, waiting_cfg, return_cfg);
 		const level_runner::current_scope current(runner);
+		waiting->set_as_current_level();
 		multiplayer::sync_start_time(lvl.id(), nslots, [&runner] { return runner.play_cycle(); });
 	}
 	lvl.set_multiplayer_slot(multiplayer::slot());

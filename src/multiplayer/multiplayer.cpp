@@ -63,7 +63,10 @@ int ticks()
 	return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - start).count());
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 [[noreturn]] void fail(const std::string &message)
 {
@@ -117,7 +120,10 @@ bool from_peer(int slot, const udp::endpoint &sender)
 	return sender == *g.peers[slot].endpoint;
 }
 
-bool same_id(const char *bytes, const peer &p) { return p.id_known && std::memcmp(bytes, p.id.data(), 4) == 0; }
+bool same_id(const char *bytes, const peer &p)
+{
+	return p.id_known && std::memcmp(bytes, p.id.data(), 4) == 0;
+}
 
 void read_player_id()
 {
@@ -375,9 +381,15 @@ void set_server_ports(int tcp_port, int udp_port)
 	game().udp_port = udp_port;
 }
 
-void set_wait_limit_ms(int ms) { game().wait_limit_ms = ms; }
+void set_wait_limit_ms(int ms)
+{
+	game().wait_limit_ms = ms;
+}
 
-int slot() { return game().local_slot; }
+int slot()
+{
+	return game().local_slot;
+}
 
 void setup_networked_game(const std::string &server)
 {
@@ -604,10 +616,10 @@ UTILITY(hole_punch_test)
 	boost::asio::io_context io_service;
 	const std::string host = args.empty() ? "127.0.0.1" : args[0];
 	udp::resolver resolver(io_service);
-	const udp::endpoint server = *resolver
-	                                  .resolve(udp::v4(), host, std::to_string(service_ports::RENDEZVOUS_UDP),
-	                                           udp::resolver::address_configured)
-	                                  .begin();
+	const udp::endpoint server =
+	    *resolver
+	         .resolve(udp::v4(), host, std::to_string(service_ports::RENDEZVOUS_UDP), udp::resolver::address_configured)
+	         .begin();
 	udp::socket socket(io_service);
 	socket.open(udp::v4());
 	socket.send_to(boost::asio::buffer("hello", 6), server);
