@@ -34,7 +34,7 @@ rect rect_from_list(const variant &v)
 	const std::vector<int> r = v.as_list_int();
 	const variant::debug_info *info = v.get_debug_info();
 	ASSERT_MSG(r.size() == 4, "Four values must be supplied to the rect attribute",
-	           info && info->filename ? " at " + info->message() : std::string());
+	           info && info->filename && !info->filename->empty() ? " at " + info->message() : std::string());
 	return rect(r[0], r[1], r[2], r[3]);
 }
 
