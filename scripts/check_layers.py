@@ -42,7 +42,7 @@ LAYERS = {
     "editing_widgets": ["ingame"],
     "editor": ["editing_widgets", "hex", "net"],
     "editor_dialogs": ["editor"],
-    "multiplayer": ["formula"],
+    "multiplayer": ["formula", "net"],
     "testing": ["formula"],
     "app": ["ingame", "hex", "net", "testing"],
 }

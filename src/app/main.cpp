@@ -70,6 +70,10 @@ int run_known_utility(const std::string &name, const std::vector<std::string> &a
 	} catch(const std::bad_alloc &) {
 		std::cerr << "utility '" << name << "' ran out of memory\n";
 		return -1;
+	} catch(const validation_failure_exception &) {
+		// A check failed inside the utility's own recovery scope: its
+		// message is written; the run ends with a failure status.
+		return -1;
 	}
 	return 0;
 }
