@@ -150,6 +150,7 @@ const option OPTIONS[] = {
     {"--evaluation-time-limit", false, take_limit<int64_t, set_evaluation_time_limit_ms, 1000000000ULL, 1000>},
     {"--max-file-size", false, take_limit<uint64_t, set_max_content_file_size>},
     {"--max-request-body", false, take_limit<uint64_t, set_max_request_body_size>},
+    {"--max-response-size", false, take_limit<uint64_t, set_max_response_size>},
     {"--level-path", false,
      [](const std::string &value) {
 	     set_level_path(value + "/");

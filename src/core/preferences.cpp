@@ -80,6 +80,12 @@ std::atomic<uint64_t> &request_body_setting()
 	return value;
 }
 
+std::atomic<uint64_t> &response_size_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(64) << 20};
+	return value;
+}
+
 constexpr bool given(const char *text)
 {
 	return text != nullptr;
@@ -446,5 +452,15 @@ uint64_t max_request_body_size()
 void set_max_request_body_size(uint64_t value)
 {
 	request_body_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_response_size()
+{
+	return response_size_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_response_size(uint64_t value)
+{
+	response_size_setting().store(value, std::memory_order_relaxed);
 }
 } // namespace preferences

@@ -269,4 +269,11 @@ void set_max_content_file_size(uint64_t value);
 // starts.
 uint64_t max_request_body_size();
 void set_max_request_body_size(uint64_t value);
+
+// The largest reply the HTTP client takes, headers and body together
+// ("--max-response-size=BYTES"): 64 MiB by default. A longer one, or one
+// that declares a longer length, fails its request.
+uint64_t max_response_size();
+void set_max_response_size(uint64_t value);
+
 } // namespace preferences
