@@ -151,6 +151,7 @@ const option OPTIONS[] = {
     {"--max-file-size", false, take_limit<uint64_t, set_max_content_file_size>},
     {"--max-request-body", false, take_limit<uint64_t, set_max_request_body_size>},
     {"--max-response-size", false, take_limit<uint64_t, set_max_response_size>},
+    {"--max-layer-tiles", false, take_limit<uint64_t, set_max_layer_tiles>},
     {"--level-path", false,
      [](const std::string &value) {
 	     set_level_path(value + "/");

@@ -86,6 +86,12 @@ std::atomic<uint64_t> &response_size_setting()
 	return value;
 }
 
+std::atomic<uint64_t> &layer_tiles_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(1) << 20};
+	return value;
+}
+
 constexpr bool given(const char *text)
 {
 	return text != nullptr;
@@ -462,5 +468,15 @@ uint64_t max_response_size()
 void set_max_response_size(uint64_t value)
 {
 	response_size_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_layer_tiles()
+{
+	return layer_tiles_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_layer_tiles(uint64_t value)
+{
+	layer_tiles_setting().store(value, std::memory_order_relaxed);
 }
 } // namespace preferences

@@ -276,4 +276,9 @@ void set_max_request_body_size(uint64_t value);
 uint64_t max_response_size();
 void set_max_response_size(uint64_t value);
 
+// The most cells one tile layer of a level may hold
+// ("--max-layer-tiles=N"): 2^20 by default. A layer with more is refused
+// when it is read.
+uint64_t max_layer_tiles();
+void set_max_layer_tiles(uint64_t value);
 } // namespace preferences
