@@ -68,6 +68,12 @@ std::atomic<int64_t> &evaluation_time_setting()
 	return value;
 }
 
+std::atomic<int64_t> &handler_time_setting()
+{
+	static std::atomic<int64_t> value{50};
+	return value;
+}
+
 std::atomic<uint64_t> &file_size_setting()
 {
 	static std::atomic<uint64_t> value{uint64_t(256) << 20};
@@ -438,6 +444,16 @@ int64_t evaluation_time_limit_ms()
 void set_evaluation_time_limit_ms(int64_t value)
 {
 	evaluation_time_setting().store(value, std::memory_order_relaxed);
+}
+
+int64_t handler_time_limit_ms()
+{
+	return handler_time_setting().load(std::memory_order_relaxed);
+}
+
+void set_handler_time_limit_ms(int64_t value)
+{
+	handler_time_setting().store(value, std::memory_order_relaxed);
 }
 
 uint64_t max_content_file_size()

@@ -259,6 +259,13 @@ void set_max_value_size(size_t value);
 int64_t evaluation_time_limit_ms();
 void set_evaluation_time_limit_ms(int64_t value);
 
+// How much processor time one top-level evaluation may use while the game
+// plays (an event handler, say), in milliseconds ("--handler-time-limit=MS"):
+// 50 by default, so that a runaway handler costs a few frames, not the
+// game; 0 means the evaluation time limit instead.
+int64_t handler_time_limit_ms();
+void set_handler_time_limit_ms(int64_t value);
+
 // The largest content file that is read (documents, includes, module
 // files): 256 MiB by default.
 uint64_t max_content_file_size();
