@@ -11,6 +11,7 @@
 #include "app/level_runner.hpp"
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
+#include "core/debug_console.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/profiler.hpp"
@@ -152,6 +153,7 @@ void level_runner::process_level()
 	const game_logic::evaluation_limit_scope limit(handler_limit > 0 ? handler_limit : -1);
 	try {
 		lvl_->process(last_draw_position());
+		debug_console::process_graph();
 	} catch(const interrupt_game_exception &e) {
 		// A modal loop inside the level's processing (a speech dialog, say)
 		// was asked to end the game: it ends as the pause menu's choice
