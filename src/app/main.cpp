@@ -246,9 +246,9 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 	if(!options.utility.empty()) {
 		return run_known_utility(options.utility, options.utility_args);
 	}
-	play_game(start_level, options.host);
+	const bool played = play_game(start_level, options.host);
 	level::clear_current_level();
-	return GAME_ENDED;
+	return played ? GAME_ENDED : -1;
 }
 
 // Steps from SDL's start to the end of the run, for everything that needs

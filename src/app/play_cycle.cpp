@@ -13,6 +13,7 @@
 #include "core/background_task_pool.hpp"
 #include "core/debug_console.hpp"
 #include "core/preferences.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/profiler.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
@@ -147,6 +148,9 @@ void level_runner::process_level()
 		return;
 	}
 	const Uint32 t = SDL_GetTicks();
+	// A handler that runs away is cut off within a part of a frame.
+	const int64_t handler_limit = preferences::handler_time_limit_ms();
+	const game_logic::evaluation_limit_scope limit(handler_limit > 0 ? handler_limit : -1);
 	try {
 		lvl_->process(last_draw_position());
 		debug_console::process_graph();

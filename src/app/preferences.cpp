@@ -148,8 +148,11 @@ const option OPTIONS[] = {
     // The limits on what content and scripts may cost.
     {"--max-value-size", false, take_limit<size_t, set_max_value_size>},
     {"--evaluation-time-limit", false, take_limit<int64_t, set_evaluation_time_limit_ms, 1000000000ULL, 1000>},
+    {"--handler-time-limit", false, take_limit<int64_t, set_handler_time_limit_ms, 1000000000ULL>},
     {"--max-file-size", false, take_limit<uint64_t, set_max_content_file_size>},
     {"--max-request-body", false, take_limit<uint64_t, set_max_request_body_size>},
+    {"--max-response-size", false, take_limit<uint64_t, set_max_response_size>},
+    {"--max-layer-tiles", false, take_limit<uint64_t, set_max_layer_tiles>},
     {"--level-path", false,
      [](const std::string &value) {
 	     set_level_path(value + "/");
