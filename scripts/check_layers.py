@@ -40,15 +40,15 @@ LAYERS = {
     "hex": ["level"],
     "ingame": ["level", "net"],
     "editing_widgets": ["ingame"],
-    "editor": ["editing_widgets", "hex", "net"],
+    "editor": ["level", "net"],
     "editor_dialogs": ["editor"],
     "multiplayer": ["formula"],
     "testing": ["formula"],
-    "app": ["ingame", "hex", "net", "testing"],
+    "app": ["ingame", "editor", "hex", "net", "testing"],
 }
 
 # Folders the table already places but that do not exist yet.
-PLANNED = {"editing_widgets", "editor", "editor_dialogs"}
+PLANNED = {"editing_widgets", "editor_dialogs"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")

@@ -6,7 +6,10 @@
 #include <iostream>
 
 #include "audio/sound.hpp"
+#include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
+#include "editor/editor_resolution_manager.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
@@ -22,6 +25,8 @@
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/json_parser.hpp"
+#include "values/type_error.hpp"
 
 namespace
 {
@@ -119,12 +124,53 @@ void level_runner::handle_pause_game_result(PAUSE_GAME_RESULT result)
 	}
 }
 
-// The editor is not part of the game yet: it never opens, so these only keep
-// the runner's state as it would be with the editor closed. A level without
-// a player, which would open it, plays on without one.
 void level_runner::toggle_editor()
 {
-	std::cerr << "The level editor is not available: the level plays on without it\n";
+	if(!editor_) {
+		open_editor();
+		return;
+	}
+	// Between edit mode (paused) and play mode, from a fresh copy of the
+	// edited level.
+	paused_ = !paused_;
+	show_pause_title();
+	editor_->reset_playing_level(false);
+	last_draw_position().init = false;
+	update_history_slider();
+	if(!paused_) {
+		controls::read_until(lvl_->cycle());
+	}
+}
+
+bool level_runner::open_editor()
+{
+	const controls::control_backup_scope controls_kept;
+	std::string failure;
+	try {
+		// A malformed editor document or one without tilesets fails the
+		// opening, never the game.
+		const assert_recover_scope recover;
+		editor_ = editor::get_editor(lvl_->id().c_str());
+	} catch(const validation_failure_exception &e) {
+		failure = e.msg;
+	} catch(const type_error &e) {
+		failure = e.message;
+	} catch(const json::parse_error &e) {
+		failure = e.error_message();
+	}
+	if(!editor_) {
+		std::cerr << "The level editor could not open: " << failure << "\n";
+		lvl_->set_as_current_level();
+		return false;
+	}
+	editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+	editor_->set_playing_level(lvl_);
+	editor_->setup_for_editing();
+	lvl_->set_editor();
+	lvl_->rebuild_tile_draw_layers();
+	lvl_->set_as_current_level();
+	update_history_slider();
+	return true;
 }
 
 void level_runner::close_editor()

@@ -9,9 +9,11 @@
 
 #include "app/frame_schedule.hpp"
 #include "app/level_runner.hpp"
+
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
 #include "formula/profiler.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
@@ -29,9 +31,16 @@ bool level_runner::play_level()
 	if(preferences::edit_on_start()) {
 		toggle_editor();
 	}
-	if(!lvl_->player()) {
-		// The editor cannot open yet: a level without a player plays as it is.
-		std::cerr << "LEVEL " << lvl_->id() << " HAS NO PLAYER: PLAYING WITHOUT ONE\n";
+	if(!lvl_->player() && !editor_) {
+		// A level without a player opens in the editor, paused; when the
+		// editor cannot open it plays as it is.
+		paused_ = true;
+		show_pause_title();
+		if(!open_editor()) {
+			paused_ = false;
+			show_pause_title();
+			std::cerr << "LEVEL " << lvl_->id() << " HAS NO PLAYER: PLAYING WITHOUT ONE\n";
+		}
 	}
 
 	for(;;) {
@@ -133,9 +142,14 @@ void level_runner::prepare_cycle()
 	}
 }
 
-// The editor and the console lock the player's controls while they have
-// the keyboard: neither exists yet.
-void level_runner::editor_step() {}
+// The editor's own frame step comes with its input handling; until then a
+// done editor is closed here.
+void level_runner::editor_step()
+{
+	if(editor_ && editor_->done_) {
+		close_editor();
+	}
+}
 
 void level_runner::console_step() {}
 

@@ -10,11 +10,13 @@
 #include <set>
 
 #include "app/level_runner.hpp"
+
 #include "app/play_keys.hpp"
 #include "app/screenshot_upload.hpp"
 #include "audio/sound.hpp"
 #include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
@@ -136,7 +138,9 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 			graphics::texture::refresh_cache();
 			break;
 		case PLAY_KEY_RESET_PLAYING_LEVEL:
-			// Only with the editor open, which cannot open yet.
+			if(editor_) {
+				editor_->reset_playing_level(true);
+			}
 			break;
 		case PLAY_KEY_SCREENSHOT:
 			save_and_upload_screenshot();

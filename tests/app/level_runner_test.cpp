@@ -199,12 +199,15 @@ TEST_F(LevelRunnerGl, PauseTitleHoldsWhilePausedAndFadesAfter)
 	EXPECT_EQ(scene_title_duration(), 25);
 }
 
-TEST_F(LevelRunnerGl, EditorNeverOpens)
+// Without "data/editor.cfg" the editor does not open and play goes on.
+TEST_F(LevelRunnerGl, TheEditorWithoutItsDocumentDoesNotOpen)
 {
 	testing::internal::CaptureStderr();
 	runner_.toggle_editor();
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "The level editor is not available: the level plays on without it\n");
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("The level editor could not open: "), std::string::npos) << err;
+	EXPECT_FALSE(runner_.get_editor());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_FALSE(runner_.paused());
 	runner_.toggle_pause();
 	runner_.close_editor();
