@@ -11,6 +11,7 @@
 #include "app/game_loop.hpp"
 #include "app/level_runner.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -214,6 +215,36 @@ TEST_F(LevelRunnerGl, TheEditorWithoutItsDocumentDoesNotOpen)
 	EXPECT_FALSE(runner_.paused());
 	EXPECT_FALSE(lvl_->editor());
 	EXPECT_EQ(scene_title_duration(), 25);
+}
+
+// Ctrl+E opens the editor over the running level, then switches between
+// play and edit mode; Escape's close gives the window back. (After the
+// test above: the editor document is read once per run.)
+TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
+{
+	file("data/editor.cfg", "{tileset: [{category: 'a', type: 'a'}]}");
+	const int width = preferences::actual_screen_width();
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	const std::string err = testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(runner_.get_editor()) << err;
+	EXPECT_NE(err.find("EDITOR RESOLUTION: 1200,"), std::string::npos) << err;
+	EXPECT_EQ(preferences::actual_screen_width(), 1200);
+	EXPECT_EQ(runner_.get_editor()->get_level_list().back(), lvl_);
+	EXPECT_TRUE(lvl_->editor());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
+	EXPECT_FALSE(runner_.paused());
+
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	EXPECT_TRUE(runner_.paused());
+	runner_.toggle_editor();
+	EXPECT_FALSE(runner_.paused());
+	runner_.close_editor();
+	testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(runner_.get_editor());
+	EXPECT_FALSE(lvl_->editor());
+	EXPECT_EQ(preferences::actual_screen_width(), width);
 }
 
 TEST_F(LevelRunnerGl, PauseMenuResults)
