@@ -144,6 +144,7 @@ void level_runner::toggle_editor()
 
 bool level_runner::open_editor()
 {
+	const Uint32 start = SDL_GetTicks();
 	const controls::control_backup_scope controls_kept;
 	std::string failure;
 	try {
@@ -170,6 +171,7 @@ bool level_runner::open_editor()
 	lvl_->rebuild_tile_draw_layers();
 	lvl_->set_as_current_level();
 	update_history_slider();
+	std::cerr << "OPEN EDITOR: " << (SDL_GetTicks() - start) << "ms\n";
 	return true;
 }
 

@@ -69,11 +69,19 @@ void editor::set_tileset(int index)
 	}
 }
 
+namespace
+{
+// Emptied by the manager at the end of `main`, never destroyed.
+std::vector<editor::object_palette_entry> &palette_storage()
+{
+	static std::vector<editor::object_palette_entry> *entries = new std::vector<editor::object_palette_entry>;
+	return *entries;
+}
+} // namespace
+
 std::vector<editor::object_palette_entry> &editor::all_characters()
 {
-	// Emptied by the manager at the end of `main`, never destroyed.
-	static std::vector<object_palette_entry> *entries = new std::vector<object_palette_entry>;
-	std::vector<object_palette_entry> &palette = *entries;
+	std::vector<object_palette_entry> &palette = palette_storage();
 	if(palette.empty()) {
 		// A map: already in byte order of the ids.
 		for(const auto &entry : custom_object_type::get_all_editor_info()) {
