@@ -28,7 +28,7 @@ LAYERS = {
     "formula": ["values"],
     "functions": ["formula"],
     "graphics": ["formula"],
-    "input": ["formula"],
+    "input": ["values"],
     "audio": ["values"],
     "net": ["values"],
     "tiles": ["graphics"],
@@ -42,7 +42,7 @@ LAYERS = {
     "editing_widgets": ["ingame"],
     "editor": ["level", "net"],
     "editor_dialogs": ["editor"],
-    "multiplayer": ["formula"],
+    "multiplayer": ["formula", "net"],
     "testing": ["formula"],
     "app": ["ingame", "editor", "hex", "net", "testing"],
 }

@@ -14,6 +14,8 @@ packages=(
   libgtest-dev gettext python3 python3-pil clang-format-14
   # tests/e2e: the real HTTP clients the servers are driven and loaded with
   curl apache2-utils
+  # tests/e2e: the turn-based monitor page in a real browser
+  chromium chromium-driver python3-selenium
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
   rapidjson-dev nlohmann-json3-dev lua5.4 luajit

@@ -41,42 +41,24 @@ cd "$root" || exit 1
 bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
 
 python3 - "$work" "$here/.." <<'CHECK'
-import os, re, sys
+import os, sys
 work, tests = sys.argv[1], sys.argv[2]
-fail = []
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
-lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
-if not lines or lines[-1] != "EXITING WITH VERIFIED SESSION":
-    fail.append("last line %r" % (lines[-1] if lines else None))
+sys.path.insert(0, tests)
+import game_run  # noqa: E402
+run = game_run.game_run(work)
+fail, report = run.fail, run.report
 
-def report():
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-8:]))
-    sys.exit(1)
-
-save = os.path.join(work, "home", ".tarnwick", "save.cfg")
-if not os.path.exists(save):
-    fail.append("no save.cfg")
-    report()
-text = open(save).read()
-# The hero's object node: the one whose type is tarnwick_playable.
-hero = None
-for node in re.finditer(r"\{[^{}]*\"type\"\s*:\s*\"tarnwick_playable\"[^{}]*\}", text):
-    hero = node.group(0)
+hero = game_run.hero_position(os.path.join(work, "home", ".tarnwick", "save.cfg"))
 if hero is None:
     fail.append("no hero in save.cfg")
     report()
-x = int(re.search(r"\"x\"\s*:\s*(-?\d+)", hero).group(1))
-y = int(re.search(r"\"y\"\s*:\s*(-?\d+)", hero).group(1))
+x, y = hero
 START_X, GROUND_Y = 64 + 16 - 32, 512
 if x < START_X + 400:
     fail.append("hero at x %d: moved less than 400 pixels right of %d" % (x, START_X))
 if y + 64 != GROUND_Y:
     fail.append("hero at y %d: feet not on the ground row at %d" % (y, GROUND_Y))
 
-sys.path.insert(0, tests)
 import xwd_screen  # noqa: E402
 rgb = xwd_screen.load(os.path.join(work, "screen.xwd"))
 # The window sits at the top-left corner of the screen; the camera shows

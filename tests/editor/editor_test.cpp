@@ -34,11 +34,23 @@ int count_of(const std::string &text, const std::string &part)
 	return n;
 }
 
-bool has_message(const std::string &part)
+// A console open while it lives, keeping the developer messages it gets.
+class recording_console : public debug_console::console
 {
-	const std::deque<std::string> &messages = debug_console::messages();
-	return std::any_of(messages.begin(), messages.end(), [&](const std::string &m) { return contains(m, part); });
-}
+public:
+	recording_console() { debug_console::open_consoles().push_back(this); }
+	~recording_console() override
+	{
+		std::vector<debug_console::console *> &open = debug_console::open_consoles();
+		open.erase(std::remove(open.begin(), open.end(), this), open.end());
+	}
+	void add_message(const std::string &text) override { messages.push_back(text); }
+	bool has(const std::string &part) const
+	{
+		return std::any_of(messages.begin(), messages.end(), [&](const std::string &m) { return contains(m, part); });
+	}
+	std::vector<std::string> messages;
+};
 
 // A playing level: a copy of the level file loaded as the runner loads it.
 level_ptr playing_level(const std::string &name)
@@ -344,7 +356,7 @@ TEST_F(EditorGl, SetUpMovesStuckObjectsOrReportsThem)
 	testing::internal::CaptureStderr();
 	e->setup_for_editing();
 	testing::internal::GetCapturedStderr();
-	EXPECT_TRUE(has_message(" is in an illegal position and can't be auto-corrected"));
+	EXPECT_TRUE(console.has(" is in an illegal position and can't be auto-corrected"));
 }
 
 TEST_F(EditorGl, TilesetsWrapAndSetTheLayerSpeedsOfBothLevels)
