@@ -92,9 +92,10 @@ std::vector<editor::object_palette_entry> &editor::all_characters()
 	return palette;
 }
 
+// Without building a palette that was never asked for.
 editor::manager::~manager()
 {
-	all_characters().clear();
+	palette_storage().clear();
 }
 
 void editor::set_object(int index)

@@ -337,12 +337,12 @@ TEST_F(EditorGl, SetUpMovesStuckObjectsOrReportsThem)
 	for(const level_ptr &lvl : e->get_level_list()) {
 		lvl->add_solid_rect(480, 480, 540, 540, 0, 0, 0, "");
 	}
+	recording_console console;
 	testing::internal::CaptureStderr();
 	e->setup_for_editing();
 	testing::internal::GetCapturedStderr();
-	EXPECT_TRUE(has_message("Adjusted position of "))
-	    << (debug_console::messages().empty() ? "" : debug_console::messages().back());
-	EXPECT_TRUE(has_message(" to fit: (500,500) -> ("));
+	EXPECT_TRUE(console.has("Adjusted position of ")) << testing::PrintToString(console.messages);
+	EXPECT_TRUE(console.has(" to fit: (500,500) -> ("));
 	for(const level_ptr &lvl : e->get_level_list()) {
 		const entity_ptr box = lvl->get_entity_by_label("box");
 		EXPECT_NE(point(box->x(), box->y()), point(500, 500));
