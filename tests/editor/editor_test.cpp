@@ -500,3 +500,18 @@ TEST_F(EditorResolutionGl, TheFirstScopeSetsTheModeAndTheLastRestoresIt)
 	err = testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(contains(err, "EDITOR RESOLUTION: 1200,")) << err;
 }
+
+// The editor's picking passes over objects of a hidden classification.
+TEST_F(EditorGl, HiddenClassificationsAreNotPicked)
+{
+	editor *e = opened("hidden.cfg");
+	level &lvl = e->get_level();
+	const rect all(0, 0, 2000, 1000);
+	EXPECT_EQ(lvl.get_characters_in_rect(all, 0, 0).size(), 2u);
+	lvl.hide_object_classification("crate", true);
+	const std::vector<entity_ptr> shown = lvl.get_characters_in_rect(all, 0, 0);
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_EQ(shown[0]->label(), "hero");
+	lvl.hide_object_classification("crate", false);
+	EXPECT_EQ(lvl.get_characters_in_rect(all, 0, 0).size(), 2u);
+}
