@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/preferences.hpp"
+#include "values/code_editor_settings.hpp"
 #include "values/engine_version.hpp"
 
 class variant;
@@ -16,9 +17,6 @@ namespace preferences
 {
 // The registry of persistent script values (key "registry").
 game_registry &registry();
-// The code editor's settings (key "code_editor"); null at start.
-variant code_editor_settings();
-void set_code_editor_settings(const variant &settings);
 
 // Takes one command-line option the preferences own: whole-word switches
 // ("--fps") and "--key=value" options, split at the first "=". False when
