@@ -2,7 +2,8 @@
 // The game shell's preferences: the command-line options that set the
 // settings of core/preferences, and the settings that are values of the
 // formula layer (the version as a decimal from values/engine_version, the
-// registry, the code editor's settings). Grows with the game shell (the preferences file).
+// registry; the code editor's settings are values/code_editor_settings).
+// Grows with the game shell (the preferences file).
 
 #include <string>
 
