@@ -138,6 +138,8 @@ public:
 	int cycle() const { return cycle_; }
 	int die_at() const { return die_at_; }
 	const std::vector<entity_ptr> &history_trails() const { return history_trails_; }
+	const gui::widget_ptr &history_slider() const { return history_slider_; }
+	const gui::widget_ptr &history_button() const { return history_button_; }
 
 private:
 	friend struct level_runner_probe;

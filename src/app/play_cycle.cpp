@@ -23,6 +23,7 @@
 #include "input/joystick.hpp"
 #include "level/screen_position.hpp"
 #include "object_functions/fast_forward.hpp"
+#include "objects/custom_object_type.hpp"
 
 bool level_runner::play_level()
 {
@@ -149,6 +150,14 @@ void level_runner::editor_step()
 {
 	if(editor_ && editor_->done_) {
 		close_editor();
+		return;
+	}
+	// The trails follow edits, reloaded object types and rebuilt tiles.
+	if(editor_ && !history_trails_.empty() &&
+	   (history_trails_state_id_ != editor_->level_changed_ ||
+	    object_reloads_state_id_ != custom_object_type::num_object_reloads() ||
+	    tile_rebuild_state_id_ != level::tile_rebuild_state_id())) {
+		update_history_trails();
 	}
 }
 
@@ -189,6 +198,10 @@ void level_runner::draw_frame(std::int64_t deadline)
 	lvl_->fire_draw_event();
 	if(drawn) {
 		render_scene(*lvl_, pos);
+		if(history_slider_) {
+			history_slider_->draw();
+			history_button_->draw();
+		}
 	}
 	if(!is_fast_forwarding() && preferences::show_fps()) {
 		draw_fps(*lvl_, stats_.shown(cycle_));

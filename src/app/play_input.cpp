@@ -83,6 +83,11 @@ bool level_runner::route_input()
 	}
 	while(SDL_PollEvent(&event)) {
 		bool claimed = false;
+		// The history slider and its button, over the level, first.
+		if(history_slider_) {
+			claimed = history_slider_->process_event(event, claimed);
+			claimed = history_button_->process_event(event, claimed);
+		}
 		SDL_Event copy = event;
 		if(copy.type == SDL_MOUSEMOTION) {
 			scale_to_level(copy.motion.x, copy.motion.y, pos);

@@ -15,6 +15,9 @@
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/gui_image_fixture.hpp"
+#include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
@@ -223,6 +226,12 @@ TEST_F(LevelRunnerGl, TheEditorWithoutItsDocumentDoesNotOpen)
 TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 {
 	file("data/editor.cfg", "{tileset: [{category: 'a', type: 'a'}]}");
+	// The slider's pieces and the button's font (the repository's, the
+	// working directory being the scratch one).
+	gui_section::init(gui_image_fixture::gui_document());
+	framed_gui_element::init(gui_image_fixture::gui_document());
+	static font::manager fonts;
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
 	const int width = preferences::actual_screen_width();
 	testing::internal::CaptureStderr();
 	runner_.toggle_editor();
@@ -235,11 +244,22 @@ TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_FALSE(runner_.paused());
 
+	EXPECT_FALSE(runner_.history_slider());
 	testing::internal::CaptureStderr();
 	runner_.toggle_editor();
 	EXPECT_TRUE(runner_.paused());
+	// Paused in the editor: the history slider with its "Trails" button.
+	ASSERT_TRUE(runner_.history_slider());
+	EXPECT_EQ(runner_.history_slider()->x(), 370);
+	EXPECT_EQ(runner_.history_slider()->y(), 4);
+	ASSERT_TRUE(runner_.history_button());
+	EXPECT_EQ(runner_.history_button()->x(), 370 + runner_.history_slider()->width());
+	runner_.toggle_history_trails();
+	EXPECT_FALSE(runner_.history_trails().empty());
 	runner_.toggle_editor();
 	EXPECT_FALSE(runner_.paused());
+	EXPECT_FALSE(runner_.history_slider());
+	EXPECT_TRUE(runner_.history_trails().empty());
 	runner_.close_editor();
 	testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(runner_.get_editor());
