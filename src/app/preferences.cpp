@@ -56,11 +56,6 @@ bool read_int(const std::string &text, int &out)
 	return true;
 }
 
-variant &code_editor_value()
-{
-	static variant settings;
-	return settings;
-}
 // The whole text as an unsigned decimal number, beginning with a digit.
 bool read_unsigned(const std::string &text, unsigned long long &out)
 {
@@ -240,16 +235,6 @@ bool option_names_are_distinct()
 game_registry &registry()
 {
 	return game_registry::instance();
-}
-
-variant code_editor_settings()
-{
-	return code_editor_value();
-}
-
-void set_code_editor_settings(const variant &settings)
-{
-	code_editor_value() = settings;
 }
 
 bool parse_arg(const std::string &arg)
