@@ -67,13 +67,16 @@ LEVELS = {
     "level2.cfg": {
         "title": "Beetles",
         "next": "level3.cfg",
+        # The checkpoint between two cells, where a jump from a standstill
+        # at it and the next both come down clear of the pit.
+        "extra_objects": [{"type": "checkpoint", "x": 127, "y": 448}],
         "map": [
             ".............................C.C....................",
             "..............ss............pppp......ss............",
-            "..H..K........ss......................ss..........D.",
-            "gggggg..gggggggg.W.ggggggggggggggggggggg.W.ggggggggg",
-            "gggggg..gggggggggggggggggggggggggggggggggggggggggggg",
-            "gggggg..gggggggggggggggggggggggggggggggggggggggggggg",
+            "..H...........ss......................ss..........D.",
+            "gggggggg..gggggg.W.ggggggggggggggggggggg.W.ggggggggg",
+            "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
+            "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
         ],
     },
     # The tarn: its water costs a life; the raft waits at the near bank,
@@ -100,10 +103,10 @@ LEVELS = {
             "..............ssssssssss......................",
             "..............ssssssssss......................",
             "..............ssssssssss......................",
-            "..H..K.....S..ssssssssss.......ss...........D.",
-            "gggggggggggggggggggggggg.W.gggggggggg..ggggggg",
-            "ggggggggggggggggggggggggggggggggggggg..ggggggg",
-            "ggggggggggggggggggggggggggggggggggggg..ggggggg",
+            "..H..K....S...ssssssssss....................D.",
+            "ggggggggggggggggggggggggW.gggggggggg..gggggggg",
+            "gggggggggggggggggggggggggggggggggggg..gggggggg",
+            "gggggggggggggggggggggggggggggggggggg..gggggggg",
         ],
     },
     "ending.cfg": {

@@ -34,6 +34,7 @@
 #include "object_functions/user_object_functions.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/object_events.hpp"
 #include "scenery/water.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
@@ -590,17 +591,14 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     G,
 	     12 * 32,
 	     14 * 32},
-	    {"heights: down from the cliff into the trench",
-	     "level4.cfg",
-	     22 * 32,
-	     12 * 32,
-	     {R},
+	    {"heights: down from the cliff, over the trench", "level4.cfg", 22 * 32, 12 * 32, {R}, 60, false, G,
+	     26 * 32, 35 * 32},
 	     60,
 	     false,
 	     G + 32,
 	     24 * 32,
 	     27 * 32},
-	    {"heights: the pit", "level4.cfg", 37 * 32 + 32, G - 20, {}, 60, true, 0, 0, 0},
+	    {"heights: the pit", "level4.cfg", 36 * 32 + 32, G - 20, {}, 60, true, 0, 0, 0},
 	    {"heights: the right edge holds", "level4.cfg", 43 * 32, G, {R}, 150, false, G, 42 * 32, 45 * 32},
 	};
 	for(const trap_case &c : table) {
@@ -702,15 +700,21 @@ const std::vector<level_plan> &playthrough()
 	    {"titlescreen.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
 	    // To the wall; then jumping, held, up it, over the pit and on.
 	    {"level1.cfg", {{CYCLES, 200, {RIGHT}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
-	    // Into the pit after the checkpoint; back from it to the level's
-	    // wall, and then jumping over the pit, the wall, the beetles.
-	    {"level2.cfg",
-	     {{DEATH, 300, {RIGHT}, false}, {CYCLES, 150, {LEFT}, true}, {DOOR, 600, {RIGHT, JUMP}, false}},
-	     true},
-	    // Onto the raft, still on it while it crosses, off at the far bank.
-	    {"level3.cfg", {{CYCLES, 104, {RIGHT}, true}, {CYCLES, 150, {}, true}, {DOOR, 400, {RIGHT}, false}}, false},
-	    // Jumping onto the spring, up the cliff, over the beetle and the pit.
-	    {"level4.cfg", {{DOOR, 600, {RIGHT, JUMP}, false}}, false},
+	    // Into the pit after the checkpoint; back at the checkpoint, jumping
+	    // over the pit, the wall, the beetles.
+	    {"level2.cfg", {{DEATH, 300, {RIGHT}, false}, {CYCLES, 40, {}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, true},
+	    // From the level's wall onto the raft, still on it while it crosses,
+	    // off at the far bank.
+	    {"level3.cfg",
+	     {{CYCLES, 60, {LEFT}, true},
+	      {CYCLES, 10, {}, false},
+	      {CYCLES, 112, {RIGHT}, true},
+	      {CYCLES, 150, {}, true},
+	      {DOOR, 400, {RIGHT}, false}},
+	     false},
+	    // From the level's wall, jumping onto the spring, up the cliff, over
+	    // the beetle and the pit.
+	    {"level4.cfg", {{CYCLES, 60, {LEFT}, true}, {CYCLES, 10, {}, false}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
 	    {"ending.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
 	};
 	return plan;
@@ -719,49 +723,63 @@ const std::vector<level_plan> &playthrough()
 
 TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
 {
+	// The plan as it stands; the loose steps shorter and longer; the jump
+	// of a Right and jump pair late or early; a cycle with no key between
+	// two steps; the hero a few pixels on at the start (keys of the level
+	// before that were read in this one's first cycles).
+	struct variant_of_plan {
+		int shift, jump_late, gap, nudge;
+	};
+	std::vector<variant_of_plan> variants = {{0, 0, 0, 0},  {-8, 0, 0, 0}, {8, 0, 0, 0}, {-16, 0, 0, 0},
+	                                               {16, 0, 0, 0}, {0, 1, 0, 0},  {0, 2, 0, 0}, {0, -1, 0, 0},
+	                                               {0, 0, 1, 0},  {0, 0, 2, 0},  {0, 0, 0, 3}, {0, 0, 0, 6}, {0, 0, 0, 40}};
+	for(int gap = 3; gap < 120; gap += 7) {
+		variants.push_back({0, 0, gap, 0});
+	}
 	for(const level_plan &plan : playthrough()) {
-		// Variant 0 is the plan as it stands; then the loose steps shorter
-		// and longer, and the jump late.
-		for(const int shift : {0, -8, 8, -16, 16}) {
-			for(const int jump_late : {0, 1, 2}) {
-				if(shift != 0 && jump_late != 0) {
-					continue;
-				}
-				SCOPED_TRACE(plan.level + " shift " + std::to_string(shift) + " jump late " +
-				             std::to_string(jump_late));
-				level_ptr lvl = play(plan.level);
-				entity_ptr hero = lvl->player();
-				cycles(*lvl, 10);
-				bool door = false, died = false;
-				for(const plan_step &step : plan.steps) {
-					const int n = step.cycles + (step.loose ? shift : 0);
-					for(int i = 0; i != n && !door; ++i) {
-						std::vector<controls::CONTROL_ITEM> held;
-						for(controls::CONTROL_ITEM c : step.keys) {
-							if(c != JUMP || i >= jump_late) {
-								held.push_back(c);
-							}
+		for(const variant_of_plan &v : variants) {
+			SCOPED_TRACE(plan.level + " shift " + std::to_string(v.shift) + " jump late " +
+			             std::to_string(v.jump_late) + " gap " + std::to_string(v.gap) + " nudge " +
+			             std::to_string(v.nudge));
+			level_ptr lvl = play(plan.level);
+			entity_ptr hero = lvl->player();
+			hero->set_pos(hero->x() + v.nudge, hero->y());
+			cycles(*lvl, 10);
+			bool door = false, died = false;
+			for(const plan_step &step : plan.steps) {
+				cycles(*lvl, v.gap);
+				const int n = step.cycles + (step.loose ? v.shift : 0);
+				for(int i = 0; i != n && !door; ++i) {
+					std::vector<controls::CONTROL_ITEM> held;
+					for(controls::CONTROL_ITEM c : step.keys) {
+						const bool pair = step.keys.size() == 2 && c != JUMP;
+						if(c == JUMP ? i >= v.jump_late : !pair || i >= -v.jump_late) {
+							held.push_back(c);
 						}
-						hold(*lvl, held);
-						door = step.until == DOOR && lvl->get_portal();
-						if(hero->hitpoints() > 0) {
-							continue;
-						}
-						GTEST_ASSERT_EQ(step.until, DEATH)
-						    << "died at " << hero->midpoint().x << ", " << hero->feet_y();
-						const entity_ptr restore = hero->saved_checkpoint();
-						ASSERT_TRUE(restore);
-						lvl = play(plan.level);
-						lvl->add_player(restore);
-						restore->save_checkpoint();
-						hero = restore;
-						died = true;
-						break;
 					}
+					hold(*lvl, held);
+					door = step.until == DOOR && lvl->get_portal();
+					if(hero->hitpoints() > 0) {
+						continue;
+					}
+					GTEST_ASSERT_EQ(step.until, DEATH) << "died at " << hero->midpoint().x << ", " << hero->feet_y();
+					// The level runner's restart.
+					const entity_ptr restore = hero->saved_checkpoint();
+					ASSERT_TRUE(restore);
+					lvl = play(plan.level);
+					lvl->add_player(restore);
+					restore->save_checkpoint();
+					restore->handle_event(OBJECT_EVENT_LOAD_CHECKPOINT);
+					hero = restore;
+					died = true;
+					// At the checkpoint's pole, standing still.
+					EXPECT_EQ(hero->midpoint().x, first_of_type(*lvl, "checkpoint")->midpoint().x);
+					EXPECT_EQ(hero->get_value("velocity_x").as_int(), 0);
+					break;
 				}
-				EXPECT_TRUE(door) << "the hero ended at " << hero->midpoint().x << ", " << hero->feet_y();
-				EXPECT_EQ(died, plan.dies);
 			}
+			EXPECT_TRUE(door) << "the hero ended at " << hero->midpoint().x << ", " << hero->feet_y();
+			EXPECT_EQ(died, plan.dies);
 		}
 	}
 }
