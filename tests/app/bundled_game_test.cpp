@@ -591,13 +591,16 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     G,
 	     12 * 32,
 	     14 * 32},
-	    {"heights: down from the cliff, over the trench", "level4.cfg", 22 * 32, 12 * 32, {R}, 60, false, G,
-	     26 * 32, 35 * 32},
+	    {"heights: down from the cliff, over the trench",
+	     "level4.cfg",
+	     22 * 32,
+	     12 * 32,
+	     {R},
 	     60,
 	     false,
-	     G + 32,
-	     24 * 32,
-	     27 * 32},
+	     G,
+	     26 * 32,
+	     35 * 32},
 	    {"heights: the pit", "level4.cfg", 36 * 32 + 32, G - 20, {}, 60, true, 0, 0, 0},
 	    {"heights: the right edge holds", "level4.cfg", 43 * 32, G, {R}, 150, false, G, 42 * 32, 45 * 32},
 	};
@@ -730,9 +733,9 @@ TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
 	struct variant_of_plan {
 		int shift, jump_late, gap, nudge;
 	};
-	std::vector<variant_of_plan> variants = {{0, 0, 0, 0},  {-8, 0, 0, 0}, {8, 0, 0, 0}, {-16, 0, 0, 0},
-	                                               {16, 0, 0, 0}, {0, 1, 0, 0},  {0, 2, 0, 0}, {0, -1, 0, 0},
-	                                               {0, 0, 1, 0},  {0, 0, 2, 0},  {0, 0, 0, 3}, {0, 0, 0, 6}, {0, 0, 0, 40}};
+	std::vector<variant_of_plan> variants = {{0, 0, 0, 0}, {-8, 0, 0, 0}, {8, 0, 0, 0},  {-16, 0, 0, 0}, {16, 0, 0, 0},
+	                                         {0, 1, 0, 0}, {0, 2, 0, 0},  {0, -1, 0, 0}, {0, 0, 1, 0},   {0, 0, 2, 0},
+	                                         {0, 0, 0, 3}, {0, 0, 0, 6},  {0, 0, 0, 40}};
 	for(int gap = 3; gap < 120; gap += 7) {
 		variants.push_back({0, 0, gap, 0});
 	}

@@ -201,7 +201,7 @@ for name, title in TITLES.items():
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
     # The level's title, centred over the middle of the screen: its width
     # goes with its number of letters (the font's cells are all as wide).
-    box = white_box(rgb, 100, 150, 700, 330)
+    box = white_box(rgb, 100, 280, 700, 330)
     if box is None:
         fail.append("%s: no title text" % name)
         continue
