@@ -10,10 +10,12 @@ packages=(
   libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev
   libboost-dev libboost-regex-dev libboost-system-dev
-  libx11-dev xvfb xauth xdotool x11-apps fonts-dejavu-core
+  libx11-dev xvfb xauth xdotool x11-apps xclip fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14
   # tests/e2e: the real HTTP clients the servers are driven and loaded with
   curl apache2-utils
+  # tests/e2e: the turn-based monitor page in a real browser
+  chromium chromium-driver python3-selenium
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
   rapidjson-dev nlohmann-json3-dev lua5.4 luajit

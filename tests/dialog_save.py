@@ -5,16 +5,13 @@ Shared by the scripts whose level opens a dialog and saves afterwards."""
 import glob
 import os
 import re
-import sys
+
+from game_run import game_run
 
 
-class dialog_run:
+class dialog_run(game_run):
     def __init__(self, work):
-        self.fail = []
-        status = open(os.path.join(work, "status")).read().strip()
-        if status != "0":
-            self.fail.append("exit status %s" % status)
-        self.lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
+        game_run.__init__(self, work, orderly_end=False, tail=12)
         saves = glob.glob(os.path.join(work, "home", ".*", "save.cfg"))
         if not saves:
             self.fail.append("no save.cfg")
@@ -29,11 +26,6 @@ class dialog_run:
     def var(self, name):
         m = re.search(r"\"%s\"\s*:\s*([^,}\s]+)" % name, self.node)
         return m.group(1) if m else None
-
-    def report(self):
-        print("FAIL: " + "; ".join(self.fail))
-        print("last lines of the engine's output:\n  " + "\n  ".join(self.lines[-12:]))
-        sys.exit(1)
 
     def finish(self, what):
         if self.fail:

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/module_loader.hpp"
 #include "app/preferences.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
@@ -14,6 +13,7 @@
 #include "core/string_utils.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
+#include "values/module_loader.hpp"
 #include "values/variant.hpp"
 
 namespace command_line

@@ -106,14 +106,14 @@ void level_runner::toggle_pause()
 
 void level_runner::handle_pause_game_result(PAUSE_GAME_RESULT result)
 {
-	if(result == PAUSE_GAME_QUIT) {
+	if(result == PAUSE_GAME_EXIT) {
 		if(lvl_->player()) {
 			const point mid = lvl_->player()->midpoint();
 			stats_entry("quit", lvl_->id()).add_player_pos(&mid);
 		}
 		done_ = true;
 		quit_ = true;
-	} else if(result == PAUSE_GAME_GO_TO_TITLESCREEN) {
+	} else if(result == PAUSE_GAME_TITLESCREEN) {
 		done_ = true;
 		return_level_cfg_ = "titlescreen.cfg";
 	}

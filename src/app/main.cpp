@@ -38,6 +38,7 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "hex/hex_setup.hpp"
+#include "ingame/debug_messages.hpp"
 #include "ingame/draw_last_scene.hpp"
 #include "ingame/level_scene_host.hpp"
 #include "ingame/loading_screen.hpp"
@@ -69,6 +70,10 @@ int run_known_utility(const std::string &name, const std::vector<std::string> &a
 		test::run_utility(name, args);
 	} catch(const std::bad_alloc &) {
 		std::cerr << "utility '" << name << "' ran out of memory\n";
+		return -1;
+	} catch(const validation_failure_exception &) {
+		// A check failed inside the utility's own recovery scope: its
+		// message is written; the run ends with a failure status.
 		return -1;
 	}
 	return 0;
@@ -343,6 +348,8 @@ int main(int argc, char **argv)
 	install_scene_host(scene);
 	// Dialogs reach the scene under them through a hook.
 	install_draw_last_scene();
+	// Developer messages reach the screen through a hook.
+	debug_console::install_debug_messages();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

@@ -11,6 +11,7 @@
 #include "app/level_runner.hpp"
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
+#include "core/debug_console.hpp"
 #include "core/preferences.hpp"
 #include "formula/profiler.hpp"
 #include "ingame/draw_scene.hpp"
@@ -148,6 +149,7 @@ void level_runner::process_level()
 	const Uint32 t = SDL_GetTicks();
 	try {
 		lvl_->process(last_draw_position());
+		debug_console::process_graph();
 	} catch(const interrupt_game_exception &e) {
 		// A modal loop inside the level's processing (a speech dialog, say)
 		// was asked to end the game: it ends as the pause menu's choice

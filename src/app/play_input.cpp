@@ -1,7 +1,8 @@
-// The play cycle's input routing: each SDL event goes first, in level
-// pixels, to the active objects (their widgets may claim it), then to the
-// game loop's own keys, the pause on focus loss, quitting and resizing; the
-// mouse events then go to the objects under the pointer.
+// The play cycle's input routing: while a message box is up it takes every
+// event; otherwise each SDL event goes first, in level pixels, to the active
+// objects (their widgets may claim it), then to the game loop's own keys,
+// the pause on focus loss, quitting and resizing; the mouse events then go
+// to the objects under the pointer.
 
 #include <SDL.h>
 
@@ -18,6 +19,7 @@
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
+#include "ingame/message_dialog.hpp"
 #include "input/input.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
@@ -68,6 +70,15 @@ bool level_runner::route_input()
 	const screen_position &pos = last_draw_position();
 	bool should_pause = false;
 	SDL_Event event;
+	if(message_dialog *box = message_dialog::get()) {
+		// A message box takes every event (it may clear itself doing so);
+		// a request to close the window it puts back is still the loop's.
+		box->process();
+		if(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+			handle_play_event(event, should_pause);
+		}
+		return should_pause;
+	}
 	while(SDL_PollEvent(&event)) {
 		bool claimed = false;
 		SDL_Event copy = event;

@@ -234,12 +234,6 @@ bool option_names_are_distinct()
 }
 } // namespace
 
-const variant &version_decimal()
-{
-	static const variant version_value(decimal::from_string(version()));
-	return version_value;
-}
-
 game_registry &registry()
 {
 	return game_registry::instance();

@@ -1,21 +1,19 @@
 #pragma once
 // The game shell's preferences: the command-line options that set the
 // settings of core/preferences, and the settings that are values of the
-// formula layer (the version as a decimal, the registry, the code editor's
-// settings). Grows with the game shell (the preferences file).
+// formula layer (the version as a decimal from values/engine_version, the
+// registry, the code editor's settings). Grows with the game shell (the preferences file).
 
 #include <string>
 
 #include "core/preferences.hpp"
+#include "values/engine_version.hpp"
 
 class variant;
 class game_registry;
 
 namespace preferences
 {
-// The engine version as a value of kind decimal, for version comparisons.
-const variant &version_decimal();
-
 // The registry of persistent script values (key "registry").
 game_registry &registry();
 // The code editor's settings (key "code_editor"); null at start.

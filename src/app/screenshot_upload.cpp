@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 
 #include "core/asserts.hpp"
@@ -21,14 +20,6 @@ namespace
 // its request by then, the job's own limit only guards against a client
 // that never answers.
 const int UPLOAD_TIMEOUT_MS = 30000;
-
-// Until the console is part of the game its messages also go to standard
-// error, where the player of a debug build sees them.
-void console_message(const std::string &text)
-{
-	debug_console::add_message(text);
-	std::cerr << text << "\n";
-}
 
 // The "url" text of a reply document; throws when there is none.
 std::string reply_url(const std::string &reply)
@@ -93,12 +84,12 @@ void done_upload_screenshot(boost::shared_ptr<upload_screenshot_info> info)
 		std::fprintf(stderr, "DONE UPLOAD SCREENSHOT (%s)\n", info->result.c_str());
 		try {
 			const assert_recover_scope recover;
-			console_message("Uploaded screenshot to " + reply_url(info->result));
+			debug_console::add_message("Uploaded screenshot to " + reply_url(info->result));
 		} catch(...) {
 			info->error = true;
 		}
 	}
 	if(info->error) {
-		console_message("error uploading screenshot");
+		debug_console::add_message("error uploading screenshot");
 	}
 }

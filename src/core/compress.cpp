@@ -11,9 +11,9 @@
 namespace
 {
 const size_t DECOMPRESSION_LIMIT = size_t(1) << 28;
-// Deflate cannot expand one input byte to more than this many bytes, so a
-// claimed size beyond that is never allocated up front.
-const size_t MAX_EXPANSION = 1032;
+// A claimed size beyond what deflate can expand to is never allocated up
+// front.
+const size_t MAX_EXPANSION = ZLIB_MAX_EXPANSION;
 
 enum class inflate_status { complete, corrupt, truncated, out_of_memory, over_limit };
 

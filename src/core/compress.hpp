@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <vector>
 
+// Deflate cannot expand one input byte to more than this many bytes: a
+// stream claimed to hold more than this times its length is a lie.
+const size_t ZLIB_MAX_EXPANSION = 1032;
+
 // Level -1 (zlib's default) to 9. An empty buffer compresses to an empty
 // buffer, which is not a zlib stream.
 std::vector<char> zlib_compress(const std::vector<char> &data, int compression_level = -1);

@@ -2,62 +2,126 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "core/preferences.hpp"
 
 namespace debug_console
 {
 namespace
 {
-const size_t MAX_MESSAGES = 8;
 const size_t MAX_MESSAGE_LENGTH = 100;
 const size_t CUT_MESSAGE_LENGTH = 90;
-const size_t MAX_GRAPH_SAMPLES = 999;
 
-std::deque<std::string> &message_list()
+int &cycle_counter()
 {
-	static std::deque<std::string> list;
-	return list;
+	static int cycle = 0;
+	return cycle;
 }
 
-std::map<std::string, std::deque<graph_sample>> &graph_map()
+std::map<std::string, chart> &chart_map()
 {
-	static std::map<std::string, std::deque<graph_sample>> graphs;
-	return graphs;
+	static std::map<std::string, chart> charts;
+	return charts;
+}
+
+// Appends a sample, dropping the oldest beyond the window.
+void push_sample(chart &c, int64_t value)
+{
+	c.samples.push_back(value);
+	if(c.samples.size() > size_t(CHART_CYCLES)) {
+		c.dropped_min = std::min(c.dropped_min, c.samples.front());
+		c.dropped_max = std::max(c.dropped_max, c.samples.front());
+		c.samples.pop_front();
+	}
 }
 } // namespace
 
+std::vector<console *> &open_consoles()
+{
+	static std::vector<console *> consoles;
+	return consoles;
+}
+
+std::function<void(const std::string &)> &message_display()
+{
+	static std::function<void(const std::string &)> display;
+	return display;
+}
+
 void add_message(const std::string &text)
 {
-	if(!preferences::debug() || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+	if(!preferences::debug() || SDL_WasInit(0) == 0) {
 		return;
 	}
-	std::deque<std::string> &list = message_list();
-	list.push_back(text.size() > MAX_MESSAGE_LENGTH ? text.substr(0, CUT_MESSAGE_LENGTH) + "..." : text);
-	if(list.size() > MAX_MESSAGES) {
-		list.pop_front();
-	}
-}
-
-const std::deque<std::string> &messages()
-{
-	return message_list();
-}
-
-void add_graph_sample(const std::string &id, int cycle, decimal value)
-{
-	std::deque<graph_sample> &samples = graph_map()[id];
-	if(!samples.empty() && samples.back().cycle == cycle) {
-		samples.back().value = value;
+	if(!open_consoles().empty()) {
+		// A copy: a console may close while it takes the message.
+		const std::vector<console *> consoles = open_consoles();
+		for(console *c : consoles) {
+			c->add_message(text);
+		}
 		return;
 	}
-	samples.push_back(graph_sample{cycle, value});
-	if(samples.size() > MAX_GRAPH_SAMPLES) {
-		samples.pop_front();
+	if(message_display()) {
+		message_display()(text.size() > MAX_MESSAGE_LENGTH ? text.substr(0, CUT_MESSAGE_LENGTH) + "..." : text);
 	}
 }
 
-const std::map<std::string, std::deque<graph_sample>> &graphs()
+int chart_cycle()
 {
-	return graph_map();
+	return cycle_counter();
+}
+
+void process_graph()
+{
+	++cycle_counter();
+}
+
+int64_t chart::min() const
+{
+	int64_t m = std::min<int64_t>(dropped_min, 0);
+	for(int64_t s : samples) {
+		m = std::min(m, s);
+	}
+	return m;
+}
+
+int64_t chart::max() const
+{
+	int64_t m = std::max<int64_t>(dropped_max, 0);
+	for(int64_t s : samples) {
+		m = std::max(m, s);
+	}
+	return m;
+}
+
+void add_graph_sample(const std::string &id, int64_t value)
+{
+	chart &c = chart_map()[id];
+	const int now = cycle_counter();
+	if(now - c.last_cycle >= CHART_CYCLES) {
+		c.samples.clear();
+		c.dropped_min = c.dropped_max = 0;
+	} else {
+		for(; c.last_cycle < now; ++c.last_cycle) {
+			push_sample(c, 0);
+		}
+	}
+	if(c.samples.empty()) {
+		c.samples.push_back(0);
+	}
+	c.last_cycle = now;
+	c.samples.back() = int64_t(uint64_t(c.samples.back()) + uint64_t(value));
+}
+
+const std::map<std::string, chart> &charts()
+{
+	return chart_map();
+}
+
+void reset_charts()
+{
+	chart_map().clear();
+	cycle_counter() = 0;
 }
 } // namespace debug_console

@@ -1,30 +1,65 @@
 #pragma once
-// Developer messages on screen. This holds the message list only; drawing it
-// and the interactive console belong to the in-game interface, which reads
-// the list.
+// Developer aids over the game: on-screen messages and the debug charts
+// scripts plot. This keeps what they show; the in-game interface renders and
+// draws it, and the interactive console takes the messages while it is open.
+// Main thread only.
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
-
-#include "core/decimal.hpp"
+#include <vector>
 
 namespace debug_console
 {
-// Only while the debug preference is on and video is running: appends the
-// text (over 100 bytes cut to 90 and "...") to the on-screen list, which
-// keeps the newest 8. Otherwise does nothing.
-void add_message(const std::string &text);
-// Oldest first.
-const std::deque<std::string> &messages();
-
-// The debug charts scripts plot: per chart, one sample a cycle, oldest
-// first, fewer than 1000 cycles. Recorded only; the console draws them.
-struct graph_sample {
-	int cycle;
-	decimal value;
+// An open console, which takes every message while it is registered.
+class console
+{
+public:
+	virtual ~console() {}
+	virtual void add_message(const std::string &text) = 0;
 };
-// A second sample in the same cycle replaces that cycle's sample.
-void add_graph_sample(const std::string &id, int cycle, decimal value);
-const std::map<std::string, std::deque<graph_sample>> &graphs();
+// The consoles open now; a console adds itself while it is open.
+std::vector<console *> &open_consoles();
+
+// Where messages go when no console is open: the in-game interface renders
+// them into the on-screen list. Empty until it is installed, which drops
+// them.
+std::function<void(const std::string &)> &message_display();
+
+// Only while the debug preference is on and SDL has been started: the text
+// goes unchanged to every open console, or, without one, to the on-screen
+// list (over 100 bytes cut to its first 90 and "...").
+void add_message(const std::string &text);
+
+// The number of chart cycles so far; the game loop advances it once a game
+// cycle.
+int chart_cycle();
+void process_graph();
+
+// The chart window: the cycles shown, and the samples a chart keeps.
+const int CHART_CYCLES = 1000;
+
+// One chart: a sample a cycle (decimal raw values), the newest last and
+// belonging to last_cycle. Only the last CHART_CYCLES are kept; the lowest
+// and highest of the samples dropped since the chart last restarted are.
+struct chart {
+	int last_cycle = 0;
+	std::deque<int64_t> samples;
+	int64_t dropped_min = 0, dropped_max = 0;
+
+	// Over every sample since the chart last restarted, and 0.
+	int64_t min() const;
+	int64_t max() const;
+};
+
+// Adds the value to the chart's sample of the current cycle. Cycles without
+// values hold 0; a chart unfed for CHART_CYCLES cycles or more restarts with
+// one sample.
+void add_graph_sample(const std::string &id, int64_t value);
+// By id, byte order.
+const std::map<std::string, chart> &charts();
+// Forgets every chart and sets the cycle back to 0 (for tests).
+void reset_charts();
 } // namespace debug_console

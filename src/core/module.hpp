@@ -4,7 +4,7 @@
 // The module the player runs sits on top (index 0), the modules it depends
 // on below it and the built-in module "core" (whose files lie relative to
 // the working directory) at the bottom. The stack is never empty; it changes
-// only through the module loader (app/module_loader), on the main thread,
+// only through the module loader (values/module_loader), on the main thread,
 // and every lookup reads it afresh.
 //
 // Module ids are plain names (letters, digits, '_' and '-'), and paths

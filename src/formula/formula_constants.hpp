@@ -43,8 +43,8 @@ namespace constant_sources
 std::function<int()> &screen_width();
 std::function<int()> &screen_height();
 // The caption of the key bound to a control (0 up, 1 down, 2 left,
-// 3 right, 4 attack, 5 jump, 6 grab). Filled by the input subsystem when it
-// starts.
+// 3 right, 4 attack, 5 jump, 6 grab). Filled by the GUI's key button unit
+// at static initialisation.
 std::function<std::string(int control)> &control_key_name();
 } // namespace constant_sources
 

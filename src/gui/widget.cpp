@@ -11,6 +11,7 @@
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula.hpp"
+#include "input/touch_controls.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
@@ -213,10 +214,10 @@ void widget::normalize_event(SDL_Event *event) const
 	}
 	*x = Uint16(int(*x) * preferences::virtual_screen_width() / preferences::actual_screen_width());
 	*y = Uint16(int(*y) * preferences::virtual_screen_height() / preferences::actual_screen_height());
-	// Window-to-screen mapping of touch-screen builds would go here; mouse
-	// coordinates of this platform need none.
-	*x = Uint16(*x - x_);
-	*y = Uint16(*y - y_);
+	int px = *x, py = *y;
+	translate_mouse_coords(&px, &py);
+	*x = Uint16(px - x_);
+	*y = Uint16(py - y_);
 }
 
 bool widget::process_event(const SDL_Event &event, bool claimed)
@@ -357,13 +358,21 @@ void widget::set_value(const std::string &key, const variant &v)
 void widget::run_document_handler(const game_logic::formula_ptr &f, const char *who, const std::string &name,
                                   const variant &value)
 {
+	run_document_handler(f, who, {{name, value}});
+}
+
+void widget::run_document_handler(const game_logic::formula_ptr &f, const char *who,
+                                  const std::vector<std::pair<std::string, variant>> &values)
+{
 	if(!environment_) {
 		std::cerr << who << "() called without environment!" << std::endl;
 		return;
 	}
 	const boost::intrusive_ptr<game_logic::map_formula_callable> variables(
 	    new game_logic::map_formula_callable(environment_));
-	variables->add(name, value);
+	for(const std::pair<std::string, variant> &v : values) {
+		variables->add(v.first, v.second);
+	}
 	environment_->execute_command(f->execute(*variables));
 }
 } // namespace gui

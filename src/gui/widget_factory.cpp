@@ -5,13 +5,17 @@
 #include <utility>
 
 #include "core/asserts.hpp"
+#include "gui/border_widget.hpp"
 #include "gui/button.hpp"
+#include "gui/checkbox.hpp"
 #include "gui/dialog.hpp"
 #include "gui/graphical_font_label.hpp"
 #include "gui/grid.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/image_widget.hpp"
+#include "gui/key_button.hpp"
 #include "gui/label.hpp"
+#include "gui/progress_bar.hpp"
 #include "gui/scrollbar_widget.hpp"
 #include "gui/slider.hpp"
 
@@ -33,23 +37,23 @@ std::vector<row> &table()
 	static std::vector<row> rows = {
 	    {"animation_widget", nullptr},
 	    {"animation_preview", nullptr},
-	    {"border_widget", nullptr},
+	    {"border_widget", construct<gui::border_widget>},
 	    {"button", construct<gui::button>},
-	    {"checkbox", nullptr},
+	    {"checkbox", construct<gui::checkbox>},
 	    {"dialog", construct<gui::dialog>},
 	    {"drag_widget", nullptr},
 	    {"graphical_font_label", construct<gui::graphical_font_label>},
 	    {"grid", construct<gui::grid>},
 	    {"image", construct_image},
 	    {"section", construct<gui::gui_section_widget>},
-	    {"key_button", nullptr},
+	    {"key_button", construct<gui::key_button>},
 	    {"label", construct<gui::label>},
 	    {"poly_line_widget", nullptr},
 	    {"tileset_preview", nullptr},
 	    {"scrollbar", construct<gui::scrollbar_widget>},
 	    {"slider", construct<gui::slider>},
 	    {"text_editor", nullptr},
-	    {"progress", nullptr},
+	    {"progress", construct<gui::progress_bar>},
 	};
 	return rows;
 }

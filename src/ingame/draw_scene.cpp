@@ -9,6 +9,8 @@
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/raster.hpp"
+#include "ingame/debug_charts.hpp"
+#include "ingame/debug_messages.hpp"
 #include "ingame/hud_overlay.hpp"
 #include "ingame/performance_data.hpp"
 #include "ingame/screen_effects.hpp"
@@ -85,6 +87,9 @@ void render_scene(const level &lvl, const screen_position &pos)
 		glEnable(GL_TEXTURE_2D);
 		glColor4ub(255, 255, 255, 255);
 	}
+
+	debug_console::draw_messages();
+	debug_console::draw_graph();
 }
 
 void draw_scene(const level &lvl, screen_position &pos, const entity *focus, bool do_draw)

@@ -2,7 +2,8 @@
 // One frame of the running level: the camera (scene_camera.hpp) eased
 // toward what it follows, the level under the camera transform, then the
 // screen-space overlays (the screen effects of screen_effects.hpp, the
-// level's heads-up displays and speech dialog). Also the frame-rate overlay.
+// level's heads-up displays and speech dialog, the developer messages and
+// charts). Also the frame-rate overlay.
 // Main thread only.
 
 #include "ingame/scene_camera.hpp"

@@ -1,7 +1,6 @@
 #include "input/controls.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -11,7 +10,6 @@
 #include <SDL.h>
 
 #include "core/preferences.hpp"
-#include "formula/formula_constants.hpp"
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
 #include "input/key_state.hpp"
@@ -97,18 +95,6 @@ int own_checksum(int cycle)
 {
 	return st().checksums[cycle];
 }
-
-// The scripts' key constants name the bound keys.
-std::string key_caption(int control)
-{
-	const char *name = SDL_GetKeyName(static_cast<SDLKey>(get_keycode(control)));
-	std::string caption = name ? name : "";
-	std::transform(caption.begin(), caption.end(), caption.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-	return caption;
-}
-
-const bool key_names_installed = (game_logic::constant_sources::control_key_name() = key_caption, true);
 } // namespace
 
 std::function<void()> &receive_hook()

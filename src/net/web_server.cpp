@@ -483,6 +483,12 @@ void web_server::disconnect(socket_ptr socket)
 
 void web_server::send_msg(socket_ptr socket, const std::string &type, const std::string &msg, const std::string &header)
 {
+	send_msg(socket, type, msg, header, nullptr);
+}
+
+void web_server::send_msg(socket_ptr socket, const std::string &type, const std::string &msg, const std::string &header,
+                          sent_handler sent)
+{
 	const std::string now = get_http_datetime();
 	auto reply = std::make_shared<std::string>(reply_head("200 OK"));
 	*reply += "Accept-Ranges: bytes\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(msg.size()) +
@@ -492,7 +498,7 @@ void web_server::send_msg(socket_ptr socket, const std::string &type, const std:
 	}
 	*reply += "\r\n";
 	*reply += msg;
-	write_reply(socket, reply, false);
+	write_reply(socket, reply, false, std::move(sent));
 }
 
 void web_server::send_404(socket_ptr socket)
@@ -513,18 +519,22 @@ void web_server::send_error(socket_ptr socket, const std::string &status, const 
 	write_reply(socket, reply, linger);
 }
 
-void web_server::write_reply(socket_ptr socket, std::shared_ptr<std::string> reply, bool linger)
+void web_server::write_reply(socket_ptr socket, std::shared_ptr<std::string> reply, bool linger, sent_handler sent)
 {
 	note_answered(socket);
 	boost::asio::async_write(
 	    *socket, boost::asio::buffer(*reply),
-	    while_alive(life_, socket, [this, socket, reply, linger](const boost::system::error_code &error, size_t) {
-		    handle_send(socket, error, linger);
+	    while_alive(life_, socket, [this, socket, reply, linger, sent](const boost::system::error_code &error, size_t) {
+		    handle_send(socket, error, linger, sent);
 	    }));
 }
 
-void web_server::handle_send(socket_ptr socket, const boost::system::error_code &error, bool linger)
+void web_server::handle_send(socket_ptr socket, const boost::system::error_code &error, bool linger,
+                             const sent_handler &sent)
 {
+	if(sent) {
+		sent(error);
+	}
 	if(linger && !error) {
 		linger_close(socket);
 	} else {

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,12 @@ public:
 	// A 200 reply with the content type, the body and, when not empty, one
 	// more header text (without its line end); the connection closes after.
 	void send_msg(socket_ptr socket, const std::string &type, const std::string &msg, const std::string &header);
+	// Told once the reply has been written, or has failed, just before the
+	// connection closes; not told when the server is gone by then.
+	typedef std::function<void(const boost::system::error_code &)> sent_handler;
+	// The same, telling `sent` when the reply has left.
+	void send_msg(socket_ptr socket, const std::string &type, const std::string &msg, const std::string &header,
+	              sent_handler sent);
 	// A 404 reply with no body; the connection closes after.
 	void send_404(socket_ptr socket);
 
@@ -115,8 +122,8 @@ private:
 	// once the client has had time to read it.
 	void send_error(socket_ptr socket, const std::string &status, const std::string &text, bool with_body,
 	                bool linger = true);
-	void write_reply(socket_ptr socket, std::shared_ptr<std::string> reply, bool linger);
-	void handle_send(socket_ptr socket, const boost::system::error_code &error, bool linger);
+	void write_reply(socket_ptr socket, std::shared_ptr<std::string> reply, bool linger, sent_handler sent = nullptr);
+	void handle_send(socket_ptr socket, const boost::system::error_code &error, bool linger, const sent_handler &sent);
 	// After an error reply: no more sending, and what the client still sends
 	// is read and dropped for a moment, so that closing does not reset the
 	// connection before the client has read the reply.

@@ -23,8 +23,7 @@ void add_debug_rect_command::execute(formula_callable &) const
 
 void add_debug_chart_command::execute(formula_callable &) const
 {
-	const level_view *lvl = current_level_hook() ? current_level_hook()() : nullptr;
-	debug_console::add_graph_sample(id_, lvl ? lvl->cycle() : 0, value_);
+	debug_console::add_graph_sample(id_, value_.value());
 }
 
 void begin_script_command::execute(level_view &lvl, entity &obj) const

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/debug_console.hpp"
 #include "core/prediction.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
@@ -213,6 +214,7 @@ void run_speech_dialog(const speech_dialog_command &cmd, level_view &lvl, custom
 		while(!done) {
 			if(!cmd.paused()) {
 				host.process_level(lvl);
+				debug_console::process_graph();
 			}
 			SDL_Event event;
 			while(SDL_PollEvent(&event)) {

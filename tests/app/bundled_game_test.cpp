@@ -16,7 +16,6 @@
 
 #include <SDL.h>
 
-#include "app/module_loader.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
@@ -39,6 +38,7 @@
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
+#include "values/module_loader.hpp"
 
 namespace
 {

@@ -221,10 +221,10 @@ TEST_F(LevelRunnerGl, PauseMenuResults)
 		const char *return_cfg;
 	};
 	const row rows[] = {
-	    {PAUSE_GAME_QUIT, true, true, true, true, ""},
-	    {PAUSE_GAME_QUIT, false, true, true, false, ""},
-	    {PAUSE_GAME_GO_TO_TITLESCREEN, true, true, false, false, "titlescreen.cfg"},
-	    {PAUSE_GAME_CONTINUE, true, false, false, false, ""},
+	    {PAUSE_GAME_EXIT, true, true, true, true, ""},
+	    {PAUSE_GAME_EXIT, false, true, true, false, ""},
+	    {PAUSE_GAME_TITLESCREEN, true, true, false, false, "titlescreen.cfg"},
+	    {PAUSE_GAME_RESUME, true, false, false, false, ""},
 	};
 	for(const row &r : rows) {
 		SCOPED_TRACE(int(r.result));

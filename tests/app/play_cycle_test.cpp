@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,13 @@
 
 #include "app/level_runner.hpp"
 #include "app/play_keys.hpp"
+#include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/message_dialog.hpp"
 #include "ingame/performance_data.hpp"
 #include "input/input.hpp"
 #include "level/screen_position.hpp"
@@ -283,5 +287,44 @@ TEST_F(PlayCycleGl, ABackwardFrameRestoresTheNewestBackup)
 	runner_->reverse_cycle();
 	EXPECT_EQ(lvl_->cycle(), cycle - 1);
 	EXPECT_EQ(lvl_->earliest_backup_cycle(), cycle - 2);
+}
+} // namespace
+
+namespace
+{
+// The debug charts count the game's cycles: one a play cycle.
+TEST_F(PlayCycleGl, EachCycleAdvancesTheCharts)
+{
+	drain();
+	const int before = debug_console::chart_cycle();
+	for(int i = 0; i != 3; ++i) {
+		EXPECT_TRUE(runner_->play_cycle());
+	}
+	EXPECT_EQ(debug_console::chart_cycle(), before + 3);
+}
+
+// While a message box is up it takes the keys, not the game; the window
+// still closes.
+TEST_F(PlayCycleGl, AMessageBoxTakesTheInputButNotTheWindowClosing)
+{
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	static font::manager ttf;
+	drain();
+	message_dialog::show("", nullptr);
+	SDL_Event key = {};
+	key.type = SDL_KEYDOWN;
+	key.key.keysym.sym = SDLK_ESCAPE;
+	push(key);
+	EXPECT_TRUE(runner_->play_cycle());
+	EXPECT_EQ(message_dialog::get(), nullptr);
+
+	message_dialog::show("a text to type", nullptr);
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	push(quit);
+	EXPECT_FALSE(runner_->play_cycle());
+	EXPECT_TRUE(runner_->quit());
+	EXPECT_NE(message_dialog::get(), nullptr);
+	message_dialog::clear();
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/recording_console.hpp"
 
 using test_support::fake_http_server;
 using test_support::fake_reply;
@@ -80,12 +81,14 @@ TEST(ScreenshotUpload, CompletionReadsTheUrl)
 	                    {"{\"url\": \"u\"}", true, "error uploading screenshot\n"}};
 	for(const row &r : rows) {
 		SCOPED_TRACE(r.result);
+		// The outcome is a developer message; standard error only traces.
+		test_support::recording_console console;
 		testing::internal::CaptureStderr();
 		done_upload_screenshot(info_of(r.result, r.error));
 		const std::string log = testing::internal::GetCapturedStderr();
 		const std::string done = r.error ? "" : std::string("DONE UPLOAD SCREENSHOT (") + r.result + ")\n";
-		EXPECT_EQ(log.compare(0, done.size(), done), 0) << log;
-		EXPECT_EQ(log.substr(log.size() - std::string(r.message).size()), r.message) << log;
+		EXPECT_EQ(log, done);
+		EXPECT_EQ(console.log, r.message);
 	}
 }
 
@@ -119,9 +122,9 @@ TEST(ScreenshotUpload, UnreachableHostIsAnError)
 	const std::string log = testing::internal::GetCapturedStderr();
 	EXPECT_NE(log.find("\nfinished(1, "), std::string::npos) << log;
 	EXPECT_TRUE(info->error);
-	testing::internal::CaptureStderr();
+	test_support::recording_console console;
 	done_upload_screenshot(info);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "error uploading screenshot\n");
+	EXPECT_EQ(console.log, "error uploading screenshot\n");
 }
 
 class ScreenshotUploadGl : public testing::Test
@@ -154,17 +157,16 @@ TEST_F(ScreenshotUploadGl, AltSSavesAndUploads)
 	testing::internal::GetCapturedStderr();
 	preferences::set_user_data_path(dir_.root() + "/user/");
 
+	test_support::recording_console console;
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(save_and_upload_screenshot());
-	std::string log = testing::internal::GetCapturedStderr();
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while(log.find("Uploaded screenshot to u") == std::string::npos && std::chrono::steady_clock::now() < limit) {
+	while(console.log.empty() && std::chrono::steady_clock::now() < limit) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		testing::internal::CaptureStderr();
 		pump_tasks();
-		log += testing::internal::GetCapturedStderr();
 	}
-	EXPECT_NE(log.find("Uploaded screenshot to u"), std::string::npos) << log;
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(console.log, "Uploaded screenshot to u\n");
 	server.stop();
 	EXPECT_EQ(server.requests().size(), 1u);
 }

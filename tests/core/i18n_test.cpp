@@ -8,12 +8,12 @@
 
 #include <unistd.h>
 
-#include "app/module_loader.hpp"
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
 #include "core/module.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
+#include "values/module_loader.hpp"
 #include "values/variant.hpp"
 
 namespace

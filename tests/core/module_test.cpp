@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/module_loader.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
-#include "support/system_tools.hpp"
+#include "support/module_dir.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
+#include "values/module_loader.hpp"
 #include "values/value_test_support.hpp"
 
 namespace
@@ -24,56 +24,8 @@ using value_test::failure_body;
 using value_test::failure_text;
 using strings = std::vector<std::string>;
 
-// Runs inside a fresh directory holding "modules/", with HOME (and so the
-// downloaded-modules root and the user data) under it, and with only the
-// core module loaded.
-class Modules : public ::testing::Test
+class Modules : public test_support::module_dir
 {
-protected:
-	void SetUp() override
-	{
-		char cwd[4096];
-		GTEST_ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-		old_cwd_ = cwd;
-		old_user_data_ = preferences::user_data_path();
-		const char *home = std::getenv("HOME");
-		old_home_ = home ? home : "";
-		GTEST_ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-		::setenv("HOME", (dir_.path() + "/home").c_str(), 1);
-		preferences::set_user_data_path(dir_.path() + "/home/.tarnwick/");
-		module::loaded_modules().assign(1, module::core_module());
-	}
-	void TearDown() override
-	{
-		module::loaded_modules().assign(1, module::core_module());
-		preferences::set_user_data_path(old_user_data_);
-		::setenv("HOME", old_home_.c_str(), 1);
-		GTEST_ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-	}
-
-	void file(const std::string &path, const std::string &text = "x")
-	{
-		EXPECT_TRUE(sys::write_file(path, text)) << path;
-	}
-	void make_module(const std::string &name, const std::string &extra = "", const std::string &root = "modules")
-	{
-		file(root + "/" + name + "/module.cfg", "{id: '" + name + "', min_engine_version: 1.0" + extra + "}");
-	}
-	std::string user_data(const std::string &name) const
-	{
-		return dir_.path() + "/home/.tarnwick//user_module_data/" + name + "/";
-	}
-	strings stack_names() const
-	{
-		strings names;
-		for(const module::module_record &m : module::loaded_modules()) {
-			names.push_back(m.name);
-		}
-		return names;
-	}
-
-	test_support::temp_dir dir_;
-	std::string old_cwd_, old_user_data_, old_home_;
 };
 
 TEST_F(Modules, CoreAloneMapsNamesToThemselves)
@@ -85,27 +37,6 @@ TEST_F(Modules, CoreAloneMapsNamesToThemselves)
 	EXPECT_EQ(module::get_module_name(), "core");
 	EXPECT_EQ(module::get_module_pretty_name(), "core");
 	EXPECT_EQ(module::get_module_version(), "");
-}
-
-TEST_F(Modules, LoadPutsDependenciesBelow)
-{
-	make_module("a", ", name: 'Module A', abbreviation: 'ma', dependencies: 'b'");
-	make_module("b", ", dependencies: ['c']");
-	make_module("c", "", dir_.path() + "/home/.tarnwick//dlc");
-	module::load("a.cfg");
-	EXPECT_EQ(stack_names(), (strings{"a", "b", "c", "core"}));
-	const module::module_record &a = module::loaded_modules()[0];
-	EXPECT_EQ(a.pretty_name, "Module A");
-	EXPECT_EQ(a.abbreviation, "ma");
-	EXPECT_EQ(a.base_path[0], "modules/a/");
-	EXPECT_EQ(a.base_path[1], user_data("a"));
-	EXPECT_TRUE(a.version.empty() && a.included_modules.empty());
-	EXPECT_EQ(module::loaded_modules()[1].pretty_name, "b");
-	EXPECT_EQ(module::loaded_modules()[1].abbreviation, "b");
-	EXPECT_EQ(module::loaded_modules()[2].base_path[0], dir_.path() + "/home/.tarnwick//dlc/c/");
-
-	module::reload("b");
-	EXPECT_EQ(stack_names(), (strings{"b", "c", "core"}));
 }
 
 TEST_F(Modules, TopModuleWinsAndItsOwnDirectoryBeforeItsUserData)
@@ -135,43 +66,6 @@ TEST_F(Modules, TopModuleWinsAndItsOwnDirectoryBeforeItsUserData)
 	strings listed;
 	module::get_files_in_dir("data", &listed, nullptr, 1);
 	EXPECT_EQ(listed, (strings{"x.cfg", "x.cfg", "y.cfg"}));
-}
-
-TEST_F(Modules, DependencyCycleIsReported)
-{
-	make_module("a", ", dependencies: ['b']");
-	make_module("b", ", dependencies: 'a'");
-	EXPECT_EQ(failure_body(failure_text([] { module::load("a"); })), "Module dependency cycle: a b a\n");
-	make_module("self", ", dependencies: 'self'");
-	EXPECT_EQ(failure_body(failure_text([] { module::load("self"); })), "Module dependency cycle: self self\n");
-	// The failed loads leave no chain behind.
-	make_module("ok");
-	EXPECT_EQ(failure_text([] { module::load("ok"); }), "(no failure)");
-}
-
-TEST_F(Modules, SharedDependencyLoadsOnce)
-{
-	make_module("top", ", dependencies: ['left', 'right', 'left']");
-	make_module("left", ", dependencies: 'base'");
-	make_module("right", ", dependencies: 'base'");
-	make_module("base");
-	module::load("top");
-	EXPECT_EQ(stack_names(), (strings{"top", "right", "left", "base", "core"}));
-}
-
-TEST_F(Modules, EngineVersionIsChecked)
-{
-	file("modules/none/module.cfg", "{id: 'none'}");
-	file("modules/new/module.cfg", "{id: 'new', min_engine_version: 99.5}");
-	file("modules/same/module.cfg", "{min_engine_version: 1.2}");
-	EXPECT_EQ(failure_body(failure_text([] { module::load("none"); })),
-	          "A min_engine_version field in the module.cfg file must be specified.\n");
-	const std::string too_old = "The engine version being used (1.2) to run the module is older than required by "
-	                            "the module (99.5).\n";
-	EXPECT_EQ(failure_body(failure_text([] { module::load("new"); })), too_old);
-	module::module_record record;
-	EXPECT_EQ(failure_body(failure_text([&] { module::load_module_info("new", &record); })), too_old);
-	EXPECT_EQ(failure_text([] { module::load("same"); }), "(no failure)");
 }
 
 TEST_F(Modules, UnsafeNamesAndPathsAreRefused)
@@ -242,61 +136,13 @@ TEST_F(Modules, Ids)
 	EXPECT_EQ(module::get_module_id("plain"), "");
 }
 
-TEST_F(Modules, ModuleInfoAndConfig)
-{
-	file("modules/full/module.cfg", "{id: 'full_id', name: 'Full', abbreviation: 'fu', version: [1, 0, 12],"
-	                                " dependencies: ['x', 'y'], min_engine_version: 1.1}");
-	module::module_record record;
-	record.included_modules = {"kept"};
-	module::load_module_info("full", &record);
-	EXPECT_EQ(record.name, "full_id");
-	EXPECT_EQ(record.pretty_name, "Full");
-	EXPECT_EQ(record.abbreviation, "fu");
-	EXPECT_EQ(record.version, (std::vector<int>{1, 0, 12}));
-	EXPECT_EQ(record.included_modules, (strings{"kept", "x", "y"}));
-	EXPECT_EQ(record.base_path[0], "");
-
-	module::loaded_modules().insert(module::loaded_modules().begin(), record);
-	EXPECT_EQ(module::get_module_version(), "1.0.12");
-	EXPECT_EQ(module::get_module_pretty_name(), "Full");
-
-	EXPECT_EQ(failure_body(failure_text([] { module::load_module_info("full", nullptr); })),
-	          "Invalid module pointer passed.\n");
-	file("modules/list/module.cfg", "[1, 2]");
-	module::module_record untouched;
-	module::load_module_info("list", &untouched);
-	EXPECT_EQ(untouched.name, "");
-
-	::testing::internal::CaptureStderr();
-	const variant config = module::get_module_config("full.cfg");
-	const std::string looked = ::testing::internal::GetCapturedStderr();
-	EXPECT_EQ(config["id"].as_string(), "modules/full/module.cfg");
-	EXPECT_EQ(config["name"].as_string(), "Full");
-	EXPECT_NE(looked.find("LOOKING IN 'modules/full/module.cfg': 1\n"), std::string::npos);
-	::testing::internal::CaptureStderr();
-	EXPECT_TRUE(module::get_module_config("absent").is_null());
-	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "LOOKING IN 'modules/absent/module.cfg': 0\nLOOKING IN '" +
-	                                                        dir_.path() +
-	                                                        "/home/.tarnwick//dlc/absent/module.cfg': 0\n");
-}
-
-TEST_F(Modules, DescriptionsRunNoFormulasAndIncludeNothing)
-{
-	file("secret.cfg", "{leaked: true}");
-	file("modules/p/module.cfg",
-	     "{id: 'p', name: '@eval 1 + 1', abbreviation: '@include secret.cfg', min_engine_version: 1.0}");
-	module::load("p");
-	EXPECT_EQ(module::loaded_modules()[0].pretty_name, "@eval 1 + 1");
-	EXPECT_EQ(module::loaded_modules()[0].abbreviation, "@include secret.cfg");
-}
-
 TEST_F(Modules, ListsAndRoots)
 {
 	make_module("zeta");
 	make_module("alpha");
-	make_module("beta", "", dir_.path() + "/home/.tarnwick//dlc");
-	make_module("alpha", "", dir_.path() + "/home/.tarnwick//dlc");
-	EXPECT_EQ(module::get_module_roots(), (strings{"modules", dir_.path() + "/home/.tarnwick//dlc"}));
+	make_module("beta", "", dlc());
+	make_module("alpha", "", dlc());
+	EXPECT_EQ(module::get_module_roots(), (strings{"modules", dlc()}));
 	strings dirs;
 	module::get_module_list(dirs);
 	EXPECT_EQ(dirs, (strings{"alpha", "alpha", "beta", "zeta"}));

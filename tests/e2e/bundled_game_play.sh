@@ -19,7 +19,7 @@ bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 export HOME=$work/home
 mkdir -p "$HOME"
 
@@ -150,33 +150,27 @@ bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || ex
 python3 - "$work" "$here/.." <<'CHECK'
 import os, sys
 work, tests = sys.argv[1], sys.argv[2]
-fail = []
+sys.path.insert(0, tests)
+import game_run  # noqa: E402
+run = game_run.game_run(work, tail=12)
+fail = run.fail
 steps = [l.split() for l in open(os.path.join(work, "steps")).read().splitlines()]
-lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
 
 
 def report():
-    print("FAIL: " + "; ".join(fail))
     print("steps:\n  " + "\n  ".join(" ".join(s) for s in steps))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-12:]))
-    sys.exit(1)
+    run.report()
 
 
 failed = [" ".join(s[1:]) for s in steps if s[0] == "FAIL:"]
 if failed:
     fail += failed
     report()
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
-if lines[-1] != "EXITING WITH VERIFIED SESSION":
-    fail.append("last line %r" % lines[-1])
 # The one death: the restart reloads the level the checkpoint is in.
 deaths = sum(1 for s in steps if s[0] == "restart")
 if deaths != 1:
     fail.append("%d restarts" % deaths)
 
-sys.path.insert(0, tests)
 import xwd_screen  # noqa: E402
 
 WHITE = (255, 255, 255)

@@ -4,7 +4,9 @@
 # that shows three: clicks run its "on_select" with the row, and the wheel
 # (xdotool click 4 and 5) over it scrolls it by three rows, so the same
 # point is a different row. The rows seen, read after the dialog closed,
-# are checked in a quick save.
+# are checked in a quick save. Then the Down and Up keys move the
+# selection of the "must_select" grid: the highlight, red at alpha 128 over
+# the 40 pixels right of each 100-pixel cell, is read from the screen.
 # Runs under its own Xvfb with a scratch HOME.
 set -u
 bin=$1
@@ -23,14 +25,13 @@ mkdir -p "$fixture/data/dialog"
 cat > "$fixture/module.cfg" <<'CFG'
 {id: "e2e_grid", name: "Tarnwick", abbreviation: "eg", version: [1, 0, 0], min_engine_version: 1.2, dependencies: []}
 CFG
-# The dialog at (100, 100): the button's frame from (120, 120), the
-# slider's track from x 128 (its 8-pixel end at 120) on the row from 200.
-# The dialog at (100, 100), the grid's rows from (120, 120).
+# The dialog at (100, 100), the grid's rows from (120, 120), its one column
+# 140 wide.
 cat > "$fixture/data/dialog/widgets.cfg" <<'CFG'
 {
 	rect: [100, 100, 400, 200],
 	children: [
-		{type: "grid", id: "rows", x: 20, y: 20, columns: 1, max_height: 60, allow_selection: true,
+		{type: "grid", id: "rows", x: 20, y: 20, columns: 1, column_widths: 140, max_height: 60, allow_selection: true,
 		 must_select: true, on_select: "set(vars.rows, vars.rows + [selection])",
 		 children: [
 			{type: "section", name: "scrollbar-vertical-background", width: 100, height: 20},
@@ -90,6 +91,15 @@ xdotool click 4 2>/dev/null
 sleep 0.2
 xdotool click 1 2>/dev/null
 sleep 0.2
+# The selection is row 0: two rows down, then one up.
+xdotool key --window "$win" Down 2>/dev/null
+sleep 0.2
+xdotool key --window "$win" Down 2>/dev/null
+sleep 0.3
+xwd -root -silent >"$work/down.xwd"
+xdotool key --window "$win" Up 2>/dev/null
+sleep 0.3
+xwd -root -silent >"$work/up.xwd"
 xdotool key --window "$win" Escape 2>/dev/null
 sleep 0.5
 quick_save
@@ -113,5 +123,29 @@ if rows != "[0,3,0]":
     fail.append("rows selected %s, not [0,3,0]" % rows)
 if "SELECT ROW: 3" not in "\n".join(run.lines):
     fail.append("no SELECT ROW: 3 line")
+# The highlight: row 2 after Down, Down; row 1 after Up. A row's pixel
+# right of its cell, highlighted, is red at alpha 128 over the same pixel
+# plain.
+import os  # noqa: E402
+import xwd_screen  # noqa: E402
+down = xwd_screen.load(os.path.join(sys.argv[1], "down.xwd"))
+up = xwd_screen.load(os.path.join(sys.argv[1], "up.xwd"))
+
+
+def row(screen, r):
+    return screen(240, 130 + 20 * r)
+
+
+def over(plain, lit):
+    return (abs(lit[0] - (plain[0] + 255) // 2) <= 2 and abs(lit[1] - plain[1] // 2) <= 2
+            and abs(lit[2] - plain[2] // 2) <= 2)
+
+
+if row(down, 0) != row(up, 0):
+    fail.append("row 0 changed: %s after Down, %s after Up" % (row(down, 0), row(up, 0)))
+if not over(row(up, 2), row(down, 2)):
+    fail.append("row 2 after Down, Down is %s, not highlighted over %s" % (row(down, 2), row(up, 2)))
+if not over(row(down, 1), row(up, 1)):
+    fail.append("row 1 after Up is %s, not highlighted over %s" % (row(up, 1), row(down, 1)))
 run.finish("dialog grid")
 CHECK

@@ -34,18 +34,10 @@ bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || ex
 python3 - "$work" "$root/modules/tarnwick/data/level/hex_meadow.cfg" "$here/.." <<'CHECK'
 import os, re, sys
 work, level, tests = sys.argv[1], sys.argv[2], sys.argv[3]
-fail = []
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
-lines = [l for l in open(os.path.join(work, "err")).read().splitlines() if l.strip()]
-if not lines or lines[-1] != "EXITING WITH VERIFIED SESSION":
-    fail.append("last line %r" % (lines[-1] if lines else None))
-
-def report():
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-8:]))
-    sys.exit(1)
+sys.path.insert(0, tests)
+import game_run  # noqa: E402
+run = game_run.game_run(work)
+fail, report = run.fail, run.report
 
 # The level's hex map: its rows of codes, as the level file holds them.
 text = open(level).read()
@@ -113,7 +105,6 @@ for r in range(my, my + len(rows)):
                 if 0 <= x < W and 0 <= y < H and inside(u, v):
                     expected[y][x] = SHORE if shore and v < 36 else colour
 
-sys.path.insert(0, tests)
 import xwd_screen  # noqa: E402
 rgb = xwd_screen.load(os.path.join(work, "screen.xwd"))
 

@@ -26,14 +26,9 @@ using environment = widget_test::recording_environment;
 // The frames of the fixture, told apart by the red of their cells.
 enum frame { NORMAL = 30, PRESSED = 60, FOCUS = 90, DEFAULT_NORMAL = 120 };
 
-class ButtonGl : public text_widget_fixture::text_widget_test
+class ButtonGl : public text_widget_fixture::framed_widget_test
 {
 protected:
-	void SetUp() override
-	{
-		text_widget_fixture::text_widget_test::SetUp();
-		framed_gui_element::init(gui_image_fixture::gui_document());
-	}
 	// The red of the frame drawn at the button's top-left inner corner.
 	static int drawn_frame(const gui::widget &b)
 	{

@@ -10,6 +10,7 @@
 #include "../graphics/image_dir.hpp"
 #include "core/asserts.hpp"
 #include "gui/framed_gui_element.hpp"
+#include "support/sdl_events.hpp"
 #include "test_widget.hpp"
 #include "values/formula_callable_utils.hpp"
 
@@ -37,14 +38,9 @@ struct named_widget : gui::widget {
 	SDLKey claims_key = SDLKey(0);
 };
 
-SDL_Event key(SDLKey sym)
-{
-	SDL_Event e = {};
-	e.type = SDL_KEYDOWN;
-	e.key.type = SDL_KEYDOWN;
-	e.key.keysym.sym = sym;
-	return e;
-}
+using test_support::drain_found_quit;
+constexpr auto key = &test_support::key_event;
+constexpr auto push = &test_support::push_event;
 
 SDL_Event click(int x, int y)
 {
@@ -260,23 +256,6 @@ TEST(DialogGl, DrawOrderAndBackground)
 		const uint32_t pixel = gl_window::read_screen()[20 + 20 * gl_window::WIDTH];
 		EXPECT_NEAR(int(pixel & 0xff), t.red, 1);
 	}
-}
-
-void push(const SDL_Event &event)
-{
-	SDL_Event copy = event;
-	SDL_PushEvent(&copy);
-}
-
-// Drops what the modal loops left queued; true when a quit was among it.
-bool drain_found_quit()
-{
-	bool quit = false;
-	SDL_Event e;
-	while(SDL_PollEvent(&e)) {
-		quit = quit || e.type == SDL_QUIT;
-	}
-	return quit;
 }
 
 TEST(DialogGl, ModalLoop)

@@ -1,11 +1,14 @@
 #include "gui/scrollable_widget.hpp"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "gui/grid.hpp"
 #include "gui/gui_section.hpp"
 #include "gui_image_fixture.hpp"
 #include "test_widget.hpp"
@@ -121,5 +124,56 @@ TEST_F(ScrollableGl, DocumentsAndAlignment)
 	right.update_scrollbar();
 	EXPECT_EQ(right.scrollbar()->x(), 200);
 	right.draw();
+}
+
+// The slot of a virtual function in the virtual table of the class that
+// declares it, read from a pointer to it as g++ and clang lay one out (the
+// Itanium C++ ABI: the slot's byte offset plus one); -1 when not virtual.
+template <typename F> std::ptrdiff_t slot_of(F f)
+{
+	static_assert(sizeof(F) == 2 * sizeof(std::ptrdiff_t), "a member pointer of the Itanium C++ ABI");
+	std::ptrdiff_t words[2];
+	std::memcpy(words, &f, sizeof(words));
+	return (words[0] & 1) ? (words[0] - 1) / std::ptrdiff_t(sizeof(void *)) : -1;
+}
+
+// Reaches the protected operations.
+struct scrollable_slots : gui::scrollable_widget {
+	static std::vector<std::ptrdiff_t> own()
+	{
+		return {slot_of(&scrollable_slots::get_value),     slot_of(&scrollable_slots::set_dim),
+		        slot_of(&scrollable_slots::handle_draw),   slot_of(&scrollable_slots::handle_event),
+		        slot_of(&scrollable_slots::set_loc),       slot_of(&scrollable_slots::set_value),
+		        slot_of(&scrollable_slots::on_set_yscroll)};
+	}
+};
+
+struct grid_slots : gui::grid {
+	static std::vector<std::ptrdiff_t> overridden()
+	{
+		return {slot_of(&grid_slots::get_value),   slot_of(&grid_slots::set_dim),
+		        slot_of(&grid_slots::handle_draw), slot_of(&grid_slots::handle_event),
+		        slot_of(&grid_slots::set_value),   slot_of(&grid_slots::on_set_yscroll)};
+	}
+	static std::vector<std::ptrdiff_t> added()
+	{
+		return {slot_of(&grid_slots::has_focus), slot_of(&grid_slots::get_widget_by_id),
+		        slot_of(&grid_slots::handle_process)};
+	}
+};
+
+// The editors derived from the scrollable widget rely on the order of its
+// ten virtual operations: the destructor (slots 0 and 1), process_event and
+// the listener's reset (the listener, a nearly empty base, starts the
+// table), get_value, set_dim, handle_draw, handle_event, set_loc, set_value
+// and on_set_yscroll last. A derived widget keeps those slots and puts its
+// own overrides of widget operations after on_set_yscroll.
+TEST(ScrollableWidget, VirtualOperationsKeepTheirOrder)
+{
+	EXPECT_EQ(slot_of(&input::listener::process_event), 2);
+	EXPECT_EQ(slot_of(&input::listener::reset), 3);
+	EXPECT_EQ(scrollable_slots::own(), (std::vector<std::ptrdiff_t>{4, 5, 6, 7, 8, 9, 10}));
+	EXPECT_EQ(grid_slots::overridden(), (std::vector<std::ptrdiff_t>{4, 5, 6, 7, 9, 10}));
+	EXPECT_EQ(grid_slots::added(), (std::vector<std::ptrdiff_t>{11, 12, 13}));
 }
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
+#include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "gui_image_fixture.hpp"
 #include "test_widget.hpp"
@@ -36,6 +37,17 @@ protected:
 		static font::manager ttf;
 		gui_section::init(gui_image_fixture::gui_document());
 		graphical_font::init(json::parse(FONTS));
+	}
+};
+
+// With the frames of the GUI document too: buttons and their kin.
+class framed_widget_test : public text_widget_test
+{
+protected:
+	void SetUp() override
+	{
+		text_widget_test::SetUp();
+		framed_gui_element::init(gui_image_fixture::gui_document());
 	}
 };
 

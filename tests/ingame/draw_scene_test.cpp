@@ -4,15 +4,18 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../values/value_test_support.hpp"
+#include "core/debug_console.hpp"
 #include "core/decimal.hpp"
 #include "functions/achievements.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/color_utils.hpp"
+#include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "graphics/raster.hpp"
@@ -451,3 +454,18 @@ TEST_F(SceneDrawGl, CameraRotationTurnsTheLevel)
 	EXPECT_NE(value_test::failure_text([&] { render_scene(*bad, pos); }), "(no failure)");
 }
 } // namespace
+
+// The scene ends with the developer's charts (and messages) over it.
+TEST_F(SceneDrawGl, DebugChartsOverTheScene)
+{
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	static font::manager ttf;
+	debug_console::reset_charts();
+	debug_console::add_graph_sample("speed", 1000000);
+	screen_position pos;
+	frame_once(pos, false);
+	frame_once(pos);
+	EXPECT_EQ(rgb(49, 150), 0u);
+	EXPECT_EQ(rgb(50, 150), 0x404040u);
+	debug_console::reset_charts();
+}

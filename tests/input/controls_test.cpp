@@ -1,6 +1,5 @@
 #include "input/controls.hpp"
 
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -11,7 +10,6 @@
 #include <SDL.h>
 
 #include "core/preferences.hpp"
-#include "formula/formula_constants.hpp"
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
 #include "input/multiplayer_error.hpp"
@@ -392,7 +390,7 @@ TEST_F(ControlsTest, ABackupScopeLeavesNoTrace)
 	EXPECT_EQ(controls::num_local_cycles(), 2);
 }
 
-TEST_F(ControlsTest, KeyBindingsAndTheirNamesForScripts)
+TEST_F(ControlsTest, KeyBindings)
 {
 	const int defaults[] = {273, 274, 276, 275, 100, 97, 115};
 	for(int control = 0; control != controls::NUM_CONTROLS; ++control) {
@@ -402,22 +400,5 @@ TEST_F(ControlsTest, KeyBindingsAndTheirNamesForScripts)
 	EXPECT_EQ(controls::get_keycode(-1), 0);
 	controls::set_keycode(7, 32);
 	EXPECT_EQ(controls::get_keycode(7), 0);
-
-	// SDL knows its key names once video has started (here without a
-	// display, unless an earlier suite of this process left a window).
-	const bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-	if(started) {
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		GTEST_ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-		unsetenv("SDL_VIDEODRIVER");
-	}
-	EXPECT_EQ(game_logic::get_constant("UP_KEY"), variant("UP"));
-	EXPECT_EQ(game_logic::get_constant("JUMP_KEY"), variant("A"));
-	controls::set_keycode(controls::CONTROL_GRAB, SDLK_SPACE);
-	EXPECT_EQ(game_logic::get_constant("GRAB_KEY"), variant("SPACE"));
-	controls::set_keycode(controls::CONTROL_GRAB, SDLK_s);
-	if(started) {
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
-	}
 }
 } // namespace

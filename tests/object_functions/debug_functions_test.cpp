@@ -52,21 +52,23 @@ TEST_F(DebugFunctions, RectanglesAndPlotLines)
 	EXPECT_NE(failure("debug_rect('a', 2)").find("but found string"), std::string::npos);
 }
 
-TEST_F(DebugFunctions, ChartsKeepOneSampleACycle)
+TEST_F(DebugFunctions, ChartsSumTheSamplesOfACycle)
 {
+	debug_console::reset_charts();
 	run_commands("[debug_chart('speed', 3), debug_chart('height', 1.5)]");
-	GTEST_ASSERT_EQ(debug_console::graphs().count("speed"), 1u);
-	const auto &speed = debug_console::graphs().at("speed");
+	GTEST_ASSERT_EQ(debug_console::charts().count("speed"), 1u);
+	const auto &speed = debug_console::charts().at("speed").samples;
 	GTEST_ASSERT_EQ(speed.size(), 1u);
-	EXPECT_EQ(speed.back().value, decimal::from_int(3));
-	EXPECT_EQ(debug_console::graphs().at("height").back().value.as_float(), 1.5);
-	// The same cycle again replaces its sample.
-	run_commands("debug_chart('speed', null)");
+	EXPECT_EQ(speed.back(), decimal::from_int(3).value());
+	EXPECT_EQ(debug_console::charts().at("height").samples.back(), decimal(1.5).value());
+	// The same cycle again adds to its sample; null adds nothing.
+	run_commands("[debug_chart('speed', 2), debug_chart('speed', null)]");
 	EXPECT_EQ(speed.size(), 1u);
-	EXPECT_EQ(speed.back().value, decimal::from_int(0));
+	EXPECT_EQ(speed.back(), decimal::from_int(5).value());
 	for(const char *formula : {"debug_chart('speed', 'fast')", "debug_chart('speed', true)"}) {
 		EXPECT_NE(failure(formula).find("expected decimal"), std::string::npos) << formula;
 	}
+	debug_console::reset_charts();
 }
 
 TEST_F(DebugFunctions, UnknownScriptsDoNothing)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debug_console.hpp"
 #include "object_functions/speech_functions.hpp"
 #include "speech_fixture.hpp"
 
@@ -65,17 +66,20 @@ TEST_F(SpeechFunctionsGl, TheChosenOptionRunsItsCommandsOnTheExecutingObject)
 TEST_F(SpeechFunctionsGl, OnlyThePausedDialogStopsTheLevel)
 {
 	add_player();
-	const int start = level_->cycle();
+	const int start = level_->cycle(), chart_start = debug_console::chart_cycle();
 	host_.queue({{}, {}, {key_event('x'), key_event('x')}});
 	run("paused_speech_dialog(['ab'])");
 	EXPECT_EQ(level_->cycle(), start);
 	EXPECT_EQ(me_->count("process"), 0);
+	EXPECT_EQ(debug_console::chart_cycle(), chart_start);
 
 	host_.frames.clear();
 	host_.queue({{}, {}, {key_event('x'), key_event('x')}});
 	run("speech_dialog(['ab'])");
 	EXPECT_EQ(level_->cycle(), start + 3);
 	EXPECT_EQ(me_->count("process"), 3);
+	// The debug charts count the cycles the dialog runs.
+	EXPECT_EQ(debug_console::chart_cycle(), chart_start + 3);
 	// The level typed the box while it ran.
 	EXPECT_EQ(host_.frames.size(), 3u);
 }

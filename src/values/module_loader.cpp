@@ -1,12 +1,13 @@
-#include "app/module_loader.hpp"
+#include "values/module_loader.hpp"
 
 #include <algorithm>
 #include <iostream>
 
-#include "app/preferences.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
+#include "values/engine_version.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
@@ -171,5 +172,16 @@ void reload(const std::string &name)
 	loaded_modules().clear();
 	loaded_modules().push_back(core_module());
 	load(name);
+}
+
+int uninstall_downloaded_module(const std::string &id)
+{
+	ASSERT_MSG(is_valid_module_id(id), "ILLEGAL MODULE ID: ", id);
+	const std::string dir = preferences::dlc_path() + "/" + id;
+	// A folder that is a link is not followed: the link itself goes.
+	if(!sys::remove_directory_tree(dir)) {
+		sys::remove_file(dir);
+	}
+	return 1;
 }
 } // namespace module

@@ -1,0 +1,25 @@
+#pragma once
+// The developer messages at the left edge of the screen: each message
+// rendered once, when it comes, in white at size 14; the newest 8 are kept
+// and drawn every frame on darkened boxes from y 100 down, oldest first.
+// Messages come through debug_console::add_message. Main thread only.
+
+#include <deque>
+#include <string>
+
+#include "graphics/texture.hpp"
+
+namespace debug_console
+{
+// Oldest first.
+const std::deque<graphics::texture> &message_list();
+// Renders the text onto the list; a font failure is reported on standard
+// error and adds nothing.
+void show_message(const std::string &text);
+void draw_messages();
+// Empties the list (for tests).
+void clear_messages();
+
+// Makes debug_console::add_message show its messages here.
+void install_debug_messages();
+} // namespace debug_console

@@ -1,0 +1,151 @@
+#pragma once
+// The turn-based server: many games at once, a lobby of the open ones, and
+// the delivery of what the games say to their clients by long polling.
+//
+// Clients are known by session ids that the server never issues: the
+// creator of a game names each of its users' ids, an observer names its
+// own. These ids are chosen by the players and shared between trusted
+// players; they are no secret, and anybody who can reach the server can act
+// as any session. The server therefore listens on loopback unless its owner
+// names another address.
+//
+// Every request is answered exactly once on its own connection, either at
+// once or later: a request that finds nothing to deliver waits until a text
+// is queued for its session or a heartbeat is due (every 10 s). A timer
+// ticking every 100 ms processes the games, delivers queued texts (every
+// tenth tick) and sends heartbeats and lobby updates. A session has at most
+// one waiting request (a newer one answers the older with a keepalive), the
+// server at most `max_waiting` in all (beyond it, new requests that would
+// wait are refused at once), and a waiting request whose client hangs up
+// leaves the tables.
+//
+// A request that is not what the protocol asks for (a field of the wrong
+// kind, say) is answered with an error and changes nothing more than the
+// steps it completed; the server runs on. Everything runs on the one thread
+// that runs the io_context.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "multiplayer/tbs_game.hpp"
+#include "net/web_server.hpp"
+#include "values/variant.hpp"
+
+namespace tbs
+{
+// Thrown out of the service's run by the handler of a changed game file, so
+// that its owner drops the games and runs the service again.
+struct code_modified_exception {
+};
+
+class server
+{
+public:
+	typedef http::web_server::socket_ptr socket_ptr;
+
+	static constexpr size_t DEFAULT_MAX_WAITING = 4096;
+
+	// Runs the first heartbeat at once, which arms the timer.
+	explicit server(boost::asio::io_context &io_service);
+	~server();
+	server(const server &) = delete;
+	server &operator=(const server &) = delete;
+
+	// The front end through which replies are written; the server answers
+	// nothing without one.
+	void set_web_server(http::web_server *web) { web_ = web; }
+	void set_max_waiting(size_t n) { max_waiting_ = n; }
+
+	// One request of a client: session -1 for one without a session. The
+	// server answers the socket itself, at once or later.
+	void handle_message(socket_ptr socket, int session_id, const variant &msg);
+	// Forgets every open game; sessions keep their records.
+	void clear_games();
+	// The session leaves every game it is in.
+	void quit_games(int session_id);
+
+	int status_id() const { return status_id_; }
+	int ticks() const { return ticks_; }
+	// Requests waiting for a text or a lobby change.
+	size_t waiting_count() const { return waiting_connections_.size() + status_waiters_.size(); }
+
+private:
+	struct game_info {
+		game_ptr game;
+		// One entry per user of the creating request (-1 for a computer
+		// player), then the observers.
+		std::vector<int> clients;
+	};
+	typedef std::shared_ptr<game_info> game_info_ptr;
+
+	struct client_info {
+		std::string nick;
+		game_info_ptr game;
+		// -1 for an observer.
+		int nplayer = 0;
+		int last_contact = 0;
+		int session_id = 0;
+		std::deque<std::string> msg_queue;
+	};
+
+	struct socket_info {
+		std::string nick;
+		int session_id;
+	};
+
+	void handle_session_less(const socket_ptr &socket, const std::string &type, const variant &msg);
+	void create_game(const socket_ptr &socket, const variant &msg);
+	void observe_game(const socket_ptr &socket, const variant &msg);
+	void get_status(const socket_ptr &socket, const variant &msg);
+	void handle_client_message(client_info &cli, const std::string &type, const variant &msg);
+	void answer_or_park(const socket_ptr &socket, client_info &cli);
+	void flush_game_messages(game_info &g);
+	void queue_msg(int session_id, const std::string &text);
+	void lobby_changed();
+	void heartbeat();
+
+	std::string lobby_text() const;
+	static std::string game_info_text(const game &g);
+	std::string heartbeat_text(const client_info &cli) const;
+
+	// Parks a request: it waits for a text, a heartbeat or a lobby change.
+	// False, with the request refused, when too many wait already.
+	bool park(const socket_ptr &socket, int session_id);
+	bool park_for_status(const socket_ptr &socket);
+	void unpark(socket_ptr socket);
+	// Reads from a waiting request's connection so that a client that
+	// hangs up is noticed.
+	void watch_for_hang_up(const socket_ptr &socket);
+	// Writes the reply; a socket already answered is never answered again.
+	// Sockets are taken by value: the caller's may live in a table these
+	// change.
+	void send_msg(socket_ptr socket, const std::string &text);
+	void disconnect(socket_ptr socket);
+
+	boost::asio::io_context &io_service_;
+	boost::asio::steady_timer timer_;
+	http::web_server *web_ = nullptr;
+	size_t max_waiting_ = DEFAULT_MAX_WAITING;
+
+	// Requests waiting for a text, with their session; and the other way.
+	std::map<socket_ptr, int> waiting_connections_;
+	std::map<int, socket_ptr> waiting_by_session_;
+	std::map<socket_ptr, socket_info> connections_;
+	std::map<int, client_info> clients_;
+	std::vector<game_info_ptr> games_;
+	std::vector<socket_ptr> status_waiters_;
+	// Answered, the reply still being written.
+	std::set<socket_ptr> answered_;
+	int ticks_ = 0;
+	int status_id_ = 0;
+	// Completions hold a weak share: they find it expired once the server is gone.
+	std::shared_ptr<char> life_;
+};
+} // namespace tbs

@@ -1,0 +1,290 @@
+#include "net/module_package.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <vector>
+
+#include "core/asserts.hpp"
+#include "core/base64.hpp"
+#include "core/compress.hpp"
+#include "core/filesystem.hpp"
+#include "core/md5.hpp"
+#include "core/module.hpp"
+#include "core/string_utils.hpp"
+#include "values/json_parser.hpp"
+#include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
+
+namespace module
+{
+namespace
+{
+const int BASE64_LINE = 64;
+
+std::string to_base64(const std::vector<char> &bytes)
+{
+	const std::vector<char> text = encode_base64(bytes, BASE64_LINE);
+	return std::string(text.begin(), text.end());
+}
+
+// The description keys a package carries over from "module.cfg".
+const char *const DESCRIPTION_KEYS[] = {"version", "name", "author", "description", "dependencies"};
+
+// "module.cfg" of the folder, read as plain data like the loader reads it.
+variant read_description(const std::string &path)
+{
+	std::string text;
+	ASSERT_MSG(sys::read_file(path, text), "COULD NOT READ ", path);
+	try {
+		return json::parse(text, json::JSON_PARSE_PLAIN);
+	} catch(const json::parse_error &e) {
+		json::parse_error located = e;
+		located.file_name = path;
+		ASSERT_MSG(false, located.error_message());
+	}
+	return variant();
+}
+
+// One manifest entry, checked against the claimed block length.
+struct package_file {
+	std::string path;
+	int64_t begin = 0, end = 0;
+	std::string md5;
+};
+
+std::vector<package_file> checked_manifest(const variant &manifest, const std::string &folder, int64_t block_size)
+{
+	ASSERT_MSG(manifest.is_map() && !manifest.as_map().empty(), "MODULE PACKAGE HAS NO FILES");
+	std::vector<package_file> files;
+	for(const auto &entry : manifest.as_map()) {
+		const std::string key = entry.first.is_string() ? entry.first.as_string() : entry.first.write_json();
+		ASSERT_MSG(entry.first.is_string() && is_module_path_valid(key), "INVALID PATH IN MODULE: ", key);
+	}
+	for(const auto &entry : manifest.as_map()) {
+		package_file file;
+		file.path = entry.first.as_string();
+		const variant &info = entry.second;
+		const variant *begin = info.is_map() ? info.get_attr_ptr(variant("begin")) : nullptr;
+		const variant *size = info.is_map() ? info.get_attr_ptr(variant("size")) : nullptr;
+		const variant *md5 = info.is_map() ? info.get_attr_ptr(variant("md5")) : nullptr;
+		ASSERT_MSG(begin && begin->is_int() && size && size->is_int() && md5 && md5->is_string(),
+		           "INVALID MANIFEST ENTRY FOR ", folder + file.path, ": ", info.write_json(false));
+		file.begin = begin->as_int();
+		file.end = file.begin + size->as_int();
+		ASSERT_MSG(0 <= file.begin && file.begin <= file.end && file.end <= block_size, "INVALID PATH INDEXES FOR ",
+		           folder + file.path, ": ", file.begin, ",", file.end, " / ", block_size);
+		file.md5 = md5->as_string();
+		files.push_back(file);
+	}
+	return files;
+}
+
+// The files of a package and its data block, every check passed: the
+// claimed length against the compressed data, the manifest against the
+// claimed length, then each file's md5 against its bytes.
+struct unpacked_package {
+	std::vector<package_file> files;
+	std::vector<char> block;
+};
+
+unpacked_package unpack(const variant &package, const std::string &folder)
+{
+	const variant data = package["data"];
+	ASSERT_MSG(data.is_string(), "MODULE PACKAGE HAS NO DATA");
+	const std::string &text = data.as_string();
+	const int data_size = package["data_size"].as_int();
+	const std::vector<char> compressed = decode_base64(std::vector<char>(text.begin(), text.end()));
+	ASSERT_MSG(data_size >= 0 && uint64_t(data_size) <= uint64_t(compressed.size()) * ZLIB_MAX_EXPANSION,
+	           "MODULE PACKAGE CLAIMS ", data_size, " BYTES FROM ", compressed.size(), " COMPRESSED BYTES");
+	unpacked_package result;
+	result.files = checked_manifest(package["manifest"], folder, data_size);
+	result.block = zlib_decompress_known_size(compressed, size_t(data_size));
+	for(const package_file &file : result.files) {
+		const std::string digest =
+		    md5_hex_digest(std::string(result.block.begin() + file.begin, result.block.begin() + file.end));
+		ASSERT_MSG(digest == file.md5, "MD5 MISMATCH FOR ", folder + file.path, ": ", file.md5, " IN MANIFEST, ",
+		           digest, " IN DATA");
+	}
+	return result;
+}
+
+// A name for a hidden sibling of the target that nothing else uses.
+std::string unused_sibling(const std::string &parent, const std::string &base, const char *kind)
+{
+	std::random_device random;
+	for(;;) {
+		const std::string path = parent + "/." + base + "." + kind + "-" + std::to_string(random() % 1000000000u);
+		if(!sys::file_exists(path) && !sys::is_directory(path)) {
+			return path;
+		}
+	}
+}
+
+// Removes a folder that is ours, or a link standing where it was.
+void remove_tree_or_link(const std::string &path)
+{
+	if(!sys::remove_directory_tree(path)) {
+		sys::remove_file(path);
+	}
+}
+
+// True when the folder is a module root or holds one (links followed), so
+// that replacing it would remove every module below.
+bool holds_module_root(const std::string &folder)
+{
+	std::error_code error;
+	const std::filesystem::path canonical_folder = std::filesystem::weakly_canonical(folder, error);
+	if(error) {
+		return true;
+	}
+	for(const std::string &root : get_module_roots()) {
+		const std::filesystem::path canonical_root = std::filesystem::weakly_canonical(root, error);
+		if(error) {
+			return true;
+		}
+		const auto mismatch = std::mismatch(canonical_folder.begin(), canonical_folder.end(), canonical_root.begin(),
+		                                    canonical_root.end());
+		if(mismatch.first == canonical_folder.end()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Puts the complete folder `staged` where `target` is. Whatever stands
+// there (an older installation, a link) is moved aside first and removed
+// only once the new folder is in place; should that fail, it comes back.
+bool replace_folder(const std::string &staged, const std::string &target, const std::string &parent,
+                    const std::string &base)
+{
+	if(sys::rename_file(staged, target) == 0) {
+		return true;
+	}
+	const std::string old = unused_sibling(parent, base, "old");
+	if(sys::rename_file(target, old) != 0) {
+		return false;
+	}
+	if(sys::rename_file(staged, target) != 0) {
+		sys::rename_file(old, target);
+		return false;
+	}
+	remove_tree_or_link(old);
+	return true;
+}
+} // namespace
+
+variant build_package(const std::string &id)
+{
+	check_module_id(id);
+	const std::string dir = "modules/" + id;
+	ASSERT_MSG(sys::file_exists(dir), "COULD NOT FIND PATH: ", dir);
+
+	std::vector<std::string> files;
+	get_files_recursive(dir, files);
+	std::vector<char> block;
+	variant_map_type manifest;
+	for(const std::string &path : files) {
+		std::cerr << "processing " << path << "...\n";
+		const std::string relative = path.substr(dir.size() + 1);
+		ASSERT_MSG(is_module_path_valid(relative), "INVALID PATH IN MODULE: ", relative);
+		ASSERT_MSG(sys::path_resolves_inside(path, dir), "FILE OUTSIDE THE MODULE: ", path);
+		std::string contents;
+		ASSERT_MSG(sys::read_file(path, contents), "COULD NOT READ ", path);
+		ASSERT_MSG(contents.size() <= size_t(INT_MAX) - block.size(), "MODULE TOO LARGE TO PACKAGE: ", dir);
+		variant_map_type entry;
+		entry[variant("begin")] = variant(int(block.size()));
+		entry[variant("size")] = variant(int(contents.size()));
+		entry[variant("md5")] = variant(md5_hex_digest(contents));
+		manifest[variant(relative)] = variant(std::move(entry));
+		block.insert(block.end(), contents.begin(), contents.end());
+	}
+
+	const std::string description_path = dir + "/module.cfg";
+	const variant description = read_description(description_path);
+	ASSERT_MSG(description.is_map() && description["version"].is_list(), "IN ", description_path,
+	           " THERE MUST BE A VERSION NUMBER GIVEN AS A LIST OF INTEGERS");
+
+	std::cerr << "compressing data: " << block.size() << "...\n";
+	const std::vector<char> compressed = zlib_compress(block);
+	std::cerr << "COMPRESSED " << block.size() << " TO " << compressed.size() << "\n";
+
+	variant_map_type package;
+	package[variant("id")] = variant(id);
+	for(const char *key : DESCRIPTION_KEYS) {
+		package[variant(key)] = description[key];
+	}
+	package[variant("manifest")] = variant(std::move(manifest));
+	package[variant("data")] = variant(to_base64(compressed));
+	package[variant("data_size")] = variant(int(block.size()));
+
+	const variant icon = description["icon"];
+	if(!icon.is_null()) {
+		const std::string name = icon.is_string() ? icon.as_string() : icon.write_json(false);
+		ASSERT_MSG(icon.is_string() && is_module_path_valid(name), "INVALID ICON PATH IN MODULE: ", name);
+		const std::string icon_path = dir + "/images/" + name;
+		ASSERT_MSG(sys::file_exists(icon_path), "COULD NOT FIND ICON: ", icon_path);
+		ASSERT_MSG(sys::path_resolves_inside(icon_path, dir), "FILE OUTSIDE THE MODULE: ", icon_path);
+		std::string bytes;
+		ASSERT_MSG(sys::read_file(icon_path, bytes), "COULD NOT READ ", icon_path);
+		package[variant("icon")] = variant(encode_base64(bytes, BASE64_LINE));
+	}
+	// The self-test: the package unpacks, with every check of installing,
+	// to exactly the bytes read.
+	variant result(std::move(package));
+	ASSERT_MSG(unpack(result, dir + "/").block == block, "COMPRESS/DECOMPRESS BROKEN");
+	return result;
+}
+
+bool is_module_path_valid(const std::string &path)
+{
+	if(path.empty() || !c_isalnum(path[0]) || path.find("..") != std::string::npos ||
+	   path.find("//") != std::string::npos || path.find("/.") != std::string::npos || path.back() == '/') {
+		return false;
+	}
+	for(char c : path) {
+		if(!c_isalnum(c) && c != '.' && c != '-' && c != '/' && c != '_') {
+			return false;
+		}
+	}
+	return true;
+}
+
+void install_package(const variant &package, const std::string &folder)
+{
+	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");
+	const variant data = package["data"];
+	std::cerr << "DATA: " << (data.is_string() ? data.as_string().size() : 0) << " " << package["data_size"].as_int()
+	          << "\n";
+
+	// The folder is a root + "/" + module id + "/": the id passes the one id
+	// rule, so an empty one can never make the root itself the target.
+	ASSERT_MSG(!folder.empty() && folder.back() == '/', "INVALID MODULE INSTALL FOLDER: ", folder);
+	const std::string target = folder.substr(0, folder.size() - 1);
+	const std::string::size_type slash = target.rfind('/');
+	const std::string parent = slash == std::string::npos ? "." : target.substr(0, slash);
+	const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+	ASSERT_MSG(is_valid_module_id(base), "ILLEGAL MODULE ID: ", base);
+	ASSERT_MSG(!holds_module_root(target), "INVALID MODULE INSTALL FOLDER: ", folder);
+
+	const unpacked_package unpacked = unpack(package, folder);
+	const std::vector<package_file> &files = unpacked.files;
+	const std::vector<char> &block = unpacked.block;
+	const std::string staged = unused_sibling(parent, base, "install");
+	for(const package_file &file : files) {
+		std::cerr << "CREATING FILE AT " << folder << file.path << "\n";
+		if(!sys::write_file(staged + "/" + file.path,
+		                    std::string(block.begin() + file.begin, block.begin() + file.end))) {
+			sys::remove_directory_tree(staged);
+			ASSERT_MSG(false, "COULD NOT WRITE FILE ", folder + file.path);
+		}
+	}
+	if(!replace_folder(staged, target, parent, base)) {
+		sys::remove_directory_tree(staged);
+		ASSERT_MSG(false, "COULD NOT MOVE THE INSTALLED MODULE INTO ", folder);
+	}
+}
+} // namespace module

@@ -1,0 +1,43 @@
+#pragma once
+// Module packages: a whole module folder as one document, the form in which
+// modules are uploaded to and downloaded from the module server.
+//
+// The document holds the description keys of the module's "module.cfg"
+// ("id", "version", "name", "author", "description", "dependencies"), a
+// "manifest" that maps each file's path in the module to its "begin",
+// "size" and "md5" in the data block, the block itself as "data" (zlib,
+// then base64 with a newline every 64 characters), its length "data_size"
+// and, when "module.cfg" names one, the "icon" file in base64.
+//
+// A package is outside input. Installing checks everything before it
+// writes anything: every path (module::is_module_path_valid), every range
+// against the claimed block length, the claimed length against what the
+// compressed data can hold, and every file's md5. The files go into a
+// hidden temporary folder beside the target, which replaces the target only
+// once every file is written: a bad package leaves an installed module as
+// it was. Failures are assertions.
+
+#include <string>
+
+class variant;
+
+namespace module
+{
+// The package of the folder "modules/" + id. Fails on a missing folder, a
+// file that cannot be read or lies (through links) outside the folder, a
+// path that installing would refuse, a "module.cfg" whose "version" is not
+// a list, and a named icon missing from "images/". Before it is returned
+// the package is unpacked again with every check of installing and must
+// give back the bytes read.
+variant build_package(const std::string &id);
+
+// A path a package may hold: not empty, beginning with a letter or digit,
+// made of letters, digits, '.', '-', '_' and '/', with no ".." anywhere, no
+// empty folder name and no name beginning with '.'.
+bool is_module_path_valid(const std::string &path);
+
+// Installs the package as the folder `folder`, a root + "/" + module id +
+// "/" (the id a valid module id): afterwards it holds exactly the package's
+// files.
+void install_package(const variant &package, const std::string &folder);
+} // namespace module

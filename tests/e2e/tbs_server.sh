@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The turn-based server utility on loopback, played by a Python client
+# (tests/tbs_play.py) as its players, observers and many waiting clients
+# would; the game is take-away from tests/data/tbs, in a module of its own.
+set -u
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+out=$(mktemp -d)
+server=
+cleanup() {
+	[ -n "$server" ] && kill "$server" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$out"
+}
+trap cleanup EXIT
+fail() {
+	echo "FAIL: $*"
+	tail -n 30 "$out/err"
+	exit 1
+}
+# 500 waiting requests take a descriptor each, on both sides.
+ulimit -n 4096 2>/dev/null || ulimit -n "$(ulimit -Hn)"
+. "$root/tests/tbs_module.sh"
+
+# Options the utility refuses end it with the message and a failure status.
+for bad in 0 65536 x; do
+	timeout 10 "$bin" --module=tbs_games --utility=tbs_server --port "$bad" >/dev/null 2>"$out/bad"
+	status=$?
+	[ "$status" != 0 ] && [ "$status" != 124 ] || fail "--port $bad gave status $status"
+	grep -q "tbs_server(): Port must lie in the range 1-65535." "$out/bad" || fail "--port $bad: no message"
+done
+
+"$bin" --module=tbs_games --utility=tbs_server --port "$port" >"$out/out" 2>"$out/err" &
+server=$!
+wait_for_line "$out/err" "tbs_server(): Listening on port $port" || fail "the server did not start"
+python3 - "$port" <<'PY' || fail "the server does not answer"
+import socket, sys, time
+for _ in range(100):
+    try:
+        socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1).close()
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.05)
+sys.exit(1)
+PY
+# Loopback only unless told otherwise.
+ss -ltn | grep -q "127.0.0.1:$port " || fail "the server does not listen on loopback only"
+
+timeout 120 python3 "$root/tests/tbs_play.py" "$port" "$server" || fail "the client run failed"
+kill -0 "$server" 2>/dev/null || fail "the server died"
+grep -q "BAD SESSION ID: 99" "$out/err" || fail "no BAD SESSION ID line"
+
+# A changed game file drops the running games (the load run's game is open).
+lobby() { curl -s -m 5 -d '{"type": "get_status", "last_seen": -1}' "http://127.0.0.1:$port/tbs"; }
+lobby | grep -q '"game_info"' || fail "the load run's game is not listed"
+cp modules/tbs_games/data/tbs/take_away.cfg "$out/take_away.cfg"
+mv "$out/take_away.cfg" modules/tbs_games/data/tbs/take_away.cfg
+wait_for_line "$out/err" "code modified" || fail "the changed game file was not noticed"
+lobby | grep -q '"games": \[\]' || fail "the games were not dropped: $(lobby)"
+kill -0 "$server" 2>/dev/null || fail "the server died after the change"
+echo "tbs server: games dropped after a change of their type"
