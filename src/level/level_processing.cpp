@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "core/asserts.hpp"
 #include "formula/profiler.hpp"
@@ -100,6 +101,9 @@ void level::do_processing(const screen_position &camera)
 {
 	if(cycle_ == 0 && !start_events_fired_) {
 		start_events_fired_ = true;
+		// The moment play starts (after its fade in, its loading), for the
+		// logs and for tests that play by the keys.
+		std::cerr << "LEVEL " << id_ << " STARTS\n";
 		cycle_list starting(cycle_lists_, cycle_depth_);
 		*starting = chars_;
 		for(const entity_ptr &e : *starting) {
