@@ -148,8 +148,13 @@ GLYPHS = {
     "@": ".###.#...##.####.#.##.####....####.",
     "[": ".###..#....#....#....#....#....###.",
     "]": ".###....#....#....#....#....#..###.",
+    # The arrows, which name the arrow keys (the key-binding dialog).
+    "\u2191": "..#...###.#.#.#..#....#....#....#..",
+    "\u2193": "..#....#....#....#..#.#.#.###...#..",
+    "\u2190": ".......#...#...#####.#.....#.......",
+    "\u2192": ".......#.....#.#####...#...#.......",
 }
-FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,:;'\"-+/()%<>=*#_&@[]"
+FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,:;'\"-+/()%<>=*#_&@[]\u2191\u2193\u2190\u2192"
 FONT_PAD = 2
 
 
@@ -584,7 +589,7 @@ DATA = os.path.join(ROOT, "modules", "tarnwick", "data")
 def write_text(name, text):
     path = os.path.join(DATA, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
+    with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
 

@@ -84,6 +84,10 @@ bound = xwd_screen.load(os.path.join(work, "bound.xwd"))
 inside = [(x, y) for x in range(290, 350) for y in range(346, 396)]
 if all(dialog(x, y) == bound(x, y) for x, y in inside):
     fail.append("the jump key's button did not change")
+# The arrow keys are named by arrows of the game's font: the up key's
+# button, 70 x 60 at (365, 155), shows a white caption.
+if not any(dialog(x, y) == (255, 255, 255) for x in range(370, 430) for y in range(160, 210)):
+    fail.append("the up key's button shows no caption")
 if dialog(500, 500) != bound(500, 500):
     fail.append("the dialog changed outside the jump key")
 
