@@ -367,7 +367,8 @@ variant module_web_server::query_globs(const variant &doc) const
 	variant reply = ok_reply();
 	for(const std::string &key : doc["keys"].as_list_string()) {
 		if(is_glob_key(key)) {
-			reply = with_key(reply, key, variant(encode_base64(sys::read_file(path_ + GLOB_FOLDER + key), BASE64_LINE)));
+			reply =
+			    with_key(reply, key, variant(encode_base64(sys::read_file(path_ + GLOB_FOLDER + key), BASE64_LINE)));
 		}
 	}
 	return reply;

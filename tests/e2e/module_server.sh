@@ -25,8 +25,7 @@ fail() {
 command -v curl >/dev/null || fail "curl is not installed (scripts/setup.sh)"
 command -v ab >/dev/null || fail "ab is not installed (apache2-utils, scripts/setup.sh)"
 export HOME="$out/home"
-mkdir -p "$HOME" "$out/run"
-cd "$out/run" || exit 1
+mkdir -p "$HOME"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port=$(free_port)
 base="http://127.0.0.1:$port"

@@ -184,7 +184,8 @@ TEST_F(ModuleServer, RefusedRequestsChangeNothing)
 
 	variant newer = package("m", "[2]");
 	variant manifest = newer["manifest"];
-	manifest.add_attr(variant("module.cfg"), json::parse("{begin: 0, size: 1, md5: '00000000000000000000000000000000'}"));
+	manifest.add_attr(variant("module.cfg"),
+	                  json::parse("{begin: 0, size: 1, md5: '00000000000000000000000000000000'}"));
 	variant bad_md5 = newer, empty_id = newer, digit_version = newer, string_version = newer, bad_icon = newer;
 	bad_md5.add_attr(variant("manifest"), manifest);
 	empty_id.add_attr(variant("id"), variant(""));

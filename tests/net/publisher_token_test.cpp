@@ -53,8 +53,9 @@ TEST(PublisherToken, StoreKeepsOnlyDigestsAcrossReloads)
 	EXPECT_FALSE(owners.has_owner("m"));
 
 	ASSERT_TRUE(sys::write_file(path, "{m: 3}"));
-	EXPECT_NE(value_test::failure_text([&] { publisher_token::store broken(path); })
-	              .find("BROKEN PUBLISHER TOKEN FILE " + path),
+	EXPECT_NE(value_test::failure_text([&] {
+		          publisher_token::store broken(path);
+	          }).find("BROKEN PUBLISHER TOKEN FILE " + path),
 	          std::string::npos);
 }
 } // namespace
