@@ -80,6 +80,9 @@
 	X(int, force_difficulty, INT_MIN, nullptr, nullptr, nullptr) \
 	X(bool, time_travel_enabled, false, "--time-travel", nullptr, nullptr) \
 	X(bool, relay_through_server, false, "--relay", nullptr, nullptr) \
+	/* A networked start that cannot reach a peer tries the 105 ports */ \
+	/* around the one the rendezvous server saw only when asked to. */ \
+	X(bool, multiplayer_port_scan, false, "--port-scan", nullptr, nullptr) \
 	/* The turn-based server: http, the local machine, the port that */ \
 	/* core/service_ports.hpp gives it, at start. */ \
 	X(url_info, server_url, parse_url("http://localhost:" + std::to_string(service_ports::TBS_SERVER)), "--server", \
