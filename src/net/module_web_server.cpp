@@ -337,7 +337,9 @@ variant module_web_server::rate(const variant &doc, const std::string &address)
 	ASSERT_MSG(review.is_null() || review.as_string().size() <= MAX_REVIEW_BYTES, "ILLEGAL REVIEW: LONGER THAN ",
 	           MAX_REVIEW_BYTES, " BYTES");
 	const std::string rater = publisher_token::hash(address);
-	ASSERT_MSG(!raters_[id].count(rater), "MODULE ", id, " IS ALREADY RATED FROM THIS ADDRESS");
+	const auto rated = raters_.find(id);
+	ASSERT_MSG(rated == raters_.end() || !rated->second.count(rater), "MODULE ", id,
+	           " IS ALREADY RATED FROM THIS ADDRESS");
 
 	variant updated = with_key(entry, "num_ratings", variant(entry["num_ratings"].as_int() + 1));
 	updated = with_key(updated, "sum_ratings", variant(entry["sum_ratings"].as_int() + rating));

@@ -51,12 +51,11 @@ public:
 	// The folder, ending in '/'.
 	const std::string &path() const { return path_; }
 
+private:
 	// The reply document of a POST body from the address; the state and the
 	// files change as the request says. Never fails: a refused request
 	// gives the error reply.
 	variant answer_post(const variant &doc, const std::string &address);
-
-private:
 	variant upload(const variant &doc);
 	variant rate(const variant &doc, const std::string &address);
 	variant query_globs(const variant &doc) const;
