@@ -189,8 +189,19 @@ void module_web_server::handle_get(socket_ptr socket, const std::string &url, co
 		send_msg(socket, "text/json", error_reply("No such module").write_json(true), "");
 		return;
 	}
-	send_msg(socket, "text/json", "{\n\"status\": \"ok\",\n\"module\": " + package + "\n}", "");
-	count_download(id->second);
+	std::string reply = "{\n\"status\": \"ok\",\n\"module\": ";
+	reply.reserve(reply.size() + package.size() + 2);
+	reply += package;
+	reply += "\n}";
+	package = std::string();
+	// Counted once the package has left, so the count's write does not
+	// hold up the transfer, and a download that failed is not counted.
+	const std::string module_id = id->second;
+	send_msg(socket, "text/json", reply, "", [this, module_id](const boost::system::error_code &error) {
+		if(!error) {
+			count_download(module_id);
+		}
+	});
 }
 
 bool module_web_server::read_package(const std::string &id, std::string &text) const

@@ -62,6 +62,8 @@ protected:
 			io_.poll();
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
+		// The server's own completions (a download is counted once sent).
+		io_.poll();
 		try {
 			return json::parse(reply, json::JSON_PARSE_PLAIN);
 		} catch(const json::parse_error &) {
