@@ -1,6 +1,7 @@
 #include "net/module_web_server.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
 #include "net/module_package.hpp"
@@ -280,6 +282,12 @@ variant module_web_server::upload(const variant &doc)
 		variant summary = old;
 		history.push_back(summary.remove_attr(variant("previous_versions")));
 	}
+	// Unpacking allocates the claimed size first: it may not pass the
+	// limit of what the server would read back as a file.
+	const variant data_size = module["data_size"];
+	const uint64_t limit = preferences::max_content_file_size();
+	ASSERT_MSG(data_size.is_int() && data_size.as_int() >= 0 && uint64_t(data_size.as_int()) <= limit,
+	           "MODULE PACKAGE DATA SIZE ", data_size.write_json_for_message(), " IS NOT A SIZE UP TO ", limit);
 	module::check_package(module);
 
 	variant_map_type record;

@@ -194,6 +194,8 @@ TEST_F(ModuleServer, RefusedRequestsChangeNothing)
 	digit_version.add_attr(variant("version"), json::parse("[1, 'x']"));
 	string_version.add_attr(variant("version"), variant("2.0"));
 	bad_icon.add_attr(variant("icon"), variant(3));
+	variant huge = newer;
+	huge.add_attr(variant("data_size"), variant(2000000000));
 	variant same = package("m", "[1, 0]");
 
 	struct refusal {
@@ -224,6 +226,7 @@ TEST_F(ModuleServer, RefusedRequestsChangeNothing)
 	    {"version a text", upload(string_version, token), "VERSION \"2.0\" IS NOT A LIST OF INTEGERS"},
 	    {"empty id upload", upload(empty_id), "ILLEGAL MODULE ID"},
 	    {"broken package", upload(bad_md5, token), "MD5 MISMATCH FOR module.cfg"},
+	    {"claims 2 GB", upload(huge, token), "MODULE PACKAGE DATA SIZE 2000000000 IS NOT A SIZE UP TO"},
 	    {"icon not a text", upload(bad_icon, token), "MODULE ICON IS NOT A BASE64 TEXT"},
 	};
 	for(const refusal &c : cases) {
