@@ -1,13 +1,14 @@
 // Times the text editor at the sizes of the code editor: 100 keys typed
 // into 5,000 rows while a search is set (each key re-runs the search over
 // the whole text), and the draw of a 600 x 400 editor over 10,000 rows
-// (finished with glFinish). Prints the median and worst key and draw times
+// (finished with glFinish). Prints the first, median and worst key and draw times
 // in milliseconds and the GL draw calls of one draw. Needs an X display.
 //
 //   text_editor_bench [draws=200]
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,9 @@
 #include "editing_widgets/text_editor_widget.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
+#include "gui/gui_section.hpp"
+#include "values/json_file.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -38,11 +42,14 @@ std::string rows_of_code(int n)
 	return text;
 }
 
+// The first run apart: it takes the undo snapshot, or builds the glyphs.
 void report(const char *what, std::vector<double> times)
 {
+	const double first = times.front();
+	times.erase(times.begin());
 	std::sort(times.begin(), times.end());
-	std::printf("%s: median %.3f ms, worst %.3f ms (%zu runs)\n", what, times[times.size() / 2], times.back(),
-	            times.size());
+	std::printf("%s: first %.3f ms, then median %.3f ms, worst %.3f ms (%zu runs)\n", what, first,
+	            times[times.size() / 2], times.back(), times.size() + 1);
 }
 
 // Through the widget's event entry, as the window delivers keys.
@@ -62,12 +69,22 @@ struct bench_editor : gui::text_editor_widget {
 int main(int argc, char **argv)
 {
 	const int draws = argc > 1 ? std::atoi(argv[1]) : 200;
-	std::filesystem::current_path(TARNWICK_SOURCE_DIR);
+	// A scratch folder with the engine's font and the test data's GUI images,
+	// whose sections make the scroll bar.
+	char scratch[] = "/tmp/text-editor-bench-XXXXXX";
+	if(!mkdtemp(scratch)) {
+		return 1;
+	}
+	const std::string source = TARNWICK_SOURCE_DIR;
+	std::filesystem::create_symlink(source + "/UbuntuMono-R.ttf", std::string(scratch) + "/UbuntuMono-R.ttf");
+	std::filesystem::create_directory_symlink(source + "/tests/data/images", std::string(scratch) + "/images");
+	std::filesystem::current_path(scratch);
 	bench_window window;
 	if(!window.ok()) {
 		return 1;
 	}
 	const font::manager ttf;
+	gui_section::init(json::parse_from_file(source + "/tests/data/gui/gui.cfg"));
 
 	bench_editor typing(620, 400);
 	typing.set_text(rows_of_code(5000));
@@ -101,5 +118,7 @@ int main(int argc, char **argv)
 	}
 	report("draw of a 600 x 400 editor over 10000 rows", times);
 	std::printf("GL draw calls of one draw: %lu\n", calls);
+	std::filesystem::current_path("/");
+	std::filesystem::remove_all(scratch);
 	return 0;
 }
