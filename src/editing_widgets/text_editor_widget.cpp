@@ -209,15 +209,7 @@ bool text_editor_widget::shift_held()
 
 text_editor_widget::text_editor_widget(int width, int height) : rows_(1)
 {
-	set_metrics();
-	if(height == 0) {
-		nrows_ = 1;
-		widget::set_dim(width, char_height_ + 2 * MARGIN);
-		ncols_ = std::max(1, width / char_width_);
-	} else {
-		widget::set_dim(width - SCROLLBAR_ROOM, height);
-		fit_to_size();
-	}
+	init_geometry(width, height);
 	init_clipboard();
 }
 
@@ -236,49 +228,25 @@ text_editor_widget::text_editor_widget(const variant &v, game_logic::formula_cal
 	} else if(v.has_key("colour")) {
 		text_color_ = graphics::color(v["colour"]);
 	}
-	const struct {
-		const char *key;
-		game_logic::formula_ptr text_editor_widget::*formula;
-	} handlers[] = {
-	    {"on_change", &text_editor_widget::on_change_formula_},
-	    {"on_move_cursor", &text_editor_widget::on_move_cursor_formula_},
-	    {"on_enter", &text_editor_widget::on_enter_formula_},
-	    {"on_tab", &text_editor_widget::on_tab_formula_},
-	    {"on_escape", &text_editor_widget::on_escape_formula_},
-	    {"on_begin_enter", &text_editor_widget::on_begin_enter_formula_},
-	    {"on_change_focus", &text_editor_widget::on_change_focus_formula_},
+	// Each handler the document names is bound to its delegate, in this order.
+	const auto bind = [&](const char *key, game_logic::formula_ptr &formula,
+	                      const std::function<void()> &bind_handler) {
+		if(v.has_key(key)) {
+			bind_handler();
+			formula = e->create_formula(v[key]);
+		}
 	};
-	for(const auto &h : handlers) {
-		if(!v.has_key(h.key)) {
-			continue;
-		}
-		const std::string key = h.key;
-		if(key == "on_change") {
-			on_change_ = [this]() { change_delegate(); };
-		} else if(key == "on_move_cursor") {
-			on_move_cursor_ = [this]() { move_cursor_delegate(); };
-		} else if(key == "on_enter") {
-			on_enter_ = [this]() { enter_delegate(); };
-		} else if(key == "on_tab") {
-			on_tab_ = [this]() { tab_delegate(); };
-		} else if(key == "on_escape") {
-			on_escape_ = [this]() { escape_delegate(); };
-		} else if(key == "on_begin_enter") {
-			on_begin_enter_ = [this]() { return begin_enter_delegate(); };
-		} else {
-			on_change_focus_ = [this](bool focus) { change_focus_delegate(focus); };
-		}
-		this->*h.formula = e->create_formula(v[h.key]);
-	}
-	set_metrics();
-	if(height == 0) {
-		nrows_ = 1;
-		widget::set_dim(width, char_height_ + 2 * MARGIN);
-		ncols_ = std::max(1, width / char_width_);
-	} else {
-		widget::set_dim(width - SCROLLBAR_ROOM, height);
-		fit_to_size();
-	}
+	bind("on_change", on_change_formula_, [this]() { on_change_ = [this]() { change_delegate(); }; });
+	bind("on_move_cursor", on_move_cursor_formula_,
+	     [this]() { on_move_cursor_ = [this]() { move_cursor_delegate(); }; });
+	bind("on_enter", on_enter_formula_, [this]() { on_enter_ = [this]() { enter_delegate(); }; });
+	bind("on_tab", on_tab_formula_, [this]() { on_tab_ = [this]() { tab_delegate(); }; });
+	bind("on_escape", on_escape_formula_, [this]() { on_escape_ = [this]() { escape_delegate(); }; });
+	bind("on_begin_enter", on_begin_enter_formula_,
+	     [this]() { on_begin_enter_ = [this]() { return begin_enter_delegate(); }; });
+	bind("on_change_focus", on_change_focus_formula_,
+	     [this]() { on_change_focus_ = [this](bool focus) { change_focus_delegate(focus); }; });
+	init_geometry(width, height);
 	if(v.has_key("text") && v["text"].is_string()) {
 		set_text(v["text"].as_string(), true);
 	}
@@ -288,6 +256,20 @@ text_editor_widget::text_editor_widget(const variant &v, game_logic::formula_cal
 text_editor_widget::text_editor_widget(const text_editor_widget &other) = default;
 
 text_editor_widget::~text_editor_widget() {}
+
+void text_editor_widget::init_geometry(int width, int height)
+{
+	set_metrics();
+	if(height == 0) {
+		nrows_ = 1;
+		widget::set_dim(width, char_height_ + 2 * MARGIN);
+		// At least one column, so that wrapping always moves on.
+		ncols_ = std::max(1, width / char_width_);
+	} else {
+		widget::set_dim(width - SCROLLBAR_ROOM, height);
+		fit_to_size();
+	}
+}
 
 void text_editor_widget::set_metrics()
 {
@@ -372,8 +354,7 @@ void text_editor_widget::set_cursor(int row, int col)
 {
 	row = std::min(std::max(row, 0), int(rows_.size()) - 1);
 	col = std::min(std::max(col, 0), int(rows_[row].size()));
-	cursor_row_ = select_row_ = row;
-	cursor_col_ = select_col_ = col;
+	place_cursor(position(row, col));
 	on_move_cursor(false);
 }
 
@@ -487,8 +468,7 @@ void text_editor_widget::set_search(const std::string &term)
 	const position cursor(cursor_row_, cursor_col_);
 	const auto found = std::lower_bound(search_matches_.begin(), search_matches_.end(), std::make_pair(cursor, cursor));
 	const position begin = found == search_matches_.end() ? search_matches_.front().first : found->first;
-	cursor_row_ = select_row_ = begin.first;
-	cursor_col_ = select_col_ = begin.second;
+	place_cursor(begin);
 	on_move_cursor(false);
 }
 
@@ -1162,9 +1142,7 @@ void text_editor_widget::delete_to_row_end()
 void text_editor_widget::move_left()
 {
 	if(!selection_empty() && !shift_held()) {
-		const position begin = selection_begin();
-		cursor_row_ = select_row_ = begin.first;
-		cursor_col_ = select_col_ = begin.second;
+		place_cursor(selection_begin());
 		return;
 	}
 	cursor_col_ = std::min(cursor_col_, int(rows_[cursor_row_].size())) - 1;
@@ -1181,9 +1159,7 @@ void text_editor_widget::move_left()
 void text_editor_widget::move_right()
 {
 	if(!selection_empty() && !shift_held()) {
-		const position end = selection_end();
-		cursor_row_ = select_row_ = end.first;
-		cursor_col_ = select_col_ = end.second;
+		place_cursor(selection_end());
 		return;
 	}
 	if(cursor_col_ + 1 > int(rows_[cursor_row_].size())) {
@@ -1241,8 +1217,7 @@ void text_editor_widget::delete_selection()
 		first = first.substr(0, begin.second) + rows_[end.first].substr(end.second);
 		rows_.erase(rows_.begin() + begin.first + 1, rows_.begin() + end.first + 1);
 	}
-	cursor_row_ = select_row_ = begin.first;
-	cursor_col_ = select_col_ = begin.second;
+	place_cursor(begin);
 }
 
 void text_editor_widget::copy_selection(bool mouse_selection)

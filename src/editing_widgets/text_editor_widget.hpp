@@ -196,12 +196,20 @@ protected:
 	bool begin_enter_ = true;
 
 private:
+	// The metrics, the size and the visible rows and columns of a new editor
+	// of the outer width and height (0: a single row).
+	void init_geometry(int width, int height);
 	// nrows_ and ncols_ from the current size and metrics.
 	void fit_to_size();
 	void set_metrics();
 	position selection_begin() const;
 	position selection_end() const;
 	bool selection_empty() const { return cursor_row_ == select_row_ && cursor_col_ == select_col_; }
+	void place_cursor(const position &p)
+	{
+		cursor_row_ = select_row_ = p.first;
+		cursor_col_ = select_col_ = p.second;
+	}
 	void set_anchor_to_cursor()
 	{
 		select_row_ = cursor_row_;
