@@ -419,12 +419,26 @@ TEST_F(TextEditor, ClickTable)
 	feed(*e, {click_at(*e, 0, 6)});
 	EXPECT_EQ(paste_from_clipboard(true), "-12.5") << "a double click copies to the primary selection";
 
+	// A click with Shift held extends the selection from the anchor.
+	now += 10000;
+	feed(*e, {click_at(*e, 0, 2), mouse(SDL_MOUSEBUTTONUP, 0, 0)});
+	now += 10000;
+	modifiers = KMOD_RSHIFT;
+	feed(*e, {click_at(*e, 0, 6), mouse(SDL_MOUSEBUTTONUP, 0, 0)});
+	modifiers = 0;
+	EXPECT_EQ(anchor(*e), position(0, 2));
+	EXPECT_EQ(cursor(*e), position(0, 6));
+	EXPECT_EQ(paste_from_clipboard(true), "= -1");
+
 	// A drag with a button held selects and copies; a move without one does not.
 	now += 10000;
 	feed(*e, {mouse(SDL_MOUSEBUTTONUP, 0, 0), click_at(*e, 1, 0)});
 	const position end = e->char_position_on_screen(1, 6);
+	const SDL_Event to_end = mouse(SDL_MOUSEMOTION, e->x() + end.second + 1, e->y() + end.first + 1);
+	feed(*e, {to_end});
+	EXPECT_EQ(cursor(*e), position(1, 0)) << "no button held";
 	buttons = SDL_BUTTON(1);
-	feed(*e, {mouse(SDL_MOUSEMOTION, e->x() + end.second + 1, e->y() + end.first + 1)});
+	feed(*e, {to_end});
 	EXPECT_EQ(anchor(*e), position(1, 0));
 	EXPECT_EQ(cursor(*e), position(1, 6));
 	EXPECT_EQ(paste_from_clipboard(true), "second");
