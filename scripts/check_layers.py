@@ -40,15 +40,15 @@ LAYERS = {
     "hex": ["level"],
     "ingame": ["level", "net"],
     "editing_widgets": ["object_functions"],
-    "editor": ["editing_widgets", "hex", "net"],
+    "editor": ["level", "net"],
     "editor_dialogs": ["editor"],
     "multiplayer": ["formula", "input", "net"],
     "testing": ["formula"],
-    "app": ["ingame", "hex", "multiplayer", "net", "testing"],
+    "app": ["ingame", "editor", "hex", "multiplayer", "net", "testing"],
 }
 
 # Folders the table already places but that do not exist yet.
-PLANNED = {"editor", "editor_dialogs"}
+PLANNED = {"editor_dialogs"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")

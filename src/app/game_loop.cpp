@@ -16,6 +16,8 @@
 #include "level/screen_position.hpp"
 #include "multiplayer/multiplayer.hpp"
 #include "objects/player_info.hpp"
+#include "values/error_text.hpp"
+#include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -53,6 +55,32 @@ std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::str
 	lvl.set_multiplayer_slot(multiplayer::slot());
 	return network;
 }
+// The level, or null when it cannot be read: the failure has been reported.
+level_ptr load_level_to_play(const std::string &name)
+{
+	try {
+		const assert_recover_scope recover;
+		return level_ptr(load_level(name));
+	} catch(...) {
+		std::string text;
+		if(!current_error_text(text)) {
+			throw;
+		}
+		std::cerr << "ERROR LOADING LEVEL " << name << ": " << text
+		          << (text.empty() || text.back() != '\n' ? "\n" : "");
+	}
+	return level_ptr();
+}
+
+// Where the game goes on after `failed` could not be read; empty when
+// nowhere is left.
+std::string fallback_level(const std::string &failed, const std::string &start)
+{
+	if(failed != start) {
+		return start;
+	}
+	return failed == TITLE_SCREEN ? std::string() : std::string(TITLE_SCREEN);
+}
 } // namespace
 
 void set_up_level_for_play(level &lvl, const std::string &level_cfg)
@@ -74,12 +102,21 @@ void set_up_level_for_play(level &lvl, const std::string &level_cfg)
 	set_scene_title(lvl.title(), 150);
 }
 
-void play_game(const std::string &start, const std::string &host)
+bool play_game(const std::string &start, const std::string &host)
 {
 	std::string level_cfg = start, start_level = start;
 	bool quit = false;
 	while(!quit) {
-		level_ptr lvl(load_level(level_cfg));
+		level_ptr lvl = load_level_to_play(level_cfg);
+		if(!lvl) {
+			const std::string next = fallback_level(level_cfg, start_level);
+			if(next.empty()) {
+				return false;
+			}
+			std::cerr << "GOING ON FROM " << next << "\n";
+			start_level = level_cfg = next;
+			continue;
+		}
 		try {
 			const std::unique_ptr<multiplayer::manager> network = start_networked(*lvl, host);
 			set_up_level_for_play(*lvl, level_cfg);
@@ -102,6 +139,12 @@ void play_game(const std::string &start, const std::string &host)
 			std::cerr << "NETWORK ERROR: " << e.what() << "\n";
 			std::cerr << "NETWORK GAME ENDED: " << lvl->id() << "\n";
 			level_cfg = start_level = TITLE_SCREEN;
+		} catch(const json::parse_error &e) {
+			// A level reached during play (a portal, a restart) that does
+			// not read: the game goes back to where it came from.
+			std::cerr << "ERROR LOADING LEVEL: " << e.error_message() << "\n";
+			level_cfg = start_level;
 		}
 	}
+	return true;
 }

@@ -96,6 +96,7 @@ public:
 	static void operator delete(void *p, std::size_t size);
 
 	const_custom_object_type_ptr type() const override { return type_; }
+	const_editor_entity_info_ptr editor_info() const override { return type_->editor_info(); }
 	const const_custom_object_type_ptr &base_type() const { return base_type_; }
 	const std::string &frame_name() const { return frame_name_; }
 	int max_hitpoints() const { return type_->hitpoints() + max_hitpoints_; }
