@@ -599,7 +599,7 @@ TEST_F(TextEditorDrawingGl, SelectionMatchesBorderAndCursor)
 	EXPECT_EQ(at(drawn(*e), cursor_x, cursor_y) & 0xffffffu, 0u) << "hidden at 350 ms";
 }
 
-TEST_F(TextEditorDrawingGl, OneDrawCallPerTextColour)
+TEST_F(TextEditorDrawingGl, OneGlyphTexturePerSizeAndOneDrawCallPerColour)
 {
 	boost::intrusive_ptr<green_editor> e(new green_editor);
 	const auto calls = [&](const std::string &text) {
@@ -621,5 +621,24 @@ TEST_F(TextEditorDrawingGl, OneDrawCallPerTextColour)
 	const unsigned long before = graphics::draw_call_count();
 	e->draw();
 	EXPECT_EQ(graphics::draw_call_count() - before, one_char + 2);
+
+	// The glyphs of a font size come from one texture, kept for the next
+	// draws; another size has its own.
+	const auto glyph_texture = [&](int size, const std::string &text) {
+		e->set_font_size(size);
+		e->set_text(text);
+		gl_window::clear_frame();
+		e->draw();
+		GLint bound = 0;
+		glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+		return bound;
+	};
+	const GLint size14 = glyph_texture(14, "abc");
+	EXPECT_NE(size14, 0);
+	EXPECT_EQ(glyph_texture(14, "xyz{}~!"), size14);
+	const GLint size20 = glyph_texture(20, "abc");
+	EXPECT_NE(size20, size14);
+	EXPECT_EQ(glyph_texture(14, "ABC"), size14);
+	EXPECT_EQ(glyph_texture(20, "q"), size20);
 }
 } // namespace
