@@ -2,8 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "core/preferences.hpp"
 #include "formula/profiler.hpp"
@@ -100,6 +102,32 @@ void draw_scene(const level &lvl, screen_position &pos, const entity *focus, boo
 	}
 }
 
+namespace
+{
+// Draws the text from (x, y) in lines no wider than `width`, broken after
+// "; " where it must be; the area drawn.
+rect draw_wrapped(const graphical_font &font, int x, int y, int width, const std::string &text)
+{
+	std::vector<std::string> lines(1);
+	size_t start = 0;
+	while(start < text.size()) {
+		size_t end = text.find("; ", start);
+		end = end == std::string::npos ? text.size() : end + 2;
+		const std::string part = text.substr(start, end - start);
+		if(!lines.back().empty() && font.dimensions(lines.back() + part, 2).w() > width) {
+			lines.emplace_back();
+		}
+		lines.back() += part;
+		start = end;
+	}
+	rect area(x, y, 0, 0);
+	for(const std::string &line : lines) {
+		area = font.draw(x, area.h() ? area.y2() + 5 : y, line, 2);
+	}
+	return rect::from_coordinates(x, y, area.x2(), area.y2());
+}
+} // namespace
+
 void draw_fps(const level &lvl, const performance_data &d)
 {
 	if(!preferences::debug()) {
@@ -109,19 +137,21 @@ void draw_fps(const level &lvl, const performance_data &d)
 	if(!font) {
 		return;
 	}
+	// The overlay keeps to the window, however narrow.
+	const int x = 10, width = std::max(1, screen_width() - 2 * x);
 	std::ostringstream line;
 	line << d.fps << "/" << d.cycles_per_second << "fps; " << d.draw / 10 << "% draw; " << d.flip / 10 << "% flip; "
 	     << d.process / 10 << "% process; " << d.delay / 10 << "% idle; " << lvl.get_chars().size() << " objects; "
 	     << d.nevents << " events";
-	rect area = font->draw(10, 60, line.str(), 2);
+	rect area = draw_wrapped(*font, x, 60, width, line.str());
 	if(controls::num_players() > 1) {
 		std::ostringstream net;
 		net << controls::packets_received() << " packets received; " << controls::num_errors() << " errors; "
 		    << controls::cycles_behind() << " behind; " << controls::remote_confirmed_cycles() << " remote cycles "
 		    << controls::last_packet_size() << " packet";
-		area = font->draw(10, area.y2() + 5, net.str(), 2);
+		area = draw_wrapped(*font, x, area.y2() + 5, width, net.str());
 	}
 	if(!d.text.empty()) {
-		font->draw(10, area.y2() + 5, d.text, 2);
+		draw_wrapped(*font, x, area.y2() + 5, width, d.text);
 	}
 }

@@ -14,6 +14,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/system/system_error.hpp>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -87,16 +88,33 @@ udp::endpoint resolve_udp(const std::string &host, const std::string &port)
 	return *results.begin();
 }
 
+// A peer whose copy has gone makes the system answer datagrams sent to it
+// with "connection refused", on a later send or receive of the socket.
+// That is no failure of this copy: the lock-step wait notices the silence
+// and ends the game in order.
+bool peer_gone(const boost::system::error_code &error) { return error == boost::asio::error::connection_refused; }
+
 void send_datagram(const std::vector<char> &buf, const udp::endpoint &to)
 {
-	game().udp_socket->send_to(boost::asio::buffer(buf), to);
+	boost::system::error_code error;
+	game().udp_socket->send_to(boost::asio::buffer(buf), to, 0, error);
+	if(error && !peer_gone(error)) {
+		throw boost::system::system_error(error, "send_to");
+	}
 }
 
-// One waiting datagram, with its sender.
+// One waiting datagram, with its sender; empty for a refusal of the system.
 std::vector<char> receive_datagram(udp::endpoint *from, size_t max_bytes)
 {
 	std::vector<char> buf(max_bytes);
-	const size_t n = game().udp_socket->receive_from(boost::asio::buffer(buf), *from);
+	boost::system::error_code error;
+	const size_t n = game().udp_socket->receive_from(boost::asio::buffer(buf), *from, 0, error);
+	if(error) {
+		if(!peer_gone(error)) {
+			throw boost::system::system_error(error, "receive_from");
+		}
+		return {};
+	}
 	buf.resize(n);
 	return buf;
 }

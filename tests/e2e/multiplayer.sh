@@ -53,7 +53,7 @@ set -u
 windows() { xdotool search --name '^Tarnwick$' 2>/dev/null | sort; }
 start_copy() {
 	mkdir -p "$OUT/$1/home"
-	HOME="$OUT/$1/home" "$BIN" --no-tests --host 127.0.0.1 --level meadow_for_two.cfg >"$OUT/$1/out" 2>"$OUT/$1/err" &
+	HOME="$OUT/$1/home" "$BIN" --no-tests --fps --host 127.0.0.1 --level meadow_for_two.cfg >"$OUT/$1/out" 2>"$OUT/$1/err" &
 	echo $! >"$OUT/$1/pid"
 	for _ in $(seq 200); do
 		win=$(comm -13 <(echo "$2") <(windows) | head -n 1)

@@ -432,6 +432,36 @@ TEST_F(SceneDrawGl, FrameRateOverlayNeedsDebugAndItsFont)
 	preferences::set_debug(debug);
 }
 
+// A text wider than the window is broken after "; " into lines that keep
+// to it: nothing is drawn in the last 10 pixels, and a second text line
+// follows the first.
+TEST_F(SceneDrawGl, FrameRateOverlayKeepsToTheWindow)
+{
+	const bool debug = preferences::debug();
+	preferences::set_debug(true);
+	std::string text;
+	for(int i = 0; i < 12; ++i) {
+		text += "1111111111; ";
+	}
+	gl_window::clear_frame();
+	draw_fps(lvl_, performance_data(1, 1, 0, 0, 0, 0, 0, 0, text));
+	screen_ = gl_window::read_screen();
+	preferences::set_debug(debug);
+	const auto red_in = [this](int x1, int x2, int y1, int y2) {
+		for(int y = y1; y < y2; ++y) {
+			for(int x = x1; x < x2; ++x) {
+				if(rgb(x, y) == 0xff0000) {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	EXPECT_FALSE(red_in(790, 800, 0, 600));
+	EXPECT_TRUE(red_in(10, 790, 85, 110));
+	EXPECT_TRUE(red_in(10, 790, 110, 160));
+}
+
 // A rotation of 90 degrees turns level point (60, -110) onto screen point
 // (110, 60).
 TEST_F(SceneDrawGl, CameraRotationTurnsTheLevel)
