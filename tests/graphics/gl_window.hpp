@@ -60,8 +60,15 @@ inline void ensure()
 	}();
 	// The texture manager exists before the window, as at start-up.
 	ensure_texture_manager();
-	static const bool window = ready && set_mode(WIDTH, HEIGHT);
-	GTEST_ASSERT_TRUE(window);
+	GTEST_ASSERT_TRUE(ready);
+	// Suites run before this one in the same process may have left another
+	// window size or drawing space: each test starts from this one.
+	const SDL_Surface *screen = SDL_GetVideoSurface();
+	if(!screen || screen->w != WIDTH || screen->h != HEIGHT || preferences::actual_screen_width() != WIDTH ||
+	   preferences::actual_screen_height() != HEIGHT || preferences::virtual_screen_width() != WIDTH ||
+	   preferences::virtual_screen_height() != HEIGHT) {
+		GTEST_ASSERT_TRUE(set_mode(WIDTH, HEIGHT));
+	}
 }
 
 // Black screen, drawing space and GL state as a frame starts.
