@@ -62,9 +62,14 @@ inline void ensure()
 	ensure_texture_manager();
 	GTEST_ASSERT_TRUE(ready);
 	// Suites run before this one in the same process may have left another
-	// window size or drawing space: each test starts from this one.
+	// window size, drawing space or a window without a stencil buffer
+	// (clipping needs one): each test starts from this one.
 	const SDL_Surface *screen = SDL_GetVideoSurface();
-	if(!screen || screen->w != WIDTH || screen->h != HEIGHT || preferences::actual_screen_width() != WIDTH ||
+	GLint stencil_bits = 0;
+	if(screen) {
+		glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+	}
+	if(!screen || stencil_bits < 8 || screen->w != WIDTH || screen->h != HEIGHT || preferences::actual_screen_width() != WIDTH ||
 	   preferences::actual_screen_height() != HEIGHT || preferences::virtual_screen_width() != WIDTH ||
 	   preferences::virtual_screen_height() != HEIGHT) {
 		GTEST_ASSERT_TRUE(set_mode(WIDTH, HEIGHT));

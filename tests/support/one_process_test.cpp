@@ -7,14 +7,18 @@
 
 #include <unistd.h>
 
-#include <iostream>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "graphics/texture.hpp"
+#include "ingame/screen_effects.hpp"
+#include "level/level.hpp"
+#include "object_functions/gui_algorithm.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "values/difficulty.hpp"
 
 namespace
 {
@@ -40,12 +44,39 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 		alive_ = all_custom_objects();
 	}
 	void OnTestStart(const ::testing::TestInfo &info) override { enter_directory_of(info.test_suite_name()); }
+	// A suite leaves no current level and no objects behind: the object
+	// suites count every live object, and a level left current points at
+	// whatever the suite's statics become. The heads-up displays the
+	// suite's levels loaded are dropped first (they hold script objects and
+	// were read from the suite's own module stack).
+	//
+	// Caches and tables that suites fill with their own documents start
+	// empty again for the next suite, as in a process of its own: the
+	// heads-up displays, the images by name (suites write different images
+	// under the same names), the difficulty names; screen effects still in
+	// progress run out.
 	void OnTestSuiteEnd(const ::testing::TestSuite &suite) override
 	{
+		gui_algorithm::clear_cache();
+		graphics::texture::clear_cache();
+		difficulty_table().clear();
+		for(int frames = 0; frames != 100000 && (screen_flash_count() || scene_title_duration() ||
+		                                        achievement_displayed());
+		    ++frames) {
+			age_screen_effects();
+		}
+		if(level::current_ptr()) {
+			ADD_FAILURE() << suite.name() << " left a current level";
+			level::clear_current_level();
+		}
+		std::string left;
 		for(custom_object *obj : all_custom_objects()) {
 			if(!alive_.count(obj)) {
-				std::cerr << "LEAK " << suite.name() << ": " << obj->type()->id() << "\n";
+				left += " " + obj->type()->id();
 			}
+		}
+		if(!left.empty()) {
+			ADD_FAILURE() << suite.name() << " left objects alive:" << left;
 		}
 	}
 	std::set<custom_object *> alive_;
