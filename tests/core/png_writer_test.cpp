@@ -233,6 +233,13 @@ protected:
 		preferences::set_actual_screen_width(W);
 		preferences::set_actual_screen_height(H);
 	}
+	// The scissor box is this suite's: later tests in the process draw
+	// unclipped.
+	void TearDown() override
+	{
+		glDisable(GL_SCISSOR_TEST);
+		PngWriter::TearDown();
+	}
 
 	static void fill(int x, int y, int w, int h, float r, float g, float b)
 	{

@@ -69,9 +69,9 @@ inline void ensure()
 	if(screen) {
 		glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
 	}
-	if(!screen || stencil_bits < 8 || screen->w != WIDTH || screen->h != HEIGHT || preferences::actual_screen_width() != WIDTH ||
-	   preferences::actual_screen_height() != HEIGHT || preferences::virtual_screen_width() != WIDTH ||
-	   preferences::virtual_screen_height() != HEIGHT) {
+	if(!screen || stencil_bits < 8 || screen->w != WIDTH || screen->h != HEIGHT ||
+	   preferences::actual_screen_width() != WIDTH || preferences::actual_screen_height() != HEIGHT ||
+	   preferences::virtual_screen_width() != WIDTH || preferences::virtual_screen_height() != HEIGHT) {
 		GTEST_ASSERT_TRUE(set_mode(WIDTH, HEIGHT));
 	}
 }
@@ -80,6 +80,7 @@ inline void ensure()
 inline void clear_frame()
 {
 	graphics::prepare_raster();
+	glDisable(GL_SCISSOR_TEST);
 	glClearColor(0, 0, 0, 1);
 	glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
