@@ -36,19 +36,19 @@ LAYERS = {
     "gui": ["functions", "graphics", "input"],
     "objects": ["tiles", "scenery", "gui", "input", "audio"],
     "object_functions": ["objects"],
-    "level": ["object_functions"],
+    "level": ["multiplayer", "object_functions"],
     "hex": ["level"],
     "ingame": ["level", "net"],
-    "editing_widgets": ["ingame"],
-    "editor": ["editing_widgets", "hex", "net"],
+    "editing_widgets": ["object_functions"],
+    "editor": ["level", "net"],
     "editor_dialogs": ["editor"],
-    "multiplayer": ["formula", "net"],
+    "multiplayer": ["formula", "input", "net"],
     "testing": ["formula"],
-    "app": ["ingame", "hex", "net", "testing"],
+    "app": ["ingame", "editor", "hex", "multiplayer", "net", "testing"],
 }
 
 # Folders the table already places but that do not exist yet.
-PLANNED = {"editing_widgets", "editor", "editor_dialogs"}
+PLANNED = {"editor_dialogs"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")

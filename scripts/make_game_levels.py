@@ -7,7 +7,8 @@ is deterministic.
 
 Map characters, one per 32 x 32 cell: tile texts g (ground), r (ramp up to
 the right), l (ramp down to the right), p (platform), s (stone); objects
-H (the hero, standing on the cell below), C (coin), W (walker), S (spring),
+H (the hero, standing on the cell below; a second H is the second
+player's), C (coin), W (walker), S (spring),
 M (moving platform), D (door to the next level); ~ marks water (the cells
 of one rectangle). Anything else is empty.
 
@@ -123,6 +124,24 @@ LEVELS["hex_meadow.cfg"] = {
     ],
 }
 
+# A level for two players, each on a copy of the game in lock-step
+# (--host); outside the game's doors, opened only by name (--level).
+LEVELS["meadow_for_two.cfg"] = {
+    "title": "A Meadow for Two",
+    "map": [
+        "." * 40,
+        "." * 40,
+        "." * 40,
+        "." * 40,
+        "..........pppp..............pppp........",
+        "." * 40,
+        "." * 40,
+        "....H......................H............",
+        "g" * 40,
+        "g" * 40,
+    ],
+}
+
 HEX_CODES = {"g": "Gg", "w": "Ww"}
 
 OBJECT_TYPES = {"C": "coin", "W": "walker", "S": "spring", "M": "moving_platform", "D": "door"}
@@ -156,8 +175,11 @@ def objects(grid):
     for row, line in enumerate(grid):
         for col, c in enumerate(line):
             if c == "H":
+                # One hero per player slot, in map order.
                 x, y = place(c, col, row)
-                found.append({"type": "tarnwick_playable", "x": x, "y": y, "is_human": True, "label": "hero"})
+                heroes = sum(1 for o in found if o.get("is_human"))
+                label = "hero" if heroes == 0 else "hero%d" % (heroes + 1)
+                found.append({"type": "tarnwick_playable", "x": x, "y": y, "is_human": True, "label": label})
             elif c in OBJECT_TYPES:
                 x, y = place(c, col, row)
                 found.append({"type": OBJECT_TYPES[c], "x": x, "y": y})

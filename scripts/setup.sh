@@ -10,7 +10,7 @@ packages=(
   libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev
   libboost-dev libboost-regex-dev libboost-system-dev
-  libx11-dev xvfb xauth xdotool x11-apps fonts-dejavu-core
+  libx11-dev xvfb xauth xdotool x11-apps xclip fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14
   # tests/e2e: the real HTTP clients the servers are driven and loaded with
   curl apache2-utils

@@ -2,11 +2,12 @@
 # Runs a command under a private Xvfb, as every test that opens a window does:
 # no display is assumed. The server picks a free display number itself and
 # reports it (-displayfd), so parallel runs never race for one; -noreset keeps
-# it from resetting while SDL closes its probe connection.
+# it from resetting while SDL closes its probe connection. XVFB_SCREEN sets
+# the screen (default 1024x768x24).
 set -u
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -noreset -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
 server=$!
 # A server that ignores the first signal (one caught while it still probes
 # for a free display) is killed outright after two seconds, so a finished test

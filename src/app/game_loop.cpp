@@ -1,6 +1,9 @@
 #include "app/game_loop.hpp"
 
 #include <iostream>
+#include <memory>
+
+#include <boost/system/system_error.hpp>
 
 #include "app/autosave.hpp"
 #include "app/level_runner.hpp"
@@ -11,23 +14,72 @@
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "level/screen_position.hpp"
+#include "multiplayer/multiplayer.hpp"
 #include "objects/player_info.hpp"
+#include "values/error_text.hpp"
+#include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
 namespace
 {
-// Multiplayer is not built: a level with several slots is played from the
-// first one.
-void start_single_player(const level &lvl, const std::string &host)
+// Played while the rendezvous server seats the other players.
+const char *const WAITING_ROOM = "waiting-room.cfg";
+// Where the game goes when a networked game ends.
+const char *const TITLE_SCREEN = "titlescreen.cfg";
+
+// A level of several slots is played with the other players' copies: the
+// rendezvous server at `host` seats them while the waiting room plays, and
+// the level starts at the agreed moment from this copy's slot. Without a
+// host it is played from its first slot. The manager closes the network
+// game when the level's play ends.
+std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::string &host)
 {
-	if(lvl.players().size() <= 1) {
-		return;
+	const int nslots = static_cast<int>(lvl.players().size());
+	if(nslots <= 1) {
+		return nullptr;
 	}
 	if(host.empty()) {
 		std::cerr << "A NETWORKED GAME NEEDS --host; PLAYING " << lvl.id() << " SINGLE-PLAYER\n";
-	} else {
-		std::cerr << "NETWORKED PLAY IS NOT AVAILABLE; PLAYING " << lvl.id() << " SINGLE-PLAYER\n";
+		return nullptr;
 	}
+	auto network = std::make_unique<multiplayer::manager>(true);
+	multiplayer::setup_networked_game(host);
+	{
+		std::string waiting_cfg = WAITING_ROOM, return_cfg = WAITING_ROOM;
+		level_ptr waiting(load_level(waiting_cfg));
+		level_runner runner(waiting, waiting_cfg, return_cfg);
+		const level_runner::current_scope current(runner);
+		waiting->set_as_current_level();
+		multiplayer::sync_start_time(lvl.id(), nslots, [&runner] { return runner.play_cycle(); });
+	}
+	lvl.set_multiplayer_slot(multiplayer::slot());
+	return network;
+}
+// The level, or null when it cannot be read: the failure has been reported.
+level_ptr load_level_to_play(const std::string &name)
+{
+	try {
+		const assert_recover_scope recover;
+		return level_ptr(load_level(name));
+	} catch(...) {
+		std::string text;
+		if(!current_error_text(text)) {
+			throw;
+		}
+		std::cerr << "ERROR LOADING LEVEL " << name << ": " << text
+		          << (text.empty() || text.back() != '\n' ? "\n" : "");
+	}
+	return level_ptr();
+}
+
+// Where the game goes on after `failed` could not be read; empty when
+// nowhere is left.
+std::string fallback_level(const std::string &failed, const std::string &start)
+{
+	if(failed != start) {
+		return start;
+	}
+	return failed == TITLE_SCREEN ? std::string() : std::string(TITLE_SCREEN);
 }
 } // namespace
 
@@ -50,15 +102,24 @@ void set_up_level_for_play(level &lvl, const std::string &level_cfg)
 	set_scene_title(lvl.title(), 150);
 }
 
-void play_game(const std::string &start, const std::string &host)
+bool play_game(const std::string &start, const std::string &host)
 {
 	std::string level_cfg = start, start_level = start;
 	bool quit = false;
 	while(!quit) {
-		level_ptr lvl(load_level(level_cfg));
-		start_single_player(*lvl, host);
-		set_up_level_for_play(*lvl, level_cfg);
+		level_ptr lvl = load_level_to_play(level_cfg);
+		if(!lvl) {
+			const std::string next = fallback_level(level_cfg, start_level);
+			if(next.empty()) {
+				return false;
+			}
+			std::cerr << "GOING ON FROM " << next << "\n";
+			start_level = level_cfg = next;
+			continue;
+		}
 		try {
+			const std::unique_ptr<multiplayer::manager> network = start_networked(*lvl, host);
+			set_up_level_for_play(*lvl, level_cfg);
 			level_runner runner(lvl, level_cfg, start_level);
 			quit = runner.play_level();
 			level_cfg = start_level;
@@ -68,9 +129,22 @@ void play_game(const std::string &start, const std::string &host)
 			quit = false;
 		} catch(const multiplayer::error &) {
 			// The failure was reported where it happened; the level ends and
-			// the game goes back to where it came from.
+			// the game goes back to the title screen (the start level may be
+			// the networked one, which would only fail again).
 			std::cerr << "NETWORK GAME ENDED: " << lvl->id() << "\n";
+			level_cfg = start_level = TITLE_SCREEN;
+		} catch(const boost::system::system_error &e) {
+			// A socket call the operating system refused (a name that does
+			// not resolve, say): the same end, with its reason.
+			std::cerr << "NETWORK ERROR: " << e.what() << "\n";
+			std::cerr << "NETWORK GAME ENDED: " << lvl->id() << "\n";
+			level_cfg = start_level = TITLE_SCREEN;
+		} catch(const json::parse_error &e) {
+			// A level reached during play (a portal, a restart) that does
+			// not read: the game goes back to where it came from.
+			std::cerr << "ERROR LOADING LEVEL: " << e.error_message() << "\n";
 			level_cfg = start_level;
 		}
 	}
+	return true;
 }

@@ -19,4 +19,10 @@ void set_up_level_for_play(level &lvl, const std::string &level_cfg);
 // a level with another number of player slots. A level with several player
 // slots plays single-player with its first slot: networked play needs a
 // host given with "--host" and is not built yet.
-void play_game(const std::string &start_level, const std::string &host);
+//
+// A level that cannot be read (a broken or truncated document, a failed
+// check while it loads) is reported with the reader's message and its
+// position; the game goes on from the start level, or from the title
+// screen when the start level is the one that failed. False when the title
+// screen itself cannot be read: the game cannot go on.
+bool play_game(const std::string &start_level, const std::string &host);

@@ -2,14 +2,20 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <iostream>
 
 #include "audio/sound.hpp"
+#include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
+#include "editor/editor_resolution_manager.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
+#include "gui/button.hpp"
+#include "gui/slider.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/level_transition.hpp"
 #include "input/controls.hpp"
@@ -19,9 +25,12 @@
 #include "net/stats.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/json_parser.hpp"
+#include "values/type_error.hpp"
 
 namespace
 {
@@ -119,12 +128,55 @@ void level_runner::handle_pause_game_result(PAUSE_GAME_RESULT result)
 	}
 }
 
-// The editor is not part of the game yet: it never opens, so these only keep
-// the runner's state as it would be with the editor closed. A level without
-// a player, which would open it, plays on without one.
 void level_runner::toggle_editor()
 {
-	std::cerr << "The level editor is not available: the level plays on without it\n";
+	if(!editor_) {
+		open_editor();
+		return;
+	}
+	// Between edit mode (paused) and play mode, from a fresh copy of the
+	// edited level.
+	paused_ = !paused_;
+	show_pause_title();
+	editor_->reset_playing_level(false);
+	last_draw_position().init = false;
+	update_history_slider();
+	if(!paused_) {
+		controls::read_until(lvl_->cycle());
+	}
+}
+
+bool level_runner::open_editor()
+{
+	const Uint32 start = SDL_GetTicks();
+	const controls::control_backup_scope controls_kept;
+	std::string failure;
+	try {
+		// A malformed editor document or one without tilesets fails the
+		// opening, never the game.
+		const assert_recover_scope recover;
+		editor_ = editor::get_editor(lvl_->id().c_str());
+	} catch(const validation_failure_exception &e) {
+		failure = e.msg;
+	} catch(const type_error &e) {
+		failure = e.message;
+	} catch(const json::parse_error &e) {
+		failure = e.error_message();
+	}
+	if(!editor_) {
+		std::cerr << "The level editor could not open: " << failure << "\n";
+		lvl_->set_as_current_level();
+		return false;
+	}
+	editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+	editor_->set_playing_level(lvl_);
+	editor_->setup_for_editing();
+	lvl_->set_editor();
+	lvl_->rebuild_tile_draw_layers();
+	lvl_->set_as_current_level();
+	update_history_slider();
+	std::cerr << "OPEN EDITOR: " << (SDL_GetTicks() - start) << "ms\n";
+	return true;
 }
 
 void level_runner::close_editor()
@@ -142,23 +194,66 @@ void level_runner::close_editor()
 	update_history_slider();
 }
 
-// The slider and its button exist only while paused with the editor open,
-// which cannot happen until the editor is built.
+// The slider and its button exist only while paused with the editor open.
 void level_runner::update_history_slider()
 {
+	if(paused_ && editor_) {
+		const boost::intrusive_ptr<gui::slider> slider(new gui::slider(
+		    110, [this](double position) { on_history_change(position); }, 0));
+		slider->set_loc(370, 4);
+		// The right end stands for the present.
+		slider->set_position(1.0);
+		history_slider_ = slider;
+		history_button_.reset(new gui::button("Trails", [this] { toggle_history_trails(); }));
+		history_button_->set_loc(slider->x() + slider->width(), slider->y());
+		return;
+	}
 	history_slider_.reset();
 	history_button_.reset();
 	history_trails_.clear();
 }
 
-// Moving through the rewind backups comes with rewind; until then the
-// slider (which cannot exist yet) moves nothing but the active objects.
-void level_runner::on_history_change(double /*position*/)
+// Back through the level's backups, or forward by playing the cycles again.
+void level_runner::on_history_change(double position)
 {
+	const int first = lvl_->earliest_backup_cycle();
+	const int last = controls::num_local_cycles();
+	const int target = std::min(last, static_cast<int>(first + position * (last - first + 1)));
+	std::cerr << "TARGET FRAME: " << target << " IN [" << first << ", " << last << "]\n";
+	if(lvl_->cycle() > target) {
+		lvl_->reverse_to_cycle(target);
+	} else if(lvl_->cycle() < target) {
+		std::cerr << "STEPPING FORWARD FROM " << lvl_->cycle() << " TO " << target << " /"
+		          << controls::num_local_cycles() << "\n";
+		const controls::control_backup_scope controls_kept;
+		while(lvl_->cycle() < target) {
+			lvl_->process(last_draw_position());
+			lvl_->fire_draw_event();
+			lvl_->backup();
+		}
+	}
 	lvl_->set_active_chars(last_draw_position());
 }
 
-void level_runner::update_history_trails() {}
+// Copies of the followed object at the coming cycles.
+void level_runner::update_history_trails()
+{
+	entity_ptr target;
+	if(!history_trails_label_.empty()) {
+		target = lvl_->get_entity_by_label(history_trails_label_);
+	}
+	if(!target) {
+		target = lvl_->editor_selection().empty() ? lvl_->player() : lvl_->editor_selection().front();
+	}
+	if(!target) {
+		return;
+	}
+	history_trails_ = lvl_->predict_future(target);
+	history_trails_state_id_ = editor_ ? editor_->level_changed_ : 0;
+	object_reloads_state_id_ = custom_object_type::num_object_reloads();
+	tile_rebuild_state_id_ = level::tile_rebuild_state_id();
+	history_trails_label_ = target->label();
+}
 
 void level_runner::toggle_history_trails()
 {

@@ -105,6 +105,11 @@ public:
 	// --- Editor, history slider and trails. ---
 	void toggle_editor();
 	void close_editor();
+	// Opens the editor of the level over it; false, with the reason on
+	// standard error, when the editor cannot open (play goes on without it).
+	bool open_editor();
+	// The open editor, or null.
+	editor *get_editor() const { return editor_; }
 	void update_history_slider();
 	void on_history_change(double position);
 	void update_history_trails();
@@ -133,6 +138,8 @@ public:
 	int cycle() const { return cycle_; }
 	int die_at() const { return die_at_; }
 	const std::vector<entity_ptr> &history_trails() const { return history_trails_; }
+	const gui::widget_ptr &history_slider() const { return history_slider_; }
+	const gui::widget_ptr &history_button() const { return history_button_; }
 
 private:
 	friend struct level_runner_probe;
@@ -156,8 +163,8 @@ private:
 	// Milliseconds the schedule skips (pauses, message boxes, late cycles,
 	// time travel, fast-forward); starts at minus the controls wait total.
 	int pause_time_;
-	// Not owned: editors live in a registry per level file. Null until the
-	// editor is part of the game: it never opens yet.
+	// Not owned: editors live in a registry per level file. Null while the
+	// editor is closed.
 	editor *editor_;
 	// Held so that the type may stay incomplete here; releasing it restores
 	// the video mode.

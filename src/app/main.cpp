@@ -27,6 +27,7 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
+#include "editor/editor.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -246,9 +247,9 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 	if(!options.utility.empty()) {
 		return run_known_utility(options.utility, options.utility_args);
 	}
-	play_game(start_level, options.host);
+	const bool played = play_game(start_level, options.host);
 	level::clear_current_level();
-	return GAME_ENDED;
+	return played ? GAME_ENDED : -1;
 }
 
 // Steps from SDL's start to the end of the run, for everything that needs
@@ -311,6 +312,8 @@ int run_with_video(const command_line::startup_options &options)
 	int status = 0;
 	{
 		const level_loader_scope level_loader;
+		// The object palette's previews go before the rest of shutdown.
+		const editor::manager editor_palette;
 		// A failure to start the fonts ends the program with status -1.
 		const font::manager fonts;
 		{

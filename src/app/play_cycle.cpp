@@ -9,10 +9,13 @@
 
 #include "app/frame_schedule.hpp"
 #include "app/level_runner.hpp"
+
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
 #include "core/debug_console.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/profiler.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
@@ -21,6 +24,7 @@
 #include "input/joystick.hpp"
 #include "level/screen_position.hpp"
 #include "object_functions/fast_forward.hpp"
+#include "objects/custom_object_type.hpp"
 
 bool level_runner::play_level()
 {
@@ -30,9 +34,16 @@ bool level_runner::play_level()
 	if(preferences::edit_on_start()) {
 		toggle_editor();
 	}
-	if(!lvl_->player()) {
-		// The editor cannot open yet: a level without a player plays as it is.
-		std::cerr << "LEVEL " << lvl_->id() << " HAS NO PLAYER: PLAYING WITHOUT ONE\n";
+	if(!lvl_->player() && !editor_) {
+		// A level without a player opens in the editor, paused; when the
+		// editor cannot open it plays as it is.
+		paused_ = true;
+		show_pause_title();
+		if(!open_editor()) {
+			paused_ = false;
+			show_pause_title();
+			std::cerr << "LEVEL " << lvl_->id() << " HAS NO PLAYER: PLAYING WITHOUT ONE\n";
+		}
 	}
 
 	for(;;) {
@@ -134,9 +145,22 @@ void level_runner::prepare_cycle()
 	}
 }
 
-// The editor and the console lock the player's controls while they have
-// the keyboard: neither exists yet.
-void level_runner::editor_step() {}
+// The editor's own frame step comes with its input handling; until then a
+// done editor is closed here.
+void level_runner::editor_step()
+{
+	if(editor_ && editor_->done_) {
+		close_editor();
+		return;
+	}
+	// The trails follow edits, reloaded object types and rebuilt tiles.
+	if(editor_ && !history_trails_.empty() &&
+	   (history_trails_state_id_ != editor_->level_changed_ ||
+	    object_reloads_state_id_ != custom_object_type::num_object_reloads() ||
+	    tile_rebuild_state_id_ != level::tile_rebuild_state_id())) {
+		update_history_trails();
+	}
+}
 
 void level_runner::console_step() {}
 
@@ -147,6 +171,9 @@ void level_runner::process_level()
 		return;
 	}
 	const Uint32 t = SDL_GetTicks();
+	// A handler that runs away is cut off within a part of a frame.
+	const int64_t handler_limit = preferences::handler_time_limit_ms();
+	const game_logic::evaluation_limit_scope limit(handler_limit > 0 ? handler_limit : -1);
 	try {
 		lvl_->process(last_draw_position());
 		debug_console::process_graph();
@@ -175,6 +202,10 @@ void level_runner::draw_frame(std::int64_t deadline)
 	lvl_->fire_draw_event();
 	if(drawn) {
 		render_scene(*lvl_, pos);
+		if(history_slider_) {
+			history_slider_->draw();
+			history_button_->draw();
+		}
 	}
 	if(!is_fast_forwarding() && preferences::show_fps()) {
 		draw_fps(*lvl_, stats_.shown(cycle_));

@@ -11,11 +11,13 @@
 #include <set>
 
 #include "app/level_runner.hpp"
+
 #include "app/play_keys.hpp"
 #include "app/screenshot_upload.hpp"
 #include "audio/sound.hpp"
 #include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
@@ -81,6 +83,11 @@ bool level_runner::route_input()
 	}
 	while(SDL_PollEvent(&event)) {
 		bool claimed = false;
+		// The history slider and its button, over the level, first.
+		if(history_slider_) {
+			claimed = history_slider_->process_event(event, claimed);
+			claimed = history_button_->process_event(event, claimed);
+		}
 		SDL_Event copy = event;
 		if(copy.type == SDL_MOUSEMOTION) {
 			scale_to_level(copy.motion.x, copy.motion.y, pos);
@@ -147,7 +154,9 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 			graphics::texture::refresh_cache();
 			break;
 		case PLAY_KEY_RESET_PLAYING_LEVEL:
-			// Only with the editor open, which cannot open yet.
+			if(editor_) {
+				editor_->reset_playing_level(true);
+			}
 			break;
 		case PLAY_KEY_SCREENSHOT:
 			save_and_upload_screenshot();

@@ -56,11 +56,6 @@ bool read_int(const std::string &text, int &out)
 	return true;
 }
 
-variant &code_editor_value()
-{
-	static variant settings;
-	return settings;
-}
 // The whole text as an unsigned decimal number, beginning with a digit.
 bool read_unsigned(const std::string &text, unsigned long long &out)
 {
@@ -148,8 +143,11 @@ const option OPTIONS[] = {
     // The limits on what content and scripts may cost.
     {"--max-value-size", false, take_limit<size_t, set_max_value_size>},
     {"--evaluation-time-limit", false, take_limit<int64_t, set_evaluation_time_limit_ms, 1000000000ULL, 1000>},
+    {"--handler-time-limit", false, take_limit<int64_t, set_handler_time_limit_ms, 1000000000ULL>},
     {"--max-file-size", false, take_limit<uint64_t, set_max_content_file_size>},
     {"--max-request-body", false, take_limit<uint64_t, set_max_request_body_size>},
+    {"--max-response-size", false, take_limit<uint64_t, set_max_response_size>},
+    {"--max-layer-tiles", false, take_limit<uint64_t, set_max_layer_tiles>},
     {"--level-path", false,
      [](const std::string &value) {
 	     set_level_path(value + "/");
@@ -237,16 +235,6 @@ bool option_names_are_distinct()
 game_registry &registry()
 {
 	return game_registry::instance();
-}
-
-variant code_editor_settings()
-{
-	return code_editor_value();
-}
-
-void set_code_editor_settings(const variant &settings)
-{
-	code_editor_value() = settings;
 }
 
 bool parse_arg(const std::string &arg)

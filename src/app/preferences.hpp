@@ -2,11 +2,13 @@
 // The game shell's preferences: the command-line options that set the
 // settings of core/preferences, and the settings that are values of the
 // formula layer (the version as a decimal from values/engine_version, the
-// registry, the code editor's settings). Grows with the game shell (the preferences file).
+// registry; the code editor's settings are values/code_editor_settings).
+// Grows with the game shell (the preferences file).
 
 #include <string>
 
 #include "core/preferences.hpp"
+#include "values/code_editor_settings.hpp"
 #include "values/engine_version.hpp"
 
 class variant;
@@ -16,9 +18,6 @@ namespace preferences
 {
 // The registry of persistent script values (key "registry").
 game_registry &registry();
-// The code editor's settings (key "code_editor"); null at start.
-variant code_editor_settings();
-void set_code_editor_settings(const variant &settings);
 
 // Takes one command-line option the preferences own: whole-word switches
 // ("--fps") and "--key=value" options, split at the first "=". False when

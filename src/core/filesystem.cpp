@@ -382,8 +382,15 @@ bool file_exists(const std::string &path)
 	if(fd < 0) {
 		return false;
 	}
-	::close(fd);
-	return true;
+	fd_closer closer(fd);
+	struct stat st;
+	return ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+bool is_special_file(const std::string &path)
+{
+	struct stat st;
+	return ::stat(find_file(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool is_directory(const std::string &path)

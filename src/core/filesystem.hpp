@@ -15,8 +15,13 @@ namespace sys
 {
 // The hook through which every read passes; resolves nothing.
 std::string find_file(const std::string &path);
-// True when the path can be opened for reading (a directory counts too).
+// True when the path, links followed, is a regular file or a directory that
+// can be opened for reading. A FIFO, a device or a socket is not a file the
+// engine reads: false for those.
 bool file_exists(const std::string &path);
+// True when something is at the path (links followed) that is neither a
+// regular file nor a directory: a FIFO, a device, a socket.
+bool is_special_file(const std::string &path);
 bool is_directory(const std::string &path);
 // The directory, created (one level, mode 0770) when missing; "" when it
 // can be neither opened nor created.

@@ -104,6 +104,14 @@ std::string map_file(const std::string &name)
 	std::string found = name;
 	walk_base_paths([&](const module_record &, const std::string &base) {
 		const std::string path = sys::find_file(base + name);
+		// Every module file the engine opens is named here: a FIFO or a
+		// device maps to nothing, so no reader (image, sound, document)
+		// ever blocks on one.
+		if(sys::is_special_file(path)) {
+			std::cerr << "refusing '" << path << "': not a regular file\n";
+			found.clear();
+			return true;
+		}
 		if(!sys::file_exists(path)) {
 			return false;
 		}

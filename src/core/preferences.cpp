@@ -68,6 +68,12 @@ std::atomic<int64_t> &evaluation_time_setting()
 	return value;
 }
 
+std::atomic<int64_t> &handler_time_setting()
+{
+	static std::atomic<int64_t> value{50};
+	return value;
+}
+
 std::atomic<uint64_t> &file_size_setting()
 {
 	static std::atomic<uint64_t> value{uint64_t(256) << 20};
@@ -77,6 +83,18 @@ std::atomic<uint64_t> &file_size_setting()
 std::atomic<uint64_t> &request_body_setting()
 {
 	static std::atomic<uint64_t> value{uint64_t(16) << 20};
+	return value;
+}
+
+std::atomic<uint64_t> &response_size_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(64) << 20};
+	return value;
+}
+
+std::atomic<uint64_t> &layer_tiles_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(1) << 20};
 	return value;
 }
 
@@ -428,6 +446,16 @@ void set_evaluation_time_limit_ms(int64_t value)
 	evaluation_time_setting().store(value, std::memory_order_relaxed);
 }
 
+int64_t handler_time_limit_ms()
+{
+	return handler_time_setting().load(std::memory_order_relaxed);
+}
+
+void set_handler_time_limit_ms(int64_t value)
+{
+	handler_time_setting().store(value, std::memory_order_relaxed);
+}
+
 uint64_t max_content_file_size()
 {
 	return file_size_setting().load(std::memory_order_relaxed);
@@ -446,5 +474,25 @@ uint64_t max_request_body_size()
 void set_max_request_body_size(uint64_t value)
 {
 	request_body_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_response_size()
+{
+	return response_size_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_response_size(uint64_t value)
+{
+	response_size_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_layer_tiles()
+{
+	return layer_tiles_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_layer_tiles(uint64_t value)
+{
+	layer_tiles_setting().store(value, std::memory_order_relaxed);
 }
 } // namespace preferences

@@ -80,6 +80,9 @@
 	X(int, force_difficulty, INT_MIN, nullptr, nullptr, nullptr) \
 	X(bool, time_travel_enabled, false, "--time-travel", nullptr, nullptr) \
 	X(bool, relay_through_server, false, "--relay", nullptr, nullptr) \
+	/* A networked start that cannot reach a peer tries the 105 ports */ \
+	/* around the one the rendezvous server saw only when asked to. */ \
+	X(bool, multiplayer_port_scan, false, "--port-scan", nullptr, nullptr) \
 	/* The turn-based server: http, the local machine, the port that */ \
 	/* core/service_ports.hpp gives it, at start. */ \
 	X(url_info, server_url, parse_url("http://localhost:" + std::to_string(service_ports::TBS_SERVER)), "--server", \
@@ -259,6 +262,13 @@ void set_max_value_size(size_t value);
 int64_t evaluation_time_limit_ms();
 void set_evaluation_time_limit_ms(int64_t value);
 
+// How much processor time one top-level evaluation may use while the game
+// plays (an event handler, say), in milliseconds ("--handler-time-limit=MS"):
+// 50 by default, so that a runaway handler costs a few frames, not the
+// game; 0 means the evaluation time limit instead.
+int64_t handler_time_limit_ms();
+void set_handler_time_limit_ms(int64_t value);
+
 // The largest content file that is read (documents, includes, module
 // files): 256 MiB by default.
 uint64_t max_content_file_size();
@@ -269,4 +279,16 @@ void set_max_content_file_size(uint64_t value);
 // starts.
 uint64_t max_request_body_size();
 void set_max_request_body_size(uint64_t value);
+
+// The largest reply the HTTP client takes, headers and body together
+// ("--max-response-size=BYTES"): 64 MiB by default. A longer one, or one
+// that declares a longer length, fails its request.
+uint64_t max_response_size();
+void set_max_response_size(uint64_t value);
+
+// The most cells one tile layer of a level may hold
+// ("--max-layer-tiles=N"): 2^20 by default. A layer with more is refused
+// when it is read.
+uint64_t max_layer_tiles();
+void set_max_layer_tiles(uint64_t value);
 } // namespace preferences

@@ -12,4 +12,8 @@ constexpr int MODULE_SERVER = 23456;
 constexpr int TBS_SERVER = 23457;
 // The statistics server: uploads, table definitions and queries.
 constexpr int STATS_SERVER = 5000;
+// The rendezvous server of lock-step games (outside the engine): ids and
+// the start list over TCP, public addresses over UDP.
+constexpr int RENDEZVOUS_TCP = 17002;
+constexpr int RENDEZVOUS_UDP = 17001;
 } // namespace service_ports

@@ -70,7 +70,8 @@ thread_local int64_t budget_deadline = 0;
 void check_evaluation_budget(const formula_expression &node)
 {
 	steps_until_clock_check = BUDGET_CHECK_INTERVAL;
-	const int64_t limit = preferences::evaluation_time_limit_ms();
+	const bool in_play = limit_override_ms >= 0;
+	const int64_t limit = in_play ? limit_override_ms : preferences::evaluation_time_limit_ms();
 	if(budget_scope_depth == 0 || limit <= 0) {
 		return;
 	}
@@ -81,7 +82,8 @@ void check_evaluation_budget(const formula_expression &node)
 		return;
 	}
 	ASSERT_MSG(now < budget_deadline, "Formula evaluation took longer than ", limit / 1000.0,
-	           " s of processor time (the evaluation time limit; --evaluation-time-limit=SECONDS)\n",
+	           in_play ? " s of processor time (the time limit of a handler in play; --handler-time-limit=MS)\n"
+	                   : " s of processor time (the evaluation time limit; --evaluation-time-limit=SECONDS)\n",
 	           node.debug_location());
 }
 

@@ -15,6 +15,7 @@
 // and the location.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,34 @@ public:
 	evaluation_budget_scope &operator=(const evaluation_budget_scope &) = delete;
 };
 
+// The time limit of each top-level evaluation on this thread, in
+// milliseconds, while an evaluation_limit_scope is open; -1: the evaluation
+// time limit setting.
+inline thread_local int64_t limit_override_ms = -1;
+
 // True when the native stack of this thread is nearly exhausted.
 bool stack_nearly_exhausted();
 } // namespace formula_detail
+
+// While open, each top-level evaluation on this thread gets `ms` of
+// processor time instead of the evaluation time limit setting (0: no
+// limit). The game opens one around a cycle of play, so that a runaway
+// event handler costs a part of a frame, not half a minute; the console,
+// utilities and tests keep the long limit.
+class evaluation_limit_scope
+{
+public:
+	explicit evaluation_limit_scope(int64_t ms) : saved_(formula_detail::limit_override_ms)
+	{
+		formula_detail::limit_override_ms = ms;
+	}
+	~evaluation_limit_scope() { formula_detail::limit_override_ms = saved_; }
+	evaluation_limit_scope(const evaluation_limit_scope &) = delete;
+	evaluation_limit_scope &operator=(const evaluation_limit_scope &) = delete;
+
+private:
+	int64_t saved_;
+};
 
 struct command_list;
 

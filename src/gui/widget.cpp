@@ -358,13 +358,21 @@ void widget::set_value(const std::string &key, const variant &v)
 void widget::run_document_handler(const game_logic::formula_ptr &f, const char *who, const std::string &name,
                                   const variant &value)
 {
+	run_document_handler(f, who, {{name, value}});
+}
+
+void widget::run_document_handler(const game_logic::formula_ptr &f, const char *who,
+                                  const std::vector<std::pair<std::string, variant>> &values)
+{
 	if(!environment_) {
 		std::cerr << who << "() called without environment!" << std::endl;
 		return;
 	}
 	const boost::intrusive_ptr<game_logic::map_formula_callable> variables(
 	    new game_logic::map_formula_callable(environment_));
-	variables->add(name, value);
+	for(const std::pair<std::string, variant> &v : values) {
+		variables->add(v.first, v.second);
+	}
 	environment_->execute_command(f->execute(*variables));
 }
 } // namespace gui

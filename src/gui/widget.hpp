@@ -12,6 +12,8 @@
 // Main thread only.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
@@ -116,6 +118,9 @@ protected:
 	// environment!" to standard error and does nothing else.
 	void run_document_handler(const game_logic::formula_ptr &f, const char *who, const std::string &name,
 	                          const variant &value);
+	// As above, with several names and values.
+	void run_document_handler(const game_logic::formula_ptr &f, const char *who,
+	                          const std::vector<std::pair<std::string, variant>> &values);
 
 private:
 	void set_requested(int x, int y);

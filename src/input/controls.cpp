@@ -108,6 +108,11 @@ void set_level_touch_controls(bool on)
 	level_touch_controls() = on;
 }
 
+int local_player()
+{
+	return st().local_player;
+}
+
 void new_level(int starting_cycle, int nplayers, int local_player)
 {
 	std::cerr << "SET STARTING CYCLES: " << starting_cycle << "\n";

@@ -47,6 +47,8 @@ enum { MAX_CYCLES_AHEAD = 600 };
 // error). More than MAX_PLAYERS slots are cut to MAX_PLAYERS. Delay,
 // checksums, the invalid mark, locks, counters and key bindings stay.
 void new_level(int starting_cycle, int nplayers, int local_player);
+// The local player's slot given to the last new_level.
+int local_player();
 
 // Samples one control byte for the local player and predicts the others.
 void read_local_controls();

@@ -14,6 +14,7 @@
 #include "graphics/raster.hpp"
 #include "input/controls.hpp"
 #include "level/level_process_key.hpp"
+#include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
 #include "objects/player_info.hpp"
 
@@ -128,9 +129,16 @@ void level::set_as_current_level()
 	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
 	controls::set_level_touch_controls(allow_touch_controls_);
 	frame::set_palette_for_all(palettes_used_);
-	if(!editor_) {
+	const std::function<bool()> &editor_mode = editor_video_mode_active();
+	if(!editor_ && !(editor_mode && editor_mode())) {
 		apply_window_resolution();
 	}
+}
+
+std::function<bool()> &level::editor_video_mode_active()
+{
+	static std::function<bool()> hook;
+	return hook;
 }
 
 void level::apply_window_resolution() const
@@ -421,11 +429,11 @@ void level::solid_char_moved(const entity &e)
 	}
 }
 
-bool level::hidden_in_editor(const entity &) const
+bool level::hidden_in_editor(const entity &e) const
 {
-	// Objects are hidden by the classification of their editor information;
-	// until object types carry that information no object is hidden.
-	return false;
+	// Objects are hidden by the classification of their editor information.
+	const const_editor_entity_info_ptr info = e.editor_info();
+	return info && hidden_object_classifications_.count(info->classification()) != 0;
 }
 
 std::vector<entity_ptr> level::get_characters_in_rect(const rect &r, int screen_xpos, int screen_ypos) const

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -123,6 +124,9 @@ public:
 	// gives the window back the sizes it had before.
 	void set_as_current_level();
 	static void clear_current_level();
+	// Whether the editor's video mode is on, which also keeps the window as
+	// it is; the editor fills it. Empty: never.
+	static std::function<bool()> &editor_video_mode_active();
 
 	const std::string &id() const { return id_; }
 	const std::string &title() const { return title_; }

@@ -461,8 +461,6 @@ void level::draw_debug_solid(int x, int y, int w, int h) const
 
 void level::draw_darkness(int x, int y, int w, int h) const
 {
-	(void)x;
-	(void)y;
 	if(!dark_ || editor_ || texture_frame_buffer::unsupported()) {
 		return;
 	}
@@ -478,7 +476,20 @@ void level::draw_darkness(int x, int y, int w, int h) const
 		glClearColor(dark_color_.r() / 255.0f, dark_color_.g() / 255.0f, dark_color_.b() / 255.0f,
 		             dark_color_.a() / 255.0f);
 		glClear(GL_COLOR_BUFFER_BIT);
-		// Lights carry no position yet, so none is drawn into the darkness.
+		// Added up: where lights meet the buffer reaches full alpha and the
+		// scene shows through.
+		glBlendFunc(GL_ONE, GL_ONE);
+		const rect view(x, y, w, h);
+		const graphics::color c = dark_color_.to_color();
+		const unsigned char dark[4] = {(unsigned char)c.r(), (unsigned char)c.g(), (unsigned char)c.b(),
+		                               (unsigned char)c.a()};
+		for(const entity_ptr &e : chars_) {
+			for(const light_ptr &l : e->lights()) {
+				if(l->on_screen(view)) {
+					l->draw(view, dark);
+				}
+			}
+		}
 	}
 
 	glPushMatrix();

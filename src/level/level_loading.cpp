@@ -22,6 +22,7 @@
 #include "level/level_process_key.hpp"
 #include "objects/player_info.hpp"
 #include "tiles/compiled_tiles.hpp"
+#include "values/geometry_values.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
@@ -146,9 +147,9 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	y_resolution_ = node["y_resolution"].as_int(0);
 	title_ = optional_string(node, "title");
 	if(node.has_key("dimensions")) {
-		boundaries_ = rect(node["dimensions"].as_list_int());
+		boundaries_ = document_rect(node["dimensions"], "dimensions");
 	} else {
-		boundaries_ = rect(0, 0, node["width"].as_int(799), node["height"].as_int(599));
+		boundaries_ = rect(0, 0, document_coordinate(node, "width", 799), document_coordinate(node, "height", 599));
 	}
 	if(node.has_key("lock_screen")) {
 		lock_screen_.reset(new point(node["lock_screen"].as_string()));

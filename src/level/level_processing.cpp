@@ -15,6 +15,7 @@
 #include "input/controls.hpp"
 #include "level/level_files.hpp"
 #include "level/level_process_key.hpp"
+#include "multiplayer/multiplayer.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "objects/user_collision.hpp"
@@ -56,6 +57,7 @@ void level::process(const screen_position &camera)
 		preload(preloads_[size_t(cycle_ / 500)]);
 	}
 	controls::read_local_controls();
+	multiplayer::send_and_receive();
 	do_processing(camera);
 	if(!speech_dialogs_.empty()) {
 		const speech_dialog_ptr top = speech_dialogs_.back();

@@ -20,13 +20,13 @@ namespace
 // not one or its value is not of its kind.
 variant shifted_editor_value(const editor_variable_info &var, const variant &value, int dx, int dy)
 {
-	if(var.type == "x" && value.is_int()) {
+	if(var.type() == editor_variable_info::VAR_X && value.is_int()) {
 		return variant(value.as_int() + dx);
 	}
-	if(var.type == "y" && value.is_int()) {
+	if(var.type() == editor_variable_info::VAR_Y && value.is_int()) {
 		return variant(value.as_int() + dy);
 	}
-	if(var.type == "points" && value.is_list()) {
+	if(var.type() == editor_variable_info::VAR_POINTS && value.is_list()) {
 		// Elements that are not pairs of numbers are kept as they are.
 		std::vector<variant> points;
 		for(int n = 0; n != value.num_elements(); ++n) {
@@ -155,17 +155,17 @@ bool level::relocate_object(const entity_ptr &e, int x, int y)
 		e->recalculate_rects();
 		return false;
 	}
-	std::vector<editor_variable_info> vars;
-	if(!editor_variables_of(*e, vars)) {
+	const const_editor_entity_info_ptr info = e->editor_info();
+	if(!info) {
 		return true;
 	}
-	for(const editor_variable_info &var : vars) {
-		const variant moved = shifted_editor_value(var, e->get_value(var.name), dx, dy);
+	for(const editor_variable_info &var : info->vars()) {
+		const variant moved = shifted_editor_value(var, e->get_value(var.name()), dx, dy);
 		if(moved.is_null()) {
 			continue;
 		}
 		e->handle_event("editor_changing_variable");
-		e->set_value(var.name, moved);
+		e->set_value(var.name(), moved);
 		e->handle_event("editor_changed_variable");
 	}
 	return true;

@@ -423,7 +423,7 @@ bool server::park_for_status(const socket_ptr &socket)
 	return true;
 }
 
-void server::unpark(const socket_ptr &socket)
+void server::unpark(socket_ptr socket)
 {
 	const auto waiting = waiting_connections_.find(socket);
 	if(waiting != waiting_connections_.end()) {
@@ -454,7 +454,7 @@ void server::watch_for_hang_up(const socket_ptr &socket)
 	    });
 }
 
-void server::send_msg(const socket_ptr &socket, const std::string &text)
+void server::send_msg(socket_ptr socket, const std::string &text)
 {
 	if(answered_.count(socket) || !web_) {
 		return;
@@ -474,7 +474,7 @@ void server::send_msg(const socket_ptr &socket, const std::string &text)
 	});
 }
 
-void server::disconnect(const socket_ptr &socket)
+void server::disconnect(socket_ptr socket)
 {
 	unpark(socket);
 	connections_.erase(socket);

@@ -119,13 +119,15 @@ private:
 	// False, with the request refused, when too many wait already.
 	bool park(const socket_ptr &socket, int session_id);
 	bool park_for_status(const socket_ptr &socket);
-	void unpark(const socket_ptr &socket);
+	void unpark(socket_ptr socket);
 	// Reads from a waiting request's connection so that a client that
 	// hangs up is noticed.
 	void watch_for_hang_up(const socket_ptr &socket);
 	// Writes the reply; a socket already answered is never answered again.
-	void send_msg(const socket_ptr &socket, const std::string &text);
-	void disconnect(const socket_ptr &socket);
+	// Sockets are taken by value: the caller's may live in a table these
+	// change.
+	void send_msg(socket_ptr socket, const std::string &text);
+	void disconnect(socket_ptr socket);
 
 	boost::asio::io_context &io_service_;
 	boost::asio::steady_timer timer_;

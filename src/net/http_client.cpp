@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -11,6 +12,7 @@
 #include <boost/asio/write.hpp>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "values/variant.hpp"
 
 using boost::asio::ip::tcp;
@@ -20,14 +22,30 @@ namespace
 // Writes are cut into chunks of this size so that progress is reported as an
 // upload goes; reads take this much at a time.
 const size_t WRITE_CHUNK = 65536;
-const size_t READ_CHUNK = 1024;
+const size_t READ_CHUNK = 16384;
+
+// One call of process() runs ready completions until this much time has
+// passed, so a sender that keeps data coming never holds the caller.
+const std::chrono::milliseconds PROCESS_BUDGET(4);
+
+// Replies quoted in messages are cut to this many bytes.
+const size_t EXCERPT_BYTES = 200;
+
+std::string excerpt(const std::string &text)
+{
+	if(text.size() <= EXCERPT_BYTES) {
+		return text;
+	}
+	return text.substr(0, EXCERPT_BYTES) + "... (" + std::to_string(text.size()) + " bytes)";
+}
 
 // The offset of the blank line that ends the headers (the earlier of LF LF
 // and CR LF CR LF) and the separator's length; npos when not received yet.
-size_t find_header_end(const std::string &response, size_t *separator_length)
+// Only the text from `from` on is searched.
+size_t find_header_end(const std::string &response, size_t from, size_t *separator_length)
 {
-	const size_t lf = response.find("\n\n");
-	const size_t crlf = response.find("\r\n\r\n");
+	const size_t lf = response.find("\n\n", from);
+	const size_t crlf = response.find("\r\n\r\n", from);
 	if(crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
 		*separator_length = 4;
 		return crlf;
@@ -36,28 +54,110 @@ size_t find_header_end(const std::string &response, size_t *separator_length)
 	return lf;
 }
 
-// The value of the first Content-Length header line (its name in any case),
-// or -1 when there is none or it is not a positive number. Only the header
-// lines are searched: a body that mentions the name frames nothing.
-long long find_content_length(const std::string &response, size_t header_end)
+bool equal_lower(const std::string &lower, const std::string &text, size_t at)
 {
-	static const std::string NAME = "content-length:";
-	size_t line = 0;
-	while(line < header_end) {
+	return text.size() - at >= lower.size() &&
+	       std::equal(lower.begin(), lower.end(), text.begin() + at,
+	                  [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The value of the first header line with the given lower-case name (with
+// its colon), without surrounding blanks; false when there is none. Only the
+// header lines are searched: a body that mentions the name frames nothing.
+bool find_header(const std::string &response, size_t header_end, const std::string &name, std::string *value)
+{
+	size_t line = response.find('\n');
+	while(line != std::string::npos && line < header_end) {
+		++line;
 		size_t eol = response.find('\n', line);
 		if(eol == std::string::npos || eol > header_end) {
 			eol = header_end;
 		}
-		if(eol - line >= NAME.size() &&
-		   std::equal(NAME.begin(), NAME.end(), response.begin() + line,
-		              [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
-			const std::string value = response.substr(line + NAME.size(), eol - line - NAME.size());
-			const long long n = std::strtoll(value.c_str(), nullptr, 10);
-			return n > 0 ? n : -1;
+		if(eol - line >= name.size() && equal_lower(name, response, line)) {
+			const size_t first = response.find_first_not_of(" \t", line + name.size());
+			const size_t last = response.find_last_not_of(" \t\r", eol - 1);
+			*value = first == std::string::npos || first >= eol || last < first
+			             ? std::string()
+			             : response.substr(first, last - first + 1);
+			return true;
 		}
-		line = eol + 1;
+		line = eol;
 	}
-	return -1;
+	return false;
+}
+
+// Reads "HTTP/1.x NNN reason" from the first line. False when the line is not
+// of that form; otherwise the code and the reason (possibly empty).
+bool read_status_line(const std::string &line, int *code, std::string *reason)
+{
+	static const std::string PREFIX = "HTTP/1.";
+	if(line.size() < PREFIX.size() + 5 || line.compare(0, PREFIX.size(), PREFIX) != 0 ||
+	   !std::isdigit(static_cast<unsigned char>(line[PREFIX.size()])) || line[PREFIX.size() + 1] != ' ') {
+		return false;
+	}
+	const size_t at = PREFIX.size() + 2;
+	*code = 0;
+	for(size_t i = at; i < at + 3; ++i) {
+		if(i >= line.size() || !std::isdigit(static_cast<unsigned char>(line[i]))) {
+			return false;
+		}
+		*code = *code * 10 + (line[i] - '0');
+	}
+	if(line.size() > at + 3 && line[at + 3] != ' ') {
+		return false;
+	}
+	*reason = line.size() > at + 4 ? line.substr(at + 4) : std::string();
+	return true;
+}
+
+// Decodes a chunked body. Answers 1 with the body when it is whole (the last
+// chunk and its blank line received), 0 when more may come, -1 when it is
+// malformed; `at` is then where the fault is.
+int decode_chunked(const std::string &text, size_t from, std::string *body, size_t *at)
+{
+	body->clear();
+	size_t pos = from;
+	for(;;) {
+		*at = pos - from;
+		const size_t eol = text.find("\r\n", pos);
+		if(eol == std::string::npos) {
+			return text.size() - pos > 64 ? -1 : 0;
+		}
+		size_t size = 0, digits = 0;
+		for(size_t i = pos; i < eol && std::isxdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+			if(digits == 15) {
+				return -1;
+			}
+			const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+			size = size * 16 + size_t(c <= '9' ? c - '0' : c - 'a' + 10);
+		}
+		if(digits == 0 || (pos + digits < eol && text[pos + digits] != ';')) {
+			return -1;
+		}
+		pos = eol + 2;
+		if(size == 0) {
+			// Trailer lines, then the blank line.
+			for(;;) {
+				const size_t end = text.find("\r\n", pos);
+				if(end == std::string::npos) {
+					return 0;
+				}
+				if(end == pos) {
+					return 1;
+				}
+				pos = end + 2;
+			}
+		}
+		if(text.size() - pos < size + 2) {
+			return 0;
+		}
+		if(text.compare(pos + size, 2, "\r\n") != 0) {
+			*at = pos + size - from;
+			return -1;
+		}
+		body->append(text, pos, size);
+		pos += size + 2;
+	}
 }
 } // namespace
 
@@ -83,6 +183,14 @@ struct http_client::connection {
 	text_handler error_handler;
 
 	char buf[READ_CHUNK];
+	// The most bytes of reply taken, read when the request begins.
+	uint64_t max_response = 0;
+	// How much of the reply was searched for the end of the headers.
+	size_t scanned = 0;
+	// Where the headers end and the body begins; npos until received.
+	size_t header_end = std::string::npos;
+	size_t body_start = std::string::npos;
+	bool chunked = false;
 	// Headers and body together; -1 until known.
 	long long expected_len = -1;
 	// Set once by end_request. Completions that arrive later (cancelled
@@ -121,6 +229,7 @@ void http_client::send_request(const std::string &method_path, const std::string
 	conn->progress = std::move(progress);
 
 	conn->timeout_ms = timeout_ms_;
+	conn->max_response = preferences::max_response_size();
 	conn->timer.expires_after(std::chrono::milliseconds(timeout_ms_));
 	conn->timer.async_wait([this, conn](const boost::system::error_code &error) {
 		if(!conn->ended && !error) {
@@ -155,8 +264,12 @@ void http_client::send_request(const std::string &method_path, const std::string
 
 void http_client::process()
 {
-	io_service_.poll();
-	io_service_.restart();
+	const auto deadline = std::chrono::steady_clock::now() + PROCESS_BUDGET;
+	while(io_service_.poll_one() > 0 && std::chrono::steady_clock::now() < deadline) {
+	}
+	if(io_service_.stopped()) {
+		io_service_.restart();
+	}
 }
 
 variant http_client::get_value(const std::string &key) const
@@ -287,47 +400,129 @@ void http_client::read_next(const connection_ptr &conn)
 	                             });
 }
 
+void http_client::fail(const connection_ptr &conn, const std::string &message)
+{
+	if(end_request(conn)) {
+		conn->error_handler(message);
+	}
+}
+
+void http_client::succeed(const connection_ptr &conn, const std::string &body)
+{
+	if(end_request(conn)) {
+		conn->handler(body);
+	}
+}
+
+bool http_client::read_headers(const connection_ptr &conn)
+{
+	const std::string &response = conn->response;
+	size_t separator = 0;
+	const size_t from = conn->scanned < 3 ? 0 : conn->scanned - 3;
+	conn->scanned = response.size();
+	conn->header_end = find_header_end(response, from, &separator);
+	if(conn->header_end == std::string::npos) {
+		return true;
+	}
+	conn->body_start = conn->header_end + separator;
+
+	std::string line = response.substr(0, std::min(response.find('\n'), conn->header_end));
+	if(!line.empty() && line.back() == '\r') {
+		line.pop_back();
+	}
+	int code = 0;
+	std::string reason;
+	if(!read_status_line(line, &code, &reason)) {
+		fail(conn, "Malformed reply: status line '" + excerpt(line) + "'");
+		return false;
+	}
+	if(code < 200 || code > 299) {
+		fail(conn, "HTTP " + std::to_string(code) + (reason.empty() ? "" : " " + excerpt(reason)));
+		return false;
+	}
+
+	std::string value;
+	conn->chunked = find_header(response, conn->header_end, "transfer-encoding:", &value) &&
+	                value.find("chunked") != std::string::npos;
+	if(!conn->chunked && find_header(response, conn->header_end, "content-length:", &value)) {
+		if(value.empty() || !std::all_of(value.begin(), value.end(),
+		                                 [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+			fail(conn, "Malformed reply: Content-Length '" + excerpt(value) + "'");
+			return false;
+		}
+		// A length of more digits than any 64-bit number is over the limit.
+		const unsigned long long length = value.size() <= 19 ? std::strtoull(value.c_str(), nullptr, 10) : ULLONG_MAX;
+		if(length > conn->max_response - std::min<uint64_t>(conn->max_response, conn->body_start)) {
+			fail(conn, "Response too large: Content-Length " + excerpt(value) + " is over the limit of " +
+			               std::to_string(conn->max_response) + " bytes");
+			return false;
+		}
+		if(length > 0) {
+			conn->expected_len = static_cast<long long>(length + conn->body_start);
+		}
+	}
+	return true;
+}
+
+// Completes a chunked reply once its last chunk is in; at the end of the
+// connection (`closed`) an incomplete one is malformed.
+void http_client::finish_chunked(const connection_ptr &conn, bool closed)
+{
+	std::string body;
+	size_t at = 0;
+	const int state = decode_chunked(conn->response, conn->body_start, &body, &at);
+	if(state > 0) {
+		succeed(conn, body);
+	} else if(state < 0 || closed) {
+		fail(conn, "Malformed chunked body at byte " + std::to_string(at));
+	}
+}
+
 void http_client::handle_receive(const connection_ptr &conn, const boost::system::error_code &error, size_t nbytes)
 {
-	size_t separator = 0;
 	if(error) {
-		if(!end_request(conn)) {
-			return;
-		}
-		std::cerr << "ERROR WITH (" << error.value() << ", " << conn->response << ")\n";
-		const size_t header_end = find_header_end(conn->response, &separator);
-		if(error == boost::asio::error::eof && header_end != std::string::npos) {
-			conn->handler(conn->response.substr(header_end + separator));
-		} else if(conn->error_handler) {
-			conn->error_handler("ERROR RECEIVING DATA");
+		std::cerr << "ERROR WITH (" << error.value() << ", " << excerpt(conn->response) << ")\n";
+		const bool closed = error == boost::asio::error::eof;
+		if(!closed || conn->header_end == std::string::npos) {
+			fail(conn, "ERROR RECEIVING DATA");
+		} else if(conn->chunked) {
+			finish_chunked(conn, true);
+		} else if(conn->expected_len != -1) {
+			fail(conn, "Connection closed after " + std::to_string(conn->response.size() - conn->body_start) + " of " +
+			               std::to_string(conn->expected_len - static_cast<long long>(conn->body_start)) +
+			               " body bytes");
+		} else {
+			succeed(conn, conn->response.substr(conn->body_start));
 		}
 		return;
 	}
 
 	conn->response.append(conn->buf, nbytes);
-	const size_t header_end = find_header_end(conn->response, &separator);
-	if(conn->expected_len == -1 && header_end != std::string::npos) {
-		const long long length = find_content_length(conn->response, header_end);
-		if(length > 0) {
-			conn->expected_len = length + static_cast<long long>(header_end + separator);
+	if(conn->header_end == std::string::npos && !read_headers(conn)) {
+		return;
+	}
+	if(conn->response.size() > conn->max_response) {
+		fail(conn, "Response too large: more than " + std::to_string(conn->max_response) + " bytes");
+		return;
+	}
+	if(conn->chunked) {
+		finish_chunked(conn, false);
+		if(conn->ended) {
+			return;
 		}
 	}
 
 	if(conn->expected_len != -1) {
 		const long long received = static_cast<long long>(conn->response.size());
 		if(received == conn->expected_len) {
-			if(end_request(conn)) {
-				conn->handler(conn->response.substr(header_end + separator));
-			}
+			succeed(conn, conn->response.substr(conn->body_start));
 			return;
 		}
 		if(received > conn->expected_len) {
 			// The server sent more than it declared: the request fails; the
 			// program goes on.
-			if(end_request(conn)) {
-				conn->error_handler("UNEXPECTED RESPONSE SIZE " + std::to_string(conn->expected_len) + " VS " +
-				                    conn->response + " " + std::to_string(received));
-			}
+			fail(conn, "UNEXPECTED RESPONSE SIZE " + std::to_string(conn->expected_len) + " VS " +
+			               excerpt(conn->response) + " " + std::to_string(received));
 			return;
 		}
 		if(conn->progress) {

@@ -12,6 +12,11 @@
 // requests in flight at the same time never disturb each other, and its own
 // time limit, so a server that accepts and never answers still ends it.
 //
+// A reply counts only with a status line "HTTP/1.x 2NN": any other status
+// ends in the error callback with its code and reason, and so does a reply
+// over preferences::max_response_size(), a malformed chunked body or a body
+// cut short of its Content-Length.
+//
 // A client that shares an io_context must outlive its requests: destroy it
 // only while in_flight() is 0.
 
@@ -56,7 +61,8 @@ public:
 	void send_request(const std::string &method_path, const std::string &request, text_handler handler,
 	                  text_handler error_handler, progress_handler progress = progress_handler());
 
-	// Runs every completion that is ready, without blocking.
+	// Runs completions that are ready, without blocking, for at most a few
+	// milliseconds: what is left waits for the next call.
 	void process();
 
 	// Requests begun and not yet ended.
@@ -81,6 +87,13 @@ private:
 	void read_next(const connection_ptr &conn);
 	void handle_receive(const connection_ptr &conn, const boost::system::error_code &error, size_t nbytes);
 	void handle_timeout(const connection_ptr &conn);
+	// Reads the status line and the framing headers once the headers are in;
+	// false when the request has failed.
+	bool read_headers(const connection_ptr &conn);
+	void finish_chunked(const connection_ptr &conn, bool closed);
+	// End the request (when it has not ended) with one callback.
+	void fail(const connection_ptr &conn, const std::string &message);
+	void succeed(const connection_ptr &conn, const std::string &body);
 
 	// Marks the request ended (once) and releases its network resources;
 	// false when it had already ended. The caller then runs one callback.

@@ -1,5 +1,6 @@
 #include "net/stats.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -21,6 +22,9 @@ namespace
 // How long a crash report waits for the upload thread before the process
 // goes down regardless.
 const uint32_t CRASH_UPLOAD_WAIT_MS = 5000;
+// How long shutdown gives the upload queue in all before it drops what is
+// left: a silent server must not hold the program's end.
+const uint32_t SHUTDOWN_UPLOAD_WAIT_MS = 3000;
 // An idle upload thread wakes this often even without a flush.
 const uint32_t UPLOAD_IDLE_WAIT_MS = 600000;
 
@@ -45,6 +49,9 @@ struct stats_state {
 	// (path suffix, document text)
 	std::vector<std::pair<std::string, std::string>> upload_queue;
 	bool upload_quit_requested = false;
+	// Once quitting, the moment (steady clock ticks) after which nothing more
+	// is sent; 0 for none. Read by the upload thread between polls.
+	std::atomic<std::chrono::steady_clock::rep> quit_deadline{std::chrono::steady_clock::rep(0)};
 	bool upload_thread_ended = false;
 	sending_state sending = sending_state::UNDECIDED;
 	std::thread::id upload_thread_id;
@@ -74,16 +81,35 @@ void report_progress(int sent, int total, bool)
 	std::cerr << "SENT " << sent << "/" << total << "\n";
 }
 
-// Polls a client of this thread's own until its request ends; a short sleep
-// between polls keeps an idle wait off the processor.
-void run_until(http_client &client, const bool &finished)
+// True once a quit with a deadline was asked for and the deadline passed.
+bool past_quit_deadline()
+{
+	const auto deadline = state().quit_deadline.load();
+	return deadline != 0 && std::chrono::steady_clock::now().time_since_epoch().count() > deadline;
+}
+
+void set_quit_deadline(uint32_t ms)
+{
+	const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+	state().quit_deadline = at.time_since_epoch().count();
+}
+
+// Polls a client of this thread's own until its request ends, or until the
+// quit deadline passes when asked to (false: the request is then dropped
+// with the client); a short sleep between polls keeps an idle wait off the
+// processor.
+bool run_until(http_client &client, const bool &finished, bool stop_at_quit_deadline)
 {
 	while(!finished) {
+		if(stop_at_quit_deadline && past_quit_deadline()) {
+			return false;
+		}
 		client.process();
 		if(!finished) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
 	}
+	return true;
 }
 
 void send_one_upload(const std::string &host, const std::string &port,
@@ -103,7 +129,9 @@ void send_one_upload(const std::string &host, const std::string &port,
 			    finished = true;
 		    },
 		    report_progress);
-		run_until(client, finished);
+		if(!run_until(client, finished, true)) {
+			std::cerr << "UPLOAD ABANDONED AT SHUTDOWN: " << document.first << "\n";
+		}
 	} catch(const std::exception &e) {
 		std::cerr << "UPLOAD FAILED: " << e.what() << "\n";
 	}
@@ -133,6 +161,10 @@ void upload_stats_thread()
 			if(on && !s.upload_quit_requested && s.upload_queue.empty()) {
 				s.stats_condition.wait_timeout(s.stats_mutex, UPLOAD_IDLE_WAIT_MS);
 			}
+			if(on && s.upload_quit_requested && !s.upload_queue.empty() && past_quit_deadline()) {
+				std::cerr << "STATS: " << s.upload_queue.size() << " UPLOADS DROPPED AT SHUTDOWN\n";
+				s.upload_queue.clear();
+			}
 			if(!on || (s.upload_quit_requested && s.upload_queue.empty())) {
 				s.sending = sending_state::OFF;
 				s.upload_thread_ended = true;
@@ -141,14 +173,18 @@ void upload_stats_thread()
 			}
 			batch.swap(s.upload_queue);
 		}
-		for(const auto &document : batch) {
-			send_one_upload(host, port, document);
+		for(size_t i = 0; i != batch.size(); ++i) {
+			if(past_quit_deadline()) {
+				std::cerr << "STATS: " << batch.size() - i << " UPLOADS DROPPED AT SHUTDOWN\n";
+				break;
+			}
+			send_one_upload(host, port, batch[i]);
 		}
 	}
 }
 
 // Everything flush_and_quit_stats does short of joining: asks the thread to
-// quit and wakes it. False when no thread runs.
+// quit within the shutdown deadline and wakes it. False when no thread runs.
 bool request_upload_quit()
 {
 	stats_state &s = state();
@@ -158,6 +194,7 @@ bool request_upload_quit()
 	{
 		threading::lock l(s.stats_mutex);
 		s.upload_quit_requested = true;
+		set_quit_deadline(SHUTDOWN_UPLOAD_WAIT_MS);
 	}
 	flush_stats();
 	return true;
@@ -194,6 +231,7 @@ void record_crash(const std::string &level_id, const std::string &msg)
 		wait = (s.sending == sending_state::STARTING || s.sending == sending_state::SENDING) &&
 		       s.upload_thread_id != std::this_thread::get_id();
 		s.upload_quit_requested = true;
+		set_quit_deadline(CRASH_UPLOAD_WAIT_MS);
 	}
 	flush_stats();
 	if(!wait) {
@@ -343,6 +381,7 @@ stats_manager::stats_manager()
 	{
 		threading::lock l(s.stats_mutex);
 		s.upload_quit_requested = false;
+		s.quit_deadline = 0;
 		s.upload_thread_ended = false;
 		s.sending = sending_state::STARTING;
 		s.upload_thread_id = std::thread::id();
@@ -393,7 +432,7 @@ bool download_stats(const std::string &level_id)
 			    finished = failed = true;
 		    },
 		    report_progress);
-		run_until(client, finished);
+		run_until(client, finished, false);
 	} catch(const std::exception &e) {
 		std::cerr << "DOWNLOAD ERROR: " << e.what() << "\n";
 		failed = true;

@@ -50,8 +50,10 @@ void record_stats(const variant &value);
 void prepare_stats_upload();
 // prepare_stats_upload, then wakes the upload thread.
 void flush_stats();
-// Flushes and waits until the upload thread has sent everything and ended;
-// returns at once when no upload thread runs.
+// Flushes and waits until the upload thread has sent everything and ended,
+// three seconds at most in all: an upload still running then is abandoned
+// and those still queued are dropped, each said on standard error. Returns
+// at once when no upload thread runs.
 void flush_and_quit_stats();
 
 // Runs the upload thread from construction to destruction, which flushes

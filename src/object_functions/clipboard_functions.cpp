@@ -11,20 +11,26 @@ using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
-namespace
+namespace clipboard_hooks
 {
-// The clipboard's stand-in: the text of each selection (the mouse
-// selection second), kept in this process.
-std::string &clipboard_stand_in(bool mouse_selection)
+std::function<void(const std::string &, bool)> &copy()
 {
-	static std::string texts[2];
-	return texts[mouse_selection ? 1 : 0];
+	static std::function<void(const std::string &, bool)> hook;
+	return hook;
 }
-} // namespace
+
+std::function<std::string(bool)> &paste()
+{
+	static std::function<std::string(bool)> hook;
+	return hook;
+}
+} // namespace clipboard_hooks
 
 void set_clipboard_text_command::execute(game_logic::formula_callable &) const
 {
-	clipboard_stand_in(false) = text_;
+	if(clipboard_hooks::copy()) {
+		clipboard_hooks::copy()(text_, false);
+	}
 }
 
 namespace
@@ -32,7 +38,7 @@ namespace
 variant get_clipboard_text_function(const function_expression &, const formula_callable &)
 {
 	game_logic::fail_if_static_context();
-	return variant(clipboard_stand_in(false));
+	return variant(clipboard_hooks::paste() ? clipboard_hooks::paste()(false) : std::string());
 }
 
 variant set_clipboard_text_function(const function_expression &f, const formula_callable &variables)

@@ -126,13 +126,11 @@ variant circle_light_function(const function_expression &f, const formula_callab
 	if(!owner.is_null() && !owner.is_callable()) {
 		owner.throw_type_error(variant::VARIANT_TYPE_CALLABLE);
 	}
-	if(owner.is_null() || !dynamic_cast<const custom_object *>(owner.as_callable())) {
+	const custom_object *obj = owner.is_null() ? nullptr : dynamic_cast<const custom_object *>(owner.as_callable());
+	if(!obj) {
 		throw type_error("could not convert type");
 	}
-	variant_map_type node;
-	node[variant("type")] = variant("circle");
-	node[variant("radius")] = variant(int_arg(f, variables, 1));
-	return variant(light::create_light(variant(std::move(node))).get());
+	return variant(new circle_light(*obj, int_arg(f, variables, 1)));
 }
 
 variant add_particles_function(const function_expression &f, const formula_callable &variables)

@@ -59,7 +59,7 @@ void vector_text_command::execute(level_view &, custom_object &obj) const
 		return;
 	}
 	receiver->set_vector_texts({});
-	std::vector<gui::widget_ptr> texts;
+	std::vector<gui::vector_text_ptr> texts;
 	texts.reserve(texts_.size());
 	for(const variant &node : texts_) {
 		texts.emplace_back(new gui::vector_text(node));

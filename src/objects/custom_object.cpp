@@ -234,6 +234,11 @@ custom_object::~custom_object()
 {
 	all_custom_objects().erase(this);
 	custom_objects_of_type(base_type_->id()).erase(this);
+	for(const light_ptr &l : lights_) {
+		if(l->owner() == this) {
+			l->set_owner(nullptr);
+		}
+	}
 	sound::stop_looped_sounds(this);
 }
 

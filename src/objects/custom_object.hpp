@@ -23,6 +23,7 @@
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
+#include "gui/vector_text.hpp"
 #include "gui/widget.hpp"
 #include "objects/custom_object_text.hpp"
 #include "objects/custom_object_type.hpp"
@@ -50,7 +51,7 @@ class custom_object;
 typedef boost::intrusive_ptr<custom_object> custom_object_ptr;
 struct collision_info;
 
-class custom_object : public entity
+class custom_object : public entity, public light_owner
 {
 public:
 	// Positions to follow cycle by cycle, from the object's base cycle on.
@@ -95,6 +96,7 @@ public:
 	static void operator delete(void *p, std::size_t size);
 
 	const_custom_object_type_ptr type() const override { return type_; }
+	const_editor_entity_info_ptr editor_info() const override { return type_->editor_info(); }
 	const const_custom_object_type_ptr &base_type() const { return base_type_; }
 	const std::string &frame_name() const { return frame_name_; }
 	int max_hitpoints() const { return type_->hitpoints() + max_hitpoints_; }
@@ -254,6 +256,8 @@ public:
 	int animation_change_count() const override { return animation_change_count_; }
 	bool allow_level_collisions() const override { return type_->static_object() || !type_->collides_with_level(); }
 	const light_list &lights() const override { return lights_; }
+	// Its lights follow its midpoint.
+	point light_centre() const override { return midpoint(); }
 	void swap_lights(light_list &lights) override { lights_.swap(lights); }
 	bool exists_at_difficulty(int difficulty) const override;
 	int parent_depth(bool *top_is_human = nullptr, int depth = 0) const override;
@@ -264,8 +268,8 @@ public:
 	void clear_mouse_event_swallowed() { swallow_mouse_event_ = false; }
 	void set_widgets(std::vector<gui::widget_ptr> widgets) override { widgets_ = std::move(widgets); }
 	// Replaces the vector texts whole; they draw after the widgets.
-	void set_vector_texts(std::vector<gui::widget_ptr> texts) { vector_text_ = std::move(texts); }
-	const std::vector<gui::widget_ptr> &vector_texts() const { return vector_text_; }
+	void set_vector_texts(std::vector<gui::vector_text_ptr> texts) { vector_text_ = std::move(texts); }
+	const std::vector<gui::vector_text_ptr> &vector_texts() const { return vector_text_; }
 	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
 	bool get_clip_area(rect *clip_area) const override;
 	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
@@ -611,7 +615,7 @@ private:
 	std::shared_ptr<rect> clip_area_;
 	int activation_border_;
 	bool can_interact_with_;
-	std::vector<gui::widget_ptr> vector_text_;
+	std::vector<gui::vector_text_ptr> vector_text_;
 	entity_ptr driver_;
 	int fall_through_platforms_;
 	bool always_active_;

@@ -326,8 +326,8 @@ bool custom_object::track_water(level_view &lvl)
 
 void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)
 {
-	blur_->next_frame(pixel(start_x), pixel(start_y), x(), y(), *frame_, time_in_frame_, face_right(), upside_down(),
-	                  float(start_rotate.as_float()), float(rotate_.as_float()));
+	blur_->next_frame(pixel(start_x), pixel(start_y), x(), y(), frame_->weak_from_this().lock(), time_in_frame_,
+	                  face_right(), upside_down(), float(start_rotate.as_float()), float(rotate_.as_float()));
 	if(blur_->destroyed()) {
 		blur_.reset();
 	}

@@ -179,8 +179,6 @@ void custom_object::draw(int x, int y) const
 		}
 	}
 
-	// Blur trails draw here once scenery provides them.
-
 	if(draw_color_) {
 		// What a colour above 255 leaves over is added on in further plain
 		// passes until nothing is left.
@@ -212,7 +210,7 @@ void custom_object::draw(int x, int y) const
 		for(const gui::widget_ptr &w : widgets_) {
 			w->draw();
 		}
-		for(const gui::widget_ptr &t : vector_text_) {
+		for(const gui::vector_text_ptr &t : vector_text_) {
 			if(t->visible()) {
 				t->draw();
 			}

@@ -458,6 +458,8 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 		light_list lights;
 		for(const variant &v : value.as_list()) {
 			if(light *l = callable_as<light>(v)) {
+				// The list it is in decides whom it follows.
+				l->set_owner(this);
 				lights.push_back(light_ptr(l));
 			}
 		}

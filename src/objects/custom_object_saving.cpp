@@ -326,7 +326,7 @@ void custom_object::read_saved_node(const variant &node)
 		}
 	}
 	for(const variant &doc : node["lights"].as_list()) {
-		if(const light_ptr l = light::create_light(doc)) {
+		if(const light_ptr l = light::create_light(*this, doc)) {
 			lights_.push_back(l);
 		}
 	}

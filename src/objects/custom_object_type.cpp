@@ -332,7 +332,7 @@ custom_object_type::custom_object_type(variant node, const custom_object_type *b
 	}
 
 	if(!node["editor_info"].is_null()) {
-		editor_info_ = node["editor_info"];
+		editor_info_ = std::make_shared<const editor_entity_info>(node["editor_info"]);
 	}
 	if(!node["preload_sounds"].is_null()) {
 		for(const std::string &sound : split(node["preload_sounds"].as_string())) {

@@ -19,6 +19,7 @@
 
 #include "formula/function_symbol_table.hpp"
 #include "objects/custom_object_callable.hpp"
+#include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
 #include "scenery/particle_system.hpp"
 #include "tiles/solid_map.hpp"
@@ -252,9 +253,8 @@ public:
 	unsigned int weak_solid_dimensions() const { return weak_solid_dimensions_; }
 	unsigned int weak_collide_dimensions() const { return weak_collide_dimensions_; }
 	int activation_border() const { return activation_border_; }
-	// The "editor_info" node, kept as written until the editor builds its
-	// description from it; null when absent.
-	const variant &editor_info() const { return editor_info_; }
+	// The editor information built from "editor_info"; null when absent.
+	const const_editor_entity_info_ptr &editor_info() const { return editor_info_; }
 	// Nested types by their own id (their id() is "<this id>.<own id>").
 	const std::map<std::string, const_custom_object_type_ptr> &sub_objects() const { return sub_objects_; }
 	// The nested type of that own id, or null.
@@ -339,7 +339,7 @@ private:
 	unsigned int solid_dimensions_, collide_dimensions_, weak_solid_dimensions_, weak_collide_dimensions_;
 	int activation_border_;
 	std::map<std::string, game_logic::const_formula_ptr> variations_;
-	variant editor_info_;
+	const_editor_entity_info_ptr editor_info_;
 	std::map<std::string, const_custom_object_type_ptr> sub_objects_;
 	// Derived types by their list of variation names; filled on request.
 	mutable std::map<std::vector<std::string>, const_custom_object_type_ptr> variations_cache_;

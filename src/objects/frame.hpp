@@ -32,7 +32,9 @@ namespace graphics
 struct blit_queue;
 }
 
-class frame
+// Frames are held through shared handles; a blur copy takes one of its own
+// from the frame it shows.
+class frame : public std::enable_shared_from_this<frame>
 {
 public:
 	// Thrown, after a message on standard error, when a cell lies outside the

@@ -13,8 +13,8 @@ void blur_info::copy_settings(const blur_info &other)
 	granularity_ = other.granularity_;
 }
 
-void blur_info::next_frame(int start_x, int start_y, int end_x, int end_y, const frame &f, int time, bool face_right,
-                           bool upside_down, float start_rotate, float end_rotate)
+void blur_info::next_frame(int start_x, int start_y, int end_x, int end_y, const std::shared_ptr<const frame> &f,
+                           int time, bool face_right, bool upside_down, float start_rotate, float end_rotate)
 {
 	for(blur_frame &copy : frames_) {
 		copy.alpha -= fade_;
@@ -23,10 +23,10 @@ void blur_info::next_frame(int start_x, int start_y, int end_x, int end_y, const
 	while(!frames_.empty() && frames_.front().alpha <= 0) {
 		frames_.pop_front();
 	}
-	const int n = granularity_;
+	const int n = f ? granularity_ : 0;
 	for(int i = 0; i < n; ++i) {
 		blur_frame copy;
-		copy.f = &f;
+		copy.f = f;
 		copy.time = time;
 		copy.x = (end_x * (n - i) + start_x * i) / n;
 		copy.y = (end_y * (n - i) + start_y * i) / n;

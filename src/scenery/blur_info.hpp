@@ -4,11 +4,13 @@
 // evenly between where the object was and where it is now. The object that
 // owns the trail draws it with its frame.
 //
-// Frames belong to a higher layer: the trail keeps them as pointers it
-// does not own and draws them through the drawer that layer installs.
+// Frames belong to a higher layer: each copy shares its frame's handle, so
+// a copy drawn after the object's type was reloaded still shows the old
+// frame, and the trail draws them through the drawer that layer installs.
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class frame;
 
@@ -17,7 +19,7 @@ class blur_info
 public:
 	// One stored copy.
 	struct blur_frame {
-		const frame *f;
+		std::shared_ptr<const frame> f;
 		int time;
 		double x, y;
 		bool face_right, upside_down;
@@ -32,9 +34,9 @@ public:
 	// Takes the other trail's alpha, fade and granularity; the copies stay.
 	void copy_settings(const blur_info &other);
 	// One cycle: start is the position and rotation before this cycle's
-	// movement, end those after it.
-	void next_frame(int start_x, int start_y, int end_x, int end_y, const frame &f, int time, bool face_right,
-	                bool upside_down, float start_rotate, float end_rotate);
+	// movement, end those after it. Without a frame the copies only fade.
+	void next_frame(int start_x, int start_y, int end_x, int end_y, const std::shared_ptr<const frame> &f, int time,
+	                bool face_right, bool upside_down, float start_rotate, float end_rotate);
 	// Every copy, oldest first, at the current colour's alpha times its own;
 	// the colour is then as it was.
 	void draw() const;

@@ -1,12 +1,15 @@
 #pragma once
-// The current generators scripts make: over a rectangle and around an
-// object.
+// The current generators scripts make: a stream over a rectangle of the
+// level and a push around the object that carries it.
 
 #include "core/geometry.hpp"
 #include "scenery/current_generator.hpp"
 
-// A current over a rectangle of the level toward a velocity. Until currents
-// act on objects it only keeps its parameters.
+// Drives the objects inside a rectangle of the level toward a velocity. The
+// push is strongest at the upstream edge and vanishes at the downstream one,
+// falling off with the square of the distance over the square of the
+// rectangle's height on both axes; it never drives an object beyond the
+// stream's velocity, except upward, where it pushes at a constant rate.
 class rect_current_generator : public current_generator
 {
 public:
@@ -14,7 +17,11 @@ public:
 	    : area_(area), xvelocity_(xvelocity), yvelocity_(yvelocity), strength_(strength)
 	{
 	}
-	void generate(int, int, int, int, int, int *, int *) const override {}
+	// The generator's own position is not used; the caller passes a target
+	// mass other than 0. Writes "DIST: " lines (and "CANCEL") to standard
+	// error for upward streams.
+	void generate(int x, int y, int target_x, int target_y, int target_mass, int *velocity_x,
+	              int *velocity_y) const override;
 
 	const rect &area() const { return area_; }
 	int xvelocity() const { return xvelocity_; }
@@ -26,13 +33,18 @@ private:
 	int xvelocity_, yvelocity_, strength_;
 };
 
-// A current pushing away from its owner within a radius. Until currents act
-// on objects it only keeps its parameters.
+// Pushes away from its centre (or pulls toward it, for a negative intensity)
+// within a radius, falling off linearly from the full intensity at the
+// centre to nothing at the radius. The direction is scaled by the sum of the
+// absolute components, so a diagonal push is weaker than a straight one.
 class radial_current_generator : public current_generator
 {
 public:
 	radial_current_generator(int intensity, int radius) : intensity_(intensity), radius_(radius) {}
-	void generate(int, int, int, int, int, int *, int *) const override {}
+	// The target mass is not used. Writes a "DO_CURRENT: " line to standard
+	// error for every push.
+	void generate(int x, int y, int target_x, int target_y, int target_mass, int *velocity_x,
+	              int *velocity_y) const override;
 
 	int intensity() const { return intensity_; }
 	int radius() const { return radius_; }

@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "values/geometry_values.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace
@@ -123,9 +125,9 @@ tile_map::tile_map(const tile_map &other)
 }
 
 tile_map::tile_map(const variant &node)
-    : x_(node["x"].as_int(0)), y_(node["y"].as_int(0)), x_speed_(node["x_speed"].as_int(100)),
-      y_speed_(node["y_speed"].as_int(100)), zorder_(node["zorder"].as_int(0)), patterns_generation_(-1),
-      saved_node_(node)
+    : x_(document_coordinate(node, "x", 0)), y_(document_coordinate(node, "y", 0)),
+      x_speed_(node["x_speed"].as_int(100)), y_speed_(node["y_speed"].as_int(100)), zorder_(node["zorder"].as_int(0)),
+      patterns_generation_(-1), saved_node_(node)
 {
 	for(const std::string &type : split(node["unique_tiles"].as_string_or_default(""))) {
 		load_tile_type(type);
@@ -133,7 +135,20 @@ tile_map::tile_map(const variant &node)
 	cell_texts_.emplace_back();
 	cell_texts_[0].matching_regexes.push_back(get_cached_regex(""));
 
+	// Each cell counts against the bound before it is stored, an empty row as
+	// one cell.
+	const uint64_t max_cells = preferences::max_layer_tiles();
+	uint64_t cells = 0;
+	const auto count_cell = [&] {
+		if(++cells <= max_cells) {
+			return;
+		}
+		const variant::debug_info *info = node.get_debug_info();
+		ASSERT_MSG(false, "Tile layer too large: more than ", max_cells, " cells (--max-layer-tiles)",
+		           info && info->filename ? " at " + info->message() : std::string());
+	};
 	for(const std::string &line : lines_of(node["tiles"].as_string())) {
+		count_cell();
 		grid_.emplace_back();
 		if(line.empty()) {
 			continue;
@@ -144,6 +159,9 @@ tile_map::tile_map(const variant &node)
 			std::string piece = line.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
 			strip(piece);
 			ASSERT_MSG(piece.size() <= 3, "TILE PATTERN IS TOO LONG: ", piece);
+			if(!grid_.back().empty()) {
+				count_cell();
+			}
 			grid_.back().push_back(add_cell_text(piece.c_str(), false));
 			if(comma == std::string::npos) {
 				break;

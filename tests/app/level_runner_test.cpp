@@ -11,9 +11,13 @@
 #include "app/game_loop.hpp"
 #include "app/level_runner.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/gui_image_fixture.hpp"
+#include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
@@ -199,18 +203,68 @@ TEST_F(LevelRunnerGl, PauseTitleHoldsWhilePausedAndFadesAfter)
 	EXPECT_EQ(scene_title_duration(), 25);
 }
 
-TEST_F(LevelRunnerGl, EditorNeverOpens)
+// Without "data/editor.cfg" the editor does not open and play goes on.
+TEST_F(LevelRunnerGl, TheEditorWithoutItsDocumentDoesNotOpen)
 {
 	testing::internal::CaptureStderr();
 	runner_.toggle_editor();
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "The level editor is not available: the level plays on without it\n");
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("The level editor could not open: "), std::string::npos) << err;
+	EXPECT_FALSE(runner_.get_editor());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_FALSE(runner_.paused());
 	runner_.toggle_pause();
 	runner_.close_editor();
 	EXPECT_FALSE(runner_.paused());
 	EXPECT_FALSE(lvl_->editor());
 	EXPECT_EQ(scene_title_duration(), 25);
+}
+
+// Ctrl+E opens the editor over the running level, then switches between
+// play and edit mode; Escape's close gives the window back. (After the
+// test above: the editor document is read once per run.)
+TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
+{
+	file("data/editor.cfg", "{tileset: [{category: 'a', type: 'a'}]}");
+	// The slider's pieces and the button's font (the repository's, the
+	// working directory being the scratch one).
+	gui_section::init(gui_image_fixture::gui_document());
+	framed_gui_element::init(gui_image_fixture::gui_document());
+	static font::manager fonts;
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	const int width = preferences::actual_screen_width();
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	const std::string err = testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(runner_.get_editor()) << err;
+	EXPECT_NE(err.find("EDITOR RESOLUTION: 1200,"), std::string::npos) << err;
+	EXPECT_EQ(preferences::actual_screen_width(), 1200);
+	EXPECT_EQ(runner_.get_editor()->get_level_list().back(), lvl_);
+	EXPECT_TRUE(lvl_->editor());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
+	EXPECT_FALSE(runner_.paused());
+
+	EXPECT_FALSE(runner_.history_slider());
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	EXPECT_TRUE(runner_.paused());
+	// Paused in the editor: the history slider with its "Trails" button.
+	ASSERT_TRUE(runner_.history_slider());
+	EXPECT_EQ(runner_.history_slider()->x(), 370);
+	EXPECT_EQ(runner_.history_slider()->y(), 4);
+	ASSERT_TRUE(runner_.history_button());
+	EXPECT_EQ(runner_.history_button()->x(), 370 + runner_.history_slider()->width());
+	runner_.toggle_history_trails();
+	EXPECT_FALSE(runner_.history_trails().empty());
+	runner_.toggle_editor();
+	EXPECT_FALSE(runner_.paused());
+	EXPECT_FALSE(runner_.history_slider());
+	EXPECT_TRUE(runner_.history_trails().empty());
+	runner_.close_editor();
+	testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(runner_.get_editor());
+	EXPECT_FALSE(lvl_->editor());
+	EXPECT_EQ(preferences::actual_screen_width(), width);
 }
 
 TEST_F(LevelRunnerGl, PauseMenuResults)

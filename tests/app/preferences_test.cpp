@@ -186,6 +186,27 @@ TEST(PreferencesOptions, Limits)
 	preferences::set_max_request_body_size(body_size);
 }
 
+// The limits of play, replies and tile layers: each option sets its own.
+TEST(PreferencesOptions, PlayAndContentLimits)
+{
+	const int64_t handler = preferences::handler_time_limit_ms();
+	const uint64_t response = preferences::max_response_size();
+	const uint64_t cells = preferences::max_layer_tiles();
+	EXPECT_EQ(50, handler);
+	EXPECT_EQ(uint64_t(64) << 20, response);
+	EXPECT_EQ(uint64_t(1) << 20, cells);
+	EXPECT_TRUE(preferences::parse_arg("--handler-time-limit=20"));
+	EXPECT_TRUE(preferences::parse_arg("--max-response-size=1000"));
+	EXPECT_TRUE(preferences::parse_arg("--max-layer-tiles=77"));
+	EXPECT_FALSE(preferences::parse_arg("--handler-time-limit=lots"));
+	EXPECT_EQ(20, preferences::handler_time_limit_ms());
+	EXPECT_EQ(1000u, preferences::max_response_size());
+	EXPECT_EQ(77u, preferences::max_layer_tiles());
+	preferences::set_handler_time_limit_ms(handler);
+	preferences::set_max_response_size(response);
+	preferences::set_max_layer_tiles(cells);
+}
+
 TEST(PreferencesOptions, Version)
 {
 	EXPECT_EQ(preferences::version(), "1.2");

@@ -209,8 +209,17 @@ TEST_F(Modules, ContentReadsRefuseHostileFiles)
 		}
 		EXPECT_EQ(included.find("root:"), std::string::npos) << c.name << ": " << included;
 	}
+	// Named by nothing, whatever reads it (an image, a sound).
+	for(const char *special : {"zero.cfg", "fifo.cfg"}) {
+		EXPECT_EQ(module::map_file(special), "") << special;
+		EXPECT_FALSE(sys::file_exists(std::string("modules/a/") + special)) << special;
+	}
+	EXPECT_TRUE(sys::file_exists("modules/a/dir.cfg"));
+	EXPECT_TRUE(sys::file_exists("modules/a/inner.cfg"));
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("refusing 'modules/a/fifo.cfg': not a regular file"), std::string::npos) << err;
+	EXPECT_NE(err.find("refusing 'modules/a/zero.cfg': not a regular file"), std::string::npos) << err;
 	EXPECT_NE(err.find("refusing 'modules/a/passwd.cfg': it resolves to a file outside the module directory"),
 	          std::string::npos)
 	    << err;

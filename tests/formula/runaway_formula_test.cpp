@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/preferences.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula_test_support.hpp"
 
 namespace
@@ -53,6 +54,26 @@ TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
 		EXPECT_NE(error.find("At data/test.cfg 1:"), std::string::npos) << c.formula << "\n" << error.substr(0, 2000);
 		EXPECT_LT(seconds, 10.0) << c.formula;
 	}
+}
+
+// In play each top-level evaluation gets the handler limit instead: the
+// runaway ends within a part of a frame, and names the play setting; once
+// the scope closes the long limit holds again.
+TEST_F(RunawayFormula, PlayScopeCutsEachEvaluationShort)
+{
+	const char *const runaway = "def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40)";
+	for(int run = 0; run != 2; ++run) {
+		const game_logic::evaluation_limit_scope limit(30);
+		const auto start = std::chrono::steady_clock::now();
+		const std::string error = error_of_positioned(runaway);
+		const auto took = std::chrono::steady_clock::now() - start;
+		EXPECT_EQ(error.substr(0, 63), "Formula evaluation took longer than 0.03 s of processor time (t") << error;
+		EXPECT_NE(error.find("--handler-time-limit=MS"), std::string::npos) << error.substr(0, 300);
+		EXPECT_LT(took, std::chrono::milliseconds(500));
+	}
+	const std::string error = error_of_positioned(runaway);
+	EXPECT_EQ(error.substr(0, 39), "Formula evaluation took longer than 1 s") << error.substr(0, 300);
+	EXPECT_EQ(50, preferences::handler_time_limit_ms());
 }
 
 // Fold steps that extend the accumulator in place obey the same limit (a

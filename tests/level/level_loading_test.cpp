@@ -382,6 +382,28 @@ TEST_F(LevelLoadingGl, LoadingErrors)
 		EXPECT_NE(load_failure("bad.cfg", doc(r.keys)).find(r.error), std::string::npos) << r.keys;
 	}
 
+	// Geometry beyond the bound is refused where it is written, before any
+	// size is computed from it.
+	const struct {
+		const char *keys, *error;
+	} huge[] = {
+	    {"dimensions: [0, 0, 2147483647, 2147483647]", "dimensions is 2147483647, beyond +/-16777216 at "},
+	    {"dimensions: [-2147483648, 0, 10, 10]", "dimensions is -2147483648, beyond +/-16777216 at "},
+	    {"dimensions: [0, 0, 16777217.5, 10]", "dimensions is 16777217, beyond +/-16777216 at "},
+	    {"width: 2147483647", "width is 2147483647, beyond +/-16777216 at "},
+	    {"height: -2147483648", "height is -2147483648, beyond +/-16777216 at "},
+	    {"tile_map: [{x: 2147483600, y: 0, zorder: 1, tiles: 'p', unique_tiles: 'p'}]",
+	     "x is 2147483600, beyond +/-16777216 at "},
+	};
+	for(const auto &r : huge) {
+		level_file("huge.cfg", r.keys);
+		reload_level_paths();
+		const std::string failure = load_failure("huge.cfg");
+		EXPECT_NE(failure.find(std::string("Coordinate out of range: ") + r.error), std::string::npos) << failure;
+		EXPECT_NE(failure.find("huge.cfg 1 (column "), std::string::npos) << failure;
+	}
+	EXPECT_NO_THROW(level("edge.cfg", doc("dimensions: [-16777216, -16777216, 16777216, 16777216]")));
+
 	// Tiles placed one by one are not written back: said when read.
 	testing::internal::CaptureStderr();
 	level("t.cfg", doc("tile: [{x: 0, y: 0, zorder: 1, tile: 'a'}, {x: 32, y: 0, zorder: 1, tile: 'b'}]"));

@@ -37,7 +37,8 @@ protected:
 		ObjectTypeFixture::SetUp();
 		file("data/objects/kid.cfg",
 		     "{id: 'kid', solid_area: [0, 0, 15, 15], animation: [{id: 'normal', image: 'frames/sheet.png', rect: "
-		     "[0, 16, 15, 31]}], vars: {log: [], px: 10, py: 20, pts: [], txt: 'x'}, editor_info: {var: [{name: "
+		     "[0, 16, 15, 31]}], vars: {log: [], px: 10, py: 20, pts: [], txt: 'x'}, editor_info: {category: 'kids', "
+		     "var: [{name: "
 		     "'px', type: 'x'}, {name: 'py', type: 'y'}, {name: 'pts', type: 'points'}, {name: 'txt', type: "
 		     "'text'}]}, on_start_level: \"add(vars.log, ['start_level'])\", on_cosmic_shift: \"add(vars.log, "
 		     "[arg.xshift, arg.yshift])\", on_editor_changing_variable: \"add(vars.log, ['changing'])\", "

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/preferences.hpp"
 
 #include "support/fake_http_server.hpp"
 #include "values/variant.hpp"
@@ -139,6 +149,53 @@ TEST(HttpClient, FakeReplies)
 	     false,
 	     "UNEXPECTED RESPONSE SIZE 40 VS HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello 43",
 	     ""},
+	    {"closed before the body ends",
+	     {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}},
+	     false,
+	     "Connection closed after 3 of 10 body bytes",
+	     ""},
+	    {"garbage status line", {{"GARBAGE\r\n\r\nbody"}}, false, "Malformed reply: status line 'GARBAGE'", ""},
+	    {"no status code",
+	     {{"HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok"}, true},
+	     false,
+	     "Malformed reply: status line 'HTTP/1.1 OK'",
+	     ""},
+	    {"server error",
+	     {{"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops"}, true},
+	     false,
+	     "HTTP 500 Internal Server Error",
+	     ""},
+	    {"not found, no reason", {{"HTTP/1.0 404\r\n\r\n"}}, false, "HTTP 404", ""},
+	    {"chunked",
+	     {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", "lo\r\n1;x=y\r\n!\r\n0\r\n\r\n"}, true},
+	     true,
+	     "hello!",
+	     ""},
+	    {"chunked garbage",
+	     {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nnonsense"}},
+	     false,
+	     "Malformed chunked body at byte 0",
+	     ""},
+	    {"chunked, closed before the last chunk",
+	     {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"}},
+	     false,
+	     "Malformed chunked body at byte 10",
+	     ""},
+	    {"huge length",
+	     {{"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nx"}, true},
+	     false,
+	     "Response too large: Content-Length 99999999999999999999999 is over the limit of 67108864 bytes",
+	     ""},
+	    {"malformed length",
+	     {{"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\nx"}, true},
+	     false,
+	     "Malformed reply: Content-Length '12abc'",
+	     ""},
+	    {"length just over the limit",
+	     {{"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nx"}, true},
+	     false,
+	     "Response too large: Content-Length 67108865 is over the limit of 67108864 bytes",
+	     ""},
 	};
 	for(const reply_case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -232,4 +289,152 @@ TEST(HttpClient, UploadWrittenInChunksWithProgress)
 	EXPECT_EQ((std::vector<int>{65537, 65537, 0}), progress[1]);
 	server.stop();
 	EXPECT_EQ(65537u, server.requests().at(0).size());
+}
+
+namespace
+{
+// A sender as fast as loopback allows: it answers one connection with a
+// header and then `body_bytes` of body (endless when negative), until the
+// client closes or ten seconds pass.
+class blast_server
+{
+public:
+	blast_server(std::string head, long long body_bytes) : head_(std::move(head)), body_bytes_(body_bytes)
+	{
+		fd_ = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in addr{};
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t len = sizeof(addr);
+		if(bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(fd_, 1) != 0 ||
+		   getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+			return;
+		}
+		port_ = ntohs(addr.sin_port);
+		thread_ = std::thread([this] { serve(); });
+	}
+	~blast_server()
+	{
+		stop_ = true;
+		if(thread_.joinable()) {
+			thread_.join();
+		}
+		close(fd_);
+	}
+	std::string port_text() const { return std::to_string(port_); }
+
+private:
+	void serve()
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		pollfd p{fd_, POLLIN, 0};
+		while(!stop_ && poll(&p, 1, 20) <= 0) {
+			if(std::chrono::steady_clock::now() > deadline) {
+				return;
+			}
+		}
+		const int conn = accept(fd_, nullptr, nullptr);
+		if(conn < 0) {
+			return;
+		}
+		std::string request;
+		char buf[4096];
+		while(request.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+			const ssize_t n = recv(conn, buf, sizeof(buf), MSG_DONTWAIT);
+			if(n > 0) {
+				request.append(buf, static_cast<size_t>(n));
+			} else {
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+		}
+		std::string data = head_;
+		const std::string block(65536, 'x');
+		long long left = body_bytes_;
+		while(!stop_ && std::chrono::steady_clock::now() < deadline && left != 0) {
+			const size_t n = left < 0 ? block.size() : std::min<size_t>(block.size(), size_t(left));
+			data.append(block, 0, n);
+			const char *at = data.data();
+			size_t rest = data.size();
+			while(rest > 0 && !stop_) {
+				const ssize_t sent = send(conn, at, rest, MSG_NOSIGNAL);
+				if(sent < 0) {
+					close(conn);
+					return;
+				}
+				at += sent;
+				rest -= size_t(sent);
+			}
+			data.clear();
+			if(left > 0) {
+				left -= static_cast<long long>(n);
+			}
+		}
+		// Until the client closes its end.
+		while(!stop_ && std::chrono::steady_clock::now() < deadline &&
+		      recv(conn, buf, sizeof(buf), MSG_DONTWAIT) != 0) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		close(conn);
+	}
+
+	std::string head_;
+	long long body_bytes_;
+	int fd_ = -1;
+	int port_ = 0;
+	std::atomic<bool> stop_{false};
+	std::thread thread_;
+};
+
+// Polls like the game does and measures the longest single call.
+bool run_measured(http_client &client, std::chrono::steady_clock::duration &longest)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+	longest = std::chrono::steady_clock::duration::zero();
+	while(client.in_flight() > 0 && std::chrono::steady_clock::now() < deadline) {
+		const auto start = std::chrono::steady_clock::now();
+		client.process();
+		longest = std::max(longest, std::chrono::steady_clock::now() - start);
+	}
+	return client.in_flight() == 0;
+}
+} // namespace
+
+// A big reply arrives in linear time, and no call of process() holds the
+// caller for long however fast the data comes (a few milliseconds of work;
+// the bound allows for a loaded machine and the copies of the last step).
+TEST(HttpClient, LargeBodyIsReadInBoundedSteps)
+{
+	const long long size = 16 << 20;
+	blast_server server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n", size);
+	http_client client("127.0.0.1", server.port_text());
+	outcome result;
+	const auto start = std::chrono::steady_clock::now();
+	send(client, result);
+	std::chrono::steady_clock::duration longest;
+	ASSERT_TRUE(run_measured(client, longest));
+	EXPECT_TRUE(result.ok) << result.text.substr(0, 200);
+	EXPECT_EQ(size_t(size), result.text.size());
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+	EXPECT_LT(longest, std::chrono::milliseconds(500));
+}
+
+// An endless reply ends at the size limit, with a short message.
+TEST(HttpClient, EndlessBodyStopsAtTheLimit)
+{
+	const uint64_t saved = preferences::max_response_size();
+	preferences::set_max_response_size(1 << 20);
+	blast_server server("HTTP/1.1 200 OK\r\n\r\n", -1);
+	http_client client("127.0.0.1", server.port_text());
+	outcome result;
+	testing::internal::CaptureStderr();
+	send(client, result);
+	std::chrono::steady_clock::duration longest;
+	const bool ended = run_measured(client, longest);
+	const std::string err = testing::internal::GetCapturedStderr();
+	preferences::set_max_response_size(saved);
+	ASSERT_TRUE(ended);
+	EXPECT_FALSE(result.ok);
+	EXPECT_EQ("Response too large: more than 1048576 bytes", result.text);
+	EXPECT_LT(err.size() + result.text.size(), 4096u) << err.substr(0, 300);
+	EXPECT_LT(longest, std::chrono::milliseconds(500));
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -215,6 +216,34 @@ TEST(Stats, FailedUploadIsReportedAsFailed)
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(std::string::npos, err.find("UPLOAD FAILED: Error establishing connection")) << err;
 	EXPECT_EQ(std::string::npos, err.find("UPLOAD COMPLETE: ")) << err;
+}
+
+// A server that accepts and never answers: shutdown gives the queue a few
+// seconds in all, abandons the upload running and drops the ones queued.
+TEST(Stats, ShutdownAgainstASilentServerIsBounded)
+{
+	fake_http_server server({{{}, true}, {{}, true}, {{}, true}});
+	ASSERT_TRUE(server.listening());
+	upload_settings settings("127.0.0.1", server.port_text());
+	testing::internal::CaptureStderr();
+	std::chrono::steady_clock::time_point quit;
+	{
+		stats_manager manager;
+		for(int i = 0; i != 3; ++i) {
+			record_stats(variant("held"), "silent.cfg");
+			flush_stats();
+			// The first upload starts before the next is queued.
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		quit = std::chrono::steady_clock::now();
+	}
+	const auto took = std::chrono::steady_clock::now() - quit;
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_LT(took, std::chrono::seconds(5));
+	EXPECT_GE(took, std::chrono::milliseconds(2900));
+	EXPECT_NE(std::string::npos, err.find("UPLOAD ABANDONED AT SHUTDOWN: upload-tarnwick\n")) << err;
+	// The two queued behind it, and the one the shutdown's own flush packs.
+	EXPECT_NE(std::string::npos, err.find("STATS: 3 UPLOADS DROPPED AT SHUTDOWN\n")) << err;
 }
 
 TEST(Stats, NothingQueuedWhileSendingIsOff)

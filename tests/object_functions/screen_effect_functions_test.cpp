@@ -180,29 +180,30 @@ TEST_F(ScreenEffectFunctionsGl, VectorTextsReplaceAndClear)
 {
 	auto texts = [&] {
 		std::string res;
-		for(const gui::widget_ptr &w : obj_->vector_texts()) {
-			const auto *t = dynamic_cast<const gui::vector_text *>(w.get());
-			res += t ? t->text() + "/" + t->font() + "/" + std::to_string(t->size()) + ";" : "?;";
+		for(const gui::vector_text_ptr &t : obj_->vector_texts()) {
+			res += t->text() + "/" + t->font() + "/" + std::to_string(t->size()) + ";";
 		}
 		return res;
 	};
-	run("textv(me, {text: 'a'}, null, {text: 'b', font: 'f', size: 3, align: 'centre', rect: [1, 2, 30, 40]})");
+	with_text_font();
+	run("textv(me, {text: 'a', rect: [0, 0, 50, 20]}, null, {text: 'b', font: 'f', size: 3, align: 'centre', rect: "
+	    "[1, 2, 30, 40]})");
 	EXPECT_EQ(texts(), "a/UbuntuMono-R/12;b/f/3;");
-	EXPECT_EQ(obj_->vector_texts()[1]->halign(), gui::widget::HALIGN_CENTER);
-	EXPECT_EQ(obj_->vector_texts()[1]->width(), 30);
+	EXPECT_EQ(obj_->vector_texts()[1]->get_value("align"), variant("center"));
+	EXPECT_EQ(obj_->vector_texts()[1]->get_value("width"), variant(30));
 	// Not an object first: it is the first description, for the runner.
-	run("textv({text: 'c'})");
+	run("textv({text: 'c', rect: [0, 0, 50, 20]})");
 	EXPECT_EQ(texts(), "c/UbuntuMono-R/12;");
 	run("textv(me)");
 	EXPECT_EQ(texts(), "");
-	run("textv({text: 'd'}, {text: 'e'})");
+	run("textv({text: 'd', rect: [0, 0, 50, 20]}, {text: 'e', rect: [0, 0, 50, 20]})");
 	run("clear_textv()");
 	EXPECT_EQ(texts(), "");
-	run("textv({text: 'd'})");
+	run("textv({text: 'd', rect: [0, 0, 50, 20]})");
 	run("clear_textv(me)");
 	EXPECT_EQ(texts(), "");
 	EXPECT_NE(object_function_test::failure_of([&] {
-		          run("textv({text: 'x', align: 'middle'})");
+		          run("textv({text: 'x', rect: [0, 0, 50, 20], align: 'middle'})");
 	          }).find("Invalid value for \"align\" attribute: middle"),
 	          std::string::npos);
 }

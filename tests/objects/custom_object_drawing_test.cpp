@@ -12,8 +12,11 @@
 #include "core/preferences.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
+#include "gui/vector_text.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "scenery/blur_info.hpp"
+#include "scenery/light.hpp"
 #include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
 
@@ -253,3 +256,87 @@ TEST_F(CustomObjectDrawingGl, EachObjectIsOneDrawCall)
 	EXPECT_EQ(graphics::draw_call_count() - calls, 300u);
 }
 } // namespace
+
+// A dark level over a white window at 800 x 600: a sprite moved 40 pixels a
+// cycle with blur(500, 250, 1), lit by its own light, carrying a blue
+// right-aligned vector text; and a second sprite with a light of radius 40.
+TEST_F(CustomObjectDrawingGl, LightsTrailsAndVectorTextsInADarkLevel)
+{
+	GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
+	struct window_back {
+		~window_back() { gl_window::set_mode(gl_window::WIDTH, gl_window::HEIGHT); }
+	} back;
+	with_text_font();
+	const boost::intrusive_ptr<test_support::fixture_level> dark(
+	    new test_support::fixture_level(rect(0, 0, 800, 600), "dark: true, dark_color: [0, 0, 0, 0]"));
+	current_level_hook() = [&] { return static_cast<level_view *>(dark.get()); };
+
+	const custom_object_ptr mover = make("sprite", 0, 40), lamp = make("sprite", 600, 400);
+	mover->execute_command(mover->create_formula(variant("blur(500, 250, 1)"))->execute(*mover));
+	std::vector<variant> lights{variant(new circle_light(*lamp, 150))};
+	mover->set_value("lights", variant(&lights));
+	lights = {variant(new circle_light(*lamp, 40))};
+	lamp->set_value("lights", variant(&lights));
+	mover->set_vector_texts({new gui::vector_text(
+	    json::parse("{text: 'Hi', color: [0, 0, 255], align: 'right', rect: [0, 40, 100, 30]}"))});
+	for(int x : {40, 80, 120}) {
+		mover->set_pos(x, 40);
+		mover->process(*dark);
+		lamp->process(*dark);
+	}
+	GTEST_ASSERT_NE(mover->blur(), nullptr);
+	std::vector<double> xs;
+	for(const blur_info::blur_frame &f : mover->blur()->frames()) {
+		xs.push_back(f.x);
+	}
+	GTEST_ASSERT_EQ(xs, (std::vector<double>{40, 80, 120}));
+
+	dark->add_character(mover);
+	dark->add_character(lamp);
+	dark->set_active_chars(std::vector<entity_ptr>{mover, lamp});
+	graphics::prepare_raster();
+	glClearColor(1, 1, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	dark->draw(0, 0, 800, 600);
+	const std::vector<uint32_t> s = gl_window::read_screen();
+	const auto red = [&](int x, int y) { return red_of(s[x + y * 800]); };
+	const int y = mover->y() + 10;
+
+	// Ten pixels into each: image column 5, red 80. The copies at 0.25 and
+	// 0.5 over white, then the object under its newest copy; beyond it the
+	// lit white window.
+	EXPECT_NEAR(red(50, y), 80 * 0.25 + 255 * 0.75, 2);
+	EXPECT_NEAR(red(90, y), 80 * 0.5 + 255 * 0.5, 2);
+	EXPECT_EQ(s[130 + y * 800], cell(5, 5));
+	EXPECT_EQ(red(200, y), 255);
+
+	// The text's one line, right-aligned in its rectangle at the object.
+	const gui::vector_text &text = *mover->vector_texts().front();
+	GTEST_ASSERT_EQ(text.lines().size(), 1u);
+	const int tw = text.lines().front().texture.width();
+	EXPECT_EQ(text.lines().front().x, 100 - tw);
+	int left = 800, right = -1;
+	for(int py = 80; py != 110; ++py) {
+		for(int px = 100; px != 260; ++px) {
+			if(red(px, py) < 128) {
+				left = std::min(left, px);
+				right = std::max(right, px);
+			}
+		}
+	}
+	EXPECT_GE(left, 120 + 100 - tw);
+	EXPECT_LE(right, 220);
+	EXPECT_GT(right, 220 - tw / 2);
+
+	// The small light: lit to 40 from the lamp's middle, fading to 104, dark
+	// beyond.
+	const point m = lamp->midpoint();
+	EXPECT_EQ(red(m.x + 36, m.y), 255);
+	EXPECT_NEAR(red(m.x + 72, m.y), 128, 12);
+	EXPECT_LT(red(m.x + 96, m.y), 40);
+	EXPECT_EQ(red(m.x + 110, m.y), 0);
+	EXPECT_EQ(red(m.x - 110, m.y), 0);
+	EXPECT_EQ(red(m.x, m.y - 110), 0);
+	EXPECT_EQ(red(700, 100), 0);
+	current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
+}

@@ -125,7 +125,7 @@ TEST_F(CustomObjectOperationsGl, SmallOperations)
 		     obj->set_blur(nullptr);
 		     EXPECT_EQ(obj->blur(), nullptr);
 		     blur_info trail(0.5, 0.25, 1);
-		     trail.next_frame(0, 0, 0, 0, obj->current_frame(), 0, true, false, 0, 0);
+		     trail.next_frame(0, 0, 0, 0, obj->current_frame().shared_from_this(), 0, true, false, 0, 0);
 		     obj->set_blur(&trail);
 		     GTEST_ASSERT_NE(obj->blur(), nullptr);
 		     EXPECT_EQ(obj->blur()->frames().size(), 1u);

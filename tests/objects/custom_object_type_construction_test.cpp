@@ -81,12 +81,26 @@ TEST_F(CustomObjectTypeGl, DefaultsOfAMinimalDocument)
 	EXPECT_EQ(t->weak_solid_dimensions(), 0u);
 	EXPECT_EQ(t->weak_collide_dimensions(), 0xFFFFFFFFu);
 	EXPECT_FALSE(t->parallax_scale_millis());
-	EXPECT_TRUE(t->editor_info().is_null());
+	EXPECT_FALSE(t->editor_info());
 	EXPECT_TRUE(t->node().is_null());
 	EXPECT_TRUE(t->sub_objects().empty());
 	EXPECT_EQ(t->available_frames(), json::parse("['stand']"));
 	EXPECT_EQ(t->default_frame().id(), "stand");
 	EXPECT_EQ(t->callable_definition().num_slots(), 137);
+}
+
+TEST_F(CustomObjectTypeGl, EditorInformationIsBuiltWithTheTypeAndABadNodeFailsItsLoad)
+{
+	const auto t = make_type("editor_info: {category: 'props', classification: 'k', var: {name: 'v', type: 'x'}}");
+	ASSERT_TRUE(t->editor_info());
+	EXPECT_EQ(t->editor_info()->category(), "props");
+	EXPECT_EQ(t->editor_info()->vars().at(0).type(), editor_variable_info::VAR_X);
+
+	EXPECT_NE(failure_of([] {
+		          make_type("editor_info: {category: 'c', var: {name: 'v', min_value: 200}}");
+	          }).find("EDITOR max_value <= min_value: "),
+	          std::string::npos);
+	EXPECT_NE(failure_of([] { make_type("editor_info: {var: []}"); }).find("type error"), std::string::npos);
 }
 
 TEST_F(CustomObjectTypeGl, KeysReadAsIntsAndFlags)

@@ -60,8 +60,8 @@ TEST_F(ObjectEditorCacheGl, EntriesAreReusedUntilTheirFilesAreTouched)
 	EXPECT_EQ(first.at("core:creature").category, "monsters");
 	EXPECT_EQ(first.at("core:creature").help, "Walks about.");
 	EXPECT_EQ(first.at("core:creature").first_frame["id"], variant("stand"));
-	// A help that is not text gives none; a single animation map is the first.
-	EXPECT_EQ(first.at("core:pebble").help, "");
+	// A single animation map is the first.
+	EXPECT_EQ(first.at("core:pebble").help, "Rolls.");
 	EXPECT_EQ(first.at("core:pebble").first_frame["rect"], json::parse("[0, 0, 7, 7]"));
 	// "nest" has no editor information: cached, not listed.
 	const variant written = cache();

@@ -11,6 +11,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/reload_fixture.hpp"
+#include "scenery/blur_info.hpp"
 #include "values/json_file.hpp"
 
 using object_type_fixture::failure_of;
@@ -205,4 +206,40 @@ TEST_F(ObjectEditorReloadGl, PushedTextReloadsEveryAffectedTypeOnceInIdOrder)
 
 	custom_object_type::set_file_contents(beast, original);
 	EXPECT_EQ(nest->type()->mass(), 7);
+}
+
+// A trail whose copies show the frames of a type that is then reloaded: the
+// copies keep the old frames alive and draw them (run under
+// AddressSanitizer, nothing is read from freed memory); they go with the
+// last copy.
+TEST_F(ObjectEditorReloadGl, BlurCopiesKeepTheFramesOfAReloadedType)
+{
+	const custom_object_ptr obj = make("pebble");
+	const std::weak_ptr<const frame> old_frame = obj->current_frame().shared_from_this();
+	{
+		blur_info trail(0.5, 0.25, 2);
+		trail.next_frame(0, 0, 10, 0, old_frame.lock(), 0, true, false, 0, 0);
+		obj->set_blur(&trail);
+	}
+
+	const std::string path = "data/objects/pebble.cfg";
+	file(path, sys::read_file(path) + " ");
+	testing::internal::CaptureStderr();
+	custom_object_type::reload_object("pebble");
+	testing::internal::GetCapturedStderr();
+	EXPECT_NE(&obj->current_frame(), old_frame.lock().get());
+	GTEST_ASSERT_FALSE(old_frame.expired());
+	int drawn = 0;
+	const blur_info::frame_drawer draw_frame = blur_info::drawer();
+	blur_info::drawer() = [&](const frame &f, int x, int y, bool face_right, bool upside_down, int time, float r) {
+		EXPECT_EQ(&f, old_frame.lock().get());
+		draw_frame(f, x, y, face_right, upside_down, time, r);
+		++drawn;
+	};
+	obj->blur()->draw();
+	blur_info::drawer() = draw_frame;
+	EXPECT_EQ(drawn, 2);
+
+	obj->set_blur(nullptr);
+	EXPECT_TRUE(old_frame.expired());
 }

@@ -48,8 +48,8 @@ TEST_F(ObjectVariationsGl, EachListOfNamesGivesItsOwnDerivedType)
 	const variant node_before = base->node();
 	const std::string text_before = node_before.write_json();
 	const const_custom_object_type_ptr red = base->get_variation({"red"});
-	EXPECT_EQ(red->editor_info()["category"], variant("red"));
-	EXPECT_EQ(base->editor_info()["category"], variant("monsters"));
+	EXPECT_EQ(red->editor_info()->category(), "red");
+	EXPECT_EQ(base->editor_info()->category(), "monsters");
 	EXPECT_EQ(base->node().write_json(), text_before);
 	EXPECT_EQ(base->hitpoints(), 5);
 

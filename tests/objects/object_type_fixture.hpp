@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "graphics/bitmap_font.hpp"
+#include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "objects/custom_object_type.hpp"
@@ -50,6 +52,14 @@ protected:
 	}
 
 	void file(const std::string &path, const std::string &text) { ASSERT_TRUE(sys::write_file(path, text)); }
+	// The engine's TrueType font in the game folder, started once for the
+	// program (fonts opened stay open), for objects' vector texts.
+	void with_text_font()
+	{
+		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf",
+		                           std::filesystem::copy_options::overwrite_existing);
+		static font::manager ttf;
+	}
 	// The document of a type with one animation; `keys` are added to it.
 	void type_file(const std::string &path, const std::string &id, const std::string &keys = "")
 	{

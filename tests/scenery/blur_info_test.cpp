@@ -41,11 +41,11 @@ protected:
 	}
 	void cycle(blur_info &b, int start_x, int end_x)
 	{
-		b.next_frame(start_x, 0, end_x, 0, *frame_, 3, true, false, 0.0f, 0.0f);
+		b.next_frame(start_x, 0, end_x, 0, frame_, 3, true, false, 0.0f, 0.0f);
 	}
 
 	scoped_image_dir images_;
-	std::unique_ptr<frame> frame_;
+	std::shared_ptr<const frame> frame_;
 };
 } // namespace
 

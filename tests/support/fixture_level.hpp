@@ -18,7 +18,10 @@ namespace test_support
 class fixture_level : public level
 {
 public:
-	explicit fixture_level(const rect &area) : level("fixture.cfg", document(area)) {}
+	// Keys are added to the level's document, as in "dark: true".
+	explicit fixture_level(const rect &area, const std::string &keys = "") : level("fixture.cfg", document(area, keys))
+	{
+	}
 
 	// Paints the pixels of r inside the level with a surface; platform
 	// pixels are standable but not solid. Surfaces are kept per 32 x 32
@@ -80,11 +83,11 @@ public:
 	}
 
 private:
-	static variant document(const rect &area)
+	static variant document(const rect &area, const std::string &keys)
 	{
 		return json::parse("{preloads: '', auto_move_camera: [0, 0], dimensions: [" + std::to_string(area.x()) + ", " +
 		                       std::to_string(area.y()) + ", " + std::to_string(area.x2() - 1) + ", " +
-		                       std::to_string(area.y2() - 1) + "]}",
+		                       std::to_string(area.y2() - 1) + "]" + (keys.empty() ? "" : ", " + keys) + "}",
 		                   json::JSON_PARSE_PLAIN);
 	}
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/thread.hpp"
 #include "tile_pattern_fixture.hpp"
 #include "tiles/tile_map.hpp"
@@ -71,14 +72,47 @@ TEST(TileMap, ReadAndWrite)
 	                                     "y_speed: 100, zorder: 0}"));
 
 	assert_recover_scope scope;
-	for(const char *bad : {"{}", "{tiles: 3}", "{tiles: 'abcd'}", "{tiles: 'a', x: 'x'}",
-	                       "{tiles: 'a', "
-	                       "unique_tiles: 3}"}) {
+	for(const char *bad :
+	    {"{}", "{tiles: 3}", "{tiles: 'abcd'}", "{tiles: 'a', x: 'x'}", "{tiles: 'a', y: -2147483648}",
+	     "{tiles: 'a', "
+	     "unique_tiles: 3}"}) {
 		const size_t live = live_tile_maps().size();
 		EXPECT_THROW(tile_map(json::parse(bad)), validation_failure_exception) << bad;
 		// A layer that failed to read is not left registered.
 		EXPECT_EQ(live_tile_maps().size(), live) << bad;
 	}
+}
+
+// A layer's cells are bounded by a preference: at the bound it loads, one
+// past it (a cell or an empty row) it is refused with the document's place.
+TEST(TileMap, CellsBeyondTheBoundAreRefused)
+{
+	const uint64_t saved = preferences::max_layer_tiles();
+	preferences::set_max_layer_tiles(6);
+	const struct {
+		const char *tiles;
+		bool refused;
+	} rows[] = {
+	    {"a,b,c\nd,e,f", false}, {"a,b,c\nd,e,f,g", true}, {"a,b,c,d,e,f,g", true},
+	    {"\n\n\n\n\n\n", true},  {"\n\n\n\n\n", false},
+	};
+	assert_recover_scope scope;
+	for(const auto &r : rows) {
+		const variant node = json::parse(std::string("{tiles: ") + variant(r.tiles).write_json() + "}");
+		if(!r.refused) {
+			EXPECT_NO_THROW(tile_map{node}) << r.tiles;
+			continue;
+		}
+		try {
+			tile_map{node};
+			ADD_FAILURE() << r.tiles;
+		} catch(const validation_failure_exception &e) {
+			EXPECT_NE(e.msg.find("Tile layer too large: more than 6 cells (--max-layer-tiles)"), std::string::npos)
+			    << e.msg;
+		}
+	}
+	preferences::set_max_layer_tiles(saved);
+	EXPECT_EQ(uint64_t(1) << 20, saved);
 }
 
 TEST(TileMap, SetTile)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/preferences.hpp"
+
+// Switches the window to the editor video mode while alive. The first scope
+// of the run chooses the size; nested scopes only count, and the last one to
+// end restores the window.
+class editor_resolution_manager
+{
+public:
+	editor_resolution_manager(int xres, int yres);
+	~editor_resolution_manager();
+	editor_resolution_manager(const editor_resolution_manager &) = delete;
+	editor_resolution_manager &operator=(const editor_resolution_manager &) = delete;
+	static bool is_active();
+
+private:
+	preferences::screen_dimension_override_scope override_;
+	int original_width_, original_height_;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// A game folder for the editor's tests: "data/editor.cfg" with five
+// tilesets, the types "hero" (a player, category "people"), "box" (solid,
+// category "Props") and "plain" (no editor information), and the level
+// "room.cfg" with the hero and a box. Editors live for the whole run, so
+// each test opens the editor of a level file of its own (level_file).
+
+#include <string>
+
+#include "editor/editor.hpp"
+#include "level/level_files.hpp"
+#include "objects/object_type_fixture.hpp"
+
+class EditorFixture : public ObjectTypeFixture
+{
+protected:
+	void SetUp() override
+	{
+		ObjectTypeFixture::SetUp();
+		file("data/editor.cfg", "{resolution: [1200, 700], tileset: ["
+		                        "{category: 'ground', type: 'g', zorder: 1000, x_speed: 50, preview: {tiles: ''}},"
+		                        "{category: 'ground', type: 'h', x_speed: 2.5},"
+		                        "{category: 'back', type: 'b', zorder: -100, y_speed: 20},"
+		                        "{category: 'back', type: 'c'},"
+		                        "{category: 'back', type: 'd', zorder: 7}]}");
+		type_file("data/objects/hero.cfg", "hero", "editor_info: {category: 'people', help: 'The hero.'}");
+		type_file("data/objects/box.cfg", "box",
+		          "solid_area: [0, 0, 15, 15], editor_info: {category: 'Props', classification: 'crate'}");
+		type_file("data/objects/plain.cfg", "plain");
+		level_file("room.cfg");
+	}
+	void TearDown() override
+	{
+		level::clear_current_level();
+		ObjectTypeFixture::TearDown();
+	}
+
+	// A level of 2000 x 1000 pixels with the hero at (100, 100) and a box
+	// at (500, 500); `keys` are added to it.
+	void level_file(const std::string &name, const std::string &keys = "")
+	{
+		file("data/level/" + name,
+		     "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 1999, 999], character: ["
+		     "{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'},"
+		     "{_addr: '0x2', type: 'box', x: 500, y: 500, label: 'box'}]" +
+		         (keys.empty() ? "" : ", " + keys) + "}");
+		reload_level_paths();
+	}
+
+	// The editor of a level file, opened with its standard error kept.
+	editor *open(const std::string &name, std::string *err = nullptr)
+	{
+		testing::internal::CaptureStderr();
+		editor *e = nullptr;
+		try {
+			e = editor::get_editor(name.c_str());
+		} catch(...) {
+			last_failure_output_ = testing::internal::GetCapturedStderr();
+			throw;
+		}
+		const std::string text = testing::internal::GetCapturedStderr();
+		if(err) {
+			*err = text;
+		}
+		return e;
+	}
+	// What a failed opening wrote.
+	std::string last_failure_output_;
+};
