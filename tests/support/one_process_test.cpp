@@ -10,8 +10,10 @@
 #include <set>
 #include <string>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "core/preferences.hpp"
 #include "graphics/texture.hpp"
 #include "ingame/screen_effects.hpp"
 #include "level/level.hpp"
@@ -53,16 +55,23 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 	// Caches and tables that suites fill with their own documents start
 	// empty again for the next suite, as in a process of its own: the
 	// heads-up displays, the images by name (suites write different images
-	// under the same names), the difficulty names; screen effects still in
-	// progress run out.
+	// under the same names), the difficulty names, the screen sizes in the
+	// preferences; screen effects still in progress run out.
 	void OnTestSuiteEnd(const ::testing::TestSuite &suite) override
 	{
 		gui_algorithm::clear_cache();
 		graphics::texture::clear_cache();
+		preferences::set_actual_screen_width(screen_[0]);
+		preferences::set_actual_screen_height(screen_[1]);
+		preferences::set_virtual_screen_width(screen_[2]);
+		preferences::set_virtual_screen_height(screen_[3]);
+		// Events a suite queued and never read would fill SDL's queue.
+		SDL_Event event;
+		for(int n = 0; n != 10000 && SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event); ++n) {
+		}
 		difficulty_table().clear();
-		for(int frames = 0; frames != 100000 && (screen_flash_count() || scene_title_duration() ||
-		                                        achievement_displayed());
-		    ++frames) {
+		for(int frames = 0;
+		    frames != 100000 && (screen_flash_count() || scene_title_duration() || achievement_displayed()); ++frames) {
 			age_screen_effects();
 		}
 		if(level::current_ptr()) {
@@ -80,6 +89,9 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 		}
 	}
 	std::set<custom_object *> alive_;
+	// The screen sizes the process started with, given back after each suite.
+	const int screen_[4] = {preferences::actual_screen_width(), preferences::actual_screen_height(),
+	                        preferences::virtual_screen_width(), preferences::virtual_screen_height()};
 };
 
 const bool installed = [] {
