@@ -227,7 +227,10 @@ protected:
 	void SetUp() override
 	{
 		PngWriter::SetUp();
+		// With the stencil buffer of every test window: a window opened
+		// first without one leaves later windows of the process without one.
 		static const bool ready = SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
+		                          SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8) == 0 &&
 		                          SDL_SetVideoMode(W, H, 0, SDL_OPENGL) != nullptr;
 		GTEST_ASSERT_TRUE(ready) << SDL_GetError();
 		preferences::set_actual_screen_width(W);
