@@ -1,17 +1,23 @@
 // Times level::process, in processor time:
 //
-//   against LOVE 11: one cycle of a 6400 x 640 level with 1,000 scripted
-//   objects (a process handler that counts in its vars and jumps when it
-//   stands; gravity; landing on the ground) and 50 solid movers pacing the
-//   floor, against the same logic written in Lua for LOVE
+//   against LOVE 11: one cycle of a 6400 x 640 level with 100, 1,000 and
+//   10,000 scripted objects (a process handler that counts in its vars and
+//   jumps when it stands; gravity; landing on the ground; past 1,000 the
+//   positions repeat, so the work per object stays the same) and 50 solid
+//   movers pacing the floor, against the same logic written in Lua for LOVE
 //   (level_cycle_love/, run headless with the "love" command); microseconds
 //   per cycle and the ratio (the goal is no slower than LOVE); then the
 //   same script with LuaJIT's compiler off, and under Lua 5.4 ("lua5.4");
+//   and how much each grows from 1,000 to 10,000 objects;
 //
 //   300 active objects: the same level with 300 scripted objects (the
 //   budget is 3 ms per cycle).
 //
-//   level_cycle_bench [cycles=200]
+//   level_cycle_bench [CYCLES=200] [COUNTS=100,1000,10000] [--engine-only]
+//
+// CYCLES is for 1,000 objects; other counts run CYCLES * 1000 / count (at
+// least 10). --engine-only leaves out the peers and the 300-object line
+// (for profiling).
 //
 // Run from anywhere: the object types are written to a scratch game folder,
 // with a copy of the test fixture images.
@@ -19,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -68,7 +75,7 @@ double level_cycles(int objects, int movers, int cycles, int *count)
 
 	std::vector<custom_object_ptr> scripted;
 	for(int i = 0; i != objects; ++i) {
-		scripted.emplace_back(new pacer("scripted", 40 + i * 63 / 10, 300 + (i % 7) * 32,
+		scripted.emplace_back(new pacer("scripted", 40 + i % 1000 * 63 / 10, 300 + (i % 7) * 32,
 		                                i % 3 != 0   ? 0
 		                                : i % 2 == 0 ? 100
 		                                             : -100));
@@ -128,11 +135,54 @@ void print_peer(const char *label, double engine_us, double peer_us)
 		std::printf("%-53s did not run\n", label);
 	}
 }
+
+// The cycles to time at an object count.
+int cycles_at(int cycles, int objects)
+{
+	return std::max(10, int(int64_t(cycles) * 1000 / std::max(1, objects)));
+}
+
+struct size_figures {
+	int objects;
+	double engine_us, love_us, interpreted_us, lua_us;
+};
+
+void print_growth(const char *label, const std::vector<size_figures> &sizes, double size_figures::*field)
+{
+	const size_figures *thousand = nullptr, *ten_thousand = nullptr;
+	for(const size_figures &f : sizes) {
+		thousand = f.objects == 1000 ? &f : thousand;
+		ten_thousand = f.objects == 10000 ? &f : ten_thousand;
+	}
+	if(thousand && ten_thousand && thousand->*field > 0 && ten_thousand->*field > 0) {
+		std::printf("%-53s %9.2fx\n", label, ten_thousand->*field / thousand->*field);
+	}
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-	const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+	int cycles = 200;
+	std::vector<int> counts;
+	bool peers = true;
+	int positional = 0;
+	for(int a = 1; a < argc; ++a) {
+		const std::string arg = argv[a];
+		if(arg == "--engine-only") {
+			peers = false;
+		} else if(positional++ == 0) {
+			cycles = std::max(1, atoi(arg.c_str()));
+		} else {
+			for(size_t at = 0; at < arg.size();) {
+				const size_t comma = std::min(arg.find(',', at), arg.size());
+				counts.push_back(std::max(1, atoi(arg.substr(at, comma - at).c_str())));
+				at = comma + 1;
+			}
+		}
+	}
+	if(counts.empty()) {
+		counts = {100, 1000, 10000};
+	}
 	if(!make_game_folder()) {
 		std::perror("game folder");
 		return 1;
@@ -143,25 +193,37 @@ int main(int argc, char **argv)
 	preferences::set_virtual_screen_height(640);
 	graphics::texture::manager textures;
 
-	int count = 0;
-	const double engine_us = level_cycles(1000, 50, cycles, &count);
-	const std::string cycles_text = std::to_string(cycles);
-	const double love_us = peer_cycles("love love " + cycles_text);
-	std::printf("level cycle, 1000 scripted objects and 50 solid movers: %9.1f us per cycle (counter %d)\n", engine_us,
-	            count);
-	if(love_us > 0) {
-		std::printf("the same in LOVE 11:                                  %9.1f us per cycle\n", love_us);
-		std::printf("ratio engine / LOVE:                                  %9.2f\n", engine_us / love_us);
-	} else {
-		std::printf("LOVE 11 did not run (the \"love\" command is missing?)\n");
+	std::vector<size_figures> sizes;
+	for(const int objects : counts) {
+		const int n = cycles_at(cycles, objects);
+		int count = 0;
+		size_figures f{objects, level_cycles(objects, 50, n, &count), -1, -1, -1};
+		std::printf(
+		    "level cycle, %5d scripted objects and 50 solid movers: %9.1f us per cycle (%d cycles, counter %d)\n",
+		    objects, f.engine_us, n, count);
+		if(peers) {
+			const std::string args = " " + std::to_string(n) + " " + std::to_string(objects);
+			f.love_us = peer_cycles("love love" + args);
+			f.interpreted_us = peer_cycles("love love" + args + " interpreted");
+			f.lua_us = peer_cycles("lua5.4 love/plain_lua.lua" + args);
+			print_peer("  the same in LOVE 11:", f.engine_us, f.love_us);
+			// The same script without LuaJIT's compiler, and under Lua 5.4:
+			// what the engine's interpreted handlers stand against when no
+			// machine code is made.
+			print_peer("  the same in LOVE 11, its JIT compiler off:", f.engine_us, f.interpreted_us);
+			print_peer("  the same script in Lua 5.4:", f.engine_us, f.lua_us);
+		}
+		sizes.push_back(f);
 	}
-	// The same script without LuaJIT's compiler, and under Lua 5.4: what the
-	// engine's interpreted handlers stand against when no machine code is made.
-	print_peer("the same in LOVE 11, its JIT compiler off:", engine_us,
-	           peer_cycles("love love " + cycles_text + " interpreted"));
-	print_peer("the same script in Lua 5.4:", engine_us, peer_cycles("lua5.4 love/plain_lua.lua " + cycles_text));
-	const double small_us = level_cycles(300, 0, cycles, &count);
-	std::printf("level::process, 300 active objects:                   %9.3f ms per cycle\n", small_us / 1000.0);
+	print_growth("growth from 1,000 to 10,000 objects, engine:", sizes, &size_figures::engine_us);
+	print_growth("  LOVE 11:", sizes, &size_figures::love_us);
+	print_growth("  LOVE 11, its JIT compiler off:", sizes, &size_figures::interpreted_us);
+	print_growth("  Lua 5.4:", sizes, &size_figures::lua_us);
+	if(peers) {
+		int count = 0;
+		const double small_us = level_cycles(300, 0, cycles, &count);
+		std::printf("level::process, 300 active objects:                   %9.3f ms per cycle\n", small_us / 1000.0);
+	}
 
 	std::filesystem::current_path("/");
 	std::filesystem::remove_all(folder);

@@ -148,8 +148,13 @@ GLYPHS = {
     "@": ".###.#...##.####.#.##.####....####.",
     "[": ".###..#....#....#....#....#....###.",
     "]": ".###....#....#....#....#....#..###.",
+    # The arrows, which name the arrow keys (the key-binding dialog).
+    "\u2191": "..#...###.#.#.#..#....#....#....#..",
+    "\u2193": "..#....#....#....#..#.#.#.###...#..",
+    "\u2190": ".......#...#...#####.#.....#.......",
+    "\u2192": ".......#.....#.#####...#...#.......",
 }
-FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,:;'\"-+/()%<>=*#_&@[]"
+FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,:;'\"-+/()%<>=*#_&@[]\u2191\u2193\u2190\u2192"
 FONT_PAD = 2
 
 
@@ -454,8 +459,8 @@ def hero_sheet():
 
 
 def object_sheet():
-    """Coin (4 frames), beetle walker (2), spring (2), moving platform,
-    door portal (2)."""
+    """Coin (4 frames), beetle walker (2), checkpoint (2), spring (2),
+    moving platforms (narrow and wide), door portal (2)."""
     c = Canvas(256, 128)
     gold, gold_dark, shine = (250, 200, 40), (190, 130, 20), (255, 250, 200)
     for i, rx in enumerate((6, 4, 1.5, 4)):
@@ -485,12 +490,22 @@ def object_sheet():
             c.rect(ox + 9, oy + y, 14, 1, coil)
         c.rect(ox + 6, oy + top, 20, 3, metal)
         c.rect(ox + 6, oy + top, 20, 1, shade(metal, 1.3))
-    # moving platform: a 32 x 8 log raft at (64, 64)
-    c.rect(64, 64, 32, 8, WOOD)
-    c.rect(64, 64, 32, 1, shade(WOOD, 1.25))
-    c.rect(64, 71, 32, 1, shade(WOOD, 0.6))
-    for x in (71, 79, 87):
-        c.rect(x, 64, 1, 8, shade(WOOD, 0.7))
+    # moving platform: a 32 x 8 log raft at (64, 64), and the tarn's wide
+    # raft of sixteen logs, 128 x 8 at (96, 64)
+    for ox, w in ((64, 32), (96, 128)):
+        c.rect(ox, 64, w, 8, WOOD)
+        c.rect(ox, 64, w, 1, shade(WOOD, 1.25))
+        c.rect(ox, 71, w, 1, shade(WOOD, 0.6))
+        for x in range(ox + 7, ox + w - 1, 8):
+            c.rect(x, 64, 1, 8, shade(WOOD, 0.7))
+    # checkpoint: a pole with a pennant, grey and low (frame 0 at (64, 32))
+    # or red and at the top once the hero has passed (frame 1 at (96, 32))
+    for i, (cloth, top) in enumerate((((150, 150, 160), 18), ((220, 50, 50), 4))):
+        ox, oy = 64 + 32 * i, 32
+        c.rect(ox + 10, oy + 2, 2, 30, (90, 70, 50))
+        c.rect(ox + 8, oy + 30, 6, 2, (70, 54, 40))
+        for k in range(9):
+            c.rect(ox + 12, oy + top + k, 12 - 3 * abs(k - 4), 1, cloth)
     # door: wooden arch 32 x 32 with a glowing inside (frame 1 brighter)
     for i in range(2):
         ox, oy = 32 * i, 96
@@ -574,7 +589,7 @@ DATA = os.path.join(ROOT, "modules", "tarnwick", "data")
 def write_text(name, text):
     path = os.path.join(DATA, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
+    with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
 

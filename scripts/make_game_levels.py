@@ -23,86 +23,106 @@ OUT = os.path.join(ROOT, "modules", "tarnwick", "data", "level")
 TILE_TEXTS = "grlps"
 CELL = 32
 
+# Every level is 19 cells high; a map gives its bottom rows (the rows above
+# are empty) and is walled in: its first and last columns are stone from
+# top to bottom, so that neither the hero nor a beetle leaves it sideways.
+# The ground's top is row 16 (y 512); a gap in the ground rows is a pit out
+# of the level, which costs the hero his life.
+ROWS = 19
+
 LEVELS = {
     "titlescreen.cfg": {
-        "title": "Tarnwick",
         "next": "level1.cfg",
+        "gui": [],
         "extra_objects": [
             {"type": "title_logo", "x": 208, "y": 96},
             {"type": "title_hint", "x": 400, "y": 300,
              "text": {"text": "Walk into the door to start", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "." * 25,
-            "..H.....C...C...C......D.",
-            "g" * 25,
-            "g" * 25,
-            "g" * 25,
+            "..H....................D.",
+            "ggggggggggggggggggggggggg",
+            "ggggggggggggggggggggggggg",
+            "ggggggggggggggggggggggggg",
         ],
     },
+    # Running and jumping: platforms a jump above each other, a wall two
+    # cells high, a pit and a step.
     "level1.cfg": {
         "title": "The Meadow",
         "next": "level2.cfg",
         "speech": True,
         "map": [
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "......................................C.C...................",
-            ".....................................ppppp..................",
-            "...............................C............................",
-            "..............................ppp......................C....",
-            "..........C.C.C.....................................C.......",
-            ".........ppppppp.........................s.........C........",
-            ".........................................s..................",
-            "....................s....................s.........rl.......",
-            "..H.........W.......s....................s....S...rggl...D..",
-            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+            ".............C.C................................",
+            "............pppp................................",
+            ".........C.C....................................",
+            "........pppp.........ss.........................",
+            "..H..................ss.......................D.",
+            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
+            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
+            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
         ],
     },
+    # Beetles: each walks a trench below the path; the hero jumps over it or
+    # comes down on its shell. A pit right after the checkpoint.
     "level2.cfg": {
-        "title": "The Tarn",
-        "next": "titlescreen.cfg",
+        "title": "Beetles",
+        "next": "level3.cfg",
+        # The checkpoint between two cells, where a jump from a standstill
+        # at it and the next both come down clear of the pit.
+        "extra_objects": [{"type": "checkpoint", "x": 127, "y": 448}],
         "map": [
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "............................................................",
-            "...........................C.C.C............................",
-            "............................................................",
-            "........................................C.C.................",
-            "..........C.C...............................................",
-            "............................................................",
-            "..........................................pppp..............",
-            "..H...........M.....................W............S.......D..",
-            "gggggggggggggg~~~~~~~~~~~~~~~~gggggggggggggggggggggggggggggg",
-            "gggggggggggggg~~~~~~~~~~~~~~~~gggggggggggggggggggggggggggggg",
-            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+            ".............................C.C....................",
+            "..............ss............pppp......ss............",
+            "..H...........ss......................ss..........D.",
+            "gggggggg..gggggg.W.ggggggggggggggggggggg.W.ggggggggg",
+            "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
+            "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
+        ],
+    },
+    # The tarn: its water costs a life; the raft waits at the near bank,
+    # carries the hero who stands on it across and stops at the far bank.
+    "level3.cfg": {
+        "title": "The Tarn",
+        "next": "level4.cfg",
+        "map": [
+            "..........................C.C.C.................",
+            "................................................",
+            "..H...K.....M.................................D.",
+            "gggggggggggg~~~~~~~~~~~~~~~~~~~~gggggggggggggggg",
+            "gggggggggggg~~~~~~~~~~~~~~~~~~~~gggggggggggggggg",
+            "gggggggggggggggggggggggggggggggggggggggggggggggg",
+        ],
+    },
+    # Springs and heights, with a beetle and a pit: a spring throws the hero
+    # onto a cliff four cells high.
+    "level4.cfg": {
+        "title": "The Heights",
+        "next": "ending.cfg",
+        "map": [
+            "................C.C.C.........................",
+            "..............ssssssssss......................",
+            "..............ssssssssss......................",
+            "..............ssssssssss......................",
+            "..H..K....S...ssssssssss....................D.",
+            "ggggggggggggggggggggggggW.gggggggggg..gggggggg",
+            "gggggggggggggggggggggggggggggggggggg..gggggggg",
+            "gggggggggggggggggggggggggggggggggggg..gggggggg",
+        ],
+    },
+    "ending.cfg": {
+        "title": "Home Again",
+        "next": "titlescreen.cfg",
+        "gui": ["ending"],
+        "extra_objects": [
+            {"type": "title_hint", "x": 400, "y": 240,
+             "text": {"text": "Coins brought home", "font": "white_outline", "size": 2, "align": 0}},
+        ],
+        "map": [
+            "..H....................D.",
+            "ggggggggggggggggggggggggg",
+            "ggggggggggggggggggggggggg",
+            "ggggggggggggggggggggggggg",
         ],
     },
 }
@@ -111,6 +131,7 @@ LEVELS = {
 # title, background or status bar, so that above the hero and its ground
 # nothing but the cells shows.
 LEVELS["hex_meadow.cfg"] = {
+    "walls": False,
     "background": None,
     "gui": [],
     "map": ["." * 25] * 17 + ["..H" + "." * 22, "g" * 25],
@@ -144,7 +165,16 @@ LEVELS["meadow_for_two.cfg"] = {
 
 HEX_CODES = {"g": "Gg", "w": "Ww"}
 
-OBJECT_TYPES = {"C": "coin", "W": "walker", "S": "spring", "M": "moving_platform", "D": "door"}
+OBJECT_TYPES = {"C": "coin", "W": "walker", "S": "spring", "M": "moving_platform", "D": "door", "K": "checkpoint"}
+
+
+def full_map(layout):
+    """The level's map as drawn: the given bottom rows under empty ones,
+    walled in unless the level says otherwise."""
+    grid = ["." * len(layout["map"][0])] * (ROWS - len(layout["map"])) + list(layout["map"])
+    if layout.get("walls", True):
+        grid = ["s" + line[1:-1] + "s" for line in grid]
+    return grid
 
 
 def tile_rows(grid):
@@ -159,14 +189,14 @@ def tile_rows(grid):
 
 # Object frames are drawn at twice their image size: a 32 x 32 cell covers
 # 64 x 64 level pixels. Objects stand on the bottom of their map cell,
-# centred on it; coins hang in the middle of theirs and moving platforms
-# lie along its top.
+# centred on it; coins hang in the middle of theirs and a moving platform
+# lies along the top of the cell below, level with the bank beside it.
 def place(c, col, row):
     x = col * CELL + CELL // 2 - 32
     if c == "C":
         return x, row * CELL + CELL // 2 - 32
     if c == "M":
-        return col * CELL, row * CELL
+        return col * CELL, (row + 1) * CELL
     return x, (row + 1) * CELL - 64
 
 
@@ -187,7 +217,9 @@ def objects(grid):
 
 
 # The water's colour is taken away from what lies behind it: less red and
-# a little less green leave the sky and the tiles a clear blue.
+# a little less green leave the sky and the tiles a clear blue. It fills
+# its cells from 8 pixels below the top of the ground beside it, so its
+# surface line lies just under the grass and a raft on it half sinks.
 def water_rect(grid):
     cells = [(col, row) for row, line in enumerate(grid) for col, c in enumerate(line) if c == "~"]
     if not cells:
@@ -196,7 +228,7 @@ def water_rect(grid):
     y1 = min(r for _, r in cells) * CELL
     x2 = (max(c for c, _ in cells) + 1) * CELL - 1
     y2 = (max(r for _, r in cells) + 1) * CELL - 1
-    return [x1, y1 - 8, x2, y2]
+    return [x1, y1 + 8, x2, y2]
 
 
 def value(v):
@@ -210,7 +242,7 @@ def value(v):
 
 
 def write_level(name, layout):
-    grid = layout["map"]
+    grid = full_map(layout)
     width = max(len(line) for line in grid) * CELL
     height = len(grid) * CELL
     objs = objects(grid) + layout.get("extra_objects", [])

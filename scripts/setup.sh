@@ -9,6 +9,8 @@ packages=(
   libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
   libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev
+  # the publisher tokens of the servers: random bytes, SHA-256
+  libssl-dev
   libboost-dev libboost-regex-dev libboost-system-dev
   libx11-dev xvfb xauth xdotool x11-apps xclip fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14

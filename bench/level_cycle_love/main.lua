@@ -1,10 +1,13 @@
 -- The level cycle of level_cycle_bench written for LOVE: 1,000 objects
--- whose process handler counts in its vars and jumps when it stands, with
--- gravity and pixel-by-pixel movement against a grid of 32 x 32 tiles, and
--- 50 solid movers pacing the floor that turn at walls and at each other.
--- Prints "LOVE_US_PER_CYCLE <microseconds>" and quits. A second argument
+-- (or as many as the second argument says; their positions repeat every
+-- 1,000) whose process handler counts in its vars and jumps when it stands,
+-- with gravity and pixel-by-pixel movement against a grid of 32 x 32 tiles,
+-- and 50 solid movers pacing the floor that turn at walls and at each other.
+-- Prints "LOVE_US_PER_CYCLE <microseconds>" and quits. A third argument
 -- "interpreted" turns LuaJIT's compiler off; plain_lua.lua runs the same
 -- file under a Lua without LOVE.
+--
+--   love <this folder> <cycles> <objects> [interpreted]
 
 local W, H, TILE = 6400, 640, 32
 local cols, rows = W / TILE, H / TILE
@@ -78,14 +81,17 @@ local function move(o, is_mover)
 end
 
 local objects = {}
-for i = 0, 999 do
-	local speed = (i % 3 ~= 0) and 0 or ((i % 2 == 0) and 100 or -100)
-	objects[#objects + 1] = {x = 40 + math.floor(i * 63 / 10), y = 300 + (i % 7) * 32, vx = speed, vy = 0, rx = 0, ry = 0,
-		vars = {n = 0}, handler = process_handler}
-end
-for k = 0, 49 do
-	movers[#movers + 1] = {x = 60 + k * 125, y = 576, vx = (k % 2 == 0) and 200 or -200, vy = 0, rx = 0, ry = 0,
-		vars = {n = 0}}
+
+local function make_objects(count)
+	for i = 0, count - 1 do
+		local speed = (i % 3 ~= 0) and 0 or ((i % 2 == 0) and 100 or -100)
+		objects[#objects + 1] = {x = 40 + math.floor((i % 1000) * 63 / 10), y = 300 + (i % 7) * 32, vx = speed, vy = 0,
+			rx = 0, ry = 0, vars = {n = 0}, handler = process_handler}
+	end
+	for k = 0, 49 do
+		movers[#movers + 1] = {x = 60 + k * 125, y = 576, vx = (k % 2 == 0) and 200 or -200, vy = 0, rx = 0, ry = 0,
+			vars = {n = 0}}
+	end
 end
 
 local function cycle()
@@ -101,7 +107,8 @@ end
 
 function love.load(args)
 	local cycles = tonumber(args[1]) or 200
-	if args[2] == "interpreted" and jit then
+	make_objects(tonumber(args[2]) or 1000)
+	if args[3] == "interpreted" and jit then
 		jit.off()
 	end
 	for _ = 1, 100 do

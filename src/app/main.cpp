@@ -268,6 +268,13 @@ int run_with_video(const command_line::startup_options &options)
 	std::string level_cfg = "titlescreen.cfg";
 	if(!options.level_override.empty()) {
 		level_cfg = options.level_override;
+		// A level named on the command line that no module holds ends the
+		// run here, before a window opens, rather than at its loading.
+		if(!level_file_exists(level_cfg)) {
+			std::cerr << "no level " << level_cfg << " in the level folders of the modules\n";
+			SDL_Quit();
+			return 1;
+		}
 	}
 
 	std::unique_ptr<SDL_Surface, surface_freer> icon;

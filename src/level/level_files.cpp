@@ -89,12 +89,27 @@ std::string level_directory()
 	return preferences::load_compiled() ? "data/compiled/level/" : "data/level/";
 }
 
-const std::string &get_level_path(const std::string &name)
+namespace
+{
+std::map<std::string, std::string> &filled_level_paths()
 {
 	std::map<std::string, std::string> &paths = level_paths();
 	if(paths.empty()) {
 		load_level_paths();
 	}
+	return paths;
+}
+} // namespace
+
+bool level_file_exists(const std::string &name)
+{
+	std::map<std::string, std::string> &paths = filled_level_paths();
+	return is_save_file_name(name) || module::find(paths, name) != paths.end();
+}
+
+const std::string &get_level_path(const std::string &name)
+{
+	std::map<std::string, std::string> &paths = filled_level_paths();
 	const auto found = module::find(paths, name);
 	if(found == paths.end()) {
 		std::cerr << "FILE NOT FOUND: " << name << std::endl;

@@ -28,6 +28,10 @@ std::string level_directory();
 // empty. An unknown name writes "FILE NOT FOUND: <name>" on standard error
 // and fails the assertion of that text.
 const std::string &get_level_path(const std::string &name);
+// Whether get_level_path knows the name (save names always count: their
+// file is read from the preferences directory). Fills the map first when it
+// is empty.
+bool level_file_exists(const std::string &name);
 // Adds every file under every module's level directory; removes nothing.
 void load_level_paths();
 // Empties the map and fills it again (after the module stack changed).

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "core/asserts.hpp"
 #include "formula/profiler.hpp"
@@ -18,6 +19,7 @@
 #include "multiplayer/multiplayer.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
+#include "objects/record_prefetch.hpp"
 #include "objects/user_collision.hpp"
 
 namespace
@@ -100,6 +102,9 @@ void level::do_processing(const screen_position &camera)
 {
 	if(cycle_ == 0 && !start_events_fired_) {
 		start_events_fired_ = true;
+		// The moment play starts (after its fade in, its loading), for the
+		// logs and for tests that play by the keys.
+		std::cerr << "LEVEL " << id_ << " STARTS\n";
 		cycle_list starting(cycle_lists_, cycle_depth_);
 		*starting = chars_;
 		for(const entity_ptr &e : *starting) {
@@ -160,6 +165,7 @@ void level::do_processing(const screen_position &camera)
 	while(!list.empty()) {
 		new_chars_.clear();
 		for(size_t i = 0; i != list.size(); ++i) {
+			prefetch_processing_ahead(list, i);
 			const entity_ptr &e = list[i];
 			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
 				e->process(*this);
@@ -226,6 +232,7 @@ int level::choose_active_chars(const screen_position &camera)
 	// handler runs (see do_processing).
 	added_keys_.clear();
 	for(size_t i = 0; i != chars_.size(); ++i) {
+		prefetch_ahead(chars_, i, 8);
 		entity_ptr &c = chars_[i];
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {

@@ -253,6 +253,12 @@ bool is_module_path_valid(const std::string &path)
 	return true;
 }
 
+void check_package(const variant &package)
+{
+	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");
+	unpack(package, "");
+}
+
 void install_package(const variant &package, const std::string &folder)
 {
 	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");

@@ -36,6 +36,10 @@ variant build_package(const std::string &id);
 // empty folder name and no name beginning with '.'.
 bool is_module_path_valid(const std::string &path);
 
+// Every check of installing, writing nothing: the package's paths, ranges,
+// data and md5s are sound. Fails an assertion otherwise.
+void check_package(const variant &package);
+
 // Installs the package as the folder `folder`, a root + "/" + module id +
 // "/" (the id a valid module id): afterwards it holds exactly the package's
 // files.

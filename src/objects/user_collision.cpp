@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "objects/object_events.hpp"
+#include "objects/record_prefetch.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -213,7 +214,10 @@ bool detect_user_collisions(level_view &lvl)
 {
 	std::vector<candidate> &list = candidates();
 	list.clear();
-	for(const entity_ptr &e : lvl.active_chars()) {
+	const std::vector<entity_ptr> &active = lvl.active_chars();
+	for(size_t i = 0; i != active.size(); ++i) {
+		prefetch_ahead(active, i, 8);
+		const entity_ptr &e = active[i];
 		const frame &f = e->current_frame();
 		if(e->weak_collide_dimensions() == 0 || f.collision_areas().empty()) {
 			continue;

@@ -33,6 +33,7 @@
 #include "object_functions/user_object_functions.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/object_events.hpp"
 #include "scenery/water.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
@@ -142,17 +143,23 @@ protected:
 	// n cycles of the level with these controls held (released otherwise).
 	void cycles(level &lvl, int n, std::initializer_list<controls::CONTROL_ITEM> held = {})
 	{
+		// The level reads the keys into the controls of its cycle; the
+		// camera, moved after it as the play cycle does, decides which
+		// objects the next cycle processes.
 		for(int i = 0; i != n; ++i) {
-			std::memset(keys_, 0, key_count_);
-			for(controls::CONTROL_ITEM c : held) {
-				keys_[controls::get_keycode(c)] = 1;
-			}
-			// The level reads the keys into the controls of its cycle; the
-			// camera, moved after it as the play cycle does, decides which
-			// objects the next cycle processes.
-			lvl.process(last_draw_position());
-			update_camera(lvl, last_draw_position(), nullptr, false);
+			hold(lvl, std::vector<controls::CONTROL_ITEM>(held));
 		}
+	}
+
+	// One cycle with these controls held.
+	void hold(level &lvl, const std::vector<controls::CONTROL_ITEM> &held)
+	{
+		std::memset(keys_, 0, key_count_);
+		for(controls::CONTROL_ITEM c : held) {
+			keys_[controls::get_keycode(c)] = 1;
+		}
+		lvl.process(last_draw_position());
+		update_camera(lvl, last_draw_position(), nullptr, false);
 	}
 
 	Uint8 *keys_ = nullptr;
@@ -247,30 +254,43 @@ TEST_F(BundledGameGl, EveryObjectTypeLoads)
 
 TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)
 {
-	for(const std::pair<std::string, std::string> &step :
-	    {std::make_pair(std::string("titlescreen.cfg"), std::string("level1.cfg")),
-	     std::make_pair(std::string("level1.cfg"), std::string("level2.cfg")),
-	     std::make_pair(std::string("level2.cfg"), std::string("titlescreen.cfg"))}) {
-		SCOPED_TRACE(step.first);
-		const level_ptr lvl = play(step.first);
+	const std::vector<std::string> order = {"titlescreen.cfg", "level1.cfg", "level2.cfg",     "level3.cfg",
+	                                        "level4.cfg",      "ending.cfg", "titlescreen.cfg"};
+	for(size_t i = 0; i + 1 != order.size(); ++i) {
+		SCOPED_TRACE(order[i]);
+		const level_ptr lvl = play(order[i]);
 		ASSERT_TRUE(lvl->player());
 		EXPECT_EQ(lvl->player()->get_value("type").as_string(), "tarnwick_playable");
 		cycles(*lvl, 50);
 		EXPECT_TRUE(lvl->player()->get_value("is_standing").as_bool());
 		EXPECT_EQ(lvl->player()->feet_y(), GROUND_Y);
 		GTEST_ASSERT_EQ(lvl->portals().size(), 1u);
-		EXPECT_EQ(lvl->portals().front().level_dest, step.second);
+		EXPECT_EQ(lvl->portals().front().level_dest, order[i + 1]);
 		EXPECT_EQ(count_of_type(*lvl, "door"), 1);
 		// Ground and the level's frame: a tile under the hero's feet and
-		// none above the ground at the start.
+		// none above the ground at the start; stone walls at both edges.
 		EXPECT_TRUE(lvl->solid(lvl->player()->feet_x(), GROUND_Y + 4));
 		EXPECT_FALSE(lvl->solid(lvl->player()->feet_x(), GROUND_Y - 8));
+		const rect box = lvl->boundaries();
+		for(int y = 0; y < box.y2(); y += 32) {
+			EXPECT_TRUE(lvl->solid(box.x() + 4, y + 4) && lvl->solid(box.x2() - 4, y + 4)) << y;
+		}
+		// A checkpoint in every play level after the first.
+		const bool play_level = order[i] != "titlescreen.cfg" && order[i] != "ending.cfg";
+		EXPECT_EQ(count_of_type(*lvl, "checkpoint"), play_level && order[i] != "level1.cfg") << order[i];
+		// A title over the play levels and the ending, not the title screen
+		// (its logo is the title); the coin count only while playing.
+		EXPECT_EQ(lvl->title().empty(), order[i] == "titlescreen.cfg");
+		const std::vector<std::string> gui = lvl->gui_algorithm_names();
+		EXPECT_EQ(gui, play_level                 ? std::vector<std::string>{"default"}
+		               : order[i] == "ending.cfg" ? std::vector<std::string>{"ending"}
+		                                          : std::vector<std::string>{});
 	}
 }
 
 TEST_F(BundledGameGl, HeroRunsAndJumps)
 {
-	const level_ptr lvl = play("level1.cfg");
+	const level_ptr lvl = play("titlescreen.cfg");
 	cycles(*lvl, 20);
 	const entity_ptr hero = lvl->player();
 	const int x0 = hero->x();
@@ -288,14 +308,27 @@ TEST_F(BundledGameGl, HeroRunsAndJumps)
 	EXPECT_EQ(hero->get_value("animation").as_string(), "stand");
 
 	cycles(*lvl, 1, {controls::CONTROL_JUMP});
-	int highest = hero->feet_y();
+	int highest = hero->feet_y(), landed = 0;
 	for(int i = 0; i != 80; ++i) {
 		cycles(*lvl, 1);
 		highest = std::min(highest, hero->feet_y());
+		landed += hero->feet_y() == GROUND_Y;
 	}
-	// Well over one tile up, and back on the ground.
-	EXPECT_LT(highest, GROUND_Y - 48);
+	// Over two tiles up, and back on the ground; one jump for one press.
+	EXPECT_LT(highest, GROUND_Y - 64);
 	EXPECT_EQ(hero->feet_y(), GROUND_Y);
+	EXPECT_GT(landed, 40);
+	// Held, jump goes on jumping: the hero lands and leaves again.
+	int takeoffs = 0;
+	bool was_standing = true;
+	for(int i = 0; i != 100; ++i) {
+		cycles(*lvl, 1, {controls::CONTROL_JUMP});
+		const bool standing = hero->get_value("is_standing").as_bool();
+		takeoffs += was_standing && !standing;
+		was_standing = standing;
+	}
+	EXPECT_GE(takeoffs, 3);
+	cycles(*lvl, 40);
 
 	// Left runs back.
 	const int before = hero->x();
@@ -306,8 +339,7 @@ TEST_F(BundledGameGl, HeroRunsAndJumps)
 
 TEST_F(BundledGameGl, TouchedCoinIsCountedAndGone)
 {
-	// The coins over open ground, where the hero can be put beside one.
-	const level_ptr lvl = play("level2.cfg");
+	const level_ptr lvl = play("level1.cfg");
 	cycles(*lvl, 2);
 	const entity_ptr hero = lvl->player();
 	const int coins = count_of_type(*lvl, "coin");
@@ -323,40 +355,38 @@ TEST_F(BundledGameGl, TouchedCoinIsCountedAndGone)
 	EXPECT_EQ(count_of_type(*lvl, "coin"), coins - 1);
 }
 
-TEST_F(BundledGameGl, WalkerTurnsAtTheWall)
+TEST_F(BundledGameGl, BeetleWalksItsTrenchToAndFro)
 {
-	const level_ptr lvl = play("level1.cfg");
+	const level_ptr lvl = play("level2.cfg");
 	const entity_ptr walker = first_of_type(*lvl, "walker");
 	ASSERT_TRUE(walker);
-	const int start = walker->x();
-	int rightmost = start, turned_at = -1;
-	for(int i = 0; i != 600 && turned_at < 0; ++i) {
+	// The trench of cells 16 to 18, a cell deep.
+	int left = walker->solid_rect().x(), right = walker->solid_rect().x2(), turns = 0,
+	    facing = walker->get_value("facing").as_int();
+	for(int i = 0; i != 600; ++i) {
 		cycles(*lvl, 1);
-		rightmost = std::max(rightmost, walker->x());
-		if(walker->get_value("facing").as_int() < 0) {
-			turned_at = i;
-		}
+		left = std::min(left, walker->solid_rect().x());
+		right = std::max(right, walker->solid_rect().x2());
+		turns += walker->get_value("facing").as_int() != facing;
+		facing = walker->get_value("facing").as_int();
 	}
-	GTEST_ASSERT_GE(turned_at, 0) << "the walker never turned";
-	// The stone column at x 640 is the wall it met.
-	EXPECT_GT(rightmost, start + 150);
-	EXPECT_LE(walker->solid_rect().x2(), 640);
-	const int x = walker->x();
-	cycles(*lvl, 60);
-	EXPECT_LT(walker->x(), x - 40);
+	EXPECT_EQ(walker->feet_y(), GROUND_Y + 32);
+	EXPECT_GE(left, 16 * 32);
+	EXPECT_LE(right, 19 * 32);
+	EXPECT_GT(right - left, 80);
+	EXPECT_GE(turns, 4);
 }
 
-TEST_F(BundledGameGl, HeroWalksThroughTheWalkerAndEndsItFromAbove)
+TEST_F(BundledGameGl, BeetleEndsUnderAHeroComingDown)
 {
-	const level_ptr lvl = play("level1.cfg");
+	const level_ptr lvl = play("level2.cfg");
 	cycles(*lvl, 2);
 	const entity_ptr hero = lvl->player(), walker = first_of_type(*lvl, "walker");
 	ASSERT_TRUE(walker);
-	hero->set_pos(walker->x() + 4, walker->y());
-	cycles(*lvl, 10);
-	EXPECT_TRUE(first_of_type(*lvl, "walker"));
-	EXPECT_EQ(hero->feet_y(), GROUND_Y);
-
+	// Coming down on its shell ends it with a bounce. Neither is solid to
+	// the other: he does not land on it and ride it, and the engine reports
+	// no collision while they overlap.
+	testing::internal::CaptureStderr();
 	hero->set_pos(walker->x(), walker->y() - 60);
 	hero->set_value("velocity_y", variant(100));
 	int lowest_speed = 0;
@@ -364,21 +394,20 @@ TEST_F(BundledGameGl, HeroWalksThroughTheWalkerAndEndsItFromAbove)
 		cycles(*lvl, 1);
 		lowest_speed = std::min(lowest_speed, hero->get_value("velocity_y").as_int());
 	}
-	EXPECT_FALSE(first_of_type(*lvl, "walker"));
+	const std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(said.find("COLLIDES WITH"), std::string::npos) << said;
+	EXPECT_FALSE(lvl->get_entity_by_label(walker->label()));
 	EXPECT_LE(lowest_speed, -700);
+	EXPECT_GT(hero->hitpoints(), 0);
 }
 
 TEST_F(BundledGameGl, SpringThrowsTheHeroHigh)
 {
-	const level_ptr lvl = play("level1.cfg");
+	const level_ptr lvl = play("level4.cfg");
 	cycles(*lvl, 2);
 	const entity_ptr hero = lvl->player(), spring = first_of_type(*lvl, "spring");
 	ASSERT_TRUE(spring);
-	// A hundred pixels before it, long enough for the camera to follow;
-	// then dropped onto it from above, already falling.
-	hero->set_pos(spring->x() - 100, spring->y());
-	cycles(*lvl, 100);
-	GTEST_ASSERT_EQ(hero->feet_y(), GROUND_Y);
+	// Dropped onto it from above, already falling.
 	hero->set_pos(spring->x(), spring->y() - 80);
 	hero->set_value("velocity_y", variant(100));
 	int highest = hero->feet_y();
@@ -386,7 +415,8 @@ TEST_F(BundledGameGl, SpringThrowsTheHeroHigh)
 		cycles(*lvl, 1);
 		highest = std::min(highest, hero->feet_y());
 	}
-	// Far higher than the hero jumps on its own (about 80 pixels).
+	// Far higher than the hero jumps on its own (about 75 pixels), and
+	// above the cliff beside it.
 	EXPECT_LT(highest, GROUND_Y - 200);
 }
 
@@ -395,40 +425,67 @@ TEST_F(BundledGameGl, HeroRunsOffAPlatformAndFalls)
 	const level_ptr lvl = play("level1.cfg");
 	cycles(*lvl, 2);
 	const entity_ptr hero = lvl->player();
-	// Dropped onto the low platform (cells 9 to 15 of row 12).
-	hero->set_pos(10 * 32, 12 * 32 - 100);
+	// Dropped onto the low platform (cells 8 to 11 of row 14).
+	hero->set_pos(9 * 32, 14 * 32 - 100);
 	hero->set_value("velocity_y", variant(100));
 	cycles(*lvl, 40);
-	GTEST_ASSERT_EQ(hero->feet_y(), 12 * 32);
+	GTEST_ASSERT_EQ(hero->feet_y(), 14 * 32);
 	for(int i = 0; i != 120 && hero->feet_y() != GROUND_Y; ++i) {
 		cycles(*lvl, 1, {controls::CONTROL_RIGHT});
 	}
 	EXPECT_EQ(hero->feet_y(), GROUND_Y);
-	EXPECT_GT(hero->x(), 15 * 32);
+	EXPECT_GT(hero->x(), 11 * 32);
 }
 
-TEST_F(BundledGameGl, SecondLevelHasWaterAndARaft)
+TEST_F(BundledGameGl, RaftWaitsCarriesTheHeroAcrossAndKeepsItsSpeedInAJump)
 {
-	const level_ptr lvl = play("level2.cfg");
+	const level_ptr lvl = play("level3.cfg");
 	ASSERT_TRUE(lvl->get_water());
+	// Below the ground's top, over the tarn's cells only.
 	EXPECT_TRUE(lvl->is_underwater(rect(600, 520, 32, 32)));
 	EXPECT_FALSE(lvl->is_underwater(rect(100, 400, 32, 32)));
-	const entity_ptr raft = first_of_type(*lvl, "moving_platform");
+	EXPECT_FALSE(lvl->is_underwater(rect(12 * 32 - 40, 520, 32, 32)));
+	const entity_ptr raft = first_of_type(*lvl, "moving_platform"), hero = lvl->player();
 	ASSERT_TRUE(raft);
-	const int x = raft->x(), y = raft->y();
+	const int home = raft->x();
+	// Level with the bank, from bank to bank of the tarn.
+	EXPECT_EQ(raft->platform_rect().y(), GROUND_Y);
+	EXPECT_EQ(home, 12 * 32);
 	cycles(*lvl, 100);
-	EXPECT_GT(raft->x(), x + 100);
-	EXPECT_EQ(raft->y(), y);
-	// Four seconds out and four back, wherever the camera is.
-	cycles(*lvl, 300);
-	EXPECT_NEAR(raft->x(), x, 4);
+	EXPECT_EQ(raft->x(), home);
+	// Stood on, it crosses and stops flush with the far bank.
+	hero->set_pos(home + 64, GROUND_Y - 80);
+	hero->set_value("velocity_y", variant(100));
+	cycles(*lvl, 200);
+	EXPECT_EQ(hero->get_value("standing_on").as_callable(), raft.get());
+	EXPECT_EQ(raft->x(), home + 384);
+	EXPECT_EQ(raft->platform_rect().x2(), 32 * 32);
+	EXPECT_TRUE(lvl->solid(32 * 32 + 2, GROUND_Y + 2));
+	// Left alone, it goes home; a hero who jumps straight up from it while
+	// it floats lands on it again.
+	hero->set_pos(33 * 32, GROUND_Y - 80);
+	hero->set_value("velocity_y", variant(100));
+	cycles(*lvl, 20);
+	const int back = raft->x();
+	EXPECT_LT(back, home + 384);
+	hero->set_pos(raft->x() + 96, GROUND_Y - 80);
+	hero->set_value("velocity_y", variant(100));
+	cycles(*lvl, 20);
+	GTEST_ASSERT_EQ(hero->get_value("standing_on").as_callable(), raft.get());
+	cycles(*lvl, 1, {controls::CONTROL_JUMP});
+	for(int i = 0; i != 45; ++i) {
+		cycles(*lvl, 1);
+	}
+	EXPECT_EQ(hero->get_value("standing_on").as_callable(), raft.get());
+	EXPECT_GT(hero->hitpoints(), 0);
 }
 
-TEST_F(BundledGameGl, TitleScreenLeadsIntoTheFirstLevel)
+TEST_F(BundledGameGl, TitleScreenLeadsIntoTheFirstLevelWithNoCoins)
 {
 	const level_ptr lvl = play("titlescreen.cfg");
-	EXPECT_EQ(lvl->title(), "Tarnwick");
 	EXPECT_TRUE(first_of_type(*lvl, "title_logo"));
+	// Back from the ending with coins, the hero starts again with none.
+	lvl->player()->get_value("vars").mutable_callable()->set_value("coins", variant(7));
 	const level::portal *portal = nullptr;
 	for(int i = 0; i != 400 && !portal; ++i) {
 		cycles(*lvl, 1, {controls::CONTROL_RIGHT});
@@ -436,8 +493,7 @@ TEST_F(BundledGameGl, TitleScreenLeadsIntoTheFirstLevel)
 	}
 	ASSERT_TRUE(portal) << "the hero never reached the door";
 	EXPECT_EQ(portal->level_dest, "level1.cfg");
-	// The three coins on the way.
-	EXPECT_EQ(coins_of(*lvl->player()), 3);
+	EXPECT_EQ(coins_of(*lvl->player()), 0);
 }
 
 TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
@@ -458,17 +514,135 @@ TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 	EXPECT_FALSE(lvl->current_speech_dialog());
 }
 
-TEST_F(BundledGameGl, HeadsUpDisplayDrawsOverEveryLevel)
+TEST_F(BundledGameGl, HeadsUpDisplaysDraw)
 {
-	for(const char *name : {"titlescreen.cfg", "level1.cfg", "level2.cfg"}) {
+	for(const char *name : {"level1.cfg", "ending.cfg"}) {
 		const level_ptr lvl = play(name);
 		cycles(*lvl, 2);
-		const gui_algorithm_ptr hud = gui_algorithm::get("default");
-		ASSERT_TRUE(hud);
-		EXPECT_EQ(failure_of([&] { hud->draw(*lvl); }), "") << name;
+		for(const std::string &id : lvl->gui_algorithm_names()) {
+			const gui_algorithm_ptr hud = gui_algorithm::get(id);
+			ASSERT_TRUE(hud);
+			EXPECT_EQ(failure_of([&] { hud->draw(*lvl); }), "") << name;
+		}
 	}
 }
 
+// The places where a player could be stuck, and what happens there: the
+// hero is put at the spot (mid x, feet y), the keys are held for the
+// cycles, and he must end alive standing at the height given (and past the
+// x given, when it is not 0), or dead.
+namespace
+{
+struct trap_case {
+	const char *what;
+	const char *level;
+	int mid_x, feet_y;
+	std::vector<controls::CONTROL_ITEM> keys;
+	int cycles;
+	bool dies;
+	int end_feet_y, end_min_x, end_max_x;
+};
+} // namespace
+
+TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
+{
+	const auto R = controls::CONTROL_RIGHT, L = controls::CONTROL_LEFT, J = controls::CONTROL_JUMP;
+	const int G = GROUND_Y;
+	const std::vector<trap_case> table = {
+	    {"title: the left edge holds", "titlescreen.cfg", 80, G, {L}, 150, false, G, 32, 200},
+	    {"meadow: the left edge holds", "level1.cfg", 80, G, {L}, 150, false, G, 32, 200},
+	    {"meadow: the right edge holds", "level1.cfg", 45 * 32, G, {R}, 150, false, G, 44 * 32, 47 * 32},
+	    {"meadow: onto the low platform", "level1.cfg", 7 * 32, G, {R, J}, 25, false, 14 * 32, 8 * 32, 12 * 32},
+	    {"meadow: from the low platform to the high one",
+	     "level1.cfg",
+	     11 * 32 + 8,
+	     14 * 32,
+	     {R, J},
+	     14,
+	     false,
+	     12 * 32,
+	     12 * 32,
+	     16 * 32},
+	    {"meadow: up the wall from its foot", "level1.cfg", 20 * 32, G, {R, J}, 15, false, 14 * 32, 21 * 32, 23 * 32},
+	    {"meadow: the pit", "level1.cfg", 23 * 32 + 32, G - 40, {}, 60, true, 0, 0, 0},
+	    {"meadow: over the pit from the wall", "level1.cfg", 22 * 32, 14 * 32, {R, J}, 40, false, G, 25 * 32, 30 * 32},
+	    {"beetles: the pit", "level2.cfg", 7 * 32, G - 10, {R}, 60, true, 0, 0, 0},
+	    {"beetles: walking along a beetle's trench", "level2.cfg", 16 * 32 + 12, G + 32, {R}, 200, true, 0, 0, 0},
+	    {"beetles: out of an empty trench", "level2.cfg", 17 * 32, G + 32, {R, J}, 40, false, G, 19 * 32, 24 * 32},
+	    {"beetles: the trench jumped over from the wall",
+	     "level2.cfg",
+	     15 * 32,
+	     14 * 32,
+	     {R, J},
+	     40,
+	     false,
+	     G,
+	     19 * 32,
+	     25 * 32},
+	    {"tarn: the water", "level3.cfg", 25 * 32, G - 20, {}, 30, true, 0, 0, 0},
+	    {"tarn: the far bank's edge", "level3.cfg", 33 * 32, G, {L}, 60, true, 0, 0, 0},
+	    {"heights: the foot of the cliff, without the spring",
+	     "level4.cfg",
+	     13 * 32,
+	     G,
+	     {R, J},
+	     60,
+	     false,
+	     G,
+	     12 * 32,
+	     14 * 32},
+	    {"heights: down from the cliff, over the trench",
+	     "level4.cfg",
+	     22 * 32,
+	     12 * 32,
+	     {R},
+	     60,
+	     false,
+	     G,
+	     26 * 32,
+	     35 * 32},
+	    {"heights: the pit", "level4.cfg", 36 * 32 + 32, G - 20, {}, 60, true, 0, 0, 0},
+	    {"heights: the right edge holds", "level4.cfg", 43 * 32, G, {R}, 150, false, G, 42 * 32, 45 * 32},
+	};
+	for(const trap_case &c : table) {
+		SCOPED_TRACE(c.what);
+		const level_ptr lvl = play(c.level);
+		cycles(*lvl, 2);
+		const entity_ptr hero = lvl->player();
+		// Beetles stay out of these spots: only the cases about them keep
+		// theirs.
+		if(std::string(c.what).find("beetle") == std::string::npos) {
+			for(const entity_ptr &e : lvl->get_chars()) {
+				if(e->get_value("type").as_string() == "walker") {
+					lvl->remove_character(e);
+				}
+			}
+		}
+		if(std::string(c.what).find("empty") != std::string::npos) {
+			lvl->remove_character(first_of_type(*lvl, "walker"));
+		}
+		// Put there as if arriving, coming down.
+		hero->set_pos(c.mid_x - 32, c.feet_y - 64);
+		hero->set_value("velocity_y", variant(100));
+		bool died = false;
+		for(int i = 0; i != c.cycles && !died; ++i) {
+			hold(*lvl, c.keys);
+			died = hero->hitpoints() <= 0;
+		}
+		EXPECT_EQ(died, c.dies) << "at " << hero->midpoint().x << ", " << hero->feet_y();
+		if(c.dies || died) {
+			continue;
+		}
+		// Keys released, he comes to a stand where the case says.
+		for(int i = 0; i != 100 && !hero->get_value("is_standing").as_bool(); ++i) {
+			cycles(*lvl, 1);
+		}
+		EXPECT_EQ(hero->feet_y(), c.end_feet_y);
+		EXPECT_GE(hero->midpoint().x, c.end_min_x);
+		EXPECT_LE(hero->midpoint().x, c.end_max_x);
+		EXPECT_GT(hero->hitpoints(), 0);
+	}
+}
 TEST_F(BundledGameGl, DrawnFrameShowsSkyGroundHeroAndDisplay)
 {
 	const level_ptr lvl = play("level1.cfg");
@@ -498,4 +672,117 @@ TEST_F(BundledGameGl, DrawnFrameShowsSkyGroundHeroAndDisplay)
 	EXPECT_EQ(rgb(hero->x() - cam_x + 32, hero->y() - cam_y + 40), (std::vector<int>{40, 140, 90}));
 	// The coin of the heads-up display in the top-left corner.
 	EXPECT_EQ(rgb(4 + 32, 2 + 34), (std::vector<int>{250, 200, 40}));
+}
+
+// The key plan of the end-to-end playthrough (tests/e2e/bundled_game_play.sh),
+// level by level, run here cycle by cycle: each step holds its keys for a
+// number of cycles, or until the hero dies (then the level restarts from his
+// checkpoint copy, as the level runner does) or reaches the door. The plan
+// holds where the keys of a real player arrive a little early or late: each
+// level ends in its door with the step marked as loose a few cycles longer
+// or shorter, and with the jump of a Right and jump pair a cycle or two
+// behind the Right.
+namespace
+{
+enum until_what { CYCLES, DEATH, DOOR };
+struct plan_step {
+	until_what until;
+	int cycles;
+	std::vector<controls::CONTROL_ITEM> keys;
+	bool loose;
+};
+struct level_plan {
+	std::string level;
+	std::vector<plan_step> steps;
+	bool dies;
+};
+const auto RIGHT = controls::CONTROL_RIGHT, LEFT = controls::CONTROL_LEFT, JUMP = controls::CONTROL_JUMP;
+const std::vector<level_plan> &playthrough()
+{
+	static const std::vector<level_plan> plan = {
+	    {"titlescreen.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
+	    // To the wall; then jumping, held, up it, over the pit and on.
+	    {"level1.cfg", {{CYCLES, 200, {RIGHT}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
+	    // Into the pit after the checkpoint; back at the checkpoint, jumping
+	    // over the pit, the wall, the beetles.
+	    {"level2.cfg", {{DEATH, 300, {RIGHT}, false}, {CYCLES, 40, {}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, true},
+	    // From the level's wall onto the raft, still on it while it crosses,
+	    // off at the far bank.
+	    {"level3.cfg",
+	     {{CYCLES, 60, {LEFT}, true},
+	      {CYCLES, 10, {}, false},
+	      {CYCLES, 112, {RIGHT}, true},
+	      {CYCLES, 150, {}, true},
+	      {DOOR, 400, {RIGHT}, false}},
+	     false},
+	    // From the level's wall, jumping onto the spring, up the cliff, over
+	    // the beetle and the pit.
+	    {"level4.cfg", {{CYCLES, 60, {LEFT}, true}, {CYCLES, 10, {}, false}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
+	    {"ending.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
+	};
+	return plan;
+}
+} // namespace
+
+TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
+{
+	// The plan as it stands; the loose steps shorter and longer; the jump
+	// of a Right and jump pair late or early; a cycle with no key between
+	// two steps; the hero a few pixels on at the start (keys of the level
+	// before that were read in this one's first cycles).
+	struct variant_of_plan {
+		int shift, jump_late, gap, nudge;
+	};
+	std::vector<variant_of_plan> variants = {{0, 0, 0, 0}, {-8, 0, 0, 0}, {8, 0, 0, 0},  {-16, 0, 0, 0}, {16, 0, 0, 0},
+	                                         {0, 1, 0, 0}, {0, 2, 0, 0},  {0, -1, 0, 0}, {0, 0, 1, 0},   {0, 0, 2, 0},
+	                                         {0, 0, 0, 3}, {0, 0, 0, 6},  {0, 0, 0, 40}};
+	for(int gap = 3; gap < 120; gap += 7) {
+		variants.push_back({0, 0, gap, 0});
+	}
+	for(const level_plan &plan : playthrough()) {
+		for(const variant_of_plan &v : variants) {
+			SCOPED_TRACE(plan.level + " shift " + std::to_string(v.shift) + " jump late " +
+			             std::to_string(v.jump_late) + " gap " + std::to_string(v.gap) + " nudge " +
+			             std::to_string(v.nudge));
+			level_ptr lvl = play(plan.level);
+			entity_ptr hero = lvl->player();
+			hero->set_pos(hero->x() + v.nudge, hero->y());
+			cycles(*lvl, 10);
+			bool door = false, died = false;
+			for(const plan_step &step : plan.steps) {
+				cycles(*lvl, v.gap);
+				const int n = step.cycles + (step.loose ? v.shift : 0);
+				for(int i = 0; i != n && !door; ++i) {
+					std::vector<controls::CONTROL_ITEM> held;
+					for(controls::CONTROL_ITEM c : step.keys) {
+						const bool pair = step.keys.size() == 2 && c != JUMP;
+						if(c == JUMP ? i >= v.jump_late : !pair || i >= -v.jump_late) {
+							held.push_back(c);
+						}
+					}
+					hold(*lvl, held);
+					door = step.until == DOOR && lvl->get_portal();
+					if(hero->hitpoints() > 0) {
+						continue;
+					}
+					GTEST_ASSERT_EQ(step.until, DEATH) << "died at " << hero->midpoint().x << ", " << hero->feet_y();
+					// The level runner's restart.
+					const entity_ptr restore = hero->saved_checkpoint();
+					ASSERT_TRUE(restore);
+					lvl = play(plan.level);
+					lvl->add_player(restore);
+					restore->save_checkpoint();
+					restore->handle_event(OBJECT_EVENT_LOAD_CHECKPOINT);
+					hero = restore;
+					died = true;
+					// At the checkpoint's pole, standing still.
+					EXPECT_EQ(hero->midpoint().x, first_of_type(*lvl, "checkpoint")->midpoint().x);
+					EXPECT_EQ(hero->get_value("velocity_x").as_int(), 0);
+					break;
+				}
+			}
+			EXPECT_TRUE(door) << "the hero ended at " << hero->midpoint().x << ", " << hero->feet_y();
+			EXPECT_EQ(died, plan.dies);
+		}
+	}
 }

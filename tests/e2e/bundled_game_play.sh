@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Plays the first level of the bundled game for about 300 frames: holds
-# Right and taps jump, quick-saves with Ctrl+S, grabs the screen and ends the
-# engine with SIGTERM. Checks the hero's saved position (moved right, standing
-# on the ground row), the screenshot (sky, ground tiles, the hero) and the
-# orderly shutdown. Runs under its own Xvfb with a scratch HOME.
+# Plays the bundled game from the title screen to the ending and back to the
+# title with nothing but key presses, as a player would: Right and the jump
+# key "a" (held, jump goes on jumping), and Left to start two levels from
+# their left wall (a fixed place, whatever keys of the level before were
+# still read in the first cycles of this one). The hero dies once on the way (a
+# pit after the second level's checkpoint) and the level restarts at the
+# checkpoint; from there he tries again until he is through (three times at
+# most). Each level's start is the moment the engine reports its
+# level built; waits in play are counted in the game's cycles, at the rate
+# its --fps lines report (50 a second when it keeps up). A screenshot at each
+# level's start and at the ending is checked: the level's title over the
+# level, the coin display of the play levels and its count, the ending's
+# coins, no display over the title screen. The same key plan is run
+# in-process, cycle by cycle, by the BundledGameGl tests. Runs under its own
+# Xvfb with a scratch HOME.
 set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,27 +23,124 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work/home
 mkdir -p "$HOME"
 
-cat > "$work/play.sh" <<'PLAY'
+cat >"$work/play.sh" <<'PLAY'
 #!/usr/bin/env bash
 set -u
 bin=$1 work=$2 tests=$3
 source "$tests/game_start.sh"
-start_game "$work" --no-tests --level level1.cfg || exit 1
-sleep 0.5
-xdotool keydown --window "$win" Right 2>/dev/null
-# About 300 frames at 50 a second, with a jump every second.
-for _ in 1 2 3 4 5 6; do
-  sleep 0.7
-  xdotool keydown --window "$win" a 2>/dev/null
-  sleep 0.1
-  xdotool keyup --window "$win" a 2>/dev/null
-  sleep 0.2
+start_game "$work" --no-tests --fps || exit 1
+# The levels started so far, in order (the engine reports each start).
+started() { grep -o "^LEVEL [^ ]* STARTS" "$work/err" | cut -d" " -f2; }
+# The game's cycles a second: the last --fps line's count, 50 before any.
+rate() {
+  local r
+  r=$(grep -o "^FRAME STATS: [0-9]* cycles" "$work/err" | tail -n 1 | grep -o "[0-9][0-9]*")
+  [ -n "$r" ] && [ "$r" -ge 10 ] && echo "$r" || echo 50
+}
+cycles() { sleep "$(echo "scale=3; $1 / $(rate)" | bc)"; }
+down() { xdotool keydown --window "$win" "$@" 2>/dev/null; }
+up() { xdotool keyup --window "$win" "$@" 2>/dev/null; }
+# until_start NAME: waits (up to 60 s) for the next level to start, which
+# must be NAME (NAME again after a death); $seen counts the starts so far.
+# next_start sets $last to the name of the next level to start.
+seen=0
+next_start() {
+  for _ in $(seq 1 3000); do
+    if [ "$(started | wc -l)" -gt "$seen" ]; then
+      seen=$((seen + 1))
+      last=$(started | sed -n "${seen}p")
+      return 0
+    fi
+    kill -0 "$game" 2>/dev/null || fail "the engine ended"
+    sleep 0.02
+  done
+  fail "no level started in 60 s"
+}
+until_start() {
+  next_start
+  [ "$last" = "$1" ] || fail "$last started where $1 was due"
+}
+# A level's start: its keys released, the hero still, the title showing.
+at_start() {
+  up a Right
+  cycles 40
+  xwd -root -silent >"$work/$1.xwd"
+}
+step() { echo "$1 $(date +%s.%N)" >>"$work/steps"; }
+fail() {
+  xwd -root -silent >"$work/fail.xwd"
+  echo "FAIL: $1" >>"$work/steps"
+  up a Right
+  end_game "$work"
+  exit 0
+}
+
+until_start titlescreen.cfg
+step start
+cycles 20
+xwd -root -silent >"$work/title.xwd"
+# The title screen: walk into its door.
+down Right
+until_start level1.cfg
+step level1
+at_start level1
+# The meadow: to the wall, then jumping (held) up it, over the pit, on.
+down Right
+cycles 200
+down a
+until_start level2.cfg
+step level2
+at_start level2
+# The beetles: into the pit just after the checkpoint...
+down Right
+cycles 100
+up Right
+until_start level2.cfg
+step restart
+# ...back at the checkpoint, jumping (held) over the pit, the wall, the
+# beetles' trenches; a player who falls again tries again from the
+# checkpoint (twice more at most).
+for try in 1 2 3; do
+  cycles 40
+  down Right a
+  next_start
+  up a Right
+  [ "$last" = level3.cfg ] && break
+  [ "$last" = level2.cfg ] && [ "$try" != 3 ] || fail "$last started where level3.cfg was due"
+  step retry
 done
-xdotool keyup --window "$win" Right 2>/dev/null
-# Landed and still: the saved position is a standing one.
-sleep 1.5
-quick_save
-xwd -root -silent >"$work/screen.xwd"
+step level3
+at_start level3
+# The tarn: from the level's left wall onto the raft, still on it while it
+# crosses, off at the far bank.
+down Left
+cycles 60
+up Left
+cycles 10
+down Right
+cycles 112
+up Right
+cycles 150
+down Right
+until_start level4.cfg
+step level4
+at_start level4
+# The heights: from the level's left wall, jumping onto the spring, up the
+# cliff, over the beetle and the pit.
+down Left
+cycles 60
+up Left
+cycles 10
+down Right a
+until_start ending.cfg
+step ending
+at_start ending
+down Right
+until_start titlescreen.cfg
+step title
+up Right
+cycles 40
+xwd -root -silent >"$work/back.xwd"
 end_game "$work"
 PLAY
 
@@ -45,41 +152,94 @@ import os, sys
 work, tests = sys.argv[1], sys.argv[2]
 sys.path.insert(0, tests)
 import game_run  # noqa: E402
-run = game_run.game_run(work)
-fail, report = run.fail, run.report
+run = game_run.game_run(work, tail=12)
+fail = run.fail
+steps = [l.split() for l in open(os.path.join(work, "steps")).read().splitlines()]
 
-hero = game_run.hero_position(os.path.join(work, "home", ".tarnwick", "save.cfg"))
-if hero is None:
-    fail.append("no hero in save.cfg")
+
+def report():
+    print("steps:\n  " + "\n  ".join(" ".join(s) for s in steps))
+    run.report()
+
+
+failed = [" ".join(s[1:]) for s in steps if s[0] == "FAIL:"]
+if failed:
+    fail += failed
     report()
-x, y = hero
-START_X, GROUND_Y = 64 + 16 - 32, 512
-if x < START_X + 400:
-    fail.append("hero at x %d: moved less than 400 pixels right of %d" % (x, START_X))
-if y + 64 != GROUND_Y:
-    fail.append("hero at y %d: feet not on the ground row at %d" % (y, GROUND_Y))
+# The one death: the restart reloads the level the checkpoint is in.
+deaths = sum(1 for s in steps if s[0] == "restart")
+if deaths != 1:
+    fail.append("%d restarts" % deaths)
 
 import xwd_screen  # noqa: E402
-rgb = xwd_screen.load(os.path.join(work, "screen.xwd"))
-# The window sits at the top-left corner of the screen; the camera shows
-# the level's bottom rows (the level is 608 pixels high).
-cam_y = 8
-SKY, GRASS, DIRT, CLOAK = (0x78, 0xaa, 0xeb), (88, 170, 60), (132, 88, 52), (40, 140, 90)
-if rgb(700, 60) != SKY:
-    fail.append("sky pixel %s" % (rgb(700, 60),))
-# Grass on top of the ground row, dirt where a hill stands on it.
-row = [rgb(px, GROUND_Y - cam_y + 2) for px in range(0, 800, 16)]
-if any(c not in (GRASS, DIRT) for c in row) or row.count(GRASS) < len(row) // 2:
-    fail.append("ground row %s" % row)
-under = [rgb(px, GROUND_Y - cam_y + 34) for px in range(8, 800, 32)]
-if under.count(DIRT) < len(under) // 2:
-    fail.append("dirt row %s" % under)
-# The camera keeps the hero near the middle: its cloak in the rows of its
-# body, somewhere across the middle of the screen.
-body = [rgb(px, y - cam_y + 40) for px in range(200, 600)]
-if CLOAK not in body:
-    fail.append("no hero colours on row %d" % (y - cam_y + 40))
+
+WHITE = (255, 255, 255)
+
+
+def white_box(rgb, x1, y1, x2, y2):
+    """The bounding box of the white pixels (text ink) in the area, or None."""
+    xs, ys = [], []
+    for y in range(y1, y2):
+        for x in range(x1, x2):
+            if rgb(x, y) == WHITE:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+COIN = (250, 200, 40)
+TITLES = {"level1": "The Meadow", "level2": "Beetles", "level3": "The Tarn", "level4": "The Heights",
+          "ending": "Home Again"}
+widths = {}
+for name, title in TITLES.items():
+    rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
+    # The level's title, centred over the middle of the screen: its width
+    # goes with its number of letters (the font's cells are all as wide).
+    box = white_box(rgb, 100, 280, 700, 330)
+    if box is None:
+        fail.append("%s: no title text" % name)
+        continue
+    centre = (box[0] + box[2]) / 2
+    if abs(centre - 400) > 12:
+        fail.append("%s: title centred at %d" % (name, centre))
+    widths[name] = (box[2] - box[0] + 1) / len(title)
+    if name != "ending":
+        # The coin display, its coin in the top-left corner and its count
+        # beside it: "x 0" at every level's start but the first...
+        if rgb(36, 36) != COIN:
+            fail.append("%s: no coin display (%s)" % (name, rgb(36, 36)))
+        count = white_box(rgb, 64, 4, 200, 60)
+        if count is None:
+            fail.append("%s: no coin count" % name)
+        else:
+            widths[name + " count"] = count[2] - count[0] + 1
+if widths:
+    per_letter = [w for n, w in widths.items() if not n.endswith("count")]
+    if max(per_letter) - min(per_letter) > 4:
+        fail.append("title widths per letter %s" % widths)
+# The counts: "x" and one digit until the coins reach ten.
+counts = [widths.get(n + " count") for n in ("level1", "level2", "level3", "level4")]
+if None not in counts and max(counts) - min(counts) > 2:
+    fail.append("coin counts of different lengths %s" % counts)
+
+# The ending: its coin in the middle, the count beside it and a line over it.
+rgb = xwd_screen.load(os.path.join(work, "ending.xwd"))
+if rgb(336 + 32, 160 + 34) != COIN:
+    fail.append("ending: no coin (%s)" % (rgb(336 + 32, 160 + 34),))
+if white_box(rgb, 400, 160, 560, 220) is None:
+    fail.append("ending: no coin count")
+# The title screen, at the start and again after the ending: no display.
+for name in ("title", "back"):
+    rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
+    if rgb(36, 36) == COIN:
+        fail.append("%s: a coin display over the title screen" % name)
+    if white_box(rgb, 200, 280, 600, 330) is None:
+        fail.append("%s: no hint under the title" % name)
 if fail:
     report()
-print("bundled game play: ok (hero at %d, %d)" % (x, y))
+start = float(steps[0][1])
+took = float([s for s in steps if s[0] == "title"][0][1]) - start
+retries = sum(1 for s in steps if s[0] == "retry")
+print("bundled game play: ok, title to title in %.1f s, %d retries (%s)" %
+      (took, retries, ", ".join("%s %.1f" % (s[0], float(s[1]) - start) for s in steps[1:])))
 CHECK

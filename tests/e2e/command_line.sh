@@ -37,6 +37,15 @@ done <<'EOF_CASES'
 --evaluation-time-limit=|255|unrecognized arg: '--evaluation-time-limit='
 EOF_CASES
 
+# A level on the command line that no module holds: a line that names it
+# and status 1, before the window opens, not a failed assertion (134).
+xvfb "$bin" --no-tests --level nosuch.cfg >"$out/nolevel.out" 2>"$out/nolevel.err"
+got=$?
+[ "$got" -eq 1 ] || fail "--level nosuch.cfg exited $got, expected 1"
+grep -qx "no level nosuch.cfg in the level folders of the modules" "$out/nolevel.err" ||
+  fail "--level nosuch.cfg did not name the level"
+grep -q "OpenGL vendor" "$out/nolevel.err" && fail "--level nosuch.cfg opened the window first"
+
 "$bin" --help >"$out/help" || fail "--help"
 grep -q -- "--utility=NAME" "$out/help" || fail "help text"
 # The difficulty table is read before the options, even for --help: without

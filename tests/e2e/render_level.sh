@@ -42,17 +42,18 @@ grep -q "^ERROR: " "$work/err" && fail "matching lists reported an error"
 import sys
 from PIL import Image
 
-SKY, GRASS, DIRT = (0, 0, 0), (88, 170, 60), (132, 88, 52)
-COIN, DOOR, HERO, TEXT = (250, 200, 40), (120, 200, 255), (40, 140, 90), (255, 255, 255)
+SKY, GRASS, DIRT, STONE = (0, 0, 0), (88, 170, 60), (132, 88, 52), (120, 120, 132)
+DOOR, HERO, TEXT = (120, 200, 255), (40, 140, 90), (255, 255, 255)
 # Level pixel -> colour on the title screen: nothing is drawn behind the
 # level (black), the ground rows from y 512 (grass, then dirt, down to the
-# last row 607 that the second row of passes draws), the coins, the door,
-# the hero and the hint text.
+# last row 607 that the second row of passes draws), the stone walls of its
+# first and last columns, the door, the hero and the hint text.
 known = {
-    (10, 10): SKY, (799, 0): SKY, (0, 511): SKY,
-    (0, 512): GRASS, (400, 519): GRASS, (799, 512): GRASS,
-    (400, 520): DIRT, (5, 605): DIRT, (799, 607): DIRT, (0, 599): DIRT, (0, 600): DIRT,
-    (271, 495): COIN, (750, 480): DOOR, (80, 490): HERO, (241, 309): TEXT,
+    (100, 10): SKY, (767, 0): SKY, (32, 511): SKY,
+    (32, 512): GRASS, (400, 519): GRASS, (767, 512): GRASS,
+    (400, 520): DIRT, (37, 605): DIRT, (767, 607): DIRT, (32, 599): DIRT, (32, 600): DIRT,
+    (10, 10): STONE, (784, 16): STONE, (16, 528): STONE, (784, 560): STONE,
+    (750, 480): DOOR, (80, 490): HERO, (241, 309): TEXT,
 }
 title = Image.open(sys.argv[1])
 assert title.mode == "RGB" and title.size == (800, 608), (title.mode, title.size)

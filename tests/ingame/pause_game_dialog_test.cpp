@@ -14,6 +14,7 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font_label.hpp"
 #include "gui/slider.hpp"
+#include "ingame/controls_dialog.hpp"
 #include "ingame/screen_effects.hpp"
 #include "level/screen_position.hpp"
 #include "support/fixture_level.hpp"
@@ -203,11 +204,13 @@ TEST_F(PauseGameDialogGl, Results)
 	    {"Escape resumes", {key(SDLK_ESCAPE)}, PAUSE_GAME_RESUME, 1.0f, false, false},
 	    {"Return is Exit Game", {key(SDLK_RETURN)}, PAUSE_GAME_EXIT, 1.0f, false, false},
 	    {"closing the window exits", {quit}, PAUSE_GAME_EXIT, 1.0f, true, false},
+	    // Escape closes the key-binding dialog; the close request, put back
+	    // by it, then reaches the menu, which is still open.
 	    {"Controls... keeps the menu open",
-	     {controls_down, controls_up, key(SDLK_ESCAPE)},
-	     PAUSE_GAME_RESUME,
+	     {controls_down, controls_up, key(SDLK_ESCAPE), quit},
+	     PAUSE_GAME_EXIT,
 	     1.0f,
-	     false,
+	     true,
 	     true},
 	    {"a slider moved, then resumed",
 	     {grab, halfway, drop, key(SDLK_ESCAPE)},
@@ -220,12 +223,15 @@ TEST_F(PauseGameDialogGl, Results)
 	for(const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		sound::set_music_volume(1.0f);
-		testing::internal::CaptureStderr();
+		// The key-binding dialog makes its key buttons anew when it opens.
+		const gui::key_button *before =
+		    controls_dialog_buttons().empty() ? nullptr : controls_dialog_buttons().front().get();
 		EXPECT_EQ(run(c.events), c.result);
-		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_FLOAT_EQ(sound::get_music_volume(), c.music);
 		EXPECT_FLOAT_EQ(sound::get_sound_volume(), 1.0f);
-		EXPECT_EQ(err.find("KEY-BINDING DIALOG") != std::string::npos, c.controls_shown) << err;
+		const gui::key_button *after =
+		    controls_dialog_buttons().empty() ? nullptr : controls_dialog_buttons().front().get();
+		EXPECT_EQ(before != after, c.controls_shown);
 		EXPECT_EQ(drain_found_quit(), c.quit_queued);
 	}
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "objects/object_events.hpp"
 #include "objects/playable_custom_object.hpp"
 #include "objects/player_info.hpp"
+#include "objects/record_prefetch.hpp"
 #include "values/json_parser.hpp"
 
 using object_cycle_fixture::logged_object;
@@ -384,4 +387,40 @@ TEST_F(LevelCycleGl, AnObjectIsProcessedOnlyWhileItsLabelIsTheLevels)
 	// Each handler holds the other object: dropped, so both can go.
 	a->on.clear();
 	b->on.clear();
+}
+
+// Past PREFETCH_FROM_OBJECTS the passes ask for records ahead of them: the
+// cycle still processes every object once, those it adds included, up to
+// the last of the list.
+TEST_F(LevelCycleGl, ACycleOverManyObjectsProcessesEachOnce)
+{
+	const size_t count = PREFETCH_FROM_OBJECTS + 3;
+	std::vector<int> processed(count + 1, 0);
+	std::vector<logged_object_ptr> objects;
+	const auto add = [&](size_t k) {
+		const logged_object_ptr o(new logged_object("ghost", 20 + int(k % 40) * 9, 40 + int(k % 4) * 30));
+		o->set_label("o" + std::to_string(k));
+		o->on["process"] = [&processed, k](const game_logic::formula_callable *) { ++processed[k]; };
+		level_.add_character(o);
+		objects.push_back(o);
+	};
+	for(size_t k = 0; k != count; ++k) {
+		add(k);
+	}
+	// The first processed adds one, which the same cycle processes last.
+	bool added = false;
+	for(const logged_object_ptr &o : objects) {
+		o->on["process"] = [&, previous = o->on["process"]](const game_logic::formula_callable *context) {
+			previous(context);
+			if(!added) {
+				added = true;
+				add(count);
+			}
+		};
+	}
+	add_player();
+	level_.process(last_draw_position());
+	EXPECT_EQ(std::count(processed.begin(), processed.end(), 1), std::ptrdiff_t(count + 1));
+	level_.process(last_draw_position());
+	EXPECT_EQ(std::count(processed.begin(), processed.end(), 2), std::ptrdiff_t(count + 1));
 }

@@ -73,6 +73,11 @@ TEST_F(LevelFiles, PathsPreferTheTopModule)
 	EXPECT_EQ(get_level_path("b.cfg"), "data/level/deep/b.cfg");
 	for(const char *name : {"nope.cfg", "c.cfg", "../secret.cfg", "save/../../secret.cfg", "deep/b.cfg"}) {
 		EXPECT_NE(failure_of(name).find(std::string("FILE NOT FOUND: ") + name), std::string::npos) << name;
+		// The question start-up asks of a level on its command line.
+		EXPECT_FALSE(level_file_exists(name)) << name;
+	}
+	for(const char *name : {"a.cfg", "core:a.cfg", "b.cfg", "save.cfg", "save3.cfg"}) {
+		EXPECT_TRUE(level_file_exists(name)) << name;
 	}
 
 	// New files join on load_level_paths; reload forgets what is gone.

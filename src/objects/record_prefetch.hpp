@@ -1,0 +1,58 @@
+#pragma once
+// A pass over many thousands of game objects misses the cache on nearly
+// every record it meets: the records, over a kilobyte each, do not stay in
+// the cache from one pass to the next. Such a pass asks for the record a
+// few objects ahead, so that its lines are on the way while the objects
+// before it are worked. A pass over fewer finds the records in the cache
+// still, and asking would only cost it.
+
+#include <cstddef>
+
+#include "formula/formula_variable_storage.hpp"
+#include "objects/custom_object.hpp"
+
+// The fewest objects in a pass for which asking ahead pays.
+constexpr size_t PREFETCH_FROM_OBJECTS = 2048;
+
+// Asks for every line of e's record (as far as a custom_object's reaches;
+// asking past the end of a smaller one is harmless: a prefetch never
+// faults). Reads nothing, changes nothing.
+inline void prefetch_record(const entity *e)
+{
+	const char *const at = reinterpret_cast<const char *>(e);
+	for(size_t offset = 0; offset < sizeof(custom_object); offset += 64) {
+		__builtin_prefetch(at + offset, 0, 3);
+	}
+}
+
+// In a pass over list (of entity pointers) at place i: asks for the record
+// distance places ahead, when the list is long enough for it to pay. A pass
+// that does little with each object asks further ahead.
+template <class List> inline void prefetch_ahead(const List &list, size_t i, size_t distance)
+{
+	if(list.size() >= PREFETCH_FROM_OBJECTS && i + distance < list.size()) {
+		prefetch_record(list[i + distance].get());
+	}
+}
+
+// The processing pass's asking ahead at place i: besides the record, the
+// object's variables, which nearly every handler reads, in two steps (the
+// storage, then its values), each taken a place or two later than the line
+// that names it was asked for, so that reading the pointer seldom waits.
+template <class List> inline void prefetch_processing_ahead(const List &list, size_t i)
+{
+	if(list.size() < PREFETCH_FROM_OBJECTS) {
+		return;
+	}
+	if(i + 4 < list.size()) {
+		prefetch_record(list[i + 4].get());
+	}
+	if(i + 2 < list.size()) {
+		__builtin_prefetch(list[i + 2]->vars(), 0, 3);
+	}
+	if(i + 1 < list.size()) {
+		if(game_logic::formula_variable_storage *vars = list[i + 1]->vars()) {
+			__builtin_prefetch(vars->values().data(), 0, 3);
+		}
+	}
+}
