@@ -4,6 +4,21 @@
 // others in the test binary's own directory, which holds no game data. So a
 // test depends neither on the directory the binary was started from nor on
 // the one an earlier test left behind.
+//
+// The CTest test "one_process" runs the whole program this way. A new suite
+// stays clean in it when it
+// - names itself ...Gl if it opens a window, and gets the window through
+//   gl_window::ensure() (tests/graphics/gl_window.hpp), which gives every
+//   test the 320 x 240 window with a stencil buffer;
+// - restores in TearDown (or TearDownTestSuite) what it changes globally:
+//   GL state such as the scissor test, the module stack, preferences other
+//   than the screen sizes, the working directory;
+// - leaves no objects alive (break reference cycles: an object's variable
+//   that refers to itself, handlers that capture other objects) and no
+//   current level;
+// - does not rely on being the first to read a once-per-process document
+//   (for achievements, tests/support/achievements_document.hpp) and uses
+//   ids of its own in process-wide lists such as the attained achievements.
 
 #include <unistd.h>
 
