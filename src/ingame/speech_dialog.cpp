@@ -42,18 +42,17 @@ void reset_color()
 	glColor4ub(255, 255, 255, 255);
 }
 
-// The frame and arrow sections, looked up on the first draw and kept.
+// The frame and arrow sections, looked up at each draw, so sections read
+// again (another module's, a reloaded document) show at once.
 struct frame_sections {
 	const_gui_section_ptr top_corner, bottom_corner, top_edge, bottom_edge, side_edge, arrow;
 };
 
-const frame_sections &get_frame_sections()
+frame_sections get_frame_sections()
 {
-	static const frame_sections sections = {
-	    gui_section::get("speech_dialog_top_corner"), gui_section::get("speech_dialog_bottom_corner"),
-	    gui_section::get("speech_dialog_top_edge"),   gui_section::get("speech_dialog_bottom_edge"),
-	    gui_section::get("speech_dialog_side_edge"),  gui_section::get("speech_dialog_arrow")};
-	return sections;
+	return {gui_section::get("speech_dialog_top_corner"), gui_section::get("speech_dialog_bottom_corner"),
+	        gui_section::get("speech_dialog_top_edge"),   gui_section::get("speech_dialog_bottom_edge"),
+	        gui_section::get("speech_dialog_side_edge"),  gui_section::get("speech_dialog_arrow")};
 }
 
 // Drawn at twice the size of the section's own rectangle.

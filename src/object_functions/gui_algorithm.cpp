@@ -105,9 +105,23 @@ const game_logic::formula_callable_definition *get_gui_algorithm_definition()
 	return &def;
 }
 
-gui_algorithm_ptr gui_algorithm::get(const std::string &name)
+namespace
+{
+std::map<std::string, gui_algorithm_ptr> &cached_displays()
 {
 	static std::map<std::string, gui_algorithm_ptr> cache;
+	return cache;
+}
+} // namespace
+
+void gui_algorithm::clear_cache()
+{
+	cached_displays().clear();
+}
+
+gui_algorithm_ptr gui_algorithm::get(const std::string &name)
+{
+	std::map<std::string, gui_algorithm_ptr> &cache = cached_displays();
 	gui_algorithm_ptr &entry = cache[name];
 	if(!entry) {
 		// Assigned only once creation succeeded: a failure leaves no entry.

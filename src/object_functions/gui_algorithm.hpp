@@ -31,6 +31,9 @@ public:
 	// creation stores nothing, so the next call tries again.
 	static gui_algorithm_ptr get(const std::string &name);
 	static gui_algorithm_ptr create(const std::string &name);
+	// Forgets every cached display (those still held live on), so the next
+	// get reads its document afresh from the module stack of that time.
+	static void clear_cache();
 	// True when the name is valid and the module stack has no document for
 	// it (a bad name is left to get, which refuses it).
 	static bool document_missing(const std::string &name);

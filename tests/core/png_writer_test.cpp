@@ -227,11 +227,21 @@ protected:
 	void SetUp() override
 	{
 		PngWriter::SetUp();
+		// With the stencil buffer of every test window: a window opened
+		// first without one leaves later windows of the process without one.
 		static const bool ready = SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
+		                          SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8) == 0 &&
 		                          SDL_SetVideoMode(W, H, 0, SDL_OPENGL) != nullptr;
 		GTEST_ASSERT_TRUE(ready) << SDL_GetError();
 		preferences::set_actual_screen_width(W);
 		preferences::set_actual_screen_height(H);
+	}
+	// The scissor box is this suite's: later tests in the process draw
+	// unclipped.
+	void TearDown() override
+	{
+		glDisable(GL_SCISSOR_TEST);
+		PngWriter::TearDown();
 	}
 
 	static void fill(int x, int y, int w, int h, float r, float g, float b)

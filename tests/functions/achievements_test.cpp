@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/string_utils.hpp"
+
 #include "formula/game_registry.hpp"
 #include "functions/achievements.hpp"
+#include "support/achievements_document.hpp"
 #include "values/json_file.hpp"
 #include "values/variant.hpp"
 
@@ -11,10 +18,7 @@ namespace
 // each is exercised in one sequence.
 TEST(Achievements, DefinitionsReadOnceOnFirstLookUp)
 {
-	json::set_file_contents("data/achievements.cfg",
-	                        "{achievement: [{id: 'gem', name: 'Gem', description: 'Find it', points: 2.9},"
-	                        " {id: 'key', name: 'Key', description: 'Open', of_id: true},"
-	                        " {id: 'gem', name: 'Gem II', description: 'Again', points: 5}]}");
+	test_support::install_achievements_document();
 	const achievement_ptr gem = achievement::get("gem");
 	ASSERT_TRUE(gem);
 	EXPECT_EQ(gem->name(), "Gem II");
@@ -35,17 +39,26 @@ TEST(Achievements, DefinitionsReadOnceOnFirstLookUp)
 
 TEST(Achievements, AttainedIdsPersistSortedInTheRegistry)
 {
+	// The attained list lives as long as the process: ids other tests
+	// attained before this one stay in it, so the ids here are its own and
+	// the registry is expected to hold those earlier ones around them.
 	game_registry &registry = game_registry::instance();
 	// A value that is not text is ignored, and replaced at the next attainment.
 	registry.set_value("achievements", variant(7));
-	EXPECT_TRUE(attain_achievement("b"));
-	EXPECT_EQ(registry.get_value("achievements"), variant("b"));
-	EXPECT_TRUE(attain_achievement("a"));
-	EXPECT_EQ(registry.get_value("achievements"), variant("a,b"));
-	EXPECT_FALSE(attain_achievement("b"));
+	EXPECT_TRUE(attain_achievement("sorted-b"));
+	std::vector<std::string> expected = split(registry.get_value("achievements").as_string(), ',');
+	const auto with = [&expected](const std::string &id) {
+		expected.insert(std::lower_bound(expected.begin(), expected.end(), id), id);
+		return variant(join(expected, ','));
+	};
+	GTEST_ASSERT_EQ(std::count(expected.begin(), expected.end(), "sorted-b"), 1);
+	EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end()));
+	EXPECT_TRUE(attain_achievement("sorted-a"));
+	EXPECT_EQ(registry.get_value("achievements"), with("sorted-a"));
+	EXPECT_FALSE(attain_achievement("sorted-b"));
 	// An id nothing defines is still recorded.
-	EXPECT_TRUE(attain_achievement("never-defined"));
-	EXPECT_FALSE(attain_achievement("never-defined"));
-	EXPECT_EQ(registry.get_value("achievements"), variant("a,b,never-defined"));
+	EXPECT_TRUE(attain_achievement("sorted-never-defined"));
+	EXPECT_FALSE(attain_achievement("sorted-never-defined"));
+	EXPECT_EQ(registry.get_value("achievements"), with("sorted-never-defined"));
 }
 } // namespace

@@ -54,7 +54,12 @@ class FontGl : public testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		EXPECT_FALSE(font::is_initialized());
+		// SDL_ttf stays started once a manager has run: only a process in
+		// which no test ran before this suite starts without it.
+		const testing::UnitTest &run = *testing::UnitTest::GetInstance();
+		if(run.successful_test_count() + run.failed_test_count() + run.skipped_test_count() == 0) {
+			EXPECT_FALSE(font::is_initialized());
+		}
 		manager_ = std::make_unique<font::manager>();
 	}
 	static void TearDownTestSuite() { manager_.reset(); }

@@ -60,14 +60,27 @@ inline void ensure()
 	}();
 	// The texture manager exists before the window, as at start-up.
 	ensure_texture_manager();
-	static const bool window = ready && set_mode(WIDTH, HEIGHT);
-	GTEST_ASSERT_TRUE(window);
+	GTEST_ASSERT_TRUE(ready);
+	// Suites run before this one in the same process may have left another
+	// window size, drawing space or a window without a stencil buffer
+	// (clipping needs one): each test starts from this one.
+	const SDL_Surface *screen = SDL_GetVideoSurface();
+	GLint stencil_bits = 0;
+	if(screen) {
+		glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+	}
+	if(!screen || stencil_bits < 8 || screen->w != WIDTH || screen->h != HEIGHT ||
+	   preferences::actual_screen_width() != WIDTH || preferences::actual_screen_height() != HEIGHT ||
+	   preferences::virtual_screen_width() != WIDTH || preferences::virtual_screen_height() != HEIGHT) {
+		GTEST_ASSERT_TRUE(set_mode(WIDTH, HEIGHT));
+	}
 }
 
 // Black screen, drawing space and GL state as a frame starts.
 inline void clear_frame()
 {
 	graphics::prepare_raster();
+	glDisable(GL_SCISSOR_TEST);
 	glClearColor(0, 0, 0, 1);
 	glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

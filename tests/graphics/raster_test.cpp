@@ -82,6 +82,12 @@ TEST(Raster, ZoomStaysWithinOneToFive)
 
 TEST(Raster, PrepareRasterWithoutAWindow)
 {
+	if(SDL_GetVideoSurface()) {
+		// A suite before this one in the same process opened the window,
+		// which lives until the process ends; a run of this suite alone
+		// checks this.
+		GTEST_SKIP() << "a window is open";
+	}
 	testing::internal::CaptureStderr();
 	graphics::prepare_raster();
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Framebuffer was null in prepare_raster\n");

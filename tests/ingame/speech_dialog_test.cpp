@@ -250,6 +250,22 @@ TEST_F(SpeechDialogGl, ExpiryAndFastForward)
 	EXPECT_EQ(skipped.chars_shown(), 0);
 }
 
+// Sections read again (another module's, a reloaded document) frame the
+// next dialog drawn: the corner's width sets the pane's inset.
+TEST_F(SpeechDialogGl, SectionsReadAgainFrameTheNextDialog)
+{
+	speech_dialog before;
+	before.set_text({"ab"});
+	before.draw();
+	EXPECT_EQ(before.pane_area().x(), 16);
+	gui_section::init(
+	    doc(R"({section: {id: "speech_dialog_top_corner", rect: [0, 0, 3, 3], image: "images/gui_64x64.png"}})"));
+	speech_dialog after;
+	after.set_text({"ab"});
+	after.draw();
+	EXPECT_EQ(after.pane_area().x(), 8);
+}
+
 TEST_F(SpeechDialogGl, ThePaneMovesToTheTopWhenTheSpeakerStandsHigh)
 {
 	const std::shared_ptr<const frame> body(

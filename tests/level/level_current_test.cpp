@@ -27,12 +27,19 @@ level_ptr make_level(const std::string &keys)
 	return lvl;
 }
 
-// Makes the level current; what it printed.
+// Makes the level current; what it printed. The frame buffer's line at a
+// mode change (once an earlier test in the process made the frame buffer)
+// is left out.
 std::string make_current(level &lvl)
 {
 	testing::internal::CaptureStderr();
 	lvl.set_as_current_level();
-	return testing::internal::GetCapturedStderr();
+	std::string text = testing::internal::GetCapturedStderr();
+	const std::string noise = "FRAME BUFFER OBJECT IS SUPPORTED\n";
+	for(size_t pos; (pos = text.find(noise)) != std::string::npos;) {
+		text.erase(pos, noise.size());
+	}
+	return text;
 }
 } // namespace
 

@@ -384,6 +384,9 @@ TEST_F(LevelCycleGl, AnObjectIsProcessedOnlyWhileItsLabelIsTheLevels)
 	}
 	level_.process(last_draw_position());
 	EXPECT_EQ(a->count("process") + b->count("process"), 2 + 4 + 1);
+	// Each handler holds the other object: dropped, so both can go.
+	a->on.clear();
+	b->on.clear();
 }
 
 // Past PREFETCH_FROM_OBJECTS the passes ask for records ahead of them: the

@@ -206,7 +206,11 @@ TEST_F(LevelLoadingGl, ObjectsReferredToButNotInTheLevelAreSavedWithIt)
 		EXPECT_EQ(holder2->vars()->get_value("self").as_callable(), holder2.get()) << name;
 		game_logic::pml_formula_callable_serialization_scope scope;
 		EXPECT_EQ(again->write().write_json(true), text) << name;
+		// The object refers to itself: the cycle is broken, as the garbage
+		// collection of a running game would, so nothing outlives the test.
+		holder2->vars()->add("self", variant());
 	}
+	holder->vars()->add("self", variant());
 }
 
 TEST_F(LevelLoadingGl, AForcedDifficultyDropsTheObjectsThatDoNotAppearAtIt)

@@ -11,6 +11,7 @@
 #include "core/preferences.hpp"
 #include "object_functions/save_game_functions.hpp"
 #include "speech_fixture.hpp"
+#include "support/achievements_document.hpp"
 #include "support/recording_scene_host.hpp"
 #include "support/wav_file.hpp"
 #include "values/json_file.hpp"
@@ -213,8 +214,7 @@ TEST_F(SaveGameFunctionsGl, EndGameAndAchievements)
 	run("end_game()");
 	EXPECT_TRUE(level_->end_game());
 
-	json::set_file_contents("data/achievements.cfg",
-	                        "{achievement: [{id: 'speech_test_gem', name: 'Gem', description: 'Found'}]}");
+	test_support::install_achievements_document();
 	test_support::recording_scene_host host;
 	run("achievement('speech_test_gem')");
 	run("achievement('speech_test_gem')");

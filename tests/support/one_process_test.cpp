@@ -1,0 +1,126 @@
+// Every test binary run, in one process or one suite at a time, starts each
+// test where CTest runs its suite: suites whose names end in "Gl" (they open
+// a window and read the engine's font and data) in the repository root, the
+// others in the test binary's own directory, which holds no game data. So a
+// test depends neither on the directory the binary was started from nor on
+// the one an earlier test left behind.
+//
+// The CTest test "one_process" runs the whole program this way. A new suite
+// stays clean in it when it
+// - names itself ...Gl if it opens a window, and gets the window through
+//   gl_window::ensure() (tests/graphics/gl_window.hpp), which gives every
+//   test the 320 x 240 window with a stencil buffer;
+// - restores in TearDown (or TearDownTestSuite) what it changes globally:
+//   GL state such as the scissor test, the module stack, preferences other
+//   than the screen sizes, the working directory;
+// - leaves no objects alive (break reference cycles: an object's variable
+//   that refers to itself, handlers that capture other objects) and no
+//   current level;
+// - does not rely on being the first to read a once-per-process document
+//   (for achievements, tests/support/achievements_document.hpp) and uses
+//   ids of its own in process-wide lists such as the attained achievements.
+
+#include <unistd.h>
+
+#include <iostream>
+#include <set>
+#include <string>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "core/preferences.hpp"
+#include "graphics/texture.hpp"
+#include "ingame/screen_effects.hpp"
+#include "level/level.hpp"
+#include "object_functions/gui_algorithm.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/custom_object_type.hpp"
+#include "values/difficulty.hpp"
+
+namespace
+{
+bool opens_a_window(const std::string &suite)
+{
+	return suite.size() > 2 && suite.compare(suite.size() - 2, 2, "Gl") == 0;
+}
+
+void enter_directory_of(const std::string &suite)
+{
+	const char *dir = opens_a_window(suite) ? TARNWICK_SOURCE_ROOT : TARNWICK_TEST_BINARY_DIR;
+	if(::chdir(dir) != 0) {
+		ADD_FAILURE() << "cannot enter " << dir;
+	}
+}
+
+class working_directory_listener : public ::testing::EmptyTestEventListener
+{
+	// Before the suite's own set-up, and again before each test.
+	void OnTestSuiteStart(const ::testing::TestSuite &suite) override
+	{
+		enter_directory_of(suite.name());
+		alive_ = all_custom_objects();
+	}
+	void OnTestStart(const ::testing::TestInfo &info) override { enter_directory_of(info.test_suite_name()); }
+	// A suite leaves no current level and no objects behind: the object
+	// suites count every live object, and a level left current points at
+	// whatever the suite's statics become. The heads-up displays the
+	// suite's levels loaded are dropped first (they hold script objects and
+	// were read from the suite's own module stack).
+	//
+	// Caches and tables that suites fill with their own documents start
+	// empty again for the next suite, as in a process of its own: the
+	// heads-up displays, the images by name (suites write different images
+	// under the same names), the difficulty names, the screen sizes in the
+	// preferences; screen effects still in progress run out.
+	void OnTestSuiteEnd(const ::testing::TestSuite &suite) override
+	{
+		gui_algorithm::clear_cache();
+		graphics::texture::clear_cache();
+		preferences::set_actual_screen_width(screen_[0]);
+		preferences::set_actual_screen_height(screen_[1]);
+		preferences::set_virtual_screen_width(screen_[2]);
+		preferences::set_virtual_screen_height(screen_[3]);
+		// Events a suite queued and never read would fill SDL's queue.
+		SDL_Event event;
+		for(int n = 0; n != 10000 && SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event); ++n) {
+		}
+		difficulty_table().clear();
+		for(int frames = 0;
+		    frames != 100000 && (screen_flash_count() || scene_title_duration() || achievement_displayed()); ++frames) {
+			age_screen_effects();
+		}
+		if(level::current_ptr()) {
+			ADD_FAILURE() << suite.name() << " left a current level";
+			level::clear_current_level();
+		}
+		std::string left;
+		for(custom_object *obj : all_custom_objects()) {
+			if(!alive_.count(obj)) {
+				left += " " + obj->type()->id();
+			}
+		}
+		if(left.empty()) {
+			return;
+		}
+		// Objects left behind harm only the suites after this one: a fault
+		// where others follow in the same process, a note where the suite
+		// runs alone.
+		const std::string text = suite.name() + std::string(" left objects alive:") + left;
+		if(::testing::UnitTest::GetInstance()->test_suite_to_run_count() > 1) {
+			ADD_FAILURE() << text;
+		} else {
+			std::cerr << text << "\n";
+		}
+	}
+	std::set<custom_object *> alive_;
+	// The screen sizes the process started with, given back after each suite.
+	const int screen_[4] = {preferences::actual_screen_width(), preferences::actual_screen_height(),
+	                        preferences::virtual_screen_width(), preferences::virtual_screen_height()};
+};
+
+const bool installed = [] {
+	::testing::UnitTest::GetInstance()->listeners().Append(new working_directory_listener);
+	return true;
+}();
+} // namespace
