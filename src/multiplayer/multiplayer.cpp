@@ -36,7 +36,13 @@ struct peer {
 	// Learned from the peer's confirmation.
 	player_id id{};
 	bool id_known = false;
+	// When its last control datagram arrived (or play began).
+	int last_heard = 0;
 };
+
+// A peer silent this long during play has gone: the game ends, whether or
+// not this copy has had to wait for its controls yet.
+const int PEER_SILENCE_MS = 3000;
 
 struct network_game {
 	std::shared_ptr<boost::asio::io_context> io_service;
@@ -92,7 +98,10 @@ udp::endpoint resolve_udp(const std::string &host, const std::string &port)
 // with "connection refused", on a later send or receive of the socket.
 // That is no failure of this copy: the lock-step wait notices the silence
 // and ends the game in order.
-bool peer_gone(const boost::system::error_code &error) { return error == boost::asio::error::connection_refused; }
+bool peer_gone(const boost::system::error_code &error)
+{
+	return error == boost::asio::error::connection_refused;
+}
 
 void send_datagram(const std::vector<char> &buf, const udp::endpoint &to)
 {
@@ -556,6 +565,9 @@ void sync_start_time(const std::string &level_id, int nslots, const std::functio
 	} else {
 		follow_start();
 	}
+	for(peer &p : g.peers) {
+		p.last_heard = ticks();
+	}
 	controls::receive_hook() = [] { receive(); };
 	rng_set_seed(0);
 }
@@ -584,7 +596,7 @@ bool udp_packet_waiting()
 
 void receive()
 {
-	const network_game &g = game();
+	network_game &g = game();
 	while(udp_packet_waiting()) {
 		udp::endpoint sender;
 		const std::vector<char> got = receive_datagram(&sender, 4096);
@@ -603,6 +615,7 @@ void receive()
 				std::cerr << "DROPPED CONTROL DATAGRAM FROM " << sender << " FOR SLOT " << s << "\n";
 				continue;
 			}
+			g.peers[s].last_heard = ticks();
 		}
 		controls::read_control_packet(got.data() + 5, got.size() - 5);
 	}
@@ -622,6 +635,13 @@ void send_and_receive()
 		}
 	}
 	receive();
+	for(int s = 0; s < static_cast<int>(g.peers.size()); ++s) {
+		if(s != g.local_slot && g.peers[s].endpoint && ticks() - g.peers[s].last_heard > PEER_SILENCE_MS) {
+			std::cerr << "NOTHING FROM SLOT " << s << " FOR " << PEER_SILENCE_MS << " ms\n";
+			std::cerr << "ERROR: REMOTE HOST TIMED OUT. GAME ABORTED." << std::endl;
+			throw error();
+		}
+	}
 }
 } // namespace multiplayer
 
