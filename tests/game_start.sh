@@ -45,3 +45,23 @@ end_game() {
   wait "$game"
   echo $? >"$1/status"
 }
+
+# exit_by_menu WORK SPARE: Escape and Return, the pause menu's "Exit Game";
+# the engine's exit status goes to WORK/status. An engine still running 5 s
+# later is reported there and ended with SIGTERM (its status in SPARE).
+exit_by_menu() {
+  xdotool key --window "$win" Escape 2>/dev/null
+  sleep 0.5
+  xdotool key --window "$win" Return 2>/dev/null
+  for _ in $(seq 1 100); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$game" 2>/dev/null; then
+    echo "still running after Return" >"$1/status"
+    end_game "$2"
+  else
+    wait "$game"
+    echo $? >"$1/status"
+  fi
+}

@@ -38,20 +38,7 @@ sleep 0.5
 # Back in the pause menu: Escape resumes, then Escape and Return leave.
 xdotool key --window "$win" Escape 2>/dev/null
 sleep 0.3
-xdotool key --window "$win" Escape 2>/dev/null
-sleep 0.5
-xdotool key --window "$win" Return 2>/dev/null
-for _ in $(seq 1 100); do
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$game" 2>/dev/null; then
-  echo "still running after Return" >"$work/status"
-  end_game "$work/again"
-else
-  wait "$game"
-  echo $? >"$work/status"
-fi
+exit_by_menu "$work" "$work/again"
 
 # The next start: J jumps.
 start_game "$work/again" --no-tests --level level1.cfg || exit 1

@@ -50,20 +50,7 @@ xdotool keyup --window "$win" Right 2>/dev/null
 sleep 1
 quick_save
 cp "$HOME/.tarnwick/save.cfg" "$work/after.cfg"
-xdotool key --window "$win" Escape 2>/dev/null
-sleep 0.5
-xdotool key --window "$win" Return 2>/dev/null
-for _ in $(seq 1 100); do
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$game" 2>/dev/null; then
-  echo "still running after Return" >"$work/status"
-  end_game "$work/title"
-else
-  wait "$game"
-  echo $? >"$work/status"
-fi
+exit_by_menu "$work" "$work/title"
 
 # The second run: back to the title screen.
 start_game "$work/title" --no-tests --level level1.cfg || exit 1

@@ -51,6 +51,17 @@ protected:
 	}
 };
 
+// The screen of the in-game menus: an 800 x 600 window, the frames of the
+// GUI document and "empty_window" round a menu, and the bitmap fonts given.
+inline void open_menu_window(const variant &fonts)
+{
+	ASSERT_TRUE(gl_window::set_mode(800, 600));
+	framed_gui_element::init(gui_image_fixture::gui_document());
+	framed_gui_element::init(json::parse(R"({"framed_gui_element": [{"id": "empty_window",
+		"rect": [0, 0, 63, 63], "corner_height": 8, "image": "images/gui_64x64.png"}]})"));
+	graphical_font::init(fonts);
+}
+
 inline SDL_Event button(Uint8 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT)
 {
 	SDL_Event e = {};

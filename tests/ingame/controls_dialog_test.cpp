@@ -33,11 +33,7 @@ protected:
 	void SetUp() override
 	{
 		text_widget_fixture::text_widget_test::SetUp();
-		ASSERT_TRUE(gl_window::set_mode(800, 600));
-		framed_gui_element::init(gui_image_fixture::gui_document());
-		framed_gui_element::init(json::parse(R"({"framed_gui_element": [{"id": "empty_window",
-			"rect": [0, 0, 63, 63], "corner_height": 8, "image": "images/gui_64x64.png"}]})"));
-		graphical_font::init(dialog_font());
+		ASSERT_NO_FATAL_FAILURE(text_widget_fixture::open_menu_window(dialog_font()));
 		for(int i = 0; i < controls::NUM_CONTROLS; ++i) {
 			saved_[i] = controls::get_keycode(i);
 		}

@@ -63,11 +63,7 @@ protected:
 	void SetUp() override
 	{
 		text_widget_fixture::text_widget_test::SetUp();
-		ASSERT_TRUE(gl_window::set_mode(800, 600));
-		framed_gui_element::init(gui_image_fixture::gui_document());
-		framed_gui_element::init(json::parse(R"({"framed_gui_element": [{"id": "empty_window",
-			"rect": [0, 0, 63, 63], "corner_height": 8, "image": "images/gui_64x64.png"}]})"));
-		graphical_font::init(menu_font());
+		ASSERT_NO_FATAL_FAILURE(text_widget_fixture::open_menu_window(menu_font()));
 		sound::set_music_volume(1.0f);
 		sound::set_sound_volume(1.0f);
 		drain_found_quit();
