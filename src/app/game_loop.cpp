@@ -55,23 +55,6 @@ std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::str
 	lvl.set_multiplayer_slot(multiplayer::slot());
 	return network;
 }
-// The level, or null when it cannot be read: the failure has been reported.
-level_ptr load_level_to_play(const std::string &name)
-{
-	try {
-		const assert_recover_scope recover;
-		return level_ptr(load_level(name));
-	} catch(...) {
-		std::string text;
-		if(!current_error_text(text)) {
-			throw;
-		}
-		std::cerr << "ERROR LOADING LEVEL " << name << ": " << text
-		          << (text.empty() || text.back() != '\n' ? "\n" : "");
-	}
-	return level_ptr();
-}
-
 // Where the game goes on after `failed` could not be read; empty when
 // nowhere is left.
 std::string fallback_level(const std::string &failed, const std::string &start)
@@ -107,7 +90,7 @@ bool play_game(const std::string &start, const std::string &host)
 	std::string level_cfg = start, start_level = start;
 	bool quit = false;
 	while(!quit) {
-		level_ptr lvl = load_level_to_play(level_cfg);
+		level_ptr lvl = load_level_or_report(level_cfg);
 		if(!lvl) {
 			const std::string next = fallback_level(level_cfg, start_level);
 			if(next.empty()) {

@@ -28,6 +28,7 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
+#include "values/error_text.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
@@ -319,7 +320,12 @@ bool level_runner::handle_death_and_restart()
 	transition_scene(*lvl_, last_draw_position(), true, fade_transition);
 	sound::stop_looped_sounds(nullptr);
 
-	const level_ptr fresh(load_level(restore_level));
+	// A level that does not read ends the run: the game goes back to where
+	// it came from instead of stopping.
+	const level_ptr fresh = load_level_or_report(restore_level);
+	if(!fresh) {
+		return false;
+	}
 	if(!fresh->music().empty()) {
 		sound::play_music(fresh->music());
 	}
@@ -380,7 +386,11 @@ bool level_runner::take_portal()
 	}
 	sound::stop_looped_sounds(nullptr);
 
-	const level_ptr fresh(load_level(level_cfg_));
+	const level_ptr fresh = load_level_or_report(level_cfg_);
+	if(!fresh) {
+		done_ = true;
+		return true;
+	}
 	if(!preferences::load_compiled() && !fresh->music().empty()) {
 		sound::play_music(fresh->music());
 	}
@@ -534,4 +544,20 @@ void video_resize(const SDL_Event &event)
 	if(!graphics::set_video_mode(size.x, size.y)) {
 		std::cerr << "could not set the video mode " << size.x << "x" << size.y << "\n";
 	}
+}
+
+level_ptr load_level_or_report(const std::string &name)
+{
+	try {
+		const assert_recover_scope recover;
+		return level_ptr(load_level(name));
+	} catch(...) {
+		std::string text;
+		if(!current_error_text(text)) {
+			throw;
+		}
+		std::cerr << "ERROR LOADING LEVEL " << name << ": " << text
+		          << (text.empty() || text.back() != '\n' ? "\n" : "");
+	}
+	return level_ptr();
 }

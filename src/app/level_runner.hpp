@@ -183,6 +183,11 @@ private:
 
 // A new video mode for a window resize event (SDL_VIDEORESIZE).
 void video_resize(const SDL_Event &event);
+
+// The level, or null when it cannot be read or fails a check while it is
+// built: the failure is reported ("ERROR LOADING LEVEL <name>: ...") and
+// nothing else is changed.
+level_ptr load_level_or_report(const std::string &name);
 // The window size video_resize chooses for a request of w x h from the
 // present actual size: the request itself with proportional resize,
 // otherwise the nearest size of the same aspect ratio; never below 1 x 1.

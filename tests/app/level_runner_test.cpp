@@ -411,6 +411,22 @@ TEST_F(LevelRunnerGl, DestinationLabelAndEdgeTexts)
 	}
 }
 
+// A portal to a level that fails a check while it is built ends the run
+// with a message; the game goes on from where it came from, not stopping.
+TEST_F(LevelRunnerGl, PortalToALevelThatFailsEndsTheRunInOrder)
+{
+	level_file("broken.cfg", "id: 'broken.cfg', dimensions: [0, 0, 2147483647, 10]");
+	const level *before = lvl_.get();
+	lvl_->force_enter_portal(to("broken.cfg"));
+	testing::internal::CaptureStderr();
+	const bool took = runner_.take_portal();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(took);
+	EXPECT_TRUE(runner_.done());
+	EXPECT_EQ(lvl_.get(), before);
+	EXPECT_NE(std::string::npos, err.find("ERROR LOADING LEVEL broken.cfg: ")) << err;
+}
+
 TEST_F(LevelRunnerGl, SavedGameLeavesThePlayerOut)
 {
 	const entity_ptr h = hero();
