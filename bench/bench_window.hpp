@@ -7,8 +7,11 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
@@ -53,3 +56,27 @@ private:
 	std::unique_ptr<graphics::texture::manager> textures_;
 	bool ok_ = false;
 };
+
+// A fresh scratch game folder "/tmp/tarnwick-<name>-XXXXXX" with "images"
+// and the folders given (as "/data/tiles"), made the working directory; its
+// path.
+inline std::string enter_bench_folder(const std::string &name, std::initializer_list<const char *> dirs = {})
+{
+	std::string pattern = "/tmp/tarnwick-" + name + "-XXXXXX";
+	const std::string root = mkdtemp(&pattern[0]);
+	std::filesystem::create_directories(root + "/images");
+	for(const char *dir : dirs) {
+		std::filesystem::create_directories(root + dir);
+	}
+	std::filesystem::current_path(root);
+	return root;
+}
+
+// The window size of a drawing benchmark, actual and virtual alike.
+inline void set_bench_screen(int w, int h)
+{
+	preferences::set_actual_screen_width(w);
+	preferences::set_actual_screen_height(h);
+	preferences::set_virtual_screen_width(w);
+	preferences::set_virtual_screen_height(h);
+}

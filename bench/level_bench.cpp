@@ -68,11 +68,7 @@ double millis(std::chrono::steady_clock::duration d)
 int main(int argc, char **argv)
 {
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-	char pattern[] = "/tmp/tarnwick-level-bench-XXXXXX";
-	const std::string root = mkdtemp(pattern);
-	std::filesystem::create_directories(root + "/images");
-	std::filesystem::create_directories(root + "/data/tiles");
-	std::filesystem::current_path(root);
+	const std::string root = enter_bench_folder("level-bench", {"/data/tiles"});
 	std::ofstream(root + "/data/tiles/bench.cfg") << pattern_file();
 
 	int status = 1;

@@ -63,15 +63,8 @@ std::string grid(const char *cell)
 int main(int argc, char **argv)
 {
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-	char pattern[] = "/tmp/tarnwick-level-draw-bench-XXXXXX";
-	const std::string root = mkdtemp(pattern);
-	std::filesystem::create_directories(root + "/images");
-	std::filesystem::create_directories(root + "/data/tiles");
-	std::filesystem::current_path(root);
-	preferences::set_actual_screen_width(VIEW_W);
-	preferences::set_actual_screen_height(VIEW_H);
-	preferences::set_virtual_screen_width(VIEW_W);
-	preferences::set_virtual_screen_height(VIEW_H);
+	const std::string root = enter_bench_folder("level-draw-bench", {"/data/tiles"});
+	set_bench_screen(VIEW_W, VIEW_H);
 
 	int status = 1;
 	{

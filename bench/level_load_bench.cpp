@@ -104,12 +104,7 @@ double load_millis(size_t *tiles, size_t *objects)
 int main(int argc, char **argv)
 {
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-	char pattern[] = "/tmp/tarnwick-level-load-bench-XXXXXX";
-	const std::string root = mkdtemp(pattern);
-	for(const char *dir : {"/images", "/data/tiles", "/data/objects", "/data/level"}) {
-		std::filesystem::create_directories(root + dir);
-	}
-	std::filesystem::current_path(root);
+	const std::string root = enter_bench_folder("level-load-bench", {"/data/tiles", "/data/objects", "/data/level"});
 	std::ofstream(root + "/data/tiles/bench.cfg") << pattern_file();
 	std::ofstream(root + "/data/objects/bench_box.cfg") << type_file();
 	std::ofstream(root + "/data/level/bench.cfg") << level_file();

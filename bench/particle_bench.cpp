@@ -65,15 +65,9 @@ bool run_love(int frames, double *process_ms, double *draw_ms, int *particles)
 int main(int argc, char **argv)
 {
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-	char pattern[] = "/tmp/tarnwick-particle-bench-XXXXXX";
-	const std::string root = mkdtemp(pattern);
-	std::filesystem::create_directories(root + "/images");
+	const std::string root = enter_bench_folder("particle-bench");
 	std::filesystem::copy(TARNWICK_BENCH_DIR "/particle_love", root + "/love");
-	std::filesystem::current_path(root);
-	preferences::set_actual_screen_width(VIEW_W);
-	preferences::set_actual_screen_height(VIEW_H);
-	preferences::set_virtual_screen_width(VIEW_W);
-	preferences::set_virtual_screen_height(VIEW_H);
+	set_bench_screen(VIEW_W, VIEW_H);
 
 	int status = 1;
 	{

@@ -45,14 +45,8 @@ struct flat_level : water::level_view {
 int main(int argc, char **argv)
 {
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-	char pattern[] = "/tmp/tarnwick-tile-draw-bench-XXXXXX";
-	const std::string root = mkdtemp(pattern);
-	std::filesystem::create_directories(root + "/images");
-	std::filesystem::current_path(root);
-	preferences::set_actual_screen_width(VIEW_W);
-	preferences::set_actual_screen_height(VIEW_H);
-	preferences::set_virtual_screen_width(VIEW_W);
-	preferences::set_virtual_screen_height(VIEW_H);
+	const std::string root = enter_bench_folder("tile-draw-bench");
+	set_bench_screen(VIEW_W, VIEW_H);
 
 	int status = 1;
 	{
