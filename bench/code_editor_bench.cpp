@@ -41,14 +41,8 @@ std::string document_of(int rows)
 int main(int argc, char **argv)
 {
 	const int keys = argc > 1 ? std::atoi(argv[1]) : 100;
-	char scratch[] = "/tmp/code-editor-bench-XXXXXX";
-	if(!mkdtemp(scratch)) {
-		return 1;
-	}
 	const std::string source = TARNWICK_SOURCE_DIR;
-	std::filesystem::create_symlink(source + "/UbuntuMono-R.ttf", std::string(scratch) + "/UbuntuMono-R.ttf");
-	std::filesystem::create_directory_symlink(source + "/tests/data/images", std::string(scratch) + "/images");
-	std::filesystem::current_path(scratch);
+	const std::string scratch = enter_editor_bench_folder("code-editor-bench", source);
 	bench_window window;
 	if(!window.ok()) {
 		return 1;
