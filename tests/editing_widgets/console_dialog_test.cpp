@@ -51,7 +51,7 @@ struct failing_kid : custom_object {
 	}
 };
 
-class Console : public ObjectTypeFixture
+class ConsoleGl : public ObjectTypeFixture
 {
 protected:
 	void SetUp() override
@@ -99,7 +99,7 @@ protected:
 	debug_console::console_dialog_ptr console_;
 };
 
-TEST_F(Console, OpensAtTheBottomWithThePromptAndTakesMessages)
+TEST_F(ConsoleGl, OpensAtTheBottomWithThePromptAndTakesMessages)
 {
 	EXPECT_EQ(console_->x(), 0);
 	EXPECT_EQ(console_->y(), graphics::screen_height() - 200);
@@ -123,7 +123,7 @@ TEST_F(Console, OpensAtTheBottomWithThePromptAndTakesMessages)
 	EXPECT_TRUE(debug_console::open_consoles().empty());
 }
 
-TEST_F(Console, RunsCommandsAgainstTheFocusAndRecallsThem)
+TEST_F(ConsoleGl, RunsCommandsAgainstTheFocusAndRecallsThem)
 {
 	const std::string err = enter("1+2");
 	EXPECT_EQ(shown(), (rows{"--> 1+2", "3", "--> "}));
@@ -156,7 +156,7 @@ TEST_F(Console, RunsCommandsAgainstTheFocusAndRecallsThem)
 }
 
 // Whatever a typed formula throws stays in the console and play goes on.
-TEST_F(Console, ErrorsOfTypedFormulasAreShown)
+TEST_F(ConsoleGl, ErrorsOfTypedFormulasAreShown)
 {
 	console_->set_focus(new failing_kid);
 	const struct {
@@ -178,7 +178,7 @@ TEST_F(Console, ErrorsOfTypedFormulasAreShown)
 
 // With the prompt deleted nothing runs; outside a validation scope the
 // console goes on with a fresh prompt, inside one the check fails.
-TEST_F(Console, CommandWithoutAPromptIsDiscarded)
+TEST_F(ConsoleGl, CommandWithoutAPromptIsDiscarded)
 {
 	console_->text_editor()->set_text("1+2");
 	testing::internal::CaptureStderr();
