@@ -20,16 +20,9 @@ mkdir -p "$HOME"
 cat > "$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2
-"$bin" --no-tests --utility=dropdowns >"$work/out" 2>"$work/err" &
-shown=$!
-win=""
-for _ in $(seq 1 200); do
-  win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  sleep 0.05
-done
-[ -n "$win" ] || { echo "FAIL: no window"; kill "$shown"; wait "$shown"; exit 1; }
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+open_window "$work" --no-tests --utility=dropdowns || exit 1
 sleep 1
 click() {
   xdotool mousemove --window "$win" "$1" "$2" click 1 2>/dev/null
@@ -46,19 +39,11 @@ click 380 132
 # Off the widgets, so that Escape reaches the dialog.
 click 600 400
 xdotool key --window "$win" Escape 2>/dev/null
-for _ in $(seq 1 100); do
-  kill -0 "$shown" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$shown" 2>/dev/null; then
-  echo "FAIL: the dialog is still open"
-  kill "$shown"
-fi
-wait "$shown"
+wait_exit "$work" "$work/spare"
 DRIVE
 
 cd "$root" || exit 1
-bash "$here/../xvfb_run.sh" bash "$work/drive.sh" "$bin" "$work" || exit 1
+bash "$here/../xvfb_run.sh" bash "$work/drive.sh" "$bin" "$work" "$here/.." || exit 1
 
 want=$(printf '%s\n' "list select 1 green" "combo change z" "combo change zz" "combo select -1 zz" \
   "combo change c" "combo select 2 c" "list selection: 1" "combo selection: 2 c")
@@ -66,4 +51,5 @@ if [ "$(cat "$work/out")" != "$want" ]; then
   echo "FAIL: the handler calls were:"; cat "$work/out"; echo "not:"; echo "$want"; tail -n 20 "$work/err"
   exit 1
 fi
+[ "$(cat "$work/status")" = 0 ] || { echo "FAIL: status $(cat "$work/status")"; exit 1; }
 echo "dropdowns: OK"

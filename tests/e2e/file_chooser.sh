@@ -22,18 +22,11 @@ typed=$(python3 -c 'import os, sys; print(os.path.relpath(sys.argv[1], sys.argv[
 cat > "$work/choose.sh" <<'CHOOSE'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2 typed=$3 how=$4
-"$bin" --no-tests --utility=file_chooser "$work/tree/base" >"$work/out.$how" 2>"$work/err.$how" &
-chooser=$!
-win=""
-for _ in $(seq 1 200); do
-  win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  sleep 0.05
-done
-[ -n "$win" ] || { echo "FAIL: no window"; kill "$chooser"; wait "$chooser"; exit 1; }
+bin=$1 work=$2 typed=$3 tests=$4
+source "$tests/game_start.sh"
+open_window "$work" --no-tests --utility=file_chooser "$work/../tree/base" || exit 1
 sleep 1
-if [ "$how" = ok ]; then
+if [ -n "$typed" ]; then
   xdotool mousemove --window "$win" 200 374 click 1 2>/dev/null
   sleep 0.2
   xdotool type --window "$win" --delay 120 "$typed" 2>/dev/null
@@ -45,31 +38,26 @@ if [ "$how" = ok ]; then
 else
   xdotool key --window "$win" Escape 2>/dev/null
 fi
-for _ in $(seq 1 100); do
-  kill -0 "$chooser" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$chooser" 2>/dev/null; then
-  echo "FAIL: the chooser is still open ($how)"
-  kill "$chooser"
-fi
-wait "$chooser"
+wait_exit "$work" "$work/spare"
 CHOOSE
 
 cd "$root" || exit 1
-for how in ok escape; do
-  bash "$here/../xvfb_run.sh" bash "$work/choose.sh" "$bin" "$work" "$typed" "$how" || exit 1
-done
+mkdir -p "$work/ok" "$work/escape"
+bash "$here/../xvfb_run.sh" bash "$work/choose.sh" "$bin" "$work/ok" "$typed" "$here/.." || exit 1
+bash "$here/../xvfb_run.sh" bash "$work/choose.sh" "$bin" "$work/escape" "" "$here/.." || exit 1
 
 fail=0
 check() {
-  if ! grep -qxF "$2" "$work/out.$1"; then
-    echo "FAIL: no line '$2' after $1:"; cat "$work/out.$1"; tail -n 20 "$work/err.$1"; fail=1
+  if ! grep -qxF "$2" "$work/$1/out"; then
+    echo "FAIL: no line '$2' after $1:"; cat "$work/$1/out"; tail -n 20 "$work/$1/err"; fail=1
   fi
 }
 check ok "cancelled: false"
 check ok "chosen_file: $work/tree/base/sub/c.png"
 check escape "cancelled: true"
 check escape "chosen_file: "
+for how in ok escape; do
+  [ "$(cat "$work/$how/status")" = 0 ] || { echo "FAIL: status $(cat "$work/$how/status") after $how"; fail=1; }
+done
 [ "$fail" = 0 ] && echo "file chooser: OK"
 exit "$fail"
