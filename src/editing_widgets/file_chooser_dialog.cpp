@@ -301,6 +301,19 @@ void file_chooser_dialog::confirm()
 	}
 }
 
+bool file_chooser_dialog::handle_event(const SDL_Event &event, bool claimed)
+{
+	const bool enter =
+	    event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER);
+	if(!enter || claimed) {
+		return dialog::handle_event(event, claimed);
+	}
+	if(!handle_event_children(event, false) && opened()) {
+		confirm();
+	}
+	return true;
+}
+
 void file_chooser_dialog::open_new_directory_editor()
 {
 	grid_ptr popup(new grid(1));

@@ -75,6 +75,10 @@ public:
 	// dialog stays open until a file is chosen.
 	void confirm();
 
+protected:
+	// An Enter that no child claims acts as "OK" does.
+	bool handle_event(const SDL_Event &event, bool claimed) override;
+
 private:
 	void set_start_directory(const std::string &path);
 	void build_layout();

@@ -289,6 +289,16 @@ TEST_F(FileChooserTest, OkAppliesTheTypedPathAndWaitsForAFile)
 	EXPECT_FALSE(files_dialog.cancelled());
 	EXPECT_EQ(files_dialog.chosen_file(), base_ + "/b.txt");
 
+	// An Enter that no child claims is "OK".
+	file_chooser_dialog by_key(0, 0, 600, 450, {}, false, base_);
+	by_key.show();
+	EXPECT_TRUE(by_key.process_event(key(SDLK_RETURN), false));
+	EXPECT_TRUE(by_key.opened()) << "no file chosen yet";
+	by_key.on_file_row({"A.PNG"}, 0);
+	EXPECT_TRUE(by_key.process_event(key(SDLK_RETURN), false));
+	EXPECT_FALSE(by_key.opened());
+	EXPECT_FALSE(by_key.cancelled());
+
 	file_chooser_dialog dirs_dialog(0, 0, 600, 450, {}, true, base_);
 	dirs_dialog.use_relative_paths(true, base_);
 	dirs_dialog.show();
