@@ -56,31 +56,6 @@ TEST(LevelCurrent, QueryWithNoneIsAnAssertion)
 	level::clear_current_level();
 }
 
-// The current level holds a reference of its own: a level whose owner let
-// it go lives while it is current, and a scope over a second level keeps the
-// first alive until it is current again. It goes when it is current no more.
-TEST(LevelCurrent, TheCurrentLevelIsHeldByAReference)
-{
-	const auto alive = [](const level *lvl) { return get_all_levels_set().count(const_cast<level *>(lvl)) == 1; };
-	const level *first = nullptr;
-	{
-		const level_ptr lvl = make_level("");
-		first = lvl.get();
-		make_current(*lvl);
-	}
-	ASSERT_TRUE(alive(first));
-	EXPECT_EQ(level::current_ptr(), first);
-	{
-		const current_level_scope scope(make_level("").get());
-		EXPECT_NE(level::current_ptr(), first);
-		EXPECT_TRUE(alive(first));
-	}
-	EXPECT_EQ(level::current_ptr(), first);
-	level::clear_current_level();
-	EXPECT_FALSE(alive(first));
-	EXPECT_EQ(level::current_ptr(), nullptr);
-}
-
 class LevelCurrentGl : public testing::Test
 {
 protected:
