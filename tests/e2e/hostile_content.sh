@@ -67,7 +67,8 @@ check() {
     echo "$name: '$until' after ${played} s, quit in $quit_ms ms"
   fi
 }
-# Ten times slower than the bundled game's frame rate at the most.
+# Twenty cycles in 20 s at the slowest; under the long evaluation limit each
+# cycle of this level took 30 s.
 check runaway_handler runaway.cfg "^CONSOLE: 'CYCLE 20'" \
   "ASSERTION FAILED: Formula evaluation took longer than 0.05 s of processor time (the time limit of a handler in play; --handler-time-limit=MS)"
 check fifo_sound fifo_sound.cfg "^CONSOLE: 'CYCLE 50'" \
