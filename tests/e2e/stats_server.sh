@@ -15,7 +15,7 @@ server=
 cleanup() {
 	[ -n "$server" ] && kill "$server" 2>/dev/null
 	wait 2>/dev/null
-	rm -rf "$out"
+	[ -n "${KEEP_OUT:-}" ] && echo "kept $out" || rm -rf "$out"
 }
 trap cleanup EXIT
 fail() {
@@ -31,6 +31,9 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 port=$(free_port)
 base="http://127.0.0.1:$port"
 srv="$out/srv"
+# The server's files are those of its working folder; the engine finds its
+# modules and data there too.
+for d in modules data; do ln -s "$root/$d" "$srv/$d"; done
 
 # Options the utility refuses end it with the message and a failure status.
 while IFS='|' read -r opts message; do
@@ -47,7 +50,7 @@ done <<'EOF_OPTIONS'
 -p 0|ERROR: PORT MUST LIE IN THE RANGE 1-65535: '0'
 --verbose|ERROR: UNRECOGNIZED ARGUMENT: '--verbose'
 EOF_OPTIONS
-[ -z "$(ls -A "$srv")" ] || fail "a refused start left files: $(ls -A "$srv")"
+[ "$(ls -A "$srv" | tr '\n' ' ')" = "data modules " ] || fail "a refused start left files: $(ls -A "$srv")"
 
 start_server() {
 	(cd "$srv" && exec "$bin" --utility=stats_server -p "$port") >"$out/out" 2>>"$out/err" &
@@ -86,7 +89,7 @@ PY
 mv=$(python3 -c 'import json,re,sys; t=open(sys.argv[1]).read(); print(".".join(re.search(r"version: \[([0-9, ]*)\]", t).group(1).replace(" ", "").split(",")))' \
 	"$root/modules/tarnwick/module.cfg")
 definitions='[{"name": "quit", "tables": [{"name": "quits", "global_scope": true}, {"name": "where", "key": "[x, y]"}]},
-	{"name": "boom", "tables": [{"name": "t", "key": "1 / zero"}]}]'
+	{"name": "boom", "tables": [{"name": "t", "key": "[zero][5]"}]}]'
 define() {
 	printf '{"type": "upload_table_definitions", "module": "tarnwick", "definition": %s%s}' "$definitions" \
 		"${1:+, \"token\": \"$1\"}"
@@ -151,12 +154,12 @@ echo "stats server: definitions, engine upload, queries, failures, restart and t
 # Load: 2 KB uploads with the definitions loaded, 20000 of them at -c 20.
 python3 - "$out/load.json" "$mv" <<'PY'
 import json, sys
-samples = [{"type": "quit", "x": i % 7, "y": i} for i in range(60)]
+samples = []
 doc = {"type": "stats", "version": "load", "module": "tarnwick", "module_version": sys.argv[2], "user_id": 5,
        "levels": [{"level": "level1.cfg", "stats": samples}]}
 text = json.dumps(doc, indent=1)
 while len(text) < 2048:
-    doc["levels"][0]["stats"].append({"type": "quit", "x": 1, "y": 1})
+    samples.append({"type": "quit", "x": len(samples) % 7, "y": len(samples)})
     text = json.dumps(doc, indent=1)
 open(sys.argv[1], "w").write(text)
 print(len(text), len(doc["levels"][0]["stats"]), file=open(sys.argv[1] + ".size", "w"))
