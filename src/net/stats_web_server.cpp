@@ -19,6 +19,7 @@
 #include "core/preferences.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
+#include "net/server_documents.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
@@ -42,43 +43,9 @@ std::string data_file_name(int n)
 	return "stats-" + std::to_string(n) + ".json";
 }
 
-variant error_reply(const std::string &message)
-{
-	variant_map_type reply;
-	reply[variant("status")] = variant("error");
-	reply[variant("message")] = variant(message);
-	return variant(std::move(reply));
-}
-
-variant ok_reply()
-{
-	variant_map_type reply;
-	reply[variant("status")] = variant("ok");
-	return variant(std::move(reply));
-}
-
 std::string reply_text(const variant &reply)
 {
-	return reply == ok_reply() ? std::string(OK_REPLY) : reply.write_json(true);
-}
-
-// A document of the server's own files: read as plain JSON, never through
-// the preprocessor, since their texts come from uploads. Null when the file
-// does not exist.
-variant read_own_document(const std::string &path)
-{
-	std::string text;
-	if(!sys::read_file(path, text)) {
-		return variant();
-	}
-	try {
-		return json::parse(text, json::JSON_PARSE_PLAIN);
-	} catch(const json::parse_error &e) {
-		json::parse_error located = e;
-		located.file_name = path;
-		ASSERT_MSG(false, "COULD NOT READ ", path, ": ", located.error_message());
-	}
-	return variant();
+	return reply == server_documents::ok_reply() ? std::string(OK_REPLY) : reply.write_json(true);
 }
 
 // %XX escapes of a query value, decoded; anything else as it stands.
@@ -155,7 +122,7 @@ stats_web_server::stats_web_server(boost::asio::io_context &io_service, int port
                                    const std::string &data_file)
     : http::web_server(io_service, port, listen_address), owners_(OWNERS_FILE), timer_(io_service), nheartbeat_(0)
 {
-	variant definitions = read_own_document(DEFINITIONS_FILE);
+	variant definitions = server_documents::read_file_document(DEFINITIONS_FILE);
 	if(definitions.is_null() && sys::file_exists(DEFAULT_DEFINITIONS_FILE)) {
 		try {
 			definitions = json::parse_from_file(DEFAULT_DEFINITIONS_FILE);
@@ -168,7 +135,7 @@ stats_web_server::stats_web_server(boost::asio::io_context &io_service, int port
 	}
 	if(sys::file_exists(data_file)) {
 		std::cerr << "READING STATS FROM " << data_file << "\n";
-		tables_.read_stats(read_own_document(data_file));
+		tables_.read_stats(server_documents::read_file_document(data_file));
 		std::cerr << "FINISHED READING STATS FROM " << data_file << "\n";
 	}
 	heartbeat();
@@ -232,15 +199,15 @@ variant stats_web_server::answer_post(const variant &doc, bool local)
 		ASSERT_MSG(type.is_string(), "REQUEST \"type\" IS NOT A STRING");
 		if(type.as_string() == "stats") {
 			tables_.process_stats_upload(doc);
-			return ok_reply();
+			return server_documents::ok_reply();
 		} else if(type.as_string() == "upload_table_definitions") {
 			return upload_definitions(doc, local);
 		}
 		ASSERT_MSG(false, "Unknown message type");
 	} catch(const validation_failure_exception &e) {
-		return error_reply(e.msg);
+		return server_documents::error_reply(e.msg);
 	} catch(const type_error &e) {
-		return error_reply(e.message);
+		return server_documents::error_reply(e.message);
 	}
 	return variant();
 }
@@ -279,7 +246,7 @@ variant stats_web_server::upload_definitions(const variant &doc, bool local)
 	}
 	tables_.read_table_definitions(id, definition);
 
-	variant reply = ok_reply();
+	variant reply = server_documents::ok_reply();
 	if(!owned) {
 		reply.add_attr(variant("token"), variant(new_token));
 	}

@@ -89,7 +89,8 @@ PY
 mv=$(python3 -c 'import json,re,sys; t=open(sys.argv[1]).read(); print(".".join(re.search(r"version: \[([0-9, ]*)\]", t).group(1).replace(" ", "").split(",")))' \
 	"$root/modules/tarnwick/module.cfg")
 definitions='[{"name": "quit", "tables": [{"name": "quits", "global_scope": true}, {"name": "where", "key": "[x, y]"}]},
-	{"name": "boom", "tables": [{"name": "t", "key": "[zero][5]"}]}]'
+	{"name": "boom", "tables": [{"name": "t", "key": "[zero][5]"}]},
+	{"name": "big", "tables": [{"name": "t", "key": "size([x] * 2000000)"}]}]'
 define() {
 	printf '{"type": "upload_table_definitions", "module": "tarnwick", "definition": %s%s}' "$definitions" \
 		"${1:+, \"token\": \"$1\"}"
@@ -133,6 +134,9 @@ cp "$out/reply" "$out/rows-before"
 req "failing sample" POST / "$(upload 1 '{"type": "boom", "zero": 0}')" 'r == {"status": "ok"}'
 grep -q "^ERROR IN MODULE PROCESSING FOR tarnwick$" "$out/err" || fail "no processing error for the module"
 req "status after the failure" GET "/?type=status" - 'r["tarnwick"] != "OK" and len(r["tarnwick"]) > 0'
+# The server's own value limit (a million elements) holds module formulas.
+req "too big a list" POST / "$(upload 1 '{"type": "big", "x": 0}')" 'r == {"status": "ok"}'
+req "status after the list" GET "/?type=status" - '"list repeated 2000000 times is too long" in r["tarnwick"]'
 req "type not a text" POST / '{"type": 5}' 'r["status"] == "error"'
 req "user id a text" POST / "$(upload '"me"' '{"type": "quit"}')" 'r["status"] == "error" and "user_id" in r["message"]'
 req "rows unchanged" GET "$query" - "t == open('$out/rows-before').read()"
@@ -176,6 +180,20 @@ echo "stats server: $n uploads of $bytes bytes ($samples samples) at -c 20: $rps
 [ "$rps" -ge 500 ] || fail "only $rps uploads/s"
 req "every sample counted" GET "/?version=load&module=tarnwick&module_version=$mv&level=" - \
 	"r[0]['total'] == $n * $samples"
+# A larger data set for the write: 100000 rows of "where" in 200 uploads.
+python3 - "$port" "$mv" <<'PY' || fail "the large data set did not go in"
+import http.client, json, sys
+port, mv = int(sys.argv[1]), sys.argv[2]
+for u in range(200):
+    samples = [{"type": "quit", "x": u, "y": i} for i in range(500)]
+    body = json.dumps({"type": "stats", "version": "rows", "module": "tarnwick", "module_version": mv, "user_id": u,
+                       "levels": [{"level": "level1.cfg", "stats": samples}]})
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    c.request("POST", "/", body)
+    r = c.getresponse()
+    if r.status != 200 or json.loads(r.read()) != {"status": "ok"}:
+        sys.exit(1)
+PY
 stop_server
 made=$(grep -o "STATS TEXT MADE IN [0-9]*us ([0-9]* bytes)" "$out/err" | tail -n 1)
 wrote=$(grep -o "WROTE STATS IN [0-9]*us" "$out/err" | tail -n 1)

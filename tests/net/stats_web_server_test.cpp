@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/filesystem.hpp"
 #include "net/http_client.hpp"
 #include "support/module_dir.hpp"
+#include "support/polled_request.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 
@@ -59,16 +58,7 @@ protected:
 	// The reply text.
 	std::string request(const std::string &method_path, const std::string &body = "")
 	{
-		std::string reply = "(no reply)";
-		client_->send_request(
-		    method_path, body, [&](const std::string &text) { reply = text; },
-		    [&](const std::string &error) { reply = "error: " + error; });
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-		while(client_->in_flight() > 0 && std::chrono::steady_clock::now() < deadline) {
-			io_.poll();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return reply;
+		return test_support::polled_request(*client_, io_, method_path, body);
 	}
 	variant reply_doc(const std::string &method_path, const std::string &body = "")
 	{
