@@ -16,24 +16,28 @@
 
 #include <SDL.h>
 
+#include "app/level_runner.hpp"
+#include "app/level_runner_probe.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/png_writer.hpp"
+#include "core/preferences.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/gl_window.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/screen_effects.hpp"
 #include "input/controls.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "level/screen_position.hpp"
+#include "net/stats.hpp"
 #include "object_functions/gui_algorithm.hpp"
 #include "object_functions/user_object_functions.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
-#include "objects/object_events.hpp"
 #include "scenery/water.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
@@ -160,6 +164,35 @@ protected:
 		}
 		lvl.process(last_draw_position());
 		update_camera(lvl, last_draw_position(), nullptr, false);
+	}
+
+	// The level runner's death and restart, as its play cycles run them:
+	// the death noticed, 30 cycles of the level with the keys let go, then
+	// the fade and the level read again with the hero's restore point in it.
+	void restart(level_ptr &lvl)
+	{
+		std::string level_cfg = lvl->id(), return_cfg;
+		level_runner runner(lvl, level_cfg, return_cfg);
+		const level_runner::current_scope current(runner);
+		// The fade's frames at a millisecond each.
+		const int frame = preferences::frame_time_millis();
+		preferences::set_frame_time_millis(1);
+		level_runner_probe::cycle(runner) = 100;
+		const level *dead = lvl.get();
+		testing::internal::CaptureStderr();
+		for(int i = 0; i != 40 && lvl.get() == dead; ++i) {
+			EXPECT_TRUE(runner.handle_death_and_restart());
+			if(lvl.get() == dead) {
+				cycles(*lvl, 1);
+			}
+			++level_runner_probe::cycle(runner);
+		}
+		const std::string said = testing::internal::GetCapturedStderr();
+		preferences::set_frame_time_millis(frame);
+		set_scene_title("", 0);
+		take_stats_uploads();
+		EXPECT_NE(lvl.get(), dead) << said;
+		EXPECT_EQ(level_runner_probe::cycle(runner), 131);
 	}
 
 	Uint8 *keys_ = nullptr;
@@ -676,8 +709,9 @@ TEST_F(BundledGameGl, DrawnFrameShowsSkyGroundHeroAndDisplay)
 
 // The key plan of the end-to-end playthrough (tests/e2e/bundled_game_play.sh),
 // level by level, run here cycle by cycle: each step holds its keys for a
-// number of cycles, or until the hero dies (then the level restarts from his
-// checkpoint copy, as the level runner does) or reaches the door. The plan
+// number of cycles, or until the hero dies (then the keys are let go, as the
+// playthrough lets them go when the engine reports the death, and the level
+// runner restarts the level from his checkpoint copy) or reaches the door. The plan
 // holds where the keys of a real player arrive a little early or late: each
 // level ends in its door with the step marked as loose a few cycles longer
 // or shorter, and with the jump of a Right and jump pair a cycle or two
@@ -766,14 +800,9 @@ TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
 						continue;
 					}
 					GTEST_ASSERT_EQ(step.until, DEATH) << "died at " << hero->midpoint().x << ", " << hero->feet_y();
-					// The level runner's restart.
-					const entity_ptr restore = hero->saved_checkpoint();
-					ASSERT_TRUE(restore);
-					lvl = play(plan.level);
-					lvl->add_player(restore);
-					restore->save_checkpoint();
-					restore->handle_event(OBJECT_EVENT_LOAD_CHECKPOINT);
-					hero = restore;
+					restart(lvl);
+					GTEST_ASSERT_NE(lvl->player(), hero);
+					hero = lvl->player();
 					died = true;
 					// At the checkpoint's pole, standing still.
 					EXPECT_EQ(hero->midpoint().x, first_of_type(*lvl, "checkpoint")->midpoint().x);
