@@ -29,6 +29,7 @@
 #include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/screen_effects.hpp"
+#include "ingame/speech_dialog.hpp"
 #include "input/controls.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
@@ -545,6 +546,44 @@ TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 	EXPECT_TRUE(lvl->current_speech_dialog());
 	cycles(*lvl, 100);
 	EXPECT_FALSE(lvl->current_speech_dialog());
+}
+
+TEST_F(BundledGameGl, GreetingNamesTheKeysBoundToTheControls)
+{
+	struct row {
+		int left, right, jump;
+		const char *said;
+	};
+	const int left = controls::get_keycode(controls::CONTROL_LEFT),
+	          right = controls::get_keycode(controls::CONTROL_RIGHT),
+	          jump = controls::get_keycode(controls::CONTROL_JUMP);
+	const std::vector<row> rows = {
+	    {SDLK_LEFT, SDLK_RIGHT, SDLK_a, "Arrow keys run, A jumps."},
+	    {SDLK_LEFT, SDLK_RIGHT, SDLK_s, "Arrow keys run, S jumps."},
+	    {SDLK_j, SDLK_l, SDLK_SPACE, "J and L run, SPACE jumps."},
+	};
+	for(const row &r : rows) {
+		SCOPED_TRACE(r.said);
+		controls::set_keycode(controls::CONTROL_LEFT, r.left);
+		controls::set_keycode(controls::CONTROL_RIGHT, r.right);
+		controls::set_keycode(controls::CONTROL_JUMP, r.jump);
+		// The type reads the bindings when its scripts are read, as after
+		// start-up has read the preferences.
+		custom_object_type::invalidate_object("level_start_speech");
+		const level_ptr lvl = play("level1.cfg");
+		cycles(*lvl, 2);
+		const auto dialog = std::dynamic_pointer_cast<speech_dialog>(lvl->current_speech_dialog());
+		GTEST_ASSERT_TRUE(dialog);
+		std::string text;
+		for(const std::string &line : dialog->lines()) {
+			text += line + " ";
+		}
+		EXPECT_NE(text.find(r.said), std::string::npos) << text;
+	}
+	controls::set_keycode(controls::CONTROL_LEFT, left);
+	controls::set_keycode(controls::CONTROL_RIGHT, right);
+	controls::set_keycode(controls::CONTROL_JUMP, jump);
+	custom_object_type::invalidate_object("level_start_speech");
 }
 
 TEST_F(BundledGameGl, HeadsUpDisplaysDraw)
