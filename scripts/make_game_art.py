@@ -461,7 +461,7 @@ def hero_sheet():
 
 
 def object_sheet():
-    """Coin (4 frames), beetle walker (2), checkpoint (2), spring (2),
+    """Coin (4 frames), beetle walker (2, and 1 squashed), checkpoint (2), spring (2),
     moving platforms (narrow and wide), door portal (2)."""
     c = Canvas(256, 128)
     gold, gold_dark, shine = (250, 200, 40), (190, 130, 20), (255, 250, 200)
@@ -482,6 +482,15 @@ def object_sheet():
         c.rect(ox + 15, oy + 17, 1, 10, shell_dark)
         c.disc(ox + 26, oy + 24, 3, (30, 30, 30))
         c.rect(ox + 27, oy + 23, 1, 1, (255, 255, 255))
+    # the beetle squashed flat, at (128, 32): its shell pressed into an
+    # oval on the ground, the legs splayed out under it
+    ox, oy = 128, 32
+    for lx in (ox + 3, ox + 26):
+        c.rect(lx, oy + 30, 3, 2, (20, 20, 20))
+    c.ellipse(ox + 15, oy + 29, 12, 3, (60, 70, 160))
+    c.rect(ox + 6, oy + 28, 19, 1, (30, 34, 90))
+    c.rect(ox + 24, oy + 29, 2, 1, (255, 255, 255))
+    c.rect(ox + 21, oy + 29, 2, 1, (255, 255, 255))
     # spring: base plate, coil, top plate; frame 1 compressed
     for i in range(2):
         ox, oy = 32 * i, 64

@@ -417,17 +417,29 @@ TEST_F(BundledGameGl, BeetleEndsUnderAHeroComingDown)
 	cycles(*lvl, 2);
 	const entity_ptr hero = lvl->player(), walker = first_of_type(*lvl, "walker");
 	ASSERT_TRUE(walker);
-	// Coming down on its shell ends it with a bounce. Neither is solid to
+	// Coming down on its shell squashes it flat with a bounce; flat, it lies
+	// still and harmless for a moment, then it is gone. Neither is solid to
 	// the other: he does not land on it and ride it, and the engine reports
 	// no collision while they overlap.
 	testing::internal::CaptureStderr();
 	hero->set_pos(walker->x(), walker->y() - 60);
 	hero->set_value("velocity_y", variant(100));
-	int lowest_speed = 0;
+	int lowest_speed = 0, squashed = 0, squashed_x = 0;
 	for(int i = 0; i != 30; ++i) {
 		cycles(*lvl, 1);
 		lowest_speed = std::min(lowest_speed, hero->get_value("velocity_y").as_int());
+		if(lvl->get_entity_by_label(walker->label()) && walker->get_value("animation").as_string() == "squashed") {
+			if(squashed++ == 0) {
+				squashed_x = walker->x();
+				// Walked into while flat, it does him no harm.
+				hero->set_pos(walker->x(), walker->y());
+				hero->set_value("velocity_y", variant(0));
+			}
+			EXPECT_EQ(walker->x(), squashed_x);
+		}
 	}
+	EXPECT_GE(squashed, 8);
+	EXPECT_LE(squashed, 14);
 	const std::string said = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(said.find("COLLIDES WITH"), std::string::npos) << said;
 	EXPECT_FALSE(lvl->get_entity_by_label(walker->label()));
