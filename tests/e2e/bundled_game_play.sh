@@ -3,18 +3,18 @@
 # title with nothing but key presses, as a player would: Right and the jump
 # key "a" (held, jump goes on jumping), and Left to start two levels from
 # their left wall (a fixed place, whatever keys of the level before were
-# still read in the first cycles of this one). The hero dies once on the way (a
-# pit after the second level's checkpoint; Right is let go when the engine
+# still read in the first cycles of this one). The hero dies once on the way
+# (a pit after the second level's checkpoint; Right is let go when the engine
 # reports the death, so that it is not still held when the level restarts)
 # and the level restarts at the checkpoint, from where he goes through. Each
-# level's start is the moment the engine reports its
-# level built; waits in play are counted in the game's cycles, at the rate
-# its --fps lines report (50 a second when it keeps up). A screenshot at each
-# level's start and at the ending is checked: the level's title over the
-# level, the coin display of the play levels and its count, the ending's
-# coins, no display over the title screen. The same key plan is run
-# in-process, cycle by cycle, by the BundledGameGl tests. Runs under its own
-# Xvfb with a scratch HOME.
+# level's start is the moment the engine reports its level built; waits in
+# play are counted in the game's cycles, at the rate its --fps lines report
+# (50 a second when it keeps up). A screenshot at each level's start and at
+# the ending is checked: the level's title over the level, the coin display
+# of the play levels and its count, the ending's coins and the cottage, no
+# display over the title screen. The same key plan is run in-process, cycle
+# by cycle, by the BundledGameGl tests. Runs under its own Xvfb with a
+# scratch HOME.
 set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -235,6 +235,9 @@ if rgb(336 + 32, 160 + 34) != COIN:
     fail.append("ending: no coin (%s)" % (rgb(336 + 32, 160 + 34),))
 if white_box(rgb, 400, 160, 560, 220) is None:
     fail.append("ending: no coin count")
+# ...and the hero's cottage before the door, its window lit.
+if rgb(588, 476) != (255, 220, 110):
+    fail.append("ending: no cottage (%s)" % (rgb(588, 476),))
 # The title screen, at the start and again after the ending: no display.
 for name in ("title", "back"):
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
