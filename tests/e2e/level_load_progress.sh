@@ -100,7 +100,8 @@ if play many many.cfg; then
   kill "$watchdog" 2>/dev/null
   in_order many
   [ $termed = 1 ] || fail "many: the load ended before SIGTERM could be sent ($shots screenshots)"
-  grep -q "^done level constructor: " "$case/err" || fail "many: the level did not finish loading"
+  # The quit is taken by the play loop, once the level has loaded and started.
+  grep -q "^LEVEL many.cfg STARTS" "$case/err" || fail "many: the level did not start before the quit"
   grep -q "terminate called" "$case/err" && fail "many: terminated"
   # A line per frame: at least two, at most ten a second, the counts rising
   # up to the total.
