@@ -3,8 +3,9 @@
 # the bundled game), played in the real game under Xvfb:
 # - a small level shows no loading screen and prints no progress;
 # - the large one shows "Loading level" with a bar that fills as its
-#   objects are made: a line per frame drawn, the counts rising, and a
-#   screenshot taken during the load shows the bar partly filled;
+#   objects are made, and not the module's splash that the start showed: a
+#   line per frame drawn, the counts rising, and a screenshot taken during
+#   the load shows the bar partly filled;
 # - SIGTERM sent during the load ends the game in order once it has loaded.
 # Every run has a time limit and checks the exit status and the messages.
 set -u
@@ -16,7 +17,9 @@ trap 'rm -rf "$work"' EXIT
 objects=${LOAD_PROBE_OBJECTS:-40000}
 
 probe=$work/load_probe
-mkdir -p "$probe/data/level" "$probe/data/objects"
+mkdir -p "$probe/data/level" "$probe/data/objects" "$probe/images"
+# A splash for the start: a level's load shows its bar all the same.
+cp "$here/../data/images/rgb_3x2.png" "$probe/images/splash.jpg"
 cat >"$probe/module.cfg" <<'CFG'
 {id: "load_probe", name: "Load probe", abbreviation: "lp", version: [1, 0, 0], min_engine_version: 1.2, dependencies: ["tarnwick"]}
 CFG
