@@ -29,9 +29,6 @@ public:
 	level_load_screen(const level_load_screen &) = delete;
 	level_load_screen &operator=(const level_load_screen &) = delete;
 
-	// Progress frames drawn so far.
-	int frames() const { return frames_; }
-
 private:
 	void progress(int made, int total);
 

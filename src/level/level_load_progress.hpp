@@ -7,8 +7,8 @@
 
 namespace level_load_progress
 {
-// Objects made between two reports: a report costs the level nothing it
-// would notice even when the hook draws a frame.
+// Objects made between two reports: a few milliseconds of making, so that a
+// screen can follow, and few enough calls that their cost is lost in it.
 constexpr int REPORT_EVERY = 256;
 
 // Called while a level makes the objects of its document, with the objects
