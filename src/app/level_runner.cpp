@@ -6,6 +6,7 @@
 #include <climits>
 #include <iostream>
 
+#include "app/level_load_screen.hpp"
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -554,6 +555,7 @@ level_ptr load_level_or_report(const std::string &name)
 {
 	try {
 		const assert_recover_scope recover;
+		const level_load_screen progress(name);
 		return level_ptr(load_level(name));
 	} catch(...) {
 		std::string text;

@@ -195,7 +195,7 @@ void video_resize(const SDL_Event &event);
 
 // The level, or null when it cannot be read or fails a check while it is
 // built: the failure is reported ("ERROR LOADING LEVEL <name>: ...") and
-// nothing else is changed.
+// nothing else is changed. A long load shows its progress (level_load_screen).
 level_ptr load_level_or_report(const std::string &name);
 // The window size video_resize chooses for a request of w x h from the
 // present actual size: the request itself with proportional resize,

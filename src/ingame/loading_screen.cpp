@@ -42,10 +42,20 @@ void loading_screen::draw(const std::string &message)
 
 void loading_screen::draw_now(const std::string &message)
 {
+	draw_frame(message, true);
+}
+
+void loading_screen::draw_progress_now(const std::string &message)
+{
+	draw_frame(message, false);
+}
+
+void loading_screen::draw_frame(const std::string &message, bool splash)
+{
 	graphics::prepare_raster();
 	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 	glClear(GL_COLOR_BUFFER_BIT);
-	if(splash_.valid()) {
+	if(splash && splash_.valid()) {
 		graphics::blit_texture(splash_, 0, 0, graphics::screen_width(), graphics::screen_height(), 0.0f);
 	} else {
 		draw_internal(message);

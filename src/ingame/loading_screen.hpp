@@ -35,12 +35,16 @@ public:
 	void draw(const std::string &message);
 	// Clears, draws the splash or the background, bar and message, swaps.
 	void draw_now(const std::string &message);
+	// As draw_now, but the background, bar and message even with a splash:
+	// the progress of what loads after the start, a level say.
+	void draw_progress_now(const std::string &message);
 	// The background at double size, the bar and the message, without
 	// clearing or swapping. With no items the bar is empty.
 	void draw_internal(const std::string &message);
 	loading_screen &increment_status();
 	loading_screen &draw_and_increment(const std::string &message);
 	void set_number_of_items(int n) { items_ = n; }
+	void set_status(int n) { status_ = n; }
 
 	// For each map of the document's "preload" list: draws its "message",
 	// counts a step, then loads the "object" type or the "texture" image
@@ -58,6 +62,10 @@ public:
 	const graphics::texture &splash() const { return splash_; }
 
 private:
+	// Clears, draws the splash when `splash` and there is one, else
+	// draw_internal, and swaps.
+	void draw_frame(const std::string &message, bool splash);
+
 	int items_;
 	int status_;
 	int frames_;

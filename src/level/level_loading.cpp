@@ -19,6 +19,7 @@
 #include "graphics/texture.hpp"
 #include "input/controls.hpp"
 #include "level/level_files.hpp"
+#include "level/level_load_progress.hpp"
 #include "level/level_process_key.hpp"
 #include "objects/player_info.hpp"
 #include "tiles/compiled_tiles.hpp"
@@ -483,6 +484,34 @@ public:
 private:
 	bool on_;
 };
+
+// Counts the objects made for level_load_progress: 0 before the first, every
+// REPORT_EVERY objects, the total at the end; nothing for a level without
+// objects. With no hook set, counting is all it does.
+class object_progress
+{
+public:
+	explicit object_progress(size_t total) : total_(int(total)), made_(0), on_(bool(level_load_progress::hook()))
+	{
+		if(on_ && total_ > 0) {
+			level_load_progress::report(0, total_);
+		}
+	}
+	void made_one()
+	{
+		++made_;
+		if(on_ && (made_ % level_load_progress::REPORT_EVERY == 0 || made_ == total_)) {
+			level_load_progress::report(made_, total_);
+		}
+	}
+	object_progress(const object_progress &) = delete;
+	object_progress &operator=(const object_progress &) = delete;
+
+private:
+	const int total_;
+	int made_;
+	const bool on_;
+};
 } // namespace
 
 void level::finish_loading()
@@ -496,15 +525,19 @@ void level::finish_loading()
 	verbatim_strings_scope verbatim(editor_ || compiling_tiles());
 	game_logic::pml_formula_callable_read_scope read_scope;
 	std::vector<entity_ptr> serialized;
-	const variant serialized_nodes = serialized_objects_.is_map() ? serialized_objects_["character"] : variant();
-	for(const variant &node : variant_as_node_list(serialized_nodes)) {
+	const std::vector<variant> serialized_nodes =
+	    variant_as_node_list(serialized_objects_.is_map() ? serialized_objects_["character"] : variant());
+	object_progress progress(serialized_nodes.size() + vod_chars_.size());
+	for(const variant &node : serialized_nodes) {
 		const variant::serialized_address address = object_address(node);
 		const entity_ptr e = entity::create_from_variant(node);
 		serialized.push_back(e);
 		game_logic::pml_formula_callable_read_scope::register_object(address, e);
+		progress.made_one();
 	}
 	for(const variant &node : vod_chars_) {
 		load_character(node);
+		progress.made_one();
 		const entity_ptr e = chars_.back();
 		game_logic::pml_formula_callable_read_scope::register_object(object_address(node), e);
 		if(!node.has_key("attached_objects")) {

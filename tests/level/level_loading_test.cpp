@@ -10,6 +10,7 @@
 #include "formula/formula_variable_storage.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
+#include "level/level_load_progress.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "objects/player_info.hpp"
 #include "tiles/compiled_tiles.hpp"
@@ -226,6 +227,54 @@ TEST_F(LevelLoadingGl, AForcedDifficultyDropsTheObjectsThatDoNotAppearAtIt)
 		EXPECT_EQ(lvl->get_chars().size(), editor ? 2u : 1u);
 		EXPECT_EQ(lvl->get_chars().back()->label(), "any");
 	}
+}
+
+// The objects of the document, serialized ones and the level's own, are
+// reported as they are made: from 0, rising, ending at the total; with no
+// hook set nothing is called, and a level without objects reports nothing.
+TEST_F(LevelLoadingGl, ObjectsMadeAreReportedAsTheyAreMade)
+{
+	const int own = 2500, serialized = 300;
+	std::string chars, stored;
+	for(int n = 0; n != own + serialized; ++n) {
+		std::string &list = n < own ? chars : stored;
+		list += std::string(list.empty() ? "" : ", ") + "{_addr: '0x" + std::to_string(n + 1) +
+		        "', type: 'box', x: " + std::to_string(n % 800) + ", y: 10}";
+	}
+	const variant document = doc("character: [" + chars + "], serialized_objects: {character: [" + stored + "]}");
+	const variant empty = doc("");
+
+	std::vector<std::pair<int, int>> reports;
+	level_load_progress::hook() = [&reports](int made, int total) { reports.emplace_back(made, total); };
+	{
+		const level_ptr lvl(new level("many.cfg", document));
+		lvl->finish_loading();
+		EXPECT_EQ(lvl->get_chars().size(), size_t(own));
+	}
+	{
+		const level_ptr lvl(new level("none.cfg", empty));
+		lvl->finish_loading();
+	}
+	level_load_progress::hook() = nullptr;
+
+	const int total = own + serialized;
+	ASSERT_FALSE(reports.empty());
+	EXPECT_EQ(reports.front(), std::make_pair(0, total));
+	EXPECT_EQ(reports.back(), std::make_pair(total, total));
+	// A report at least every REPORT_EVERY objects, each higher than the last.
+	EXPECT_EQ(reports.size(), size_t(2 + total / level_load_progress::REPORT_EVERY));
+	for(size_t n = 1; n < reports.size(); ++n) {
+		EXPECT_GT(reports[n].first, reports[n - 1].first) << n;
+		EXPECT_LE(reports[n].first - reports[n - 1].first, level_load_progress::REPORT_EVERY) << n;
+		EXPECT_EQ(reports[n].second, total) << n;
+	}
+
+	// Unset, the level loads as before and nothing is called.
+	reports.clear();
+	const level_ptr lvl(new level("many.cfg", document));
+	lvl->finish_loading();
+	EXPECT_EQ(lvl->get_chars().size(), size_t(own));
+	EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(LevelLoadingGl, LoadedSolidObjectsAreFoundWhereTheyMove)
