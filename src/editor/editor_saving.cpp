@@ -49,6 +49,23 @@ std::string module_dir(const std::string &name, int base)
 	return module::get_module_path(module::get_module_id(name), base);
 }
 
+// The module a file lies in: the one with the longest base path (its own
+// or its user data's) that begins the path.
+std::string module_of_path(const std::string &path)
+{
+	std::string name;
+	int longest = -1;
+	for(const module::module_record &m : module::loaded_modules()) {
+		for(const std::string &base : m.base_path) {
+			if(path.compare(0, base.size(), base) == 0 && int(base.size()) > longest) {
+				name = m.name;
+				longest = int(base.size());
+			}
+		}
+	}
+	return name;
+}
+
 // Where a level not yet in the level index is made.
 std::string new_level_path(const std::string &name)
 {
@@ -109,15 +126,15 @@ int ask(const std::string &question, const std::vector<std::string> &answers)
 
 // Sets the neighbour's link back to the level and writes it; only a level
 // of the edited module that the level index knows is touched.
-void link_neighbour(const std::string &neighbour, const std::string &id, const std::string &module_base,
+void link_neighbour(const std::string &neighbour, const std::string &id, const std::string &edited_module,
                     bool previous)
 {
 	if(!level_file_exists(neighbour)) {
 		std::cerr << "NEIGHBOUR LEVEL " << neighbour << " IS NOT IN THE LEVEL INDEX: LEFT ALONE\n";
 		return;
 	}
-	const std::string &found = get_level_path(neighbour);
-	if(!preferences::level_path_set() && found.compare(0, module_base.size(), module_base) != 0) {
+	const std::string found = get_level_path(neighbour);
+	if(!preferences::level_path_set() && module_of_path(found) != edited_module) {
 		std::cerr << "NEIGHBOUR LEVEL " << neighbour << " (" << found << ") IS NOT A FILE OF THE EDITED MODULE: LEFT ALONE\n";
 		return;
 	}
@@ -188,7 +205,7 @@ bool editor::save_level()
 	level_changed_ = 0;
 	saved_position_ = history_position();
 
-	const std::string base = module_dir(filename_, 0);
+	const std::string base = module_of_path(path);
 	if(!edited->previous_level().empty()) {
 		link_neighbour(edited->previous_level(), edited->id(), base, true);
 	}
