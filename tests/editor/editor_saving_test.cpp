@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/preferences.hpp"
@@ -248,16 +250,24 @@ TEST_F(EditorSavingGl, TheQuitQuestion)
 		EXPECT_TRUE(e->confirm_quit(c.allow_cancel)) << "nothing to save: " << c.what;
 		edit(*e);
 		drain_events();
-		for(int key : c.events) {
-			if(key == 0) {
-				push_quit();
-			} else {
-				push_key(SDLKey(key));
+		// One answer to each question as it is shown: a later one is pushed
+		// while the question before it runs.
+		std::thread answers([&c] {
+			for(size_t k = 0; k != c.events.size(); ++k) {
+				if(k != 0) {
+					std::this_thread::sleep_for(std::chrono::milliseconds(300));
+				}
+				if(c.events[k] == 0) {
+					push_quit();
+				} else {
+					push_key(SDLKey(c.events[k]));
+				}
 			}
-		}
+		});
 		testing::internal::CaptureStderr();
 		const bool result = e->confirm_quit(c.allow_cancel);
 		const std::string err = testing::internal::GetCapturedStderr();
+		answers.join();
 		EXPECT_EQ(result, c.result) << c.what;
 		EXPECT_EQ(contains(err, "WRITE_LEVEL: "), c.saved) << c.what;
 		EXPECT_EQ(e->has_unsaved_changes(), !c.saved) << c.what;
