@@ -152,7 +152,7 @@ protected:
 TEST_F(EditorCommandsGl, ThePrimitivesFireTheirEventsOncePerLevel)
 {
 	editor *e = opened("events.cfg");
-	ASSERT_EQ(e->levels_.size(), 2u);
+	GTEST_ASSERT_EQ(e->levels_.size(), 2u);
 	undoable(*e, [&] { e->add_object(object("logger", 800, 100, "n")); });
 	undoable(*e, [&] {
 		editor::action_list undo, redo;
@@ -258,7 +258,7 @@ TEST_F(EditorCommandsGl, DuplicatesHaveOneNewLabelInBothLevels)
 	undoable(*e, [&] { e->duplicate_selected_objects(); });
 	std::vector<std::string> labels[2];
 	for(size_t n = 0; n != 2; ++n) {
-		ASSERT_EQ(e->levels_[n]->get_chars().size(), count + 2);
+		GTEST_ASSERT_EQ(e->levels_[n]->get_chars().size(), count + 2);
 		for(const entity_ptr &c : e->levels_[n]->get_chars()) {
 			if(c->label()[0] == '_') {
 				labels[n].push_back(c->label());
