@@ -126,8 +126,8 @@ void editor::generate_remove_commands(entity_ptr obj, action_list &undo, action_
 	}
 }
 
-void editor::generate_mutate_commands(entity_ptr obj, const std::string &attr, const variant &value,
-                                      action_list &undo, action_list &redo)
+void editor::generate_mutate_commands(entity_ptr obj, const std::string &attr, const variant &value, action_list &undo,
+                                      action_list &redo)
 {
 	if(!obj || !obj->spawned_by().empty()) {
 		return;
@@ -227,8 +227,7 @@ void editor::remove_objects_in_rect(int x1, int y1, int x2, int y2)
 		std::cerr << "REMOVING RECT CHAR: " << c->debug_description() << "\n";
 		generate_remove_commands(c, undo, redo);
 	}
-	if(property_dialog_ && current_dialog_ == property_dialog_.get() &&
-	   !property_dialog_->get_entity_list().empty()) {
+	if(property_dialog_ && current_dialog_ == property_dialog_.get() && !property_dialog_->get_entity_list().empty()) {
 		const entity_ptr shown = property_dialog_->get_entity_list().front();
 		if(const const_editor_entity_info_ptr info = shown->editor_info()) {
 			for(const editor_variable_info &var : info->vars()) {

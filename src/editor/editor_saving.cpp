@@ -135,7 +135,8 @@ void link_neighbour(const std::string &neighbour, const std::string &id, const s
 	}
 	const std::string found = get_level_path(neighbour);
 	if(!preferences::level_path_set() && module_of_path(found) != edited_module) {
-		std::cerr << "NEIGHBOUR LEVEL " << neighbour << " (" << found << ") IS NOT A FILE OF THE EDITED MODULE: LEFT ALONE\n";
+		std::cerr << "NEIGHBOUR LEVEL " << neighbour << " (" << found
+		          << ") IS NOT A FILE OF THE EDITED MODULE: LEFT ALONE\n";
 		return;
 	}
 	std::string failure;

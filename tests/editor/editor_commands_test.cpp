@@ -37,9 +37,8 @@ std::string document(const level &lvl)
 		c.remove_attr_in_place(variant("objects_destroyed"));
 		chars.push_back(c);
 	}
-	std::sort(chars.begin(), chars.end(), [](const variant &a, const variant &b) {
-		return a["label"].as_string() < b["label"].as_string();
-	});
+	std::sort(chars.begin(), chars.end(),
+	          [](const variant &a, const variant &b) { return a["label"].as_string() < b["label"].as_string(); });
 	doc.add_attr_in_place(variant("character"), variant(&chars));
 	return doc.write_json(true);
 }
@@ -157,7 +156,15 @@ TEST_F(EditorCommandsGl, ThePrimitivesFireTheirEventsOncePerLevel)
 	undoable(*e, [&] {
 		editor::action_list undo, redo;
 		e->generate_mutate_commands(e->lvl_->get_entity_by_label("q"), "txt", variant("y"), undo, redo);
-		e->execute_command([redo] { for(auto &f : redo) f(); }, [undo] { for(auto &f : undo) f(); });
+		e->execute_command(
+		    [redo] {
+			    for(auto &f : redo)
+				    f();
+		    },
+		    [undo] {
+			    for(auto &f : undo)
+				    f();
+		    });
 	});
 	for(const level_ptr &lvl : e->levels_) {
 		// Added, undone (removed), redone (added).

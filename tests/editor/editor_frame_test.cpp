@@ -18,7 +18,10 @@ namespace
 class fake_mouse
 {
 public:
-	fake_mouse() { editor::mouse_reader() = [this](int *x, int *y) { return read(x, y); }; }
+	fake_mouse()
+	{
+		editor::mouse_reader() = [this](int *x, int *y) { return read(x, y); };
+	}
 	~fake_mouse() { editor::mouse_reader() = nullptr; }
 	fake_mouse(const fake_mouse &) = delete;
 	fake_mouse &operator=(const fake_mouse &) = delete;
@@ -102,8 +105,8 @@ TEST_F(EditorFrameGl, TheZoomStepsAndScrolling)
 {
 	editor *e = opened("zoom.cfg");
 	const std::vector<std::pair<void (editor::*)(), int>> steps = {
-	    {&editor::zoom_in, 1}, {&editor::zoom_out, 2}, {&editor::zoom_out, 4}, {&editor::zoom_out, 8},
-	    {&editor::zoom_out, 8}, {&editor::zoom_in, 4}, {&editor::zoom_in, 2}, {&editor::zoom_in, 1},
+	    {&editor::zoom_in, 1},  {&editor::zoom_out, 2}, {&editor::zoom_out, 4}, {&editor::zoom_out, 8},
+	    {&editor::zoom_out, 8}, {&editor::zoom_in, 4},  {&editor::zoom_in, 2},  {&editor::zoom_in, 1},
 	};
 	for(const auto &step : steps) {
 		(e->*step.first)();
@@ -218,7 +221,8 @@ TEST_F(EditorFrameGl, AFrameOfALargeLevelTakesLittleTime)
 {
 	std::string extra;
 	for(int n = 0; n != 48; ++n) {
-		extra += ", {_addr: '0x" + std::to_string(n + 10) + "', type: 'glow', x: " + std::to_string(400 + 120 * (n % 40)) +
+		extra += ", {_addr: '0x" + std::to_string(n + 10) +
+		         "', type: 'glow', x: " + std::to_string(400 + 120 * (n % 40)) +
 		         ", y: " + std::to_string(600 + 200 * (n / 40)) + ", label: 'o" + std::to_string(n) + "'}";
 	}
 	editor *e = opened("large.cfg", extra);

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/preferences.hpp"
 #include "../gui/gui_image_fixture.hpp"
+#include "core/preferences.hpp"
 #include "editor_fixture.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "support/system_tools.hpp"
