@@ -178,6 +178,9 @@ public:
 	// history raised the change counter, or the history moved since.
 	bool has_unsaved_changes() const;
 
+	// Runs a list of actions in order.
+	static void execute_functions(const std::vector<boost::function<void()>> &actions);
+
 	// --- Editing commands (editor_commands.cpp). ---
 	// The multiple of 32 at or below v: the grid objects snap to.
 	static int snap32(int v);
@@ -285,6 +288,11 @@ private:
 	// Moves this editor in the registry to the id, which becomes the level
 	// last edited.
 	void register_as(const std::string &id);
+	// Runs the newest command of one stack back or again and moves it to
+	// the other.
+	void move_command(std::vector<executable_command> &from, std::vector<executable_command> &to, bool undo);
+	// Each level's object with obj's label; none for a null or spawned obj.
+	std::vector<std::pair<level_ptr, entity_ptr>> command_targets(const entity_ptr &obj) const;
 
 	boost::intrusive_ptr<editor_menu_dialog> editor_menu_dialog_;
 	boost::intrusive_ptr<editor_mode_dialog> editor_mode_dialog_;

@@ -17,16 +17,9 @@ namespace
 {
 bool object_drag_command_issued = false;
 
-void execute_functions(const editor::action_list &actions)
-{
-	for(const boost::function<void()> &f : actions) {
-		f();
-	}
-}
-
 boost::function<void()> as_one(const editor::action_list &actions)
 {
-	return [actions] { execute_functions(actions); };
+	return [actions] { editor::execute_functions(actions); };
 }
 
 bool ctrl_held()
@@ -100,16 +93,25 @@ void editor::mutate_object_value(level_ptr lvl, entity_ptr e, const std::string 
 	}
 }
 
-void editor::generate_remove_commands(entity_ptr obj, action_list &undo, action_list &redo)
+std::vector<std::pair<level_ptr, entity_ptr>> editor::command_targets(const entity_ptr &obj) const
 {
+	std::vector<std::pair<level_ptr, entity_ptr>> found;
 	if(!obj || !obj->spawned_by().empty()) {
-		return;
+		return found;
 	}
 	for(const level_ptr &lvl : levels_) {
-		const entity_ptr o = lvl->get_entity_by_label(obj->label());
-		if(!o) {
-			continue;
+		if(const entity_ptr o = lvl->get_entity_by_label(obj->label())) {
+			found.emplace_back(lvl, o);
 		}
+	}
+	return found;
+}
+
+void editor::generate_remove_commands(entity_ptr obj, action_list &undo, action_list &redo)
+{
+	for(const auto &target : command_targets(obj)) {
+		const level_ptr lvl = target.first;
+		const entity_ptr o = target.second;
 		redo.push_back([this, lvl, o] { remove_object_from_level(lvl, o); });
 		undo.push_back([this, lvl, o] { add_object_to_level(lvl, o); });
 		if(o->label().empty()) {
@@ -129,14 +131,9 @@ void editor::generate_remove_commands(entity_ptr obj, action_list &undo, action_
 void editor::generate_mutate_commands(entity_ptr obj, const std::string &attr, const variant &value, action_list &undo,
                                       action_list &redo)
 {
-	if(!obj || !obj->spawned_by().empty()) {
-		return;
-	}
-	for(const level_ptr &lvl : levels_) {
-		const entity_ptr o = lvl->get_entity_by_label(obj->label());
-		if(!o) {
-			continue;
-		}
+	for(const auto &target : command_targets(obj)) {
+		const level_ptr lvl = target.first;
+		const entity_ptr o = target.second;
 		const variant current = vars_value(o, attr);
 		redo.push_back([this, lvl, o, attr, value] { mutate_object_value(lvl, o, attr, value); });
 		undo.push_back([this, lvl, o, attr, current] { mutate_object_value(lvl, o, attr, current); });

@@ -10,13 +10,6 @@ namespace
 {
 unsigned next_generation = 0;
 
-void execute_functions(const editor::action_list &actions)
-{
-	for(const boost::function<void()> &f : actions) {
-		f();
-	}
-}
-
 // Counts the actions of a command as running while it lives.
 class command_scope
 {
@@ -42,38 +35,39 @@ void editor::execute_command(const boost::function<void()> &redo, const boost::f
 	redo_.clear();
 }
 
-void editor::undo_command()
+void editor::execute_functions(const action_list &actions)
 {
-	if(undo_.empty()) {
+	for(const boost::function<void()> &f : actions) {
+		f();
+	}
+}
+
+void editor::move_command(std::vector<executable_command> &from, std::vector<executable_command> &to, bool undo)
+{
+	if(from.empty()) {
 		return;
 	}
-	--level_changed_;
+	level_changed_ += undo ? -1 : 1;
 	{
 		const command_scope running(in_command_);
-		undo_.back().undo_action();
+		const executable_command &c = from.back();
+		(undo ? c.undo_action : c.redo_action)();
 	}
-	redo_.push_back(undo_.back());
-	undo_.pop_back();
+	to.push_back(from.back());
+	from.pop_back();
 	if(layers_dialog_) {
 		layers_dialog_->init();
 	}
 }
 
+void editor::undo_command()
+{
+	move_command(undo_, redo_, true);
+}
+
 void editor::redo_command()
 {
-	if(redo_.empty()) {
-		return;
-	}
-	++level_changed_;
-	{
-		const command_scope running(in_command_);
-		redo_.back().redo_action();
-	}
-	undo_.push_back(redo_.back());
-	redo_.pop_back();
-	if(layers_dialog_) {
-		layers_dialog_->init();
-	}
+	move_command(redo_, undo_, false);
 }
 
 void editor::begin_command_group()
