@@ -288,6 +288,8 @@ private:
 	// Moves this editor in the registry to the id, which becomes the level
 	// last edited.
 	void register_as(const std::string &id);
+	// Offers the event to the dialogs, then to the handlers.
+	bool dispatch_event(const SDL_Event &event, bool swallowed);
 	// Runs the newest command of one stack back or again and moves it to
 	// the other.
 	void move_command(std::vector<executable_command> &from, std::vector<executable_command> &to, bool undo);

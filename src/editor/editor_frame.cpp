@@ -169,10 +169,25 @@ void editor::remove_ghost_objects()
 
 bool editor::handle_event(const SDL_Event &event, bool swallowed)
 {
-	// No command, save or rectangle may take a ghost for a real object.
+	// No command, save or rectangle may take a ghost for a real object: the
+	// ghosts are out of the level while the event is handled, and come back
+	// (going on where they were) unless the handling dropped them.
 	remove_ghost_objects();
-	ghost_objects_.clear();
+	std::vector<entity_ptr> ghosts;
+	ghosts.swap(ghost_objects_);
+	const level_ptr ghost_level = lvl_;
+	const bool claimed = dispatch_event(event, swallowed);
+	if(ghost_objects_.empty() && lvl_ == ghost_level && !playing_level_active()) {
+		for(const entity_ptr &g : ghosts) {
+			lvl_->add_character(g);
+		}
+		ghost_objects_.swap(ghosts);
+	}
+	return claimed;
+}
 
+bool editor::dispatch_event(const SDL_Event &event, bool swallowed)
+{
 	const bool dialog_started_with_focus =
 	    (code_dialog_ && code_dialog_->has_focus()) || (current_dialog_ && current_dialog_->has_focus());
 	if(code_dialog_ && code_dialog_->process_event(event, swallowed)) {

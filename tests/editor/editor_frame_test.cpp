@@ -6,10 +6,14 @@
 #include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../gui/gui_image_fixture.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor_fixture.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "support/system_tools.hpp"
 
 namespace
 {
@@ -85,6 +89,9 @@ protected:
 	}
 	editor *opened(const std::string &name, const std::string &extra = "")
 	{
+		// The quit question's labels and buttons.
+		with_text_font();
+		framed_gui_element::init(gui_image_fixture::gui_document());
 		file("data/level/" + name, "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 6399, 3199], "
 		                           "character: [{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: "
 		                           "'hero'}, {_addr: '0x2', type: 'glow', x: 300, y: 300, label: 'g'}" +
@@ -193,14 +200,30 @@ TEST_F(EditorFrameGl, GhostsOfTheObjectUnderTheMouse)
 	EXPECT_EQ(log_of(*ghost), "start_level,draw,draw");
 	EXPECT_EQ(log_of(*e->lvl_->get_entity_by_label("g")), "");
 
-	// Out of the level while an event is handled.
-	SDL_Event motion = {};
-	motion.type = SDL_MOUSEMOTION;
-	e->handle_event(motion, false);
-	EXPECT_TRUE(e->ghost_objects_.empty());
-	EXPECT_FALSE(e->lvl_->has_character(*ghost));
-	e->process();
+	// Out of the level while an event is handled: a save made by the quit
+	// question of a window close does not write it. Then it goes on.
+	e->execute_command([] {}, [] {});
+	std::thread answer([] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		SDL_Event enter = {};
+		enter.type = SDL_KEYDOWN;
+		enter.key.keysym.sym = SDLK_RETURN;
+		SDL_PushEvent(&enter);
+	});
+	SDL_Event close = {};
+	close.type = SDL_QUIT;
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(e->handle_event(close, false));
+	const std::string err = testing::internal::GetCapturedStderr();
+	answer.join();
+	EXPECT_TRUE(e->done_);
+	EXPECT_NE(err.find("WRITE_LEVEL: "), std::string::npos) << err;
+	const std::string saved = test_support::file_contents("data/level/ghosts.cfg");
+	EXPECT_EQ(saved.find(ghost->label()), std::string::npos);
+	EXPECT_NE(saved.find("\"g\""), std::string::npos);
 	GTEST_ASSERT_EQ(e->ghost_objects_.size(), 1u);
+	EXPECT_EQ(e->ghost_objects_.front(), ghost);
+	EXPECT_TRUE(e->lvl_->has_character(*ghost));
 
 	// A ghost that dies goes.
 	const entity_ptr second = e->ghost_objects_.front();
