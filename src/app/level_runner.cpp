@@ -375,6 +375,10 @@ bool level_runner::take_portal()
 		return false;
 	}
 
+	if(editor_) {
+		// Unsaved edits are offered a save before the level is left.
+		editor_->confirm_quit(false);
+	}
 	if(preferences::load_compiled()) {
 		const std::string music = get_level_index_info(level_cfg_).first;
 		if(!music.empty()) {

@@ -17,6 +17,7 @@
 #include "editor/editor.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/profiler.hpp"
+#include "graphics/raster.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
 #include "input/controls.hpp"
@@ -145,13 +146,29 @@ void level_runner::prepare_cycle()
 	}
 }
 
-// The editor's own frame step comes with its input handling; until then a
-// done editor is closed here.
+// The editor's frame step, before the game logic: its camera follows the
+// game's, corrected for its zoom; while paused its keys scroll the game's
+// camera. A done editor is closed here.
 void level_runner::editor_step()
 {
 	if(editor_ && editor_->done_) {
 		close_editor();
 		return;
+	}
+	if(editor_) {
+		screen_position &pos = last_draw_position();
+		const int zoom = editor_->zoom_;
+		editor_->set_pos(pos.x / 100 - (zoom - 1) * (graphics::screen_width() - editor::sidebar_width()) / 2,
+		                 pos.y / 100 - (zoom - 1) * graphics::screen_height() / 2);
+		editor_->process();
+		lvl_->complete_rebuild_tiles_in_background();
+		lvl_->set_as_current_level();
+		if(paused_) {
+			const int x = editor_->xpos_, y = editor_->ypos_;
+			editor_->handle_scrolling();
+			pos.x += (editor_->xpos_ - x) * 100;
+			pos.y += (editor_->ypos_ - y) * 100;
+		}
 	}
 	// The trails follow edits, reloaded object types and rebuilt tiles.
 	if(editor_ && !history_trails_.empty() &&

@@ -92,6 +92,10 @@ bool level_runner::route_input()
 			claimed = history_slider_->process_event(event, claimed);
 			claimed = history_button_->process_event(event, claimed);
 		}
+		if(editor_) {
+			claimed = editor_->handle_event(event, claimed);
+			lvl_->set_as_current_level();
+		}
 		SDL_Event copy = event;
 		if(copy.type == SDL_MOUSEMOTION) {
 			scale_to_level(copy.motion.x, copy.motion.y, pos);

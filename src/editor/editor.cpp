@@ -112,7 +112,8 @@ editor::editor(const char *level_cfg)
     : zoom_(1), xpos_(0), ypos_(0), anchorx_(0), anchory_(0), xres_(0), yres_(0), selected_entity_startx_(0),
       selected_entity_starty_(0), filename_(level_cfg), tool_(TOOL_ADD_RECT), done_(false), face_right_(true),
       upside_down_(false), cur_tileset_(0), cur_hex_tileset_(0), cur_object_(0), level_changed_(0),
-      selected_segment_(-1), prev_mousex_(-1), prev_mousey_(-1), current_dialog_(nullptr)
+      selected_segment_(-1), prev_mousex_(-1), prev_mousey_(-1), drawing_rect_(false), dragging_(false),
+      saved_position_(0), current_dialog_(nullptr), in_command_(0), object_drag_command_issued_(false)
 {
 	std::cerr << "BEGIN EDITOR::EDITOR\n";
 	const Uint32 start = SDL_GetTicks();
@@ -156,6 +157,16 @@ editor::editor(const char *level_cfg)
 }
 
 editor::~editor() = default;
+
+void editor::register_as(const std::string &id)
+{
+	std::map<std::string, editor *> &registry = editors_by_file();
+	for(auto i = registry.begin(); i != registry.end();) {
+		i = i->second == this ? registry.erase(i) : std::next(i);
+	}
+	registry[id] = this;
+	last_edited_level_storage() = id;
+}
 
 void editor::setup_for_editing()
 {

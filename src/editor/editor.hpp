@@ -5,10 +5,15 @@
 // registry for the whole run, so its tool, camera and choices survive
 // closing and reopening.
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <stack>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <boost/function.hpp>
 
 #include "editor/editor_panels.hpp"
 #include "input/key_state.hpp"
@@ -124,6 +129,109 @@ public:
 	// Shows the document behind the current choice in the code panel.
 	void set_code_file();
 
+	// --- Frame processing and input (editor_frame.cpp). ---
+	// The per-frame step, before the game logic.
+	void process();
+	// One input event; true when the editor claimed it. With swallowed set
+	// only the code panel sees it.
+	bool handle_event(const SDL_Event &event, bool swallowed);
+	void set_pos(int x, int y);
+	// The arrow keys move the camera while the game is paused.
+	void handle_scrolling();
+	// The zoom steps 1, 2, 4 and 8 (level pixels per drawing pixel).
+	void zoom_in();
+	void zoom_out();
+	// Whether a text field of the editor holds the keyboard.
+	bool has_keyboard_focus() const;
+	// The copies of the object under the mouse, run each frame.
+	void process_ghost_objects();
+	// Takes the ghosts out of the active level; the list stays.
+	void remove_ghost_objects();
+	// Reads the window's mouse and button mask as SDL_GetMouseState does;
+	// empty means SDL's. Tests put a mouse of their own here.
+	static std::function<int(int *, int *)> &mouse_reader();
+	// The key and mouse handlers; they never claim an event.
+	void handle_key_press(const SDL_KeyboardEvent &event);
+	void handle_mouse_button_down(const SDL_MouseButtonEvent &event);
+	void handle_mouse_button_up(const SDL_MouseButtonEvent &event);
+
+	// --- Undo and redo (editor_undo.cpp). ---
+	enum { COMMAND_KIND_DRAG_OBJECT = 1 };
+	struct executable_command {
+		boost::function<void()> redo_action;
+		boost::function<void()> undo_action;
+		int kind;
+		// Unique for the run: the history's position is its top command's.
+		unsigned generation;
+	};
+	// Runs redo and records the pair; the redo stack empties.
+	void execute_command(const boost::function<void()> &redo, const boost::function<void()> &undo, int kind = 0);
+	void undo_command();
+	void redo_command();
+	// Groups nest; each end merges what its group recorded into one command
+	// and must match one begin.
+	void begin_command_group();
+	void end_command_group();
+	// The generation of the newest command on the undo stack; 0 for none.
+	unsigned history_position() const;
+	// Whether the level differs from what was last saved: edits outside the
+	// history raised the change counter, or the history moved since.
+	bool has_unsaved_changes() const;
+
+	// Runs a list of actions in order.
+	static void execute_functions(const std::vector<boost::function<void()>> &actions);
+
+	// --- Editing commands (editor_commands.cpp). ---
+	// The multiple of 32 at or below v: the grid objects snap to.
+	static int snap32(int v);
+	typedef std::vector<boost::function<void()>> action_list;
+	// The per-level primitives the commands are made of; each makes its
+	// level current while it runs.
+	void add_object_to_level(level_ptr lvl, entity_ptr e);
+	void add_multi_object_to_level(level_ptr lvl, entity_ptr e);
+	void remove_object_from_level(level_ptr lvl, entity_ptr e);
+	void move_object(level_ptr lvl, entity_ptr e, int x, int y);
+	// Outside a command (the property panel's road) the change counter rises.
+	void mutate_object_value(level_ptr lvl, entity_ptr e, const std::string &key, variant value);
+	// Actions removing obj and the objects it spawned from every level.
+	void generate_remove_commands(entity_ptr obj, action_list &undo, action_list &redo);
+	// Actions setting obj's variable attr in every level.
+	void generate_mutate_commands(entity_ptr obj, const std::string &attr, const variant &value, action_list &undo,
+	                              action_list &redo);
+	// Adds a copy of obj to every level as one step, when obj can be placed
+	// in the active level; a player object replaces each level's player, or
+	// with Shift joins the players.
+	void add_object(entity_ptr obj);
+	void delete_selected_objects();
+	// The objects whose midpoint lies in the rectangle (corners inclusive,
+	// level pixels), and the points of the shown object's "points"
+	// variables inside it, go in one step.
+	void remove_objects_in_rect(int x1, int y1, int x2, int y2);
+	// One step of dragging the selection; the mouse in drawing pixels.
+	void drag_selected_objects(int mousex, int mousey);
+	// Starts a drag of the selection from the highlighted object.
+	void begin_object_drag();
+	void duplicate_selected_objects();
+	void group_selection();
+	void move_object_by(entity_ptr e, int dx, int dy);
+	// Appends the anchor to the list of the variable being given points.
+	void add_point();
+
+	// --- Saving (editor_saving.cpp). ---
+	// Writes the editor's own copy; the change counter clears only when the
+	// write succeeded. False, with the failure shown, when it did not.
+	bool save_level();
+	// Saves under a new, module-qualified name and moves the editor there;
+	// false when the user declined to overwrite another level or the write
+	// failed.
+	bool save_level_as(const std::string &fname);
+	// Asks whether to save when there are unsaved changes; true when the
+	// caller may go on.
+	bool confirm_quit(bool allow_cancel = true);
+	void quit();
+	// Where a level of that name is written.
+	static std::string level_save_path(const std::string &name);
+
 	// Thin reads for the dialogs.
 	const level &get_level() const { return *lvl_; }
 	level &get_level() { return *lvl_; }
@@ -167,9 +275,26 @@ public:
 	int level_changed_;
 	int selected_segment_;
 	int prev_mousex_, prev_mousey_;
+	bool drawing_rect_;
+	bool dragging_;
+	std::vector<executable_command> undo_, redo_;
+	std::stack<int> undo_commands_groups_;
+	std::vector<entity_ptr> ghost_objects_;
+	// The history position of the last successful save.
+	unsigned saved_position_;
 
 private:
 	explicit editor(const char *level_cfg);
+	// Moves this editor in the registry to the id, which becomes the level
+	// last edited.
+	void register_as(const std::string &id);
+	// Offers the event to the dialogs, then to the handlers.
+	bool dispatch_event(const SDL_Event &event, bool swallowed);
+	// Runs the newest command of one stack back or again and moves it to
+	// the other.
+	void move_command(std::vector<executable_command> &from, std::vector<executable_command> &to, bool undo);
+	// Each level's object with obj's label; none for a null or spawned obj.
+	std::vector<std::pair<level_ptr, entity_ptr>> command_targets(const entity_ptr &obj) const;
 
 	boost::intrusive_ptr<editor_menu_dialog> editor_menu_dialog_;
 	boost::intrusive_ptr<editor_mode_dialog> editor_mode_dialog_;
@@ -181,4 +306,8 @@ private:
 	editor_panels::segment_panel_ptr segment_dialog_;
 	editor_panels::code_panel_ptr code_dialog_;
 	gui::dialog *current_dialog_;
+	// While above 0, the actions of a command are running.
+	int in_command_;
+	// Set once the current object drag recorded its first step.
+	bool object_drag_command_issued_;
 };

@@ -69,3 +69,9 @@ bool editor_resolution_manager::is_active()
 {
 	return count != 0;
 }
+
+void editor_resolution_manager::resized(int w, int h)
+{
+	editor_resolution_width = w;
+	editor_resolution_height = h;
+}

@@ -13,6 +13,8 @@ public:
 	editor_resolution_manager(const editor_resolution_manager &) = delete;
 	editor_resolution_manager &operator=(const editor_resolution_manager &) = delete;
 	static bool is_active();
+	// The window was resized to w x h while the editor's mode is on.
+	static void resized(int w, int h);
 
 private:
 	preferences::screen_dimension_override_scope override_;

@@ -335,6 +335,20 @@ void level::remove_character(entity_ptr e)
 	forget_solid_chars();
 }
 
+void level::swap_chars(std::vector<entity_ptr> &chars)
+{
+	chars_.swap(chars);
+	forget_solid_chars();
+}
+
+void level::remove_player(const entity_ptr &e)
+{
+	players_.erase(std::remove(players_.begin(), players_.end(), e), players_.end());
+	if(player_ == e || script_player_ == e) {
+		player_ = script_player_ = players_.empty() ? entity_ptr() : players_.front();
+	}
+}
+
 bool level::has_character(const entity &e) const
 {
 	return std::any_of(chars_.begin(), chars_.end(), [&e](const entity_ptr &c) { return c.get() == &e; });

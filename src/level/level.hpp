@@ -133,6 +133,7 @@ public:
 	static std::function<bool()> &editor_video_mode_active();
 
 	const std::string &id() const { return id_; }
+	void set_id(const std::string &id) { id_ = id; }
 	const std::string &title() const { return title_; }
 	const std::string &music() const { return music_; }
 	const std::vector<std::string> &preloads() const { return preloads_; }
@@ -203,6 +204,19 @@ public:
 	void editor_deselect_object(entity_ptr e);
 	void editor_clear_selection();
 	const std::vector<entity_ptr> &editor_selection() const { return editor_selection_; }
+	// The object under the editor's mouse; null for none.
+	const entity_ptr &editor_highlight() const { return editor_highlight_; }
+	void set_editor_highlight(const entity_ptr &e) { editor_highlight_ = e; }
+	// Set while the editor drags the selection; each processing cycle
+	// clears it at its end.
+	void set_editor_dragging_objects() { editor_dragging_objects_ = true; }
+	bool editor_dragging_objects() const override { return editor_dragging_objects_; }
+	// Exchanges the object list with the given one, dropping the solid
+	// cache: the editor runs its ghost objects alone this way.
+	void swap_chars(std::vector<entity_ptr> &chars);
+	// Takes e out of the player objects; the first one left becomes the
+	// player (none when none is left).
+	void remove_player(const entity_ptr &e);
 	void hide_object_classification(const std::string &classification, bool hidden);
 
 	// The difficulty objects are filtered by when the player arrives: the
@@ -627,6 +641,7 @@ private:
 
 	bool editor_ = false;
 	entity_ptr editor_highlight_;
+	bool editor_dragging_objects_ = false;
 	std::vector<entity_ptr> editor_selection_;
 	bool show_foreground_ = true, show_background_ = true;
 	bool dark_ = false;

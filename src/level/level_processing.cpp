@@ -68,6 +68,7 @@ void level::process(const screen_position &camera)
 			speech_dialogs_.pop_back();
 		}
 	}
+	editor_dragging_objects_ = false;
 }
 
 namespace
