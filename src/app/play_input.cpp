@@ -224,6 +224,7 @@ void level_runner::pick_console_object()
 	const entity_ptr obj =
 	    lvl_->get_next_character_at_point(x + pos.x / 100, y + pos.y / 100, pos.x / 100, pos.y / 100);
 	if(obj) {
+		lvl_->set_editor_highlight(obj);
 		console_->set_focus(obj);
 	}
 }

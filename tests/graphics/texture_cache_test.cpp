@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,7 +110,9 @@ TEST(TextureCacheGl, ChangedFilesReloadIntoEveryCopy)
 	log += testing::internal::GetCapturedStderr();
 	EXPECT_NE(log.find("FILE UPDATED: ./images/hot.png"), std::string::npos);
 	EXPECT_NE(log.find("IMAGE UPDATED: hot.png ./images/hot.png"), std::string::npos);
-	EXPECT_NE(log.find("END FILES UPDATED: 1"), std::string::npos);
+	// Files of earlier tests' caches may change in the same pass (the whole
+	// test program can run in one process), so the count is at least one.
+	EXPECT_TRUE(std::regex_search(log, std::regex("END FILES UPDATED: [1-9]"))) << log;
 	EXPECT_EQ(pixels_of(held), pixels_of(texture(fresh)));
 	EXPECT_EQ(mapped.width(), 4) << "the palette entry of the file reloads too";
 	EXPECT_TRUE(texture::get("hot.png").same_image(held));
