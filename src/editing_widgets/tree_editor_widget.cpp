@@ -184,8 +184,8 @@ void tree_editor_widget::on_select(int button, int row)
 			if(in_map) {
 				texts.push_back("Edit Key");
 			}
-			for(const char *t : {SEPARATOR, "Edit As: Integer", "Edit As: Decimal", "Edit As: Boolean",
-			                     "Edit As: String", SEPARATOR}) {
+			for(const char *t :
+			    {SEPARATOR, "Edit As: Integer", "Edit As: Decimal", "Edit As: Boolean", "Edit As: String", SEPARATOR}) {
 				texts.push_back(t);
 			}
 		}
@@ -286,8 +286,10 @@ void tree_editor_widget::edit_key(int row, variant *parent, variant *value)
 	editor->set_font_size(MENU_FONT_SIZE);
 	editor->set_text(old_key.as_string());
 	text_editor_widget *const e = editor.get();
-	editor->set_on_enter_handler([this, e, parent, old_key, value] { execute_key_edit_enter(e, parent, old_key, value); });
-	editor->set_on_tab_handler([this, e, parent, old_key, value] { execute_key_edit_enter(e, parent, old_key, value); });
+	editor->set_on_enter_handler(
+	    [this, e, parent, old_key, value] { execute_key_edit_enter(e, parent, old_key, value); });
+	editor->set_on_tab_handler(
+	    [this, e, parent, old_key, value] { execute_key_edit_enter(e, parent, old_key, value); });
 	editor->set_on_escape_handler([this] { init(); });
 	editor->set_focus(true);
 	const grid_ptr popup = make_popup(editor, false);

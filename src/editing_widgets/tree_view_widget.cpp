@@ -70,8 +70,7 @@ int even_floor(int n)
 }
 } // namespace
 
-tree_view_widget::tree_view_widget(int w, int h, const variant &tree)
-    : highlight_color_(color_blue()), tree_(tree)
+tree_view_widget::tree_view_widget(int w, int h, const variant &tree) : highlight_color_(color_blue()), tree_(tree)
 {
 	widget::set_dim(w, h);
 	init_metrics();

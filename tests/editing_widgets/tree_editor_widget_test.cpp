@@ -27,8 +27,8 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 }
 
 const std::string SEP = "----------------";
-const std::vector<std::string> EDITS = {SEP, "Edit As: Integer", "Edit As: Decimal", "Edit As: Boolean",
-                                        "Edit As: String", SEP};
+const std::vector<std::string> EDITS = {
+    SEP, "Edit As: Integer", "Edit As: Decimal", "Edit As: Boolean", "Edit As: String", SEP};
 
 class TreeEditorTest : public tree_widget_fixture::tree_test
 {

@@ -98,7 +98,8 @@ TEST_F(TreeViewTest, TextsOfKeysAndValues)
 
 	// Never over a list or a map.
 	for(const char *value : {"[1]", "{x: 1}"}) {
-		EXPECT_EQ(labels(*make(widget_test::doc("{" + long_key + ": " + value + "}")))[0], long_key + "(w)" + at(40, 0));
+		EXPECT_EQ(labels(*make(widget_test::doc("{" + long_key + ": " + value + "}")))[0],
+		          long_key + "(w)" + at(40, 0));
 	}
 
 	// A long string value is cut at the widget's right edge.
@@ -167,7 +168,7 @@ TEST_F(TreeViewTest, KeysMouseAndWheel)
 		const char *log;
 	} steps[] = {
 	    {key(SDLK_DOWN), 0, ""},
-	    {key(SDLK_UP), 2, ""}, // from the first row to the last
+	    {key(SDLK_UP), 2, ""},   // from the first row to the last
 	    {key(SDLK_DOWN), 0, ""}, // and back
 	    {mouse(SDL_MOUSEMOTION, 50, row_y(1)), 1, ""},
 	    {mouse(SDL_MOUSEBUTTONDOWN, 50, row_y(2), SDL_BUTTON_WHEELDOWN), 2, ""},
@@ -245,19 +246,34 @@ protected:
 	{
 		return screen[x + y * gl_window::WIDTH] & 0xffffffu;
 	}
+	// Whether the connectors' and outline's grey is at or next to the pixel
+	// (lines land on either side of their coordinate).
+	static bool grey_near(const std::vector<uint32_t> &screen, int x, int y)
+	{
+		for(int dy = -1; dy <= 1; ++dy) {
+			for(int dx = -1; dx <= 1; ++dx) {
+				if(pixel(screen, x + dx, y + dy) == 0x808080u) {
+					return true;
+				}
+			}
+		}
+		return false;
+	}
 };
 
 TEST_F(TreeViewGl, DrawsOutlineConnectorsAndHighlights)
 {
-	const uint32_t GREY = 0x808080u, BLACK = 0u;
+	const uint32_t BLACK = 0u;
 	const int rh = row_height;
 	// Rows start at (12, 12): the corner plus 2, rounded down to even.
 	const std::vector<uint32_t> two = draw("{a: 1, b: 2}", 1, 0);
-	EXPECT_EQ(pixel(two, 10, 60), GREY);  // the outline
-	EXPECT_EQ(pixel(two, 209, 60), GREY); // its right edge
+	EXPECT_TRUE(grey_near(two, 10, 60));  // the outline
+	EXPECT_TRUE(grey_near(two, 209, 60)); // its right edge
+	EXPECT_FALSE(grey_near(two, 100, 60));
 	// The connector of b: down at x 20 and across to its key at 40.
-	EXPECT_EQ(pixel(two, 32, 12 + rh), GREY);
-	EXPECT_EQ(pixel(two, 45, 12 + rh + rh / 2), GREY);
+	EXPECT_TRUE(grey_near(two, 32, 12 + rh));
+	EXPECT_TRUE(grey_near(two, 36, 12 + rh + rh / 2));
+	EXPECT_FALSE(grey_near(two, 36, 12 + rh + rh / 2 + 3));
 	// The hovered row in red, the reported row in blue, at half opacity.
 	const uint32_t red = pixel(two, 180, 12 + rh / 2), blue = pixel(two, 180, 12 + rh + rh / 2);
 	EXPECT_EQ(red & 0xffff00u, 0u);
