@@ -1,8 +1,9 @@
 # Sourced by the end-to-end scripts that play the bundled game under Xvfb:
 # start_game WORK ARGS... runs the engine with the arguments, its output in
 # WORK/out and WORK/err, and returns once its level runs: $game is the
-# engine's process, $win its window. Without a window it reports, ends the
-# engine and fails. quick_save and end_game are the usual last steps.
+# engine's process, $win its window (titled $GAME_TITLE, by default the
+# bundled game's). Without a window it reports, ends the engine and fails.
+# quick_save and end_game are the usual last steps.
 start_game() {
   local work=$1
   open_window "$@" || return 1
@@ -24,7 +25,7 @@ open_window() {
   game=$!
   win=""
   for _ in $(seq 1 200); do
-    win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
+    win=$(xdotool search --name "^${GAME_TITLE:-Tarnwick}\$" 2>/dev/null | head -n 1)
     [ -n "$win" ] && break
     kill -0 "$game" 2>/dev/null || break
     sleep 0.05
@@ -79,4 +80,18 @@ exit_by_menu() {
   sleep 0.5
   xdotool key --window "$win" Return 2>/dev/null
   wait_exit "$@"
+}
+
+# copy_game ROOT DIR MODULE_DIR...: a scratch copy in DIR of the repository at
+# ROOT (its data, images, signature and font) with the bundled game and the
+# given module folders under DIR/modules. Copies, not links: the engine
+# refuses files that resolve outside their directory.
+copy_game() {
+  local root=$1 dir=$2
+  shift 2
+  mkdir -p "$dir/modules"
+  for f in data images signature.cfg UbuntuMono-R.ttf; do
+    [ -e "$root/$f" ] && cp -rL "$root/$f" "$dir/$f"
+  done
+  cp -r "$root/modules/tarnwick" "$@" "$dir/modules/"
 }
