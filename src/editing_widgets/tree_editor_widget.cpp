@@ -156,16 +156,13 @@ point tree_editor_widget::popup_position(int row) const
 	return point(mx - x(), y() + row * row_height() - yscroll());
 }
 
-grid_ptr tree_editor_widget::make_popup(const widget_ptr &content, bool swallow_clicks)
+grid_ptr tree_editor_widget::make_popup(bool swallow_clicks)
 {
 	grid_ptr g(new grid(1));
 	g->allow_selection();
 	g->set_swallow_clicks(swallow_clicks);
 	g->allow_draw_highlight(swallow_clicks);
 	g->set_show_background();
-	if(content) {
-		g->add_col(content);
-	}
 	return g;
 }
 
@@ -196,7 +193,7 @@ void tree_editor_widget::on_select(int button, int row)
 			texts.push_back(SEPARATOR);
 			texts.push_back("Delete");
 		}
-		grid_ptr menu = make_popup(widget_ptr(), true);
+		grid_ptr menu = make_popup(true);
 		for(const std::string &t : texts) {
 			menu->add_col(widget_ptr(new label(t, MENU_FONT_SIZE)));
 		}
@@ -282,25 +279,9 @@ void tree_editor_widget::add_value(const std::string &command, variant *parent, 
 void tree_editor_widget::edit_key(int row, variant *parent, variant *value)
 {
 	const variant old_key = get_selection_key(row);
-	text_editor_widget_ptr editor(new text_editor_widget(200, 28));
-	editor->set_font_size(MENU_FONT_SIZE);
-	editor->set_text(old_key.as_string());
-	text_editor_widget *const e = editor.get();
-	editor->set_on_enter_handler(
-	    [this, e, parent, old_key, value] { execute_key_edit_enter(e, parent, old_key, value); });
-	editor->set_on_tab_handler(
-	    [this, e, parent, old_key, value] { execute_key_edit_enter(e, parent, old_key, value); });
-	editor->set_on_escape_handler([this] { init(); });
-	editor->set_focus(true);
-	const grid_ptr popup = make_popup(editor, false);
-	popup->register_selection_callback([this](int selection) {
-		if(selection == -1) {
-			edit_menu_.reset();
-		}
-	});
-	const point p = popup_position(row);
-	popup->set_loc(p.x, p.y);
-	edit_menu_ = popup;
+	open_edit_popup(row, make_text_editor(old_key.as_string(), [this, parent, old_key, value](text_editor_widget *e) {
+		                execute_key_edit_enter(e, parent, old_key, value);
+	                }));
 }
 
 void tree_editor_widget::edit_field(int row, variant *value)
@@ -323,22 +304,16 @@ void tree_editor_widget::edit_field(int row, variant *value)
 	}
 	widget_ptr content;
 	if(value->is_numeric() || value->is_string()) {
-		text_editor_widget_ptr editor(new text_editor_widget(200, 28));
-		editor->set_font_size(MENU_FONT_SIZE);
+		std::string text;
 		if(value->is_int()) {
-			editor->set_text(std::to_string(value->as_int()));
+			text = std::to_string(value->as_int());
 		} else if(value->is_decimal()) {
 			char buf[32];
-			editor->set_text(std::string(buf, write_decimal(buf, value->as_decimal())));
+			text.assign(buf, write_decimal(buf, value->as_decimal()));
 		} else {
-			editor->set_text(value->as_string());
+			text = value->as_string();
 		}
-		editor->set_focus(true);
-		text_editor_widget *const e = editor.get();
-		editor->set_on_enter_handler([this, e, value] { execute_edit_enter(e, value); });
-		editor->set_on_tab_handler([this, e, value] { execute_edit_enter(e, value); });
-		editor->set_on_escape_handler([this] { init(); });
-		content = editor;
+		content = make_text_editor(text, [this, value](text_editor_widget *e) { execute_edit_enter(e, value); });
 	} else if(value->is_bool()) {
 		dropdown_widget_ptr choice(new dropdown_widget({"false", "true"}, 100, 30, dropdown_widget::DROPDOWN_LIST));
 		choice->set_selection(value->as_bool() ? 1 : 0);
@@ -346,7 +321,29 @@ void tree_editor_widget::edit_field(int row, variant *value)
 		    [this, value](int index, const std::string &text) { execute_edit_select(value, index, text); });
 		content = choice;
 	}
-	const grid_ptr popup = make_popup(content, false);
+	open_edit_popup(row, content);
+}
+
+widget_ptr tree_editor_widget::make_text_editor(const std::string &text,
+                                                const boost::function<void(text_editor_widget *)> &on_enter)
+{
+	text_editor_widget_ptr editor(new text_editor_widget(200, 28));
+	editor->set_font_size(MENU_FONT_SIZE);
+	editor->set_text(text);
+	editor->set_focus(true);
+	text_editor_widget *const e = editor.get();
+	editor->set_on_enter_handler([on_enter, e] { on_enter(e); });
+	editor->set_on_tab_handler([on_enter, e] { on_enter(e); });
+	editor->set_on_escape_handler([this] { init(); });
+	return editor;
+}
+
+void tree_editor_widget::open_edit_popup(int row, const widget_ptr &content)
+{
+	const grid_ptr popup = make_popup(false);
+	if(content) {
+		popup->add_col(content);
+	}
 	popup->register_selection_callback([this](int selection) {
 		if(selection == -1) {
 			edit_menu_.reset();

@@ -71,8 +71,15 @@ private:
 	std::pair<variant *, variant *> &row_entry(int row);
 	// The popup position of a row: the mouse's x, the row's top.
 	point popup_position(int row) const;
-	// A one-column popup grid with its background, closed by a press off it.
-	grid_ptr make_popup(const widget_ptr &content, bool swallow_clicks);
+	// A one-column popup grid with its background and selection; the menu
+	// swallows clicks and lights its rows, the editing popups do neither.
+	grid_ptr make_popup(bool swallow_clicks);
+	// The editing popup of a row holding the content (none for kinds
+	// without an editor), closed by a press off it.
+	void open_edit_popup(int row, const widget_ptr &content);
+	// A focused line editor of the text: Enter and Tab call on_enter with
+	// it, Escape rebuilds.
+	widget_ptr make_text_editor(const std::string &text, const boost::function<void(text_editor_widget *)> &on_enter);
 	void edit_field(int row, variant *value);
 	void edit_key(int row, variant *parent, variant *value);
 	void add_value(const std::string &command, variant *parent, variant *value);
