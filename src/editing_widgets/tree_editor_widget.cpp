@@ -223,6 +223,10 @@ void tree_editor_widget::context_menu_handler(int row, const std::vector<std::st
 	}
 	const std::pair<variant *, variant *> entry = row_entry(row);
 	variant *const parent = entry.first, *const value = entry.second;
+	if(parent == nullptr && !starts_with(command, "Add ")) {
+		// The top-level map has no menu of these: it can only be added to.
+		return;
+	}
 	if(command == "Delete") {
 		delete_value(row, parent, value);
 	} else if(command == "Edit Key") {

@@ -169,6 +169,13 @@ TEST_F(TreeEditorTest, MenuStaysForSeparatorsAndClosesOffItsRows)
 	EXPECT_TRUE(send(t, mouse(SDL_MOUSEBUTTONDOWN, g->x() + g->width() + 50, 150)));
 	EXPECT_FALSE(t->context_menu());
 	EXPECT_EQ(json(*t), R"({"a":1})");
+
+	// Commands the top-level map's menu does not offer leave it alone.
+	const auto empty = make(widget_test::doc("{}"));
+	for(const char *text : {"Delete", "Edit As: Integer", "Edit Key", "Edit"}) {
+		log += stderr_of([&] { empty->context_menu_handler(0, {text}, 0); });
+		EXPECT_EQ(json(*empty), "{}") << text;
+	}
 }
 
 TEST_F(TreeEditorTest, MenuNearTheBottomOpensAboveItsRow)
