@@ -30,7 +30,7 @@ LAYERS = {
     "graphics": ["formula"],
     "input": ["values"],
     "audio": ["values"],
-    "net": ["values"],
+    "net": ["formula"],
     "tiles": ["graphics"],
     "scenery": ["graphics"],
     "gui": ["functions", "graphics", "input"],
