@@ -3,12 +3,14 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
-#include "core/asserts.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/widget_factory.hpp"
+#include "values/geometry_values.hpp"
+#include "values/type_error.hpp"
 #include "values/variant.hpp"
 
 namespace gui
@@ -16,12 +18,17 @@ namespace gui
 namespace
 {
 const widget_factory::registration factory_row("poly_line_widget", widget_factory::construct<poly_line_widget>);
+
+SDL_Color colour_of(const variant &v)
+{
+	return graphics::color(v).as_sdl_color();
+}
 } // namespace
 
 poly_line_widget::poly_line_widget(const std::vector<point> &points, const SDL_Color &colour, float width)
     : colour_(colour), width_(width), points_(points)
 {
-	enclose_points();
+	recalculate_bounds();
 }
 
 poly_line_widget::poly_line_widget(const variant &v, game_logic::formula_callable *e) : widget(v, e)
@@ -30,29 +37,38 @@ poly_line_widget::poly_line_widget(const variant &v, game_logic::formula_callabl
 		width_ = static_cast<float>(v["width"].as_int());
 	}
 	if(v.has_key("color")) {
-		colour_ = graphics::color(v["color"]).as_sdl_color();
+		colour_ = colour_of(v["color"]);
 	}
-	if(!v.has_key("points")) {
-		return;
+	if(v.has_key("points")) {
+		set_points(v["points"]);
 	}
-	const std::vector<variant> points = v["points"].as_list();
-	for(std::size_t i = 0; i != points.size(); ++i) {
-		const std::vector<int> p = points[i].as_list_int();
-		if(p.size() < 2) {
-			const variant::debug_info *info = points[i].get_debug_info();
-			ASSERT_MSG(false, "poly_line_widget: a point needs two integers: point ", i, " is ",
-			           points[i].write_json(false), info && info->filename ? " at " + info->message() : std::string());
-		}
-		points_.push_back(point(p[0], p[1]));
-	}
-	enclose_points();
 }
 
-void poly_line_widget::enclose_points()
+void poly_line_widget::set_points(const variant &v)
+{
+	const std::vector<variant> elements = v.as_list();
+	std::vector<point> points;
+	points.reserve(elements.size());
+	for(std::size_t i = 0; i != elements.size(); ++i) {
+		const std::vector<int> p = elements[i].as_list_int();
+		if(p.size() < 2) {
+			const variant::debug_info *info = elements[i].get_debug_info();
+			raise_variant_error("type error: \"points\" element " + std::to_string(i) +
+			                    " expected a list of two integers [x, y] but found " +
+			                    elements[i].write_json_for_message() +
+			                    (info && info->filename ? " at " + info->message() : std::string()));
+		}
+		points.push_back(point(p[0], p[1]));
+	}
+	points_.swap(points);
+	recalculate_bounds();
+}
+
+void poly_line_widget::recalculate_bounds()
 {
 	if(points_.empty()) {
-		set_loc(0, 0);
-		set_dim(0, 0);
+		set_loc(INT_MAX, INT_MAX);
+		set_dim(1, 1);
 		return;
 	}
 	const auto x =
@@ -63,23 +79,57 @@ void poly_line_widget::enclose_points()
 	set_dim(x.second->x - x.first->x, y.second->y - y.first->y);
 }
 
+variant poly_line_widget::get_value(const std::string &key) const
+{
+	if(key == "points") {
+		std::vector<variant> points;
+		for(const point &p : points_) {
+			points.push_back(point_to_variant(p));
+		}
+		return variant(&points);
+	}
+	if(key == "width") {
+		return variant(decimal::from_raw_value(static_cast<int64_t>(double(width_) * decimal::DECIMAL_PRECISION)));
+	}
+	if(key == "color") {
+		return graphics::color(colour_.r, colour_.g, colour_.b, 255).write();
+	}
+	return widget::get_value(key);
+}
+
+void poly_line_widget::set_value(const std::string &key, const variant &value)
+{
+	if(key == "points") {
+		set_points(value);
+	} else if(key == "width") {
+		width_ = static_cast<float>(value.as_decimal().as_float());
+	} else if(key == "color") {
+		colour_ = colour_of(value);
+	}
+	widget::set_value(key, value);
+}
+
+bool poly_line_widget::handle_event(const SDL_Event &, bool claimed)
+{
+	return claimed;
+}
+
 void poly_line_widget::handle_draw() const
 {
-	if(points_.empty()) {
-		return;
-	}
-	std::vector<GLfloat> vertices;
+	std::vector<float> &vertices = graphics::global_vertex_array();
+	vertices.clear();
 	for(const point &p : points_) {
-		vertices.push_back(GLfloat(p.x));
-		vertices.push_back(GLfloat(p.y));
+		vertices.push_back(float(p.x));
+		vertices.push_back(float(p.y));
 	}
 	glDisable(GL_TEXTURE_2D);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-	glColor4ub(colour_.r, colour_.g, colour_.b, colour_.unused);
 	glLineWidth(width_);
-	glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-	graphics::draw_arrays(GL_LINE_STRIP, 0, GLsizei(points_.size()));
-	glLineWidth(1.0f);
+	glColor4ub(colour_.r, colour_.g, colour_.b, 255);
+	if(!points_.empty()) {
+		glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+		graphics::draw_arrays(GL_LINE_STRIP, 0, GLsizei(points_.size()));
+	}
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 	glEnable(GL_TEXTURE_2D);
 	glColor4ub(255, 255, 255, 255);

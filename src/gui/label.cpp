@@ -38,6 +38,17 @@ label::label(const std::string &text, const SDL_Color &color, int size)
 
 label::label(const std::string &text, int size) : label(text, WHITE, size) {}
 
+label::label(const std::string &text, const SDL_Color &color, int size, untranslated_tag)
+    : translated_(false), text_(text), color_(color), size_(size)
+{
+	rebuild_texture();
+}
+
+label_ptr label::untranslated(const std::string &text, const SDL_Color &color, int size)
+{
+	return label_ptr(new label(text, color, size, untranslated_tag()));
+}
+
 label::label(const variant &v, game_logic::formula_callable *e)
     : widget(v, e), text_(translate(v["text"].as_string())), color_(WHITE), size_(v["size"].as_int(14))
 {
@@ -58,7 +69,7 @@ label::label(const variant &v, game_logic::formula_callable *e)
 
 void label::set_text(const std::string &text)
 {
-	text_ = translate(text);
+	text_ = translated_ ? translate(text) : text;
 	rebuild_texture();
 }
 

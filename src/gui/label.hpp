@@ -29,6 +29,9 @@ public:
 	// "on_click" (needs the environment), "highlight_color" and
 	// "highlight_on_mouseover".
 	label(const variant &document, game_logic::formula_callable *environment);
+	// Shows the text as it stands, now and after set_text: data (a tree's
+	// keys and values), not a text of the program's to translate.
+	static label_ptr untranslated(const std::string &text, const SDL_Color &color, int size);
 
 	void set_text(const std::string &text);
 	void set_color(const SDL_Color &color);
@@ -58,6 +61,11 @@ protected:
 	void set_texture(const graphics::texture &t) { texture_ = t; }
 
 private:
+	struct untranslated_tag {
+	};
+	label(const std::string &text, const SDL_Color &color, int size, untranslated_tag);
+
+	bool translated_ = true;
 	std::string text_;
 	graphics::texture texture_;
 	SDL_Color color_;

@@ -306,6 +306,9 @@ public:
 	// Defined with the map entries (values/variant_map_type.hpp), like the
 	// in-place edits below: code calling them includes that header.
 	inline const variant *get_attr_ptr(const variant &key) const;
+	// The entry in the shared record, like get_list_element_mutable: writes
+	// are seen by every holder. Null when absent or not a map.
+	inline variant *get_attr_mutable(const variant &key);
 	variant get_keys() const;
 	variant get_values() const;
 	// Copy-on-write edits: this value gets its own record first.

@@ -373,6 +373,11 @@ inline const variant *variant::get_attr_ptr(const variant &key) const
 	return type_ == VARIANT_TYPE_MAP ? map_->elements.find_value(key) : nullptr;
 }
 
+inline variant *variant::get_attr_mutable(const variant &key)
+{
+	return const_cast<variant *>(get_attr_ptr(key));
+}
+
 inline bool variant::add_entry_in_place(const variant &key, variant &value)
 {
 	if(type_ != VARIANT_TYPE_MAP || map_->refcount != 1 || key.type_ == VARIANT_TYPE_BOOL ||
