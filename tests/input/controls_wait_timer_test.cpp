@@ -19,11 +19,13 @@ TEST(ControlsWaitTimer, OnlyTheOutermostTimerCounts)
 		EXPECT_EQ(controls_wait_timer::total_millis(), before);
 		SDL_Delay(30);
 	}
+	// Ticks are whole milliseconds of a clock that SDL_Delay does not sleep
+	// by: each timed stretch may read a millisecond short.
 	const int first = controls_wait_timer::total_millis() - before;
-	EXPECT_GE(first, 90);
+	EXPECT_GE(first, 89);
 	{
 		const controls_wait_timer again;
 		SDL_Delay(20);
 	}
-	EXPECT_GE(controls_wait_timer::total_millis() - before, first + 20);
+	EXPECT_GE(controls_wait_timer::total_millis() - before, first + 19);
 }
