@@ -248,7 +248,8 @@ bool entity::move_centipixels(int dx, int dy)
 		const rect &a = solid_->area();
 		solid_rect_ = rect(solid_rect_.x() + sx, solid_rect_.y() + sy, a.w(), a.h());
 		// Filed by the body's columns: an empty body is filed nowhere.
-		if(sx != 0 && !solid_rect_.empty() && position_listener_.lvl) {
+		if(sx != 0 && !solid_rect_.empty() && position_listener_.lvl &&
+		   !position_listener_.keeps_columns(solid_rect_.x())) {
 			position_listener_.lvl->solid_char_moved(*this);
 		}
 	}
@@ -257,8 +258,13 @@ bool entity::move_centipixels(int dx, int dy)
 
 void entity::set_solid_dimensions(unsigned int strong, unsigned int weak)
 {
+	const bool changed = strong != solid_dimensions_ || (weak | strong) != weak_solid_dimensions_;
 	solid_dimensions_ = strong;
 	weak_solid_dimensions_ = weak | strong;
+	// The level's index keeps the masks, to leave out what a test cannot meet.
+	if(changed && position_listener_.lvl) {
+		position_listener_.lvl->solid_char_moved(*this);
+	}
 }
 
 void entity::set_collide_dimensions(unsigned int strong, unsigned int weak)
