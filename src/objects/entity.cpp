@@ -471,15 +471,32 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	}
 	keys_.clear();
 	bool same = out.size() == ordered_.size();
-	for(size_t i = 0; same && i != ordered_.size(); ++i) {
-		same = out[i].get() == ordered_[i];
+	bool as_made = same && out.size() == last_made_.size();
+	for(size_t i = 0; (same || as_made) && i != ordered_.size(); ++i) {
+		same = same && out[i].get() == ordered_[i];
+		as_made = as_made && out[i].get() == last_made_[i];
 	}
-	if(!same) {
+	if(same) {
+		// Left as it is.
+	} else if(as_made && same_adds) {
+		// out is the list made last time, whose references keep its objects
+		// where they were, and the same objects came: the new list is the
+		// old one reordered, and its references are moved, not counted (a
+		// count is on each record's first line, which a long list would
+		// otherwise fetch twice over).
+		for(entity_ptr &e : out) {
+			e.detach();
+		}
+		for(size_t i = 0; i != ordered_.size(); ++i) {
+			out[i].reset(ordered_[i], false);
+		}
+	} else {
 		// The new references are taken before the old ones are dropped.
 		spare_.assign(ordered_.begin(), ordered_.end());
 		out.swap(spare_);
 		spare_.clear();
 	}
+	last_made_.swap(ordered_);
 }
 
 int entity::process_rank(const player_info *player) const

@@ -478,7 +478,8 @@ private:
 	std::vector<uint32_t> by_address_;
 	enum class address_order { unknown, known, repeats } by_address_state_ = address_order::unknown;
 	std::vector<uint32_t> counts_;
-	// The objects of the list being made, in order.
-	std::vector<entity *> ordered_;
+	// The objects of the list being made, in order, and of the list made
+	// last time (when it was not left as it was).
+	std::vector<entity *> ordered_, last_made_;
 	std::vector<entity_ptr> spare_;
 };
