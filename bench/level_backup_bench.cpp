@@ -53,7 +53,10 @@ struct timing {
 
 timing run(int objects, int cycles)
 {
-	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
+	// On the heap: the current level holds its level by reference count.
+	const boost::intrusive_ptr<test_support::fixture_level> held(
+	    new test_support::fixture_level(rect(0, 0, 6400, 640)));
+	test_support::fixture_level &lvl = *held;
 	cycle_bench::add_walled_ground(lvl);
 
 	std::vector<custom_object_ptr> scripted;

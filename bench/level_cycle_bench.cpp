@@ -70,7 +70,10 @@ bool make_game_folder()
 // counter, to show the handlers ran.
 double level_cycles(int objects, int movers, int cycles, int *count)
 {
-	test_support::fixture_level lvl{rect(0, 0, 6400, 640)};
+	// On the heap: the current level holds its level by reference count.
+	const boost::intrusive_ptr<test_support::fixture_level> held(
+	    new test_support::fixture_level(rect(0, 0, 6400, 640)));
+	test_support::fixture_level &lvl = *held;
 	cycle_bench::add_walled_ground(lvl);
 
 	std::vector<custom_object_ptr> scripted;

@@ -324,6 +324,8 @@ def gui_sheet():
     for r in range(3):
         g.rect(12 + 2 + r, y3 + 3 + r, 6 - 2 * r, 1, (40, 20, 20))
     section("scrollbar-vertical-down-arrow", 12, y3, 10, 10)
+    # The drop-down's button shows the same downward arrow.
+    section("dropdown_button", 12, y3, 10, 10)
     g.rect(24, y3, 10, 4, track)
     section("scrollbar-vertical-background", 24, y3, 10, 4)
     g.rect(36, y3, 10, 4, handle)

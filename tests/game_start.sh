@@ -1,16 +1,31 @@
 # Sourced by the end-to-end scripts that play the bundled game under Xvfb:
 # start_game WORK ARGS... runs the engine with the arguments, its output in
 # WORK/out and WORK/err, and returns once its level runs: $game is the
-# engine's process, $win its window. Without a window it reports, ends the
-# engine and fails. quick_save and end_game are the usual last steps.
+# engine's process, $win its window (titled $GAME_TITLE, by default the
+# bundled game's). Without a window it reports, ends the engine and fails.
+# quick_save and end_game are the usual last steps.
 start_game() {
+  local work=$1
+  open_window "$@" || return 1
+  # Keys reach the level once its runner has started (the loading screen
+  # before it drops them).
+  for _ in $(seq 1 400); do
+    grep -q "SET STARTING CYCLES" "$work/err" 2>/dev/null && break
+    sleep 0.05
+  done
+}
+
+# open_window WORK ARGS... runs the engine with the arguments, its output in
+# WORK/out and WORK/err, and returns once its window is there ($game, $win);
+# for utilities that open a window and no level.
+open_window() {
   local work=$1
   shift
   "$bin" "$@" >"$work/out" 2>"$work/err" &
   game=$!
   win=""
   for _ in $(seq 1 200); do
-    win=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1)
+    win=$(xdotool search --name "^${GAME_TITLE:-Tarnwick}\$" 2>/dev/null | head -n 1)
     [ -n "$win" ] && break
     kill -0 "$game" 2>/dev/null || break
     sleep 0.05
@@ -18,12 +33,23 @@ start_game() {
   if [ -z "$win" ]; then
     echo "FAIL: no game window"; kill "$game" 2>/dev/null; wait "$game"; cat "$work/err"; return 1
   fi
-  # Keys reach the level once its runner has started (the loading screen
-  # before it drops them).
-  for _ in $(seq 1 400); do
-    grep -q "SET STARTING CYCLES" "$work/err" 2>/dev/null && break
+}
+
+# wait_exit WORK SPARE: the engine's exit status to WORK/status once it has
+# ended by itself; one still running 5 s later is reported there and ended
+# with SIGTERM (its status in SPARE).
+wait_exit() {
+  for _ in $(seq 1 100); do
+    kill -0 "$game" 2>/dev/null || break
     sleep 0.05
   done
+  if kill -0 "$game" 2>/dev/null; then
+    echo "still running after 5 s" >"$1/status"
+    end_game "$2"
+  else
+    wait "$game"
+    echo $? >"$1/status"
+  fi
 }
 
 # Ctrl+S, the quick save. Ctrl is held around the S: the engine reads the
@@ -53,15 +79,19 @@ exit_by_menu() {
   xdotool key --window "$win" Escape 2>/dev/null
   sleep 0.5
   xdotool key --window "$win" Return 2>/dev/null
-  for _ in $(seq 1 100); do
-    kill -0 "$game" 2>/dev/null || break
-    sleep 0.05
+  wait_exit "$@"
+}
+
+# copy_game ROOT DIR MODULE_DIR...: a scratch copy in DIR of the repository at
+# ROOT (its data, images, signature and font) with the bundled game and the
+# given module folders under DIR/modules. Copies, not links: the engine
+# refuses files that resolve outside their directory.
+copy_game() {
+  local root=$1 dir=$2
+  shift 2
+  mkdir -p "$dir/modules"
+  for f in data images signature.cfg UbuntuMono-R.ttf; do
+    [ -e "$root/$f" ] && cp -rL "$root/$f" "$dir/$f"
   done
-  if kill -0 "$game" 2>/dev/null; then
-    echo "still running after Return" >"$1/status"
-    end_game "$2"
-  else
-    wait "$game"
-    echo $? >"$1/status"
-  fi
+  cp -r "$root/modules/tarnwick" "$@" "$dir/modules/"
 }

@@ -41,6 +41,20 @@ struct queued_play {
 	float volume;
 };
 
+// What the loader threads hand over. Each loader holds it too, so a loader
+// that shutdown gave up on still hands over into it, never into the
+// module's state or the next mixer's.
+struct handover {
+	// Guards the fields below.
+	threading::mutex lock;
+	// Signalled by each loader once it has handed over.
+	threading::condition arrived;
+	std::map<std::string, Mix_Chunk *> loaded;
+	// Set at shutdown: a later result is dropped unfreed (its mixer may be
+	// closed, or closing on the main thread).
+	bool closed = false;
+};
+
 struct state {
 	bool initialised = false;
 	bool ok = false;
@@ -57,9 +71,8 @@ struct state {
 	// Loaded sounds for the rest of the run; a null chunk remembers a
 	// failed load.
 	std::map<std::string, Mix_Chunk *> cache;
-	// Handed over by the loader threads, under loader_lock.
-	std::map<std::string, Mix_Chunk *> loaded;
-	threading::mutex loader_lock;
+	// A new one for every mixer session.
+	std::shared_ptr<handover> results = std::make_shared<handover>();
 	std::map<std::string, std::shared_ptr<threading::thread>> loaders;
 	// Loads waiting for a free loader: file names and their resolved paths.
 	std::deque<std::pair<std::string, std::string>> pending_loads;
@@ -113,12 +126,20 @@ bool check_name(const std::string &name, const char *what)
 	return false;
 }
 
-void load_sound_chunk(const std::string &file, const std::string &path)
+// A loader thread's work. It touches nothing but what it was given.
+void load_sound_chunk(const std::string &file, const std::string &path,
+                      const std::function<void(const std::string &)> &before_read, handover &to)
 {
+	if(before_read) {
+		before_read(path);
+	}
 	SDL_RWops *rw = SDL_RWFromFile(path.c_str(), "rb");
 	Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-	const threading::lock guard(st().loader_lock);
-	st().loaded[file] = chunk;
+	const threading::lock guard(to.lock);
+	if(!to.closed) {
+		to.loaded[file] = chunk;
+	}
+	to.arrived.notify_all();
 }
 
 void start_loads()
@@ -127,9 +148,44 @@ void start_loads()
 	while(!s.pending_loads.empty() && s.loaders.size() < MAX_LOADERS) {
 		const std::pair<std::string, std::string> load = s.pending_loads.front();
 		s.pending_loads.pop_front();
-		s.loaders[load.first] =
-		    std::make_shared<threading::thread>([load]() { load_sound_chunk(load.first, load.second); });
+		const std::shared_ptr<handover> to = s.results;
+		const std::function<void(const std::string &)> before_read = loader_read_hook();
+		s.loaders[load.first] = std::make_shared<threading::thread>(
+		    [load, to, before_read]() { load_sound_chunk(load.first, load.second, before_read, *to); });
 	}
+}
+
+// Waits for the running loaders until LOADER_SHUTDOWN_WAIT_MS have passed,
+// collects those that handed over and lets the others run on unwaited.
+void end_loaders()
+{
+	state &s = st();
+	handover &h = *s.results;
+	std::vector<std::string> late;
+	{
+		const threading::lock guard(h.lock);
+		const Uint32 start = SDL_GetTicks();
+		for(;;) {
+			late.clear();
+			for(const auto &loader : s.loaders) {
+				if(!h.loaded.count(loader.first)) {
+					late.push_back(loader.first);
+				}
+			}
+			const Uint32 waited = SDL_GetTicks() - start;
+			if(late.empty() || waited >= LOADER_SHUTDOWN_WAIT_MS) {
+				break;
+			}
+			h.arrived.wait_timeout(h.lock, LOADER_SHUTDOWN_WAIT_MS - waited);
+		}
+		h.closed = true;
+	}
+	for(const std::string &file : late) {
+		std::cerr << "SOUND LOAD ABANDONED AT SHUTDOWN: " << file << "\n";
+		s.loaders[file]->detach();
+	}
+	// The others have handed over, so they end at once.
+	s.loaders.clear();
 }
 
 bool is_loading(const std::string &file)
@@ -214,7 +270,7 @@ void sound_shutdown()
 		// gone, and nothing plays a chunk while it is freed.
 		Mix_HaltChannel(-1);
 		Mix_HaltMusic();
-		s.loaders.clear();
+		end_loaders();
 		Mix_ChannelFinished(nullptr);
 		Mix_HookMusicFinished(nullptr);
 		free_music();
@@ -223,7 +279,7 @@ void sound_shutdown()
 				Mix_FreeChunk(entry.second);
 			}
 		}
-		for(const auto &entry : s.loaded) {
+		for(const auto &entry : s.results->loaded) {
 			if(entry.second) {
 				Mix_FreeChunk(entry.second);
 			}
@@ -231,6 +287,7 @@ void sound_shutdown()
 		Mix_CloseAudio();
 	}
 	s.loaders.clear();
+	s.results = std::make_shared<handover>();
 	// The volumes are the user's and outlive the mixer.
 	const float music_volume = s.user_music_volume, sound_volume = s.user_sound_volume;
 	s.initialised = s.ok = s.muted = false;
@@ -240,7 +297,6 @@ void sound_shutdown()
 	s.channels = {};
 	s.queued.clear();
 	s.cache.clear();
-	s.loaded.clear();
 	s.pending_loads.clear();
 	s.current_music.clear();
 	s.next_music.clear();
@@ -428,6 +484,12 @@ void preload_sound(const std::string &file)
 	start_loads();
 }
 
+std::function<void(const std::string &)> &loader_read_hook()
+{
+	static std::function<void(const std::string &)> hook;
+	return hook;
+}
+
 void flush_sound_cache()
 {
 	state &s = st();
@@ -436,8 +498,9 @@ void flush_sound_cache()
 	}
 	collect_finished();
 	{
-		const threading::lock guard(s.loader_lock);
-		for(const auto &entry : s.loaded) {
+		handover &h = *s.results;
+		const threading::lock guard(h.lock);
+		for(const auto &entry : h.loaded) {
 			if(!s.cache.emplace(entry.first, entry.second).second && entry.second) {
 				Mix_FreeChunk(entry.second);
 			}
@@ -445,7 +508,7 @@ void flush_sound_cache()
 			// it no more, so waiting for it here cannot block.
 			s.loaders.erase(entry.first);
 		}
-		s.loaded.clear();
+		h.loaded.clear();
 	}
 	start_loads();
 

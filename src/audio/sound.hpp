@@ -16,6 +16,7 @@
 // flush_sound_cache, once per drawn frame, does the follow-up (freeing the
 // channel, starting the next track).
 
+#include <functional>
 #include <string>
 
 class variant;
@@ -26,9 +27,13 @@ namespace sound
 // runs silent for the whole run ("failed to init sound!" or "failed to open
 // audio!" on standard error).
 void sound_init();
-// Waits for the loaders, frees every sound and track, closes the mixer and
-// returns the module to its state before sound_init.
+// Waits for the loaders, at most LOADER_SHUTDOWN_WAIT_MS in all, frees
+// every sound and track, closes the mixer and returns the module to its
+// state before sound_init. A loader still reading then (a file system that
+// hangs, say) is left to end by itself ("SOUND LOAD ABANDONED AT SHUTDOWN:
+// <file>"); what it loads is dropped.
 void sound_shutdown();
+const unsigned LOADER_SHUTDOWN_WAIT_MS = 1000;
 
 // Starts the module for the lifetime of the scope.
 class manager
@@ -75,6 +80,10 @@ void stop_sound(const std::string &file, const void *object);
 void stop_looped_sounds(const void *object);
 // Starts loading the sound unless it is cached or loading already.
 void preload_sound(const std::string &file);
+// Called on each loader thread with the file's path before it reads the
+// file; empty: nothing. Tests stand for a read that hangs with it. A loader
+// takes the hook as it is when the loader starts.
+std::function<void(const std::string &path)> &loader_read_hook();
 // Once per drawn frame: finished channels and tracks, arrived sounds, queued
 // plays.
 void flush_sound_cache();

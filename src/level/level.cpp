@@ -20,7 +20,18 @@
 
 namespace
 {
-level *current_level_ptr = nullptr;
+// Never destroyed: a level left current at exit would otherwise go after
+// the caches its objects and textures live in.
+level_ptr &current_level_ref()
+{
+	static level_ptr *const current = new level_ptr;
+	return *current;
+}
+
+level *current_level_ptr()
+{
+	return current_level_ref().get();
+}
 
 // The window and virtual screen sizes in force before a level switched the
 // window to its own resolution; kept until a level without one restores
@@ -105,28 +116,33 @@ level::~level()
 	if(live_) {
 		get_all_levels_set().erase(this);
 	}
-	if(current_level_ptr == this) {
-		clear_current_level();
-	}
 }
 
 level &level::current()
 {
-	ASSERT_MSG(current_level_ptr, "Tried to query current level when there is none");
-	return *current_level_ptr;
+	level *const current = current_level_ptr();
+	ASSERT_MSG(current, "Tried to query current level when there is none");
+	return *current;
 }
 
 level *level::current_ptr()
 {
-	return current_level_ptr;
+	return current_level_ptr();
 }
 
 void level::set_as_current_level()
 {
-	current_level_ptr = this;
-	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr); };
-	pathfinding::current_level_hook() = [] { return static_cast<const pathfinding::level_view *>(current_level_ptr); };
-	assert_hooks::current_level_id() = [] { return current_level_ptr ? current_level_ptr->id() : std::string(); };
+	// The new reference is taken before the old one goes, so that a level
+	// made current again is never freed on the way.
+	current_level_ref() = level_ptr(this);
+	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr()); };
+	pathfinding::current_level_hook() = [] {
+		return static_cast<const pathfinding::level_view *>(current_level_ptr());
+	};
+	assert_hooks::current_level_id() = [] {
+		const level *current = current_level_ptr();
+		return current ? current->id() : std::string();
+	};
 	controls::set_level_touch_controls(allow_touch_controls_);
 	frame::set_palette_for_all(palettes_used_);
 	const std::function<bool()> &editor_mode = editor_video_mode_active();
@@ -175,11 +191,13 @@ void level::apply_window_resolution() const
 
 void level::clear_current_level()
 {
-	current_level_ptr = nullptr;
 	::current_level_hook() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
 	controls::set_level_touch_controls(true);
+	// Last: the level may go now, and its objects with it; while it goes,
+	// no level is current.
+	current_level_ref().reset();
 }
 
 // --- Objects, players and groups. ---
@@ -552,7 +570,7 @@ current_level_scope::current_level_scope(level *lvl) : previous_(level::current_
 
 current_level_scope::~current_level_scope()
 {
-	if(previous_ && get_all_levels_set().count(previous_)) {
+	if(previous_) {
 		previous_->set_as_current_level();
 	} else {
 		level::clear_current_level();

@@ -114,7 +114,9 @@ public:
 
 	// The level that is current; asking with none is a failed assertion.
 	// While one is current it answers the objects' and the path functions'
-	// level hooks and the crash reports' level id.
+	// level hooks and the crash reports' level id. The current level is held
+	// by a reference of its own, so it lives while it is current: only a
+	// level owned through level_ptr may become current.
 	static level &current();
 	// The current level, or null.
 	static level *current_ptr();
@@ -123,6 +125,8 @@ public:
 	// y_resolution (an unscaled window only); a later level without them
 	// gives the window back the sizes it had before.
 	void set_as_current_level();
+	// Drops the current level's reference; the level goes when nothing else
+	// holds it.
 	static void clear_current_level();
 	// Whether the editor's video mode is on, which also keeps the window as
 	// it is; the editor fills it. Empty: never.
@@ -704,7 +708,8 @@ private:
 };
 
 // Makes a level current for its lifetime and then the one that was current
-// before, when that level is still alive.
+// before, which it keeps alive meanwhile; with none before, no level is
+// current afterwards.
 class current_level_scope
 {
 public:
@@ -714,7 +719,7 @@ public:
 	current_level_scope &operator=(const current_level_scope &) = delete;
 
 private:
-	level *previous_;
+	level_ptr previous_;
 };
 
 // Every level built from a document and still alive.

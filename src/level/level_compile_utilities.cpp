@@ -74,7 +74,7 @@ VIDEO_UTILITY(correct_solidity)
 			continue;
 		}
 		const level_ptr lvl(load_level(name));
-		lvl->set_as_current_level();
+		const current_level_scope current(lvl.get());
 		// The list changes as the editor events run.
 		const std::vector<entity_ptr> objects = lvl->get_chars();
 		for(const entity_ptr &e : objects) {

@@ -99,7 +99,7 @@ VIDEO_UTILITY(render_level)
 		lvl->set_editor();
 		lvl->rebuild_tile_draw_layers();
 		lvl->finish_loading();
-		lvl->set_as_current_level();
+		const current_level_scope current(lvl.get());
 		print_level_summary(*lvl, i == 0);
 
 		const surface_holder image = render_boundaries(*lvl);

@@ -137,6 +137,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		level::clear_current_level();
 		lvl_.reset();
 		preferences::set_frame_time_millis(20);
 		reload_level_paths();

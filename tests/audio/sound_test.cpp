@@ -1,10 +1,12 @@
 // Sound and music on SDL's silent audio driver, with WAV files the tests
 // write into a module of their own.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,48 @@ TEST_F(SoundTest, AMissingTrackIsReportedAndTheTrackPlaysOn)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "FILE NOT FOUND: nope.wav\n");
 	EXPECT_EQ(sound::current_music(), "a.wav");
 	EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+}
+
+// A read that hangs (a file system that does not answer, say) holds its
+// loader; shutdown waits for it only so long, collects the loader that
+// finished, and what the late one loads reaches neither this mixer nor the
+// next one's cache.
+TEST_F(SoundTest, ShutdownGivesUpOnALoaderWhoseReadHangs)
+{
+	const auto released = std::make_shared<std::atomic<bool>>(false);
+	const auto late_done = std::make_shared<std::atomic<bool>>(false);
+	sound::loader_read_hook() = [released, late_done](const std::string &path) {
+		if(path.find("hangs.wav") == std::string::npos) {
+			return;
+		}
+		while(!*released) {
+			SDL_Delay(5);
+		}
+		*late_done = true;
+	};
+	write_wav(dir_.path() + "/sounds/hangs.wav", 200);
+	sound::preload_sound("hangs.wav");
+	sound::preload_sound("beep.wav");
+	sound::loader_read_hook() = nullptr;
+	SDL_Delay(50);
+
+	testing::internal::CaptureStderr();
+	const Uint32 start = SDL_GetTicks();
+	sound::sound_shutdown();
+	const Uint32 took = SDL_GetTicks() - start;
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "SOUND LOAD ABANDONED AT SHUTDOWN: hangs.wav\n");
+	EXPECT_GE(took + 20, sound::LOADER_SHUTDOWN_WAIT_MS);
+	EXPECT_LT(took, sound::LOADER_SHUTDOWN_WAIT_MS + 1000);
+
+	// The next session loads the sound afresh while the late loader ends.
+	sound::sound_init();
+	*released = true;
+	for(int i = 0; i != 200 && !*late_done; ++i) {
+		SDL_Delay(5);
+	}
+	EXPECT_TRUE(*late_done);
+	sound::play_sound("hangs.wav");
+	EXPECT_TRUE(flush_until([] { return Mix_Playing(-1) == 1; }));
 }
 
 TEST(SoundSilentTest, NothingPlaysWithoutSoundOrBeforeTheMixerOpens)

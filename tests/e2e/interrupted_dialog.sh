@@ -17,13 +17,9 @@ fail() {
   exit 1
 }
 export HOME="$out/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME" "$out/game/modules"
-# Copies, not links: the engine refuses files that resolve outside their
-# directory.
-for f in data images signature.cfg UbuntuMono-R.ttf; do
-  [ -e "$root/$f" ] && cp -rL "$root/$f" "$out/game/$f"
-done
-cp -r "$root/modules/tarnwick" "$here/../data/modules/speech_probe" "$out/game/modules/"
+mkdir -p "$HOME"
+source "$root/tests/game_start.sh"
+copy_game "$root" "$out/game" "$here/../data/modules/speech_probe"
 cd "$out/game" || exit 1
 
 bash "$root/tests/xvfb_run.sh" bash -c 'echo $$ >"$0"; exec "$1" --no-tests --module=speech_probe --level greeting.cfg' \

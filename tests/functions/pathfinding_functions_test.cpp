@@ -152,8 +152,8 @@ TEST(graph_functions, searches)
 TEST(graph_functions, graphs_of_levels)
 {
 	script s;
-	test_support::grid_level small(rect(0, 0, 64, 32));
-	test_support::current_level_scope current(&small);
+	const boost::intrusive_ptr<test_support::grid_level> small(new test_support::grid_level(rect(0, 0, 64, 32)));
+	const current_level_scope current(small.get());
 	// Vertices over the given level's area, neighbours within the current
 	// level's; only the far sides of the bounds are tested.
 	EXPECT_EQ(s.text("create_graph_from_level(lvl).vertices[299]"), "[608, 448]");
@@ -174,7 +174,7 @@ TEST(graph_functions, graphs_of_levels)
 TEST(graph_functions, plot_path)
 {
 	script s;
-	test_support::current_level_scope current(&s.level());
+	const current_level_scope current(&s.level());
 	test_support::expect_values(
 	    s, {
 	           {"plot_path(lvl, 5, 5, 20, 30, a[0]/0)", "[]"},

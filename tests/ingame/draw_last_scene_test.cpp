@@ -46,8 +46,8 @@ TEST(DrawLastSceneGl, DialogsDrawTheCurrentLevelAtTheLastPosition)
 
 	// Where the game's camera last stood, the level's overlays show through:
 	// a red flash over the whole screen.
-	test_support::fixture_level lvl(rect(0, 0, 320, 240));
-	lvl.set_as_current_level();
+	// The current level holds its level by reference count.
+	(new test_support::fixture_level(rect(0, 0, 320, 240)))->set_as_current_level();
 	last_draw_position().init = true;
 	screen_color_flash(graphics::color_transform(255, 0, 0, 255), graphics::color_transform(0, 0, 0, 0), 1);
 	gl_window::clear_frame();

@@ -32,6 +32,11 @@ protected:
 		ObjectTypeFixture::SetUp();
 		type_file("data/objects/ghost.cfg", "ghost", "hidden_in_game: true");
 	}
+	void TearDown() override
+	{
+		level::clear_current_level();
+		ObjectTypeFixture::TearDown();
+	}
 	level_ptr make_level(bool with_player)
 	{
 		const std::string hero =

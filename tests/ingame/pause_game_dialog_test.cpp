@@ -155,8 +155,8 @@ TEST_F(PauseGameDialogGl, LayoutFollowsTheVirtualHeight)
 // frame "empty_window" on its edges, 312 x 540 at (244, 30).
 TEST_F(PauseGameDialogGl, FrameOverTheFrozenLevel)
 {
-	test_support::fixture_level lvl(rect(0, 0, 800, 600));
-	lvl.set_as_current_level();
+	// The current level holds its level by reference count.
+	(new test_support::fixture_level(rect(0, 0, 800, 600)))->set_as_current_level();
 	last_draw_position().init = true;
 	screen_color_flash(graphics::color_transform(255, 0, 0, 255), graphics::color_transform(0, 0, 0, 0), 1000);
 	PAUSE_GAME_RESULT result = PAUSE_GAME_EXIT;

@@ -179,13 +179,25 @@ TEST(LevelDocument, LiveLevelsAndTheCurrentLevel)
 	EXPECT_EQ(current_level(), nullptr);
 	EXPECT_FALSE(assert_hooks::current_level_id());
 
-	// A level that goes away stops being current and live.
+	// The current level holds a reference of its own: a level whose owner
+	// let it go lives while it is current, and a scope over another level
+	// keeps it alive until it is current again. It goes once it is current
+	// no more.
 	level *raw = nullptr;
 	{
 		const level_ptr b = make("id: 'b'");
 		b->set_as_current_level();
 		raw = b.get();
 	}
+	EXPECT_EQ(level::current_ptr(), raw);
+	EXPECT_EQ(get_all_levels_set().count(raw), 1u);
+	{
+		const current_level_scope scope(make("id: 'c'").get());
+		EXPECT_EQ(assert_hooks::current_level_id()(), "c");
+		EXPECT_EQ(get_all_levels_set().count(raw), 1u);
+	}
+	EXPECT_EQ(level::current_ptr(), raw);
+	level::clear_current_level();
 	EXPECT_EQ(level::current_ptr(), nullptr);
 	EXPECT_EQ(current_level(), nullptr);
 	EXPECT_EQ(get_all_levels_set().count(raw), 0u);

@@ -1,7 +1,7 @@
 #pragma once
 // Objects on the movement test level for tests of the object cycle: a custom
 // object that logs the events it is given (and can run test code as their
-// handlers), the level made the running one, and the object types below.
+// handlers), the level made the current one, and the object types below.
 //
 // Every frame is cell (0, 16) of frames/sheet.png: 32 x 32 drawn pixels.
 // "walker" and "box" have the solid area of drawn columns 4..27 and rows
@@ -71,7 +71,7 @@ protected:
 	{
 		ObjectTypeFixture::SetUp();
 		test_support::build_movement_level(level_);
-		current_level_hook() = [this]() { return &level_; };
+		level_.set_as_current_level();
 		const std::string cell = object_cycle_fixture::CELL;
 		file("data/objects/ghost.cfg", "{id: 'ghost', animation: [{id: 'normal', " + cell + "}]}");
 		file("data/objects/walker.cfg",
@@ -84,7 +84,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		level::clear_current_level();
 		ObjectTypeFixture::TearDown();
 	}
 
@@ -111,5 +111,9 @@ protected:
 		}
 	}
 
-	test_support::fixture_level level_{rect(0, 0, 640, 480)};
+	// The level is the current one, which holds it by reference count: it
+	// lives on the heap, held here for the whole test.
+	const boost::intrusive_ptr<test_support::fixture_level> held_level_{
+	    new test_support::fixture_level(rect(0, 0, 640, 480))};
+	test_support::fixture_level &level_ = *held_level_;
 };

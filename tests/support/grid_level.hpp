@@ -1,6 +1,7 @@
 #pragma once
 // A level for tests of the graph and path functions: a level of an area and
-// a few solid rectangles, optionally made the running level.
+// a few solid rectangles. One made the running level (current_level_scope)
+// lives on the heap: the current level holds it by reference count.
 
 #include <string>
 
@@ -29,15 +30,5 @@ private:
 		                       std::to_string(area.y2() - 1) + "]}",
 		                   json::JSON_PARSE_PLAIN);
 	}
-};
-
-// Makes a level the running one for the scope's lifetime.
-class current_level_scope
-{
-public:
-	explicit current_level_scope(level *lvl) { lvl->set_as_current_level(); }
-	~current_level_scope() { level::clear_current_level(); }
-	current_level_scope(const current_level_scope &) = delete;
-	current_level_scope &operator=(const current_level_scope &) = delete;
 };
 } // namespace test_support
