@@ -461,7 +461,7 @@ def hero_sheet():
 
 
 def object_sheet():
-    """Coin (4 frames), beetle walker (2), checkpoint (2), spring (2),
+    """Coin (4 frames), beetle walker (2, and 1 squashed), checkpoint (2), spring (2),
     moving platforms (narrow and wide), door portal (2)."""
     c = Canvas(256, 128)
     gold, gold_dark, shine = (250, 200, 40), (190, 130, 20), (255, 250, 200)
@@ -482,6 +482,15 @@ def object_sheet():
         c.rect(ox + 15, oy + 17, 1, 10, shell_dark)
         c.disc(ox + 26, oy + 24, 3, (30, 30, 30))
         c.rect(ox + 27, oy + 23, 1, 1, (255, 255, 255))
+    # the beetle squashed flat, at (128, 32): its shell pressed into an
+    # oval on the ground, the legs splayed out under it
+    ox, oy = 128, 32
+    for lx in (ox + 3, ox + 26):
+        c.rect(lx, oy + 30, 3, 2, (20, 20, 20))
+    c.ellipse(ox + 15, oy + 29, 12, 3, (60, 70, 160))
+    c.rect(ox + 6, oy + 28, 19, 1, (30, 34, 90))
+    c.rect(ox + 24, oy + 29, 2, 1, (255, 255, 255))
+    c.rect(ox + 21, oy + 29, 2, 1, (255, 255, 255))
     # spring: base plate, coil, top plate; frame 1 compressed
     for i in range(2):
         ox, oy = 32 * i, 64
@@ -559,6 +568,28 @@ def loading_screen():
     c.save("backgrounds/loading_screen.png")
 
 
+def home_picture():
+    """The hero's cottage on the ending screen, 48 x 44: a white wall under
+    a red roof, a chimney, a lit window and a door."""
+    c = Canvas(48, 44)
+    wall, wall_dark = (236, 226, 200), (190, 176, 150)
+    roof, roof_dark = (200, 60, 50), (140, 36, 30)
+    c.rect(33, 2, 6, 14, (120, 110, 110))
+    c.rect(32, 1, 8, 2, (90, 80, 80))
+    for r in range(18):
+        c.rect(23 - r - 1, 2 + r, 2 * r + 4, 1, roof if r % 4 else roof_dark)
+    c.rect(4, 20, 40, 24, wall)
+    c.rect(4, 20, 40, 1, wall_dark)
+    c.rect(4, 43, 40, 1, wall_dark)
+    c.rect(9, 27, 10, 8, (255, 220, 110))
+    c.frame(9, 27, 10, 8, (100, 60, 30))
+    c.rect(13, 27, 1, 8, (100, 60, 30))
+    c.rect(9, 30, 10, 1, (100, 60, 30))
+    c.rect(27, 28, 10, 16, (110, 66, 34))
+    c.rect(34, 36, 1, 1, (250, 200, 40))
+    c.save("backgrounds/home.png")
+
+
 def backgrounds():
     sky = Canvas(64, 64)
     for y in range(64):
@@ -579,6 +610,7 @@ def backgrounds():
     title = Canvas(len(word) * 6 * s + 8, 7 * s + 8)
     draw_word(title, word, s, 4, 4)
     title.save("backgrounds/title.png")
+    home_picture()
     loading_screen()
     icon = Canvas(32, 32)
     draw_hero(icon, 0, 0, 0, 0)

@@ -115,6 +115,9 @@ LEVELS = {
         "next": "titlescreen.cfg",
         "gui": ["ending"],
         "extra_objects": [
+            # The cottage on the ground before the door (drawn at twice
+            # its 48 x 44 picture).
+            {"type": "home_picture", "x": 560, "y": 512 - 88},
             {"type": "title_hint", "x": 400, "y": 240,
              "text": {"text": "Coins brought home", "font": "white_outline", "size": 2, "align": 0}},
         ],

@@ -284,6 +284,10 @@ bool level_runner::handle_death_and_restart()
 	const entity_ptr player = lvl_->player();
 	if(die_at_ <= 0 && lvl_->players().size() == 1 && player && player->hitpoints() <= 0) {
 		die_at_ = cycle_;
+		// For the logs, and for tests that play by the keys: the moment the
+		// restart's 30 cycles begin.
+		std::cerr << "PLAYER DIES IN " << lvl_->id() << " AT " << player->midpoint().x << "," << player->midpoint().y
+		          << "\n";
 	}
 	if(die_at_ <= 0 || cycle_ <= die_at_ + 29) {
 		return true;

@@ -99,28 +99,66 @@ std::map<std::string, std::string> &filled_level_paths()
 	}
 	return paths;
 }
+
+// The levels below the directory given on the command line (--level-path),
+// by file name as its level list shows them, for the directory they were
+// read from.
+struct given_levels {
+	std::string dir;
+	bool read = false;
+	std::map<std::string, std::string> paths;
+};
+
+given_levels &given_level_paths()
+{
+	static given_levels given;
+	return given;
+}
+
+// The level's file: one of the given directory's when a directory was
+// given (what its level list shows and what the editor saves there is what
+// plays), else the modules'; null when there is none.
+const std::string *find_level_path(const std::string &name)
+{
+	if(preferences::level_path_set()) {
+		given_levels &given = given_level_paths();
+		if(!given.read || given.dir != preferences::level_path()) {
+			given.paths.clear();
+			sys::map_file_names_under_dir(preferences::level_path(), given.paths, "");
+			given.dir = preferences::level_path();
+			given.read = true;
+		}
+		const auto found = given.paths.find(name);
+		if(found != given.paths.end()) {
+			return &found->second;
+		}
+	}
+	std::map<std::string, std::string> &paths = filled_level_paths();
+	const auto found = module::find(paths, name);
+	return found == paths.end() ? nullptr : &found->second;
+}
 } // namespace
 
 bool level_file_exists(const std::string &name)
 {
-	std::map<std::string, std::string> &paths = filled_level_paths();
-	return is_save_file_name(name) || module::find(paths, name) != paths.end();
+	return is_save_file_name(name) || find_level_path(name);
 }
 
 const std::string &get_level_path(const std::string &name)
 {
-	std::map<std::string, std::string> &paths = filled_level_paths();
-	const auto found = module::find(paths, name);
-	if(found == paths.end()) {
+	const std::string *path = find_level_path(name);
+	if(!path) {
 		std::cerr << "FILE NOT FOUND: " << name << std::endl;
 		ASSERT_MSG(false, "FILE NOT FOUND: ", name);
 	}
-	return found->second;
+	return *path;
 }
 
 void load_level_paths()
 {
 	module::get_unique_filenames_under_dir(level_directory(), level_paths());
+	// The given directory is read again at the next look-up.
+	given_level_paths().read = false;
 }
 
 void reload_level_paths()

@@ -23,16 +23,18 @@ class level;
 // "data/compiled/level/" while compiled data is used, else "data/level/".
 std::string level_directory();
 
-// The path of a level file: the top module's qualified name, the bare name,
-// then the lower modules' qualified names. Fills the map first when it is
-// empty. An unknown name writes "FILE NOT FOUND: <name>" on standard error
-// and fails the assertion of that text.
+// The path of a level file: with a level directory given on the command
+// line (preferences::level_path_set), a file of that name below it first;
+// then the top module's qualified name, the bare name, then the lower
+// modules' qualified names. Fills the map first when it is empty. An unknown name writes "FILE NOT FOUND: <name>" on
+// standard error and fails the assertion of that text.
 const std::string &get_level_path(const std::string &name);
 // Whether get_level_path knows the name (save names always count: their
 // file is read from the preferences directory). Fills the map first when it
 // is empty.
 bool level_file_exists(const std::string &name);
 // Adds every file under every module's level directory; removes nothing.
+// A given level directory is read again at the next look-up.
 void load_level_paths();
 // Empties the map and fills it again (after the module stack changed).
 void reload_level_paths();

@@ -16,24 +16,29 @@
 
 #include <SDL.h>
 
+#include "app/level_runner.hpp"
+#include "app/level_runner_probe.hpp"
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/png_writer.hpp"
+#include "core/preferences.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/gl_window.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/screen_effects.hpp"
+#include "ingame/speech_dialog.hpp"
 #include "input/controls.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "level/screen_position.hpp"
+#include "net/stats.hpp"
 #include "object_functions/gui_algorithm.hpp"
 #include "object_functions/user_object_functions.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
-#include "objects/object_events.hpp"
 #include "scenery/water.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
@@ -160,6 +165,35 @@ protected:
 		}
 		lvl.process(last_draw_position());
 		update_camera(lvl, last_draw_position(), nullptr, false);
+	}
+
+	// The level runner's death and restart, as its play cycles run them:
+	// the death noticed, 30 cycles of the level with the keys let go, then
+	// the fade and the level read again with the hero's restore point in it.
+	void restart(level_ptr &lvl)
+	{
+		std::string level_cfg = lvl->id(), return_cfg;
+		level_runner runner(lvl, level_cfg, return_cfg);
+		const level_runner::current_scope current(runner);
+		// The fade's frames at a millisecond each.
+		const int frame = preferences::frame_time_millis();
+		preferences::set_frame_time_millis(1);
+		level_runner_probe::cycle(runner) = 100;
+		const level *dead = lvl.get();
+		testing::internal::CaptureStderr();
+		for(int i = 0; i != 40 && lvl.get() == dead; ++i) {
+			EXPECT_TRUE(runner.handle_death_and_restart());
+			if(lvl.get() == dead) {
+				cycles(*lvl, 1);
+			}
+			++level_runner_probe::cycle(runner);
+		}
+		const std::string said = testing::internal::GetCapturedStderr();
+		preferences::set_frame_time_millis(frame);
+		set_scene_title("", 0);
+		take_stats_uploads();
+		EXPECT_NE(lvl.get(), dead) << said;
+		EXPECT_EQ(level_runner_probe::cycle(runner), 131);
 	}
 
 	Uint8 *keys_ = nullptr;
@@ -383,17 +417,29 @@ TEST_F(BundledGameGl, BeetleEndsUnderAHeroComingDown)
 	cycles(*lvl, 2);
 	const entity_ptr hero = lvl->player(), walker = first_of_type(*lvl, "walker");
 	ASSERT_TRUE(walker);
-	// Coming down on its shell ends it with a bounce. Neither is solid to
+	// Coming down on its shell squashes it flat with a bounce; flat, it lies
+	// still and harmless for a moment, then it is gone. Neither is solid to
 	// the other: he does not land on it and ride it, and the engine reports
 	// no collision while they overlap.
 	testing::internal::CaptureStderr();
 	hero->set_pos(walker->x(), walker->y() - 60);
 	hero->set_value("velocity_y", variant(100));
-	int lowest_speed = 0;
+	int lowest_speed = 0, squashed = 0, squashed_x = 0;
 	for(int i = 0; i != 30; ++i) {
 		cycles(*lvl, 1);
 		lowest_speed = std::min(lowest_speed, hero->get_value("velocity_y").as_int());
+		if(lvl->get_entity_by_label(walker->label()) && walker->get_value("animation").as_string() == "squashed") {
+			if(squashed++ == 0) {
+				squashed_x = walker->x();
+				// Walked into while flat, it does him no harm.
+				hero->set_pos(walker->x(), walker->y());
+				hero->set_value("velocity_y", variant(0));
+			}
+			EXPECT_EQ(walker->x(), squashed_x);
+		}
 	}
+	EXPECT_GE(squashed, 8);
+	EXPECT_LE(squashed, 14);
 	const std::string said = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(said.find("COLLIDES WITH"), std::string::npos) << said;
 	EXPECT_FALSE(lvl->get_entity_by_label(walker->label()));
@@ -512,6 +558,44 @@ TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 	EXPECT_TRUE(lvl->current_speech_dialog());
 	cycles(*lvl, 100);
 	EXPECT_FALSE(lvl->current_speech_dialog());
+}
+
+TEST_F(BundledGameGl, GreetingNamesTheKeysBoundToTheControls)
+{
+	struct row {
+		int left, right, jump;
+		const char *said;
+	};
+	const int left = controls::get_keycode(controls::CONTROL_LEFT),
+	          right = controls::get_keycode(controls::CONTROL_RIGHT),
+	          jump = controls::get_keycode(controls::CONTROL_JUMP);
+	const std::vector<row> rows = {
+	    {SDLK_LEFT, SDLK_RIGHT, SDLK_a, "Arrow keys run, A jumps."},
+	    {SDLK_LEFT, SDLK_RIGHT, SDLK_s, "Arrow keys run, S jumps."},
+	    {SDLK_j, SDLK_l, SDLK_SPACE, "J and L run, SPACE jumps."},
+	};
+	for(const row &r : rows) {
+		SCOPED_TRACE(r.said);
+		controls::set_keycode(controls::CONTROL_LEFT, r.left);
+		controls::set_keycode(controls::CONTROL_RIGHT, r.right);
+		controls::set_keycode(controls::CONTROL_JUMP, r.jump);
+		// The type reads the bindings when its scripts are read, as after
+		// start-up has read the preferences.
+		custom_object_type::invalidate_object("level_start_speech");
+		const level_ptr lvl = play("level1.cfg");
+		cycles(*lvl, 2);
+		const auto dialog = std::dynamic_pointer_cast<speech_dialog>(lvl->current_speech_dialog());
+		GTEST_ASSERT_TRUE(dialog);
+		std::string text;
+		for(const std::string &line : dialog->lines()) {
+			text += line + " ";
+		}
+		EXPECT_NE(text.find(r.said), std::string::npos) << text;
+	}
+	controls::set_keycode(controls::CONTROL_LEFT, left);
+	controls::set_keycode(controls::CONTROL_RIGHT, right);
+	controls::set_keycode(controls::CONTROL_JUMP, jump);
+	custom_object_type::invalidate_object("level_start_speech");
 }
 
 TEST_F(BundledGameGl, HeadsUpDisplaysDraw)
@@ -676,8 +760,9 @@ TEST_F(BundledGameGl, DrawnFrameShowsSkyGroundHeroAndDisplay)
 
 // The key plan of the end-to-end playthrough (tests/e2e/bundled_game_play.sh),
 // level by level, run here cycle by cycle: each step holds its keys for a
-// number of cycles, or until the hero dies (then the level restarts from his
-// checkpoint copy, as the level runner does) or reaches the door. The plan
+// number of cycles, or until the hero dies (then the keys are let go, as the
+// playthrough lets them go when the engine reports the death, and the level
+// runner restarts the level from his checkpoint copy) or reaches the door. The plan
 // holds where the keys of a real player arrive a little early or late: each
 // level ends in its door with the step marked as loose a few cycles longer
 // or shorter, and with the jump of a Right and jump pair a cycle or two
@@ -766,14 +851,9 @@ TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
 						continue;
 					}
 					GTEST_ASSERT_EQ(step.until, DEATH) << "died at " << hero->midpoint().x << ", " << hero->feet_y();
-					// The level runner's restart.
-					const entity_ptr restore = hero->saved_checkpoint();
-					ASSERT_TRUE(restore);
-					lvl = play(plan.level);
-					lvl->add_player(restore);
-					restore->save_checkpoint();
-					restore->handle_event(OBJECT_EVENT_LOAD_CHECKPOINT);
-					hero = restore;
+					restart(lvl);
+					GTEST_ASSERT_NE(lvl->player(), hero);
+					hero = lvl->player();
 					died = true;
 					// At the checkpoint's pole, standing still.
 					EXPECT_EQ(hero->midpoint().x, first_of_type(*lvl, "checkpoint")->midpoint().x);

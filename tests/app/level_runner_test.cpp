@@ -10,6 +10,7 @@
 
 #include "app/game_loop.hpp"
 #include "app/level_runner.hpp"
+#include "app/level_runner_probe.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
 #include "formula/formula_variable_storage.hpp"
@@ -27,11 +28,6 @@
 #include "objects/object_type_fixture.hpp"
 #include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
-
-struct level_runner_probe {
-	static int &cycle(level_runner &r) { return r.cycle_; }
-	static int pause_time(const level_runner &r) { return r.pause_time_; }
-};
 
 namespace
 {
@@ -506,7 +502,11 @@ TEST_F(LevelRunnerGl, DeathRestartsThirtyCyclesLater)
 			restarted_at = runner_.cycle();
 		}
 	}
-	testing::internal::GetCapturedStderr();
+	const std::string said = testing::internal::GetCapturedStderr();
+	// The death is reported once, when it is noticed, with the hero's
+	// midpoint (a hero with no frame is a point).
+	EXPECT_EQ(said.find("PLAYER DIES IN start.cfg AT 100,100\n"), 0u) << said;
+	EXPECT_EQ(said.rfind("PLAYER DIES IN "), 0u) << said;
 	EXPECT_EQ(restarted_at, 130);
 	EXPECT_EQ(runner_.die_at(), -1);
 	EXPECT_EQ(var(door, "deaths"), variant(1));

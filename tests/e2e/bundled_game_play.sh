@@ -3,17 +3,18 @@
 # title with nothing but key presses, as a player would: Right and the jump
 # key "a" (held, jump goes on jumping), and Left to start two levels from
 # their left wall (a fixed place, whatever keys of the level before were
-# still read in the first cycles of this one). The hero dies once on the way (a
-# pit after the second level's checkpoint) and the level restarts at the
-# checkpoint; from there he tries again until he is through (three times at
-# most). Each level's start is the moment the engine reports its
-# level built; waits in play are counted in the game's cycles, at the rate
-# its --fps lines report (50 a second when it keeps up). A screenshot at each
-# level's start and at the ending is checked: the level's title over the
-# level, the coin display of the play levels and its count, the ending's
-# coins, no display over the title screen. The same key plan is run
-# in-process, cycle by cycle, by the BundledGameGl tests. Runs under its own
-# Xvfb with a scratch HOME.
+# still read in the first cycles of this one). The hero dies once on the way
+# (a pit after the second level's checkpoint; Right is let go when the engine
+# reports the death, so that it is not still held when the level restarts)
+# and the level restarts at the checkpoint, from where he goes through. Each
+# level's start is the moment the engine reports its level built; waits in
+# play are counted in the game's cycles, at the rate its --fps lines report
+# (50 a second when it keeps up). A screenshot at each level's start and at
+# the ending is checked: the level's title over the level, the coin display
+# of the play levels and its count, the ending's coins and the cottage, no
+# display over the title screen. The same key plan is run in-process, cycle
+# by cycle, by the BundledGameGl tests. Runs under its own Xvfb with a
+# scratch HOME.
 set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,6 +61,15 @@ until_start() {
   next_start
   [ "$last" = "$1" ] || fail "$last started where $1 was due"
 }
+# until_death: waits (up to 60 s) for the engine to report the hero's death.
+until_death() {
+  for _ in $(seq 1 3000); do
+    grep -q "^PLAYER DIES IN " "$work/err" && return 0
+    kill -0 "$game" 2>/dev/null || fail "the engine ended"
+    sleep 0.02
+  done
+  fail "the hero did not die in 60 s"
+}
 # A level's start: its keys released, the hero still, the title showing.
 at_start() {
   up a Right
@@ -93,22 +103,16 @@ step level2
 at_start level2
 # The beetles: into the pit just after the checkpoint...
 down Right
-cycles 100
+until_death
 up Right
+step death
 until_start level2.cfg
 step restart
 # ...back at the checkpoint, jumping (held) over the pit, the wall, the
-# beetles' trenches; a player who falls again tries again from the
-# checkpoint (twice more at most).
-for try in 1 2 3; do
-  cycles 40
-  down Right a
-  next_start
-  up a Right
-  [ "$last" = level3.cfg ] && break
-  [ "$last" = level2.cfg ] && [ "$try" != 3 ] || fail "$last started where level3.cfg was due"
-  step retry
-done
+# beetles' trenches.
+cycles 40
+down Right a
+until_start level3.cfg
 step level3
 at_start level3
 # The tarn: from the level's left wall onto the raft, still on it while it
@@ -166,10 +170,13 @@ failed = [" ".join(s[1:]) for s in steps if s[0] == "FAIL:"]
 if failed:
     fail += failed
     report()
-# The one death: the restart reloads the level the checkpoint is in.
-deaths = sum(1 for s in steps if s[0] == "restart")
-if deaths != 1:
-    fail.append("%d restarts" % deaths)
+# The one death, and the restart that reloads the level the checkpoint is
+# in: the engine reports no other.
+deaths = [l for l in run.lines if l.startswith("PLAYER DIES IN ")]
+if len(deaths) != 1 or not deaths[0].startswith("PLAYER DIES IN level2.cfg "):
+    fail.append("deaths %s" % deaths)
+if sum(1 for s in steps if s[0] == "restart") != 1:
+    fail.append("%d restarts" % sum(1 for s in steps if s[0] == "restart"))
 
 import xwd_screen  # noqa: E402
 
@@ -228,6 +235,9 @@ if rgb(336 + 32, 160 + 34) != COIN:
     fail.append("ending: no coin (%s)" % (rgb(336 + 32, 160 + 34),))
 if white_box(rgb, 400, 160, 560, 220) is None:
     fail.append("ending: no coin count")
+# ...and the hero's cottage before the door, its window lit.
+if rgb(588, 476) != (255, 220, 110):
+    fail.append("ending: no cottage (%s)" % (rgb(588, 476),))
 # The title screen, at the start and again after the ending: no display.
 for name in ("title", "back"):
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
@@ -239,7 +249,6 @@ if fail:
     report()
 start = float(steps[0][1])
 took = float([s for s in steps if s[0] == "title"][0][1]) - start
-retries = sum(1 for s in steps if s[0] == "retry")
-print("bundled game play: ok, title to title in %.1f s, %d retries (%s)" %
-      (took, retries, ", ".join("%s %.1f" % (s[0], float(s[1]) - start) for s in steps[1:])))
+print("bundled game play: ok, title to title in %.1f s (%s)" %
+      (took, ", ".join("%s %.1f" % (s[0], float(s[1]) - start) for s in steps[1:])))
 CHECK

@@ -46,6 +46,23 @@ grep -qx "no level nosuch.cfg in the level folders of the modules" "$out/nolevel
   fail "--level nosuch.cfg did not name the level"
 grep -q "OpenGL vendor" "$out/nolevel.err" && fail "--level nosuch.cfg opened the window first"
 
+# A level directory given on the command line: a level that only it holds
+# plays by its name (without the option, no module has it).
+mkdir -p "$out/given" && cp modules/tarnwick/data/level/titlescreen.cfg "$out/given/only_here.cfg"
+cat >"$out/given.sh" <<'EOF_GIVEN'
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+start_game "$work" --no-tests "--level-path=$work/given/" --level only_here.cfg || exit 1
+for _ in $(seq 1 400); do
+  grep -q "^LEVEL .* STARTS$" "$work/err" && break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.05
+done
+end_game "$work"
+EOF_GIVEN
+xvfb bash "$out/given.sh" "$bin" "$out" "$here/.." || fail "--level-path: the game did not start"
+grep -q "^LEVEL .* STARTS$" "$out/err" || fail "--level-path: the given directory's level did not play: $(tail -n 3 "$out/err")"
+
 "$bin" --help >"$out/help" || fail "--help"
 grep -q -- "--utility=NAME" "$out/help" || fail "help text"
 # The difficulty table is read before the options, even for --help: without

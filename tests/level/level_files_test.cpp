@@ -142,6 +142,29 @@ TEST_F(LevelFiles, ListsLevelFilesSorted)
 	EXPECT_EQ(list_level_files(), (strings{"y.cfg", "z.cfg"}));
 }
 
+// A level directory given on the command line: its levels, found by file
+// name anywhere below it, play before the modules' own; names it lacks
+// still come from the modules; a level saved there later is found.
+TEST_F(LevelFiles, GivenLevelDirectoryComesFirst)
+{
+	file("elsewhere/a.cfg", "{where: 'given'}");
+	file("elsewhere/sub/d.cfg", "{where: 'given deep'}");
+	preferences::set_level_path("elsewhere/", true);
+	EXPECT_EQ(get_level_path("a.cfg"), "elsewhere/a.cfg");
+	EXPECT_EQ(load_level_document("a.cfg")["where"].as_string(), "given");
+	EXPECT_EQ(get_level_path("d.cfg"), "elsewhere/sub/d.cfg");
+	EXPECT_EQ(get_level_path("b.cfg"), "data/level/deep/b.cfg");
+	EXPECT_TRUE(level_file_exists("d.cfg"));
+	EXPECT_FALSE(level_file_exists("e.cfg"));
+	file("elsewhere/e.cfg", "{}");
+	load_level_paths();
+	EXPECT_EQ(get_level_path("e.cfg"), "elsewhere/e.cfg");
+	// Without the option, the modules' levels only.
+	preferences::set_level_path("data/level/", false);
+	EXPECT_EQ(get_level_path("a.cfg"), "modules/mymod/data/level/a.cfg");
+	EXPECT_NE(failure_of("d.cfg").find("FILE NOT FOUND: d.cfg"), std::string::npos);
+}
+
 TEST_F(LevelFiles, LevelIndex)
 {
 	typedef std::pair<std::string, std::string> info;
