@@ -408,7 +408,7 @@ const std::vector<entity_ptr> &level::get_solid_chars() const
 				solid_chars_.push_back(e);
 			}
 		}
-		solid_index_.rebuild(solid_chars_, boundaries_);
+		solid_index_.rebuild(solid_chars_, boundaries_, this);
 	}
 	return solid_chars_;
 }
@@ -424,6 +424,16 @@ void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
 	for(const entity_ptr &e : all) {
 		out.push_back(e.get());
 	}
+}
+
+void level::solid_chars_meeting(const rect &r, const entity &e, std::vector<entity *> &out) const
+{
+	const std::vector<entity_ptr> &all = get_solid_chars();
+	if(use_index_) {
+		solid_index_.meeting(r, e.solid_dimensions(), e.weak_solid_dimensions(), all, out);
+		return;
+	}
+	solid_chars_near(r, out);
 }
 
 void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const

@@ -37,6 +37,20 @@ bool compare_alike(const std::vector<level_process_key> &a, const std::vector<le
 	                  [](const level_process_key &x, const level_process_key &y) { return x.compares_as(y); });
 }
 
+// Empties a list of references in order, as clear() would, asking for each
+// record ahead of the count it drops in a long list.
+void drop_references(std::vector<entity_ptr> &list)
+{
+	const size_t ahead = list.size() >= PREFETCH_FROM_OBJECTS ? 8 : list.size();
+	for(size_t i = 0; i != list.size(); ++i) {
+		if(i + ahead < list.size()) {
+			__builtin_prefetch(list[i + ahead].get(), 1);
+		}
+		list[i].reset();
+	}
+	list.clear();
+}
+
 int pixel_floor(int centi)
 {
 	return centi >= 0 ? centi / 100 : -((-centi + 99) / 100);
@@ -184,6 +198,7 @@ void level::do_processing(const screen_position &camera)
 				}
 			}
 		}
+		drop_references(list);
 		list = new_chars_;
 		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
 	}

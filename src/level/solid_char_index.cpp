@@ -1,15 +1,18 @@
 #include "level/solid_char_index.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
-void solid_char_index::rebuild(const std::vector<entity_ptr> &solid_chars, const rect &area)
+void solid_char_index::rebuild(const std::vector<entity_ptr> &solid_chars, const rect &area, const level_view *owner)
 {
 	area_ = area;
+	owner_ = owner;
 	entries_.clear();
 	platforms_ = 0;
 	// Rebuilt every cycle: the columns keep their storage.
 	const size_t n = size_t(std::max(0, (area.w() + COLUMN - 1) / COLUMN)) + 1;
-	for(std::vector<std::vector<int>> *columns : {&columns_, &platform_columns_}) {
+	for(std::vector<std::vector<int>> *columns : {&columns_, &platform_columns_, &meeting_columns_}) {
 		columns->resize(n);
 		for(std::vector<int> &column : *columns) {
 			column.clear();
@@ -46,9 +49,22 @@ bool solid_char_index::columns_of(const entity &e, int *first, int *last) const
 	return true;
 }
 
+solid_char_index::entry solid_char_index::entry_of(const entity &e, int position)
+{
+	const bool platform = e.platform_shape() != nullptr;
+	return entry{&e,
+	             position,
+	             0,
+	             -1,
+	             e.solid_dimensions(),
+	             e.weak_solid_dimensions(),
+	             platform,
+	             platform || e.weak_solid_dimensions() != 0};
+}
+
 void solid_char_index::file(entity &e, int position)
 {
-	entry en{&e, position, 0, -1, e.platform_shape() != nullptr};
+	entry en = entry_of(e, position);
 	if(columns_of(e, &en.first_column, &en.last_column)) {
 		file_columns(en);
 	}
@@ -57,6 +73,28 @@ void solid_char_index::file(entity &e, int position)
 	}
 	entries_[size_t(position)] = en;
 	e.set_position_listener_slot(position);
+	tell_span(e, en);
+}
+
+void solid_char_index::tell_span(const entity &e, const entry &en) const
+{
+	// Only a body alone is followed by its left edge: an object filed
+	// nowhere, or by its platform too, reports every move.
+	const rect &s = e.solid_rect();
+	if(en.first_column > en.last_column || s.empty() || !e.platform_rect().empty()) {
+		e.set_filed_span(owner_, 0, 0);
+		return;
+	}
+	const int last = int(columns_.size()) - 1;
+	const auto start = [this](int c) { return c == 0 ? int64_t(INT_MIN) : int64_t(area_.x()) + int64_t(c) * COLUMN; };
+	const auto end = [this, last](int c) {
+		return c == last ? int64_t(INT_MAX) : int64_t(area_.x()) + int64_t(c + 1) * COLUMN;
+	};
+	// The left edge in the first column and the right one in the last.
+	const int64_t w = s.w();
+	const int64_t lo = std::max(start(en.first_column), start(en.last_column) - w + 1);
+	const int64_t hi = std::min(end(en.first_column), end(en.last_column) - w + 1);
+	e.set_filed_span(owner_, int(std::max(int64_t(INT_MIN), lo)), int(std::min(int64_t(INT_MAX), hi)));
 }
 
 void solid_char_index::file_columns(const entry &en)
@@ -64,12 +102,16 @@ void solid_char_index::file_columns(const entry &en)
 	if(en.platform && en.first_column <= en.last_column) {
 		++platforms_;
 	}
-	for(int c = en.first_column; c <= en.last_column; ++c) {
-		std::vector<int> &column = columns_[size_t(c)];
+	const auto insert = [&en](std::vector<int> &column) {
 		column.insert(std::lower_bound(column.begin(), column.end(), en.position), en.position);
+	};
+	for(int c = en.first_column; c <= en.last_column; ++c) {
+		insert(columns_[size_t(c)]);
 		if(en.platform) {
-			std::vector<int> &platforms = platform_columns_[size_t(c)];
-			platforms.insert(std::lower_bound(platforms.begin(), platforms.end(), en.position), en.position);
+			insert(platform_columns_[size_t(c)]);
+		}
+		if(en.meets) {
+			insert(meeting_columns_[size_t(c)]);
 		}
 	}
 }
@@ -79,12 +121,16 @@ void solid_char_index::unfile(const entry &en)
 	if(en.platform && en.first_column <= en.last_column) {
 		--platforms_;
 	}
-	for(int c = en.first_column; c <= en.last_column; ++c) {
-		std::vector<int> &column = columns_[size_t(c)];
+	const auto erase = [&en](std::vector<int> &column) {
 		column.erase(std::lower_bound(column.begin(), column.end(), en.position));
+	};
+	for(int c = en.first_column; c <= en.last_column; ++c) {
+		erase(columns_[size_t(c)]);
 		if(en.platform) {
-			std::vector<int> &platforms = platform_columns_[size_t(c)];
-			platforms.erase(std::lower_bound(platforms.begin(), platforms.end(), en.position));
+			erase(platform_columns_[size_t(c)]);
+		}
+		if(en.meets) {
+			erase(meeting_columns_[size_t(c)]);
 		}
 	}
 }
@@ -97,31 +143,35 @@ bool solid_char_index::moved(const entity &e)
 		return false;
 	}
 	entry *en = &entries_[size_t(slot)];
-	int first = 0, last = -1;
-	columns_of(e, &first, &last);
-	const bool platform = e.platform_shape() != nullptr;
-	if(first == en->first_column && last == en->last_column && platform == en->platform) {
-		return true;
+	entry now = entry_of(e, slot);
+	columns_of(e, &now.first_column, &now.last_column);
+	if(now.first_column != en->first_column || now.last_column != en->last_column || now.platform != en->platform ||
+	   now.meets != en->meets) {
+		unfile(*en);
+		file_columns(now);
 	}
-	unfile(*en);
-	en->first_column = first;
-	en->last_column = last;
-	en->platform = platform;
-	file_columns(*en);
+	*en = now;
+	tell_span(e, now);
 	return true;
 }
 
 void solid_char_index::near_in(const std::vector<std::vector<int>> &columns, const rect &r,
-                               const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
+                               const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out,
+                               const unsigned int *masks) const
 {
 	out.clear();
 	if(columns.empty()) {
 		return;
 	}
+	const auto put = [this, &solid_chars, &out, masks](int position) {
+		if(!masks || may_meet(entries_[size_t(position)], masks)) {
+			out.push_back(solid_chars[size_t(position)].get());
+		}
+	};
 	const int first = column_of(r.x()), last = column_of(r.w() > 0 ? r.x2() - 1 : r.x());
 	if(first == last) {
 		for(int position : columns[size_t(first)]) {
-			out.push_back(solid_chars[size_t(position)].get());
+			put(position);
 		}
 		return;
 	}
@@ -139,7 +189,7 @@ void solid_char_index::near_in(const std::vector<std::vector<int>> &columns, con
 				position = a[i++];
 				++j;
 			}
-			out.push_back(solid_chars[size_t(position)].get());
+			put(position);
 		}
 		return;
 	}
@@ -150,6 +200,6 @@ void solid_char_index::near_in(const std::vector<std::vector<int>> &columns, con
 	std::sort(scratch_.begin(), scratch_.end());
 	scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
 	for(int position : scratch_) {
-		out.push_back(solid_chars[size_t(position)].get());
+		put(position);
 	}
 }

@@ -8,8 +8,12 @@
 // come out in the list's order. Objects outside the level's columns are
 // filed in the first or the last column. Objects report the moves that can
 // change their columns and every change of shape, so the index is never
-// stale while the list is unchanged (whether an object has a platform shape
-// is read again at each report as well).
+// stale while the list is unchanged (whether an object has a platform shape,
+// and its solid masks, are read again at each report as well).
+//
+// Each filed object is told the left edges at which its body stays in its
+// columns (entity::set_filed_span), so that its moves inside them need not
+// be reported.
 
 #include <vector>
 
@@ -20,7 +24,8 @@ class solid_char_index
 {
 public:
 	// Files every object of the list over columns of the area.
-	void rebuild(const std::vector<entity_ptr> &solid_chars, const rect &area);
+	// The objects are told their spans as filed by the owner's index.
+	void rebuild(const std::vector<entity_ptr> &solid_chars, const rect &area, const level_view *owner);
 	// Files an object appended to the list at that position.
 	void add(entity &e, int position);
 	// Refiles an object whose rectangles changed; false when it is not filed.
@@ -28,7 +33,16 @@ public:
 	// The filed objects whose columns meet r's, in the list's order.
 	void near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
 	{
-		near_in(columns_, r, solid_chars, out);
+		near_in(columns_, r, solid_chars, out, nullptr);
+	}
+	// Those of them that an object with these masks may meet: the ones with
+	// a platform shape and the ones whose masks and these let the two meet.
+	// They come out without reading any object's record.
+	void meeting(const rect &r, unsigned int strong, unsigned int weak, const std::vector<entity_ptr> &solid_chars,
+	             std::vector<entity *> &out) const
+	{
+		const unsigned int masks[2] = {strong, weak};
+		near_in(meeting_columns_, r, solid_chars, out, masks);
 	}
 	// Whether any filed object has a platform shape.
 	bool has_platforms() const { return platforms_ != 0; }
@@ -41,7 +55,7 @@ public:
 			out.clear();
 			return;
 		}
-		near_in(platform_columns_, r, solid_chars, out);
+		near_in(platform_columns_, r, solid_chars, out, nullptr);
 	}
 
 private:
@@ -50,23 +64,43 @@ private:
 		const entity *object = nullptr;
 		int position;
 		int first_column, last_column;
+		// The object's solid masks, strong and weak, as last reported.
+		unsigned int strong, weak;
 		// Filed in platform_columns_ too.
 		bool platform;
+		// Filed in meeting_columns_ too: it has a platform shape or a weak
+		// mask (which holds the strong one).
+		bool meets;
 	};
+	// The entry for the object's state now, at that position.
+	static entry entry_of(const entity &e, int position);
+	// Whether an object with the masks {strong, weak} may meet the entry's.
+	static bool may_meet(const entry &en, const unsigned int *masks)
+	{
+		return en.platform || (en.weak & masks[0]) != 0 || (en.strong & masks[1]) != 0;
+	}
 	int column_of(int x) const;
 	// The columns of e's rectangles; false when it has none.
 	bool columns_of(const entity &e, int *first, int *last) const;
 	void file(entity &e, int position);
+	// Tells e the left edges of its body that keep it in the entry's columns.
+	void tell_span(const entity &e, const entry &en) const;
 	void file_columns(const entry &en);
 	void unfile(const entry &en);
+	// With masks ({strong, weak}), only the entries that may_meet them.
 	void near_in(const std::vector<std::vector<int>> &columns, const rect &r,
-	             const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const;
+	             const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out,
+	             const unsigned int *masks) const;
 
 	rect area_;
 	std::vector<std::vector<int>> columns_;
 	// The same columns holding only the objects with a platform shape: an
 	// object that meets no solid dimension can stand only on those.
 	std::vector<std::vector<int>> platform_columns_;
+	// The same holding only the objects that some masks may meet: objects
+	// without masks or a platform are solid only to tests that ignore masks.
+	std::vector<std::vector<int>> meeting_columns_;
+	const level_view *owner_ = nullptr;
 	// By position in the list; each object knows its slot (see
 	// entity::position_listener_slot), so a move finds its entry at once.
 	std::vector<entry> entries_;

@@ -147,7 +147,7 @@ bool entity_collides(const level_view &lvl, const entity &e, MOVE_DIRECTION dir,
 		return false;
 	}
 	std::vector<entity *> &candidates = nearby();
-	lvl.solid_chars_near(e.solid_rect(), candidates);
+	lvl.solid_chars_meeting(e.solid_rect(), e, candidates);
 	for(entity *o : candidates) {
 		if(o != &e && entity_collides_with_entity(e, *o, info)) {
 			if(info) {
@@ -185,7 +185,7 @@ bool point_standable_on_objects(const level_view &lvl, const entity &e, int x, i
 	if(e.weak_solid_dimensions() == 0) {
 		lvl.platform_chars_near(rect(x, y, 1, 1), candidates);
 	} else {
-		lvl.solid_chars_near(rect(x, y, 1, 1), candidates);
+		lvl.solid_chars_meeting(rect(x, y, 1, 1), e, candidates);
 	}
 	for(entity *o : candidates) {
 		if(o == &e) {

@@ -101,7 +101,9 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
 	respawn_ = type_->respawns();
 	set_random_label();
 	const auto &parallax = type_->parallax_scale_millis();
-	parallax_scale_millis_.reset(parallax ? new std::pair<int, int>(*parallax) : new std::pair<int, int>(1000, 1000));
+	// None stands for the plain scale (see parallax_scale_millis_x), so that
+	// the activity test reads no record of its own for most objects.
+	parallax_scale_millis_.reset(parallax ? new std::pair<int, int>(*parallax) : nullptr);
 	ASSERT_MSG(type_.get(), "type_.get()");
 	apply_frame(frame_name_);
 	// Last: a constructor that throws leaves nothing filed.

@@ -425,7 +425,7 @@ bool custom_object::meets_no_object_in(const level_view &lvl, const rect &swept)
 	if(weak_solid_dimensions() == 0) {
 		lvl.platform_chars_near(swept, near);
 	} else {
-		lvl.solid_chars_near(swept, near);
+		lvl.solid_chars_meeting(swept, *this, near);
 	}
 	return std::all_of(near.begin(), near.end(),
 	                   [this, &swept](const entity *o) { return o == this || !may_meet_in_rect(*this, *o, swept); });

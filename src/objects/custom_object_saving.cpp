@@ -276,7 +276,7 @@ void custom_object::read_saved_node(const variant &node)
 		parallax_scale_millis_.reset(new std::pair<int, int>(node["parallax_scale_x"].as_int(type_parallax.first),
 		                                                     node["parallax_scale_y"].as_int(type_parallax.second)));
 	} else {
-		parallax_scale_millis_.reset(new std::pair<int, int>(type_parallax));
+		parallax_scale_millis_.reset(type_->parallax_scale_millis() ? new std::pair<int, int>(type_parallax) : nullptr);
 	}
 
 	min_difficulty_ = difficulty_from_variant(node["min_difficulty"]);

@@ -248,7 +248,8 @@ bool entity::move_centipixels(int dx, int dy)
 		const rect &a = solid_->area();
 		solid_rect_ = rect(solid_rect_.x() + sx, solid_rect_.y() + sy, a.w(), a.h());
 		// Filed by the body's columns: an empty body is filed nowhere.
-		if(sx != 0 && !solid_rect_.empty() && position_listener_.lvl) {
+		if(sx != 0 && !solid_rect_.empty() && position_listener_.lvl &&
+		   !position_listener_.keeps_columns(solid_rect_.x())) {
 			position_listener_.lvl->solid_char_moved(*this);
 		}
 	}
@@ -257,8 +258,13 @@ bool entity::move_centipixels(int dx, int dy)
 
 void entity::set_solid_dimensions(unsigned int strong, unsigned int weak)
 {
+	const bool changed = strong != solid_dimensions_ || (weak | strong) != weak_solid_dimensions_;
 	solid_dimensions_ = strong;
 	weak_solid_dimensions_ = weak | strong;
+	// The level's index keeps the masks, to leave out what a test cannot meet.
+	if(changed && position_listener_.lvl) {
+		position_listener_.lvl->solid_char_moved(*this);
+	}
 }
 
 void entity::set_collide_dimensions(unsigned int strong, unsigned int weak)
@@ -465,15 +471,32 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	}
 	keys_.clear();
 	bool same = out.size() == ordered_.size();
-	for(size_t i = 0; same && i != ordered_.size(); ++i) {
-		same = out[i].get() == ordered_[i];
+	bool as_made = same && out.size() == last_made_.size();
+	for(size_t i = 0; (same || as_made) && i != ordered_.size(); ++i) {
+		same = same && out[i].get() == ordered_[i];
+		as_made = as_made && out[i].get() == last_made_[i];
 	}
-	if(!same) {
+	if(same) {
+		// Left as it is.
+	} else if(as_made && same_adds) {
+		// out is the list made last time, whose references keep its objects
+		// where they were, and the same objects came: the new list is the
+		// old one reordered, and its references are moved, not counted (a
+		// count is on each record's first line, which a long list would
+		// otherwise fetch twice over).
+		for(entity_ptr &e : out) {
+			e.detach();
+		}
+		for(size_t i = 0; i != ordered_.size(); ++i) {
+			out[i].reset(ordered_[i], false);
+		}
+	} else {
 		// The new references are taken before the old ones are dropped.
 		spare_.assign(ordered_.begin(), ordered_.end());
 		out.swap(spare_);
 		spare_.clear();
 	}
+	last_made_.swap(ordered_);
 }
 
 int entity::process_rank(const player_info *player) const

@@ -187,6 +187,16 @@ public:
 	// before use; -1 until it sets one, and copies start without.
 	int position_listener_slot() const { return position_listener_.slot; }
 	void set_position_listener_slot(int slot) { position_listener_.slot = slot; }
+	// Told by the index of a level: while this object's body keeps its width
+	// and its left edge stays in [left_min, left_max), the index files it in
+	// the same columns, so that a move of the body alone need not be told to
+	// that level. An empty span asks for every move; copies start without.
+	void set_filed_span(const level_view *lvl, int left_min, int left_max) const
+	{
+		position_listener_.span_of = lvl;
+		position_listener_.left_min = left_min;
+		position_listener_.left_max = left_max;
+	}
 	// Where a level last found this object's label among its labels: a hint
 	// checked before use, like the slot.
 	int label_slot() const { return position_listener_.label_slot; }
@@ -416,9 +426,16 @@ private:
 		listener &operator=(const listener &)
 		{
 			++label_changes;
+			// The rectangles may be assigned too.
+			span_of = nullptr;
 			return *this;
 		}
+		// Whether the listener's index files a body at this left edge where
+		// it filed it last.
+		bool keeps_columns(int left) const { return span_of == lvl && left >= left_min && left < left_max; }
 		level_view *lvl = nullptr;
+		const level_view *span_of = nullptr;
+		int left_min = 0, left_max = 0;
 		int slot = -1;
 		int label_slot = -1;
 		unsigned label_changes = 0, label_found_changes = 0;
@@ -461,7 +478,8 @@ private:
 	std::vector<uint32_t> by_address_;
 	enum class address_order { unknown, known, repeats } by_address_state_ = address_order::unknown;
 	std::vector<uint32_t> counts_;
-	// The objects of the list being made, in order.
-	std::vector<entity *> ordered_;
+	// The objects of the list being made, in order, and of the list made
+	// last time (when it was not left as it was).
+	std::vector<entity *> ordered_, last_made_;
 	std::vector<entity_ptr> spare_;
 };

@@ -42,6 +42,11 @@ void level_view::platform_chars_near(const rect &r, std::vector<entity *> &out) 
 	solid_chars_near(r, out);
 }
 
+void level_view::solid_chars_meeting(const rect &r, const entity &, std::vector<entity *> &out) const
+{
+	solid_chars_near(r, out);
+}
+
 const std::string &level_view::id() const
 {
 	static const std::string none;

@@ -67,11 +67,16 @@ public:
 	// At least those of them that have a platform shape; the default gives
 	// solid_chars_near's answer.
 	virtual void platform_chars_near(const rect &r, std::vector<entity *> &out) const;
+	// At least those of solid_chars_near's answer that e may meet: the ones
+	// with a platform shape and the ones whose solid masks and e's let the
+	// two meet; the default gives solid_chars_near's answer.
+	virtual void solid_chars_meeting(const rect &r, const entity &e, std::vector<entity *> &out) const;
 
 	// Called by an object of this level whose rectangles were just
 	// recomputed and whose shapes, or the left or right edge or emptiness
-	// of its body or platform rectangle, changed, so that an index of
-	// positions by x can follow it.
+	// of its body or platform rectangle, changed, or whose solid masks
+	// changed, so that an index of positions by x can follow it (a body
+	// moved inside the span its index told it is not reported).
 	virtual void solid_char_moved(const entity &) {}
 
 	// Whether the object is one of the level's objects.

@@ -315,7 +315,9 @@ TEST_F(CollisionGl, StuckObjectsAreReported)
 
 // The column index of the level's solid objects only leaves out objects
 // that cannot be hit: every answer, and the first object hit in level
-// order, is the one of the plain walk over all of them.
+// order, is the one of the plain walk over all of them, while the objects
+// move (in steps inside and across the columns, or to anywhere) and change
+// their masks.
 TEST_F(CollisionGl, IndexGivesTheSameFirstAnswer)
 {
 	std::vector<boost::intrusive_ptr<test_entity>> movers;
@@ -325,7 +327,7 @@ TEST_F(CollisionGl, IndexGivesTheSameFirstAnswer)
 		                      i % 3 == 0
 		                          ? "{solid_area: [0, 4, 7, 15], solid_shape: 'rect', platform_area: [0, 0, 15, 0]}"
 		                          : BODY_SHAPE));
-		movers.back()->set_solid_dims(1 + i % 2);
+		movers.back()->set_solid_dims(i % 5 == 4 ? 0 : 1 + i % 2);
 	}
 	const auto walker = make(0, 0, true, BODY_SHAPE, false);
 	walker->set_solid_dims(1, 2);
@@ -334,8 +336,15 @@ TEST_F(CollisionGl, IndexGivesTheSameFirstAnswer)
 	floater->set_solid_dims(0);
 	int hits = 0, carried = 0;
 	for(int round = 0; round != 400; ++round) {
-		// Moving objects keep the index up to date themselves.
-		movers[round % movers.size()]->set_pos(rand() % 600, rand() % 400);
+		// Objects keep the index up to date themselves.
+		test_entity &mover = *movers[round % movers.size()];
+		if(round % 4 == 0) {
+			mover.set_solid_dims(unsigned(rand() % 3), rand() % 2 == 0 ? 0 : 2);
+		} else if(round % 4 == 1) {
+			mover.move_centipixels((rand() % 81 - 40) * 100, (rand() % 9 - 4) * 100);
+		} else {
+			mover.set_pos(rand() % 600, rand() % 400);
+		}
 		walker->set_pos(rand() % 600, rand() % 400);
 		const int px = rand() % 640, py = rand() % 480;
 		collision_info with_index, without_index, stand_with, stand_without;

@@ -297,6 +297,13 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 	lvl.add_player(player);
 	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
 
+	zorder_sorter kept;
+	std::vector<entity_ptr> kept_out;
+	std::vector<uint32_t> kept_added;
+	std::vector<int> held;
+	for(const test_entity_ptr &e : crowd) {
+		held.push_back(e->refcount());
+	}
 	std::vector<test_entity *> adds;
 	const auto all_in_order = [&] {
 		adds.clear();
@@ -332,10 +339,14 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 	    {"one object in another sublayer", [&] { crowd[30]->zsub_order_ = 1; }},
 	    {"back in the layer", [&] { crowd[30]->zsub_order_ = 0; }},
 	    {"in the layer again, moved", [&] { move_rows(5); }},
+	    // A list given back reordered: only one it made itself.
+	    {"the list changed in between, moved",
+	     [&] {
+		     kept_out.pop_back();
+		     move_rows(3);
+	     }},
+	    {"the same list, moved", [&] { move_rows(2); }},
 	};
-	zorder_sorter kept;
-	std::vector<entity_ptr> kept_out;
-	std::vector<uint32_t> kept_added;
 	for(const auto &step : steps) {
 		step.change();
 		zorder_sorter fresh;
@@ -349,6 +360,13 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 		fresh.finish(fresh_out, &fresh_added);
 		EXPECT_EQ(kept_out, fresh_out) << step.what;
 		EXPECT_EQ(kept_added, fresh_added) << step.what;
+		// Each list holds one reference to each object it names.
+		for(size_t i = 0; i != crowd.size(); ++i) {
+			const auto in = [&crowd, i](const std::vector<entity_ptr> &list) {
+				return int(std::count(list.begin(), list.end(), crowd[i]));
+			};
+			EXPECT_EQ(crowd[i]->refcount(), held[i] + in(kept_out) + in(fresh_out)) << step.what << " " << i;
+		}
 	}
 	current_level_hook() = nullptr;
 }
