@@ -72,6 +72,20 @@ inline std::string enter_bench_folder(const std::string &name, std::initializer_
 	return root;
 }
 
+// A fresh scratch folder "/tmp/tarnwick-<name>-XXXXXX" for the editor
+// benchmarks, made the working directory: the engine's font and the test
+// data's images (whose GUI sections make the scroll bar) linked in from the
+// source tree. Its path.
+inline std::string enter_editor_bench_folder(const std::string &name, const std::string &source)
+{
+	std::string pattern = "/tmp/tarnwick-" + name + "-XXXXXX";
+	const std::string root = mkdtemp(&pattern[0]);
+	std::filesystem::create_symlink(source + "/UbuntuMono-R.ttf", root + "/UbuntuMono-R.ttf");
+	std::filesystem::create_directory_symlink(source + "/tests/data/images", root + "/images");
+	std::filesystem::current_path(root);
+	return root;
+}
+
 // The window size of a drawing benchmark, actual and virtual alike.
 inline void set_bench_screen(int w, int h)
 {

@@ -71,14 +71,8 @@ int main(int argc, char **argv)
 	const int draws = argc > 1 ? std::atoi(argv[1]) : 200;
 	// A scratch folder with the engine's font and the test data's GUI images,
 	// whose sections make the scroll bar.
-	char scratch[] = "/tmp/text-editor-bench-XXXXXX";
-	if(!mkdtemp(scratch)) {
-		return 1;
-	}
 	const std::string source = TARNWICK_SOURCE_DIR;
-	std::filesystem::create_symlink(source + "/UbuntuMono-R.ttf", std::string(scratch) + "/UbuntuMono-R.ttf");
-	std::filesystem::create_directory_symlink(source + "/tests/data/images", std::string(scratch) + "/images");
-	std::filesystem::current_path(scratch);
+	const std::string scratch = enter_editor_bench_folder("text-editor-bench", source);
 	bench_window window;
 	if(!window.ok()) {
 		return 1;

@@ -30,7 +30,7 @@ LAYERS = {
     "graphics": ["formula"],
     "input": ["values"],
     "audio": ["values"],
-    "net": ["values"],
+    "net": ["formula"],
     "tiles": ["graphics"],
     "scenery": ["graphics"],
     "gui": ["functions", "graphics", "input"],
@@ -39,12 +39,12 @@ LAYERS = {
     "level": ["multiplayer", "object_functions"],
     "hex": ["level"],
     "ingame": ["level", "net"],
-    "editing_widgets": ["object_functions"],
+    "editing_widgets": ["level", "object_functions"],
     "editor": ["level", "net"],
     "editor_dialogs": ["editor"],
     "multiplayer": ["formula", "input", "net", "object_functions"],
     "testing": ["formula"],
-    "app": ["ingame", "editor", "hex", "multiplayer", "net", "testing"],
+    "app": ["ingame", "editing_widgets", "editor", "hex", "multiplayer", "net", "testing"],
 }
 
 # Folders the table already places but that do not exist yet.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A stand-in for the lock-step rendezvous server, on 127.0.0.1 only.
+"""A stand-in for the lock-step rendezvous server, on a loopback address only.
 
 TCP: each copy that connects gets a 4-byte id (little-endian, from 1001),
 then sends "greetings!" and "READY/<level>/<nslots>/<addr> <udp port>".
@@ -8,7 +8,7 @@ address. Once NPLAYERS copies are ready and known over UDP, each is sent
 "START n\\n" with one line per slot, in the order they connected: "SLOT"
 for itself, "host port" for the others. "hello\\0" datagrams (the hole-punch
 test) are answered with "host port\\0" of every other hello sender.
-Usage: rendezvous_standin.py TCP_PORT UDP_PORT NPLAYERS [silent]
+Usage: rendezvous_standin.py TCP_PORT UDP_PORT NPLAYERS [silent] [ADDRESS]
 ("silent": hand out ids and never send START). Ends after 120 s.
 """
 import select
@@ -18,14 +18,18 @@ import sys
 import time
 
 TCP_PORT, UDP_PORT, NPLAYERS = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-SILENT = len(sys.argv) > 4 and sys.argv[4] == "silent"
+# Then "silent" (seats the players and says nothing more) and the address
+# to listen on, 127.0.0.1 unless given.
+ARGS = sys.argv[4:]
+SILENT = "silent" in ARGS
+HOST = next((a for a in ARGS if a != "silent"), "127.0.0.1")
 
 listener = socket.socket()
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", TCP_PORT))
+listener.bind((HOST, TCP_PORT))
 listener.listen(8)
 udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-udp.bind(("127.0.0.1", UDP_PORT))
+udp.bind((HOST, UDP_PORT))
 print("RENDEZVOUS LISTENING", flush=True)
 
 clients = []  # in connection order: {sock, id, text, ready, public}

@@ -6,10 +6,9 @@
 // strings it lent to the runner.
 //
 // The runner keeps what sits on the running level: the pause state and its
-// title, the frame statistics and the screenshot upload. It has places for
-// the editor (with the history slider and trails) and the debug console,
-// which are not built yet: the play cycle's editor and console steps do
-// nothing and the editor never opens. Portals, restarts after a death and
+// title, the frame statistics, the screenshot upload and the debug console
+// (Ctrl+D, with the debug preference on, in a level with a player). It has
+// a place for the editor (with the history slider and trails). Portals, restarts after a death and
 // the end-of-game screen run inside it (take_portal,
 // handle_death_and_restart, handle_end_game), called by the play cycle, so
 // that a level change keeps the same runner.
@@ -25,18 +24,16 @@
 #include <vector>
 
 #include "app/frame_statistics.hpp"
+#include "editing_widgets/console_dialog.hpp"
 #include "gui/widget.hpp"
 #include "ingame/pause_game_dialog.hpp"
+#include "input/controls.hpp"
 #include "input/key_state.hpp"
 #include "level/level.hpp"
 #include "objects/entity.hpp"
 
 class editor;
 class editor_resolution_manager;
-namespace debug_console
-{
-class console_dialog;
-}
 
 class level_runner
 {
@@ -74,9 +71,12 @@ public:
 	// --- The steps of the play cycle, in order. ---
 	// Lock-step bookkeeping and the background tasks' results.
 	void prepare_cycle();
-	// What the editor and the debug console do in a cycle while open.
+	// What the editor does in a cycle while open.
 	void editor_step();
-	void console_step();
+	// While the console has the keyboard, a lock that holds the player's
+	// controls released for the rest of the cycle (typing does not move
+	// the player); null otherwise.
+	std::unique_ptr<controls::local_controls_lock> console_step();
 	// Every waiting event routed (play_input.cpp); true when the pause menu
 	// was asked for.
 	bool route_input();
@@ -114,6 +114,15 @@ public:
 	void on_history_change(double position);
 	void update_history_trails();
 	void toggle_history_trails();
+
+	// --- Debug console. ---
+	// Ctrl+D: opens the console for the level and its player (only with the
+	// debug preference on and a player), or closes the open one.
+	void toggle_console();
+	// A press while the console is open: the object under the pointer, if
+	// any, becomes the console's focus; objects hear nothing of it.
+	void pick_console_object();
+	const debug_console::console_dialog_ptr &console() const { return console_; }
 
 	// --- Window resize: tells the player object "window_resize". ---
 	void on_window_resize(const SDL_Event &event);
@@ -178,7 +187,7 @@ private:
 	int history_trails_state_id_;
 	int object_reloads_state_id_;
 	int tile_rebuild_state_id_;
-	std::shared_ptr<debug_console::console_dialog> console_;
+	debug_console::console_dialog_ptr console_;
 };
 
 // A new video mode for a window resize event (SDL_VIDEORESIZE).

@@ -101,8 +101,8 @@ bool level_runner::play_cycle()
 {
 	stats_.start_cycle();
 	prepare_cycle();
+	const std::unique_ptr<controls::local_controls_lock> typing = console_step();
 	editor_step();
-	console_step();
 	const std::int64_t deadline =
 	    frame_schedule::deadline(start_time_, pause_time_, controls_wait_timer::total_millis(), cycle_,
 	                             preferences::frame_time_millis(), SDL_GetTicks(), controls::num_players());
@@ -162,7 +162,13 @@ void level_runner::editor_step()
 	}
 }
 
-void level_runner::console_step() {}
+std::unique_ptr<controls::local_controls_lock> level_runner::console_step()
+{
+	if(console_ && console_->has_keyboard_focus()) {
+		return std::unique_ptr<controls::local_controls_lock>(new controls::local_controls_lock(0));
+	}
+	return nullptr;
+}
 
 void level_runner::process_level()
 {
@@ -205,6 +211,9 @@ void level_runner::draw_frame(std::int64_t deadline)
 		if(history_slider_) {
 			history_slider_->draw();
 			history_button_->draw();
+		}
+		if(console_) {
+			console_->draw();
 		}
 	}
 	if(!is_fast_forwarding() && preferences::show_fps()) {

@@ -83,6 +83,10 @@ bool level_runner::route_input()
 	}
 	while(SDL_PollEvent(&event)) {
 		bool claimed = false;
+		// Held: Ctrl+D may close the console while it has the event.
+		if(const debug_console::console_dialog_ptr console = console_) {
+			claimed = console->process_event(event, false);
+		}
 		// The history slider and its button, over the level, first.
 		if(history_slider_) {
 			claimed = history_slider_->process_event(event, claimed);
@@ -127,7 +131,7 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 			}
 			break;
 		case PLAY_KEY_CONSOLE:
-			// The debug console is not built yet.
+			toggle_console();
 			break;
 		case PLAY_KEY_EDITOR:
 			toggle_editor();
@@ -169,6 +173,12 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 		}
 		break;
 	case SDL_MOUSEBUTTONDOWN:
+		if(console_) {
+			pick_console_object();
+		} else {
+			handle_mouse_events(event);
+		}
+		break;
 	case SDL_MOUSEMOTION:
 	case SDL_MOUSEBUTTONUP:
 		handle_mouse_events(event);
@@ -187,6 +197,30 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 		break;
 	default:
 		break;
+	}
+}
+
+void level_runner::toggle_console()
+{
+	if(console_) {
+		console_.reset();
+		return;
+	}
+	// A developer's tool: only with the debug preference on.
+	if(preferences::debug() && lvl_->player()) {
+		console_ = new debug_console::console_dialog(*lvl_, *lvl_->player());
+	}
+}
+
+void level_runner::pick_console_object()
+{
+	int x = 0, y = 0;
+	SDL_GetMouseState(&x, &y);
+	const screen_position &pos = last_draw_position();
+	const entity_ptr obj =
+	    lvl_->get_next_character_at_point(x + pos.x / 100, y + pos.y / 100, pos.x / 100, pos.y / 100);
+	if(obj) {
+		console_->set_focus(obj);
 	}
 }
 

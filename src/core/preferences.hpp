@@ -96,9 +96,10 @@
 	X(std::string, username, "", "--user", nullptr, nullptr) \
 	/* Where statistics go: nothing leaves the process while the host it */ \
 	/* would go to is empty, and both hosts are empty until configured. */ \
-	X(std::string, stats_upload_host, "", nullptr, nullptr, nullptr) \
+	X(std::string, stats_upload_host, "", "--stats-upload-host", nullptr, nullptr) \
 	/* The statistics server's port in core/service_ports.hpp. */ \
-	X(std::string, stats_upload_port, std::to_string(service_ports::STATS_SERVER), nullptr, nullptr, nullptr) \
+	X(std::string, stats_upload_port, std::to_string(service_ports::STATS_SERVER), "--stats-upload-port", nullptr, \
+	  nullptr) \
 	X(std::string, stats_download_host, "", nullptr, nullptr, nullptr) \
 	X(std::string, stats_download_port, "80", nullptr, nullptr, nullptr) \
 	/* The path under which published statistics lie, beginning and */ \

@@ -10,13 +10,17 @@
 #include <boost/regex.hpp>
 
 #include "core/asserts.hpp"
+#include "core/filesystem.hpp"
 #include "core/geometry.hpp"
 #include "core/string_utils.hpp"
+#include "core/test_registry.hpp"
+#include "editing_widgets/code_editor_widget.hpp"
 #include "editing_widgets/x11_clipboard.hpp"
 #include "formula/formula.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
+#include "gui/dialog.hpp"
 #include "gui/widget_factory.hpp"
 #include "input/input.hpp"
 #include "values/formula_callable.hpp"
@@ -1388,3 +1392,49 @@ void text_editor_widget::select_token(const std::string &row, int &, int &, int 
 	}
 }
 } // namespace gui
+
+namespace
+{
+void textedit_search_changed(const gui::text_editor_widget_ptr &entry, const gui::text_editor_widget_ptr &editor)
+{
+	editor->set_search(entry->text());
+}
+} // namespace
+
+// A file in a full-screen code editor under a search field; nothing is
+// written back.
+VIDEO_UTILITY(textedit)
+{
+	if(args.size() != 1) {
+		std::cerr << "textedit usage: <filename>\n";
+		return;
+	}
+	const std::string contents = sys::read_file(args[0]);
+	if(contents.empty()) {
+		std::cerr << "Could not read file (" << args[0] << ")\n";
+		return;
+	}
+	const gui::text_editor_widget_ptr entry(new gui::text_editor_widget(120));
+	const gui::text_editor_widget_ptr editor(new gui::code_editor_widget(600, 400));
+	editor->set_text(contents);
+	entry->set_on_change_handler([entry, editor]() { textedit_search_changed(entry, editor); });
+	entry->set_on_enter_handler([editor]() { editor->next_search_match(); });
+	const boost::intrusive_ptr<gui::dialog> d(
+	    new gui::dialog(0, 0, graphics::screen_width(), graphics::screen_height()));
+	d->add_widget(entry, 10, 10);
+	d->add_widget(editor, 10, 30);
+	d->show_modal();
+}
+
+// The search the editor relies on. Finding nothing is a failure too.
+UNIT_TEST(test_regex)
+{
+	const std::string text = "abcdefg";
+	const boost::regex re("cde", boost::regex::perl);
+	boost::smatch match;
+	const bool found = boost::regex_search(text, match, re);
+	CHECK(found, "\"cde\" not found in \"" << text << "\"");
+	CHECK_EQ(match.size(), 1u);
+	CHECK_EQ(match.position(), 2);
+	CHECK_EQ(match.length(), 3);
+}

@@ -19,6 +19,7 @@
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
 #include "net/module_package.hpp"
+#include "net/server_documents.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -52,38 +53,6 @@ bool is_version(const variant &v)
 		}
 	}
 	return true;
-}
-
-// The document of a file of the folder; null when there is no such file.
-variant read_document(const std::string &path)
-{
-	std::string text;
-	if(!sys::read_file(path, text)) {
-		return variant();
-	}
-	try {
-		return json::parse(text, json::JSON_PARSE_PLAIN);
-	} catch(const json::parse_error &e) {
-		json::parse_error located = e;
-		located.file_name = path;
-		ASSERT_MSG(false, "COULD NOT READ ", path, ": ", located.error_message());
-	}
-	return variant();
-}
-
-variant error_reply(const std::string &message)
-{
-	variant_map_type reply;
-	reply[variant("status")] = variant("error");
-	reply[variant("message")] = variant(message);
-	return variant(std::move(reply));
-}
-
-variant ok_reply()
-{
-	variant_map_type reply;
-	reply[variant("status")] = variant("ok");
-	return variant(std::move(reply));
 }
 
 // Replaces the files in order. When one cannot be written, those already
@@ -124,12 +93,12 @@ module_web_server::module_web_server(const std::string &path, boost::asio::io_co
                                      const std::string &listen_address)
     : http::web_server(io_service, port, listen_address), path_(folder_path(path)), owners_(path_ + OWNERS_FILE)
 {
-	data_ = read_document(path_ + DATA_FILE);
+	data_ = server_documents::read_file_document(path_ + DATA_FILE);
 	if(data_.is_null()) {
 		data_ = variant(variant_map_type());
 	}
 	ASSERT_MSG(data_.is_map(), "COULD NOT READ ", path_, DATA_FILE, ": not a map");
-	const variant raters = read_document(path_ + RATERS_FILE);
+	const variant raters = server_documents::read_file_document(path_ + RATERS_FILE);
 	ASSERT_MSG(raters.is_null() || raters.is_map(), "COULD NOT READ ", path_, RATERS_FILE, ": not a map");
 	if(raters.is_map()) {
 		for(const auto &entry : raters.as_map()) {
@@ -170,12 +139,12 @@ void module_web_server::handle_get(socket_ptr socket, const std::string &url, co
 	}
 	const auto id = args.find("module_id");
 	if(url != "/download_module" || id == args.end()) {
-		send_msg(socket, "text/json", error_reply("Unknown path").write_json(true), "");
+		send_msg(socket, "text/json", server_documents::error_reply("Unknown path").write_json(true), "");
 		return;
 	}
 	std::string package;
 	if(!read_package(id->second, package)) {
-		send_msg(socket, "text/json", error_reply("No such module").write_json(true), "");
+		send_msg(socket, "text/json", server_documents::error_reply("No such module").write_json(true), "");
 		return;
 	}
 	std::string reply = "{\n\"status\": \"ok\",\n\"module\": ";
@@ -236,7 +205,7 @@ variant module_web_server::answer_post(const variant &doc, const std::string &ad
 		}
 		ASSERT_MSG(false, "Unknown message type");
 	} catch(const validation_failure_exception &e) {
-		return error_reply(e.msg);
+		return server_documents::error_reply(e.msg);
 	}
 	return variant();
 }
@@ -324,7 +293,7 @@ variant module_web_server::upload(const variant &doc)
 	data_ = data;
 	raters_.swap(raters);
 	summary_reply_.clear();
-	variant reply = ok_reply();
+	variant reply = server_documents::ok_reply();
 	if(!owned) {
 		reply = with_key(reply, "token", variant(new_token));
 	}
@@ -367,12 +336,12 @@ variant module_web_server::rate(const variant &doc, const std::string &address)
 	data_ = data;
 	raters_.swap(raters);
 	summary_reply_.clear();
-	return ok_reply();
+	return server_documents::ok_reply();
 }
 
 variant module_web_server::query_globs(const variant &doc) const
 {
-	variant reply = ok_reply();
+	variant reply = server_documents::ok_reply();
 	for(const std::string &key : doc["keys"].as_list_string()) {
 		if(module::is_glob_key(key)) {
 			reply =

@@ -1,5 +1,6 @@
 #include "net/stats.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -112,6 +113,32 @@ bool run_until(http_client &client, const bool &finished, bool stop_at_quit_dead
 	return true;
 }
 
+// The statistics server answers an upload it took with {"status": "ok"},
+// laid out as it likes; anything else is a refusal. Read without building
+// values: those belong to the main thread.
+bool is_accepted_reply(const std::string &reply)
+{
+	std::string compact;
+	for(char c : reply) {
+		if(c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+			compact += c;
+		}
+	}
+	return compact == "{\"status\":\"ok\"}";
+}
+
+// A reply for the log: one line, cut short.
+std::string one_line(std::string text)
+{
+	const size_t LIMIT = 300;
+	if(text.size() > LIMIT) {
+		text = text.substr(0, LIMIT) + "...";
+	}
+	std::replace_if(
+	    text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+	return text;
+}
+
 void send_one_upload(const std::string &host, const std::string &port,
                      const std::pair<std::string, std::string> &document)
 {
@@ -121,7 +148,11 @@ void send_one_upload(const std::string &host, const std::string &port,
 		client.send_request(
 		    "POST /cgi-bin/" + document.first, document.second,
 		    [&](const std::string &response) {
-			    std::cerr << "UPLOAD COMPLETE: " << response << "\n";
+			    if(is_accepted_reply(response)) {
+				    std::cerr << "UPLOAD COMPLETE\n";
+			    } else {
+				    std::cerr << "UPLOAD FAILED: the server answered: " << one_line(response) << "\n";
+			    }
 			    finished = true;
 		    },
 		    [&](const std::string &error) {

@@ -105,6 +105,10 @@ void load_module(const std::string &requested, bool as_dependency)
 		check_engine_version(config);
 		record.pretty_name = string_attr(config, "name", string_attr(config, "id", name));
 		record.abbreviation = string_attr(config, "abbreviation", name);
+		const variant *version = config.get_attr_ptr(variant("version"));
+		if(version && version->is_list()) {
+			record.version = version->as_list_int();
+		}
 		chain.push_back(name);
 		try {
 			for(const std::string &dependency : dependencies_of(config)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two copies of the engine play the bundled game's two-player level in
 # lock-step on loopback, seated by a rendezvous stand-in
-# (tests/rendezvous_standin.py, on its fixed ports 17002 and 17001), with
+# (tests/rendezvous_standin.py, on its fixed ports 17002 and 17001 of a
+# loopback address of its own, so that runs at the same time never meet), with
 # keys sent by xdotool to each window. Both copies' checksums of the same
 # cycles agree; killing one makes the other end the networked game with
 # "ERROR: REMOTE HOST TIMED OUT. GAME ABORTED." and go back to the title
@@ -25,17 +26,28 @@ done
 cp -r "$root/modules/tarnwick" "$out/game/modules/"
 cd "$out/game" || exit 1
 
-python3 "$root/tests/rendezvous_standin.py" 17002 17001 2 >"$out/standin" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do grep -q LISTENING "$out/standin" && break; sleep 0.1; done
-grep -q LISTENING "$out/standin" || fail "the rendezvous stand-in did not start (ports 17002/17001 busy?)"
+# Any address of 127.0.0.0/8 is this machine; the copies still send from
+# 127.0.0.1.
+for _ in 1 2 3; do
+	host=127.$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 2))
+	python3 "$root/tests/rendezvous_standin.py" 17002 17001 2 "$host" >"$out/standin" 2>&1 &
+	standin=$!
+	for _ in $(seq 50); do
+		grep -q LISTENING "$out/standin" && break
+		kill -0 $standin 2>/dev/null || break
+		sleep 0.1
+	done
+	grep -q LISTENING "$out/standin" && break
+done
+pids+=($standin)
+grep -q LISTENING "$out/standin" || fail "the rendezvous stand-in did not start on $host (ports 17002/17001 busy?)"
 
 # The hole-punch test needs no window: two of them, seated by the
 # stand-in. The first learns the second's address and sends it "peer";
 # the second hears first from the stand-in or from its peer (it reads
 # nothing more for ten seconds after that, as the test is made).
 for n in 1 2; do
-	env -u DISPLAY "$bin" --utility=hole_punch_test 127.0.0.1 >/dev/null 2>"$out/punch$n" &
+	env -u DISPLAY "$bin" --utility=hole_punch_test "$host" >/dev/null 2>"$out/punch$n" &
 	pids+=($!)
 	sleep 0.3
 done
@@ -53,7 +65,7 @@ set -u
 windows() { xdotool search --name '^Tarnwick$' 2>/dev/null | sort; }
 start_copy() {
 	mkdir -p "$OUT/$1/home"
-	HOME="$OUT/$1/home" "$BIN" --no-tests --fps --host 127.0.0.1 --level meadow_for_two.cfg >"$OUT/$1/out" 2>"$OUT/$1/err" &
+	HOME="$OUT/$1/home" "$BIN" --no-tests --fps --host "$HOST" --level meadow_for_two.cfg >"$OUT/$1/out" 2>"$OUT/$1/err" &
 	echo $! >"$OUT/$1/pid"
 	for _ in $(seq 200); do
 		win=$(comm -13 <(echo "$2") <(windows) | head -n 1)
@@ -113,7 +125,7 @@ kill -0 "$(cat "$OUT/a/pid")" && echo alive >"$OUT/a/alive"
 kill -TERM "$(cat "$OUT/a/pid")"
 wait
 PLAY
-OUT="$out" BIN="$bin" timeout 150 bash "$root/tests/xvfb_run.sh" bash "$out/play.sh" >"$out/play.log" 2>&1
+OUT="$out" BIN="$bin" HOST="$host" timeout 150 bash "$root/tests/xvfb_run.sh" bash "$out/play.sh" >"$out/play.log" 2>&1
 
 grep -q "^ID: " "$out/a/err" && grep -q "^ID: " "$out/b/err" || fail "a copy got no id"
 grep -q "^SLOT: 0" "$out/a/err" && grep -q "^SLOT: 1" "$out/b/err" || fail "the slots were not 0 and 1"

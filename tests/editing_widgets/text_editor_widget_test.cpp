@@ -9,6 +9,7 @@
 #include "../graphics/gl_window.hpp"
 #include "../gui/test_widget.hpp"
 #include "core/asserts.hpp"
+#include "core/test_registry.hpp"
 #include "editing_widgets/x11_clipboard.hpp"
 #include "factory_widget.hpp"
 #include "graphics/raster.hpp"
@@ -640,5 +641,19 @@ TEST_F(TextEditorDrawingGl, OneGlyphTexturePerSizeAndOneDrawCallPerColour)
 	EXPECT_NE(size20, size14);
 	EXPECT_EQ(glyph_texture(14, "ABC"), size14);
 	EXPECT_EQ(glyph_texture(20, "q"), size20);
+}
+} // namespace
+
+namespace
+{
+// The text editor's unit registers the "textedit" utility, run after video
+// start-up, and the start-up test of the regular-expression search.
+TEST(TextEditorRegistrations, TexteditAndTheRegexTest)
+{
+	EXPECT_EQ(test::get_utility_registry().count("textedit"), 1u);
+	EXPECT_TRUE(test::utility_needs_video("textedit"));
+	const auto found = test::get_test_registry().find("test_regex");
+	GTEST_ASSERT_NE(found, test::get_test_registry().end());
+	EXPECT_NO_THROW(found->second());
 }
 } // namespace

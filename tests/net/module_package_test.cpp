@@ -4,7 +4,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "net/module_package.hpp"
 #include "net/web_server.hpp"
 #include "support/module_dir.hpp"
+#include "support/polled_request.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 #include "values/value_test_support.hpp"
@@ -219,16 +219,7 @@ TEST_F(ModulePackages, TravelsThroughAServer)
 	package_store server(io, 0);
 	http_client client("127.0.0.1", std::to_string(server.local_endpoint().port()), -1, &io);
 	const auto transfer = [&](const std::string &method_path, const std::string &body) {
-		std::string reply = "(no reply)";
-		client.send_request(
-		    method_path, body, [&](const std::string &text) { reply = text; },
-		    [&](const std::string &error) { reply = "error: " + error; });
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-		while(client.in_flight() > 0 && std::chrono::steady_clock::now() < deadline) {
-			io.poll();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return reply;
+		return test_support::polled_request(client, io, method_path, body);
 	};
 
 	variant_map_type upload;

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/base64.hpp"
 #include "core/filesystem.hpp"
@@ -15,6 +13,7 @@
 #include "net/module_package.hpp"
 #include "net/publisher_token.hpp"
 #include "support/module_dir.hpp"
+#include "support/polled_request.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_map_type.hpp"
@@ -53,15 +52,7 @@ protected:
 	// The reply document (it must be strict JSON as well).
 	variant request(const std::string &method_path, const std::string &body = "")
 	{
-		std::string reply = "(no reply)";
-		client_->send_request(
-		    method_path, body, [&](const std::string &text) { reply = text; },
-		    [&](const std::string &error) { reply = "error: " + error; });
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-		while(client_->in_flight() > 0 && std::chrono::steady_clock::now() < deadline) {
-			io_.poll();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
+		const std::string reply = test_support::polled_request(*client_, io_, method_path, body);
 		// The server's own completions (a download is counted once sent).
 		io_.poll();
 		try {

@@ -184,9 +184,12 @@ TEST(Stats, FlushAndQuitWithoutThreadBuildsNothing)
 	EXPECT_TRUE(take_stats_uploads().empty());
 }
 
+// The reply of a statistics server that took the upload.
+const std::string ACCEPTED = "HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n{ \"status\": \"ok\" }";
+
 TEST(Stats, UploadThreadPostsToTheService)
 {
-	const auto server = upload_listener({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstored"}}});
+	const auto server = upload_listener({{{ACCEPTED}}});
 	ASSERT_TRUE(server->listening());
 	upload_settings settings("127.0.0.1", server->port_text());
 	testing::internal::CaptureStderr();
@@ -195,7 +198,8 @@ TEST(Stats, UploadThreadPostsToTheService)
 		record_stats(variant("uploaded record"), "upload.cfg");
 	}
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(std::string::npos, err.find("UPLOAD COMPLETE: stored\n")) << err;
+	EXPECT_NE(std::string::npos, err.find("UPLOAD COMPLETE\n")) << err;
+	EXPECT_EQ(std::string::npos, err.find("UPLOAD FAILED")) << err;
 	server->stop();
 	GTEST_ASSERT_EQ(1u, server->requests().size());
 	const std::string request = server->requests()[0];
@@ -203,6 +207,43 @@ TEST(Stats, UploadThreadPostsToTheService)
 	const variant doc = json::parse(fake_http_server::body_of(request));
 	EXPECT_EQ("stats", doc["type"].as_string());
 	EXPECT_EQ("uploaded record", level_records(doc, "upload.cfg")[0].as_string());
+}
+
+// Only {"status": "ok"} is an accepted upload; any other reply, and a
+// connection closed without one, is a failure.
+TEST(Stats, UploadCountsOnlyTheAcceptedReply)
+{
+	struct reply_case {
+		const char *what;
+		fake_reply reply;
+		const char *logged;
+	};
+	const reply_case cases[] = {
+	    {"ok, laid out otherwise",
+	     {{"HTTP/1.1 200 OK\r\nContent-Length: 19\r\n\r\n{\n\"status\" : \"ok\"\n}"}},
+	     "UPLOAD COMPLETE\n"},
+	    {"some other text",
+	     {{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstored"}},
+	     "UPLOAD FAILED: the server answered: stored\n"},
+	    {"an error reply",
+	     {{"HTTP/1.1 200 OK\r\nContent-Length: 36\r\n\r\n{\"status\": \"error\", \"message\": \"no\"}"}},
+	     "UPLOAD FAILED: the server answered: {\"status\": \"error\""},
+	    {"closed without a reply", {{""}}, "UPLOAD FAILED: "},
+	};
+	for(const reply_case &c : cases) {
+		SCOPED_TRACE(c.what);
+		fake_http_server server({c.reply});
+		ASSERT_TRUE(server.listening());
+		upload_settings settings("127.0.0.1", server.port_text());
+		testing::internal::CaptureStderr();
+		{
+			stats_manager manager;
+			record_stats(variant("record"), "upload.cfg");
+		}
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(std::string::npos, err.find(c.logged)) << err;
+		EXPECT_EQ(std::string(c.logged) == "UPLOAD COMPLETE\n", err.find("UPLOAD FAILED") == std::string::npos) << err;
+	}
 }
 
 TEST(Stats, FailedUploadIsReportedAsFailed)
@@ -356,11 +397,11 @@ TEST(StatsDeathTest, FatalCheckUploadsTheCrashRecord)
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_DEATH(
 	    {
-		    const auto server = upload_listener({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstored"}}});
+		    const auto server = upload_listener({{{ACCEPTED}}});
 		    upload_settings settings("127.0.0.1", server->port_text());
 		    current_level level("fatal.cfg");
 		    stats_manager manager;
 		    ASSERT_MSG(false, "fatal check");
 	    },
-	    "ASSERTION FAILED: fatal check.*ATTEMPTING TO SEND CRASH REPORT.*UPLOAD COMPLETE: stored");
+	    "ASSERTION FAILED: fatal check.*ATTEMPTING TO SEND CRASH REPORT.*UPLOAD COMPLETE");
 }

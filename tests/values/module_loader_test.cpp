@@ -27,7 +27,7 @@ class ModuleLoading : public test_support::module_dir
 TEST_F(ModuleLoading, LoadPutsDependenciesBelow)
 {
 	make_module("a", ", name: 'Module A', abbreviation: 'ma', dependencies: 'b'");
-	make_module("b", ", dependencies: ['c']");
+	make_module("b", ", dependencies: ['c'], version: [2, 0, 1]");
 	make_module("c", "", dlc());
 	module::load("a.cfg");
 	EXPECT_EQ(stack_names(), (strings{"a", "b", "c", "core"}));
@@ -43,6 +43,8 @@ TEST_F(ModuleLoading, LoadPutsDependenciesBelow)
 
 	module::reload("b");
 	EXPECT_EQ(stack_names(), (strings{"b", "c", "core"}));
+	// The top module's version goes with its statistics.
+	EXPECT_EQ(module::get_module_version(), "2.0.1");
 	// Neither a string nor a list: no dependencies.
 	make_module("n", ", dependencies: 5");
 	module::reload("n");
