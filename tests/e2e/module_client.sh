@@ -125,7 +125,9 @@ mkdir -p modules/foo-bar &&
 	printf '[{"name": "die", "tables": [{"name": "deaths", "key": "level", "value": "(value or 0) + 1"}]}]' \
 		>modules/foo-bar/stats-server.json
 sport=$(free_port)
-mkdir -p "$out/stats"
+# The statistics server's files are those of its working folder, where the
+# engine finds its own data and modules too.
+mkdir -p "$out/stats" && for d in modules data; do ln -s "$root/$d" "$out/stats/$d"; done
 timeout 2 "$bin" --utility=stats_server -p >/dev/null 2>"$out/probe"
 if grep -q "specified without port" "$out/probe"; then
 	(cd "$out/stats" && exec "$bin" --utility=stats_server -p "$sport") >/dev/null 2>"$out/stats.err" &
