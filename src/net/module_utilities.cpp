@@ -61,23 +61,31 @@ void take_module_id(options &result, const std::string &arg, bool &have_id)
 	have_id = true;
 }
 
+// The reply document when its "status" is "ok"; otherwise an assertion
+// begins with `refusal` and shows the reply's "message" as JSON.
+variant accepted_reply(const std::string &text, const char *refusal)
+{
+	variant reply;
+	try {
+		reply = json::parse(text, json::JSON_PARSE_PLAIN);
+	} catch(const json::parse_error &e) {
+		ASSERT_MSG(false, refusal, "THE REPLY IS NO DOCUMENT: ", e.error_message());
+	}
+	ASSERT_MSG(reply.is_map(), refusal, "THE REPLY IS NO MAP");
+	const variant status = reply["status"];
+	if(!status.is_string() || status.as_string() != "ok") {
+		ASSERT_MSG(false, refusal, reply["message"].write_json(true));
+	}
+	return reply;
+}
+
 // Prints the reply of an upload and keeps the token it may hold for that
 // server; an upload that failed or was refused ends the utility.
 void finish_upload(const transfer_result &result, const char *kind, const options &o)
 {
 	ASSERT_MSG(result.ok, "UPLOAD FAILED: ", result.text);
 	std::cout << "UPLOAD COMPLETE " << printable_reply(result.text) << std::endl;
-	variant reply;
-	try {
-		reply = json::parse(result.text, json::JSON_PARSE_PLAIN);
-	} catch(const json::parse_error &e) {
-		ASSERT_MSG(false, "UPLOAD FAILED: THE REPLY IS NO DOCUMENT: ", e.error_message());
-	}
-	ASSERT_MSG(reply.is_map(), "UPLOAD FAILED: THE REPLY IS NO MAP");
-	const variant status = reply["status"];
-	if(!status.is_string() || status.as_string() != "ok") {
-		ASSERT_MSG(false, "UPLOAD REFUSED: ", reply["message"].write_json(true));
-	}
+	const variant reply = accepted_reply(result.text, "UPLOAD REFUSED: ");
 	const variant token = reply["token"];
 	if(!token.is_string()) {
 		return;
@@ -264,17 +272,7 @@ UTILITY(install_module)
 	const options o = read_install_arguments(args);
 	const transfer_result result = transfer(o.to, "GET /download_module?module_id=" + o.module_id, "");
 	ASSERT_MSG(result.ok, "COULD NOT DOWNLOAD MODULE: ", result.text);
-	variant reply;
-	try {
-		reply = json::parse(result.text, json::JSON_PARSE_PLAIN);
-	} catch(const json::parse_error &e) {
-		ASSERT_MSG(false, "COULD NOT DOWNLOAD MODULE: THE REPLY IS NO DOCUMENT: ", e.error_message());
-	}
-	ASSERT_MSG(reply.is_map(), "COULD NOT DOWNLOAD MODULE: THE REPLY IS NO MAP");
-	const variant status = reply["status"];
-	if(!status.is_string() || status.as_string() != "ok") {
-		ASSERT_MSG(false, "COULD NOT DOWNLOAD MODULE: ", reply["message"].write_json(true));
-	}
+	const variant reply = accepted_reply(result.text, "COULD NOT DOWNLOAD MODULE: ");
 	const variant package = reply["module"];
 	module::check_package_id(package, o.module_id);
 	const std::string folder = preferences::dlc_path() + "/" + o.module_id + "/";

@@ -103,6 +103,9 @@ run list_modules --server "127.0.0.1:$mport" >"$out/list.out" 2>"$out/err" || fa
 head -n 1 "$out/list.out" | grep -qx "RESPONSE:" || fail "no RESPONSE: line"
 tail -n +3 "$out/list.out" | python3 -c 'import json,sys; r=json.load(sys.stdin); sys.exit(0 if r["summary"]["foo-bar"]["version"]==[1,1] else 1)' ||
 	fail "the summary: $(head -c 300 "$out/list.out")"
+timeout 40 "$bin" --module-server-host=127.0.0.1 "--module-server-port=$mport" --utility=list_modules \
+	>"$out/list2.out" 2>"$out/err" || fail "list_modules at the configured module server"
+grep -q '"foo-bar"' "$out/list2.out" || fail "the configured module server's summary"
 dead=$(free_port)
 run list_modules --server "http://127.0.0.1:$dead/x?y" >"$out/list.out" 2>"$out/err" && fail "a dead server listed"
 grep -q "^ERROR: " "$out/err" || fail "no ERROR line for a dead server"
