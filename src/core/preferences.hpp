@@ -87,6 +87,11 @@
 	/* core/service_ports.hpp gives it, at start. */ \
 	X(url_info, server_url, parse_url("http://localhost:" + std::to_string(service_ports::TBS_SERVER)), "--server", \
 	  nullptr, nullptr) \
+	/* The module server of the module client and the module utilities: */ \
+	/* the local machine, at the port that core/service_ports.hpp gives it. */ \
+	X(std::string, module_server_host, "localhost", "--module-server-host", nullptr, nullptr) \
+	X(std::string, module_server_port, std::to_string(service_ports::MODULE_SERVER), "--module-server-port", \
+	  nullptr, nullptr) \
 	/* The user of the server and the module system; the password */ \
 	/* ("--pass") has its own setter, below. */ \
 	X(std::string, username, "", "--user", nullptr, nullptr) \

@@ -497,10 +497,10 @@ public:
 	// becomes (x, y) minus the base, and with add_objects copies of its
 	// objects, with new labels, join this level and hear "start_level". An
 	// active sub-level activated with add_objects is deactivated first.
-	void add_sub_level(const std::string &name, int x, int y, bool add_objects);
+	void add_sub_level(const std::string &name, int x, int y, bool add_objects) override;
 	// Takes back its copies that are not active now and rebuilds the solid
 	// grids from the sub-levels still active.
-	void remove_sub_level(const std::string &name);
+	void remove_sub_level(const std::string &name) override;
 	// Moves every object, the boundaries, the active sub-levels and the
 	// camera by the offset; each object hears "cosmic_shift".
 	void shift_level_position(int xoffset, int yoffset);
@@ -528,6 +528,7 @@ public:
 	void tile_definitions_at(int x, int y, std::vector<const level_object *> &out) const override;
 	void request_teleport(const teleport_request &request) override;
 	void shift_whole_level(int dx, int dy) override;
+	void enter_title_screen_of_new_modules() override;
 
 protected:
 	// For levels that stand in a processing cycle of their own.

@@ -9,6 +9,7 @@
 
 #include "core/asserts.hpp"
 #include "level/level.hpp"
+#include "level/level_files.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/editor_variable_info.hpp"
 #include "objects/object_events.hpp"
@@ -238,6 +239,25 @@ void level::request_teleport(const teleport_request &request)
 	p.saved_game = false;
 	p.new_playable = request.new_playable;
 	p.no_move_to_standing = request.no_move_to_standing;
+	force_enter_portal(p);
+}
+
+void level::enter_title_screen_of_new_modules()
+{
+	reload_level_paths();
+	const std::vector<entity_ptr> players = players_;
+	for(const entity_ptr &player : players) {
+		remove_character(player);
+	}
+	portal p;
+	p.area = rect(0, 0, 0, 0);
+	p.level_dest = "titlescreen.cfg";
+	p.dest = point(0, 0);
+	p.dest_starting_pos = true;
+	p.automatic = true;
+	p.transition = "instant";
+	// The title screen keeps its own player.
+	p.saved_game = true;
 	force_enter_portal(p);
 }
 

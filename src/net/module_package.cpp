@@ -253,10 +253,25 @@ bool is_module_path_valid(const std::string &path)
 	return true;
 }
 
+bool is_glob_key(const std::string &key)
+{
+	return key.size() == 32 && std::all_of(key.begin(), key.end(), [](char c) {
+		       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+	       });
+}
+
 void check_package(const variant &package)
 {
 	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");
 	unpack(package, "");
+}
+
+void check_package_id(const variant &package, const std::string &id)
+{
+	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");
+	const variant own = package["id"];
+	ASSERT_MSG(own.is_string() && own.as_string() == id, "THE PACKAGE IS OF MODULE ", own.write_json_for_message(),
+	           ", NOT OF ", id);
 }
 
 void install_package(const variant &package, const std::string &folder)

@@ -36,9 +36,17 @@ variant build_package(const std::string &id);
 // empty folder name and no name beginning with '.'.
 bool is_module_path_valid(const std::string &path);
 
+// A glob key, the name under which the module server keeps an icon: the 32
+// hexadecimal digits of the md5 digest of its bytes.
+bool is_glob_key(const std::string &key);
+
 // Every check of installing, writing nothing: the package's paths, ranges,
 // data and md5s are sound. Fails an assertion otherwise.
 void check_package(const variant &package);
+
+// A package that came as module `id`: a map whose own "id" is that id.
+// Fails an assertion naming both otherwise.
+void check_package_id(const variant &package, const std::string &id);
 
 // Installs the package as the folder `folder`, a root + "/" + module id +
 // "/" (the id a valid module id): afterwards it holds exactly the package's

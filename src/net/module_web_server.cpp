@@ -41,19 +41,6 @@ std::string folder_path(const std::string &path)
 	return path.back() == '/' ? path : path + "/";
 }
 
-bool is_glob_key(const std::string &key)
-{
-	if(key.size() != 32) {
-		return false;
-	}
-	for(char c : key) {
-		if(!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-			return false;
-		}
-	}
-	return true;
-}
-
 // A version is a list of ints, compared element by element.
 bool is_version(const variant &v)
 {
@@ -356,7 +343,7 @@ variant module_web_server::query_globs(const variant &doc) const
 {
 	variant reply = server_documents::ok_reply();
 	for(const std::string &key : doc["keys"].as_list_string()) {
-		if(is_glob_key(key)) {
+		if(module::is_glob_key(key)) {
 			reply =
 			    with_key(reply, key, variant(encode_base64(sys::read_file(path_ + GLOB_FOLDER + key), BASE64_LINE)));
 		}

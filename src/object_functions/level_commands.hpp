@@ -69,6 +69,17 @@ public:
 	// camera; each object hears "cosmic_shift".
 	virtual void shift_whole_level(int dx, int dy) = 0;
 
+	// Brings the named sub-level of the level's document in at (x, y), with
+	// add_objects copies of its objects; an unknown name fails an assertion.
+	virtual void add_sub_level(const std::string &name, int x, int y, bool add_objects) = 0;
+	// Takes the named sub-level out again; an unknown name fails an assertion.
+	virtual void remove_sub_level(const std::string &name) = 0;
+	// After the module stack changed: the level files are looked up anew,
+	// every player object leaves this level, and the game loop enters the
+	// new stack's "titlescreen.cfg" at its next portal check, at once and
+	// with that level's own player.
+	virtual void enter_title_screen_of_new_modules() = 0;
+
 	// The level's water; with create set, made empty first when it has none.
 	virtual water *script_water(bool create) = 0;
 	// Starts the movement script of that id for the object; an unknown id
