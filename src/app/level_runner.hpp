@@ -73,7 +73,7 @@ public:
 	void prepare_cycle();
 	// What the editor does in a cycle while open.
 	void editor_step();
-	// While the console has the keyboard, a lock that holds the player's
+	// While the console or the editor has the keyboard, a lock that holds the player's
 	// controls released for the rest of the cycle (typing does not move
 	// the player); null otherwise.
 	std::unique_ptr<controls::local_controls_lock> console_step();

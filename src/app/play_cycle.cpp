@@ -181,7 +181,8 @@ void level_runner::editor_step()
 
 std::unique_ptr<controls::local_controls_lock> level_runner::console_step()
 {
-	if(console_ && console_->has_keyboard_focus()) {
+	// Typing into the console or an editor panel does not steer the player.
+	if((console_ && console_->has_keyboard_focus()) || (editor_ && editor_->has_keyboard_focus())) {
 		return std::unique_ptr<controls::local_controls_lock>(new controls::local_controls_lock(0));
 	}
 	return nullptr;
