@@ -17,6 +17,7 @@
 #include "audio/sound.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/thread.hpp"
 #include "support/sound_module.hpp"
 #include "support/system_tools.hpp"
 #include "support/wav_file.hpp"
@@ -263,6 +264,9 @@ TEST_F(SoundTest, ShutdownGivesUpOnALoaderWhoseReadHangs)
 		SDL_Delay(5);
 	}
 	EXPECT_TRUE(*late_done);
+	// The abandoned loader was detached; once it has let go it is waited for,
+	// as a thread must be.
+	threading::join_detached_threads();
 	sound::play_sound("hangs.wav");
 	EXPECT_TRUE(flush_until([] { return Mix_Playing(-1) == 1; }));
 }
