@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "core/png_writer.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
@@ -84,6 +85,18 @@ inline std::string enter_editor_bench_folder(const std::string &name, const std:
 	std::filesystem::create_directory_symlink(source + "/tests/data/images", root + "/images");
 	std::filesystem::current_path(root);
 	return root;
+}
+
+// A 16 x 16 opaque sprite sheet of one colour written to `path` (a PNG);
+// a failure is reported and the benchmark goes on with the image missing.
+inline void write_bench_sprite(const std::string &path)
+{
+	SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
+	SDL_FillRect(sheet, nullptr, 0xff996633);
+	if(save_png_file(path, sheet, 0) != 0) {
+		std::cerr << "cannot write the sprite image\n";
+	}
+	SDL_FreeSurface(sheet);
 }
 
 // The window size of a drawing benchmark, actual and virtual alike.

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "bench_window.hpp"
-#include "core/png_writer.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "objects/frame.hpp"
@@ -73,12 +72,7 @@ int main(int argc, char **argv)
 	{
 		bench_window video;
 		if(video.ok()) {
-			SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
-			SDL_FillRect(sheet, nullptr, 0xff996633);
-			if(save_png_file(root + "/images/spark.png", sheet, 0) != 0) {
-				std::fprintf(stderr, "cannot write the sprite image\n");
-			}
-			SDL_FreeSurface(sheet);
+			write_bench_sprite(root + "/images/spark.png");
 
 			const std::shared_ptr<const frame> body(
 			    new frame(json::parse("{id: 'body', image: 'spark.png', rect: [0, 0, 15, 15]}")));

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "bench_window.hpp"
-#include "core/png_writer.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "objects/frame.hpp"
@@ -120,12 +119,7 @@ int main(int argc, char **argv)
 	{
 		bench_window video;
 		if(video.ok()) {
-			SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
-			SDL_FillRect(sheet, nullptr, 0xff996633);
-			if(save_png_file(root + "/images/lamp.png", sheet, 0) != 0) {
-				std::fprintf(stderr, "cannot write the sprite image\n");
-			}
-			SDL_FreeSurface(sheet);
+			write_bench_sprite(root + "/images/lamp.png");
 			blur_info::drawer() = [](const frame &f, int x, int y, bool face_right, bool upside_down, int time,
 			                         float rotate) { f.draw(x, y, face_right, upside_down, time, rotate); };
 

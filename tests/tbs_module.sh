@@ -9,7 +9,8 @@ cp -r "$root/tests/data/tbs/data" "$out/game/modules/tbs_games/"
 printf '{ id: "tbs_games", name: "Turn-based test games", min_engine_version: 1.2, dependencies: [] }\n' \
 	>"$out/game/modules/tbs_games/module.cfg"
 cd "$out/game" || exit 1
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+source "$root/tests/net_tools.sh"
+port=$(free_port)
 
 # Waits until a line matching the pattern is in the file (up to 10 s).
 wait_for_line() {

@@ -6,6 +6,7 @@
 # the publisher tokens kept per server, and the arguments refused. Bounded:
 # every run has a timeout.
 set -u
+source "$(dirname "$0")/../net_tools.sh"
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(pwd)
 out=$(mktemp -d)
@@ -23,7 +24,6 @@ fail() {
 }
 export HOME="$out/home"
 mkdir -p "$HOME"
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 wait_port() {
 	for _ in $(seq 100); do
 		python3 -c 'import socket,sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$1" 2>/dev/null \

@@ -6,6 +6,7 @@
 # python3 -m http.server serving the same file. Bounded: every client has a
 # timeout and the load runs are fixed in size.
 set -u
+source "$(dirname "$0")/../net_tools.sh"
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 out=$(mktemp -d)
 server=
@@ -26,7 +27,6 @@ command -v curl >/dev/null || fail "curl is not installed (scripts/setup.sh)"
 command -v ab >/dev/null || fail "ab is not installed (apache2-utils, scripts/setup.sh)"
 export HOME="$out/home"
 mkdir -p "$HOME"
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port=$(free_port)
 base="http://127.0.0.1:$port"
 store="$out/store"
@@ -48,11 +48,7 @@ EOF_OPTIONS
 start_server() {
 	"$bin" --utility=module_server --path "$store" -p "$port" >"$out/out" 2>>"$out/err" &
 	server=$!
-	for _ in $(seq 100); do
-		curl -s -m 1 -o /dev/null "$base/get_summary" && return 0
-		sleep 0.1
-	done
-	fail "the server did not start"
+	wait_for_url "$base/get_summary" || fail "the server did not start"
 }
 stop_server() {
 	kill "$server"
@@ -204,7 +200,7 @@ size=$(stat -c %s "$out/download")
 http_port=$(free_port)
 (cd "$store" && exec python3 -m http.server -b 127.0.0.1 "$http_port" >/dev/null 2>&1) &
 pids+=($!)
-for _ in $(seq 100); do curl -s -m 1 -o /dev/null "http://127.0.0.1:$http_port/" && break; sleep 0.1; done
+wait_for_url "http://127.0.0.1:$http_port/"
 python_time=$(best "http://127.0.0.1:$http_port/big.cfg")
 echo "module server: $size bytes of a 10 MB package in ${server_time}s; python3 -m http.server: ${python_time}s"
 python3 -c "import sys; sys.exit(0 if $server_time < 1 else 1)" || fail "the download took ${server_time}s"

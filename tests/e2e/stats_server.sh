@@ -7,6 +7,7 @@
 # under load. Bounded: every client has a timeout, the load run is fixed
 # in size.
 set -u
+source "$(dirname "$0")/../net_tools.sh"
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -27,7 +28,6 @@ command -v curl >/dev/null || fail "curl is not installed (scripts/setup.sh)"
 command -v ab >/dev/null || fail "ab is not installed (apache2-utils, scripts/setup.sh)"
 export HOME="$out/home"
 mkdir -p "$HOME" "$out/srv" "$out/game"
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port=$(free_port)
 base="http://127.0.0.1:$port"
 srv="$out/srv"
@@ -55,11 +55,7 @@ EOF_OPTIONS
 start_server() {
 	(cd "$srv" && exec "$bin" --utility=stats_server -p "$port") >"$out/out" 2>>"$out/err" &
 	server=$!
-	for _ in $(seq 100); do
-		curl -s -m 1 -o /dev/null "$base/?type=status" && return 0
-		sleep 0.1
-	done
-	fail "the server did not start"
+	wait_for_url "$base/?type=status" || fail "the server did not start"
 }
 stop_server() {
 	kill -TERM "$server"

@@ -5,6 +5,7 @@
 # nginx in the same run. Every server here listens on 127.0.0.1 and ends by
 # itself; the whole script is bounded in requests and time.
 set -u
+source "$(dirname "$0")/../net_tools.sh"
 driver="$(dirname "$1")/tests/web_server_driver"
 out=$(mktemp -d)
 pids=()
@@ -22,7 +23,6 @@ fail() {
 command -v curl >/dev/null || fail "curl is not installed (scripts/setup.sh)"
 command -v ab >/dev/null || fail "ab is not installed (apache2-utils, scripts/setup.sh)"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 "$driver" "$out/port" --max-body=1000 --idle-ms=2000 --lifetime-s=150 2>"$out/server.err" &
 pids+=($!)
