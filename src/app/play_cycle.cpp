@@ -225,7 +225,20 @@ void level_runner::draw_frame(std::int64_t deadline)
 	    update_camera(*lvl_, pos, nullptr, !is_fast_forwarding()) || (!placed && pos.init && !is_fast_forwarding());
 	lvl_->fire_draw_event();
 	if(drawn) {
-		render_scene(*lvl_, pos);
+		// Holding L shows the editor's other level in place of this one,
+		// unless L is being typed into a text field.
+		const bool typing = editor_ && (editor_->has_keyboard_focus() || (console_ && console_->has_keyboard_focus()));
+		if(editor_ && key_[SDLK_l] && !typing) {
+			editor_->toggle_active_level();
+			render_scene(*editor_->lvl_, pos);
+			editor_->toggle_active_level();
+			lvl_->set_as_current_level();
+		} else {
+			render_scene(*lvl_, pos);
+		}
+		if(editor_) {
+			editor_->draw_gui();
+		}
 		if(history_slider_) {
 			history_slider_->draw();
 			history_button_->draw();

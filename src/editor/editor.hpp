@@ -217,6 +217,23 @@ public:
 	// Appends the anchor to the list of the variable being given points.
 	void add_point();
 
+	// --- Object variable handles and the overlay (editor_handles.cpp,
+	// editor_drawing.cpp). ---
+	// Each left press appends a point to the shown object's variable of
+	// that name; the empty name ends the mode. Rebuilds the property panel.
+	void start_adding_points(const std::string &name);
+	// The overlay over the drawn level: neighbours, the placing ghost, the
+	// dragged rectangle, handles, grid, boundaries, segments, the tile
+	// selection, the mouse position, then the dialogs.
+	void draw_gui() const;
+	// Outlines the tile selection moved by (xoffset, yoffset) level pixels.
+	void draw_selection(int xoffset, int yoffset) const;
+	// Whether the overlay draws the grid; shared by every editor.
+	static bool &show_grid();
+	// Milliseconds for the moving dashes of the selection outline; empty
+	// means SDL's ticks. Tests put a clock of their own here.
+	static std::function<unsigned()> &overlay_clock();
+
 	// --- Saving (editor_saving.cpp). ---
 	// Writes the editor's own copy; the change counter clears only when the
 	// write succeeded. False, with the failure shown, when it did not.
@@ -295,6 +312,28 @@ private:
 	void move_command(std::vector<executable_command> &from, std::vector<executable_command> &to, bool undo);
 	// Each level's object with obj's label; none for a null or spawned obj.
 	std::vector<std::pair<level_ptr, entity_ptr>> command_targets(const entity_ptr &obj) const;
+
+	// The object press, the common tail of every press and the object
+	// release of the mouse handlers (editor_objects.cpp).
+	bool object_press(const SDL_MouseButtonEvent &e);
+	void object_press_tail(const SDL_MouseButtonEvent &e);
+	void object_release(const SDL_MouseButtonEvent &e, int x, int y);
+	bool points_adding_press(const SDL_MouseButtonEvent &e);
+	bool variable_handle_dragged() const;
+	void commit_variable_handle_drag();
+	// A new object of the palette's current type at the anchor.
+	void place_object();
+	// The object the property panel shows first, whose handles are drawn
+	// and pressed; null for none.
+	entity_ptr edited_object() const;
+	// True when the anchor lies on a handle of the edited object: the press
+	// starts its drag, or with the right button removes a point.
+	bool variable_handle_press(const SDL_MouseButtonEvent &e);
+	// The dragged handle's value follows the mouse (drawing pixels).
+	void drag_variable_handle(int mousex, int mousey);
+	// Parts of the overlay; the mouse at a level position.
+	void draw_variable_handles(int mousex, int mousey) const;
+	void draw_boundaries(int mousex, int mousey) const;
 
 	boost::intrusive_ptr<editor_menu_dialog> editor_menu_dialog_;
 	boost::intrusive_ptr<editor_mode_dialog> editor_mode_dialog_;

@@ -88,7 +88,13 @@ void editor::process()
 	const EDIT_TOOL current = tool();
 	const bool object_tools = current == TOOL_ADD_OBJECT || current == TOOL_SELECT_OBJECT;
 	const int level_x = xpos_ + zoom_ * mx, level_y = ypos_ + zoom_ * my;
-	if(object_tools) {
+	// A dragged handle follows the mouse, with or without a button held,
+	// until the next release; the objects stay where they are meanwhile.
+	const bool handle_dragged = property_dialog_ && variable_handle_dragged();
+	if(handle_dragged) {
+		drag_variable_handle(mx, my);
+	}
+	if(object_tools && !handle_dragged) {
 		if(buttons != 0) {
 			if(lvl_->editor_highlight()) {
 				for(const level_ptr &lvl : levels_) {
@@ -119,7 +125,7 @@ void editor::process()
 				ghost_objects_.clear();
 			}
 		}
-	} else {
+	} else if(!object_tools) {
 		if(current == TOOL_PICKER) {
 			lvl_->set_editor_highlight(lvl_->get_next_character_at_point(level_x, level_y, xpos_, ypos_));
 		} else {
