@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "core/asserts.hpp"
-#include "core/preferences.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_handles.hpp"
 #include "editor/editor_menu_dialog.hpp"
@@ -41,19 +40,6 @@ namespace
 bool ctrl_held()
 {
 	return (SDL_GetModState() & KMOD_CTRL) != 0;
-}
-
-// The mouse in drawing pixels, read as the rest of the editor reads it.
-point mouse_position()
-{
-	int x = 0, y = 0;
-	if(editor::mouse_reader()) {
-		editor::mouse_reader()(&x, &y);
-	} else {
-		SDL_GetMouseState(&x, &y);
-	}
-	return point(x * graphics::screen_width() / std::max(1, preferences::virtual_screen_width()),
-	             y * graphics::screen_height() / std::max(1, preferences::virtual_screen_height()));
 }
 
 void set_color(const graphics::color &c)
@@ -164,25 +150,6 @@ const graphics::color &handle_color(int occurrence)
 	return colors[std::min(occurrence, 4)];
 }
 
-// Which edges of the boundaries light up: the ones being dragged or within
-// reach of the mouse.
-struct boundary_edges {
-	bool top, left, right, bottom;
-};
-
-// Stand-ins until the mouse handlers' boundary resizing is here.
-rect dragged_boundaries(const rect &bounds, int, int)
-{
-	return bounds;
-}
-boundary_edges boundary_edges_at(const rect &r, int x, int y, int zoom)
-{
-	const int e = 6 * zoom;
-	const bool across = x >= r.x() - e && x <= r.x2() + e, down = y >= r.y() - e && y <= r.y2() + e;
-	return {across && y >= r.y() - e && y <= r.y() + e, down && x >= r.x() - e && x <= r.x() + e,
-	        down && x >= r.x2() - e && x <= r.x2() + e, across && y >= r.y2() - e && y <= r.y2() + e};
-}
-
 const graphics::color &hovered_color()
 {
 	static const graphics::color yellow(255, 255, 0);
@@ -244,8 +211,9 @@ void editor::draw_gui() const
 	ASSERT_MSG(lvl_, "the editor draws without an active level");
 	ASSERT_MSG(editor_menu_dialog_ && editor_mode_dialog_, "the editor draws without its menu bar or tool palette");
 	const level &lvl = *lvl_;
-	const point mouse = mouse_position();
-	const int mousex = xpos_ + zoom_ * mouse.x, mousey = ypos_ + zoom_ * mouse.y;
+	int mx = 0, my = 0;
+	get_mouse_state(&mx, &my);
+	const int mousex = xpos_ + zoom_ * mx, mousey = ypos_ + zoom_ * my;
 	const rect &bounds = lvl.boundaries();
 	const EDIT_TOOL current = tool();
 
@@ -450,7 +418,7 @@ void editor::draw_boundaries(int mousex, int mousey) const
 	const rect &now = lvl.boundaries();
 	const int sx = r.x() / zoom_ - xpos_ / zoom_, sx2 = r.x2() / zoom_ - xpos_ / zoom_;
 	const int sy = r.y() / zoom_ - ypos_ / zoom_, sy2 = r.y2() / zoom_ - ypos_ / zoom_;
-	const boundary_edges edges = boundary_edges_at(now, mousex, mousey, zoom_);
+	const boundary_drag &dragged = resizing_boundaries();
 	std::vector<float> &v = graphics::global_vertex_array();
 	std::vector<float> &colors = graphics::global_texcoords_array();
 	v.clear();
@@ -461,10 +429,10 @@ void editor::draw_boundaries(int mousex, int mousey) const
 		(lit ? yellow : white).add_to_vector(&colors);
 		(lit ? yellow : white).add_to_vector(&colors);
 	};
-	edge(sx, sy, sx2, sy, edges.top);
-	edge(sx, sy, sx, sy2, edges.left);
-	edge(sx2, sy, sx2, sy2, edges.right);
-	edge(sx, sy2, sx2, sy2, edges.bottom);
+	edge(sx, sy, sx2, sy, dragged.top || near_top_edge(now, mousex, mousey, zoom_));
+	edge(sx, sy, sx, sy2, dragged.left || near_left_edge(now, mousex, mousey, zoom_));
+	edge(sx2, sy, sx2, sy2, dragged.right || near_right_edge(now, mousex, mousey, zoom_));
+	edge(sx, sy2, sx2, sy2, dragged.bottom || near_bottom_edge(now, mousex, mousey, zoom_));
 	if(seg_w > 0) {
 		for(int x = r.x() + segment_step(seg_w); x < r.x2(); x += segment_step(seg_w)) {
 			edge((x - xpos_) / zoom_, sy, (x - xpos_) / zoom_, sy2, false);
