@@ -121,6 +121,10 @@ void editor::place_object()
 		doc.set("is_human", variant(1));
 	}
 	const entity_ptr obj = entity::create_from_variant(doc.build());
+	// The copies in every level carry this one label.
+	if(obj->label().empty()) {
+		obj->set_random_label();
+	}
 
 	// The "value" formulas run against the new object; set in byte order
 	// of the names, a later variable of a name replacing an earlier one.
