@@ -86,6 +86,15 @@ const editor_variable_info *variable_handle_at(const entity_ptr &e, int x, int y
 	return nullptr;
 }
 
+variant without_point(const variant &points, int index)
+{
+	std::vector<variant> list = points.as_list();
+	ASSERT_MSG(index >= 0 && size_t(index) < list.size(), "INVALID VALUE WHEN EDITING POINTS: ", index, " / ",
+	           list.size());
+	list.erase(list.begin() + index);
+	return variant(&list);
+}
+
 int snap16(int v)
 {
 	// The remainder takes the sign of v: toward zero.
@@ -138,12 +147,9 @@ bool editor::variable_handle_press(const SDL_MouseButtonEvent &event)
 	dragged_variable_info = editor_handles::variable_handle_at(e, anchorx_, anchory_, zoom_, &dragged_point_index);
 	dragged_variable_start_value = e->get_value(dragged_variable_info->name());
 	if(dragged_variable_info->type() == editor_variable_info::VAR_POINTS && event.button == SDL_BUTTON_RIGHT) {
-		std::vector<variant> points = dragged_variable_start_value.as_list();
-		ASSERT_MSG(dragged_point_index >= 0 && size_t(dragged_point_index) < points.size(),
-		           "INVALID VALUE WHEN EDITING POINTS: ", dragged_point_index, " / ", points.size());
-		points.erase(points.begin() + dragged_point_index);
+		const variant points = editor_handles::without_point(dragged_variable_start_value, dragged_point_index);
 		action_list undo, redo;
-		generate_mutate_commands(e, dragged_variable_info->name(), variant(&points), undo, redo);
+		generate_mutate_commands(e, dragged_variable_info->name(), points, undo, redo);
 		execute_command(as_one(redo), as_one(undo));
 		dragged_variable_info = nullptr;
 		dragged_variable_owner.reset();

@@ -27,6 +27,10 @@ int snap16(int v);
 variant dragged_value(const editor_variable_info &var, const variant &start, int point_index, int dx, int dy,
                       bool snap);
 
+// The points list without its point at index; an index outside it is a
+// failed assertion.
+variant without_point(const variant &points, int index);
+
 // An element of a points list as a point; false for one that is not a list
 // of two integers, which no handle shows.
 bool read_point(const variant &element, point *p);
