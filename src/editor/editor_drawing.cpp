@@ -387,7 +387,8 @@ void editor::draw_boundaries(int mousex, int mousey) const
 
 	// The difficulty of each segment, row by row, over its top-left corner.
 	if(seg_w > 0 || seg_h > 0) {
-		const int sw = segment_step(seg_w > 0 ? seg_w : r.w()), sh = segment_step(seg_h > 0 ? seg_h : r.h());
+		const rect &b = lvl.boundaries();
+		const int sw = segment_step(seg_w > 0 ? seg_w : b.w()), sh = segment_step(seg_h > 0 ? seg_h : b.h());
 		int n = 0;
 		for(int y = r.y(); y < r.y2(); y += sh) {
 			for(int x = r.x(); x < r.x2(); x += sw) {
