@@ -1,5 +1,7 @@
 #include "editor/editor_panels.hpp"
 
+#include "editor/editor.hpp"
+
 #include <vector>
 
 namespace editor_panels
@@ -22,13 +24,21 @@ private:
 // height of the window below the tool palette.
 const int PANEL_X = 0, PANEL_Y = 160, PANEL_W = 180, PANEL_H = 440;
 
+// Its choice is the editor's, as the palette's is.
 class recording_character_panel : public character_panel, public recording
 {
 public:
-	recording_character_panel() : character_panel(PANEL_X, PANEL_Y, PANEL_W, PANEL_H) {}
+	explicit recording_character_panel(editor &e) : character_panel(PANEL_X, PANEL_Y, PANEL_W, PANEL_H), editor_(e) {}
 	void init() override { record("init"); }
 	void select_category(const std::string &category) override { record("select_category " + category); }
-	void set_character(int index) override { record("set_character " + std::to_string(index)); }
+	void set_character(int index) override
+	{
+		record("set_character " + std::to_string(index));
+		editor_.set_object(index);
+	}
+
+private:
+	editor &editor_;
 };
 
 class recording_tileset_panel : public tileset_panel, public recording
@@ -100,7 +110,7 @@ public:
 factories &get_factories()
 {
 	static factories makers{
-	    [](editor &) { return character_panel_ptr(new recording_character_panel); },
+	    [](editor &e) { return character_panel_ptr(new recording_character_panel(e)); },
 	    [](editor &) { return tileset_panel_ptr(new recording_tileset_panel); },
 	    [](editor &) { return property_panel_ptr(new recording_property_panel); },
 	    [](editor &) { return segment_panel_ptr(new recording_segment_panel); },
