@@ -79,8 +79,8 @@ struct figures {
 		std::sort(command.begin(), command.end());
 		std::sort(rebuild.begin(), rebuild.end());
 		std::printf("  %-6s command %.2f ms median, %.2f ms worst; background rebuilds %d (median %.2f ms)\n", what,
-		            command[command.size() / 2], command.back(),
-		            *std::max_element(rebuilds.begin(), rebuilds.end()), rebuild[rebuild.size() / 2]);
+		            command[command.size() / 2], command.back(), *std::max_element(rebuilds.begin(), rebuilds.end()),
+		            rebuild[rebuild.size() / 2]);
 	}
 };
 
