@@ -172,7 +172,8 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
 		}
 	}
 	const bool left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
-	switch(tool()) {
+	const EDIT_TOOL t = tool();
+	switch(t) {
 	case TOOL_ADD_RECT:
 	case TOOL_SELECT_RECT:
 		// A leftover preview stays as it is.
@@ -181,22 +182,10 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
 		last_preview_tile_rect_ = rect();
 		break;
 	case TOOL_PENCIL:
-		stroking_ = true;
-		if(left) {
-			add_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		} else {
-			remove_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		}
-		pencil_stroke_points.assign(1, point(anchorx_, anchory_));
-		break;
 	case TOOL_EDIT_HEXES:
 		stroking_ = true;
-		if(left) {
-			add_hex_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		} else {
-			remove_hex_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		}
-		hex_stroke_points.assign(1, point(anchorx_, anchory_));
+		paint_stroke_point(t == TOOL_EDIT_HEXES, left, point(anchorx_, anchory_));
+		(t == TOOL_PENCIL ? pencil_stroke_points : hex_stroke_points).assign(1, point(anchorx_, anchory_));
 		break;
 	case TOOL_ADD_OBJECT:
 	case TOOL_SELECT_OBJECT:
@@ -422,16 +411,20 @@ void editor::stroke_step(int mousex, int mousey, int buttons)
 		return;
 	}
 	painted.push_back(p);
-	const bool left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
-	if(t == TOOL_PENCIL) {
-		if(left) {
-			add_tile_rect(p.x, p.y, p.x, p.y);
+	paint_stroke_point(t == TOOL_EDIT_HEXES, (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0, p);
+}
+
+void editor::paint_stroke_point(bool hexes, bool add, const point &p)
+{
+	if(hexes) {
+		if(add) {
+			add_hex_tile_rect(p.x, p.y, p.x, p.y);
 		} else {
-			remove_tile_rect(p.x, p.y, p.x, p.y);
+			remove_hex_tile_rect(p.x, p.y, p.x, p.y);
 		}
-	} else if(left) {
-		add_hex_tile_rect(p.x, p.y, p.x, p.y);
+	} else if(add) {
+		add_tile_rect(p.x, p.y, p.x, p.y);
 	} else {
-		remove_hex_tile_rect(p.x, p.y, p.x, p.y);
+		remove_tile_rect(p.x, p.y, p.x, p.y);
 	}
 }
