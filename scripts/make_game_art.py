@@ -472,7 +472,7 @@ def hero_sheet():
 
 def object_sheet():
     """Coin (4 frames), beetle walker (2, and 1 squashed), checkpoint (2), spring (2),
-    moving platforms (narrow and wide), door portal (2)."""
+    moving platforms (narrow and wide), door portal (2), splash (4)."""
     c = Canvas(256, 128)
     gold, gold_dark, shine = (250, 200, 40), (190, 130, 20), (255, 250, 200)
     for i, rx in enumerate((6, 4, 1.5, 4)):
@@ -535,6 +535,23 @@ def object_sheet():
         glow = (120, 200, 255) if i == 0 else (190, 235, 255)
         c.rect(ox + 8, oy + 12, 16, 20, glow)
         c.disc(ox + 16, oy + 12, 8, glow)
+    # splash: 4 frames at (64, 96) on, the surface line at row 28 of the
+    # frame: a ring spreading over it and a crown of drops that rises,
+    # opens and falls back
+    foam, drop = (225, 245, 255), (150, 205, 250)
+    for i, (spread, high) in enumerate(((6, 8), (10, 16), (13, 22), (15, 14))):
+        ox, oy = 64 + 32 * i, 96
+        c.ellipse(ox + 16, oy + 28, spread + 1, 2, drop)
+        c.ellipse(ox + 16, oy + 28, spread - 1, 1, foam)
+        for k in (-2, -1, 0, 1, 2):
+            x = ox + 16 + round(k * spread / 2.2)
+            top = oy + 28 - high + abs(k) * 4
+            if i < 2:
+                c.rect(x - 1, top, 2, oy + 28 - top, drop)
+                c.rect(x - 1, top, 2, 2, foam)
+            else:
+                c.disc(x, top, 1.5, drop)
+                c.set(x, top - 1, foam)
     c.save("objects/objects.png")
 
 

@@ -526,6 +526,34 @@ TEST_F(BundledGameGl, RaftWaitsCarriesTheHeroAcrossAndKeepsItsSpeedInAJump)
 	EXPECT_GT(hero->hitpoints(), 0);
 }
 
+TEST_F(BundledGameGl, HeroGoingIntoTheTarnSplashesOnItsSurface)
+{
+	const level_ptr lvl = play("level3.cfg");
+	cycles(*lvl, 2);
+	const entity_ptr hero = lvl->player();
+	const int surface = lvl->get_water()->areas().front().bounds.y();
+	// Dropped over the middle of the tarn.
+	hero->set_pos(22 * 32, GROUND_Y - 120);
+	hero->set_value("velocity_y", variant(100));
+	entity_ptr splash;
+	for(int i = 0; i != 60 && !splash; ++i) {
+		cycles(*lvl, 1);
+		splash = first_of_type(*lvl, "splash");
+	}
+	GTEST_ASSERT_TRUE(splash) << "no splash; the hero is at " << hero->midpoint().x << ", " << hero->feet_y();
+	EXPECT_EQ(hero->hitpoints(), 0);
+	// Where he went in, its frame's bottom a little under the surface.
+	EXPECT_EQ(splash->midpoint().x, hero->midpoint().x);
+	EXPECT_EQ(splash->y() + 64, surface + 8);
+	// It plays once, then it is gone.
+	int shown = 0;
+	for(; shown != 60 && lvl->get_entity_by_label(splash->label()); ++shown) {
+		cycles(*lvl, 1);
+	}
+	EXPECT_GE(shown, 15);
+	EXPECT_LE(shown, 25);
+}
+
 TEST_F(BundledGameGl, TitleScreenLeadsIntoTheFirstLevelWithNoCoins)
 {
 	const level_ptr lvl = play("titlescreen.cfg");
