@@ -182,8 +182,12 @@ TEST_F(EditorTilesGl, RectangleDragShowsAPreviewAndLeavesOneStep)
 	frame();
 	EXPECT_EQ(both(0, 0, 10, 159, 10), ids_t(5, "c"));
 	EXPECT_EQ(e->undo_.size(), steps);
+	// The preview's undo and redo start one rebuild of the active level.
+	settle();
 	point_at(40, 10);
-	frame();
+	e->preview_tile_rect(mouse_.x, mouse_.y);
+	EXPECT_TRUE(e->lvl_->tile_rebuild_state().rebuild_in_progress);
+	EXPECT_FALSE(e->lvl_->tile_rebuild_state().rebuild_again);
 	EXPECT_EQ(both(0, 0, 10, 159, 10), (ids_t{"c", "c", "", "", ""}));
 	EXPECT_EQ(e->undo_.size(), steps);
 	release(SDL_BUTTON_LEFT);
