@@ -375,25 +375,24 @@ void editor::finish_tile_rect(int button, int x, int y)
 {
 	const EDIT_TOOL t = tool();
 	const bool adding = button == SDL_BUTTON_LEFT && t == TOOL_ADD_RECT;
-	if(button == SDL_BUTTON_LEFT && t == TOOL_SELECT_RECT) {
-		select_tile_rect(anchorx_, anchory_, x, y);
-		return;
-	}
-	if(!adding && button != SDL_BUTTON_RIGHT) {
-		return;
-	}
+	const bool removing = button == SDL_BUTTON_RIGHT;
 	lvl_->pause_background_tile_rebuilds();
 	if(rect_preview_command_) {
-		// The last preview goes; only the real rectangle stays in the history.
+		// The last preview goes, also when this release makes no rectangle
+		// (Alt made the tool the picker): only a real rectangle stays, and
+		// in the history.
 		rect_preview_command_->undo_action();
 		rect_preview_command_.reset();
 	}
 	if(adding) {
 		add_tile_rect(anchorx_, anchory_, x, y);
-	} else {
+	} else if(removing) {
 		remove_tile_rect(anchorx_, anchory_, x, y);
 	}
 	lvl_->resume_background_tile_rebuilds();
+	if(button == SDL_BUTTON_LEFT && t == TOOL_SELECT_RECT) {
+		select_tile_rect(anchorx_, anchory_, x, y);
+	}
 }
 
 void editor::stroke_step(int mousex, int mousey, int buttons)

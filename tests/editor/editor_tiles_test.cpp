@@ -197,6 +197,19 @@ TEST_F(EditorTilesGl, RectangleDragShowsAPreviewAndLeavesOneStep)
 	settle();
 	EXPECT_EQ(both(0, 0, 10, 159, 10), ids_t(5, ""));
 
+	// A release that makes no rectangle (Alt: the picker) takes the
+	// preview back: no tiles stay outside the history.
+	point_at(10, 100);
+	press(SDL_BUTTON_LEFT);
+	point_at(100, 100);
+	frame();
+	EXPECT_EQ(both(0, 0, 100, 100, 100), ids_t(4, "c"));
+	SDL_SetModState(KMOD_LALT);
+	release(SDL_BUTTON_LEFT);
+	SDL_SetModState(KMOD_NONE);
+	EXPECT_EQ(both(0, 0, 100, 100, 100), ids_t(4, ""));
+	EXPECT_EQ(e->undo_.size(), steps);
+
 	// The right button removes, with the select tool as with this one.
 	e->add_tile_rect(0, 0, 159, 0);
 	e->change_tool(editor::TOOL_SELECT_RECT);
