@@ -398,6 +398,9 @@ private:
 	bool picker_press();
 	void finish_boundary_resize(int x, int y);
 	void finish_tile_rect(int button, int x, int y);
+	// One point of a pencil or hex stroke, added (the left button) or
+	// removed.
+	void paint_stroke_point(bool hexes, bool add, const point &p);
 	// Adds the link from one segment to another, or takes it away, in every
 	// level as one step.
 	void toggle_segment_link(int from, int to);
