@@ -223,8 +223,7 @@ void editor::draw_gui() const
 
 	// Where the neighbouring levels are.
 	{
-		const std::string prev =
-		    lvl.previous_level().empty() ? "(no previous level)" : "To " + lvl.previous_level();
+		const std::string prev = lvl.previous_level().empty() ? "(no previous level)" : "To " + lvl.previous_level();
 		const std::string next = lvl.next_level().empty() ? "(no next level)" : "To " + lvl.next_level();
 		const int y = ypos_ + graphics::screen_height() / 2;
 		const graphics::texture left = font::render_text(prev, color_black(), 24);
@@ -346,8 +345,7 @@ void editor::draw_variable_handles(int mousex, int mousey) const
 		return;
 	}
 	int hovered_point = -1;
-	const editor_variable_info *hovered =
-	    editor_handles::variable_handle_at(e, mousex, mousey, zoom_, &hovered_point);
+	const editor_variable_info *hovered = editor_handles::variable_handle_at(e, mousex, mousey, zoom_, &hovered_point);
 	int occurrences[editor_variable_info::VAR_POINTS + 1] = {};
 	for(const editor_variable_info &var : e->editor_info()->vars()) {
 		const graphics::color &own = handle_color(occurrences[var.type()]++);

@@ -101,14 +101,13 @@ int snap16(int v)
 	return v - v % 16;
 }
 
-variant dragged_value(const editor_variable_info &var, const variant &start, int point_index, int dx, int dy,
-                      bool snap)
+variant dragged_value(const editor_variable_info &var, const variant &start, int point_index, int dx, int dy, bool snap)
 {
 	const auto snapped = [snap](int v) { return snap ? snap16(v) : v; };
 	if(var.type() == editor_variable_info::VAR_POINTS) {
 		std::vector<variant> points = start.as_list();
-		ASSERT_MSG(point_index >= 0 && size_t(point_index) < points.size(), "Variable editing points invalid: ",
-		           point_index, " / ", points.size());
+		ASSERT_MSG(point_index >= 0 && size_t(point_index) < points.size(),
+		           "Variable editing points invalid: ", point_index, " / ", points.size());
 		point p;
 		if(!read_point(points[size_t(point_index)], &p)) {
 			return start;

@@ -162,8 +162,8 @@ void editor::object_release(const SDL_MouseButtonEvent &event, int x, int y)
 	if(tool() != TOOL_SELECT_OBJECT || !drawing_rect_) {
 		return;
 	}
-	const rect area =
-	    rect::from_coordinates(std::min(anchorx_, x), std::min(anchory_, y), std::max(anchorx_, x), std::max(anchory_, y));
+	const rect area = rect::from_coordinates(std::min(anchorx_, x), std::min(anchory_, y), std::max(anchorx_, x),
+	                                         std::max(anchory_, y));
 	const std::vector<entity_ptr> inside = lvl_->get_characters_in_rect(area, xpos_, ypos_);
 	if(inside.empty()) {
 		return;

@@ -77,12 +77,7 @@ protected:
 		                               more_objects + "]" + extra + "}");
 		reload_level_paths();
 		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		e->toggle_active_level();
-		e->change_tool(editor::TOOL_SELECT_OBJECT);
-		testing::internal::GetCapturedStderr();
+		editor_events::start_editing(*e, name);
 		return e;
 	}
 	// The overlay alone, on black.
@@ -157,7 +152,8 @@ TEST_F(EditorDrawingGl, BoundariesLightUpUnderTheMouseAndShowWhatAReleaseWouldGi
 
 TEST_F(EditorDrawingGl, SegmentLinesAndDifficultyLabelsStepAtLeastATile)
 {
-	editor *e = opened("segments.cfg", "[0, 0, 639, 299]", ", segment_width: 128, vars: {segment_difficulty_start_1: 3}");
+	editor *e =
+	    opened("segments.cfg", "[0, 0, 639, 299]", ", segment_width: 128, vars: {segment_difficulty_start_1: 3}");
 	editor_events::mouse m(*e);
 	editor::show_grid() = false;
 	e->set_pos(-100, -100);

@@ -7,10 +7,25 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "editor/editor.hpp"
+#include "level/level_files.hpp"
 
 namespace editor_events
 {
+// Gives the editor of a level file its playing copy, opens it for editing
+// on its own copy with the object selection tool, its output dropped.
+inline void start_editing(editor &e, const std::string &name)
+{
+	testing::internal::CaptureStderr();
+	e.set_playing_level(level_ptr(load_level(name)));
+	e.setup_for_editing();
+	e.toggle_active_level();
+	e.change_tool(editor::TOOL_SELECT_OBJECT);
+	testing::internal::GetCapturedStderr();
+}
+
 // The mouse the editor reads while it lives, in drawing pixels.
 class mouse
 {

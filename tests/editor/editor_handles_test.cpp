@@ -44,10 +44,11 @@ protected:
 		EditorFixture::SetUp();
 		GTEST_ASSERT_TRUE(gl_window::set_mode(1200, 800));
 		file("data/objects/marks.cfg",
-		     "{id: 'marks', animation: [{id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}], vars: {px: 300, py: 500, qx: 304, pts: [[100, 100], [200, 100], [300, 100]], dx: 1.5, sx: 'a'}, "
-		          "editor_info: {category: 'marks', var: [{name: 'px', type: 'x'}, {name: 'py', type: 'y'}, "
-		          "{name: 'qx', type: 'x'}, {name: 'pts', type: 'points'}, {name: 'dx', type: 'x'}, "
-		          "{name: 'sx', type: 'y'}]}}");
+		     "{id: 'marks', animation: [{id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}], vars: {px: "
+		     "300, py: 500, qx: 304, pts: [[100, 100], [200, 100], [300, 100]], dx: 1.5, sx: 'a'}, "
+		     "editor_info: {category: 'marks', var: [{name: 'px', type: 'x'}, {name: 'py', type: 'y'}, "
+		     "{name: 'qx', type: 'x'}, {name: 'pts', type: 'points'}, {name: 'dx', type: 'x'}, "
+		     "{name: 'sx', type: 'y'}]}}");
 	}
 	editor *opened(const std::string &name)
 	{
@@ -56,12 +57,7 @@ protected:
 		                           "label: 'hero'}, {_addr: '0x2', type: 'marks', x: 600, y: 600, label: 'm'}]}");
 		reload_level_paths();
 		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		e->toggle_active_level();
-		e->change_tool(editor::TOOL_SELECT_OBJECT);
-		testing::internal::GetCapturedStderr();
+		editor_events::start_editing(*e, name);
 		// The panel shows m: a click on it, away from its handles.
 		e->set_pos(0, 0);
 		return e;
@@ -85,7 +81,7 @@ TEST_F(EditorHandlesGl, TheHitTestNamesTheFirstHandleUnderThePoint)
 	    {2, 312, 0, "px", -1},
 	    // 313 is past px (300 + 12) but still on qx (304 + 12).
 	    {2, 313, 0, "qx", -1},
-	    {2, 317, 0, "",  -1},
+	    {2, 317, 0, "", -1},
 	    {1, 306, 0, "px", -1},
 	    {1, 0, 494, "py", -1},
 	    {1, 0, 507, "", -1},
@@ -122,10 +118,14 @@ TEST_F(EditorHandlesGl, ADraggedValueMovesTowardZeroToMultiplesOf16)
 		const char *value;
 	};
 	const row rows[] = {
-	    {&px, "300", -1, 37, 5, true, "336"},     {&px, "300", -1, 37, 5, false, "337"},
-	    {&px, "-40", -1, 10, 0, true, "-16"},     {&px, "20", -1, 0, 0, true, "16"},
-	    {&px, "-20", -1, 0, 0, true, "-16"},      {&px, "15", -1, 0, 0, true, "0"},
-	    {&px, "-15", -1, 0, 0, false, "-15"},     {&py, "300", -1, 37, 5, true, "304"},
+	    {&px, "300", -1, 37, 5, true, "336"},
+	    {&px, "300", -1, 37, 5, false, "337"},
+	    {&px, "-40", -1, 10, 0, true, "-16"},
+	    {&px, "20", -1, 0, 0, true, "16"},
+	    {&px, "-20", -1, 0, 0, true, "-16"},
+	    {&px, "15", -1, 0, 0, true, "0"},
+	    {&px, "-15", -1, 0, 0, false, "-15"},
+	    {&py, "300", -1, 37, 5, true, "304"},
 	    {&pts, "[[1,2],[100,100]]", 1, 37, -20, true, "[[1,2],[128,80]]"},
 	    {&pts, "[[1,2],[100,100]]", 0, 0, 0, false, "[[1,2],[100,100]]"},
 	};
@@ -136,11 +136,13 @@ TEST_F(EditorHandlesGl, ADraggedValueMovesTowardZeroToMultiplesOf16)
 	}
 	// Indexes outside the list: what the hit test can never give.
 	const variant two = parsed("[[1,2],[3,4]]");
-	EXPECT_NE(test_support::failure_of([&] { editor_handles::dragged_value(pts, two, 2, 0, 0, true); })
-	              .find("Variable editing points invalid: 2 / 2"),
+	EXPECT_NE(test_support::failure_of([&] {
+		          editor_handles::dragged_value(pts, two, 2, 0, 0, true);
+	          }).find("Variable editing points invalid: 2 / 2"),
 	          std::string::npos);
-	EXPECT_NE(test_support::failure_of([&] { editor_handles::without_point(two, -1); })
-	              .find("INVALID VALUE WHEN EDITING POINTS: -1 / 2"),
+	EXPECT_NE(test_support::failure_of([&] {
+		          editor_handles::without_point(two, -1);
+	          }).find("INVALID VALUE WHEN EDITING POINTS: -1 / 2"),
 	          std::string::npos);
 	EXPECT_EQ(editor_handles::without_point(two, 0).write_json(), parsed("[[3,4]]").write_json());
 }
@@ -215,9 +217,8 @@ TEST_F(EditorHandlesGl, ThePointsAddingModeAppendsUnsnappedPointsUntilAnotherBut
 	m.click(-7, 77);
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("ADD POINT: 401, 203"), std::string::npos) << err;
-	EXPECT_EQ(values_of(*e, "m", "pts"),
-	          "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]] "
-	          "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]]");
+	EXPECT_EQ(values_of(*e, "m", "pts"), "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]] "
+	                                     "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]]");
 	EXPECT_EQ(e->undo_.size(), 3u);
 	EXPECT_EQ(e->adding_points(), "pts");
 	m.move_to(450, 450);
@@ -226,7 +227,6 @@ TEST_F(EditorHandlesGl, ThePointsAddingModeAppendsUnsnappedPointsUntilAnotherBut
 	EXPECT_EQ(e->undo_.size(), 3u);
 	m.release(SDL_BUTTON_RIGHT);
 	// The rectangle of the release holds none of the points.
-	EXPECT_EQ(values_of(*e, "m", "pts"),
-	          "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]] "
-	          "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]]");
+	EXPECT_EQ(values_of(*e, "m", "pts"), "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]] "
+	                                     "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]]");
 }

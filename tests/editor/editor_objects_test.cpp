@@ -64,16 +64,16 @@ protected:
 		const editor::manager fresh_palette;
 		const std::string opaque = "animation: [{id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}]";
 		file("data/objects/thing.cfg", "{id: 'thing', " + opaque + ", editor_info: {category: 'things'}}");
-		file("data/objects/far.cfg", "{id: 'far', " + opaque +
-		                                 ", parallax_scale_x: 500, editor_info: {category: 'things'}}");
+		file("data/objects/far.cfg",
+		     "{id: 'far', " + opaque + ", parallax_scale_x: 500, editor_info: {category: 'things'}}");
 		file("data/objects/valued.cfg",
 		     "{id: 'valued', " + opaque +
 		         ", vars: {zb: 0, za: 0}, editor_info: {category: 'things', var: [{name: 'zb', value: 'x + 1'}, "
 		         "{name: 'za', value: '7'}, {name: 'zb', value: '2 * 3'}]}}");
-		file("data/objects/brick.cfg", "{id: 'brick', solid_area: [0, 0, 15, 15], " + opaque +
-		                                   ", editor_info: {category: 'things'}}");
-		file("data/objects/runner.cfg", "{id: 'runner', is_human: true, " + opaque +
-		                                    ", editor_info: {category: 'people'}}");
+		file("data/objects/brick.cfg",
+		     "{id: 'brick', solid_area: [0, 0, 15, 15], " + opaque + ", editor_info: {category: 'things'}}");
+		file("data/objects/runner.cfg",
+		     "{id: 'runner', is_human: true, " + opaque + ", editor_info: {category: 'people'}}");
 	}
 	editor *opened(const std::string &name, const std::string &extra = "")
 	{
@@ -86,12 +86,7 @@ protected:
 		                               extra + "}");
 		reload_level_paths();
 		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		e->toggle_active_level();
-		e->change_tool(editor::TOOL_SELECT_OBJECT);
-		testing::internal::GetCapturedStderr();
+		editor_events::start_editing(*e, name);
 		for(const level_ptr &lvl : e->levels_) {
 			lvl->get_entity_by_label("c")->set_spawned_by("p");
 		}
