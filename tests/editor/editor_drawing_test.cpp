@@ -313,3 +313,23 @@ TEST_F(EditorDrawingGl, AFrameOfTheOverlayOnALargeLevel)
 	std::cerr << "EDITOR OVERLAY: " << ms << " ms a frame at 1200x800\n";
 	EXPECT_LT(ms, 5.0);
 }
+
+TEST_F(EditorDrawingGl, ALevelCutBothWaysNumbersItsSegmentsRowByRow)
+{
+	editor *e = opened("fills.cfg", "[0, 0, 639, 319]",
+	                   ", segment_width: 320, segment_height: 160, vars: "
+	                   "{segments_after_1: [2]}");
+	editor_events::mouse m(*e);
+	editor::show_grid() = false;
+	e->set_pos(-100, -100);
+	m.move_to(1000, 700);
+	e->change_tool(editor::TOOL_EDIT_SEGMENTS);
+	e->selected_segment_ = 1;
+	const std::vector<uint32_t> screen = drawn(*e);
+	// Segment 1: the second column of the first row, yellow at alpha 64;
+	// segment 2, listed after it: the first column of the second row, red.
+	EXPECT_TRUE(near(pixel(screen, 580, 180), 64, 64, 0));
+	EXPECT_TRUE(near(pixel(screen, 260, 340), 64, 0, 0));
+	EXPECT_TRUE(near(pixel(screen, 260, 180), 0, 0, 0));
+	EXPECT_TRUE(near(pixel(screen, 580, 340), 0, 0, 0));
+}
