@@ -1,0 +1,15 @@
+#include "editor_dialogs/panel_setup.hpp"
+
+#include "editor/editor_panels.hpp"
+#include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/tileset_editor_dialog.hpp"
+
+namespace editor_dialogs
+{
+void install_panels()
+{
+	editor_panels::factories &make = editor_panels::get_factories();
+	make.character = [](editor &e) { return editor_panels::character_panel_ptr(new character_editor_dialog(e)); };
+	make.tileset = [](editor &e) { return editor_panels::tileset_panel_ptr(new tileset_editor_dialog(e)); };
+}
+} // namespace editor_dialogs
