@@ -77,16 +77,19 @@ protected:
 		}
 	}
 	// Palette entries of these ids and categories, all with one picture.
+	// None leaves the palette to the types with editor information.
 	void characters(const std::vector<std::pair<std::string, std::string>> &entries)
 	{
 		if(!characters_saved_) {
 			saved_characters_ = editor::all_characters();
 			characters_saved_ = true;
 		}
-		editor::all_characters().clear();
+		// An empty palette is built again from the types on the next call.
+		std::vector<editor::object_palette_entry> &palette = editor::all_characters();
+		palette.clear();
 		for(const auto &entry : entries) {
-			editor::all_characters().emplace_back(entry.first, entry.second,
-			                                      json::parse(object_type_fixture::STAND, json::JSON_PARSE_PLAIN));
+			palette.emplace_back(entry.first, entry.second,
+			                     json::parse(object_type_fixture::STAND, json::JSON_PARSE_PLAIN));
 		}
 	}
 	// The mouse the editor and its panels read.
