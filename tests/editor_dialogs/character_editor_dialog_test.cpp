@@ -192,4 +192,27 @@ TEST_F(CharacterEditorDialogGl, AnEmptyPaletteGivesAnEmptyPanel)
 	p.set_character(2);
 	EXPECT_TRUE(p.children().empty());
 }
+// Every keystroke of a search builds the result again.
+TEST_F(CharacterEditorDialogGl, ASearchKeystrokeRedrawsWithinFiftyMillisecondsAmongFiveHundred)
+{
+	std::vector<std::pair<std::string, std::string>> many;
+	for(int n = 0; n != 500; ++n) {
+		many.emplace_back("crab_" + std::to_string(n), "sea");
+	}
+	characters(many);
+	character_editor_dialog &p = palette("five_hundred.cfg");
+	// The pictures are made once, on first use.
+	p.search_box()->set_text("crab");
+	int n = 0;
+	testing::internal::CaptureStderr();
+	const double ms = best_ms(5, [&] {
+		p.search_box()->set_text(n++ % 2 ? "crab" : "crab_");
+		p.draw();
+	});
+	testing::internal::GetCapturedStderr();
+	const std::string shown = objects_of(p);
+	EXPECT_EQ(std::count(shown.begin(), shown.end(), ' '), 499);
+	std::cerr << "SEARCH OF 500 ENTRIES REDRAWN IN " << ms << " ms\n";
+	EXPECT_LE(ms, 50.0);
+}
 } // namespace

@@ -1,11 +1,17 @@
 #pragma once
 // The editor with the real palettes: the editor's game folder (tests/editor)
-// with the frames of buttons, the engine's font and the tile "q" of the
+// with the frames of buttons and the scrollbar sections, the engine's font and the tile "q" of the
 // palette tests, a 1280 x 1024 window, and the editor dialogs' panels in
 // the factories for the test's lifetime. The tileset list and the object
 // palette are shared by every editor of the run: a test may put its own in
 // place (tilesets, characters); they are given back afterwards.
 
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/panel_setup.hpp"
 #include "gui/framed_gui_element.hpp"
+#include "gui/gui_section.hpp"
 #include "palette_fixture.hpp"
 #include "tiles/tile_map.hpp"
 
@@ -27,6 +34,8 @@ protected:
 		EditorFixture::SetUp();
 		with_text_font();
 		framed_gui_element::init(gui_image_fixture::gui_document());
+		// The scrollbar of a long grid.
+		gui_section::init(gui_image_fixture::gui_document());
 		ASSERT_TRUE(gl_window::set_mode(1280, 1024));
 		file("data/tiles/q.cfg", "{tile_pattern: [{image: 'quadrants_64x64.png', tiles: '+0', pattern: 'q'}]}");
 		tile_map::init(json::parse("{q: 'q.cfg'}"));
@@ -117,6 +126,20 @@ protected:
 			e.button.y = Uint16(y + h / 2);
 			target.process_event(e, false);
 		}
+	}
+	// The fastest of `runs` runs of the step, drawing finished, in ms.
+	static double best_ms(int runs, const std::function<void()> &step)
+	{
+		double best = 1e9;
+		for(int n = 0; n != runs; ++n) {
+			glFinish();
+			const auto start = std::chrono::steady_clock::now();
+			step();
+			glFinish();
+			best = std::min(
+			    best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+		}
+		return best;
 	}
 	static SDL_Event key(SDLKey sym)
 	{

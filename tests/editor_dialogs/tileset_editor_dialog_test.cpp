@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor_dialogs/preview_tileset_widget.hpp"
 #include "editor_palette_fixture.hpp"
 #include "graphics/raster.hpp"
 #include "gui/border_widget.hpp"
@@ -189,5 +190,29 @@ TEST_F(TilesetEditorDialogGl, NoTilesetsGiveAnEmptyPanelAndATilesetWithoutPrevie
 	dynamic_cast<tileset_editor_dialog &>(*empty).show_category_menu();
 	empty->process_event(key(SDLK_PERIOD), false);
 	tilesets({"A"});
+}
+// Thirty previews of nine tiles each: the previews within 2 ms; the whole
+// palette's figure (buttons and frames too) is written out.
+TEST_F(TilesetEditorDialogGl, ThirtyPreviewsDrawWithinTwoMilliseconds)
+{
+	tilesets(std::vector<std::string>(30, "A"));
+	std::vector<gui::widget_ptr> previews;
+	for(editor::tileset &t : editor::all_tilesets()) {
+		t = editor::tileset(json::parse("{category: 'A', type: 'q', preview: {tiles: 'q,q,q\\nq,q,q\\nq,q,q'}}"));
+		previews.emplace_back(new gui::preview_tileset_widget(*t.preview()));
+		previews.back()->set_dim(40, 40);
+	}
+	editor *e = edited("tile_thirty.cfg");
+	tileset_editor_dialog &p = palette_of(e);
+	p.init();
+	ASSERT_EQ(grid_of(p).nrows(), 10);
+	const double palette_ms = best_ms(20, [&] { p.draw(); });
+	const double previews_ms = best_ms(20, [&] {
+		for(const gui::widget_ptr &w : previews) {
+			w->draw();
+		}
+	});
+	std::cerr << "30 PREVIEWS DRAWN IN " << previews_ms << " ms, THE PALETTE IN " << palette_ms << " ms\n";
+	EXPECT_LE(previews_ms, 2.0);
 }
 } // namespace
