@@ -22,19 +22,14 @@ cp -r "$here/../data/e2e_palettes" "$HOME/.tarnwick/dlc/e2e_palettes"
 cat > "$work/edit.sh" <<'EDIT'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2
-"$bin" --module=e2e_palettes --edit --level e2e_palettes.cfg --no-tests >"$work/out" 2>"$work/err" &
-game=$!
-win=""
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+GAME_TITLE="E2E palettes" open_window "$work" --module=e2e_palettes --edit --level e2e_palettes.cfg --no-tests ||
+  exit 1
 for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && win=$(xdotool search --name '^E2E palettes$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
+  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && break
   sleep 0.05
 done
-if [ -z "$win" ]; then
-  echo "FAIL: no editor window"; kill "$game" 2>/dev/null; wait "$game"; tail -n 20 "$work/err"; exit 1
-fi
 click() {
   xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
   sleep 0.15
@@ -70,13 +65,11 @@ if grep -q "^editor add tool: " "$work/err"; then
   fi
   echo yes >"$work/tool_palette"
 fi
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
+end_game "$work"
 EDIT
 
 cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" || exit 1
+XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$here/.." || exit 1
 
 python3 - "$work" "$here/.." <<'CHECK'
 import os, sys
