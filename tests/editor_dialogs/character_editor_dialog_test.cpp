@@ -120,6 +120,14 @@ TEST_F(CharacterEditorDialogGl, ChoosingInASearchOrByCategoryFindsTheRightObject
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("SELECT CATEGORY: air\n"), std::string::npos);
 	EXPECT_EQ(editor_->get_object(), 5);
 	EXPECT_EQ(p.category(), "air");
+	// The object tool chosen again: the editor's object and its category.
+	p.search_box()->set_text("");
+	editor_->cur_object_ = 3;
+	testing::internal::CaptureStderr();
+	editor_->change_tool(editor::TOOL_ADD_OBJECT);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(p.category(), "shore");
+	EXPECT_EQ(objects_of(p), "sea_crab_b*");
 }
 
 TEST_F(CharacterEditorDialogGl, CategoriesDifferingInCaseMakeOneMenuRow)
