@@ -44,11 +44,11 @@ LAYERS = {
     "editor_dialogs": ["editor"],
     "multiplayer": ["formula", "input", "net", "object_functions"],
     "testing": ["formula"],
-    "app": ["ingame", "editing_widgets", "editor", "hex", "multiplayer", "net", "testing"],
+    "app": ["ingame", "editing_widgets", "editor", "editor_dialogs", "hex", "multiplayer", "net", "testing"],
 }
 
 # Folders the table already places but that do not exist yet.
-PLANNED = {"editor_dialogs"}
+PLANNED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")

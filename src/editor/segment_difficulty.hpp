@@ -1,0 +1,18 @@
+#pragma once
+// The start difficulty of each segment of a segmented level: an integer in
+// the level's variables under "segment_difficulty_start_" and the segment's
+// index, written back with the level. The editor's segment panel changes
+// it; the editor's view writes it on the segments.
+
+#include <string>
+
+class level;
+
+namespace segment_difficulty
+{
+// "segment_difficulty_start_3" for segment 3.
+std::string key(int segment);
+// The stored value: missing, null or anything but a number reads as 0, a
+// decimal is truncated toward zero and true reads as 1.
+int start_of(const level &lvl, int segment);
+} // namespace segment_difficulty

@@ -1,0 +1,15 @@
+#include "editor_dialogs/panel_setup.hpp"
+
+#include "editor/editor_panels.hpp"
+#include "editor_dialogs/editor_layers_dialog.hpp"
+#include "editor_dialogs/segment_editor_dialog.hpp"
+
+namespace editor_dialogs
+{
+void install_panels()
+{
+	editor_panels::factories &make = editor_panels::get_factories();
+	make.layers = [](editor &e) { return editor_panels::layers_panel_ptr(new editor_layers_dialog(e)); };
+	make.segment = [](editor &e) { return editor_panels::segment_panel_ptr(new segment_editor_dialog(e)); };
+}
+} // namespace editor_dialogs
