@@ -20,21 +20,18 @@ cp -r "$here/../data/e2e" "$HOME/.tarnwick/dlc/e2e"
 
 cat > "$work/edit.sh" <<'EDIT'
 #!/usr/bin/env bash
-# One editor run on a level: "layers" or "segments" says what to do in it.
+# One editor run on a level: "layers" or "segments" says what to do in it;
+# the engine's output goes to WORK/<what>/.
 set -u
-bin=$1 work=$2 what=$3
-"$bin" --module=e2e --edit --level "e2e_$what.cfg" --no-tests >"$work/$what.out" 2>"$work/$what.err" &
-game=$!
-win=""
+bin=$1 work=$2/$3 what=$3
+source "$4/game_start.sh"
+GAME_TITLE=E2E
+mkdir -p "$work"
+open_window "$work" --module=e2e --edit --level "e2e_$what.cfg" --no-tests || exit 1
 for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/$what.err" 2>/dev/null && win=$(xdotool search --name '^E2E$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
+  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && break
   sleep 0.05
 done
-if [ -z "$win" ]; then
-  echo "FAIL: no editor window"; kill "$game" 2>/dev/null; wait "$game"; tail -n 20 "$work/$what.err"; exit 1
-fi
 click() {
   xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
   sleep 0.15
@@ -58,29 +55,22 @@ if [ "$what" = layers ]; then
 else
   # The segments tool: the middle button of the palette's third row.
   click 1065 100
-  if grep -q "^CHANGE TOOL: 7$" "$work/$what.err"; then
+  if grep -q "^CHANGE TOOL: 7$" "$work/err"; then
     click 300 300
     # "-10", the first of the segment panel's buttons below its label.
     for _ in 1 2 3; do
       click 1060 214
     done
-    xdotool keydown --window "$win" ctrl 2>/dev/null
-    sleep 0.1
-    xdotool key --window "$win" s 2>/dev/null
-    sleep 0.1
-    xdotool keyup --window "$win" ctrl 2>/dev/null
-    sleep 0.7
-    echo yes >"$work/segments"
+    quick_save
+    echo yes >"$work/saved"
   fi
 fi
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/$what.status"
+end_game "$work"
 EDIT
 
 cd "$root" || exit 1
 for what in layers segments; do
-  XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$what" || exit 1
+  XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$what" "$here/.." || exit 1
 done
 
 python3 - "$work" "$here/.." "$HOME/.tarnwick/dlc/e2e/data/level/e2e_segments.cfg" <<'CHECK'
@@ -89,16 +79,16 @@ work, tests, saved = sys.argv[1], sys.argv[2], sys.argv[3]
 fail = []
 lines = []
 for what in ("layers", "segments"):
-    err = open(os.path.join(work, what + ".err")).read()
+    err = open(os.path.join(work, what, "err")).read()
     lines += [l for l in err.splitlines() if l.strip()][-6:]
-    status = open(os.path.join(work, what + ".status")).read().strip()
+    status = open(os.path.join(work, what, "status")).read().strip()
     if status != "0":
         fail.append("%s run: exit status %s" % (what, status))
 
 sys.path.insert(0, tests)
 import xwd_screen  # noqa: E402
-before = xwd_screen.load(os.path.join(work, "before.xwd"))
-after = xwd_screen.load(os.path.join(work, "after.xwd"))
+before = xwd_screen.load(os.path.join(work, "layers", "before.xwd"))
+after = xwd_screen.load(os.path.join(work, "layers", "after.xwd"))
 
 
 def brightness(rgb, x0, x1):
@@ -126,7 +116,7 @@ else:
     if front[1] != front[0]:
         fail.append("layer 1000 changed: %d -> %d" % front)
 
-segments = os.path.exists(os.path.join(work, "segments"))
+segments = os.path.exists(os.path.join(work, "segments", "saved"))
 if segments:
     out = open(saved).read()
     if '"segment_difficulty_start_0": -30' not in out:

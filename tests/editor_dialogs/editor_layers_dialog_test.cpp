@@ -264,6 +264,30 @@ TEST_F(LayersPanelGl, ThePanelIsOpaqueAndItsBoxesFollowTheLayers)
 	EXPECT_EQ(at(panel.x() + 20, panel.y() - 2), 0xffffffu);
 }
 
+TEST_F(LayersPanelGl, AHiddenLayerOfOpaqueTilesIsDrawnFaded)
+{
+	editor *e = layered("faded.cfg");
+	editor_layers_dialog &panel = panel_of(*e);
+	const level &edited = *e->get_level_list().front();
+	ASSERT_TRUE(edited.editor());
+	const auto drawn = [&] {
+		gl_window::clear_frame();
+		edited.draw(0, 0, gl_window::WIDTH, gl_window::HEIGHT);
+		const std::vector<uint32_t> screen = gl_window::read_screen();
+		// Inside the -100 tile at x 64 and the 1000 tile at x 0.
+		return std::make_pair(screen[80 + 16 * gl_window::WIDTH], screen[16 + 16 * gl_window::WIDTH]);
+	};
+	const auto shown = drawn();
+	panel.row_selected(0);
+	const auto hidden = drawn();
+	for(int shift : {0, 8, 16}) {
+		const int full = int(shown.first >> shift & 0xff), faded = int(hidden.first >> shift & 0xff);
+		EXPECT_NEAR(faded, full * 3 / 10, 2) << "channel at bit " << shift;
+	}
+	EXPECT_EQ(hidden.second & 0xffffff, shown.second & 0xffffff);
+	EXPECT_NE(shown.first & 0xffffff, 0u);
+}
+
 TEST_F(LayersPanelGl, AFrameOverAThousandObjectsIsQuickAndRebuildsNothing)
 {
 	editor *e = layered("many.cfg");

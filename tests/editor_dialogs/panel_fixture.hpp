@@ -1,7 +1,7 @@
 #pragma once
 // The editor's game folder (tests/editor/editor_fixture.hpp) with what the
 // editor dialogs' panels draw with: the text font, the button frames, the
-// check box sections, and tiles of one plain pattern "g". The panels are
+// check box sections, and tiles of one opaque pattern "g". The panels are
 // the real ones while a test runs; the stand-ins come back after it.
 
 #include <SDL.h>
@@ -31,8 +31,8 @@ protected:
 		                              "{id: 'checkbox-filled', rect: [8, 8, 17, 17], image: 'images/gui_64x64.png'},"
 		                              "{id: 'checkbox-empty', rect: [40, 0, 53, 15], image: 'images/gui_64x64.png'}]}",
 		                              json::JSON_PARSE_PLAIN));
-		file("data/tiles/plain.cfg",
-		     "{tile_pattern: [{image: 'tile_fixtures/sheet64.png', tiles: '+0', id: 'plain', pattern: 'g'}]}");
+		file("data/tiles/plain.cfg", "{tile_pattern: [{image: 'tile_fixtures/sheet64.png', tiles: '+0', id: 'plain', "
+		                             "opaque: true, pattern: 'g'}]}");
 		tile_map::init(json::parse("{g: 'plain.cfg'}", json::JSON_PARSE_PLAIN));
 	}
 	void TearDown() override
