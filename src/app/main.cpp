@@ -361,7 +361,7 @@ int main(int argc, char **argv)
 	install_draw_last_scene();
 	// Developer messages reach the screen through a hook.
 	debug_console::install_debug_messages();
-	// The editor shows the editor dialogs' panels.
+	// The editor's side panels are the editor dialogs'.
 	editor_dialogs::install_panels();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);

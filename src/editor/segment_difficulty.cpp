@@ -2,19 +2,20 @@
 
 #include "level/level.hpp"
 
-namespace segment_difficulty
-{
-std::string key(int segment)
+std::string segment_difficulty_key(int segment)
 {
 	return "segment_difficulty_start_" + std::to_string(segment);
 }
 
-int start_of(const level &lvl, int segment)
+int segment_start_difficulty(const level &lvl, int segment)
 {
-	const variant &value = lvl.vars()[key(segment)];
+	const variant &vars = lvl.vars();
+	if(!vars.is_map()) {
+		return 0;
+	}
+	const variant &value = vars[segment_difficulty_key(segment)];
 	if(value.is_int() || value.is_decimal() || value.is_bool()) {
 		return value.as_int();
 	}
 	return 0;
 }
-} // namespace segment_difficulty

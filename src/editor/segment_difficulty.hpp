@@ -8,11 +8,8 @@
 
 class level;
 
-namespace segment_difficulty
-{
 // "segment_difficulty_start_3" for segment 3.
-std::string key(int segment);
+std::string segment_difficulty_key(int segment);
 // The stored value: missing, null or anything but a number reads as 0, a
 // decimal is truncated toward zero and true reads as 1.
-int start_of(const level &lvl, int segment);
-} // namespace segment_difficulty
+int segment_start_difficulty(const level &lvl, int segment);

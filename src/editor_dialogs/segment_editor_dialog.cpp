@@ -33,7 +33,7 @@ void segment_editor_dialog::init()
 	if(segment_ < 0) {
 		return;
 	}
-	const int d = segment_difficulty::start_of(editor_.get_level(), segment_);
+	const int d = segment_start_difficulty(editor_.get_level(), segment_);
 	add_widget(gui::widget_ptr(new gui::label("Difficulty: " + std::to_string(d), color_white(), 14)), 5, 5);
 
 	gui::grid_ptr buttons(new gui::grid(4));
@@ -54,7 +54,7 @@ void segment_editor_dialog::set_segment_start_difficulty(int value)
 {
 	// Every level the editor keeps in step: a value set on the playing
 	// copy must reach the copy the editor saves.
-	const variant key(segment_difficulty::key(segment_));
+	const variant key(segment_difficulty_key(segment_));
 	for(const level_ptr &l : editor_.get_level_list()) {
 		l->vars() = l->vars().add_attr(key, variant(value));
 	}
