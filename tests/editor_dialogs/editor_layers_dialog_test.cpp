@@ -302,19 +302,34 @@ TEST_F(LayersPanelGl, AFrameOverAThousandObjectsIsQuickAndRebuildsNothing)
 		objects += l->get_chars().size();
 	}
 	EXPECT_GE(objects, 1000u);
-	panel.process();
-	const int builds = panel.builds();
 	// The best of five runs of 200 frames, against other work on the machine.
-	double best = 1e9;
-	for(int run = 0; run != 5; ++run) {
-		const auto start = std::chrono::steady_clock::now();
-		for(int frame = 0; frame != 200; ++frame) {
-			panel.process();
+	const auto frame_ms = [&] {
+		double best = 1e9;
+		for(int run = 0; run != 5; ++run) {
+			const auto start = std::chrono::steady_clock::now();
+			for(int frame = 0; frame != 200; ++frame) {
+				panel.process();
+			}
+			const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+			best = std::min(best, took.count() / 200);
 		}
-		best = std::min(
-		    best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 200);
-	}
-	std::cout << "layers panel frame over " << objects << " objects: " << best << " ms\n";
-	EXPECT_LE(best, 0.5);
+		return best;
+	};
+	panel.process();
+	int builds = panel.builds();
+	const double unlocked = frame_ms();
+	EXPECT_LE(unlocked, 0.5);
 	EXPECT_EQ(panel.builds(), builds);
+	// Locked, once the lock is in place: its report line every frame, and
+	// still no rebuild.
+	testing::internal::CaptureStderr();
+	panel.row_selected(int(panel.rows().size()));
+	panel.process();
+	builds = panel.builds();
+	const double locked = frame_ms();
+	testing::internal::GetCapturedStderr();
+	EXPECT_LE(locked, 0.5);
+	EXPECT_EQ(panel.builds(), builds);
+	std::cout << "layers panel frame over " << objects << " objects: " << unlocked << " ms, locked " << locked
+	          << " ms\n";
 }
