@@ -56,7 +56,8 @@ void segment_editor_dialog::set_segment_start_difficulty(int value)
 	// copy must reach the copy the editor saves.
 	const variant key(segment_difficulty_key(segment_));
 	for(const level_ptr &l : editor_.get_level_list()) {
-		l->vars() = l->vars().add_attr(key, variant(value));
+		variant vars = l->vars();
+		l->set_vars(vars.add_attr(key, variant(value)));
 	}
 	++editor_.level_changed_;
 	init();

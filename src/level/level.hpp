@@ -157,8 +157,7 @@ public:
 	int background_palette() const { return background_palette_; }
 	bool allow_touch_controls() const { return allow_touch_controls_; }
 	const variant &vars() const { return vars_; }
-	// Written back under "vars" with the level.
-	variant &vars() { return vars_; }
+	void set_vars(const variant &vars) { vars_ = vars; }
 	const std::set<int> &layers() const { return layers_; }
 	const std::vector<level_tile> &tiles() const { return tiles_; }
 	const game_logic::const_formula_ptr camera_rotation() const { return camera_rotation_; }
