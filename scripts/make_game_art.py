@@ -322,6 +322,9 @@ def gui_sheet():
             for k in range(4):
                 g.rect(x + 5 + k, y2 + 6 - k, 1, 1, (255, 230, 120))
         section(sid, x, y2, 10, 10)
+    # The same boxes under the names the editor's layer panel asks for.
+    section("checkbox-empty", 0, y2, 10, 10)
+    section("checkbox-filled", 12, y2, 10, 10)
 
     # Scrollbar pieces, 10 wide.
     y3 = 106
