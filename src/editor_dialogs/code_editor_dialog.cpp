@@ -179,8 +179,10 @@ void code_editor_dialog::load_entry(const std::string &fname)
 	files_.push_back(f);
 }
 
-void code_editor_dialog::load_file(const std::string &fname, bool focus)
+void code_editor_dialog::load_file(const std::string &path, bool focus)
 {
+	// A copy: the name may be an entry's own, which the reordering moves.
+	const std::string fname = path;
 	if(fname == fname_) {
 		return;
 	}
