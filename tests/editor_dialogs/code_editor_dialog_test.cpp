@@ -3,7 +3,6 @@
 #include "editor_dialogs/code_editor_dialog.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -20,7 +19,7 @@ namespace
 using text_editor_fixture::ctrl;
 using text_editor_fixture::key;
 
-const char *const WALKER = "{id: 'walker', prototype: ['base'], animation: [{id: 'stand', image: 'sheet6.png', "
+const char *const WALKER = "{id: 'panel_hero', prototype: ['base'], animation: [{id: 'stand', image: 'sheet6.png', "
                            "rect: [1, 1, 10, 8], frames: 6, frames_per_row: 3, pad: 4, duration: 5}]}";
 
 class CodeEditorDialogGl : public code_panel_fixture
@@ -30,7 +29,7 @@ protected:
 	{
 		code_panel_fixture::SetUp();
 		GTEST_ASSERT_TRUE(gl_window::set_mode(1000, 600));
-		file("data/objects/walker.cfg", WALKER);
+		file("data/objects/panel_hero.cfg", WALKER);
 		file("data/object_prototypes/base.cfg", "{id: 'base', hitpoints: 3}");
 		file("data/object_prototypes/loop1.cfg", "{id: 'loop1', prototype: ['loop2']}");
 		file("data/object_prototypes/loop2.cfg", "{id: 'loop2', prototype: ['loop1']}");
@@ -71,38 +70,38 @@ protected:
 
 TEST_F(CodeEditorDialogGl, OpensFilesWithTheirPrototypesAndKeepsThem)
 {
-	ASSERT_TRUE(custom_object_type::get("walker"));
+	ASSERT_TRUE(custom_object_type::get("panel_hero"));
 	const code_editor_dialog_ptr d = dialog();
 	EXPECT_EQ(d->status_label()->text(), "Ok");
 	EXPECT_EQ(d->error_label()->text(), "");
 	EXPECT_FALSE(d->files_grid());
 
 	// The prototypes open unseen.
-	const std::string walker = *custom_object_type::get_object_path("walker.cfg");
-	load(*d, walker);
+	const std::string panel_hero = *custom_object_type::get_object_path("panel_hero.cfg");
+	load(*d, panel_hero);
 	GTEST_ASSERT_EQ(d->files().size(), 2u);
-	EXPECT_EQ(d->fname(), walker);
-	EXPECT_EQ(d->files()[0].fname, walker);
+	EXPECT_EQ(d->fname(), panel_hero);
+	EXPECT_EQ(d->files()[0].fname, panel_hero);
 	EXPECT_TRUE(d->files()[0].anim);
 	EXPECT_FALSE(d->files()[1].anim);
 	EXPECT_EQ(column(*d), (std::vector<std::string>{"picture 42 x 42", "base.c"}));
 	EXPECT_FALSE(d->modified());
 
 	// A kept file comes back with its unsaved text, first in the column.
-	d->editor_widget()->set_text("{id: 'walker'} // edited");
+	d->editor_widget()->set_text("{id: 'panel_hero'} // edited");
 	load(*d, "data/tiles/cave.cfg");
 	EXPECT_EQ(column(*d), (std::vector<std::string>{"cave.c", "picture 42 x 42", "base.c"}));
 	EXPECT_EQ(d->editor_widget()->text(), "{}");
-	load(*d, walker);
-	EXPECT_EQ(d->editor_widget()->text(), "{id: 'walker'} // edited");
+	load(*d, panel_hero);
+	EXPECT_EQ(d->editor_widget()->text(), "{id: 'panel_hero'} // edited");
 	EXPECT_TRUE(d->modified());
 	EXPECT_EQ(d->files().size(), 3u);
 
 	// The file already shown: nothing, not even the font size.
 	d->editor_widget()->set_font_size(20);
-	load(*d, walker);
+	load(*d, panel_hero);
 	EXPECT_EQ(d->editor_widget()->get_font_size(), 20);
-	EXPECT_EQ(d->files()[0].fname, walker);
+	EXPECT_EQ(d->files()[0].fname, panel_hero);
 
 	// A chain of prototypes that leads back to a file being opened stops.
 	const std::string log = load(*d, "data/object_prototypes/loop1.cfg");
@@ -131,19 +130,18 @@ TEST_F(CodeEditorDialogGl, SavingWritesTheShownTextOrSaysWhyNot)
 	EXPECT_EQ(sys::read_file("data/notes.cfg"), d->editor_widget()->text());
 	EXPECT_FALSE(d->modified());
 
-	// A write that fails keeps the text modified and says why.
+	// A write that fails (a file stands where its directory should be)
+	// keeps the text modified and says why.
+	file("data/blocker", "x");
+	load(*d, "data/blocker/notes.cfg");
 	d->editor_widget()->set_text("{a: 3}");
-	GTEST_ASSERT_EQ(::chmod("data", 0500), 0);
 	testing::internal::CaptureStderr();
 	d->save();
 	testing::internal::GetCapturedStderr();
-	::chmod("data", 0700);
-	if(::geteuid() != 0) {
-		EXPECT_EQ(d->status_label()->text().rfind("Could not save data/notes.cfg: ", 0), 0u)
-		    << d->status_label()->text();
-		EXPECT_TRUE(d->modified());
-		EXPECT_EQ(sys::read_file("data/notes.cfg"), "{a: 2}\n\n\n\n\n\n\n\n\n\n\n    x");
-	}
+	EXPECT_EQ(d->status_label()->text().rfind("Could not save data/blocker/notes.cfg: ", 0), 0u)
+	    << d->status_label()->text();
+	EXPECT_TRUE(d->modified());
+	EXPECT_EQ(sys::read_file("data/blocker"), "x");
 }
 
 TEST_F(CodeEditorDialogGl, KeysFindSaveAndCycleTheFiles)
