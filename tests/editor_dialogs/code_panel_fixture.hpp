@@ -20,6 +20,17 @@
 #include "input/input.hpp"
 #include "sheet_fixture.hpp"
 
+// The GUI sections and frames of the test data, with the drag handles'.
+inline void load_panel_gui()
+{
+	gui_section::init(gui_image_fixture::gui_document());
+	framed_gui_element::init(gui_image_fixture::gui_document());
+	for(const char *id : {"drag-widget-horizontal", "drag-widget-vertical"}) {
+		gui_section::get(json::parse(std::string(R"({"id": ")") + id +
+		                             R"(", "rect": [0, 0, 15, 15], "image": "images/gui_64x64.png"})"));
+	}
+}
+
 class code_panel_fixture : public ObjectTypeFixture
 {
 protected:
@@ -27,12 +38,7 @@ protected:
 	{
 		ObjectTypeFixture::SetUp();
 		with_text_font();
-		gui_section::init(gui_image_fixture::gui_document());
-		framed_gui_element::init(gui_image_fixture::gui_document());
-		for(const char *id : {"drag-widget-horizontal", "drag-widget-vertical"}) {
-			gui_section::get(json::parse(std::string(R"({"id": ")") + id +
-			                             R"(", "rect": [0, 0, 15, 15], "image": "images/gui_64x64.png"})"));
-		}
+		load_panel_gui();
 		const graphics::surface sheet = sheet_fixture::bordered_grid(3, 2, 10, 8, 4).surface();
 		GTEST_ASSERT_EQ(save_png_file("images/sheet6.png", sheet.get(), 1), 0);
 		gui::text_editor_widget::ticks_source() = [this]() { return now; };
