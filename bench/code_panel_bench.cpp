@@ -3,7 +3,8 @@
 // document (its type reloads and the 300 objects move onto it), applying an
 // edited tile document (the tile definitions and the level's tiles are
 // rebuilt), and one frame of the panel with nothing pending and the cursor
-// in a formula string (the suggestions refresh). Prints the median and the
+// in a formula string of a 2,000-row document (the suggestions refresh).
+// Prints the median and the
 // worst of each in milliseconds. Needs an X display.
 //
 //   code_panel_bench [runs=10]
@@ -162,7 +163,12 @@ int main(int argc, char **argv)
 			// The cursor inside a formula string, after "ab" (the change is
 			// never applied: the clock stands still from here on).
 			d->load_file(*custom_object_type::get_object_path("bench_box.cfg"), true);
-			const std::string typing = "{id: 'bench_box', on_create: \"set(vars.n, ab)\", animation: []}";
+			// A document of 2,000 rows, as large as the panel's documents get.
+			std::string typing = "{id: 'bench_box', on_create: \"set(vars.n, ab)\", animation: [],\n";
+			for(int i = 0; i != 2000; ++i) {
+				typing += "\ton_event_" + std::to_string(i) + ": \"if(value > 3, [set(x, x + 2)], null)\",\n";
+			}
+			typing += "}";
 			d->editor_widget()->set_text(typing, false);
 			d->editor_widget()->set_cursor(0, int(typing.find("ab)")) + 2);
 			std::vector<double> refresh_times;

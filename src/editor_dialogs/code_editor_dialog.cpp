@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
@@ -134,6 +135,9 @@ void code_editor_dialog::load_entry(const std::string &fname)
 	// names; a chain that leads back to a file being opened stops there.
 	opening_.push_back(fname);
 	try {
+		// The scan catches whatever fails, assertions (a prototype that is no
+		// string) included.
+		const assert_recover_scope recover;
 		const variant doc = json::parse(text, json::JSON_PARSE_PLAIN);
 		const variant protos = doc["prototype"];
 		std::cerr << "CHECKING FOR PROTOTYPES: " << protos.write_json(true) << "\n";
@@ -165,6 +169,7 @@ void code_editor_dialog::load_entry(const std::string &fname)
 		const std::string *path = custom_object_type::get_object_path(id + ".cfg");
 		if(path && *path == fname) {
 			try {
+				const assert_recover_scope recover;
 				const const_custom_object_type_ptr type = custom_object_type::get(id);
 				if(type) {
 					// The type keeps its frame alive while the entry holds it.

@@ -103,10 +103,23 @@ TEST_F(CodeEditorDialogGl, OpensFilesWithTheirPrototypesAndKeepsThem)
 	EXPECT_EQ(d->editor_widget()->get_font_size(), 20);
 	EXPECT_EQ(d->files()[0].fname, panel_hero);
 
+	// A file that is no document, or whose prototypes are no names, opens
+	// with its text and without prototypes.
+	file("data/objects/odd.cfg", "{id: 'odd', prototype: [1, ['base']]}");
+	file("data/objects/broken.cfg", "{id: 'broken', prototype: [");
+	for(const char *odd : {"data/objects/odd.cfg", "data/objects/broken.cfg"}) {
+		const size_t before = d->files().size();
+		load(*d, odd);
+		EXPECT_EQ(d->files().size(), before + 1) << odd;
+		EXPECT_EQ(d->editor_widget()->text(), sys::read_file(odd));
+	}
+	load(*d, panel_hero);
+
 	// A chain of prototypes that leads back to a file being opened stops.
 	const std::string log = load(*d, "data/object_prototypes/loop1.cfg");
 	EXPECT_NE(log.find("PROTOTYPE CYCLE: "), std::string::npos) << log;
-	EXPECT_EQ(column(*d), (std::vector<std::string>{"loop1.", "picture 42 x 42", "cave.c", "base.c", "loop2."}));
+	EXPECT_EQ(column(*d), (std::vector<std::string>{"loop1.", "picture 42 x 42", "broken", "odd.cf", "cave.c", "base.c",
+	                                                "loop2."}));
 }
 
 TEST_F(CodeEditorDialogGl, SavingWritesTheShownTextOrSaysWhyNot)
