@@ -362,6 +362,9 @@ def gui_sheet():
     section("slider_middle", 12, y4, 8, 8)
     g.disc(26, y4 + 4, 4, (255, 230, 120))
     section("slider_button", 22, y4, 8, 8)
+    # The drag handles (the code panel's resize grip) show the slider's button.
+    section("drag-widget-horizontal", 22, y4, 8, 8)
+    section("drag-widget-vertical", 22, y4, 8, 8)
 
     g.save("gui/gui.png")
     GUI_LAYOUT["frames"] = frames

@@ -2,6 +2,7 @@
 
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/code_editor_dialog.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_dialogs/tileset_editor_dialog.hpp"
@@ -15,5 +16,8 @@ void install_panels()
 	make.tileset = [](editor &e) { return editor_panels::tileset_panel_ptr(new tileset_editor_dialog(e)); };
 	make.layers = [](editor &e) { return editor_panels::layers_panel_ptr(new editor_layers_dialog(e)); };
 	make.segment = [](editor &e) { return editor_panels::segment_panel_ptr(new segment_editor_dialog(e)); };
+	make.code = [](editor &, const rect &r) { return editor_panels::code_panel_ptr(new code_editor_dialog(r)); };
+	// A tile document applied from the code panel rebuilds the palettes.
+	code_editor_dialog::tiles_rebuilt_hook() = [] { tileset_editor_dialog::global_tile_update(); };
 }
 } // namespace editor_dialogs
