@@ -40,13 +40,8 @@ LAYERS = {
     "hex": ["level"],
     "ingame": ["level", "net"],
     "editing_widgets": ["level", "object_functions"],
-<<<<<<< HEAD
-    "editor": ["level", "net"],
-    "editor_dialogs": ["editor", "editing_widgets"],
-=======
     "editor": ["hex", "level", "net"],
-    "editor_dialogs": ["editor"],
->>>>>>> level-editor-tools
+    "editor_dialogs": ["editor", "editing_widgets"],
     "multiplayer": ["formula", "input", "net", "object_functions"],
     "testing": ["formula"],
     "app": ["ingame", "editing_widgets", "editor", "editor_dialogs", "hex", "multiplayer", "net", "testing"],
