@@ -135,6 +135,7 @@ public:
 	const std::string &id() const { return id_; }
 	void set_id(const std::string &id) { id_ = id; }
 	const std::string &title() const { return title_; }
+	void set_title(const std::string &title) { title_ = title; }
 	const std::string &music() const { return music_; }
 	const std::vector<std::string> &preloads() const { return preloads_; }
 	const std::vector<std::string> &gui_algorithm_names() const { return gui_algorithm_names_; }
@@ -167,6 +168,8 @@ public:
 	int y_resolution() const { return y_resolution_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }
+	void set_segment_width(int width) { segment_width_ = width; }
+	void set_segment_height(int height) { segment_height_ = height; }
 	const std::vector<rect> &opaque_rects() const { return opaque_rects_; }
 
 	void set_editor(bool editor = true) { editor_ = editor; }
