@@ -277,9 +277,6 @@ public:
 
 	// --- Object variable handles and the overlay (editor_handles.cpp,
 	// editor_drawing.cpp). ---
-	// Each left press appends a point to the shown object's variable of
-	// that name; the empty name ends the mode. Rebuilds the property panel.
-	void start_adding_points(const std::string &name);
 	// The overlay over the drawn level: neighbours, the placing ghost, the
 	// dragged rectangle, handles, grid, boundaries, segments, the tile
 	// selection, the mouse position, then the dialogs.

@@ -128,14 +128,6 @@ entity_ptr editor::edited_object() const
 	return property_dialog_->get_entity_list().front();
 }
 
-void editor::start_adding_points(const std::string &name)
-{
-	adding_points_ = name;
-	if(property_dialog_) {
-		property_dialog_->init();
-	}
-}
-
 bool editor::variable_handle_press(const SDL_MouseButtonEvent &event)
 {
 	const entity_ptr e = edited_object();
