@@ -13,7 +13,6 @@
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
-#include "editor_dialogs/panel_setup.hpp"
 #include "editor_dialogs/property_editor_dialog.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -122,7 +121,9 @@ protected:
 		// The check boxes' captions.
 		graphical_font::init(json::parse("{font: [{id: 'door_label', texture: 'font_sheet.png', kerning: 0, "
 		                                 "chars: [{chars: 'b', rect: [0, 0, 7, 7]}]}]}"));
-		editor_dialogs::install_panels();
+		editor_panels::get_factories().property = [](editor &e) {
+			return editor_panels::property_panel_ptr(new property_editor_dialog(e));
+		};
 		type_file("data/objects/thing.cfg", "thing",
 		          "tmp: {log: []}, vars: {n: 4, d: 0.5, t: 'hi', b: 0, e: 'zz', lv: '', lb: '', pts: 3}, "
 		          "on_editor_changing_variable: \"add(tmp.log, ['changing'])\", "
