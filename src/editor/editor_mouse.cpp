@@ -249,10 +249,16 @@ bool editor::picker_press()
 {
 	if(const entity_ptr highlighted = lvl_->editor_highlight()) {
 		change_tool(TOOL_ADD_OBJECT);
-		const std::string type = highlighted->write()["type"].as_string();
+		// The palette names a module's types with the module's prefix
+		// ("e2e:box"); a placed object writes its type without it.
+		const auto bare = [](const std::string &name) {
+			const size_t colon = name.find(':');
+			return colon == std::string::npos ? name : name.substr(colon + 1);
+		};
+		const std::string type = bare(highlighted->write()["type"].as_string());
 		const std::vector<object_palette_entry> &palette = all_characters();
 		for(size_t i = 0; i != palette.size(); ++i) {
-			if(palette[i].node["type"].as_string() == type) {
+			if(bare(palette[i].node["type"].as_string()) == type) {
 				ASSERT_MSG(character_dialog_, "character_dialog_");
 				character_dialog_->select_category(palette[i].category);
 				character_dialog_->set_character(int(i));

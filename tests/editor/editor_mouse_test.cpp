@@ -223,15 +223,19 @@ TEST_F(EditorMouseGl, ThePickerChoosesTheTilesetOrTheObjectType)
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
 	EXPECT_EQ(e->tool_, editor::TOOL_ADD_OBJECT);
-	// The palette entry of its type, when the run's palette has one.
+	// The palette entry of its type, which the palette names with its
+	// module's prefix.
 	const std::vector<editor::object_palette_entry> &palette = editor::all_characters();
-	for(size_t i = 0; i != palette.size(); ++i) {
-		if(palette[i].node["type"].as_string() == "box") {
+	bool found = false;
+	for(size_t i = 0; i != palette.size() && !found; ++i) {
+		const std::string type = palette[i].node["type"].as_string();
+		if(type == "box" || (type.size() > 4 && type.compare(type.size() - 4, 4, ":box") == 0)) {
+			found = true;
 			EXPECT_TRUE(recorded(e->character_dialog(), "select_category " + palette[i].category));
 			EXPECT_TRUE(recorded(e->character_dialog(), "set_character " + std::to_string(i)));
-			break;
 		}
 	}
+	EXPECT_TRUE(found) << "the palette holds the box type";
 
 	// Nothing there: the object selection is cleared and nothing else.
 	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
