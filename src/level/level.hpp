@@ -157,6 +157,7 @@ public:
 	int background_palette() const { return background_palette_; }
 	bool allow_touch_controls() const { return allow_touch_controls_; }
 	const variant &vars() const { return vars_; }
+	void set_vars(const variant &vars) { vars_ = vars; }
 	const std::set<int> &layers() const { return layers_; }
 	const std::vector<level_tile> &tiles() const { return tiles_; }
 	const game_logic::const_formula_ptr camera_rotation() const { return camera_rotation_; }
@@ -169,6 +170,12 @@ public:
 	const std::vector<rect> &opaque_rects() const { return opaque_rects_; }
 
 	void set_editor(bool editor = true) { editor_ = editor; }
+	// While edited: whether the layers above zorder 999, and the background,
+	// are drawn.
+	bool show_foreground() const { return show_foreground_; }
+	void set_show_foreground(bool show) { show_foreground_ = show; }
+	bool show_background() const { return show_background_; }
+	void set_show_background(bool show) { show_background_ = show; }
 	bool editor() const { return editor_; }
 
 	// --- Objects, players and groups (level/level.cpp). ---
@@ -291,6 +298,7 @@ public:
 	// --- The views. ---
 	rect dimensions() const override { return boundaries_; }
 	const rect &boundaries() const override { return boundaries_; }
+	void set_boundaries(const rect &r) { boundaries_ = r; }
 	int cycle() const override { return cycle_; }
 	const std::vector<entity_ptr> &players() const override { return players_; }
 	entity_ptr player() const override { return player_; }
