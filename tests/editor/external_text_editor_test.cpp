@@ -450,3 +450,109 @@ TEST_F(ExternalTextEditorPumpGl, HandsOnlyANewTextToTheObjectTypes)
 	EXPECT_FALSE(assert_recover_scope_active());
 	json::set_file_contents(path, disk);
 }
+
+// The real gvim, under the suite's own X server: a document opened by the
+// editor, typed into through gvim's own remote control, reaches the object
+// types; quitting gvim drops it.
+class ExternalTextEditorGvimGl : public ObjectTypeFixture
+{
+protected:
+	void TearDown() override
+	{
+		if(editor_) {
+			for(const std::string &server : servers_) {
+				gvim({"--servername", server, "--remote-send", "<C-\\><C-N>:qa!<CR>"});
+			}
+			editor_.reset();
+		}
+		ObjectTypeFixture::TearDown();
+	}
+	static void gvim(const argv_t &args)
+	{
+		std::string command = "gvim";
+		for(const std::string &a : args) {
+			command += " '" + a + "'";
+		}
+		EXPECT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+	}
+	// Neither the user's settings nor swap files: a plain gvim.
+	std::shared_ptr<external_text_editor> editor_ =
+	    external_text_editor::create_vi_editor(settings("{type: 'vi', command: 'gvim -u NONE -U NONE -i NONE -n'}"));
+	std::vector<std::string> servers_;
+};
+
+TEST_F(ExternalTextEditorGvimGl, TypedTextReachesTheObjectTypes)
+{
+	const std::string path = "data/objects/gvimmed.cfg";
+	type_file(path, "gvimmed", "vars: {v: 1}");
+	testing::internal::CaptureStderr();
+	editor_->open_file(path);
+	// gvim starts, registers its server and answers: its first text.
+	bool read = false;
+	for(int i = 0; i != 1000 && !read; ++i) {
+		// gvim ends every line, the last one too.
+		read = editor_->file_contents(path) == json::get_file_contents(path) + "\n";
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	std::string err = testing::internal::GetCapturedStderr();
+	GTEST_ASSERT_TRUE(read) << err << "\nread: " << editor_->file_contents(path);
+	const size_t at = err.find("VIM LOADED FILE: " + path + " -> ");
+	GTEST_ASSERT_NE(at, std::string::npos) << err;
+	const std::string server = err.substr(at + 21 + path.size(), err.find('\n', at) - at - 21 - path.size());
+	servers_.push_back(server);
+	editor_->pump();
+	EXPECT_EQ(custom_object_type::get("gvimmed")->variables().at("v").as_int(), 1);
+
+	// Typed in gvim: the text arrives within 300 ms and reloads the type.
+	const auto typed = std::chrono::steady_clock::now();
+	gvim({"--servername", server, "--remote-send", "<C-\\><C-N>:%s/v: 1/v: 2/<CR>"});
+	while(editor_->file_contents(path).find("v: 2") == std::string::npos &&
+	      std::chrono::steady_clock::now() - typed < std::chrono::seconds(5)) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	const long ms =
+	    long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed).count());
+	std::cout << "an edit in gvim reached the game in " << ms << " ms\n";
+	RecordProperty("edit_ms", int(ms));
+	EXPECT_LE(ms, 300);
+	editor_->pump();
+	EXPECT_EQ(custom_object_type::get("gvimmed")->variables().at("v").as_int(), 2);
+
+	// Quitting gvim drops the document at its next poll.
+	gvim({"--servername", server, "--remote-send", "<C-\\><C-N>:qa!<CR>"});
+	EXPECT_TRUE(eventually([&] { return editor_->open_files().empty(); }));
+	servers_.clear();
+	json::set_file_contents(path, json::get_file_contents(path));
+}
+
+TEST_F(ExternalTextEditorTest, PumpsTwentyLargeDocumentsWithinAMillisecondAFrame)
+{
+	const std::string text = "{text: '" + std::string(100 * 1024, 'x') + "'}\n";
+	std::vector<std::string> paths;
+	for(int n = 0; n != 20; ++n) {
+		paths.push_back("large" + std::to_string(n) + ".cfg");
+		write_file(paths.back(), text);
+		editor_->open_file(paths.back());
+	}
+	EXPECT_TRUE(eventually([&] {
+		for(const std::string &p : paths) {
+			if(editor_->file_contents(p) != text) {
+				return false;
+			}
+		}
+		return true;
+	}));
+	editor_->pump();
+	const int frames = 200;
+	const auto start = std::chrono::steady_clock::now();
+	for(int n = 0; n != frames; ++n) {
+		editor_->pump();
+	}
+	const double us =
+	    double(
+	        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()) /
+	    frames;
+	std::cout << "pump with 20 documents of 100 KB: " << us << " us a frame\n";
+	RecordProperty("pump_us", int(us));
+	EXPECT_LT(us, 1000);
+}
