@@ -49,7 +49,7 @@ if [ "$full" = 1 ]; then
   xwd -root -silent >"$work/before.xwd"
   # The object selection tool (the palette's seventh button), then the box.
   xdotool mousemove --window "$win" 1000 80 click 1; sleep 0.3
-  xdotool mousemove --window "$win" 316 316 click 1; sleep 0.5
+  xdotool mousemove --window "$win" 816 576 click 1; sleep 0.5
   xwd -root -silent >"$work/selected.xwd"
   xdotool mousemove --window "$win" 610 14 click 1
   if wait_line "^CONTENTS OF .*box.cfg UPDATED" 1000; then
@@ -107,7 +107,8 @@ if read("exit_ms") and int(read("exit_ms")) > 3000:
     fail.append("exit took %s ms" % read("exit_ms"))
 if full:
     opened = [l for l in lines if l.startswith("Loading file in external editor: ")]
-    path = opened[0][len("Loading file in external editor: "):] if opened else ""
+    # The external editor names documents with single slashes.
+    path = re.sub("/+", "/", opened[0][len("Loading file in external editor: "):]) if opened else ""
     if not path.endswith("data/objects/box.cfg"):
         fail.append("no 'Loading file in external editor: ...box.cfg' line")
     if not any(l == "VIM LOADED FILE: %s -> %s" % (path, read("server")) for l in lines):
@@ -126,7 +127,7 @@ if full:
     button = [(x, y) for x in range(560, 760, 2) for y in range(2, 30, 2) if selected(x, y) != before(x, y)]
     if not button:
         fail.append("no code button drawn for the selection")
-    box = [edited(x, y) for x in range(304, 328, 2) for y in range(304, 328, 2)]
+    box = [edited(x, y) for x in range(804, 828, 2) for y in range(564, 588, 2)]
     if not any(b > r + 60 for r, g, b in box):
         fail.append("the box is not blue after the edit: %s" % (box[:3],))
 if fail:
