@@ -29,21 +29,15 @@ grep -qs 'external_code_editor_' "$root"/src/editor/editor_actions.cpp && full=1
 cat >"$work/run.sh" <<'RUN'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2 full=$3
+bin=$1 work=$2 full=$3 tests=$4
 now() { date +%s%3N; }
 wait_line() { # pattern, tries of 10 ms
   for _ in $(seq 1 "$2"); do grep -q -- "$1" "$work/err" 2>/dev/null && return 0; sleep 0.01; done; return 1
 }
-"$bin" --module=e2e --edit --level e2e_box.cfg --no-tests >"$work/out" 2>"$work/err" &
-game=$!
-win=""
-for _ in $(seq 1 300); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && win=$(xdotool search --name '^E2E$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$win" ] || { echo "no editor window" >"$work/fail"; kill "$game"; wait "$game"; exit 0; }
+. "$tests/game_start.sh"
+GAME_TITLE=E2E open_window "$work" --module=e2e --edit --level e2e_box.cfg --no-tests ||
+  { echo "no editor window" >"$work/fail"; exit 0; }
+wait_line "^OPEN EDITOR: " 300 || { echo "the editor did not open" >"$work/fail"; kill "$game"; wait "$game"; exit 0; }
 sleep 1
 if [ "$full" = 1 ]; then
   xwd -root -silent >"$work/before.xwd"
@@ -83,7 +77,7 @@ echo $(( $(now) - start )) >"$work/exit_ms"
 RUN
 
 cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/run.sh" "$bin" "$work" "$full" || exit 1
+XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/run.sh" "$bin" "$work" "$full" "$here/.." || exit 1
 
 /usr/bin/python3 - "$work" "$here/.." "$full" <<'CHECK'
 import os, re, sys
