@@ -59,8 +59,11 @@ Uint32 now_ms()
 // Runs the program with its arguments, never through a shell, and waits for
 // it. With `out` its standard output is read, up to `limit` bytes (the rest
 // is not read and the program is ended); without, its output is dropped.
-// False when the program could not be started or ran out of time.
-bool run_command(const std::vector<std::string> &argv, std::string *out, size_t limit = MAX_TEXT)
+// False when the program could not be started or ran out of time. A program
+// still running when the time is out is ended, unless `still_running` takes
+// its process to wait for later.
+bool run_command(const std::vector<std::string> &argv, std::string *out, size_t limit = MAX_TEXT,
+                 pid_t *still_running = nullptr)
 {
 	if(argv.empty() || argv.front().empty()) {
 		return false;
@@ -122,6 +125,10 @@ bool run_command(const std::vector<std::string> &argv, std::string *out, size_t 
 		const pid_t done = waitpid(pid, &status, WNOHANG);
 		if(done == pid || (done < 0 && errno != EINTR)) {
 			break;
+		}
+		if(still_running && !out && int(deadline - now_ms()) <= 0) {
+			*still_running = pid;
+			return true;
 		}
 		if(!in_time || (out && out->size() >= limit) || int(deadline - now_ms()) <= 0) {
 			kill(pid, SIGKILL);
@@ -233,6 +240,9 @@ private:
 	std::set<std::string> known_servers_;
 	bool stopping_;
 	std::unique_ptr<threading::thread> watcher_;
+	// Opening commands that stay in the foreground (such as "gvim -f"):
+	// waited for without blocking, by the watcher.
+	std::vector<pid_t> foreground_opens_;
 };
 
 vi_editor::vi_editor(const variant &settings)
@@ -277,8 +287,12 @@ void vi_editor::open_file(const std::string &path_in)
 	}
 	const std::string opened = absolute_path(path);
 	argv.insert(argv.end(), {"--servername", name, "--", opened});
-	run_command(argv, nullptr);
+	pid_t still_running = 0;
+	run_command(argv, nullptr, MAX_TEXT, &still_running);
 	const threading::lock l(mutex_);
+	if(still_running > 0) {
+		foreground_opens_.push_back(still_running);
+	}
 	document &d = file_servers_[path];
 	d.server = upper(name);
 	d.opened_path = opened;
@@ -339,6 +353,12 @@ void vi_editor::pass(int number)
 		const threading::lock l(mutex_);
 		docs = file_servers_;
 		last_changed = last_changed_file_;
+		foreground_opens_.erase(std::remove_if(foreground_opens_.begin(), foreground_opens_.end(),
+		                                       [](pid_t pid) {
+			                                       int status = 0;
+			                                       return waitpid(pid, &status, WNOHANG) != 0;
+		                                       }),
+		                        foreground_opens_.end());
 	}
 	const bool any_unconfirmed = std::any_of(
 	    docs.begin(), docs.end(), [](const std::pair<const std::string, document> &d) { return !d.second.confirmed; });
@@ -368,7 +388,7 @@ void vi_editor::pass(int number)
 		const bool running = servers.count(d.server) != 0;
 		if(!d.confirmed) {
 			if(!running) {
-				if(listed && now_ms() - d.opened_at > START_TIMEOUT_MS) {
+				if(now_ms() - d.opened_at > START_TIMEOUT_MS) {
 					std::cerr << "EXTERNAL EDITOR NEVER STARTED FOR " << path << "\n";
 					dropped.insert(path);
 				}

@@ -334,6 +334,15 @@ TEST_F(ExternalTextEditorTest, TheConfiguredProgramRunsEveryCommand)
 	EXPECT_TRUE(contains(editor_->open_files(), "m.cfg"));
 }
 
+TEST_F(ExternalTextEditorTest, AnOpeningCommandThatStaysInTheForegroundIsNotWaitedOut)
+{
+	gvim_.mark("foreground");
+	const auto start = std::chrono::steady_clock::now();
+	open_and_read("fg.cfg", "{fg: 1}\n");
+	const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+	EXPECT_LT(took.count(), 8);
+}
+
 TEST_F(ExternalTextEditorTest, TheWatcherRunsItsCommandsWithoutTheLock)
 {
 	const std::string slow = open_and_read("slow.cfg", "{a: 1}\n");
