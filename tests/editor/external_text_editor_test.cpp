@@ -15,9 +15,11 @@
 
 #include "core/asserts.hpp"
 #include "editor/external_text_editor.hpp"
+#include "editor_fixture.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "support/recording_console.hpp"
 #include "support/system_tools.hpp"
+#include "values/code_editor_settings.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
@@ -564,4 +566,42 @@ TEST_F(ExternalTextEditorTest, PumpsTwentyLargeDocumentsWithinAMillisecondAFrame
 	std::cout << "pump with 20 documents of 100 KB: " << us << " us a frame\n";
 	RecordProperty("pump_us", int(us));
 	EXPECT_LT(us, 1000);
+}
+
+// The editor makes its external editor from the "code_editor" settings.
+class ExternalTextEditorEditorGl : public EditorFixture
+{
+protected:
+	void TearDown() override
+	{
+		preferences::set_code_editor_settings(variant());
+		EditorFixture::TearDown();
+	}
+};
+
+TEST_F(ExternalTextEditorEditorGl, TheEditorTakesItsExternalEditorFromTheSettings)
+{
+	// The process's gvim editor is stopped when the test ends.
+	const external_text_editor::manager manager;
+	level_file("plain_code.cfg");
+	EXPECT_FALSE(open("plain_code.cfg")->external_code_editor_);
+
+	preferences::set_code_editor_settings(settings("{type: 'emacs'}"));
+	level_file("emacs_code.cfg");
+	EXPECT_FALSE(open("emacs_code.cfg")->external_code_editor_);
+
+	// A malformed setting leaves the editor without one, and it opens.
+	preferences::set_code_editor_settings(settings("{command: 'gvim'}"));
+	level_file("broken_code.cfg");
+	std::string err;
+	editor *broken = open("broken_code.cfg", &err);
+	EXPECT_FALSE(broken->external_code_editor_);
+	EXPECT_NE(err.find("IGNORING THE code_editor PREFERENCE: "), std::string::npos) << err;
+
+	preferences::set_code_editor_settings(settings("{type: 'vi', command: 'mvim', replace_in_game_editor: false}"));
+	level_file("vi_code.cfg");
+	const editor *vi = open("vi_code.cfg");
+	GTEST_ASSERT_TRUE(vi->external_code_editor_);
+	EXPECT_FALSE(vi->external_code_editor_->replace_in_game_editor());
+	EXPECT_EQ(vi->external_code_editor_, external_text_editor::create_from_settings(settings("{type: 'vi'}")));
 }
