@@ -201,6 +201,9 @@ std::string random_server_prefix()
 
 // One document in its own gvim instance.
 struct document {
+	// The path as the game names it (the first form given): what the object
+	// types know the document by. Lookups use it with single slashes.
+	std::string path;
 	std::string server;
 	// What the instance was opened with; its buffer must be this.
 	std::string opened_path;
@@ -294,6 +297,7 @@ void vi_editor::open_file(const std::string &path_in)
 		foreground_opens_.push_back(still_running);
 	}
 	document &d = file_servers_[path];
+	d.path = path_in;
 	d.server = upper(name);
 	d.opened_path = opened;
 	d.confirmed = false;
@@ -323,7 +327,7 @@ std::vector<std::string> vi_editor::open_files() const
 	const threading::lock l(mutex_);
 	std::vector<std::string> paths;
 	for(const auto &d : file_servers_) {
-		paths.push_back(d.first);
+		paths.push_back(d.second.path);
 	}
 	return paths;
 }
@@ -389,7 +393,7 @@ void vi_editor::pass(int number)
 		if(!d.confirmed) {
 			if(!running) {
 				if(now_ms() - d.opened_at > START_TIMEOUT_MS) {
-					std::cerr << "EXTERNAL EDITOR NEVER STARTED FOR " << path << "\n";
+					std::cerr << "EXTERNAL EDITOR NEVER STARTED FOR " << d.path << "\n";
 					dropped.insert(path);
 				}
 				continue;
@@ -414,7 +418,7 @@ void vi_editor::pass(int number)
 				dropped.insert(path);
 				continue;
 			}
-			std::cerr << "VIM LOADED FILE: " << path << " -> " << d.server << "\n";
+			std::cerr << "VIM LOADED FILE: " << d.path << " -> " << d.server << "\n";
 			confirmed.insert(path);
 			polled.push_back(path);
 			continue;
@@ -462,7 +466,7 @@ void vi_editor::pass(int number)
 		}
 		const auto text = texts.find(entry.first);
 		if(text != texts.end() && text->second != file_texts_[entry.first]) {
-			std::cerr << "CONTENTS OF " << entry.first << " UPDATED..\n";
+			std::cerr << "CONTENTS OF " << i->second.path << " UPDATED..\n";
 			file_texts_[entry.first] = text->second;
 			last_changed_file_ = entry.first;
 		}

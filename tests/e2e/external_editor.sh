@@ -41,12 +41,30 @@ wait_line "^OPEN EDITOR: " 300 || { echo "the editor did not open" >"$work/fail"
 sleep 1
 if [ "$full" = 1 ]; then
   xwd -root -silent >"$work/before.xwd"
+  # Where the red box is drawn (the camera follows the hero).
+  box=$(/usr/bin/python3 - "$work/before.xwd" "$tests" <<'FIND'
+import sys
+sys.path.insert(0, sys.argv[2])
+import xwd_screen
+rgb = xwd_screen.load(sys.argv[1])
+red = lambda x, y: rgb(x, y)[0] > 150 and rgb(x, y)[1] < 80 and rgb(x, y)[2] < 80
+for y in range(0, 700):
+    for x in range(0, 1200):
+        if red(x, y) and red(x + 31, y) and red(x, y + 31) and red(x + 31, y + 31) and red(x + 16, y + 16):
+            print(x, y)
+            sys.exit(0)
+FIND
+)
+  echo "$box" >"$work/box"
+  set -- $box
   # The object selection tool (the palette's seventh button), then the box.
   xdotool mousemove --window "$win" 1000 80 click 1; sleep 0.3
-  xdotool mousemove --window "$win" 816 576 click 1; sleep 0.5
+  xdotool mousemove --window "$win" $(( ${1:-0} + 16 )) $(( ${2:-0} + 16 )) click 1; sleep 0.5
   xwd -root -silent >"$work/selected.xwd"
   xdotool mousemove --window "$win" 610 14 click 1
   if wait_line "^CONTENTS OF .*box.cfg UPDATED" 1000; then
+    # gvim's window opens at the top left: below the editor's it hides nothing.
+    for w in $(xdotool search --class gvim 2>/dev/null); do xdotool windowmove "$w" 0 660 2>/dev/null; done
     server=$(gvim --serverlist | grep '^TARNWICK' | head -n 1)
     echo "$server" >"$work/server"
     count=$(grep -c "^CONTENTS OF " "$work/err")
@@ -101,8 +119,7 @@ if read("exit_ms") and int(read("exit_ms")) > 3000:
     fail.append("exit took %s ms" % read("exit_ms"))
 if full:
     opened = [l for l in lines if l.startswith("Loading file in external editor: ")]
-    # The external editor names documents with single slashes.
-    path = re.sub("/+", "/", opened[0][len("Loading file in external editor: "):]) if opened else ""
+    path = opened[0][len("Loading file in external editor: "):] if opened else ""
     if not path.endswith("data/objects/box.cfg"):
         fail.append("no 'Loading file in external editor: ...box.cfg' line")
     if not any(l == "VIM LOADED FILE: %s -> %s" % (path, read("server")) for l in lines):
@@ -121,7 +138,12 @@ if full:
     button = [(x, y) for x in range(560, 760, 2) for y in range(2, 30, 2) if selected(x, y) != before(x, y)]
     if not button:
         fail.append("no code button drawn for the selection")
-    box = [edited(x, y) for x in range(804, 828, 2) for y in range(564, 588, 2)]
+    corner = read("box").split()
+    if len(corner) != 2:
+        fail.append("no red box on the screen before the edit")
+        corner = ["0", "0"]
+    bx, by = int(corner[0]), int(corner[1])
+    box = [edited(x, y) for x in range(bx + 4, bx + 28, 2) for y in range(by + 4, by + 28, 2)]
     if not any(b > r + 60 for r, g, b in box):
         fail.append("the box is not blue after the edit: %s" % (box[:3],))
 if fail:

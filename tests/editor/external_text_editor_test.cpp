@@ -173,7 +173,8 @@ TEST_F(ExternalTextEditorTest, StartsTheProgramWithSeparateArgumentsAndAnAbsolut
 		const char *listed;
 		const char *opened;
 	} cases[] = {
-	    {"data//objects///box.cfg", "data/objects/box.cfg", "data/objects/box.cfg"},
+	    // Listed as the game named it; opened, read and raised with single slashes.
+	    {"data//objects///box.cfg", "data//objects///box.cfg", "data/objects/box.cfg"},
 	    {"+qa!.cfg", "+qa!.cfg", "+qa!.cfg"},
 	    {"-c.cfg", "-c.cfg", "-c.cfg"},
 	    {"a/../$(touch pwned); b 'c'.cfg", "a/../$(touch pwned); b 'c'.cfg", "$(touch pwned); b 'c'.cfg"},
@@ -334,6 +335,22 @@ TEST_F(ExternalTextEditorTest, TheConfiguredProgramRunsEveryCommand)
 	}
 	EXPECT_TRUE(opened);
 	EXPECT_TRUE(contains(editor_->open_files(), "m.cfg"));
+}
+
+TEST_F(ExternalTextEditorTest, PumpHandsTheTextOnUnderTheGamesOwnPath)
+{
+	// Module paths can hold doubled slashes; the object types know their
+	// documents by them.
+	const std::string path = "pumped//doc.cfg";
+	write_file("pumped/doc.cfg", "{a: 1}\n");
+	editor_->open_file(path);
+	const std::string name = gvim_.server_of(absolute("pumped/doc.cfg"));
+	EXPECT_TRUE(eventually([&] { return editor_->file_contents(path) == "{a: 1}\n"; }));
+	gvim_.set_text(name, "{a: 2}\n");
+	EXPECT_TRUE(eventually([&] { return editor_->file_contents("pumped/doc.cfg") == "{a: 2}\n"; }));
+	editor_->pump();
+	EXPECT_EQ(json::get_file_contents(path), "{a: 2}\n");
+	json::set_file_contents(path, "{a: 1}\n");
 }
 
 TEST_F(ExternalTextEditorTest, AnOpeningCommandThatStaysInTheForegroundIsNotWaitedOut)
