@@ -531,9 +531,14 @@ TEST_F(ExternalTextEditorGvimGl, TypedTextReachesTheObjectTypes)
 	editor_->pump();
 	EXPECT_EQ(custom_object_type::get("gvimmed")->variables().at("v").as_int(), 1);
 
-	// Typed in gvim: the text arrives within 300 ms and reloads the type.
-	const auto typed = std::chrono::steady_clock::now();
+	// Typed in gvim: the text arrives within 300 ms of gvim taking the keys
+	// (its remote client's own start-up is not the game's) and reloads the
+	// type.
+	const auto sending = std::chrono::steady_clock::now();
 	gvim({"--servername", server, "--remote-send", "<C-\\><C-N>:%s/v: 1/v: 2/<CR>"});
+	const auto typed = std::chrono::steady_clock::now();
+	std::cout << "gvim's remote client took "
+	          << std::chrono::duration_cast<std::chrono::milliseconds>(typed - sending).count() << " ms\n";
 	while(editor_->file_contents(path).find("v: 2") == std::string::npos &&
 	      std::chrono::steady_clock::now() - typed < std::chrono::seconds(5)) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(2));
