@@ -322,6 +322,9 @@ def gui_sheet():
             for k in range(4):
                 g.rect(x + 5 + k, y2 + 6 - k, 1, 1, (255, 230, 120))
         section(sid, x, y2, 10, 10)
+    # The same boxes under the names the editor's layer panel asks for.
+    section("checkbox-empty", 0, y2, 10, 10)
+    section("checkbox-filled", 12, y2, 10, 10)
 
     # Scrollbar pieces, 10 wide.
     y3 = 106
@@ -359,6 +362,9 @@ def gui_sheet():
     section("slider_middle", 12, y4, 8, 8)
     g.disc(26, y4 + 4, 4, (255, 230, 120))
     section("slider_button", 22, y4, 8, 8)
+    # The drag handles (the code panel's resize grip) show the slider's button.
+    section("drag-widget-horizontal", 22, y4, 8, 8)
+    section("drag-widget-vertical", 22, y4, 8, 8)
 
     g.save("gui/gui.png")
     GUI_LAYOUT["frames"] = frames

@@ -29,6 +29,7 @@
 #include "core/test_registry.hpp"
 #include "editor/editor.hpp"
 #include "editor/external_text_editor.hpp"
+#include "editor_dialogs/panel_setup.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -320,6 +321,7 @@ int run_with_video(const command_line::startup_options &options)
 	int status = 0;
 	{
 		const level_loader_scope level_loader;
+		editor_dialogs::install_panels();
 		// The object palette's previews go before the rest of shutdown.
 		const editor::manager editor_palette;
 		// A failure to start the fonts ends the program with status -1.
@@ -363,6 +365,8 @@ int main(int argc, char **argv)
 	install_draw_last_scene();
 	// Developer messages reach the screen through a hook.
 	debug_console::install_debug_messages();
+	// The editor's side panels are the editor dialogs'.
+	editor_dialogs::install_panels();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

@@ -299,6 +299,11 @@ public:
 	int get_object() const { return cur_object_; }
 	bool face_right() const { return face_right_; }
 	const std::string &adding_points() const { return adding_points_; }
+	// Points added by clicking go to that variable of the shown object; ""
+	// ends the mode. The property panel is rebuilt.
+	void start_adding_points(const std::string &name);
+	// A change made outside the undo history that still needs saving.
+	void mark_level_changed() { ++level_changed_; }
 	const std::string &filename() const { return filename_; }
 	const gui::dialog *current_dialog() const { return current_dialog_; }
 	const editor_mode_dialog &mode_dialog() const { return *editor_mode_dialog_; }
@@ -384,6 +389,9 @@ private:
 	bool picker_press();
 	void finish_boundary_resize(int x, int y);
 	void finish_tile_rect(int button, int x, int y);
+	// One point of a pencil or hex stroke, added (the left button) or
+	// removed.
+	void paint_stroke_point(bool hexes, bool add, const point &p);
 	// Adds the link from one segment to another, or takes it away, in every
 	// level as one step.
 	void toggle_segment_link(int from, int to);

@@ -172,7 +172,8 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
 		}
 	}
 	const bool left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
-	switch(tool()) {
+	const EDIT_TOOL t = tool();
+	switch(t) {
 	case TOOL_ADD_RECT:
 	case TOOL_SELECT_RECT:
 		// A leftover preview stays as it is.
@@ -181,22 +182,10 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
 		last_preview_tile_rect_ = rect();
 		break;
 	case TOOL_PENCIL:
-		stroking_ = true;
-		if(left) {
-			add_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		} else {
-			remove_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		}
-		pencil_stroke_points.assign(1, point(anchorx_, anchory_));
-		break;
 	case TOOL_EDIT_HEXES:
 		stroking_ = true;
-		if(left) {
-			add_hex_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		} else {
-			remove_hex_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
-		}
-		hex_stroke_points.assign(1, point(anchorx_, anchory_));
+		paint_stroke_point(t == TOOL_EDIT_HEXES, left, point(anchorx_, anchory_));
+		(t == TOOL_PENCIL ? pencil_stroke_points : hex_stroke_points).assign(1, point(anchorx_, anchory_));
 		break;
 	case TOOL_ADD_OBJECT:
 	case TOOL_SELECT_OBJECT:
@@ -386,25 +375,24 @@ void editor::finish_tile_rect(int button, int x, int y)
 {
 	const EDIT_TOOL t = tool();
 	const bool adding = button == SDL_BUTTON_LEFT && t == TOOL_ADD_RECT;
-	if(button == SDL_BUTTON_LEFT && t == TOOL_SELECT_RECT) {
-		select_tile_rect(anchorx_, anchory_, x, y);
-		return;
-	}
-	if(!adding && button != SDL_BUTTON_RIGHT) {
-		return;
-	}
+	const bool removing = button == SDL_BUTTON_RIGHT;
 	lvl_->pause_background_tile_rebuilds();
 	if(rect_preview_command_) {
-		// The last preview goes; only the real rectangle stays in the history.
+		// The last preview goes, also when this release makes no rectangle
+		// (Alt made the tool the picker): only a real rectangle stays, and
+		// in the history.
 		rect_preview_command_->undo_action();
 		rect_preview_command_.reset();
 	}
 	if(adding) {
 		add_tile_rect(anchorx_, anchory_, x, y);
-	} else {
+	} else if(removing) {
 		remove_tile_rect(anchorx_, anchory_, x, y);
 	}
 	lvl_->resume_background_tile_rebuilds();
+	if(button == SDL_BUTTON_LEFT && t == TOOL_SELECT_RECT) {
+		select_tile_rect(anchorx_, anchory_, x, y);
+	}
 }
 
 void editor::stroke_step(int mousex, int mousey, int buttons)
@@ -422,16 +410,20 @@ void editor::stroke_step(int mousex, int mousey, int buttons)
 		return;
 	}
 	painted.push_back(p);
-	const bool left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
-	if(t == TOOL_PENCIL) {
-		if(left) {
-			add_tile_rect(p.x, p.y, p.x, p.y);
+	paint_stroke_point(t == TOOL_EDIT_HEXES, (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0, p);
+}
+
+void editor::paint_stroke_point(bool hexes, bool add, const point &p)
+{
+	if(hexes) {
+		if(add) {
+			add_hex_tile_rect(p.x, p.y, p.x, p.y);
 		} else {
-			remove_tile_rect(p.x, p.y, p.x, p.y);
+			remove_hex_tile_rect(p.x, p.y, p.x, p.y);
 		}
-	} else if(left) {
-		add_hex_tile_rect(p.x, p.y, p.x, p.y);
+	} else if(add) {
+		add_tile_rect(p.x, p.y, p.x, p.y);
 	} else {
-		remove_hex_tile_rect(p.x, p.y, p.x, p.y);
+		remove_tile_rect(p.x, p.y, p.x, p.y);
 	}
 }

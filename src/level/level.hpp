@@ -135,6 +135,7 @@ public:
 	const std::string &id() const { return id_; }
 	void set_id(const std::string &id) { id_ = id; }
 	const std::string &title() const { return title_; }
+	void set_title(const std::string &title) { title_ = title; }
 	const std::string &music() const { return music_; }
 	const std::vector<std::string> &preloads() const { return preloads_; }
 	const std::vector<std::string> &gui_algorithm_names() const { return gui_algorithm_names_; }
@@ -167,6 +168,8 @@ public:
 	int y_resolution() const { return y_resolution_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }
+	void set_segment_width(int width) { segment_width_ = width; }
+	void set_segment_height(int height) { segment_height_ = height; }
 	const std::vector<rect> &opaque_rects() const { return opaque_rects_; }
 
 	void set_editor(bool editor = true) { editor_ = editor; }
@@ -225,6 +228,7 @@ public:
 	// player (none when none is left).
 	void remove_player(const entity_ptr &e);
 	void hide_object_classification(const std::string &classification, bool hidden);
+	const std::set<std::string> &hidden_object_classifications() const { return hidden_object_classifications_; }
 
 	// The difficulty objects are filtered by when the player arrives: the
 	// forced one when set, else 0.
@@ -485,6 +489,10 @@ public:
 	// Speeds in percent of the view's movement; creates the layer if needed.
 	void set_tile_layer_speed(int zorder, int x_speed, int y_speed);
 	void hide_tile_layer(int zorder, bool hidden);
+	// The layer the editor's drawing pulses, shown even while hidden;
+	// INT_MIN for none.
+	void highlight_tile_layer(int zorder) { highlight_layer_ = zorder; }
+	int highlighted_tile_layer() const { return highlight_layer_; }
 	// Adds the zorder of every placed tile to *all_layers; replaces
 	// *hidden_layers by the hidden ones.
 	void get_tile_layers(std::set<int> *all_layers, std::set<int> *hidden_layers = nullptr) const;

@@ -240,6 +240,8 @@ TEST_F(BundledGameGl, StartUpDocumentsHoldWhatTheEngineAsksFor)
 	                      "achievements_main",
 	                      "checkbox_ticked",
 	                      "checkbox_unticked",
+	                      "checkbox-filled",
+	                      "checkbox-empty",
 	                      "scrollbar-vertical-up-arrow",
 	                      "scrollbar-vertical-down-arrow",
 	                      "scrollbar-vertical-handle-middle",
