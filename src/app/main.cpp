@@ -321,7 +321,6 @@ int run_with_video(const command_line::startup_options &options)
 	int status = 0;
 	{
 		const level_loader_scope level_loader;
-		editor_dialogs::install_panels();
 		// The object palette's previews go before the rest of shutdown.
 		const editor::manager editor_palette;
 		// A failure to start the fonts ends the program with status -1.

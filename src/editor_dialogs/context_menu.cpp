@@ -4,6 +4,7 @@
 
 #include "editor/editor.hpp"
 #include "graphics/raster.hpp"
+#include "gui/label.hpp"
 
 namespace editor_dialogs
 {
@@ -25,6 +26,22 @@ void show_context_menu(gui::dialog &owner, gui::widget_ptr &slot, const gui::wid
 	close_context_menu(owner, slot);
 	slot = menu;
 	owner.add_widget(menu, mx - owner.x() + dx, my - owner.y() + dy);
+}
+
+gui::grid_ptr make_choice_list(const std::vector<std::string> &choices, int hpad, bool swallow_clicks)
+{
+	const gui::grid_ptr list(new gui::grid(1));
+	if(hpad) {
+		list->set_hpad(hpad);
+	}
+	list->set_show_background(true);
+	list->allow_selection(true);
+	list->set_swallow_clicks(swallow_clicks);
+	const SDL_Color white{255, 255, 255, 255};
+	for(const std::string &c : choices) {
+		list->add_col(gui::widget_ptr(new gui::label(c, white, 14)));
+	}
+	return list;
 }
 
 void close_context_menu(gui::dialog &owner, gui::widget_ptr &slot)

@@ -6,6 +6,7 @@
 
 #include "editor/editor.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
+#include "editor_dialogs/context_menu.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
@@ -136,30 +137,14 @@ void editor_level_properties_dialog::change_background()
 		return;
 	}
 	std::sort(ids.begin(), ids.end());
-	const gui::grid_ptr list(new gui::grid(1));
-	list->set_hpad(40);
-	list->set_show_background(true);
-	list->allow_selection(true);
-	list->set_swallow_clicks(true);
-	for(const std::string &id : ids) {
-		list->add_col(text_label(id, 14));
-	}
+	const gui::grid_ptr list = make_choice_list(ids, 40, true);
 	list->register_selection_callback([this, ids](int row) { execute_change_background(ids, row); });
-	int mx = 0, my = 0;
-	SDL_GetMouseState(&mx, &my);
-	if(context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_ = list;
-	add_widget(list, mx - x(), my - y());
+	show_context_menu(*this, context_menu_, list);
 }
 
 void editor_level_properties_dialog::execute_change_background(const std::vector<std::string> &choices, int index)
 {
-	if(context_menu_) {
-		remove_widget(context_menu_);
-		context_menu_.reset();
-	}
+	close_context_menu(*this, context_menu_);
 	if(index < 0 || index >= int(choices.size())) {
 		return;
 	}

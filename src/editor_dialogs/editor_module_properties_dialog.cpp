@@ -11,6 +11,7 @@
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
+#include "editor_dialogs/context_menu.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
@@ -177,35 +178,21 @@ void editor_module_properties_dialog::change_module_includes()
 		return;
 	}
 	std::sort(installed_modules_.begin(), installed_modules_.end());
-	const gui::grid_ptr list(new gui::grid(1));
-	list->set_hpad(40);
-	list->set_show_background(true);
-	list->allow_selection(true);
-	list->set_swallow_clicks(true);
 	std::vector<std::string> choices;
 	const std::vector<std::string> &deps = module_.included_modules;
 	for(const std::string &name : installed_modules_) {
 		if(name != module_.name && std::find(deps.begin(), deps.end(), name) == deps.end()) {
-			list->add_col(text_label(name, 14));
 			choices.push_back(name);
 		}
 	}
+	const gui::grid_ptr list = make_choice_list(choices, 40, true);
 	list->register_selection_callback([this, choices](int row) { execute_change_module_includes(choices, row); });
-	int mx = 0, my = 0;
-	SDL_GetMouseState(&mx, &my);
-	if(context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_ = list;
-	add_widget(list, mx - x(), my - y());
+	show_context_menu(*this, context_menu_, list);
 }
 
 void editor_module_properties_dialog::execute_change_module_includes(const std::vector<std::string> &choices, int index)
 {
-	if(context_menu_) {
-		remove_widget(context_menu_);
-		context_menu_.reset();
-	}
+	close_context_menu(*this, context_menu_);
 	if(index < 0 || index >= int(choices.size())) {
 		return;
 	}

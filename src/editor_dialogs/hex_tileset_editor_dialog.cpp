@@ -8,6 +8,7 @@
 
 #include "core/asserts.hpp"
 #include "editor/editor.hpp"
+#include "editor_dialogs/context_menu.hpp"
 #include "graphics/raster.hpp"
 #include "gui/border_widget.hpp"
 #include "gui/button.hpp"
@@ -141,27 +142,16 @@ void hex_tileset_editor_dialog::show_category_menu()
 		menu->add_col(gui::widget_ptr(new gui::label(group, WHITE, 14)));
 		menu->register_row_selection_callback([this, group] { select_category(group); });
 	}
-	int mx = 0, my = 0;
-	SDL_GetMouseState(&mx, &my);
-	if(mx + menu->width() > graphics::screen_width()) {
-		mx = graphics::screen_width() - menu->width();
-	}
-	if(my + menu->height() > graphics::screen_height()) {
-		my = graphics::screen_height() - menu->height();
-	}
-	if(context_menu_) {
-		remove_widget(context_menu_);
-	}
+	gui::widget_ptr slot = context_menu_;
+	show_context_menu(*this, slot, menu);
 	context_menu_ = menu;
-	add_widget(menu, mx - x(), my - y());
 }
 
 void hex_tileset_editor_dialog::close_context_menu(int)
 {
-	if(context_menu_) {
-		remove_widget(context_menu_);
-		context_menu_.reset();
-	}
+	gui::widget_ptr slot = context_menu_;
+	editor_dialogs::close_context_menu(*this, slot);
+	context_menu_.reset();
 }
 
 void hex_tileset_editor_dialog::step(int delta)

@@ -13,6 +13,7 @@
 #include "core/asserts.hpp"
 #include "editor/editor.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
+#include "editor_dialogs/context_menu.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
@@ -489,38 +490,6 @@ void property_editor_dialog::change_event_handler(const std::string &event, gui:
 	}
 }
 
-void property_editor_dialog::show_context_menu(const gui::widget_ptr &menu)
-{
-	int mx = 0, my = 0;
-	SDL_GetMouseState(&mx, &my);
-	int x = mx - this->x(), y = my - this->y();
-	if(menu->height() > graphics::screen_height() - y) {
-		y = graphics::screen_height() - menu->height();
-	}
-	if(menu->width() > graphics::screen_width() - x) {
-		x = graphics::screen_width() - menu->width();
-	}
-	if(context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_ = menu;
-	add_widget(menu, x, y);
-}
-
-namespace
-{
-gui::grid_ptr choice_list(const std::vector<std::string> &choices)
-{
-	const gui::grid_ptr list(new gui::grid(1));
-	list->set_show_background(true);
-	list->allow_selection(true);
-	for(const std::string &c : choices) {
-		list->add_col(text_label(c));
-	}
-	return list;
-}
-} // namespace
-
 void property_editor_dialog::change_enum_property(const std::string &name)
 {
 	const editor_variable_info *info = var_info(name);
@@ -528,9 +497,9 @@ void property_editor_dialog::change_enum_property(const std::string &name)
 		return;
 	}
 	const std::vector<std::string> values = info->enum_values();
-	const gui::grid_ptr list = choice_list(values);
+	const gui::grid_ptr list = make_choice_list(values);
 	list->register_selection_callback([this, name, values](int row) { set_enum_property(name, values, row); });
-	show_context_menu(list);
+	show_context_menu(*this, context_menu_, list);
 }
 
 void property_editor_dialog::change_label_property(const std::string &name)
@@ -559,18 +528,15 @@ void property_editor_dialog::change_label_property(const std::string &name)
 	if(labels.empty()) {
 		return;
 	}
-	const gui::grid_ptr list = choice_list(labels);
+	const gui::grid_ptr list = make_choice_list(labels);
 	list->register_selection_callback([this, name, labels](int row) { set_enum_property(name, labels, row); });
-	show_context_menu(list);
+	show_context_menu(*this, context_menu_, list);
 }
 
 void property_editor_dialog::set_enum_property(const std::string &name, const std::vector<std::string> &values,
                                                int index)
 {
-	if(context_menu_) {
-		remove_widget(context_menu_);
-		context_menu_.reset();
-	}
+	close_context_menu(*this, context_menu_);
 	if(index >= 0 && index < int(values.size())) {
 		mutate_value(name, variant(values[index]));
 	}

@@ -71,7 +71,6 @@ private:
 	// information; null when the type has none or does not list it.
 	const editor_variable_info *var_info(const std::string &name) const;
 	void add_numeric_editor(const editor_variable_info &info, const entity_ptr &shown);
-	void show_context_menu(const gui::widget_ptr &menu);
 	// Each level's object matching each selected object, in that order.
 	template <typename F> void for_each_match(F f);
 

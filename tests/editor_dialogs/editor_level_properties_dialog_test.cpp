@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog_fixture.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
-#include "editor/editor_fixture.hpp"
 #include "editor_dialogs/editor_level_properties_dialog.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -75,19 +75,12 @@ gui::checkbox *checkbox_at(const gui::dialog &d, int n)
 }
 } // namespace
 
-class LevelPropertiesGl : public EditorFixture
+class LevelPropertiesGl : public DialogFixture
 {
 protected:
 	void SetUp() override
 	{
-		gl_window::ensure();
-		EditorFixture::SetUp();
-		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
-		static font::manager fonts;
-		gui_section::init(gui_image_fixture::gui_document());
-		framed_gui_element::init(gui_image_fixture::gui_document());
-		graphical_font::init(json::parse("{font: [{id: 'door_label', texture: 'font_sheet.png', kerning: 0, "
-		                                 "chars: [{chars: 'H', rect: [0, 0, 7, 7]}]}]}"));
+		DialogFixture::SetUp();
 		file("data/backgrounds/sky.cfg", "{top: '00ff00', bottom: '0000ff'}");
 		file("data/backgrounds/dusk.cfg", "{top: 'ff0000', bottom: '0000ff'}");
 	}
@@ -95,20 +88,10 @@ protected:
 	// playing copy.
 	editor *opened(const std::string &name, int width, const std::string &keys = "")
 	{
-		file("data/level/" + name, "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, " +
-		                               std::to_string(width - 1) +
-		                               ", 999], title: 'Old', character: ["
-		                               "{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'}]" +
-		                               (keys.empty() ? "" : ", " + keys) + "}");
-		reload_level_paths();
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		level_ptr playing(load_level(name));
-		e->set_playing_level(playing);
-		e->setup_for_editing();
-		e->toggle_active_level();
-		testing::internal::GetCapturedStderr();
-		return e;
+		return edited(name, "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, " + std::to_string(width - 1) +
+		                        ", 999], title: 'Old', character: [{_addr: '0x1', type: 'hero', x: 100, y: 100, "
+		                        "is_human: true, label: 'hero'}]" +
+		                        (keys.empty() ? "" : ", " + keys) + "}");
 	}
 	static std::string in_levels(editor &e, const std::function<std::string(const level &)> &f)
 	{

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/filesystem.hpp"
-#include "editor/editor_fixture.hpp"
+#include "dialog_fixture.hpp"
 #include "editor_dialogs/editor_module_properties_dialog.hpp"
 #include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"
@@ -31,17 +31,12 @@ std::vector<std::string> files_below(const std::string &dir)
 }
 } // namespace
 
-class ModulePropertiesGl : public EditorFixture
+class ModulePropertiesGl : public DialogFixture
 {
 protected:
 	void SetUp() override
 	{
-		gl_window::ensure();
-		EditorFixture::SetUp();
-		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
-		static font::manager fonts;
-		gui_section::init(gui_image_fixture::gui_document());
-		framed_gui_element::init(gui_image_fixture::gui_document());
+		DialogFixture::SetUp();
 		file("data/level/empty.cfg", "{id: 'empty.cfg', dimensions: [0, 0, 799, 599]}");
 		std::filesystem::create_directories("modules/other");
 		file("modules/other/module.cfg", "{id: 'other', name: 'Other', min_engine_version: 1.2}");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_fixture.hpp"
+#include "dialog_fixture.hpp"
 #include "editor_dialogs/hex_tileset_editor_dialog.hpp"
 #include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"
@@ -45,17 +45,12 @@ SDL_Event key(SDLKey k)
 }
 } // namespace
 
-class HexTilesetPanelGl : public EditorFixture
+class HexTilesetPanelGl : public DialogFixture
 {
 protected:
 	void SetUp() override
 	{
-		gl_window::ensure();
-		EditorFixture::SetUp();
-		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
-		static font::manager fonts;
-		gui_section::init(gui_image_fixture::gui_document());
-		framed_gui_element::init(gui_image_fixture::gui_document());
+		DialogFixture::SetUp();
 		hex::install_hex_maps();
 		hex::load_tile_rules(json::parse(rules()));
 	}

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "dialog_fixture.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
-#include "editor/editor_fixture.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
-#include "editor_dialogs/panel_setup.hpp"
 #include "editor_dialogs/property_editor_dialog.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -107,22 +106,15 @@ bool contains(const std::string &text, const std::string &part)
 }
 } // namespace
 
-class PropertyPanelGl : public EditorFixture
+class PropertyPanelGl : public DialogFixture
 {
 protected:
 	void SetUp() override
 	{
-		gl_window::ensure();
-		EditorFixture::SetUp();
-		// The engine's font, the frames of buttons and the slider's pieces.
-		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
-		static font::manager fonts;
-		gui_section::init(gui_image_fixture::gui_document());
-		framed_gui_element::init(gui_image_fixture::gui_document());
-		// The check boxes' captions.
-		graphical_font::init(json::parse("{font: [{id: 'door_label', texture: 'font_sheet.png', kerning: 0, "
-		                                 "chars: [{chars: 'b', rect: [0, 0, 7, 7]}]}]}"));
-		editor_dialogs::install_panels();
+		DialogFixture::SetUp();
+		editor_panels::get_factories().property = [](editor &e) {
+			return editor_panels::property_panel_ptr(new property_editor_dialog(e));
+		};
 		type_file("data/objects/thing.cfg", "thing",
 		          "tmp: {log: []}, vars: {n: 4, d: 0.5, t: 'hi', b: 0, e: 'zz', lv: '', lb: '', pts: 3}, "
 		          "on_editor_changing_variable: \"add(tmp.log, ['changing'])\", "
@@ -146,23 +138,13 @@ protected:
 	// and a long-named object "l", with its playing copy.
 	editor *opened(const std::string &name)
 	{
-		file("data/level/" + name,
-		     "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 1999, 999], character: ["
-		     "{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'},"
-		     "{_addr: '0x2', type: 'thing', x: 300, y: 100, label: 'a', group: 0},"
-		     "{_addr: '0x3', type: 'thing', x: 340, y: 100, label: 'b', group: 0},"
-		     "{_addr: '0x4', type: 'thing', x: 380, y: 100, label: 'c'},"
-		     "{_addr: '0x5', type: 'an_object_type_of_thirty_chars', x: 600, y: 100, label: 'l'}],"
-		     "groups: [['a', 'b']]}");
-		reload_level_paths();
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		level_ptr playing(load_level(name));
-		e->set_playing_level(playing);
-		e->setup_for_editing();
-		e->toggle_active_level();
-		testing::internal::GetCapturedStderr();
-		return e;
+		return edited(name, "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 1999, 999], character: ["
+		                    "{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'},"
+		                    "{_addr: '0x2', type: 'thing', x: 300, y: 100, label: 'a', group: 0},"
+		                    "{_addr: '0x3', type: 'thing', x: 340, y: 100, label: 'b', group: 0},"
+		                    "{_addr: '0x4', type: 'thing', x: 380, y: 100, label: 'c'},"
+		                    "{_addr: '0x5', type: 'an_object_type_of_thirty_chars', x: 600, y: 100, label: 'l'}],"
+		                    "groups: [['a', 'b']]}");
 	}
 	property_editor_dialog &panel(editor &e)
 	{
