@@ -18,6 +18,8 @@ packages=(
   curl apache2-utils
   # tests/e2e: the turn-based monitor page in a real browser
   chromium chromium-driver python3-selenium
+  # tests/e2e: the external text editor the level editor drives
+  vim-gtk3
   # bench/ only: the readers the document reader is measured against, and
   # the interpreters the script sort and the formula language are timed against
   rapidjson-dev nlohmann-json3-dev lua5.4 luajit

@@ -28,6 +28,7 @@
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "editor/editor.hpp"
+#include "editor/external_text_editor.hpp"
 #include "editor_dialogs/panel_setup.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
@@ -351,6 +352,8 @@ int run_with_video(const command_line::startup_options &options)
 int main(int argc, char **argv)
 {
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
+	// Stops the external text editors' watchers when the run ends.
+	const external_text_editor::manager external_editors;
 	// Levels and the hex functions reach the hex maps through interfaces.
 	hex::install_hex_maps();
 	// Object scripts reach the scene, the frame figures and the statistics

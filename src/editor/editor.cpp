@@ -10,12 +10,14 @@
 #include "core/preferences.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
+#include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "input/controls.hpp"
 #include "net/stats.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/player_info.hpp"
 #include "tiles/tile_map.hpp"
+#include "values/code_editor_settings.hpp"
 #include "values/json_file.hpp"
 
 namespace
@@ -152,6 +154,17 @@ editor::editor(const char *level_cfg)
 	editor_menu_dialog_.reset(new editor_menu_dialog(*this, 0, 0, xres_ != 0 ? xres_ : 1200, 40));
 	editor_mode_dialog_.reset(new editor_mode_dialog(*this, graphics::screen_width() - 220, 0, 220, 160));
 	property_dialog_ = editor_panels::get_factories().property(*this);
+
+	const variant code_editor = preferences::code_editor_settings();
+	if(!code_editor.is_null() && !external_code_editor_) {
+		// A malformed setting leaves the editor with its own code panel.
+		try {
+			const assert_recover_scope recover;
+			external_code_editor_ = external_text_editor::create_from_settings(code_editor);
+		} catch(const validation_failure_exception &e) {
+			std::cerr << "IGNORING THE code_editor PREFERENCE: " << e.msg << "\n";
+		}
+	}
 
 	std::cerr << "END EDITOR::EDITOR: " << (SDL_GetTicks() - start) << "ms\n";
 }

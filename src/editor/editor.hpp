@@ -24,6 +24,7 @@
 class tile_map;
 class editor_menu_dialog;
 class editor_mode_dialog;
+class external_text_editor;
 
 class editor
 {
@@ -365,6 +366,8 @@ public:
 	rect last_preview_tile_rect_;
 	// The history position of the last successful save.
 	unsigned saved_position_;
+	// From the "code_editor" settings; null without them.
+	std::shared_ptr<external_text_editor> external_code_editor_;
 
 private:
 	explicit editor(const char *level_cfg);

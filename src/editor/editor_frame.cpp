@@ -12,6 +12,7 @@
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_resolution_manager.hpp"
+#include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_events.hpp"
@@ -60,8 +61,17 @@ void editor::process()
 	if(code_dialog_) {
 		code_dialog_->process();
 	}
+	if(external_code_editor_) {
+		external_code_editor_->pump();
+	}
 	if(layers_dialog_) {
 		layers_dialog_->process();
+	}
+	if(external_code_editor_ && external_code_editor_->replace_in_game_editor() && editor_menu_dialog_) {
+		const std::vector<entity_ptr> &selection = lvl_->editor_selection();
+		const std::string type =
+		    selection.empty() ? std::string() : selection.back()->get_value("type").as_string_or_default("");
+		editor_menu_dialog_->set_code_button_text(type.empty() ? std::string() : "edit " + type);
 	}
 	if(code_dialog_) {
 		set_code_panel(code_dialog_);

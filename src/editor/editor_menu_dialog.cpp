@@ -4,3 +4,5 @@ editor_menu_dialog::editor_menu_dialog(editor &e, int x, int y, int w, int h) : 
 {
 	set_clear_bg_amount(0);
 }
+
+void editor_menu_dialog::set_code_button_text(const std::string &) {}

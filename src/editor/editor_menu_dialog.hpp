@@ -10,6 +10,7 @@ class editor_menu_dialog : public gui::dialog
 {
 public:
 	editor_menu_dialog(editor &e, int x, int y, int w, int h);
+	void set_code_button_text(const std::string &text);
 
 private:
 	editor &editor_;
