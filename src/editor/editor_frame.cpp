@@ -64,6 +64,7 @@ void editor::process()
 	if(layers_dialog_) {
 		layers_dialog_->process();
 	}
+	editor_mode_dialog_->refresh_tool_highlight();
 	if(code_dialog_) {
 		set_code_panel(code_dialog_);
 		if(code_dialog_->has_keyboard_focus()) {

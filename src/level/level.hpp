@@ -204,6 +204,12 @@ public:
 	void editor_deselect_object(entity_ptr e);
 	void editor_clear_selection();
 	const std::vector<entity_ptr> &editor_selection() const { return editor_selection_; }
+	// Whether the edited level draws its tile layers above z-order 999, and
+	// its background.
+	bool show_foreground() const { return show_foreground_; }
+	void set_show_foreground(bool value) { show_foreground_ = value; }
+	bool show_background() const { return show_background_; }
+	void set_show_background(bool value) { show_background_ = value; }
 	// The object under the editor's mouse; null for none.
 	const entity_ptr &editor_highlight() const { return editor_highlight_; }
 	void set_editor_highlight(const entity_ptr &e) { editor_highlight_ = e; }
