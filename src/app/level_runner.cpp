@@ -179,7 +179,12 @@ bool level_runner::open_editor()
 		lvl_->set_as_current_level();
 		return false;
 	}
-	editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+	// An editor that follows another keeps its video mode scope: a second
+	// scope begun before the first ends would, ending out of order, leave
+	// the screen at the size from before the editor.
+	if(!editor_resolution_manager_) {
+		editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+	}
 	editor_->set_playing_level(lvl_);
 	editor_->setup_for_editing();
 	lvl_->set_editor();
