@@ -41,14 +41,14 @@ LAYERS = {
     "ingame": ["level", "net"],
     "editing_widgets": ["level", "object_functions"],
     "editor": ["editing_widgets", "level", "net"],
-    "editor_dialogs": ["editor"],
+    "editor_dialogs": ["editor", "editing_widgets"],
     "multiplayer": ["formula", "input", "net", "object_functions"],
     "testing": ["formula"],
-    "app": ["ingame", "editing_widgets", "editor", "hex", "multiplayer", "net", "testing"],
+    "app": ["ingame", "editing_widgets", "editor", "editor_dialogs", "hex", "multiplayer", "net", "testing"],
 }
 
 # Folders the table already places but that do not exist yet.
-PLANNED = {"editor_dialogs"}
+PLANNED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")

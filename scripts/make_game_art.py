@@ -228,19 +228,24 @@ def gui_sheet():
         sections.append({"id": sid, "rect": [x, y, x + w - 1, y + h - 1]})
 
     # Speech dialog border pieces, drawn at twice their size around a pane
-    # of (85, 53, 53): a light rim with a dark outer line.
+    # of (85, 53, 53): a light rim with a dark outer line. The dialog draws
+    # the speaker's pointer with its base 32 pixels above the pane, so the
+    # top corners and the top edge are 16 high (32 on screen): the rim runs
+    # along their top, the pane's colour fills the rest, and the pointer
+    # stands on the rim.
     pane = (85, 53, 53)
     rim = (222, 178, 120)
     dark = (40, 20, 20)
     y0 = 60
-    # top corner 4 x 4 (top-left; the right one is drawn mirrored)
-    cx = 0
-    g.rect(cx, y0, 4, 4, pane)
+    top_h = 16
+    # top corner 4 x 16 (top-left; the right one is drawn mirrored)
+    cx = 60
+    g.rect(cx, y0, 4, top_h, pane)
     g.rect(cx + 1, y0 + 1, 3, 1, rim)
-    g.rect(cx + 1, y0 + 1, 1, 3, rim)
+    g.rect(cx + 1, y0 + 1, 1, top_h - 1, rim)
     g.rect(cx + 1, y0, 3, 1, dark)
-    g.rect(cx, y0 + 1, 1, 3, dark)
-    section("speech_dialog_top_corner", cx, y0, 4, 4)
+    g.rect(cx, y0 + 1, 1, top_h - 1, dark)
+    section("speech_dialog_top_corner", cx, y0, 4, top_h)
     # bottom corner 4 x 4 (bottom-left)
     cx = 6
     g.rect(cx, y0, 4, 4, pane)
@@ -249,12 +254,12 @@ def gui_sheet():
     g.rect(cx + 1, y0 + 3, 3, 1, dark)
     g.rect(cx, y0, 1, 3, dark)
     section("speech_dialog_bottom_corner", cx, y0, 4, 4)
-    # top edge 4 x 4, bottom edge 4 x 4, side edge 4 x 4 (left side)
-    cx = 12
-    g.rect(cx, y0, 4, 4, pane)
+    # top edge 4 x 16, bottom edge 4 x 4, side edge 4 x 4 (left side)
+    cx = 66
+    g.rect(cx, y0, 4, top_h, pane)
     g.rect(cx, y0, 4, 1, dark)
     g.rect(cx, y0 + 1, 4, 1, rim)
-    section("speech_dialog_top_edge", cx, y0, 4, 4)
+    section("speech_dialog_top_edge", cx, y0, 4, top_h)
     cx = 18
     g.rect(cx, y0, 4, 4, pane)
     g.rect(cx, y0 + 3, 4, 1, dark)
@@ -265,13 +270,18 @@ def gui_sheet():
     g.rect(cx, y0, 1, 4, dark)
     g.rect(cx + 1, y0, 1, 4, rim)
     section("speech_dialog_side_edge", cx, y0, 4, 4)
-    # the speaker arrow: a downward wedge 8 x 6
-    cx = 30
-    for r in range(6):
-        g.rect(cx + r // 2, y0 + r, 8 - 2 * (r // 2), 1, pane)
-        g.set(cx + r // 2, y0 + r, rim)
-        g.set(cx + 7 - r // 2, y0 + r, rim)
-    section("speech_dialog_arrow", cx, y0, 8, 6)
+    # The speaker's pointer, 20 x 6: a tail that leans up and to the right
+    # from its base (the bottom row, on the frame's top line) to its tip at
+    # x 18. The dialog draws it 36 screen pixels left of the speaker's feet,
+    # so the tip is under them. The pane's colour in a rim.
+    cx = 72
+    spans = [(16, 18), (14, 18), (12, 18), (10, 17), (8, 17), (6, 16)]
+    for r, (x1, x2) in enumerate(spans):
+        g.rect(cx + x1, y0 + r, x2 - x1 + 1, 1, rim if r == 0 else pane)
+        # the slanted side two pixels a row, so that its line has no gaps
+        g.rect(cx + x1, y0 + r, 2, 1, rim)
+        g.set(cx + x2, y0 + r, rim)
+    section("speech_dialog_arrow", cx, y0, 20, 6)
     # the more-lines arrow 7 x 5 and the choice cursor 6 x 7
     cx = 40
     for r in range(4):
@@ -312,6 +322,9 @@ def gui_sheet():
             for k in range(4):
                 g.rect(x + 5 + k, y2 + 6 - k, 1, 1, (255, 230, 120))
         section(sid, x, y2, 10, 10)
+    # The same boxes under the names the editor's layer panel asks for.
+    section("checkbox-empty", 0, y2, 10, 10)
+    section("checkbox-filled", 12, y2, 10, 10)
 
     # Scrollbar pieces, 10 wide.
     y3 = 106
@@ -349,6 +362,9 @@ def gui_sheet():
     section("slider_middle", 12, y4, 8, 8)
     g.disc(26, y4 + 4, 4, (255, 230, 120))
     section("slider_button", 22, y4, 8, 8)
+    # The drag handles (the code panel's resize grip) show the slider's button.
+    section("drag-widget-horizontal", 22, y4, 8, 8)
+    section("drag-widget-vertical", 22, y4, 8, 8)
 
     g.save("gui/gui.png")
     GUI_LAYOUT["frames"] = frames
@@ -462,7 +478,7 @@ def hero_sheet():
 
 def object_sheet():
     """Coin (4 frames), beetle walker (2, and 1 squashed), checkpoint (2), spring (2),
-    moving platforms (narrow and wide), door portal (2)."""
+    moving platforms (narrow and wide), door portal (2), splash (4)."""
     c = Canvas(256, 128)
     gold, gold_dark, shine = (250, 200, 40), (190, 130, 20), (255, 250, 200)
     for i, rx in enumerate((6, 4, 1.5, 4)):
@@ -525,6 +541,23 @@ def object_sheet():
         glow = (120, 200, 255) if i == 0 else (190, 235, 255)
         c.rect(ox + 8, oy + 12, 16, 20, glow)
         c.disc(ox + 16, oy + 12, 8, glow)
+    # splash: 4 frames at (64, 96) on, the surface line at row 28 of the
+    # frame: a ring spreading over it and a crown of drops that rises,
+    # opens and falls back
+    foam, drop = (225, 245, 255), (150, 205, 250)
+    for i, (spread, high) in enumerate(((6, 8), (10, 16), (13, 22), (15, 14))):
+        ox, oy = 64 + 32 * i, 96
+        c.ellipse(ox + 16, oy + 28, spread + 1, 2, drop)
+        c.ellipse(ox + 16, oy + 28, spread - 1, 1, foam)
+        for k in (-2, -1, 0, 1, 2):
+            x = ox + 16 + round(k * spread / 2.2)
+            top = oy + 28 - high + abs(k) * 4
+            if i < 2:
+                c.rect(x - 1, top, 2, oy + 28 - top, drop)
+                c.rect(x - 1, top, 2, 2, foam)
+            else:
+                c.disc(x, top, 1.5, drop)
+                c.set(x, top - 1, foam)
     c.save("objects/objects.png")
 
 

@@ -23,24 +23,34 @@ OUT = os.path.join(ROOT, "modules", "tarnwick", "data", "level")
 TILE_TEXTS = "grlps"
 CELL = 32
 
-# Every level is 19 cells high; a map gives its bottom rows (the rows above
-# are empty) and is walled in: its first and last columns are stone from
-# top to bottom, so that neither the hero nor a beetle leaves it sideways.
-# The ground's top is row 16 (y 512); a gap in the ground rows is a pit out
-# of the level, which costs the hero his life.
-ROWS = 19
+# Every level of the game is 20 cells high; a map gives its bottom rows (the
+# rows above are empty) and is walled in: its first and last columns are
+# stone from top to bottom, so that neither the hero nor a beetle leaves it
+# sideways. The ground's top is row 16 (y 512) and it is four rows deep; a
+# gap in the ground rows is a pit out of the level, which costs the hero his
+# life. The camera rests on the level's bottom, so the screen's lowest 128
+# pixels are ground: the speech dialog across the bottom of the screen
+# covers ground, not the hero's feet. A level may give its own height
+# ("rows").
+ROWS = 20
+GROUND_Y = 16 * CELL
+# The level y at the top of the 600-pixel screen while the camera rests on
+# the level's bottom: what is placed by where it shows on the screen is
+# placed at this plus its screen y.
+SCREEN_TOP = ROWS * CELL - 600
 
 LEVELS = {
     "titlescreen.cfg": {
         "next": "level1.cfg",
         "gui": [],
         "extra_objects": [
-            {"type": "title_logo", "x": 208, "y": 96},
-            {"type": "title_hint", "x": 400, "y": 300,
+            {"type": "title_logo", "x": 208, "y": SCREEN_TOP + 88},
+            {"type": "title_hint", "x": 400, "y": SCREEN_TOP + 292,
              "text": {"text": "Walk into the door to start", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
             "..H....................D.",
+            "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
@@ -61,6 +71,7 @@ LEVELS = {
             "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
             "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
             "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
+            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
         ],
     },
     # Beetles: each walks a trench below the path; the hero jumps over it or
@@ -70,12 +81,13 @@ LEVELS = {
         "next": "level3.cfg",
         # The checkpoint between two cells, where a jump from a standstill
         # at it and the next both come down clear of the pit.
-        "extra_objects": [{"type": "checkpoint", "x": 127, "y": 448}],
+        "extra_objects": [{"type": "checkpoint", "x": 127, "y": GROUND_Y - 64}],
         "map": [
             ".............................C.C....................",
             "..............ss............pppp......ss............",
             "..H...........ss......................ss..........D.",
             "gggggggg..gggggg.W.ggggggggggggggggggggg.W.ggggggggg",
+            "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
             "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
             "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
         ],
@@ -91,6 +103,7 @@ LEVELS = {
             "..H...K.....M.................................D.",
             "gggggggggggg~~~~~~~~~~~~~~~~~~~~gggggggggggggggg",
             "gggggggggggg~~~~~~~~~~~~~~~~~~~~gggggggggggggggg",
+            "gggggggggggggggggggggggggggggggggggggggggggggggg",
             "gggggggggggggggggggggggggggggggggggggggggggggggg",
         ],
     },
@@ -108,6 +121,7 @@ LEVELS = {
             "ggggggggggggggggggggggggW.gggggggggg..gggggggg",
             "gggggggggggggggggggggggggggggggggggg..gggggggg",
             "gggggggggggggggggggggggggggggggggggg..gggggggg",
+            "gggggggggggggggggggggggggggggggggggg..gggggggg",
         ],
     },
     "ending.cfg": {
@@ -117,12 +131,13 @@ LEVELS = {
         "extra_objects": [
             # The cottage on the ground before the door (drawn at twice
             # its 48 x 44 picture).
-            {"type": "home_picture", "x": 560, "y": 512 - 88},
-            {"type": "title_hint", "x": 400, "y": 240,
+            {"type": "home_picture", "x": 560, "y": GROUND_Y - 88},
+            {"type": "title_hint", "x": 400, "y": SCREEN_TOP + 232,
              "text": {"text": "Coins brought home", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
             "..H....................D.",
+            "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
@@ -134,6 +149,7 @@ LEVELS = {
 # title, background or status bar, so that above the hero and its ground
 # nothing but the cells shows.
 LEVELS["hex_meadow.cfg"] = {
+    "rows": 19,
     "walls": False,
     "background": None,
     "gui": [],
@@ -152,6 +168,7 @@ LEVELS["hex_meadow.cfg"] = {
 # (--host); outside the game's doors, opened only by name (--level).
 LEVELS["meadow_for_two.cfg"] = {
     "title": "A Meadow for Two",
+    "rows": 19,
     "map": [
         "." * 40,
         "." * 40,
@@ -174,7 +191,8 @@ OBJECT_TYPES = {"C": "coin", "W": "walker", "S": "spring", "M": "moving_platform
 def full_map(layout):
     """The level's map as drawn: the given bottom rows under empty ones,
     walled in unless the level says otherwise."""
-    grid = ["." * len(layout["map"][0])] * (ROWS - len(layout["map"])) + list(layout["map"])
+    rows = layout.get("rows", ROWS)
+    grid = ["." * len(layout["map"][0])] * (rows - len(layout["map"])) + list(layout["map"])
     if layout.get("walls", True):
         grid = ["s" + line[1:-1] + "s" for line in grid]
     return grid

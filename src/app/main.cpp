@@ -28,6 +28,7 @@
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "editor/editor.hpp"
+#include "editor_dialogs/panel_setup.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -360,6 +361,8 @@ int main(int argc, char **argv)
 	install_draw_last_scene();
 	// Developer messages reach the screen through a hook.
 	debug_console::install_debug_messages();
+	// The editor's side panels are the editor dialogs'.
+	editor_dialogs::install_panels();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

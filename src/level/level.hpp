@@ -157,6 +157,7 @@ public:
 	int background_palette() const { return background_palette_; }
 	bool allow_touch_controls() const { return allow_touch_controls_; }
 	const variant &vars() const { return vars_; }
+	void set_vars(const variant &vars) { vars_ = vars; }
 	const std::set<int> &layers() const { return layers_; }
 	const std::vector<level_tile> &tiles() const { return tiles_; }
 	const game_logic::const_formula_ptr camera_rotation() const { return camera_rotation_; }
@@ -224,6 +225,7 @@ public:
 	// player (none when none is left).
 	void remove_player(const entity_ptr &e);
 	void hide_object_classification(const std::string &classification, bool hidden);
+	const std::set<std::string> &hidden_object_classifications() const { return hidden_object_classifications_; }
 
 	// The difficulty objects are filtered by when the player arrives: the
 	// forced one when set, else 0.
@@ -483,6 +485,10 @@ public:
 	// Speeds in percent of the view's movement; creates the layer if needed.
 	void set_tile_layer_speed(int zorder, int x_speed, int y_speed);
 	void hide_tile_layer(int zorder, bool hidden);
+	// The layer the editor's drawing pulses, shown even while hidden;
+	// INT_MIN for none.
+	void highlight_tile_layer(int zorder) { highlight_layer_ = zorder; }
+	int highlighted_tile_layer() const { return highlight_layer_; }
 	// Adds the zorder of every placed tile to *all_layers; replaces
 	// *hidden_layers by the hidden ones.
 	void get_tile_layers(std::set<int> *all_layers, std::set<int> *hidden_layers = nullptr) const;

@@ -249,7 +249,12 @@ void level::draw_layer(int z, int x, int y, int w, int h) const
 		return;
 	}
 	const rect view(x, y, w, h);
-	glDisable(GL_BLEND);
+	// A hidden or highlighted layer fades in the editor: its opaque tiles
+	// are blended too, or the colour's alpha would not show on them.
+	const bool faded = editor_ && (z == highlight_layer_ || hidden_layers_.count(z));
+	if(!faded) {
+		glDisable(GL_BLEND);
+	}
 	for(const solid_color_rect &r : solid_color_rects_) {
 		if(r.zorder == z && rects_intersect(r.area, view)) {
 			graphics::draw_rect(intersection_rect(r.area, view), r.colour);

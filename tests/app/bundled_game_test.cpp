@@ -240,6 +240,8 @@ TEST_F(BundledGameGl, StartUpDocumentsHoldWhatTheEngineAsksFor)
 	                      "achievements_main",
 	                      "checkbox_ticked",
 	                      "checkbox_unticked",
+	                      "checkbox-filled",
+	                      "checkbox-empty",
 	                      "scrollbar-vertical-up-arrow",
 	                      "scrollbar-vertical-down-arrow",
 	                      "scrollbar-vertical-handle-middle",
@@ -526,6 +528,34 @@ TEST_F(BundledGameGl, RaftWaitsCarriesTheHeroAcrossAndKeepsItsSpeedInAJump)
 	EXPECT_GT(hero->hitpoints(), 0);
 }
 
+TEST_F(BundledGameGl, HeroGoingIntoTheTarnSplashesOnItsSurface)
+{
+	const level_ptr lvl = play("level3.cfg");
+	cycles(*lvl, 2);
+	const entity_ptr hero = lvl->player();
+	const int surface = lvl->get_water()->areas().front().bounds.y();
+	// Dropped over the middle of the tarn.
+	hero->set_pos(22 * 32, GROUND_Y - 120);
+	hero->set_value("velocity_y", variant(100));
+	entity_ptr splash;
+	for(int i = 0; i != 60 && !splash; ++i) {
+		cycles(*lvl, 1);
+		splash = first_of_type(*lvl, "splash");
+	}
+	GTEST_ASSERT_TRUE(splash) << "no splash; the hero is at " << hero->midpoint().x << ", " << hero->feet_y();
+	EXPECT_EQ(hero->hitpoints(), 0);
+	// Where he went in, its frame's bottom a little under the surface.
+	EXPECT_EQ(splash->midpoint().x, hero->midpoint().x);
+	EXPECT_EQ(splash->y() + 64, surface + 8);
+	// It plays once, then it is gone.
+	int shown = 0;
+	for(; shown != 60 && lvl->get_entity_by_label(splash->label()); ++shown) {
+		cycles(*lvl, 1);
+	}
+	EXPECT_GE(shown, 15);
+	EXPECT_LE(shown, 25);
+}
+
 TEST_F(BundledGameGl, TitleScreenLeadsIntoTheFirstLevelWithNoCoins)
 {
 	const level_ptr lvl = play("titlescreen.cfg");
@@ -756,6 +786,41 @@ TEST_F(BundledGameGl, DrawnFrameShowsSkyGroundHeroAndDisplay)
 	EXPECT_EQ(rgb(hero->x() - cam_x + 32, hero->y() - cam_y + 40), (std::vector<int>{40, 140, 90}));
 	// The coin of the heads-up display in the top-left corner.
 	EXPECT_EQ(rgb(4 + 32, 2 + 34), (std::vector<int>{250, 200, 40}));
+
+	// The dialog's pointer stands on its frame, its tip under the hero's
+	// feet, and the hero stands in full above both. The box's top is where
+	// the frame's colours end going up from the pane; the pointer is the
+	// unbroken run of rows with those colours above it near the hero.
+	const std::vector<std::vector<int>> frame = {{85, 53, 53}, {222, 178, 120}, {40, 20, 20}};
+	const auto framed = [&](int x, int y) { return std::count(frame.begin(), frame.end(), rgb(x, y)) > 0; };
+	const int feet_x = hero->feet_x() - cam_x, feet_y = hero->feet_y() - cam_y;
+	int box_top = 570;
+	while(box_top > 0 && framed(200, box_top - 1)) {
+		--box_top;
+	}
+	int tip_y = box_top, tip_x1 = 0, tip_x2 = 0;
+	for(int y = box_top - 1; y > box_top - 60; --y) {
+		int x1 = 800, x2 = -1;
+		for(int x = std::max(0, feet_x - 60); x != std::min(800, feet_x + 60); ++x) {
+			if(framed(x, y)) {
+				x1 = std::min(x1, x);
+				x2 = std::max(x2, x);
+			}
+		}
+		if(x2 < 0) {
+			break;
+		}
+		tip_y = y;
+		tip_x1 = x1;
+		tip_x2 = x2;
+	}
+	EXPECT_LT(box_top, 570);
+	EXPECT_LT(tip_y, box_top - 4) << "no pointer on the box's top at " << box_top;
+	EXPECT_LE(tip_x1, feet_x);
+	EXPECT_GE(tip_x2 + 1, feet_x);
+	EXPECT_LT(feet_y, tip_y);
+	// His boots, just above his feet.
+	EXPECT_EQ(rgb(feet_x - 6, feet_y - 4), (std::vector<int>{70, 44, 30}));
 }
 
 // The key plan of the end-to-end playthrough (tests/e2e/bundled_game_play.sh),

@@ -23,6 +23,7 @@
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
 #include "level/level_files.hpp"
+#include "level/screen_position.hpp"
 #include "net/stats.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -140,6 +141,16 @@ protected:
 		ObjectTypeFixture::TearDown();
 	}
 	void level_file(const std::string &name, const std::string &keys) { file("data/level/" + name, level_text(keys)); }
+	// The editor's document, the history slider's pieces and the button's
+	// font (the repository's, the working directory being the scratch one).
+	void editor_documents()
+	{
+		file("data/editor.cfg", "{tileset: [{category: 'a', type: 'a'}]}");
+		gui_section::init(gui_image_fixture::gui_document());
+		framed_gui_element::init(gui_image_fixture::gui_document());
+		static font::manager fonts;
+		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	}
 	static level *load_quietly(const std::string &name)
 	{
 		testing::internal::CaptureStderr();
@@ -222,13 +233,7 @@ TEST_F(LevelRunnerGl, TheEditorWithoutItsDocumentDoesNotOpen)
 // test above: the editor document is read once per run.)
 TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 {
-	file("data/editor.cfg", "{tileset: [{category: 'a', type: 'a'}]}");
-	// The slider's pieces and the button's font (the repository's, the
-	// working directory being the scratch one).
-	gui_section::init(gui_image_fixture::gui_document());
-	framed_gui_element::init(gui_image_fixture::gui_document());
-	static font::manager fonts;
-	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	editor_documents();
 	const int width = preferences::actual_screen_width();
 	testing::internal::CaptureStderr();
 	runner_.toggle_editor();
@@ -262,6 +267,53 @@ TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 	EXPECT_FALSE(runner_.get_editor());
 	EXPECT_FALSE(lvl_->editor());
 	EXPECT_EQ(preferences::actual_screen_width(), width);
+}
+
+// Paused in the editor, the history slider steps the level back through its
+// backups and forward again by playing the cycles over; a level without a
+// player starts in the editor, paused.
+TEST_F(LevelRunnerGl, HistorySliderAndThePlayerlessStart)
+{
+	editor_documents();
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	ASSERT_TRUE(runner_.get_editor());
+	runner_.toggle_editor();
+	ASSERT_TRUE(runner_.paused());
+	// Twelve cycles of play with their backups, as the game loop keeps them.
+	for(int i = 0; i != 12; ++i) {
+		controls::read_local_controls();
+		lvl_->process(last_draw_position());
+		lvl_->backup();
+	}
+	const int present = lvl_->cycle();
+	const int first = lvl_->earliest_backup_cycle();
+	ASSERT_LT(first, present);
+	runner_.on_history_change(0.0);
+	EXPECT_EQ(lvl_->cycle(), first);
+	// The right end is the newest cycle of the controls' record.
+	runner_.on_history_change(1.0);
+	EXPECT_GE(lvl_->cycle(), present);
+	EXPECT_EQ(lvl_->cycle(), controls::num_local_cycles());
+	runner_.close_editor();
+	testing::internal::GetCapturedStderr();
+
+	// "next.cfg" has no player.
+	level_ptr playerless(load_quietly("next.cfg"));
+	std::string cfg = "next.cfg", back;
+	level_runner runner(playerless, cfg, back);
+	SDL_Event quit;
+	quit.type = SDL_QUIT;
+	SDL_PushEvent(&quit);
+	testing::internal::CaptureStderr();
+	runner.play_level();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(runner.get_editor()) << err;
+	EXPECT_TRUE(runner.paused());
+	EXPECT_EQ(err.find("HAS NO PLAYER"), std::string::npos) << err;
+	runner.close_editor();
+	level::clear_current_level();
+	lvl_->set_as_current_level();
 }
 
 TEST_F(LevelRunnerGl, PauseMenuResults)

@@ -11,8 +11,9 @@
 # play are counted in the game's cycles, at the rate its --fps lines report
 # (50 a second when it keeps up). A screenshot at each level's start and at
 # the ending is checked: the level's title over the level, the coin display
-# of the play levels and its count, the ending's coins and the cottage, no
-# display over the title screen. The same key plan is run in-process, cycle
+# of the play levels and its count, the first level's speech box with its
+# pointer under the hero, the ending's coins and the cottage, no display over
+# the title screen. The same key plan is run in-process, cycle
 # by cycle, by the BundledGameGl tests. Runs under its own Xvfb with a
 # scratch HOME.
 set -u
@@ -229,6 +230,27 @@ counts = [widths.get(n + " count") for n in ("level1", "level2", "level3", "leve
 if None not in counts and max(counts) - min(counts) > 2:
     fail.append("coin counts of different lengths %s" % counts)
 
+# The first level's greeting: the speech box's pointer stands on the box's
+# top (an unbroken run of rows in the frame's colours up from it), and the
+# hero stands over the pointer's tip, his boots above it.
+FRAME = ((85, 53, 53), (222, 178, 120), (40, 20, 20))
+rgb = xwd_screen.load(os.path.join(work, "level1.xwd"))
+top = 570
+while top > 0 and rgb(20, top - 1) in FRAME:
+    top -= 1
+pointer = []
+for y in range(top - 1, top - 60, -1):
+    xs = [x for x in range(8, 792) if rgb(x, y) in FRAME]
+    if not xs:
+        break
+    pointer.append((y, min(xs), max(xs)))
+if rgb(20, 570) != FRAME[0] or len(pointer) < 6:
+    fail.append("level1: no pointer on the speech box (box top %d, %d rows over it)" % (top, len(pointer)))
+else:
+    tip_y, x1, x2 = pointer[-1]
+    if not any(rgb(x, y) == (70, 44, 30) for x in range(x1 - 16, x2 + 16) for y in range(tip_y - 24, tip_y)):
+        fail.append("level1: no hero over the pointer's tip at %d, %d" % (x1, tip_y))
+
 # The ending: its coin in the middle, the count beside it and a line over it.
 rgb = xwd_screen.load(os.path.join(work, "ending.xwd"))
 if rgb(336 + 32, 160 + 34) != COIN:
@@ -236,8 +258,8 @@ if rgb(336 + 32, 160 + 34) != COIN:
 if white_box(rgb, 400, 160, 560, 220) is None:
     fail.append("ending: no coin count")
 # ...and the hero's cottage before the door, its window lit.
-if rgb(588, 476) != (255, 220, 110):
-    fail.append("ending: no cottage (%s)" % (rgb(588, 476),))
+if rgb(588, 444) != (255, 220, 110):
+    fail.append("ending: no cottage (%s)" % (rgb(588, 444),))
 # The title screen, at the start and again after the ending: no display.
 for name in ("title", "back"):
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))

@@ -19,20 +19,20 @@ render() { (cd "$game" && bash "$root/tests/xvfb_run.sh" "$bin" --no-tests --uti
 # than the 800 x 600 screen: the passes at the right and bottom edges are
 # partial. A copy without an id takes its file name, quote and all, as id.
 levels=$game/modules/tarnwick/data/level
-sed -e 's/id: "titlescreen.cfg"/id: "offset.cfg"/' -e 's/dimensions: \[0, 0, 799, 607\]/dimensions: [16, 32, 816, 639]/' \
+sed -e 's/id: "titlescreen.cfg"/id: "offset.cfg"/' -e 's/dimensions: \[0, 0, 799, 639\]/dimensions: [16, 32, 816, 671]/' \
   "$levels/titlescreen.cfg" >"$levels/offset.cfg"
-grep -q "dimensions: \[16, 32, 816, 639\]" "$levels/offset.cfg" || fail "the offset level was not made"
+grep -q "dimensions: \[16, 32, 816, 671\]" "$levels/offset.cfg" || fail "the offset level was not made"
 grep -v 'id: "titlescreen.cfg"' "$levels/titlescreen.cfg" >"$levels/say\"hi.cfg"
 
 render "titlescreen.cfg, offset.cfg," "$work/title.png,$work/offset.png" || fail "render_level exited non-zero"
 expected='[
   {
   "name": "titlescreen.cfg",
-  "dimensions": [0,0,800,608]
+  "dimensions": [0,0,800,640]
   },
   {
   "name": "offset.cfg",
-  "dimensions": [16,32,801,608]
+  "dimensions": [16,32,801,640]
   }]'
 [ "$(cat "$work/out")" = "$expected" ] || fail "summary: $(cat "$work/out")"
 grep -qx "FILENAME (titlescreen.cfg)" "$work/err" || fail "no FILENAME line"
@@ -46,17 +46,17 @@ SKY, GRASS, DIRT, STONE = (0, 0, 0), (88, 170, 60), (132, 88, 52), (120, 120, 13
 DOOR, HERO, TEXT = (120, 200, 255), (40, 140, 90), (255, 255, 255)
 # Level pixel -> colour on the title screen: nothing is drawn behind the
 # level (black), the ground rows from y 512 (grass, then dirt, down to the
-# last row 607 that the second row of passes draws), the stone walls of its
+# last row 639 that the second row of passes draws), the stone walls of its
 # first and last columns, the door, the hero and the hint text.
 known = {
     (100, 10): SKY, (767, 0): SKY, (32, 511): SKY,
     (32, 512): GRASS, (400, 519): GRASS, (767, 512): GRASS,
-    (400, 520): DIRT, (37, 605): DIRT, (767, 607): DIRT, (32, 599): DIRT, (32, 600): DIRT,
+    (400, 520): DIRT, (37, 637): DIRT, (767, 639): DIRT, (32, 599): DIRT, (32, 600): DIRT,
     (10, 10): STONE, (784, 16): STONE, (16, 528): STONE, (784, 560): STONE,
-    (750, 480): DOOR, (80, 490): HERO, (241, 309): TEXT,
+    (750, 480): DOOR, (80, 490): HERO, (241, 341): TEXT,
 }
 title = Image.open(sys.argv[1])
-assert title.mode == "RGB" and title.size == (800, 608), (title.mode, title.size)
+assert title.mode == "RGB" and title.size == (800, 640), (title.mode, title.size)
 for (x, y), colour in known.items():
     got = title.getpixel((x, y))
     assert got == colour, f"title ({x}, {y}): {got}, not {colour}"
@@ -65,13 +65,13 @@ for (x, y), colour in known.items():
 # pixels show the same colours, and the column beyond the title screen's
 # right edge holds whatever the level draws there.
 offset = Image.open(sys.argv[2])
-assert offset.mode == "RGB" and offset.size == (801, 608), (offset.mode, offset.size)
+assert offset.mode == "RGB" and offset.size == (801, 640), (offset.mode, offset.size)
 for (x, y), colour in known.items():
     if x >= 16 and y >= 32:
         got = offset.getpixel((x - 16, y - 32))
         assert got == colour, f"offset ({x}, {y}): {got}, not {colour}"
 # Every row the two images share matches (no seam where passes meet).
-for y in range(32, 608):
+for y in range(32, 640):
     for x in range(16, 800):
         a, b = title.getpixel((x, y)), offset.getpixel((x - 16, y - 32))
         assert a == b, f"level ({x}, {y}): title {a}, offset {b}"

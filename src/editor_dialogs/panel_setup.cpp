@@ -1,0 +1,23 @@
+#include "editor_dialogs/panel_setup.hpp"
+
+#include "editor/editor_panels.hpp"
+#include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/code_editor_dialog.hpp"
+#include "editor_dialogs/editor_layers_dialog.hpp"
+#include "editor_dialogs/segment_editor_dialog.hpp"
+#include "editor_dialogs/tileset_editor_dialog.hpp"
+
+namespace editor_dialogs
+{
+void install_panels()
+{
+	editor_panels::factories &make = editor_panels::get_factories();
+	make.character = [](editor &e) { return editor_panels::character_panel_ptr(new character_editor_dialog(e)); };
+	make.tileset = [](editor &e) { return editor_panels::tileset_panel_ptr(new tileset_editor_dialog(e)); };
+	make.layers = [](editor &e) { return editor_panels::layers_panel_ptr(new editor_layers_dialog(e)); };
+	make.segment = [](editor &e) { return editor_panels::segment_panel_ptr(new segment_editor_dialog(e)); };
+	make.code = [](editor &, const rect &r) { return editor_panels::code_panel_ptr(new code_editor_dialog(r)); };
+	// A tile document applied from the code panel rebuilds the palettes.
+	code_editor_dialog::tiles_rebuilt_hook() = [] { tileset_editor_dialog::global_tile_update(); };
+}
+} // namespace editor_dialogs
