@@ -20,19 +20,13 @@ levels=$HOME/.tarnwick/dlc/e2e/data/level
 cat > "$work/menus.sh" <<'MENUS'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2
-"$bin" --module=e2e --edit --level e2e.cfg --no-tests >"$work/out" 2>"$work/err" &
-game=$!
-win=""
+bin=$1 work=$2 tests=$3
+source "$tests/game_start.sh"
+GAME_TITLE=E2E open_window "$work" --module=e2e --edit --level e2e.cfg --no-tests || exit 1
 for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && win=$(xdotool search --name '^E2E$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
+  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && break
   sleep 0.05
 done
-if [ -z "$win" ]; then
-  echo "FAIL: no editor window"; kill "$game" 2>/dev/null; wait "$game"; tail -n 20 "$work/err"; exit 1
-fi
 sleep 1.0
 width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
 click() {
@@ -79,13 +73,11 @@ sleep 0.5
 xdotool key --window "$win" Escape 2>/dev/null
 sleep 0.7
 echo "$(opened)" >"$work/opened"
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
+end_game "$work"
 MENUS
 
 cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/menus.sh" "$bin" "$work" || exit 1
+XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/menus.sh" "$bin" "$work" "$here/.." || exit 1
 
 python3 - "$work" "$levels" <<'CHECK'
 import json, os, re, sys
