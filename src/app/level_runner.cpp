@@ -198,7 +198,11 @@ bool level_runner::open_editor()
 void level_runner::follow_editor_request()
 {
 	const std::string wanted = editor::last_edited_level();
-	if(wanted != lvl_->id() && editor_->confirm_quit(true)) {
+	if(wanted == lvl_->id()) {
+		// A plain close (Escape, Exit) is left to the next cycle's step.
+		return;
+	}
+	if(editor_->confirm_quit(true)) {
 		if(const level_ptr fresh = load_level_or_report(wanted)) {
 			lvl_ = fresh;
 			level_cfg_ = wanted;
@@ -206,6 +210,7 @@ void level_runner::follow_editor_request()
 			open_editor();
 		}
 	}
+	// Refused, or the level did not load: the editor that asked closes.
 	if(editor_ && editor_->done_) {
 		close_editor();
 	}
