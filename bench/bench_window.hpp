@@ -99,6 +99,16 @@ inline void write_bench_sprite(const std::string &path)
 	SDL_FreeSurface(sheet);
 }
 
+// The tile benchmarks' 64 x 64 sheet of one colour, "images/bench_tiles.bmp"
+// under root.
+inline void write_bench_tile_sheet(const std::string &root)
+{
+	SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
+	SDL_FillRect(sheet, nullptr, 0xff336699);
+	SDL_SaveBMP(sheet, (root + "/images/bench_tiles.bmp").c_str());
+	SDL_FreeSurface(sheet);
+}
+
 // The window size of a drawing benchmark, actual and virtual alike.
 inline void set_bench_screen(int w, int h)
 {

@@ -80,10 +80,7 @@ int main(int argc, char **argv)
 	{
 		bench_window video;
 		if(video.ok()) {
-			SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
-			SDL_FillRect(sheet, nullptr, 0xff336699);
-			SDL_SaveBMP(sheet, (root + "/images/bench_tiles.bmp").c_str());
-			SDL_FreeSurface(sheet);
+			write_bench_tile_sheet(root);
 
 			tile_map::init(json::parse("{g: 'bench.cfg'}"));
 			const variant node = json::parse("{unique_tiles: 'g', tiles: " + variant(layer_text()).write_json() + "}");

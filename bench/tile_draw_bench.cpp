@@ -52,10 +52,7 @@ int main(int argc, char **argv)
 	{
 		bench_window video;
 		if(video.ok()) {
-			SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
-			SDL_FillRect(sheet, nullptr, 0xff336699);
-			SDL_SaveBMP(sheet, (root + "/images/bench_tiles.bmp").c_str());
-			SDL_FreeSurface(sheet);
+			write_bench_tile_sheet(root);
 			const level_object_ptr def(
 			    new level_object(json::parse("{image: 'bench_tiles.bmp', tiles: '+0|+1|+2|+3'}")));
 

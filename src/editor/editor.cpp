@@ -128,7 +128,7 @@ editor::editor(const char *level_cfg)
       selected_entity_starty_(0), filename_(level_cfg), tool_(TOOL_ADD_RECT), done_(false), face_right_(true),
       upside_down_(false), cur_tileset_(0), cur_hex_tileset_(0), cur_object_(0), level_changed_(0),
       selected_segment_(-1), prev_mousex_(-1), prev_mousey_(-1), drawing_rect_(false), dragging_(false),
-      saved_position_(0), current_dialog_(nullptr), in_command_(0), object_drag_command_issued_(false)
+      stroking_(false), saved_position_(0), current_dialog_(nullptr), in_command_(0), object_drag_command_issued_(false)
 {
 	std::cerr << "BEGIN EDITOR::EDITOR\n";
 	const Uint32 start = SDL_GetTicks();

@@ -157,15 +157,70 @@ public:
 	// Reads the window's mouse and button mask as SDL_GetMouseState does;
 	// empty means SDL's. Tests put a mouse of their own here.
 	static std::function<int(int *, int *)> &mouse_reader();
+	// The mouse in drawing pixels; the low eight bits of the button mask.
+	static int get_mouse_state(int *x, int *y);
 	// The key and mouse handlers; they never claim an event.
 	void handle_key_press(const SDL_KeyboardEvent &event);
 	void handle_mouse_button_down(const SDL_MouseButtonEvent &event);
 	void handle_mouse_button_up(const SDL_MouseButtonEvent &event);
 
-	// --- Menu actions (editor_actions.cpp). ---
-	// The facing and upside-down flags of objects placed from now on.
+	// --- Mouse tools (editor_mouse.cpp). ---
+	// The edges of the level boundaries being dragged: set by a press near
+	// an edge, cleared by the next release.
+	struct boundary_drag {
+		bool left = false, right = false, top = false, bottom = false;
+		bool any() const { return left || right || top || bottom; }
+	};
+	static boundary_drag &resizing_boundaries();
+	// Whether (x, y) lies within 6 x zoom level pixels of that edge of r.
+	static bool near_top_edge(const rect &r, int x, int y, int zoom);
+	static bool near_left_edge(const rect &r, int x, int y, int zoom);
+	static bool near_right_edge(const rect &r, int x, int y, int zoom);
+	static bool near_bottom_edge(const rect &r, int x, int y, int zoom);
+	// bounds with the dragged edges moved to the snapped (x, y), grown to
+	// whole segments of the active level.
+	rect dragged_boundaries(const rect &bounds, int x, int y) const;
+	// The cells under a rectangle of level pixels become the selection (Shift
+	// adds to it); a click of at most 8 pixels adds none. One step.
+	void select_tile_rect(int x1, int y1, int x2, int y2);
+	// The frame's part of a pencil or hex stroke while a button is held:
+	// each new mouse position is painted. The mouse in drawing pixels.
+	void stroke_step(int mousex, int mousey, int buttons);
+
+	// --- Tile commands (editor_tiles.cpp). Each is one step in every level.
+	typedef std::vector<point> tile_selection;
+	// Corners in level pixels, in any order; the level widens them to cells.
+	void add_tile_rect(int zorder, const std::string &tile_id, int x1, int y1, int x2, int y2);
+	// With the current tileset, shifted by its layer's parallax.
+	void add_tile_rect(int x1, int y1, int x2, int y2);
+	// Empties the rectangle in every visible layer, each shifted by its own
+	// parallax.
+	void remove_tile_rect(int x1, int y1, int x2, int y2);
+	// The current hex tile type over the hex layer; nothing while there is
+	// no hex tile type.
+	void add_hex_tile_rect(int x1, int y1, int x2, int y2);
+	void remove_hex_tile_rect(int x1, int y1, int x2, int y2);
+	// Shows the rectangle being dragged from the anchor to the mouse
+	// (drawing pixels), outside the history.
+	void preview_tile_rect(int mousex, int mousey);
+	// The solid region at the point becomes the selection (with Ctrl, joins it).
+	void select_magic_wand(int x, int y);
+	void set_selection(const tile_selection &selection);
+	const tile_selection &get_selection() const { return tile_selection_; }
+	void delete_selected_tiles();
+	// Moves the selected cells' tiles, and the selection, by whole cells.
+	void move_selected_tiles(int dx, int dy);
+	// The layer of the first tileset of that type; 0 when there is none.
+	static int get_tile_zorder(const std::string &tile_type);
+	// Wraps once at each end of the hex tile types the editor offers.
+	void set_hex_tileset(int index);
+	int get_hex_tileset() const { return cur_hex_tileset_; }
+
+	// The facing and flip of the objects placed from now on.
 	void toggle_facing();
 	void toggle_upside_down();
+
+	// --- Menu actions (editor_actions.cpp). ---
 	void run_script(const std::string &id);
 	// Pauses or resumes the running game, when a game is running.
 	void toggle_pause() const;
@@ -286,6 +341,11 @@ public:
 	int get_object() const { return cur_object_; }
 	bool face_right() const { return face_right_; }
 	const std::string &adding_points() const { return adding_points_; }
+	// Points added by clicking go to that variable of the shown object; ""
+	// ends the mode. The property panel is rebuilt.
+	void start_adding_points(const std::string &name);
+	// A change made outside the undo history that still needs saving.
+	void mark_level_changed() { ++level_changed_; }
 	const std::string &filename() const { return filename_; }
 	const gui::dialog *current_dialog() const { return current_dialog_; }
 	const editor_mode_dialog &mode_dialog() const { return *editor_mode_dialog_; }
@@ -323,9 +383,15 @@ public:
 	int prev_mousex_, prev_mousey_;
 	bool drawing_rect_;
 	bool dragging_;
+	// A pencil or hex stroke is being painted.
+	bool stroking_;
 	std::vector<executable_command> undo_, redo_;
 	std::stack<int> undo_commands_groups_;
 	std::vector<entity_ptr> ghost_objects_;
+	// The rectangle shown while it is dragged; never in the history.
+	std::unique_ptr<executable_command> rect_preview_command_;
+	// The cells of the last preview; emptied when a rectangle drag begins.
+	rect last_preview_tile_rect_;
 	// The history position of the last successful save.
 	unsigned saved_position_;
 
@@ -341,6 +407,34 @@ private:
 	void move_command(std::vector<executable_command> &from, std::vector<executable_command> &to, bool undo);
 	// Each level's object with obj's label; none for a null or spawned obj.
 	std::vector<std::pair<level_ptr, entity_ptr>> command_targets(const entity_ptr &obj) const;
+
+	// The object steps of the mouse handlers (editor_objects.cpp).
+	// The press of the object tools; true when it ended there (a handle
+	// took it).
+	bool object_press(const SDL_MouseButtonEvent &e);
+	// The end of every press that did not end earlier.
+	void object_press_tail(const SDL_MouseButtonEvent &e);
+	// The release of the object tools at (x, y), level pixels.
+	void object_release(const SDL_MouseButtonEvent &e, int x, int y);
+	// A press while a variable is given points; true when it ended there.
+	bool points_adding_press(const SDL_MouseButtonEvent &e);
+	bool variable_handle_dragged() const;
+	void commit_variable_handle_drag();
+
+	// The tool steps of the mouse handlers (editor_mouse.cpp).
+	// The press of the tile tools; false when an object press ended it.
+	bool tile_tools_press(const SDL_MouseButtonEvent &e, int buttons);
+	void segment_press(int buttons);
+	// True when it found something to pick.
+	bool picker_press();
+	void finish_boundary_resize(int x, int y);
+	void finish_tile_rect(int button, int x, int y);
+	// One point of a pencil or hex stroke, added (the left button) or
+	// removed.
+	void paint_stroke_point(bool hexes, bool add, const point &p);
+	// Adds the link from one segment to another, or takes it away, in every
+	// level as one step.
+	void toggle_segment_link(int from, int to);
 
 	boost::intrusive_ptr<editor_menu_dialog> editor_menu_dialog_;
 	boost::intrusive_ptr<editor_mode_dialog> editor_mode_dialog_;

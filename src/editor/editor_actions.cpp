@@ -132,22 +132,6 @@ std::function<void()> &editor::pause_hook()
 	return hook;
 }
 
-void editor::toggle_facing()
-{
-	face_right_ = !face_right_;
-	if(character_dialog_) {
-		character_dialog_->init();
-	}
-}
-
-void editor::toggle_upside_down()
-{
-	upside_down_ = !upside_down_;
-	if(character_dialog_) {
-		character_dialog_->init();
-	}
-}
-
 void editor::run_script(const std::string &id)
 {
 	editor_script::run(id, *this);

@@ -358,6 +358,14 @@ void editor::group_selection()
 	execute_command(as_one(redo), as_one(undo));
 }
 
+void editor::start_adding_points(const std::string &name)
+{
+	adding_points_ = name;
+	if(property_dialog_) {
+		property_dialog_->init();
+	}
+}
+
 void editor::add_point()
 {
 	if(adding_points_.empty() || !property_dialog_ || property_dialog_->get_entity_list().empty()) {

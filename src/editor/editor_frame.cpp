@@ -18,16 +18,6 @@
 
 namespace
 {
-// The mouse in drawing pixels; the low eight bits of the button mask.
-int get_mouse_state(int *x, int *y)
-{
-	int mx = 0, my = 0;
-	const int buttons = editor::mouse_reader() ? editor::mouse_reader()(&mx, &my) : SDL_GetMouseState(&mx, &my);
-	*x = mx * graphics::screen_width() / std::max(1, preferences::virtual_screen_width());
-	*y = my * graphics::screen_height() / std::max(1, preferences::virtual_screen_height());
-	return buttons & 0xff;
-}
-
 // Fires an event on the ghosts alone: the level's objects are the ghosts
 // while it runs.
 class ghost_scope
@@ -48,6 +38,15 @@ std::function<int(int *, int *)> &editor::mouse_reader()
 {
 	static std::function<int(int *, int *)> reader;
 	return reader;
+}
+
+int editor::get_mouse_state(int *x, int *y)
+{
+	int mx = 0, my = 0;
+	const int buttons = mouse_reader() ? mouse_reader()(&mx, &my) : SDL_GetMouseState(&mx, &my);
+	*x = mx * graphics::screen_width() / std::max(1, preferences::virtual_screen_width());
+	*y = my * graphics::screen_height() / std::max(1, preferences::virtual_screen_height());
+	return buttons & 0xff;
 }
 
 void editor::set_pos(int x, int y)
@@ -98,6 +97,8 @@ void editor::process()
 				if(mx < editor_mode_dialog_->x()) {
 					drag_selected_objects(mx, my);
 				}
+			} else if(drawing_rect_) {
+				preview_tile_rect(mx, my);
 			}
 		} else {
 			remove_ghost_objects();
@@ -121,6 +122,9 @@ void editor::process()
 			}
 		}
 	} else {
+		if(drawing_rect_) {
+			preview_tile_rect(mx, my);
+		}
 		if(current == TOOL_PICKER) {
 			lvl_->set_editor_highlight(lvl_->get_next_character_at_point(level_x, level_y, xpos_, ypos_));
 		} else {
@@ -129,6 +133,7 @@ void editor::process()
 		remove_ghost_objects();
 		ghost_objects_.clear();
 	}
+	stroke_step(mx, my, buttons);
 
 	for(const level_ptr &lvl : levels_) {
 		lvl->complete_rebuild_tiles_in_background();
@@ -293,9 +298,3 @@ bool editor::has_keyboard_focus() const
 	}
 	return current_dialog_ && current_dialog_->has_focus();
 }
-
-void editor::handle_key_press(const SDL_KeyboardEvent & /*event*/) {}
-
-void editor::handle_mouse_button_down(const SDL_MouseButtonEvent & /*event*/) {}
-
-void editor::handle_mouse_button_up(const SDL_MouseButtonEvent & /*event*/) {}

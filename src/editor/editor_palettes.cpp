@@ -4,6 +4,7 @@
 
 #include "core/module.hpp"
 #include "editor/editor.hpp"
+#include "hex/hex_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
@@ -102,6 +103,13 @@ void editor::set_object(int index)
 {
 	const int count = int(all_characters().size());
 	cur_object_ = count == 0 ? 0 : wrapped_index(index, count);
+}
+
+void editor::set_hex_tileset(int index)
+{
+	// Wrapped by the list the hex tool paints from.
+	const int count = int(hex::hex_object::get_editor_tiles().size());
+	cur_hex_tileset_ = count == 0 ? 0 : wrapped_index(index, count);
 }
 
 editor::object_palette_entry::object_palette_entry(const std::string &type_id, const std::string &category,

@@ -96,8 +96,8 @@ void character_editor_dialog::init()
 
 void character_editor_dialog::toggle_facing()
 {
-	editor_.face_right_ = !editor_.face_right_;
-	init();
+	// The editor rebuilds this panel.
+	editor_.toggle_facing();
 }
 
 void character_editor_dialog::set_character(int index)

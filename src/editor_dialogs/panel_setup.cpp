@@ -4,6 +4,8 @@
 #include "editor_dialogs/character_editor_dialog.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
+#include "editor_dialogs/hex_tileset_editor_dialog.hpp"
+#include "editor_dialogs/property_editor_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_dialogs/tileset_editor_dialog.hpp"
 
@@ -19,5 +21,7 @@ void install_panels()
 	make.code = [](editor &, const rect &r) { return editor_panels::code_panel_ptr(new code_editor_dialog(r)); };
 	// A tile document applied from the code panel rebuilds the palettes.
 	code_editor_dialog::tiles_rebuilt_hook() = [] { tileset_editor_dialog::global_tile_update(); };
+	make.property = [](editor &e) { return editor_panels::property_panel_ptr(new property_editor_dialog(e)); };
+	make.hex_tileset = [](editor &e) { return editor_panels::hex_tileset_panel_ptr(new hex_tileset_editor_dialog(e)); };
 }
 } // namespace editor_dialogs

@@ -135,6 +135,7 @@ public:
 	const std::string &id() const { return id_; }
 	void set_id(const std::string &id) { id_ = id; }
 	const std::string &title() const { return title_; }
+	void set_title(const std::string &title) { title_ = title; }
 	const std::string &music() const { return music_; }
 	const std::vector<std::string> &preloads() const { return preloads_; }
 	const std::vector<std::string> &gui_algorithm_names() const { return gui_algorithm_names_; }
@@ -167,9 +168,17 @@ public:
 	int y_resolution() const { return y_resolution_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }
+	void set_segment_width(int width) { segment_width_ = width; }
+	void set_segment_height(int height) { segment_height_ = height; }
 	const std::vector<rect> &opaque_rects() const { return opaque_rects_; }
 
 	void set_editor(bool editor = true) { editor_ = editor; }
+	// While edited: whether the layers above zorder 999, and the background,
+	// are drawn.
+	bool show_foreground() const { return show_foreground_; }
+	void set_show_foreground(bool show) { show_foreground_ = show; }
+	bool show_background() const { return show_background_; }
+	void set_show_background(bool show) { show_background_ = show; }
 	bool editor() const { return editor_; }
 
 	// --- Objects, players and groups (level/level.cpp). ---
@@ -205,12 +214,6 @@ public:
 	void editor_deselect_object(entity_ptr e);
 	void editor_clear_selection();
 	const std::vector<entity_ptr> &editor_selection() const { return editor_selection_; }
-	// Whether the edited level draws its tile layers above z-order 999, and
-	// its background.
-	bool show_foreground() const { return show_foreground_; }
-	void set_show_foreground(bool value) { show_foreground_ = value; }
-	bool show_background() const { return show_background_; }
-	void set_show_background(bool value) { show_background_ = value; }
 	// The object under the editor's mouse; null for none.
 	const entity_ptr &editor_highlight() const { return editor_highlight_; }
 	void set_editor_highlight(const entity_ptr &e) { editor_highlight_ = e; }
@@ -299,6 +302,7 @@ public:
 	// --- The views. ---
 	rect dimensions() const override { return boundaries_; }
 	const rect &boundaries() const override { return boundaries_; }
+	void set_boundaries(const rect &r) { boundaries_ = r; }
 	int cycle() const override { return cycle_; }
 	const std::vector<entity_ptr> &players() const override { return players_; }
 	entity_ptr player() const override { return player_; }

@@ -206,6 +206,11 @@ public:
 	bool is_active(const rect &screen_area) const override;
 	bool dies_on_inactive() const override { return type_->dies_on_inactive(); }
 	bool always_active() const override { return always_active_ || type_->always_active(); }
+	// The difficulty range the object appears in; -1 for no bound.
+	int min_difficulty() const { return min_difficulty_; }
+	int max_difficulty() const { return max_difficulty_; }
+	void set_min_difficulty(int value) { min_difficulty_ = value; }
+	void set_max_difficulty(int value) { max_difficulty_ = value; }
 	game_logic::formula_variable_storage *vars() override { return vars_.get(); }
 	const game_logic::formula_variable_storage *vars() const override { return vars_.get(); }
 	bool body_passthrough() const override { return type_->body_passthrough(); }

@@ -12,34 +12,12 @@
 #include "../gui/gui_image_fixture.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor_fixture.hpp"
+#include "fake_mouse.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "support/system_tools.hpp"
 
 namespace
 {
-// The mouse the editor reads while it lives: a place in drawing pixels and
-// the button mask.
-class fake_mouse
-{
-public:
-	fake_mouse()
-	{
-		editor::mouse_reader() = [this](int *x, int *y) { return read(x, y); };
-	}
-	~fake_mouse() { editor::mouse_reader() = nullptr; }
-	fake_mouse(const fake_mouse &) = delete;
-	fake_mouse &operator=(const fake_mouse &) = delete;
-	int x = 0, y = 0, buttons = 0;
-
-private:
-	int read(int *mx, int *my) const
-	{
-		*mx = x;
-		*my = y;
-		return buttons;
-	}
-};
-
 // Holds keys down in SDL's key table while it lives.
 class held_keys
 {

@@ -20,7 +20,8 @@
 #include "../editor/editor_fixture.hpp"
 #include "../gui/gui_image_fixture.hpp"
 #include "editor/editor_panels.hpp"
-#include "editor_dialogs/panel_setup.hpp"
+#include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/tileset_editor_dialog.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "palette_fixture.hpp"
@@ -41,7 +42,13 @@ protected:
 		tile_map::init(json::parse("{q: 'q.cfg'}"));
 		tile_map::load_all();
 		saved_factories_ = editor_panels::get_factories();
-		editor_dialogs::install_panels();
+		// The two palettes only: the other panels need pieces of their own.
+		editor_panels::get_factories().character = [](editor &e) {
+			return editor_panels::character_panel_ptr(new editor_dialogs::character_editor_dialog(e));
+		};
+		editor_panels::get_factories().tileset = [](editor &e) {
+			return editor_panels::tileset_panel_ptr(new editor_dialogs::tileset_editor_dialog(e));
+		};
 	}
 	void TearDown() override
 	{

@@ -1,0 +1,85 @@
+#pragma once
+// The editor's property panel: the selected objects' preview, difficulty
+// range, type, label, per-type counts and group commands, one text editor
+// per editable event handler and one control per editor variable. Every
+// edit reaches the matching object (by label) of each level the editor keeps
+// in step. Edits stay out of the undo history but count as unsaved changes.
+//
+// Main thread only.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editing_widgets/text_editor_widget.hpp"
+#include "editor/editor_panels.hpp"
+#include "gui/label.hpp"
+#include "gui/slider.hpp"
+
+class editor;
+class editor_variable_info;
+
+namespace editor_dialogs
+{
+class property_editor_dialog : public editor_panels::property_panel
+{
+public:
+	explicit property_editor_dialog(editor &e);
+	~property_editor_dialog() override;
+
+	void init() override;
+	void set_entity(const entity_ptr &e) override;
+	void set_entity_group(const std::vector<entity_ptr> &group) override;
+	const std::vector<entity_ptr> &get_entity_list() const override { return entities_; }
+
+	// The object whose values are shown: the edited level's object with the
+	// first selected object's label, else the first selected object.
+	entity_ptr get_static_entity() const;
+	entity_ptr get_entity() const { return entities_.empty() ? entity_ptr() : entities_.front(); }
+
+	// The text editor and slider of a shown numeric variable (null when not
+	// shown).
+	typedef std::shared_ptr<std::pair<gui::text_editor_widget_ptr, gui::slider_ptr>> numeric_pair;
+	numeric_pair numeric_editor(const std::string &name) const;
+
+	// The shown pop-up choice list, if any.
+	const gui::widget_ptr &context_menu() const { return context_menu_; }
+
+	// The operations the panel's controls run.
+	void mutate_value(const std::string &key, variant value);
+	void change_numeric_property(const std::string &name, const numeric_pair &pair);
+	void change_numeric_property_slider(const std::string &name, const numeric_pair &pair, double position);
+	void change_text_property(const std::string &name, const gui::text_editor_widget_ptr &editor);
+	void change_label(gui::text_editor_widget *editor);
+	void change_event_handler(const std::string &event, gui::label *label, const gui::text_editor_widget_ptr &editor);
+	void change_enum_property(const std::string &name);
+	void change_label_property(const std::string &name);
+	void set_enum_property(const std::string &name, const std::vector<std::string> &values, int index);
+	void change_level_property(const std::string &name);
+	void toggle_property(const std::string &name);
+	void change_points_property(const std::string &name);
+	void change_min_difficulty(int delta);
+	void change_max_difficulty(int delta);
+	void remove_object_from_group(entity_ptr e);
+	void breakup_group(int group);
+	void deselect_object_type(std::string type);
+
+private:
+	// The description of a variable in the static object's editor
+	// information; null when the type has none or does not list it.
+	const editor_variable_info *var_info(const std::string &name) const;
+	void add_numeric_editor(const editor_variable_info &info, const entity_ptr &shown);
+	void show_context_menu(const gui::widget_ptr &menu);
+	// Each level's object matching each selected object, in that order.
+	template <typename F> void for_each_match(F f);
+
+	editor &editor_;
+	std::vector<entity_ptr> entities_;
+	gui::widget_ptr context_menu_;
+	std::map<std::string, numeric_pair> numerics_;
+	// A slider move writes its value through the text editor once only.
+	bool writing_from_slider_ = false;
+};
+} // namespace editor_dialogs

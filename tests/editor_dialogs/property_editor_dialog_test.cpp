@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "editing_widgets/text_editor_widget.hpp"
+#include "editor/editor_fixture.hpp"
+#include "editor_dialogs/choose_level_dialog.hpp"
+#include "editor_dialogs/property_editor_dialog.hpp"
+#include "graphics/bitmap_font.hpp"
+#include "graphics/font.hpp"
+#include "graphics/gl_window.hpp"
+#include "gui/button.hpp"
+#include "gui/checkbox.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/grid.hpp"
+#include "gui/gui_image_fixture.hpp"
+#include "gui/gui_section.hpp"
+#include "gui/label.hpp"
+#include "gui/slider.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/object_events.hpp"
+#include "values/json_parser.hpp"
+
+namespace
+{
+using editor_dialogs::property_editor_dialog;
+
+// Every text the panel shows, depth first: labels, button labels and the
+// text editors' texts (as "[text]").
+void collect(const gui::widget_ptr &w, std::vector<std::string> &out)
+{
+	if(!w) {
+		return;
+	}
+	if(const gui::label *l = dynamic_cast<const gui::label *>(w.get())) {
+		out.push_back(l->text());
+	} else if(const gui::text_editor_widget *t = dynamic_cast<const gui::text_editor_widget *>(w.get())) {
+		out.push_back("[" + t->text() + "]");
+	} else if(const gui::button *b = dynamic_cast<const gui::button *>(w.get())) {
+		collect(b->label(), out);
+	} else if(const gui::grid *g = dynamic_cast<const gui::grid *>(w.get())) {
+		for(const gui::widget_ptr &c : g->cells()) {
+			collect(c, out);
+		}
+	}
+}
+
+std::string texts(const gui::dialog &d)
+{
+	std::vector<std::string> out;
+	for(const gui::widget_ptr &w : d.children()) {
+		collect(w, out);
+	}
+	std::string text;
+	for(const std::string &s : out) {
+		text += s + "|";
+	}
+	return text;
+}
+
+// The first widget of type T whose shown text (or whose button label) is
+// `text`; with `text` empty, the n-th widget of type T.
+template <typename T> T *find(const gui::widget_ptr &w, const std::string &text, int *n)
+{
+	if(!w) {
+		return nullptr;
+	}
+	if(T *t = dynamic_cast<T *>(w.get())) {
+		std::vector<std::string> shown;
+		collect(w, shown);
+		if(text.empty() ? (*n)-- == 0 : (!shown.empty() && shown.front() == text)) {
+			return t;
+		}
+	}
+	if(const gui::grid *g = dynamic_cast<const gui::grid *>(w.get())) {
+		for(const gui::widget_ptr &c : g->cells()) {
+			if(T *t = find<T>(c, text, n)) {
+				return t;
+			}
+		}
+	}
+	return nullptr;
+}
+
+template <typename T> T *find(const gui::dialog &d, const std::string &text, int n = 0)
+{
+	for(const gui::widget_ptr &w : d.children()) {
+		if(T *t = find<T>(w, text, &n)) {
+			return t;
+		}
+	}
+	return nullptr;
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+	return text.find(part) != std::string::npos;
+}
+} // namespace
+
+class PropertyPanelGl : public EditorFixture
+{
+protected:
+	void SetUp() override
+	{
+		gl_window::ensure();
+		EditorFixture::SetUp();
+		// The engine's font, the frames of buttons and the slider's pieces.
+		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+		static font::manager fonts;
+		gui_section::init(gui_image_fixture::gui_document());
+		framed_gui_element::init(gui_image_fixture::gui_document());
+		// The check boxes' captions.
+		graphical_font::init(json::parse("{font: [{id: 'door_label', texture: 'font_sheet.png', kerning: 0, "
+		                                 "chars: [{chars: 'b', rect: [0, 0, 7, 7]}]}]}"));
+		editor_panels::get_factories().property = [](editor &e) {
+			return editor_panels::property_panel_ptr(new property_editor_dialog(e));
+		};
+		type_file("data/objects/thing.cfg", "thing",
+		          "tmp: {log: []}, vars: {n: 4, d: 0.5, t: 'hi', b: 0, e: 'zz', lv: '', lb: '', pts: 3}, "
+		          "on_editor_changing_variable: \"add(tmp.log, ['changing'])\", "
+		          "on_editor_changed_variable: \"add(tmp.log, ['changed'])\", "
+		          "editor_info: {category: 'things', events: ['create'], var: ["
+		          "{name: 'n', type: 'int', min_value: 0, max_value: 10}, "
+		          "{name: 'd', type: 'decimal', min_value: 0, max_value: 1}, "
+		          "{name: 't', type: 'text'}, {name: 'b', type: 'boolean'}, "
+		          "{name: 'e', type: 'enum', enum_values: 'a, b, c'}, {name: 'lv', type: 'level'}, "
+		          "{name: 'lb', type: 'label'}, {name: 'pts', type: 'points'}]}");
+		type_file("data/objects/an_object_type_of_thirty_chars.cfg", "an_object_type_of_thirty_chars",
+		          "editor_info: {category: 'things'}");
+	}
+	void TearDown() override
+	{
+		editor_panels::get_factories().property = saved_;
+		EditorFixture::TearDown();
+	}
+
+	// The editor of a level with things "a", "b" (group 3, both) and "c",
+	// and a long-named object "l", with its playing copy.
+	editor *opened(const std::string &name)
+	{
+		file("data/level/" + name,
+		     "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 1999, 999], character: ["
+		     "{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'},"
+		     "{_addr: '0x2', type: 'thing', x: 300, y: 100, label: 'a', group: 0},"
+		     "{_addr: '0x3', type: 'thing', x: 340, y: 100, label: 'b', group: 0},"
+		     "{_addr: '0x4', type: 'thing', x: 380, y: 100, label: 'c'},"
+		     "{_addr: '0x5', type: 'an_object_type_of_thirty_chars', x: 600, y: 100, label: 'l'}],"
+		     "groups: [['a', 'b']]}");
+		reload_level_paths();
+		editor *e = open(name);
+		testing::internal::CaptureStderr();
+		level_ptr playing(load_level(name));
+		e->set_playing_level(playing);
+		e->setup_for_editing();
+		e->toggle_active_level();
+		testing::internal::GetCapturedStderr();
+		return e;
+	}
+	property_editor_dialog &panel(editor &e)
+	{
+		return const_cast<property_editor_dialog &>(dynamic_cast<const property_editor_dialog &>(*e.property_dialog()));
+	}
+	// The panel showing these objects of the edited level.
+	property_editor_dialog &showing(editor &e, const std::vector<std::string> &labels)
+	{
+		std::vector<entity_ptr> group;
+		for(const std::string &l : labels) {
+			group.push_back(e.get_level().get_entity_by_label(l));
+		}
+		property_editor_dialog &p = panel(e);
+		p.set_entity_group(group);
+		return p;
+	}
+	// A variable of an object in every level of the editor, as "4/4".
+	static std::string in_levels(editor &e, const std::string &label, const std::string &var)
+	{
+		std::string text;
+		for(const level_ptr &lvl : e.get_level_list()) {
+			const entity_ptr o = lvl->get_entity_by_label(label);
+			text += (text.empty() ? "" : "/") + (o ? o->get_value(var).write_json(false) : std::string("-"));
+		}
+		return text;
+	}
+
+	std::function<editor_panels::property_panel_ptr(editor &)> saved_ = editor_panels::get_factories().property;
+};
+
+// What the panel shows for several selections.
+TEST_F(PropertyPanelGl, LayoutFollowsTheSelection)
+{
+	editor &e = *opened("layout.cfg");
+	struct row {
+		std::vector<std::string> labels;
+		std::vector<std::string> shown, absent;
+	} rows[] = {
+	    {{"c"},
+	     {" -1",
+	      "thing",
+	      "Label: ",
+	      "[c]",
+	      "create event handler",
+	      "n:",
+	      "[4]",
+	      "0",
+	      "10",
+	      "d:",
+	      "[0.5]",
+	      "t:",
+	      "[hi]|",
+	      "e:|a|",
+	      "lv: ''",
+	      "(set level)|",
+	      "lb: ''",
+	      "(set label)|",
+	      "pts: null",
+	      "Add Points"},
+	     {"Group Objects", "Remove from Group", "Deselect"}},
+	    {{"a", "b"}, {"Group Objects", "Remove from Group", "Breakup Group"}, {"Deselect"}},
+	    {{"a", "l"},
+	     {"Group Objects", "an_object_type_of_th" + std::string("i..."), "thing", "Deselect"},
+	     {"Remove from Group"}},
+	};
+	for(const row &r : rows) {
+		const std::string shown = "|" + texts(showing(e, r.labels));
+		for(const std::string &s : r.shown) {
+			EXPECT_TRUE(contains(shown, "|" + s)) << s << " in " << shown;
+		}
+		for(const std::string &s : r.absent) {
+			EXPECT_FALSE(contains(shown, "|" + s + "|")) << s << " in " << shown;
+		}
+	}
+
+	EXPECT_TRUE(find<gui::checkbox>(showing(e, {"c"}), ""));
+
+	// An object without a label shows no label row; nothing selected, an
+	// empty panel.
+	e.get_level().get_entity_by_label("c")->set_label("");
+	property_editor_dialog &p = panel(e);
+	p.set_entity(e.get_level().get_entity_by_label(""));
+	p.set_entity(entity_ptr());
+	EXPECT_TRUE(p.children().empty());
+}
+
+// Edits reach the matching object of every level, fire the editor events
+// once per write and count as unsaved changes.
+TEST_F(PropertyPanelGl, EditsFanOutByLabel)
+{
+	editor &e = *opened("edits.cfg");
+	const auto log_size = [&](const level_ptr &lvl) {
+		return lvl->get_entity_by_label("c")->get_value("tmp").as_callable()->get_value("log").num_elements();
+	};
+
+	struct slider_row {
+		const char *var;
+		double position;
+		const char *written, *text;
+		double slider_after;
+	} sliders[] = {
+	    {"n", 0.5, "5/5", "5", 0.5},
+	    {"n", 0.33, "3/3", "3", 0.3},
+	    {"d", 0.123456789, "0.123456/0.123456", "0.123456", 0.123456},
+	};
+	for(const slider_row &r : sliders) {
+		property_editor_dialog &p = showing(e, {"c"});
+		const property_editor_dialog::numeric_pair pair = p.numeric_editor(r.var);
+		ASSERT_TRUE(pair);
+		const int before = log_size(e.get_level_list()[1]);
+		p.change_numeric_property_slider(r.var, pair, r.position);
+		EXPECT_EQ(in_levels(e, "c", r.var), r.written) << r.var << " " << r.position;
+		EXPECT_EQ(pair->first->text(), r.text);
+		EXPECT_NEAR(pair->second->position(), r.slider_after, 1e-6);
+		// One write: "changing" and "changed" once.
+		EXPECT_EQ(log_size(e.get_level_list()[1]), before + 2);
+	}
+
+	struct text_row {
+		const char *var, *typed, *written;
+		double slider_after;
+	} typed[] = {
+	    {"n", "12abc", "12/12", 1.0},
+	    {"n", "abc", "0/0", 0.0},
+	    {"d", "0.25", "0.25/0.25", 0.25},
+	};
+	for(const text_row &r : typed) {
+		property_editor_dialog &p = showing(e, {"c"});
+		const property_editor_dialog::numeric_pair pair = p.numeric_editor(r.var);
+		pair->first->set_text(r.typed);
+		EXPECT_EQ(in_levels(e, "c", r.var), r.written) << r.typed;
+		EXPECT_NEAR(pair->second->position(), r.slider_after, 1e-6) << r.typed;
+	}
+
+	// The boolean box writes the integers 1 and 0; a non-empty string is
+	// true.
+	property_editor_dialog &p = showing(e, {"c"});
+	p.toggle_property("b");
+	EXPECT_EQ(in_levels(e, "c", "b"), "1/1");
+	p.toggle_property("b");
+	EXPECT_EQ(in_levels(e, "c", "b"), "0/0");
+	p.mutate_value("b", variant("x"));
+	p.toggle_property("b");
+	EXPECT_EQ(in_levels(e, "c", "b"), "0/0");
+
+	// Enum choices: a second list replaces the first; a click outside the
+	// rows only closes it.
+	p.change_enum_property("e");
+	const gui::widget_ptr first = p.context_menu();
+	ASSERT_TRUE(first);
+	p.change_enum_property("e");
+	EXPECT_NE(p.context_menu(), first);
+	EXPECT_EQ(std::count(p.children().begin(), p.children().end(), first), 0);
+	p.set_enum_property("e", {"a", "b", "c"}, 1);
+	EXPECT_EQ(in_levels(e, "c", "e"), "\"b\"/\"b\"");
+	p.change_enum_property("e");
+	p.set_enum_property("e", {"a", "b", "c"}, -1);
+	EXPECT_EQ(in_levels(e, "c", "e"), "\"b\"/\"b\"");
+	EXPECT_FALSE(p.context_menu());
+
+	// Labels offered leave out the automatic ones.
+	p.change_label_property("lb");
+	ASSERT_TRUE(p.context_menu());
+	std::vector<std::string> offered;
+	collect(p.context_menu(), offered);
+	EXPECT_EQ(offered, (std::vector<std::string>{"a", "b", "c", "hero", "l"}));
+
+	// Difficulty: "-" at 0 gives -1 and stays there.
+	EXPECT_TRUE(e.has_unsaved_changes());
+	e.save_level();
+	EXPECT_FALSE(e.has_unsaved_changes());
+	const auto min_difficulty = [&] {
+		std::string text;
+		for(const level_ptr &lvl : e.get_level_list()) {
+			text += (text.empty() ? "" : "/") +
+			        std::to_string(static_cast<custom_object &>(*lvl->get_entity_by_label("c")).min_difficulty());
+		}
+		return text;
+	};
+	p.change_min_difficulty(+1);
+	EXPECT_EQ(min_difficulty(), "0/0");
+	p.change_min_difficulty(-1);
+	p.change_min_difficulty(-1);
+	EXPECT_EQ(min_difficulty(), "-1/-1");
+	EXPECT_TRUE(e.has_unsaved_changes()) << "a panel edit is saved with the level";
+}
+
+TEST_F(PropertyPanelGl, GroupsAndDeselect)
+{
+	editor &e = *opened("groups.cfg");
+	const auto groups = [&](const std::string &label) {
+		std::string text;
+		for(const level_ptr &lvl : e.get_level_list()) {
+			text += (text.empty() ? "" : "/") + std::to_string(lvl->get_entity_by_label(label)->group());
+		}
+		return text;
+	};
+	ASSERT_EQ(groups("a"), "0/0");
+	// Only "a" is selected; "b" leaves the group too.
+	property_editor_dialog &p = showing(e, {"a"});
+	p.breakup_group(0);
+	EXPECT_EQ(groups("a") + " " + groups("b"), "-1/-1 -1/-1");
+
+	showing(e, {"a", "l", "c"}).deselect_object_type("thing");
+	std::vector<std::string> left;
+	for(const entity_ptr &o : p.get_entity_list()) {
+		left.push_back(o->label());
+	}
+	EXPECT_EQ(left, std::vector<std::string>{"l"});
+}
+
+// Renaming renames the same objects in every level; a label another object
+// carries waits until the text is unique.
+TEST_F(PropertyPanelGl, RenameReachesEveryLevel)
+{
+	editor &e = *opened("rename.cfg");
+	property_editor_dialog &p = showing(e, {"c"});
+	gui::text_editor_widget *label = find<gui::text_editor_widget>(p, "[c]");
+	ASSERT_TRUE(label);
+	label->set_text("a");
+	for(const level_ptr &lvl : e.get_level_list()) {
+		EXPECT_EQ(lvl->get_entity_by_label("a")->get_value("x").as_int(), 300) << "not applied while taken";
+	}
+	label->set_text("crate");
+	for(const level_ptr &lvl : e.get_level_list()) {
+		EXPECT_TRUE(lvl->get_entity_by_label("crate"));
+		EXPECT_FALSE(lvl->get_entity_by_label("c"));
+	}
+}
+
+// Each keystroke compiles the handler; an incomplete one changes nothing.
+TEST_F(PropertyPanelGl, EventHandlerEdits)
+{
+	editor &e = *opened("handlers.cfg");
+	property_editor_dialog &p = showing(e, {"c"});
+	gui::label *caption = find<gui::label>(p, "create event handler");
+	gui::text_editor_widget *text = find<gui::text_editor_widget>(p, "[]");
+	ASSERT_TRUE(caption && text);
+
+	testing::internal::CaptureStderr();
+	text->set_text("set(vars.n, ");
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(caption->text(), "create event handler (Error)");
+	EXPECT_TRUE(contains(err, "TRYING TO CHANGE EVENT HANDLER...")) << err;
+	EXPECT_FALSE(contains(err, "SET EVENT HANDLER")) << err;
+
+	testing::internal::CaptureStderr();
+	text->set_text("set(vars.n, 9)");
+	err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(caption->text(), "create event handler");
+	EXPECT_TRUE(contains(err, "CHANGED EVENT HANDLER OKAY")) << err;
+	const int id = object_event_id_from_name("create");
+	const game_logic::const_formula_ptr edited = e.get_level_list()[0]->get_entity_by_label("c")->get_event_handler(id);
+	ASSERT_TRUE(edited);
+	EXPECT_EQ(edited->str(), "set(vars.n, 9)");
+	EXPECT_EQ(e.get_level_list()[1]->get_entity_by_label("c")->get_event_handler(id), edited) << "one formula";
+}
+
+// The chooser lists the level files; Escape leaves it without a choice, a
+// click below the rows is ignored and a click on a row returns that row.
+TEST_F(PropertyPanelGl, ChooseLevelDialog)
+{
+	opened("chooser.cfg");
+	const auto push = [](Uint8 type, int x, int y, SDLKey key = SDLK_UNKNOWN) {
+		SDL_Event event{};
+		event.type = type;
+		if(type == SDL_KEYDOWN) {
+			event.key.keysym.sym = key;
+		} else {
+			event.button.button = SDL_BUTTON_LEFT;
+			event.button.x = Uint16(x);
+			event.button.y = Uint16(y);
+		}
+		SDL_PushEvent(&event);
+	};
+	push(SDL_KEYDOWN, 0, 0, SDLK_ESCAPE);
+	EXPECT_EQ(editor_dialogs::show_choose_level_dialog("Open Level"), "");
+
+	// The title, then the list one padding below it.
+	const int list_y = gui::label("Open Level", SDL_Color{255, 255, 255, 255}, 48).height() + 10;
+	const std::vector<std::string> names = list_level_files();
+	ASSERT_GE(names.size(), 2u);
+	push(SDL_MOUSEBUTTONDOWN, 20, list_y + 200);
+	push(SDL_MOUSEBUTTONDOWN, 20, list_y + 3);
+	EXPECT_EQ(editor_dialogs::show_choose_level_dialog("Open Level"), names.front());
+}
+
+// Rebuilding for an object with twenty variables, and compiling and
+// installing a 1 KB handler, as one keystroke does; the figures are printed.
+TEST_F(PropertyPanelGl, RebuildAndKeystrokeTimes)
+{
+	std::string vars = "{name: 'n', type: 'int', min_value: 0, max_value: 10}";
+	for(int i = 1; i != 20; ++i) {
+		vars += ", {name: 'v" + std::to_string(i) + "', type: 'int', min_value: 0, max_value: 10}";
+	}
+	type_file("data/objects/wide.cfg", "wide",
+	          "editor_info: {category: 'things', events: ['create'], var: [" + vars + "]}");
+	file("data/level/timed.cfg", "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 999, 999], character: ["
+	                             "{_addr: '0x1', type: 'hero', x: 100, y: 100, is_human: true, label: 'hero'},"
+	                             "{_addr: '0x2', type: 'wide', x: 300, y: 100, label: 'w'}]}");
+	reload_level_paths();
+	editor &e = *open("timed.cfg");
+	property_editor_dialog &p = panel(e);
+	const entity_ptr w = e.get_level().get_entity_by_label("w");
+	p.set_entity(w);
+	const int rounds = 20;
+	auto start = std::chrono::steady_clock::now();
+	for(int i = 0; i != rounds; ++i) {
+		p.init();
+	}
+	const double rebuild_ms =
+	    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+
+	std::string handler = "[";
+	while(handler.size() < 1000) {
+		handler += "set(vars.n, " + std::to_string(handler.size()) + "), ";
+	}
+	handler += "null]";
+	gui::text_editor_widget *text = find<gui::text_editor_widget>(p, "[]");
+	ASSERT_TRUE(text);
+	testing::internal::CaptureStderr();
+	start = std::chrono::steady_clock::now();
+	for(int i = 0; i != rounds; ++i) {
+		text->set_text(handler);
+	}
+	const double keystroke_ms =
+	    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(contains(err, "CHANGED EVENT HANDLER OKAY"));
+	std::cout << "PANEL REBUILD, 20 VARIABLES: " << rebuild_ms << " ms; 1 KB HANDLER KEYSTROKE: " << keystroke_ms
+	          << " ms\n";
+}
