@@ -19,8 +19,7 @@ protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
-		// The labels and buttons of the menu bar and the tool palette.
-		with_text_font();
+		// The buttons of the menu bar and the tool palette.
 		framed_gui_element::init(gui_image_fixture::gui_document());
 		file("data/editor.cfg", "{resolution: [1200, 700], tileset: ["
 		                        "{category: 'ground', type: 'g', zorder: 1000, x_speed: 50, preview: {tiles: ''}},"
@@ -55,6 +54,8 @@ protected:
 	// The editor of a level file, opened with its standard error kept.
 	editor *open(const std::string &name, std::string *err = nullptr)
 	{
+		// The labels of the menu bar and the tool palette.
+		with_text_font();
 		testing::internal::CaptureStderr();
 		editor *e = nullptr;
 		try {
