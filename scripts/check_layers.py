@@ -40,7 +40,7 @@ LAYERS = {
     "hex": ["level"],
     "ingame": ["level", "net"],
     "editing_widgets": ["level", "object_functions"],
-    "editor": ["hex", "level", "net"],
+    "editor": ["editing_widgets", "hex", "level", "net"],
     "editor_dialogs": ["editor", "editing_widgets"],
     "multiplayer": ["formula", "input", "net", "object_functions"],
     "testing": ["formula"],

@@ -66,6 +66,15 @@ void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
 		e.move_to_standing(lvl, 10000);
 	}
 }
+// The editor's "Pause Game" pauses the game that is running.
+const bool editor_pause_installed = (
+    editor::pause_hook() =
+        [] {
+	        if(level_runner *runner = level_runner::get_current()) {
+		        runner->toggle_pause();
+	        }
+        },
+    true);
 } // namespace
 
 level_runner::level_runner(level_ptr &lvl, std::string &level_cfg, std::string &return_level_cfg)
@@ -170,7 +179,12 @@ bool level_runner::open_editor()
 		lvl_->set_as_current_level();
 		return false;
 	}
-	editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+	// An editor that follows another keeps its video mode scope: a second
+	// scope begun before the first ends would, ending out of order, leave
+	// the screen at the size from before the editor.
+	if(!editor_resolution_manager_) {
+		editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+	}
 	editor_->set_playing_level(lvl_);
 	editor_->setup_for_editing();
 	lvl_->set_editor();
@@ -179,6 +193,27 @@ bool level_runner::open_editor()
 	update_history_slider();
 	std::cerr << "OPEN EDITOR: " << (SDL_GetTicks() - start) << "ms\n";
 	return true;
+}
+
+void level_runner::follow_editor_request()
+{
+	const std::string wanted = editor::last_edited_level();
+	if(wanted == lvl_->id()) {
+		// A plain close (Escape, Exit) is left to the next cycle's step.
+		return;
+	}
+	if(editor_->confirm_quit(true)) {
+		if(const level_ptr fresh = load_level_or_report(wanted)) {
+			lvl_ = fresh;
+			level_cfg_ = wanted;
+			last_draw_position() = screen_position();
+			open_editor();
+		}
+	}
+	// Refused, or the level did not load: the editor that asked closes.
+	if(editor_ && editor_->done_) {
+		close_editor();
+	}
 }
 
 void level_runner::close_editor()

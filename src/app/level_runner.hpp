@@ -108,6 +108,11 @@ public:
 	// Opens the editor of the level over it; false, with the reason on
 	// standard error, when the editor cannot open (play goes on without it).
 	bool open_editor();
+	// After an event the editor handled: the level it asked for (a new,
+	// opened or listed level) is loaded and opened in its own editor when
+	// the unsaved edits allow; the editor that asked closes when it was
+	// refused or the level did not load.
+	void follow_editor_request();
 	// The open editor, or null.
 	editor *get_editor() const { return editor_; }
 	void update_history_slider();

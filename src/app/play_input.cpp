@@ -95,6 +95,7 @@ bool level_runner::route_input()
 		if(editor_) {
 			claimed = editor_->handle_event(event, claimed);
 			lvl_->set_as_current_level();
+			follow_editor_request();
 		}
 		SDL_Event copy = event;
 		if(copy.type == SDL_MOUSEMOTION) {

@@ -100,6 +100,21 @@ std::string editor::last_edited_level()
 	return last_edited_level_storage();
 }
 
+void editor::request_level(const std::string &name)
+{
+	last_edited_level_storage() = name;
+	done_ = true;
+}
+
+std::vector<std::string> editor::edited_levels()
+{
+	std::vector<std::string> names;
+	for(const auto &entry : editors_by_file()) {
+		names.push_back(entry.first);
+	}
+	return names;
+}
+
 int editor::sidebar_width()
 {
 	return sidebar_width_override != 0 ? sidebar_width_override : 180;
@@ -151,8 +166,8 @@ editor::editor(const char *level_cfg)
 	lvl_->set_as_current_level();
 	levels_.push_back(lvl_);
 
-	editor_menu_dialog_.reset(new editor_menu_dialog(*this, 0, 0, xres_ != 0 ? xres_ : 1200, 40));
-	editor_mode_dialog_.reset(new editor_mode_dialog(*this, graphics::screen_width() - 220, 0, 220, 160));
+	editor_menu_dialog_.reset(new editor_menu_dialog(*this));
+	editor_mode_dialog_.reset(new editor_mode_dialog(*this));
 	property_dialog_ = editor_panels::get_factories().property(*this);
 
 	const variant code_editor = preferences::code_editor_settings();

@@ -26,6 +26,13 @@ class editor_menu_dialog;
 class editor_mode_dialog;
 class external_text_editor;
 
+// The editor's display flags, shared by every editor: its 32-pixel grid
+// (shown at start) and the stats label of the View menu.
+extern bool show_grid;
+extern bool show_stats;
+void toggle_show_grid();
+void toggle_show_stats();
+
 class editor
 {
 public:
@@ -214,6 +221,39 @@ public:
 	void toggle_facing();
 	void toggle_upside_down();
 
+	// --- Menu actions (editor_actions.cpp). ---
+	void run_script(const std::string &id);
+	// Pauses or resumes the running game, when a game is running.
+	void toggle_pause() const;
+	// Opens or closes the code panel, or hands the selected object's
+	// document to the external text editor.
+	void toggle_code();
+	// The document of the last selected object's type (its outer type's
+	// for a nested one), reported on standard error; "" with the reason
+	// reported when nothing is selected or the document is not found.
+	std::string selected_type_document() const;
+	// What is wrong with a name typed for a new level: an optional loaded
+	// module, ':', then letters, digits, '_' and '-' followed by ".cfg".
+	// "" for a good name.
+	static std::string new_level_name_fault(const std::string &name);
+	// The modal dialogs of the File, Edit and Statistics menus.
+	void create_new_object();
+	void create_new_module();
+	void edit_module_properties();
+	void edit_level_properties();
+	void show_stats_dialog();
+	// Downloads the level's published statistics, blocking.
+	void refresh_stats();
+	// Leaves this editor for the level of that name: the level runner opens
+	// it after the event.
+	void request_level(const std::string &name);
+	// What pauses the running game; the level runner fills it.
+	static std::function<void()> &pause_hook();
+	// The level files opened in the editor this run, sorted.
+	static std::vector<std::string> edited_levels();
+	editor_menu_dialog &menu_dialog() { return *editor_menu_dialog_; }
+	editor_mode_dialog &mode_dialog() { return *editor_mode_dialog_; }
+
 	// --- Undo and redo (editor_undo.cpp). ---
 	enum { COMMAND_KIND_DRAG_OBJECT = 1 };
 	struct executable_command {
@@ -302,6 +342,9 @@ public:
 	// caller may go on.
 	bool confirm_quit(bool allow_cancel = true);
 	void quit();
+	// A modal question with a button per answer: the answer's index, or -1
+	// when it was cancelled (Escape, or the window asked to close).
+	static int ask(const std::string &question, const std::vector<std::string> &answers);
 	// Where a level of that name is written.
 	static std::string level_save_path(const std::string &name);
 

@@ -73,6 +73,7 @@ void editor::process()
 		    selection.empty() ? std::string() : selection.back()->get_value("type").as_string_or_default("");
 		editor_menu_dialog_->set_code_button_text(type.empty() ? std::string() : "edit " + type);
 	}
+	editor_mode_dialog_->refresh_tool_highlight();
 	if(code_dialog_) {
 		set_code_panel(code_dialog_);
 		if(code_dialog_->has_keyboard_focus()) {

@@ -10,6 +10,7 @@
 #include "core/png_writer.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "graphics/raster.hpp"
 #include "objects/collision_utils.hpp"
 
@@ -98,7 +99,11 @@ void editor::handle_key_press(const SDL_KeyboardEvent &event)
 	if(deleting && !tile_selection_.empty()) {
 		delete_selected_tiles();
 	}
-	// O (with any modifiers) is left for the level chooser.
+	// O, with or without Ctrl: the level chooser.
+	if(key == SDLK_o) {
+		editor_menu_dialog_->open_level();
+		return;
+	}
 	if(key == SDLK_s) {
 		if(!ctrl) {
 			return;

@@ -1,6 +1,7 @@
 #include "editor/editor_panels.hpp"
 
 #include "editor/editor.hpp"
+#include "editor/editor_stand_in_dialogs.hpp"
 
 #include <vector>
 
@@ -117,6 +118,11 @@ factories &get_factories()
 	    [](editor &) { return layers_panel_ptr(new recording_layers_panel); },
 	    [](editor &) { return hex_tileset_panel_ptr(new recording_hex_tileset_panel); },
 	    [](editor &, const rect &r) { return code_panel_ptr(new recording_code_panel(r)); },
+	    stand_in::level_properties,
+	    stand_in::stats,
+	    stand_in::module_properties,
+	    stand_in::custom_object,
+	    stand_in::choose_level,
 	};
 	return makers;
 }

@@ -15,6 +15,7 @@
 #include "core/geometry.hpp"
 #include "gui/dialog.hpp"
 #include "objects/entity.hpp"
+#include "values/variant.hpp"
 
 class editor;
 
@@ -86,6 +87,40 @@ public:
 	virtual void process() = 0;
 };
 
+// The modal dialogs of the menu actions; each does its work while it is
+// shown modally.
+class level_properties_dialog : public gui::dialog
+{
+public:
+	using gui::dialog::dialog;
+};
+
+class stats_dialog : public gui::dialog
+{
+public:
+	using gui::dialog::dialog;
+};
+
+// The properties of a module: a new one, or an existing one.
+class module_properties_dialog : public gui::dialog
+{
+public:
+	using gui::dialog::dialog;
+	// Writes "module.cfg" (making the module when it is new) and reloads the
+	// modules; the module-qualified name of the module's title screen level,
+	// "" when nothing was written.
+	virtual std::string on_exit() = 0;
+};
+
+// A new object type; its file is written when the dialog is confirmed.
+class custom_object_dialog : public gui::dialog
+{
+public:
+	using gui::dialog::dialog;
+	// The new type's document; its "id" names the type.
+	virtual variant get_object() const = 0;
+};
+
 typedef boost::intrusive_ptr<character_panel> character_panel_ptr;
 typedef boost::intrusive_ptr<tileset_panel> tileset_panel_ptr;
 typedef boost::intrusive_ptr<property_panel> property_panel_ptr;
@@ -93,8 +128,13 @@ typedef boost::intrusive_ptr<segment_panel> segment_panel_ptr;
 typedef boost::intrusive_ptr<layers_panel> layers_panel_ptr;
 typedef boost::intrusive_ptr<hex_tileset_panel> hex_tileset_panel_ptr;
 typedef boost::intrusive_ptr<code_panel> code_panel_ptr;
+typedef boost::intrusive_ptr<level_properties_dialog> level_properties_dialog_ptr;
+typedef boost::intrusive_ptr<stats_dialog> stats_dialog_ptr;
+typedef boost::intrusive_ptr<module_properties_dialog> module_properties_dialog_ptr;
+typedef boost::intrusive_ptr<custom_object_dialog> custom_object_dialog_ptr;
 
-// The makers of the panels; each makes the recording panel at start.
+// The makers of the panels; each makes the recording panel, or the plain
+// stand-in dialog of an action, at start.
 struct factories {
 	std::function<character_panel_ptr(editor &)> character;
 	std::function<tileset_panel_ptr(editor &)> tileset;
@@ -103,6 +143,14 @@ struct factories {
 	std::function<layers_panel_ptr(editor &)> layers;
 	std::function<hex_tileset_panel_ptr(editor &)> hex_tileset;
 	std::function<code_panel_ptr(editor &, const rect &)> code;
+	std::function<level_properties_dialog_ptr(editor &)> level_properties;
+	std::function<stats_dialog_ptr(editor &)> stats;
+	// The module's name, or "" for a new module.
+	std::function<module_properties_dialog_ptr(editor &, const std::string &)> module_properties;
+	std::function<custom_object_dialog_ptr(editor &, const rect &)> custom_object;
+	// A full-screen modal list of levels under the title; the chosen level
+	// file name, "" when none was chosen.
+	std::function<std::string(const std::string &)> choose_level;
 };
 factories &get_factories();
 

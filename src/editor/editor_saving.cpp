@@ -97,33 +97,6 @@ bool take_queued_quit()
 	return found;
 }
 
-// A modal question with a button per answer; the index of the answer, or
-// -1 when the dialog was cancelled (Escape, or the window asked to close).
-int ask(const std::string &question, const std::vector<std::string> &answers)
-{
-	const SDL_Color white = {255, 255, 255, 255};
-	const int w = 280, h = 200;
-	boost::intrusive_ptr<gui::dialog> d(
-	    new gui::dialog(graphics::screen_width() / 2 - w / 2, graphics::screen_height() / 2 - h / 2, w, h));
-	d->add_widget(gui::widget_ptr(new gui::label(question, white, 14)));
-	int result = 0;
-	boost::intrusive_ptr<gui::grid> buttons(new gui::grid(int(answers.size())));
-	for(size_t n = 0; n != answers.size(); ++n) {
-		gui::dialog *dp = d.get();
-		int *rp = &result;
-		const int value = int(n);
-		buttons->add_col(gui::widget_ptr(new gui::button(gui::widget_ptr(new gui::label(answers[n], white, 14)),
-		                                                 [dp, rp, value] { select_dialog_choice(dp, rp, value); })));
-	}
-	d->add_widget(buttons);
-	d->show_modal();
-	const bool quit_asked = take_queued_quit();
-	if(d->cancelled() || quit_asked) {
-		return -1;
-	}
-	return result;
-}
-
 // Sets the neighbour's link back to the level and writes it; only a level
 // of the edited module that the level index knows is touched.
 void link_neighbour(const std::string &neighbour, const std::string &id, const std::string &edited_module,
@@ -168,6 +141,33 @@ void link_neighbour(const std::string &neighbour, const std::string &id, const s
 	report_failure("Could not link the neighbouring level " + neighbour + " to " + id + ": " + failure);
 }
 } // namespace
+
+// A modal question with a button per answer; the index of the answer, or
+// -1 when the dialog was cancelled (Escape, or the window asked to close).
+int editor::ask(const std::string &question, const std::vector<std::string> &answers)
+{
+	const SDL_Color white = {255, 255, 255, 255};
+	const int w = 280, h = 200;
+	boost::intrusive_ptr<gui::dialog> d(
+	    new gui::dialog(graphics::screen_width() / 2 - w / 2, graphics::screen_height() / 2 - h / 2, w, h));
+	d->add_widget(gui::widget_ptr(new gui::label(question, white, 14)));
+	int result = 0;
+	boost::intrusive_ptr<gui::grid> buttons(new gui::grid(int(answers.size())));
+	for(size_t n = 0; n != answers.size(); ++n) {
+		gui::dialog *dp = d.get();
+		int *rp = &result;
+		const int value = int(n);
+		buttons->add_col(gui::widget_ptr(new gui::button(gui::widget_ptr(new gui::label(answers[n], white, 14)),
+		                                                 [dp, rp, value] { select_dialog_choice(dp, rp, value); })));
+	}
+	d->add_widget(buttons);
+	d->show_modal();
+	const bool quit_asked = take_queued_quit();
+	if(d->cancelled() || quit_asked) {
+		return -1;
+	}
+	return result;
+}
 
 std::string editor::level_save_path(const std::string &name)
 {
@@ -222,7 +222,7 @@ bool editor::save_level_as(const std::string &fname)
 	const std::string id = module::make_module_id(fname);
 	const std::string path = level_save_path(id);
 	const bool other_level = id != filename_ && file_exists(path);
-	if(other_level && ask("Overwrite the level " + id + "?", {"Yes", "No"}) != 0) {
+	if(other_level && editor::ask("Overwrite the level " + id + "?", {"Yes", "No"}) != 0) {
 		return false;
 	}
 	if(!file_exists(path) && !sys::write_file(path, "")) {

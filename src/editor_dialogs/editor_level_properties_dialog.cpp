@@ -66,7 +66,7 @@ void set_segmented_level_height(editor_level_properties_dialog *d, editor *e, bo
 } // namespace
 
 editor_level_properties_dialog::editor_level_properties_dialog(editor &e)
-    : gui::dialog(0, 0, graphics::screen_width(), graphics::screen_height()), editor_(e)
+    : editor_panels::level_properties_dialog(0, 0, graphics::screen_width(), graphics::screen_height()), editor_(e)
 {
 	set_clear_bg_amount(255);
 	init();

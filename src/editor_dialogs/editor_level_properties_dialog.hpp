@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "editing_widgets/text_editor_widget.hpp"
-#include "gui/dialog.hpp"
+#include "editor/editor_panels.hpp"
 
 class editor;
 
 namespace editor_dialogs
 {
-class editor_level_properties_dialog : public gui::dialog
+class editor_level_properties_dialog : public editor_panels::level_properties_dialog
 {
 public:
 	explicit editor_level_properties_dialog(editor &e);

@@ -85,14 +85,16 @@ bool write_below(const std::string &root, const std::string &relative, const std
 } // namespace
 
 editor_module_properties_dialog::editor_module_properties_dialog(editor &e)
-    : gui::dialog(0, 0, graphics::screen_width(), graphics::screen_height()), new_module_(true), editor_(e)
+    : editor_panels::module_properties_dialog(0, 0, graphics::screen_width(), graphics::screen_height()),
+      new_module_(true), editor_(e)
 {
 	set_clear_bg_amount(255);
 	init();
 }
 
 editor_module_properties_dialog::editor_module_properties_dialog(editor &e, const std::string &id)
-    : gui::dialog(0, 0, graphics::screen_width(), graphics::screen_height()), new_module_(false), editor_(e)
+    : editor_panels::module_properties_dialog(0, 0, graphics::screen_width(), graphics::screen_height()),
+      new_module_(false), editor_(e)
 {
 	set_clear_bg_amount(255);
 	if(!id.empty()) {

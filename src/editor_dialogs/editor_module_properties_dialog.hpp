@@ -12,13 +12,13 @@
 
 #include "core/module.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
-#include "gui/dialog.hpp"
+#include "editor/editor_panels.hpp"
 
 class editor;
 
 namespace editor_dialogs
 {
-class editor_module_properties_dialog : public gui::dialog
+class editor_module_properties_dialog : public editor_panels::module_properties_dialog
 {
 public:
 	// A new module.
@@ -41,7 +41,7 @@ public:
 	bool create_module();
 	// Applies a confirmed dialog once: the title screen's level name, or ""
 	// when nothing was applied. Later calls give the same name again.
-	std::string on_exit();
+	std::string on_exit() override;
 
 	// Why a confirmation is refused; "" when it is not.
 	std::string refusal() const;

@@ -7,7 +7,7 @@
 namespace editor_dialogs
 {
 editor_stats_dialog::editor_stats_dialog(editor &e)
-    : dialog(0, 0, graphics::screen_width(), graphics::screen_height()), editor_(e)
+    : editor_panels::stats_dialog(0, 0, graphics::screen_width(), graphics::screen_height()), editor_(e)
 {
 	set_clear_bg_amount(255);
 	init();

@@ -5,13 +5,13 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "gui/dialog.hpp"
+#include "editor/editor_panels.hpp"
 
 class editor;
 
 namespace editor_dialogs
 {
-class editor_stats_dialog : public gui::dialog
+class editor_stats_dialog : public editor_panels::stats_dialog
 {
 public:
 	explicit editor_stats_dialog(editor &e);

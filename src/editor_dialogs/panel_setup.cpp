@@ -2,8 +2,12 @@
 
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/choose_level_dialog.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
+#include "editor_dialogs/editor_level_properties_dialog.hpp"
+#include "editor_dialogs/editor_module_properties_dialog.hpp"
+#include "editor_dialogs/editor_stats_dialog.hpp"
 #include "editor_dialogs/hex_tileset_editor_dialog.hpp"
 #include "editor_dialogs/property_editor_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
@@ -19,6 +23,16 @@ void install_panels()
 	make.layers = [](editor &e) { return editor_panels::layers_panel_ptr(new editor_layers_dialog(e)); };
 	make.segment = [](editor &e) { return editor_panels::segment_panel_ptr(new segment_editor_dialog(e)); };
 	make.code = [](editor &, const rect &r) { return editor_panels::code_panel_ptr(new code_editor_dialog(r)); };
+	// The menu actions' dialogs.
+	make.level_properties = [](editor &e) {
+		return editor_panels::level_properties_dialog_ptr(new editor_level_properties_dialog(e));
+	};
+	make.stats = [](editor &e) { return editor_panels::stats_dialog_ptr(new editor_stats_dialog(e)); };
+	make.module_properties = [](editor &e, const std::string &module) {
+		return editor_panels::module_properties_dialog_ptr(
+		    module.empty() ? new editor_module_properties_dialog(e) : new editor_module_properties_dialog(e, module));
+	};
+	make.choose_level = [](const std::string &title) { return show_choose_level_dialog(title); };
 	// A tile document applied from the code panel rebuilds the palettes.
 	code_editor_dialog::tiles_rebuilt_hook() = [] { tileset_editor_dialog::global_tile_update(); };
 	make.property = [](editor &e) { return editor_panels::property_panel_ptr(new property_editor_dialog(e)); };

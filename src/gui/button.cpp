@@ -146,7 +146,8 @@ bool button::handle_event(const SDL_Event &event, bool claimed)
 		return claimed;
 	}
 	if(event.type == SDL_MOUSEBUTTONDOWN) {
-		if(in_widget(event.button.x, event.button.y)) {
+		// A press another widget took is not this button's.
+		if(!claimed && in_widget(event.button.x, event.button.y)) {
 			current_frames_ = pressed_frames_;
 			down_ = true;
 			return true;

@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "../gui/gui_image_fixture.hpp"
 #include "editor/editor.hpp"
+#include "gui/framed_gui_element.hpp"
 #include "level/level_files.hpp"
 #include "objects/object_type_fixture.hpp"
 
@@ -17,6 +19,8 @@ protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
+		// The buttons of the menu bar and the tool palette.
+		framed_gui_element::init(gui_image_fixture::gui_document());
 		file("data/editor.cfg", "{resolution: [1200, 700], tileset: ["
 		                        "{category: 'ground', type: 'g', zorder: 1000, x_speed: 50, preview: {tiles: ''}},"
 		                        "{category: 'ground', type: 'h', x_speed: 2.5},"
@@ -50,6 +54,8 @@ protected:
 	// The editor of a level file, opened with its standard error kept.
 	editor *open(const std::string &name, std::string *err = nullptr)
 	{
+		// The labels of the menu bar and the tool palette.
+		with_text_font();
 		testing::internal::CaptureStderr();
 		editor *e = nullptr;
 		try {

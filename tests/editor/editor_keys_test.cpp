@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/preferences.hpp"
+#include "editor/editor_panels.hpp"
 #include "editor_tools_fixture.hpp"
 #include "graphics/raster.hpp"
 
@@ -44,6 +45,9 @@ TEST_F(EditorKeysGl, TheKeysInTheirOrder)
 		std::function<void()> check;
 	};
 	const size_t start = e->undo_.size();
+	// What the O keys asked of the level chooser, and the chooser they replace.
+	std::string asked;
+	std::function<std::string(const std::string &)> chooser;
 	bool facing = e->face_right();
 	const std::vector<key_case> cases = {
 	    {"F flips the foreground display and the facing", SDLK_f, KMOD_NONE, nullptr,
@@ -95,7 +99,19 @@ TEST_F(EditorKeysGl, TheKeysInTheirOrder)
 	    {"Ctrl+R with the edited level shown does nothing", SDLK_r, KMOD_LCTRL,
 	     [&] { e->levels_.back()->get_entity_by_label("box")->set_value("x", variant(900)); },
 	     [&] { EXPECT_EQ(e->levels_.back()->get_entity_by_label("box")->x(), 900); }},
-	    {"O is left for the level chooser", SDLK_o, KMOD_LCTRL, nullptr, [&] { EXPECT_FALSE(e->done_); }},
+	    {"Ctrl+O opens the level chooser; left without a choice, the level stays", SDLK_o, KMOD_LCTRL,
+	     [&] {
+		     chooser = editor_panels::get_factories().choose_level;
+		     editor_panels::get_factories().choose_level = [&](const std::string &title) {
+			     asked = title;
+			     return std::string();
+		     };
+	     },
+	     [&] {
+		     editor_panels::get_factories().choose_level = chooser;
+		     EXPECT_EQ(asked, "Open Level");
+		     EXPECT_FALSE(e->done_);
+	     }},
 	    {"Alt+E leaves with a playing level", SDLK_e, KMOD_LALT, nullptr, [&] { EXPECT_TRUE(e->done_); }},
 	};
 	for(const key_case &c : cases) {
