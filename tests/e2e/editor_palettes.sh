@@ -48,8 +48,12 @@ xdotool key --window "$win" period 2>/dev/null
 rest
 xwd -root -silent >"$work/stepped.xwd"
 if grep -q "^editor add tool: " "$work/err"; then
-  # The object tool: the last button of the tool palette's second row.
-  click 1135 62
+  # The object tool: the third button of the tool palette's second row;
+  # the buttons' size follows the font, so the row is walked until it is hit.
+  for x in $(seq 986 6 1190); do
+    click "$x" 40
+    grep -q "^CHANGE TOOL: 5$" "$work/err" && break
+  done
   if grep -q "^CHANGE TOOL: 5$" "$work/err"; then
     # The search box, right of "Search: " at the top of the panel.
     click 1130 180

@@ -57,11 +57,21 @@ FIND
 )
   echo "$box" >"$work/box"
   set -- $box
-  # The object selection tool (the palette's seventh button), then the box.
-  xdotool mousemove --window "$win" 1000 80 click 1; sleep 0.3
-  xdotool mousemove --window "$win" $(( ${1:-0} + 16 )) $(( ${2:-0} + 16 )) click 1; sleep 0.5
+  # The object selection tool (the palette's seventh button, the first of
+  # its third row; the buttons' size follows the font, so the rows are
+  # walked until it is hit), then the box.
+  for y in 56 62 68; do
+    for x in $(seq 986 6 1040); do
+      xdotool mousemove --window "$win" "$x" "$y" click 1; sleep 0.15
+      grep -q "^CHANGE TOOL: 6$" "$work/err" && break 2
+    done
+  done
+  # A frame under the pointer first, so that the box is the one it names.
+  xdotool mousemove --window "$win" $(( ${1:-0} + 16 )) $(( ${2:-0} + 16 )); sleep 0.3
+  xdotool click 1; sleep 0.5
   xwd -root -silent >"$work/selected.xwd"
-  xdotool mousemove --window "$win" 610 14 click 1
+  xdotool mousemove --window "$win" 610 14; sleep 0.3
+  xdotool click 1
   if wait_line "^CONTENTS OF .*box.cfg UPDATED" 1000; then
     # gvim's window opens at the top left: below the editor's it hides nothing.
     for w in $(xdotool search --class gvim 2>/dev/null); do xdotool windowmove "$w" 0 660 2>/dev/null; done

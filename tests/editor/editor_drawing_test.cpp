@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_menu_dialog.hpp"
 #include "editor_events.hpp"
 #include "editor_fixture.hpp"
 #include "graphics/raster.hpp"
@@ -110,8 +111,11 @@ TEST_F(EditorDrawingGl, TheGridFallsOnLevelMultiplesOf32AtEveryZoom)
 		const std::vector<uint32_t> screen = drawn(*e);
 		for(int x : r.lit) {
 			EXPECT_TRUE(column_lit(screen, x, 405, 64, 64, 64)) << "zoom " << r.zoom << " x " << x;
-			// The camera is the same both ways: so are the rows.
-			EXPECT_TRUE(row_lit(screen, 605, x, 64, 64, 64)) << "zoom " << r.zoom << " y " << x;
+			// The camera is the same both ways: so are the rows, below the
+			// menu bar.
+			if(x >= e->menu_dialog().y() + e->menu_dialog().height()) {
+				EXPECT_TRUE(row_lit(screen, 605, x, 64, 64, 64)) << "zoom " << r.zoom << " y " << x;
+			}
 		}
 		for(int x : r.dark) {
 			EXPECT_TRUE(near(pixel(screen, x, 405), 0, 0, 0)) << "zoom " << r.zoom << " x " << x;
