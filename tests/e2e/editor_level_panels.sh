@@ -53,8 +53,14 @@ if [ "$what" = layers ]; then
   rest
   xwd -root -silent >"$work/after.xwd"
 else
-  # The segments tool: the middle button of the palette's third row.
-  click 1065 100
+  # The segments tool: the middle button of the palette's third row; the
+  # buttons' size follows the font, so the row is walked until it is hit.
+  for y in 56 62 68; do
+    for x in $(seq 1030 6 1120); do
+      click "$x" "$y"
+      grep -q "^CHANGE TOOL: 7$" "$work/err" && break 2
+    done
+  done
   if grep -q "^CHANGE TOOL: 7$" "$work/err"; then
     click 300 300
     # "-10", the first of the segment panel's buttons below its label.
