@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "support/sanitized_build.hpp"
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 namespace thread_test
 {
+using ::SANITIZED_BUILD;
 // Polls until pred holds or the time is up; true when it held.
 template <typename Pred> bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(3))
 {
@@ -34,12 +36,6 @@ struct gate {
 		}
 	}
 };
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED_BUILD = true;
-#else
-constexpr bool SANITIZED_BUILD = false;
-#endif
 
 // Makes thread starts fail: with the address space capped just above its
 // current size the kernel refuses a new thread's stack. Only for the child

@@ -13,6 +13,7 @@
 #include "editor_events.hpp"
 #include "editor_fixture.hpp"
 #include "graphics/raster.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace
 {
@@ -315,7 +316,9 @@ TEST_F(EditorDrawingGl, AFrameOfTheOverlayOnALargeLevel)
 	const double ms =
 	    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
 	std::cerr << "EDITOR OVERLAY: " << ms << " ms a frame at 1200x800\n";
-	EXPECT_LT(ms, 5.0);
+	if(!SANITIZED_BUILD) {
+		EXPECT_LT(ms, 5.0);
+	}
 }
 
 TEST_F(EditorDrawingGl, ALevelCutBothWaysNumbersItsSegmentsRowByRow)

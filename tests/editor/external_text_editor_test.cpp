@@ -19,6 +19,7 @@
 #include "editor_fixture.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "support/recording_console.hpp"
+#include "support/sanitized_build.hpp"
 #include "support/system_tools.hpp"
 #include "values/code_editor_settings.hpp"
 #include "values/json_file.hpp"
@@ -592,7 +593,9 @@ TEST_F(ExternalTextEditorTest, PumpsTwentyLargeDocumentsWithinAMillisecondAFrame
 	    frames;
 	std::cout << "pump with 20 documents of 100 KB: " << us << " us a frame\n";
 	RecordProperty("pump_us", int(us));
-	EXPECT_LT(us, 1000);
+	if(!SANITIZED_BUILD) {
+		EXPECT_LT(us, 1000);
+	}
 }
 
 // The editor makes its external editor from the "code_editor" settings.

@@ -11,6 +11,7 @@
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace
 {
@@ -221,6 +222,8 @@ TEST_F(CharacterEditorDialogGl, ASearchKeystrokeRedrawsWithinFiftyMillisecondsAm
 	const std::string shown = objects_of(p);
 	EXPECT_EQ(std::count(shown.begin(), shown.end(), ' '), 499);
 	std::cerr << "SEARCH OF 500 ENTRIES REDRAWN IN " << ms << " ms\n";
-	EXPECT_LE(ms, 50.0);
+	if(!SANITIZED_BUILD) {
+		EXPECT_LE(ms, 50.0);
+	}
 }
 } // namespace

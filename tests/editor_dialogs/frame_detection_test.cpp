@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheet_fixture.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace
 {
@@ -143,6 +144,8 @@ TEST(FrameDetection, ASheetWithoutBackgroundEndsQuickly)
 	    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 	testing::internal::GetCapturedStderr();
 	EXPECT_LE(r.w(), 0);
-	EXPECT_LE(ms, 100);
+	if(!SANITIZED_BUILD) {
+		EXPECT_LE(ms, 100);
+	}
 }
 } // namespace
