@@ -157,22 +157,20 @@ void editor_level_properties_dialog::execute_change_background(const std::vector
 
 void editor_level_properties_dialog::change_next_level()
 {
-	const std::string chosen = show_choose_level_dialog("Next Level");
-	if(!chosen.empty()) {
-		for(const level_ptr &lvl : editor_.get_level_list()) {
-			lvl->set_next_level(chosen);
-		}
-		editor_.mark_level_changed();
-	}
-	init();
+	change_neighbour("Next Level", &level::set_next_level);
 }
 
 void editor_level_properties_dialog::change_previous_level()
 {
-	const std::string chosen = show_choose_level_dialog("Previous Level");
+	change_neighbour("Previous Level", &level::set_previous_level);
+}
+
+void editor_level_properties_dialog::change_neighbour(const std::string &title, void (level::*set)(const std::string &))
+{
+	const std::string chosen = show_choose_level_dialog(title);
 	if(!chosen.empty()) {
 		for(const level_ptr &lvl : editor_.get_level_list()) {
-			lvl->set_previous_level(chosen);
+			(lvl.get()->*set)(chosen);
 		}
 		editor_.mark_level_changed();
 	}

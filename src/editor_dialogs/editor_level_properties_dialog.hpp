@@ -13,6 +13,7 @@
 #include "editor/editor_panels.hpp"
 
 class editor;
+class level;
 
 namespace editor_dialogs
 {
@@ -30,9 +31,11 @@ public:
 	void change_previous_level();
 
 	const gui::widget_ptr &context_menu() const { return context_menu_; }
-	editor &get_editor() { return editor_; }
 
 private:
+	// The chooser under that title; its choice set in every level.
+	void change_neighbour(const std::string &title, void (level::*set)(const std::string &));
+
 	editor &editor_;
 	gui::widget_ptr context_menu_;
 };

@@ -32,7 +32,7 @@ void install_panels()
 		return editor_panels::module_properties_dialog_ptr(
 		    module.empty() ? new editor_module_properties_dialog(e) : new editor_module_properties_dialog(e, module));
 	};
-	make.choose_level = [](const std::string &title) { return show_choose_level_dialog(title); };
+	make.choose_level = show_choose_level_dialog;
 	// A tile document applied from the code panel rebuilds the palettes.
 	code_editor_dialog::tiles_rebuilt_hook() = [] { tileset_editor_dialog::global_tile_update(); };
 	make.property = [](editor &e) { return editor_panels::property_panel_ptr(new property_editor_dialog(e)); };

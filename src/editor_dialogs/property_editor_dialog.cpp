@@ -568,22 +568,22 @@ void property_editor_dialog::change_points_property(const std::string &name)
 
 void property_editor_dialog::change_min_difficulty(int delta)
 {
-	for_each_match([&](const level_ptr &, const entity_ptr &e) {
-		if(custom_object *obj = dynamic_cast<custom_object *>(e.get())) {
-			const int v = obj->min_difficulty() + delta;
-			obj->set_min_difficulty(v < 0 ? -1 : v);
-		}
-	});
-	editor_.mark_level_changed();
-	init();
+	move_difficulty(delta, &custom_object::min_difficulty, &custom_object::set_min_difficulty);
 }
 
 void property_editor_dialog::change_max_difficulty(int delta)
 {
+	move_difficulty(delta, &custom_object::max_difficulty, &custom_object::set_max_difficulty);
+}
+
+void property_editor_dialog::move_difficulty(int delta, int (custom_object::*get)() const,
+                                             void (custom_object::*set)(int))
+{
 	for_each_match([&](const level_ptr &, const entity_ptr &e) {
+		// Objects that are not scripted ones have no difficulty range.
 		if(custom_object *obj = dynamic_cast<custom_object *>(e.get())) {
-			const int v = obj->max_difficulty() + delta;
-			obj->set_max_difficulty(v < 0 ? -1 : v);
+			const int v = (obj->*get)() + delta;
+			(obj->*set)(v < 0 ? -1 : v);
 		}
 	});
 	editor_.mark_level_changed();

@@ -18,6 +18,7 @@
 #include "gui/label.hpp"
 #include "gui/slider.hpp"
 
+class custom_object;
 class editor;
 class editor_variable_info;
 
@@ -71,6 +72,9 @@ private:
 	// information; null when the type has none or does not list it.
 	const editor_variable_info *var_info(const std::string &name) const;
 	void add_numeric_editor(const editor_variable_info &info, const entity_ptr &shown);
+	// Moves one bound of every matching object's difficulty range; below 0
+	// it is -1.
+	void move_difficulty(int delta, int (custom_object::*get)() const, void (custom_object::*set)(int));
 	// Each level's object matching each selected object, in that order.
 	template <typename F> void for_each_match(F f);
 

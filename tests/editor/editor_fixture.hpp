@@ -70,6 +70,21 @@ protected:
 		}
 		return e;
 	}
+	// The editor of a level file with its playing copy beside the edited
+	// level, as the runner gives it; with `edited_shown` the edited level is
+	// the active one. What the opening writes is dropped.
+	editor *open_with_playing_copy(const std::string &name, bool edited_shown)
+	{
+		editor *e = open(name);
+		testing::internal::CaptureStderr();
+		e->set_playing_level(level_ptr(load_level(name)));
+		e->setup_for_editing();
+		if(edited_shown) {
+			e->toggle_active_level();
+		}
+		testing::internal::GetCapturedStderr();
+		return e;
+	}
 	// What a failed opening wrote.
 	std::string last_failure_output_;
 };

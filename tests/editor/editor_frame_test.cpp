@@ -75,13 +75,8 @@ protected:
 		                           "'hero'}, {_addr: '0x2', type: 'glow', x: 300, y: 300, label: 'g'}" +
 		                               extra + "]}");
 		reload_level_paths();
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		e->toggle_active_level();
+		editor *e = open_with_playing_copy(name, true);
 		e->change_tool(editor::TOOL_SELECT_OBJECT);
-		testing::internal::GetCapturedStderr();
 		return e;
 	}
 };

@@ -159,11 +159,7 @@ protected:
 		with_text_font();
 		framed_gui_element::init(gui_image_fixture::gui_document());
 		level_file(name, keys);
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		testing::internal::GetCapturedStderr();
+		editor *e = open_with_playing_copy(name, false);
 		return e;
 	}
 };

@@ -49,12 +49,7 @@ protected:
 		                               ", character: [{_addr: '0x1', type: 'hero', x: 100, y: 100, "
 		                               "is_human: true, label: 'hero'}]}");
 		reload_level_paths();
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		e->toggle_active_level();
-		testing::internal::GetCapturedStderr();
+		editor *e = open_with_playing_copy(name, true);
 		EXPECT_EQ(e->levels_.size(), 2u);
 		return e;
 	}

@@ -51,13 +51,8 @@ protected:
 	editor *opened(const std::string &name, const std::string &keys = "")
 	{
 		level_file(name, keys);
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		e->toggle_active_level();
+		editor *e = open_with_playing_copy(name, true);
 		e->change_tool(editor::TOOL_ADD_RECT);
-		testing::internal::GetCapturedStderr();
 		e->set_pos(-100, -100);
 		e->zoom_ = 1;
 		e->set_tileset(3);

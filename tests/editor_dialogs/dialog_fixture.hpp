@@ -33,12 +33,7 @@ protected:
 	{
 		file("data/level/" + name, text);
 		reload_level_paths();
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		e->toggle_active_level();
-		testing::internal::GetCapturedStderr();
+		editor *e = open_with_playing_copy(name, true);
 		return e;
 	}
 };

@@ -57,11 +57,7 @@ protected:
 	editor *opened(const std::string &name, const std::string &keys = "")
 	{
 		level_file(name, keys);
-		editor *e = open(name);
-		testing::internal::CaptureStderr();
-		e->set_playing_level(level_ptr(load_level(name)));
-		e->setup_for_editing();
-		testing::internal::GetCapturedStderr();
+		editor *e = open_with_playing_copy(name, false);
 		return e;
 	}
 
