@@ -408,8 +408,8 @@ variant apply_operator(int op, const variant &left, const variant &right, const 
 
 variant operator_expression::execute(const formula_callable &variables) const
 {
-	const variant left = left_->evaluate(variables);
-	const variant right = right_->evaluate(variables);
+	const variant left = evaluate_operand(*left_, variables);
+	const variant right = evaluate_operand(*right_, variables);
 	// The commonest arithmetic, inline: «fib(n-1) + fib(n-2)».
 	if(left.is_int() && right.is_int()) {
 		const uint32_t a = uint32_t(left.int_payload()), b = uint32_t(right.int_payload());
@@ -528,6 +528,7 @@ integer_operator_expression::integer_operator_expression(const char *name, int o
 {
 	if(const auto *slot_read = dynamic_cast<const slot_identifier_expression *>(operand.get())) {
 		operand_slot_ = slot_read->slot();
+		set_shape(node_shape::integer_operator);
 	}
 }
 
@@ -539,31 +540,7 @@ variant integer_operator_expression::execute(const formula_callable &variables) 
 	if(operand.is_decimal() || (op_ == OP_MUL && operand_on_left_ && !operand.is_int())) {
 		return apply_operator(op_, operand, variant(constant_));
 	}
-	const int64_t a = operand.as_int();
-	const int64_t c = constant_;
-	switch(op_) {
-	case OP_ADD:
-		return variant(wrap(a + c));
-	case OP_SUB:
-		return variant(wrap(a - c));
-	case OP_MUL:
-		return variant(wrap(a * c));
-	// The node exists only for a non-zero constant; INT_MIN / -1 wraps.
-	case OP_DIV:
-		return variant(wrap(a / c));
-	case OP_EQ:
-		return int_value(a == c);
-	case OP_NEQ:
-		return int_value(a != c);
-	case OP_LT:
-		return int_value(a < c);
-	case OP_GT:
-		return int_value(a > c);
-	case OP_LTE:
-		return int_value(a <= c);
-	default:
-		return int_value(a >= c);
-	}
+	return apply_to_int(operand.as_int());
 }
 
 variant list_expression::execute(const formula_callable &variables) const

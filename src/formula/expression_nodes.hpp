@@ -81,6 +81,7 @@ public:
 	slot_identifier_expression(int slot, const std::string &id, const formula_callable_definition *def)
 	    : formula_expression("_id"), slot_(slot), id_(id), def_(def)
 	{
+		set_shape(node_shape::slot_read);
 	}
 	bool is_identifier(std::string *id) const override;
 	const formula_callable_definition *get_type_definition() const override;
@@ -241,7 +242,41 @@ public:
 	integer_operator_expression(const char *name, int op, const expression_ptr &operand, int constant,
 	                            bool operand_on_left = true);
 
+	// The operand's slot when it is a slot read, else -1.
+	int operand_slot() const { return operand_slot_; }
+	// The value for an int operand.
+	variant apply_to_int(int operand) const
+	{
+		const int64_t a = operand;
+		const int64_t c = constant_;
+		switch(op_) {
+		case OP_ADD:
+			return variant(wrap_int(a + c));
+		case OP_SUB:
+			return variant(wrap_int(a - c));
+		case OP_MUL:
+			return variant(wrap_int(a * c));
+		// The node exists only for a non-zero constant; INT_MIN / -1 wraps.
+		case OP_DIV:
+			return variant(wrap_int(a / c));
+		case OP_EQ:
+			return variant(a == c ? 1 : 0);
+		case OP_NEQ:
+			return variant(a != c ? 1 : 0);
+		case OP_LT:
+			return variant(a < c ? 1 : 0);
+		case OP_GT:
+			return variant(a > c ? 1 : 0);
+		case OP_LTE:
+			return variant(a <= c ? 1 : 0);
+		default:
+			return variant(a >= c ? 1 : 0);
+		}
+	}
+
 private:
+	// 32-bit two's complement arithmetic without undefined overflow.
+	static int wrap_int(int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
 	variant execute(const formula_callable &variables) const override;
 	int op_;
 	expression_ptr operand_;
@@ -252,6 +287,36 @@ private:
 	// «operand op constant», not «constant op operand».
 	bool operand_on_left_;
 };
+
+// The value of `node` as node->evaluate(variables) gives it, for a parent
+// that evaluates its operands: a slot read shown directly and an integer
+// operator over such a slot holding an int are computed here, without a
+// call; any other node, or any other case, goes through evaluate. Both
+// kinds are leaves that cannot fail on those values.
+__attribute__((always_inline)) inline variant evaluate_operand(const formula_expression &node,
+                                                               const formula_callable &variables)
+{
+	switch(node.shape()) {
+	case formula_expression::node_shape::slot_read: {
+		const variant *value = direct_slot(variables, static_cast<const slot_identifier_expression &>(node).slot());
+		if(value != nullptr && node.enter_inline()) {
+			return *value;
+		}
+		break;
+	}
+	case formula_expression::node_shape::integer_operator: {
+		const auto &op = static_cast<const integer_operator_expression &>(node);
+		const variant *value = direct_slot(variables, op.operand_slot());
+		if(value != nullptr && value->is_int() && node.enter_inline()) {
+			return op.apply_to_int(value->int_payload());
+		}
+		break;
+	}
+	case formula_expression::node_shape::general:
+		break;
+	}
+	return node.evaluate(variables);
+}
 
 class list_expression : public formula_expression
 {

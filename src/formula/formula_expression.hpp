@@ -181,6 +181,29 @@ public:
 	// member's name. The default refuses ("Trying to set illegal value: ").
 	virtual variant evaluate_with_member(const formula_callable &variables, std::string &id) const;
 
+	// The node kinds a parent may evaluate in its own code instead of through
+	// evaluate (see nodes::evaluate_operand): general for every other node.
+	enum class node_shape : unsigned char { general, slot_read, integer_operator };
+	node_shape shape() const { return shape_; }
+
+	// The bookkeeping evaluate does before running a node, for a parent that
+	// computes a leaf itself: counts the evaluation and answers true, or
+	// answers false, changing nothing, where evaluate must run instead (the
+	// clock is due, or the stack is nearly exhausted: evaluate reports
+	// those). Inlined into the parent, so that the stack is measured at the
+	// frame evaluate would measure. The leaf is not pushed on the call stack:
+	// only a leaf that cannot fail and calls nothing may be computed so.
+	__attribute__((always_inline)) bool enter_inline() const
+	{
+		if(__builtin_expect(formula_detail::steps_until_clock_check == 1, 0) ||
+		   reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+			return false;
+		}
+		--formula_detail::steps_until_clock_check;
+		++evaluation_count_;
+		return true;
+	}
+
 	void copy_debug_info_from(const formula_expression &other);
 	bool has_debug_info() const;
 	// "At FILE LINE:\n<line>\n<caret>\n", or "Unknown Location (<text>)\n".
@@ -214,6 +237,7 @@ protected:
 	virtual void execute_item(const formula_callable &variables, command_list &out) const;
 	// For nodes whose name is only known after their own members exist.
 	void set_name(const char *name) { name_ = name; }
+	void set_shape(node_shape shape) { shape_ = shape; }
 
 private:
 	// What every evaluation of a node does first: counts it, looks at the
@@ -235,6 +259,7 @@ private:
 	int begin_, end_;
 	std::string str_;
 	mutable int evaluation_count_;
+	node_shape shape_ = node_shape::general;
 };
 
 // What a formula yields for a caller that runs the commands in it, in

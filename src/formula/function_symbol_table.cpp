@@ -5,6 +5,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "formula/expression_nodes.hpp"
 #include "formula/scope_expressions.hpp"
 
 namespace game_logic
@@ -180,7 +181,7 @@ slot_formula_callable_ptr formula_function_expression::calculate_args_callable(c
 		callable->set_fallback(&variables);
 	}
 	for(size_t i = 0; i != arg_names_.size(); ++i) {
-		callable->add(args()[i]->evaluate(variables));
+		callable->values().push_back(nodes::evaluate_operand(*args()[i], variables));
 		if(static_cast<int>(i) == star_arg_) {
 			const variant &obj = callable->values().back();
 			if(!obj.is_callable()) {
@@ -204,6 +205,33 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 
 variant formula_function_expression::execute(const formula_callable &variables) const
 {
+	// The commonest call: no precondition, no recursion that may be
+	// unrolled, the body ready.
+	if(__builtin_expect(fed_result_ == nullptr && body_ != nullptr && precondition_ == nullptr &&
+	                        body_->base_cases().empty(),
+	                    1)) {
+		slot_formula_callable_ptr callable = calculate_args_callable(variables);
+		variant result;
+		{
+			user_call_scope scope(this);
+			result = body_->execute(*callable);
+		}
+		keep_spare(std::move(callable));
+		return result;
+	}
+	return execute_general(variables);
+}
+
+void formula_function_expression::keep_spare(slot_formula_callable_ptr &&callable) const
+{
+	if(callable->refcount() == 1 && spare_callables_.size() < MAX_SPARE_CALLABLES) {
+		callable->clear();
+		spare_callables_.push_back(std::move(callable));
+	}
+}
+
+variant formula_function_expression::execute_general(const formula_callable &variables) const
+{
 	if(fed_result_ && is_fed_evaluation(variables)) {
 		variant result = std::move(*fed_result_);
 		fed_result_.reset();
@@ -223,10 +251,7 @@ variant formula_function_expression::execute(const formula_callable &variables) 
 		user_call_scope scope(this);
 		result = body_->execute(*callable);
 	}
-	if(callable->refcount() == 1 && spare_callables_.size() < MAX_SPARE_CALLABLES) {
-		callable->clear();
-		spare_callables_.push_back(std::move(callable));
-	}
+	keep_spare(std::move(callable));
 	return result;
 }
 

@@ -110,6 +110,11 @@ public:
 
 private:
 	variant execute(const formula_callable &variables) const override;
+	// Every call execute does not make itself.
+	__attribute__((noinline)) variant execute_general(const formula_callable &variables) const;
+	// Keeps a finished call's argument callable for the next calls when
+	// nobody else holds it.
+	void keep_spare(slot_formula_callable_ptr &&callable) const;
 	// False when the recursion is too shallow to be worth unrolling.
 	bool unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const;
 	bool is_fed_evaluation(const formula_callable &variables) const;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "formula/expression_nodes.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
@@ -38,10 +39,10 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override
 	{
-		if(args()[0]->evaluate(variables).as_bool()) {
-			return args()[1]->evaluate(variables);
+		if(nodes::evaluate_operand(*args()[0], variables).as_bool()) {
+			return nodes::evaluate_operand(*args()[1], variables);
 		}
-		return args().size() == 3 ? args()[2]->evaluate(variables) : variant();
+		return args().size() == 3 ? nodes::evaluate_operand(*args()[2], variables) : variant();
 	}
 };
 
