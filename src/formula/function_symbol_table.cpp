@@ -156,7 +156,8 @@ formula_function_expression::formula_function_expression(const std::string &name
                                                          const std::vector<std::string> &arg_names)
     : function_expression(name, args, static_cast<int>(arg_names.size()), static_cast<int>(arg_names.size())),
       formula_(formula), body_(formula.get()), precondition_(precondition),
-      arg_names_(without_star(arg_names, star_arg_)), fed_for_(nullptr), base_slot_(0)
+      arg_names_(without_star(arg_names, star_arg_)), fed_for_(nullptr), base_slot_(0),
+      plain_(precondition == nullptr && star_arg_ < 0), plain_depth_(0)
 {
 }
 
@@ -205,29 +206,48 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 
 variant formula_function_expression::execute(const formula_callable &variables) const
 {
-	// The commonest call: no precondition, no recursion that may be
-	// unrolled, the body ready.
-	if(__builtin_expect(fed_result_ == nullptr && body_ != nullptr && precondition_ == nullptr &&
-	                        body_->base_cases().empty(),
+	// The commonest call: no precondition, no star argument, no closure
+	// below the arguments, no recursion that may be unrolled, the body
+	// ready, and not too deep for a frame of its own.
+	const size_t depth = plain_depth_;
+	if(__builtin_expect(plain_ && fed_result_ == nullptr && body_ != nullptr && body_->base_cases().empty() &&
+	                        depth < MAX_SPARE_CALLABLES,
 	                    1)) {
-		slot_formula_callable_ptr callable = calculate_args_callable(variables);
-		variant result;
-		{
-			user_call_scope scope(this);
-			result = body_->execute(*callable);
+		slot_formula_callable &frame = plain_frame(depth);
+		const plain_call_scope call(*this, frame);
+		std::vector<variant> &values = frame.values();
+		for(const expression_ptr &arg : args()) {
+			values.push_back(nodes::evaluate_operand(*arg, variables));
 		}
-		keep_spare(std::move(callable));
-		return result;
+		const user_call_scope scope(this);
+		return body_->execute(frame);
 	}
 	return execute_general(variables);
 }
 
-void formula_function_expression::keep_spare(slot_formula_callable_ptr &&callable) const
+slot_formula_callable &formula_function_expression::plain_frame(size_t depth) const
 {
-	if(callable->refcount() == 1 && spare_callables_.size() < MAX_SPARE_CALLABLES) {
-		callable->clear();
-		spare_callables_.push_back(std::move(callable));
+	if(__builtin_expect(depth < plain_frames_.size() && plain_frames_[depth]->refcount() == 1, 1)) {
+		return *plain_frames_[depth];
 	}
+	return new_plain_frame(depth);
+}
+
+slot_formula_callable &formula_function_expression::new_plain_frame(size_t depth) const
+{
+	if(depth == plain_frames_.size()) {
+		plain_frames_.emplace_back();
+	}
+	// Replaces a frame that something made during its call still holds.
+	plain_frames_[depth] = new slot_formula_callable;
+	plain_frames_[depth]->reserve(arg_names_.size());
+	plain_frames_[depth]->set_names(&arg_names_);
+	return *plain_frames_[depth];
+}
+
+void formula_function_expression::drop_plain_frame(size_t depth) const
+{
+	plain_frames_[depth].reset();
 }
 
 variant formula_function_expression::execute_general(const formula_callable &variables) const
@@ -251,7 +271,10 @@ variant formula_function_expression::execute_general(const formula_callable &var
 		user_call_scope scope(this);
 		result = body_->execute(*callable);
 	}
-	keep_spare(std::move(callable));
+	if(callable->refcount() == 1 && spare_callables_.size() < MAX_SPARE_CALLABLES) {
+		callable->clear();
+		spare_callables_.push_back(std::move(callable));
+	}
 	return result;
 }
 

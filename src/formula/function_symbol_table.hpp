@@ -103,7 +103,11 @@ public:
 	// A self-call sits inside the body it calls: it points at the body
 	// without owning it, or the two would keep each other alive.
 	void set_recursive_formula(const formula *f) { body_ = f; }
-	void set_base_slot(int base) { base_slot_ = base; }
+	void set_base_slot(int base)
+	{
+		base_slot_ = base;
+		plain_ = plain_ && base == 0;
+	}
 
 	// The callable binding the arguments, evaluated against the caller's variables.
 	slot_formula_callable_ptr calculate_args_callable(const formula_callable &variables) const;
@@ -112,9 +116,6 @@ private:
 	variant execute(const formula_callable &variables) const override;
 	// Every call execute does not make itself.
 	__attribute__((noinline)) variant execute_general(const formula_callable &variables) const;
-	// Keeps a finished call's argument callable for the next calls when
-	// nobody else holds it.
-	void keep_spare(slot_formula_callable_ptr &&callable) const;
 	// False when the recursion is too shallow to be worth unrolling.
 	bool unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const;
 	bool is_fed_evaluation(const formula_callable &variables) const;
@@ -132,6 +133,47 @@ private:
 	// The invocation whose main expression the fed result is meant for.
 	mutable const formula_callable *fed_for_;
 	int base_slot_;
+
+	// Whether calls may take the plain path: no precondition, no star
+	// argument, no closure slots below the arguments.
+	bool plain_;
+	// The argument callable of the plain call at each depth of nesting of
+	// this node's plain calls, kept with its storage; its values are
+	// dropped when its call ends.
+	mutable std::vector<slot_formula_callable_ptr> plain_frames_;
+	// Plain calls of this node running now.
+	mutable size_t plain_depth_;
+	slot_formula_callable &plain_frame(size_t depth) const;
+	__attribute__((noinline)) slot_formula_callable &new_plain_frame(size_t depth) const;
+	__attribute__((noinline)) void drop_plain_frame(size_t depth) const;
+	// Enters a plain call's depth; on leaving, drops the frame's values, or
+	// the frame itself when something made during the call holds it.
+	class plain_call_scope
+	{
+	public:
+		plain_call_scope(const formula_function_expression &call, slot_formula_callable &frame)
+		    : call_(call), frame_(frame)
+		{
+			++call_.plain_depth_;
+		}
+		~plain_call_scope()
+		{
+			--call_.plain_depth_;
+			if(__builtin_expect(frame_.refcount() == 1, 1)) {
+				frame_.values().clear();
+			} else {
+				// Something made during the call keeps the frame with its
+				// values: the next call at this depth makes another.
+				call_.drop_plain_frame(call_.plain_depth_);
+			}
+		}
+		plain_call_scope(const plain_call_scope &) = delete;
+		plain_call_scope &operator=(const plain_call_scope &) = delete;
+
+	private:
+		const formula_function_expression &call_;
+		slot_formula_callable &frame_;
+	};
 };
 
 // Answers from main first, then (also for names main answers with null)
