@@ -23,14 +23,7 @@ namespace
 {
 const formula *&executing_formula_ref()
 {
-	static const formula *f = nullptr;
-	return f;
-}
-
-int &formula_execution_depth()
-{
-	static int depth = 0;
-	return depth;
+	return formula_detail::executing_formula;
 }
 
 std::vector<token> tokenize(const variant &text)
@@ -149,60 +142,40 @@ void formula::keep_definition(const std::shared_ptr<const formula_callable_defin
 	}
 }
 
-namespace
+const expression_ptr &formula::expression_for_base_cases(const formula_callable &variables) const
 {
-// Restores the executing formula when an execution ends, normally or not.
-struct execution_scope {
-	explicit execution_scope(const formula *f)
-	    : previous(formula_execution_depth() != 0 ? executing_formula_ref() : nullptr)
-	{
-		++formula_execution_depth();
-		executing_formula_ref() = f;
-	}
-	~execution_scope()
-	{
-		--formula_execution_depth();
-		if(previous) {
-			executing_formula_ref() = previous;
-		}
-	}
-	const formula *previous;
-};
-
-// The expression an evaluation runs: that of the first base case whose guard
-// holds, or the formula's own.
-const expression_ptr &expression_for(const formula &f, const formula_callable &variables)
-{
-	const int base = f.base_cases().empty() ? -1 : f.find_base_case(variables);
-	return base == -1 ? f.expr() : f.base_cases()[base].expression;
+	const int base = find_base_case(variables);
+	return base == -1 ? expr_ : base_cases_[base].expression;
 }
-} // namespace
 
 variant formula::execute(const formula_callable &variables) const
 {
-	execution_scope scope(this);
-	const formula_detail::evaluation_budget_scope budget;
+	return execute_inline(variables);
+}
+
+variant formula::failed_execution() const
+{
 	try {
-		return expression_for(*this, variables)->evaluate(variables);
+		throw;
 	} catch(const std::string &thrown) {
 		// Some built-ins report failure by throwing text.
 		ASSERT_MSG(false, thrown);
-		return variant();
 	} catch(const std::bad_alloc &) {
 		// The values that exhausted memory were released by the unwinding;
 		// what is left is enough to report the failure as this formula's.
 		ASSERT_MSG(false, "Out of memory while evaluating a formula\n", formula_location_message(str_var()));
-		return variant();
 	}
+	return variant();
 }
 
 void formula::execute_elements(const formula_callable &variables, command_list &out) const
 {
-	execution_scope scope(this);
+	formula_detail::execution_scope scope(this);
 	const formula_detail::evaluation_budget_scope budget;
 	const std::size_t first = out.items.size();
 	try {
-		expression_for(*this, variables)->evaluate_elements(variables, out);
+		const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
+		e->evaluate_elements(variables, out);
 	} catch(const std::string &thrown) {
 		ASSERT_MSG(false, thrown);
 	} catch(const std::bad_alloc &) {

@@ -29,6 +29,35 @@ class function_symbol_table;
 class where_variables_info;
 typedef boost::intrusive_ptr<where_variables_info> where_variables_info_ptr;
 
+class formula;
+
+namespace formula_detail
+{
+// The formula executing now (or last, until it is destroyed), and how many
+// executions are running.
+inline const formula *executing_formula = nullptr;
+inline int execution_depth = 0;
+
+// Restores the executing formula when an execution ends, normally or not.
+struct execution_scope {
+	explicit execution_scope(const formula *f) : previous(execution_depth != 0 ? executing_formula : nullptr)
+	{
+		++execution_depth;
+		executing_formula = f;
+	}
+	~execution_scope()
+	{
+		--execution_depth;
+		if(previous) {
+			executing_formula = previous;
+		}
+	}
+	execution_scope(const execution_scope &) = delete;
+	execution_scope &operator=(const execution_scope &) = delete;
+	const formula *previous;
+};
+} // namespace formula_detail
+
 class formula
 {
 public:
@@ -49,6 +78,19 @@ public:
 	formula &operator=(const formula &) = delete;
 
 	variant execute(const formula_callable &variables) const;
+	// The same, inlined into a caller that runs formulas one after another
+	// (the calls of a user function).
+	__attribute__((always_inline)) variant execute_inline(const formula_callable &variables) const
+	{
+		formula_detail::execution_scope scope(this);
+		const formula_detail::evaluation_budget_scope budget;
+		try {
+			const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
+			return e->evaluate(variables);
+		} catch(...) {
+			return failed_execution();
+		}
+	}
 	// Against a fresh, empty map callable.
 	variant execute() const;
 	// As execute, appending the result to `out` as the elements of a list
@@ -74,6 +116,13 @@ public:
 
 private:
 	friend struct formula_builder;
+
+	// The expression of the first base case whose guard holds, else expr_.
+	const expression_ptr &expression_for_base_cases(const formula_callable &variables) const;
+	// Inside the handler of a failed execution: reports the failures some
+	// built-ins throw as text, and running out of memory, as this
+	// formula's; rethrows everything else.
+	variant failed_execution() const;
 
 	variant str_;
 	expression_ptr expr_;

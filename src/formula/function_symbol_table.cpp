@@ -220,7 +220,7 @@ variant formula_function_expression::execute(const formula_callable &variables) 
 			values.push_back(nodes::evaluate_operand(*arg, variables));
 		}
 		const user_call_scope scope(this);
-		return body_->execute(frame);
+		return body_->execute_inline(frame);
 	}
 	return execute_general(variables);
 }
