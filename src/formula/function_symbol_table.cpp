@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "formula/expression_nodes.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
-#include "formula/expression_nodes.hpp"
 #include "formula/scope_expressions.hpp"
 
 namespace game_logic

@@ -102,6 +102,73 @@ TEST(FunctionSymbolTable, CallsReuseTheirArgumentCallable)
 	EXPECT_EQ(out, "[11,21]");
 }
 
+// Calls of a function without a precondition bind their arguments in a
+// frame kept per depth of nesting; calls with one, and calls nested deeper
+// than those frames go, take the general call. All give the same values
+// and failures, in the same order. f's first argument is how deep the
+// body runs.
+TEST(FunctionSymbolTable, PlainCallsMatchTheGeneralCall)
+{
+	const struct {
+		const char *params, *body, *args;
+	} cases[] = {
+	    {"n", "if(n < 2, n, f(0, n - 1) + f(0, n - 2))", "12"},
+	    {"x", "x + 1", "2147483647"},
+	    {"x", "x - 1", "-2147483647 - 1"},
+	    {"x", "x / (-1)", "-2147483647 - 1"},
+	    {"x", "x / 0", "7"},
+	    {"x, y", "x / y", "7, 0"},
+	    {"x, y", "x % y", "7, 0"},
+	    {"x, y", "x * y", "65536, 65536"},
+	    {"x", "x + 1", "'a'"},
+	    {"x, y", "[x, y]", "1 + s, l[5]"},
+	    {"x, y", "[x, y]", "l[5], 1 + s"},
+	    {"x, y", "x + y", "f(0, 1, 2), f(0, 3, 4)"},
+	    {"x", "def(y) x + y", "10"},
+	    {"x", "x.size", "[1, 2, 3]"},
+	    {"x", "x * 2", "2.5"},
+	};
+	for(const auto &c : cases) {
+		function_symbol_table plain, general;
+		const std::string def =
+		    std::string("def f(depth, ") + c.params + ") if(depth > 0, f(depth - 1, " + c.params + "), " + c.body + ")";
+		formula{source(def), &plain};
+		const formula_function *made = plain.get_function("f");
+		GTEST_ASSERT_NE(made, nullptr);
+		// The same body behind a precondition that always holds.
+		general.add_function("f", made->formula, std::make_shared<formula>(variant("1")), made->args,
+		                     made->default_args);
+		const auto vars = variables({{"s", variant("a")}, {"l", value_test::list_of({})}});
+		const auto run = [&](function_symbol_table &symbols, int depth) {
+			std::string out;
+			// The same width at every depth, so that a caret stands at the same column.
+			std::string d = std::to_string(depth);
+			d.insert(0, 3 - d.size(), ' ');
+			const std::string call = "f(" + d + ", " + c.args + ")";
+			const std::string failure = failure_text([&] {
+				const variant v = formula(source(call), &symbols).execute(*vars);
+				v.is_function() ? v(std::vector<variant>{variant(1)}).serialize_to_string(out)
+				                : v.serialize_to_string(out);
+			});
+			if(failure == "(no failure)") {
+				return out;
+			}
+			// The call's own text differs with the depth; the rest is the same.
+			std::string text = failure_body(failure);
+			for(size_t at; (at = text.find(call)) != std::string::npos;) {
+				text.replace(at, call.size(), "CALL");
+			}
+			return text;
+		};
+		const std::string expected = run(general, 0);
+		EXPECT_EQ(run(plain, 0), expected) << def;
+		// Again, in the frames the first run left; then past their depth.
+		EXPECT_EQ(run(plain, 0), expected) << def;
+		EXPECT_EQ(run(plain, 100), expected) << def;
+		EXPECT_EQ(formula_call_stack().size(), 0u);
+	}
+}
+
 TEST(CallablesWithBackup, MainThenBackup)
 {
 	auto main = variables({{"a", variant(1)}, {"n", variant()}});

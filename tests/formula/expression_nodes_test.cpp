@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "formula/expression_nodes.hpp"
+#include "formula/formula_callable_definition.hpp"
+#include "formula_test_support.hpp"
+
+namespace
+{
+using namespace formula_test;
+using game_logic::formula;
+using game_logic::formula_expression;
+
+// The value (as formula text) or the failure of one way of evaluating a node.
+template <typename Evaluate> std::string outcome(Evaluate evaluate)
+{
+	std::string out;
+	const std::string failure = failure_text([&] { evaluate().serialize_to_string(out); });
+	return failure == "(no failure)" ? out : "FAILED: " + failure_body(failure);
+}
+
+// A parent computes slot reads and integer operators over a slot itself
+// (evaluate_operand): the same value, failure and count as evaluate gives,
+// for every kind of operand, at the edges of 32-bit arithmetic.
+TEST(EvaluateOperand, MatchesEvaluate)
+{
+	const std::vector<std::string> names = {"x"};
+	const auto def = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+	const variant operands[] = {variant(),        variant(true),
+	                            variant(0),       variant(7),
+	                            variant(-7),      variant(INT_MAX),
+	                            variant(INT_MIN), variant(decimal::from_string("2.5")),
+	                            variant("ab"),    value_test::list_of({variant(1)})};
+	const char *const texts[] = {"x",     "x + 1", "x - 1",    "x * 3",    "x * (-1)", "x / 2",  "x / (-1)",
+	                             "x / 3", "x = 7", "x != 7",   "x < 2",    "x > 2",    "x <= 7", "x >= 7",
+	                             "2 * x", "1 + x", "x + (-1)", "x - (-1)", "x * 65536"};
+	for(const char *text : texts) {
+		formula f{source(text), nullptr, def.get()};
+		const formula_expression &node = *f.expr();
+		GTEST_ASSERT_NE(node.shape(), formula_expression::node_shape::general) << text;
+		for(const variant &operand : operands) {
+			game_logic::slot_formula_callable_ptr slots(new game_logic::slot_formula_callable);
+			slots->add(operand);
+			const int count = node.evaluation_count();
+			const std::string general = outcome([&] { return node.evaluate(*slots); });
+			EXPECT_EQ(node.evaluation_count(), count + 1);
+			EXPECT_EQ(outcome([&] { return game_logic::nodes::evaluate_operand(node, *slots); }), general)
+			    << text << " with x = " << operand.to_debug_string();
+			EXPECT_EQ(node.evaluation_count(), count + 2) << text;
+		}
+	}
+	EXPECT_EQ(formula(variant("x + 1"), nullptr, def.get()).expr()->shape(),
+	          formula_expression::node_shape::integer_operator);
+	EXPECT_EQ(formula(variant("x"), nullptr, def.get()).expr()->shape(), formula_expression::node_shape::slot_read);
+	EXPECT_EQ(formula(variant("x + 1.5"), nullptr, def.get()).expr()->shape(), formula_expression::node_shape::general);
+}
+
+// Where evaluate has more to do than compute the leaf, the parent leaves it
+// to evaluate: a slot the callable does not show directly, and the node
+// whose evaluation is due to look at the clock.
+TEST(EvaluateOperand, LeavesTheRestToEvaluate)
+{
+	const std::vector<std::string> names = {"x"};
+	const auto def = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+	formula f{variant("x - 1"), nullptr, def.get()};
+	const formula_expression &node = *f.expr();
+
+	// Slot 0 answered through a virtual call.
+	class answering_callable : public game_logic::formula_callable
+	{
+	public:
+		variant get_value(const std::string &) const override { return variant(); }
+		variant get_value_by_slot(int slot) const override { return variant(slot + 10); }
+	};
+	boost::intrusive_ptr<answering_callable> answering(new answering_callable);
+	EXPECT_EQ(game_logic::nodes::evaluate_operand(node, *answering), variant(9));
+
+	game_logic::slot_formula_callable_ptr slots(new game_logic::slot_formula_callable);
+	slots->add(variant(5));
+	const int count = node.evaluation_count();
+	game_logic::formula_detail::steps_until_clock_check = 1;
+	EXPECT_EQ(game_logic::nodes::evaluate_operand(node, *slots), variant(4));
+	EXPECT_EQ(game_logic::formula_detail::steps_until_clock_check, game_logic::formula_detail::BUDGET_CHECK_INTERVAL);
+	EXPECT_EQ(node.evaluation_count(), count + 1);
+	EXPECT_EQ(game_logic::nodes::evaluate_operand(node, *slots), variant(4));
+	EXPECT_EQ(game_logic::formula_detail::steps_until_clock_check,
+	          game_logic::formula_detail::BUDGET_CHECK_INTERVAL - 1);
+}
+} // namespace
