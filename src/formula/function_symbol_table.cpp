@@ -227,8 +227,11 @@ variant formula_function_expression::execute(const formula_callable &variables) 
 
 slot_formula_callable &formula_function_expression::plain_frame(size_t depth) const
 {
-	if(__builtin_expect(depth < plain_frames_.size() && plain_frames_[depth]->refcount() == 1, 1)) {
-		return *plain_frames_[depth];
+	if(__builtin_expect(depth < plain_frames_.size(), 1)) {
+		slot_formula_callable *frame = plain_frames_[depth].get();
+		if(__builtin_expect(frame != nullptr && frame->refcount() == 1, 1)) {
+			return *frame;
+		}
 	}
 	return new_plain_frame(depth);
 }
@@ -238,7 +241,7 @@ slot_formula_callable &formula_function_expression::new_plain_frame(size_t depth
 	if(depth == plain_frames_.size()) {
 		plain_frames_.emplace_back();
 	}
-	// Replaces a frame that something made during its call still holds.
+	// Or replaces one that a finished call gave up to something it made.
 	plain_frames_[depth] = new slot_formula_callable;
 	plain_frames_[depth]->reserve(arg_names_.size());
 	plain_frames_[depth]->set_names(&arg_names_);

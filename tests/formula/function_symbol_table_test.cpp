@@ -100,6 +100,11 @@ TEST(FunctionSymbolTable, CallsReuseTheirArgumentCallable)
 	std::string out;
 	g.execute().serialize_to_string(out);
 	EXPECT_EQ(out, "[11,21]");
+	// One call node whose every call's arguments are kept.
+	formula h{variant("map(map([1, 2, 3], adder(value * 10)), value(1))"), &symbols};
+	out.clear();
+	h.execute().serialize_to_string(out);
+	EXPECT_EQ(out, "[11,21,31]");
 }
 
 // Calls of a function without a precondition bind their arguments in a
