@@ -23,6 +23,7 @@
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "gui/last_scene_hooks.hpp"
+#include "input/input.hpp"
 #include "objects/animation_widget.hpp"
 #include "values/json_file.hpp"
 #include "values/type_error.hpp"
@@ -157,6 +158,7 @@ void custom_object_dialog::init()
 {
 	clear();
 	context_menu_.reset();
+	rebuild_pending_ = false;
 	retired_id_box_ = id_box_;
 	const int W = width(), H = height();
 	// Values of the wrong kind fail here as checks do: they are shown, not
@@ -328,7 +330,18 @@ void custom_object_dialog::change_text_attribute(const gui::text_editor_widget_p
 
 void custom_object_dialog::id_focus_changed(bool focus)
 {
+	// The press that took the focus away goes on to a widget of this
+	// rebuild (a button, a slider): its release must find it still there.
 	if(!focus) {
+		rebuild_pending_ = true;
+	}
+}
+
+void custom_object_dialog::handle_process()
+{
+	editor_panels::custom_object_dialog::handle_process();
+	if(rebuild_pending_ && input::held_mouse_buttons() == 0) {
+		rebuild_pending_ = false;
 		init();
 	}
 }

@@ -87,6 +87,9 @@ public:
 protected:
 	// An Enter that no widget claims is swallowed: only "Create" accepts.
 	bool handle_event(const SDL_Event &event, bool claimed) override;
+	// The rebuild the id box asked for when it lost the focus, once no
+	// mouse button is held.
+	void handle_process() override;
 
 private:
 	// Shows a problem of the document in the red line until the next check.
@@ -118,5 +121,6 @@ private:
 	// rebuilds the panel from its own handlers (focus lost, Enter) and goes
 	// on after them.
 	gui::text_editor_widget_ptr retired_id_box_;
+	bool rebuild_pending_ = false;
 };
 } // namespace editor_dialogs

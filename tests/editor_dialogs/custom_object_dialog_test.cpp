@@ -19,6 +19,7 @@
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "gui/slider.hpp"
+#include "input/input.hpp"
 #include "support/sdl_events.hpp"
 #include "values/json_parser.hpp"
 
@@ -210,7 +211,9 @@ TEST_F(CustomObjectDialogGl, TheErrorLineFitsOneLine)
 }
 
 // Typing changes the document at once and the path line at the rebuild,
-// which Enter, Tab, Escape and leaving the box each make.
+// which Enter, Tab, Escape and leaving the box each make (leaving it, at
+// the next frame with no mouse button held, so that the press that took
+// the focus away still finds its widget).
 TEST_F(CustomObjectDialogGl, TheIdBox)
 {
 	const SDLKey ends[] = {SDLK_RETURN, SDLK_TAB, SDLK_ESCAPE, SDLK_UNKNOWN};
@@ -225,6 +228,13 @@ TEST_F(CustomObjectDialogGl, TheIdBox)
 		quietly([&] {
 			if(end == SDLK_UNKNOWN) {
 				d->id_box()->set_focus(false);
+				EXPECT_EQ(path_text(*d), "modules/mymod/data/objects/<no id>.cfg");
+				input::mouse_button_state() = [] { return int(SDL_BUTTON(SDL_BUTTON_LEFT)); };
+				d->process();
+				EXPECT_EQ(path_text(*d), "modules/mymod/data/objects/<no id>.cfg") << "a button held";
+				input::mouse_button_state() = [] { return 0; };
+				d->process();
+				input::mouse_button_state() = nullptr;
 			} else {
 				d->process_event(key(end), false);
 			}
