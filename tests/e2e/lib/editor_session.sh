@@ -23,8 +23,8 @@
 #   ed_wait_line PATTERN [COUNT] [SECONDS]   until DIR/err holds COUNT
 #       lines matching PATTERN.
 #   ed_shot FILE                the screen as XWD (read by tests/xwd_screen.py).
-#   ed_menu_row N               the y of row N of the menu shown, read off
-#       the screen.
+#   ed_menu_row N, ed_menu X N  the y of row N of the menu shown, read off
+#       the screen; a click on the bar at X, then on row N of its menu.
 #   editor_end DIR              SIGTERM, as the window system ends it; the
 #       exit status to DIR/status, or "still running ..." when the engine
 #       has not ended 10 s later (it is then killed).
@@ -34,7 +34,12 @@ editor_session_init() {
 	tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 	root=$(cd "$tests/.." && pwd)
 	work=$(mktemp -d)
-	trap 'rm -rf "$work"' EXIT
+	# E2E_KEEP=1 keeps the scratch folder (its screens and output) to look at.
+	if [ -n "${E2E_KEEP:-}" ]; then
+		echo "scratch folder: $work"
+	else
+		trap 'rm -rf "$work"' EXIT
+	fi
 	export bin tests root work
 	export HOME=$work/home
 	export E2E_MODULE=$HOME/.tarnwick/dlc/e2e
@@ -143,33 +148,40 @@ ed_shot() {
 	xwd -root -silent >"$1"
 }
 
-# ed_menu_row N [X]: the menu pops up at the pointer; its rows are read off
-# the screen as the runs of lines holding white text in the columns from X
-# (by default the pointer's) 150 pixels on; the middle of the Nth (from 0).
+# ed_menu_row N: the y of the middle of row N (from 0) of the menu shown.
+# The menu pops up at the pointer, over what is below it; its rows are read
+# off the screen as the runs of lines, from the pointer down, holding white
+# text in the 150 columns right of the pointer.
 ed_menu_row() {
-	local x=${2:-}
-	if [ -z "$x" ]; then
-		x=$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) .*/\1/p')
-	fi
+	local at
+	at=$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')
 	ed_shot "$ed_dir/menu.xwd"
-	python3 - "$ed_dir/menu.xwd" "$x" "$1" "$tests" <<'ROWS'
+	python3 - "$ed_dir/menu.xwd" "$1" "$tests" $at <<'ROWS'
 import sys
-sys.path.insert(0, sys.argv[4])
+sys.path.insert(0, sys.argv[3])
 import xwd_screen
 rgb = xwd_screen.load(sys.argv[1])
-x0, n = int(sys.argv[2]), int(sys.argv[3])
-rows, top, y = [], None, 0
-for y in range(0, 1000):
+n, x0, y0 = int(sys.argv[2]), int(sys.argv[4]), int(sys.argv[5])
+rows, top = [], None
+for y in range(y0, 1000):
     white = any(rgb(x, y) == (255, 255, 255) for x in range(x0, x0 + 150))
     if white and top is None:
         top = y
     elif not white and top is not None:
         rows.append((top, y))
         top = None
-# The bar's own labels lie above the menu's first row.
-rows = [r for r in rows if r[0] > 30]
 print((rows[n][0] + rows[n][1]) // 2 if n < len(rows) else -1)
 ROWS
+}
+
+# ed_menu BUTTON_X N: opens the bar's menu under BUTTON_X and clicks its row
+# N; false when the menu has no such row.
+ed_menu() {
+	local y
+	ed_click "$1" 22
+	y=$(ed_menu_row "$2")
+	[ "$y" -ge 0 ] || return 1
+	ed_click $(($1 + 20)) "$y"
 }
 
 editor_end() {
