@@ -30,7 +30,7 @@
 #       has not ended 10 s later (it is then killed).
 
 editor_session_init() {
-	bin=$1
+	bin=$(realpath "$1")
 	tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 	root=$(cd "$tests/.." && pwd)
 	work=$(mktemp -d)
@@ -162,14 +162,14 @@ sys.path.insert(0, sys.argv[3])
 import xwd_screen
 rgb = xwd_screen.load(sys.argv[1])
 n, x0, y0 = int(sys.argv[2]), int(sys.argv[4]), int(sys.argv[5])
-rows, top = [], None
-for y in range(y0, 1000):
-    white = any(rgb(x, y) == (255, 255, 255) for x in range(x0, x0 + 150))
-    if white and top is None:
-        top = y
-    elif not white and top is not None:
-        rows.append((top, y))
-        top = None
+# Lines holding text; the letters' own gaps (a few lines) do not end a row.
+lines = [y for y in range(y0, 1000) if any(min(rgb(x, y)) > 200 for x in range(x0, x0 + 150))]
+rows = []
+for y in lines:
+    if rows and y - rows[-1][1] <= 4:
+        rows[-1][1] = y
+    else:
+        rows.append([y, y])
 print((rows[n][0] + rows[n][1]) // 2 if n < len(rows) else -1)
 ROWS
 }
