@@ -2,8 +2,9 @@
 # The editor's level properties and new module, as a user works them, in a
 # temporary working copy of the repository (the editor writes a new module
 # to "./modules/<id>/"), on the fixture level "e2e_wide.cfg" (1000 pixels
-# wide): Edit -> "Level Properties", "Horizontally Segmented Level" ticked,
-# Enter and Ctrl+S: the saved level is 1024 wide with "segment_width" 1024.
+# wide): Edit -> "Level Properties", a title typed, "Horizontally Segmented
+# Level" ticked, Enter and Ctrl+S: the saved level has the title and is 1024
+# wide with "segment_width" 1024.
 # File -> "Create New Module...", an id typed and Escape: nothing written.
 # Then again with the id "e2enew" and the prefix "en", Enter: the module's
 # folders and start-up documents exist, the editor opens "en:titlescreen.cfg"
@@ -43,6 +44,9 @@ session() {
 	# Edit -> "Level Properties", the first row.
 	menu 77 0
 	ed_shot "$work/properties.xwd"
+	# The title box right of "Change Title", then the check box.
+	ed_click 363 97
+	ed_type Wide
 	ed_click 200 236
 	ed_key Return
 	ed_ctrl s
@@ -105,6 +109,8 @@ else:
     dims = doc.get("dimensions", [0, 0, -1, -1])
     if doc.get("segment_width") != 1024 or dims[2] - dims[0] + 1 != 1024:
         fail.append("saved with segment_width %r and dimensions %r" % (doc.get("segment_width"), dims))
+    if doc.get("title") != "Wide":
+        fail.append("saved with the title %r, not the one typed" % doc.get("title"))
 
 # Escape wrote nothing.
 if read("tree.escaped") != read("tree.before"):

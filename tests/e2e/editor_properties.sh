@@ -6,7 +6,8 @@
 # saved level holds 7. "@@" typed into the die handler's box is refused
 # (no "CHANGED EVENT HANDLER OKAY"), a valid handler then is taken, and
 # Ctrl+S saves it. File -> "Open..." shows the level list over the whole
-# window; Escape leaves the level open. Last, 8 typed and left unsaved: a
+# window; a click below its rows chooses nothing, and Escape leaves the level
+# open. Last, 8 typed and left unsaved: a
 # SIGTERM asks whether to save, a second one ends the run (status 0)
 # without saving.
 set -u
@@ -64,6 +65,9 @@ session() {
 	opened=$(grep -c "^OPEN EDITOR: " "$work/err")
 	# File -> "Open...", the menu's second row.
 	ed_menu 15 1 || echo "no Open... row in the File menu" >"$work/fault"
+	ed_rest
+	# A click below the rows chooses nothing: the list stays.
+	ed_click 80 600
 	ed_rest
 	ed_shot "$work/open.xwd"
 	ed_key Escape

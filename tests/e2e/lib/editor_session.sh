@@ -177,9 +177,14 @@ ROWS
 # ed_menu BUTTON_X N: opens the bar's menu under BUTTON_X and clicks its row
 # N; false when the menu has no such row.
 ed_menu() {
-	local y
+	local y=-1
 	ed_click "$1" 22
-	y=$(ed_menu_row "$2")
+	# A loaded machine may take a few frames to draw it.
+	for _ in 1 2 3 4; do
+		y=$(ed_menu_row "$2")
+		[ "$y" -ge 0 ] && break
+		sleep 0.3
+	done
 	[ "$y" -ge 0 ] || return 1
 	ed_click $(($1 + 20)) "$y"
 }
