@@ -81,10 +81,13 @@ session() {
 }
 editor_run session || exit 1
 
-python3 - "$work" "$tests/data/e2e" <<'CHECK'
+python3 - "$work" "$tests" <<'CHECK'
 import json, os, sys
-work, fixture = sys.argv[1], sys.argv[2]
-fail = []
+work, tests = sys.argv[1], sys.argv[2]
+sys.path.insert(0, tests)
+from game_run import game_run  # noqa: E402
+run = game_run(work, orderly_end=False, tail=15)
+fail, lines = run.fail, run.lines
 
 
 def read(name):
@@ -92,13 +95,8 @@ def read(name):
     return open(path).read() if os.path.exists(path) else ""
 
 
-err = read("err")
-lines = [l for l in err.splitlines() if l.strip()]
 if read("fault"):
     fail.append(read("fault").strip().replace("\n", "; "))
-status = read("status").strip()
-if status != "0":
-    fail.append("exit status %s" % status)
 
 # The level properties.
 path = read("saved_path").strip()
@@ -155,9 +153,7 @@ caption = read("caption").strip()
 if "e2enew" not in caption.lower():
     fail.append("the window's caption is %r" % caption)
 if fail:
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-15:]))
-    sys.exit(1)
+    run.report()
 print("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; module e2enew made and opened in %s s, "
       "caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(), caption))
 CHECK

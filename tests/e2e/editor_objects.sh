@@ -33,16 +33,7 @@ session() {
 		# The new box's body.
 		ed_click $((384 - cx + 28)) $((224 - cy + 20))
 		# The handle of px at level x 300, dragged 37 pixels right.
-		xdotool mousemove $((300 - cx)) $((450 - cy))
-		sleep 0.3
-		xdotool mousedown 1
-		sleep 0.3
-		xdotool mousemove $((300 - cx + 20)) $((450 - cy))
-		sleep 0.3
-		xdotool mousemove $((300 - cx + 37)) $((450 - cy))
-		sleep 0.3
-		xdotool mouseup 1
-		sleep 0.4
+		ed_drag $((300 - cx)) $((450 - cy)) $((300 - cx + 20)) $((450 - cy)) $((300 - cx + 37)) $((450 - cy))
 	fi
 	ed_ctrl s
 	sleep 0.3

@@ -90,11 +90,13 @@ editor_run session || exit 1
 cp "$saved" "$work/left.cfg"
 
 python3 - "$work" "$tests" <<'CHECK'
-import json, os, re, sys
+import json, os, sys
 work, tests = sys.argv[1], sys.argv[2]
 sys.path.insert(0, tests)
 import xwd_screen  # noqa: E402
-fail = []
+from game_run import game_run  # noqa: E402
+run = game_run(work, orderly_end=False, tail=15)
+fail, lines = run.fail, run.lines
 
 
 def read(name):
@@ -102,13 +104,8 @@ def read(name):
     return open(path).read() if os.path.exists(path) else ""
 
 
-err = read("err")
-lines = [l for l in err.splitlines() if l.strip()]
 if read("fault"):
     fail.append(read("fault").strip())
-status = read("status").strip()
-if status != "0":
-    fail.append("exit status %s" % status)
 
 
 def panel_object(name):
@@ -173,9 +170,7 @@ kept = panel_object("left.cfg")
 if kept and kept.get("vars", {}).get("power") != 7:
     fail.append("leaving without saving wrote power %r" % kept.get("vars", {}).get("power"))
 if fail:
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-15:]))
-    sys.exit(1)
+    run.report()
 print("editor properties: ok (power 7 saved, \"@@\" refused, handler saved, level list left with Escape, "
       "quit question left by a second SIGTERM; %s s of driving)" % read("seconds").strip())
 CHECK

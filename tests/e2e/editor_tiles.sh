@@ -21,14 +21,7 @@ session() {
 	editor_start "$work" --module=e2e --edit --level e2e_tiles.cfg --no-tests || exit 1
 	if [ "$run" = paint ]; then
 		# The rectangle tool and the first tileset are the editor's defaults.
-		xdotool mousemove --window "$win" 300 300 mousedown 1 2>/dev/null
-		sleep 0.2
-		xdotool mousemove --window "$win" 360 330 2>/dev/null
-		sleep 0.2
-		xdotool mousemove --window "$win" 400 340 2>/dev/null
-		sleep 0.3
-		xdotool mouseup 1 2>/dev/null
-		sleep 0.3
+		ed_drag 300 300 360 330 400 340
 		ed_key u
 		ed_key r
 		save_copy painted.cfg

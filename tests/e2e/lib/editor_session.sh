@@ -16,8 +16,8 @@
 #       and DIR/err, once the editor has opened ("OPEN EDITOR: ") and its
 #       window (titled $GAME_TITLE, by default "E2E") is there, plus a
 #       settling pause: $game, $win. Fails, reporting, without a window.
-#   ed_key, ed_type, ed_ctrl, ed_click, ed_rest   keys and the mouse, each
-#       with a frame's pause around it.
+#   ed_key, ed_type, ed_ctrl, ed_click, ed_drag, ed_rest   keys and the
+#       mouse, each with a frame's pause around it.
 #   ed_find_tool N X0 X1 Y      walks the palette row at Y from X0 to X1,
 #       clicking until "CHANGE TOOL: N" is on standard error.
 #   ed_wait_line PATTERN [COUNT] [SECONDS]   until DIR/err holds COUNT
@@ -117,6 +117,23 @@ ed_click() {
 	sleep 0.15
 	xdotool click "${3:-1}" 2>/dev/null
 	sleep 0.3
+}
+
+# ed_drag X0 Y0 X1 Y1 ...: the left button pressed at the first point, the
+# pointer moved through the others, a pause at each, and released.
+ed_drag() {
+	xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
+	sleep 0.3
+	xdotool mousedown 1 2>/dev/null
+	shift 2
+	while [ $# -ge 2 ]; do
+		sleep 0.3
+		xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
+		shift 2
+	done
+	sleep 0.3
+	xdotool mouseup 1 2>/dev/null
+	sleep 0.4
 }
 
 # The pointer off every panel (nothing hovered), and a frame drawn.
