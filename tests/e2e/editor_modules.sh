@@ -83,20 +83,11 @@ editor_run session || exit 1
 
 python3 - "$work" "$tests" <<'CHECK'
 import json, os, sys
-work, tests = sys.argv[1], sys.argv[2]
-sys.path.insert(0, tests)
-from game_run import game_run  # noqa: E402
-run = game_run(work, orderly_end=False, tail=15)
-fail, lines = run.fail, run.lines
-
-
-def read(name):
-    path = os.path.join(work, name)
-    return open(path).read() if os.path.exists(path) else ""
-
-
-if read("fault"):
-    fail.append(read("fault").strip().replace("\n", "; "))
+work = sys.argv[1]
+sys.path.insert(0, sys.argv[2] + "/e2e/lib")
+from editor_run import editor_run  # noqa: E402
+run = editor_run(work)
+fail, read, lines = run.fail, run.read, run.lines
 
 # The level properties.
 path = read("saved_path").strip()
@@ -152,8 +143,6 @@ elif not missing:
 caption = read("caption").strip()
 if "e2enew" not in caption.lower():
     fail.append("the window's caption is %r" % caption)
-if fail:
-    run.report()
-print("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; module e2enew made and opened in %s s, "
-      "caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(), caption))
+run.finish("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; module e2enew made and opened in "
+           "%s s, caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(), caption))
 CHECK

@@ -90,22 +90,11 @@ editor_run session || exit 1
 cp "$saved" "$work/left.cfg"
 
 python3 - "$work" "$tests" <<'CHECK'
-import json, os, sys
-work, tests = sys.argv[1], sys.argv[2]
-sys.path.insert(0, tests)
-import xwd_screen  # noqa: E402
-from game_run import game_run  # noqa: E402
-run = game_run(work, orderly_end=False, tail=15)
-fail, lines = run.fail, run.lines
-
-
-def read(name):
-    path = os.path.join(work, name)
-    return open(path).read() if os.path.exists(path) else ""
-
-
-if read("fault"):
-    fail.append(read("fault").strip())
+import json, sys
+sys.path.insert(0, sys.argv[2] + "/e2e/lib")
+from editor_run import editor_run  # noqa: E402
+run = editor_run(sys.argv[1])
+fail, read, lines = run.fail, run.read, run.lines
 
 
 def panel_object(name):
@@ -135,8 +124,7 @@ tries = [l for l in lines if "EVENT HANDLER" in l]
 if not tries or tries[-1] != "CHANGED EVENT HANDLER OKAY":
     fail.append("the last handler line is %r" % (tries[-1:],))
 
-screens = {k: xwd_screen.load(os.path.join(work, k + ".xwd")) for k in ("panel", "open", "after", "question")
-           if os.path.exists(os.path.join(work, k + ".xwd"))}
+screens = {k: run.screen(k) for k in ("panel", "open", "after", "question") if run.screen(k)}
 
 
 def lit(rgb, x0, x1, y0, y1, step=3):
@@ -169,8 +157,6 @@ if "QUIT REQUESTED WHILE ASKING TO SAVE: LEAVING WITHOUT SAVING" not in lines:
 kept = panel_object("left.cfg")
 if kept and kept.get("vars", {}).get("power") != 7:
     fail.append("leaving without saving wrote power %r" % kept.get("vars", {}).get("power"))
-if fail:
-    run.report()
-print("editor properties: ok (power 7 saved, \"@@\" refused, handler saved, level list left with Escape, "
-      "quit question left by a second SIGTERM; %s s of driving)" % read("seconds").strip())
+run.finish("editor properties: ok (power 7 saved, \"@@\" refused, handler saved, level list left with Escape, "
+           "quit question left by a second SIGTERM; %s s of driving)" % read("seconds").strip())
 CHECK
