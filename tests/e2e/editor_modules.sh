@@ -6,10 +6,12 @@
 # Level" ticked, Enter and Ctrl+S: the saved level has the title and is 1024
 # wide with "segment_width" 1024.
 # File -> "Create New Module...", an id typed and Escape: nothing written.
-# Then again with the id "e2enew" and the prefix "en", Enter: the module's
+# Then again: the installed id "e2e" and Enter are refused with a red line;
+# "new" typed on makes the id "e2enew"; the prefix "en", Enter: the module's
 # folders and start-up documents exist, the editor opens "en:titlescreen.cfg"
 # and the window's caption names the module; Ctrl+S writes that level into
-# the new module.
+# the new module. A SIGTERM while the level properties are shown ends the
+# run with status 0.
 set -u
 . "$(dirname "$0")/lib/editor_session.sh"
 editor_session_init "$1"
@@ -66,8 +68,13 @@ session() {
 	start=$SECONDS
 	menu 15 4
 	ed_shot "$work/module.xwd"
+	# The installed module's name is refused; the keys after the refusal go
+	# on in the same box.
 	ed_click 385 97
-	ed_type e2enew
+	ed_type e2e
+	ed_key Return
+	ed_shot "$work/refused.xwd"
+	ed_type new
 	ed_click 253 203
 	ed_type en
 	ed_key Return
@@ -77,6 +84,9 @@ session() {
 	xdotool getwindowname "$win" >"$work/caption"
 	# Saved, the level opened tells its name and place.
 	ed_ctrl s
+	# A quit request ends the run from within a dialog too.
+	menu 77 0
+	ed_shot "$work/last.xwd"
 	editor_end "$work"
 }
 editor_run session || exit 1
@@ -101,6 +111,13 @@ else:
     if doc.get("title") != "Wide":
         fail.append("saved with the title %r, not the one typed" % doc.get("title"))
 
+# An installed name is refused with a red line, the dialog left open.
+if "A module named e2e is installed already." not in lines:
+    fail.append("the installed name e2e was not refused")
+refused = run.screen("refused")
+if refused and not any(refused(x, y)[0] > 200 and refused(x, y)[1] < 100 for x in range(0, 600, 2)
+                       for y in range(260, 340, 2)):
+    fail.append("no red line under the dialog's rows")
 # Escape wrote nothing.
 if read("tree.escaped") != read("tree.before"):
     added = sorted(set(read("tree.escaped").splitlines()) - set(read("tree.before").splitlines()))
@@ -140,9 +157,15 @@ elif not missing:
     if saved.get("title") != "" or objects:
         fail.append("the level opened is not the new title screen: title %r, objects %r" %
                     (saved.get("title"), objects))
+# The run ended (status 0) while the level properties were shown.
+last = run.screen("last")
+# Full screen, it hides the editor's palette and shows its title.
+if last and (any(last(x, y) != (0, 0, 0) for x in range(986, 1130, 3) for y in range(5, 80, 3))
+             or not any(last(x, y) != (0, 0, 0) for x in range(10, 400, 2) for y in range(15, 60, 2))):
+    fail.append("no level properties shown when the run was ended")
 caption = read("caption").strip()
 if "e2enew" not in caption.lower():
     fail.append("the window's caption is %r" % caption)
-run.finish("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; module e2enew made and opened in "
+run.finish("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; e2e refused, module e2enew made and opened in "
            "%s s, caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(), caption))
 CHECK
