@@ -166,6 +166,7 @@ if last and (any(last(x, y) != (0, 0, 0) for x in range(986, 1130, 3) for y in r
 caption = read("caption").strip()
 if "e2enew" not in caption.lower():
     fail.append("the window's caption is %r" % caption)
-run.finish("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; e2e refused, module e2enew made and opened in "
-           "%s s, caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(), caption))
+run.finish("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; e2e refused, module e2enew made "
+           "and opened in %s s, caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(),
+                                                caption))
 CHECK
