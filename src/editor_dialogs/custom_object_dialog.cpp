@@ -390,8 +390,11 @@ void custom_object_dialog::create_object()
 		return;
 	}
 	const std::string path = object_dir_ + id.as_string() + ".cfg";
-	if(sys::file_exists(path) && asker()("The file " + path + " exists. Replace it?", {"Replace", "Cancel"}) != 0) {
-		return;
+	if(sys::file_exists(path)) {
+		std::cerr << "OBJECT TYPE FILE EXISTS: " << path << "\n";
+		if(asker()("The file " + path + " exists. Replace it?", {"Replace", "Cancel"}) != 0) {
+			return;
+		}
 	}
 	if(!sys::write_file(path, object_.write_json(true))) {
 		refuse("The file " + path + " could not be written");
