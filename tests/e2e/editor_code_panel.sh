@@ -17,147 +17,104 @@
 # every other run. In a plain build the best of the three edits takes at
 # most 300 ms, and every one does on a machine less than half loaded.
 set -u
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-module=$HOME/.tarnwick/dlc/e2e
-mkdir -p "$HOME/.tarnwick/dlc"
-cp -r "$here/../data/e2e" "$module"
-sed 's/^}$/\tpa: "e2e_paint.cfg",\n}/' "$root/modules/tarnwick/data/tiles.cfg" >"$module/data/tiles.cfg"
-sed -i 's/^\t\],$/\t\t{category: "ground", type: "pa", zorder: 0},\n\t],/' "$module/data/editor.cfg"
-grep -q 'pa: "e2e_paint.cfg"' "$module/data/tiles.cfg" && grep -q 'type: "pa"' "$module/data/editor.cfg" ||
-  { echo "FAIL: could not add the tile type pa to the module's copy"; exit 1; }
+. "$(dirname "$0")/lib/editor_session.sh"
+editor_session_init "$1"
+sed 's/^}$/\tpa: "e2e_paint.cfg",\n}/' "$root/modules/tarnwick/data/tiles.cfg" >"$E2E_MODULE/data/tiles.cfg"
+sed -i 's/^\t\],$/\t\t{category: "ground", type: "pa", zorder: 0},\n\t],/' "$E2E_MODULE/data/editor.cfg"
+grep -q 'pa: "e2e_paint.cfg"' "$E2E_MODULE/data/tiles.cfg" && grep -q 'type: "pa"' "$E2E_MODULE/data/editor.cfg" ||
+	{ echo "FAIL: could not add the tile type pa to the module's copy"; exit 1; }
 
-# Each line of the engine's standard error, with the time it arrived (in
-# microseconds, the clock `date +%s%6N` reads), to err.t; the lines as they
-# are to err.
+# The engine with its standard error through a stamper: the lines as they
+# are to its own standard error (the session's err), and each line with the
+# time it arrived (in microseconds, the clock `date +%s%6N` reads) to err.t.
 cat >"$work/stamp.py" <<'STAMP'
 import os, sys, time
-raw = open(sys.argv[1], "wb", buffering=0)
-stamped = open(sys.argv[2], "w", buffering=1)
+stamped = open(sys.argv[1], "w", buffering=1)
 pending = b""
 while True:
     data = os.read(0, 65536)
     if not data:
         break
     now = time.time_ns() // 1000
-    raw.write(data)
+    sys.stderr.buffer.write(data)
+    sys.stderr.flush()
     *lines, pending = (pending + data).split(b"\n")
     for line in lines:
         stamped.write("%d %s\n" % (now, line.decode("utf-8", "replace")))
 if pending:
     stamped.write("%d %s\n" % (time.time_ns() // 1000, pending.decode("utf-8", "replace")))
 STAMP
-
-cat >"$work/edit.sh" <<'EDIT'
+cat >"$work/engine.sh" <<ENGINE
 #!/usr/bin/env bash
-set -u
-bin=$1 work=$2
-mkfifo "$work/pipe"
-python3 "$work/stamp.py" "$work/err" "$work/err.t" <"$work/pipe" &
-stamper=$!
-"$bin" --module=e2e --edit --level e2e_code.cfg --no-tests >"$work/out" 2>"$work/pipe" &
-game=$!
-win=""
-for _ in $(seq 1 300); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && win=$(xdotool search --name '^E2E$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$win" ]; then
-  echo "FAIL: no editor window"; kill "$game" 2>/dev/null; wait "$game"; wait "$stamper"; tail -n 20 "$work/err"; exit 1
-fi
-sleep 1.5
-xdotool windowfocus "$win" 2>/dev/null
-now() { date +%s%6N; }
-click() { xdotool mousemove "$1" "$2"; sleep 0.15; xdotool click 1; sleep 0.3; }
-key() { xdotool key --window "$win" "$@" 2>/dev/null; sleep 0.3; }
-ctrl() {
-  xdotool keydown --window "$win" ctrl 2>/dev/null; sleep 0.1
-  xdotool key --window "$win" "$1" 2>/dev/null; sleep 0.1
-  xdotool keyup --window "$win" ctrl 2>/dev/null; sleep 0.4
-}
-type_text() { xdotool type --window "$win" --delay 60 "$1" 2>/dev/null; sleep 0.3; }
-# wait_lines PATTERN COUNT: until COUNT lines match, for at most 3 s.
-wait_lines() {
-  for _ in $(seq 1 300); do
-    [ "$(grep -c -- "$1" "$work/err")" -ge "$2" ] && return 0
-    sleep 0.01
-  done
-  return 1
-}
-# The tool palette's buttons: their size follows the font, so a row is
-# walked until the tool is chosen (COUNT lines of it).
-find_tool() {
-  for x in $(seq 986 6 1190); do
-    click "$x" "$2"
-    [ "$(grep -c "^CHANGE TOOL: $1$" "$work/err")" -ge "$3" ] && return 0
-  done
-  return 1
-}
-# The code button of the menu bar, at x 588 of the 1200-pixel bar.
-code_button() { click 625 16; }
-# The camera shows the level from (0, 97): e2e_obj at level (400, 300).
-if find_tool 6 66 1; then
-  click 430 240
-  code_button
-  if wait_lines "^CHECKING FOR PROTOTYPES: " 1; then
-    # To the duration's "10}", and after its "0"; then the edits: 100,
-    # 1000, 100.
-    ctrl f
-    type_text '0}'
-    key Tab
-    key Tab
-    key Right
-    n=0
-    for k in 0 0 BackSpace; do
-      n=$((n + 1))
-      before=$(now)
-      xdotool key --window "$win" "$k" 2>/dev/null
-      echo "$before $(now)" >>"$work/keys"
-      wait_lines "^RELOAD OBJECT: e2e_obj -> " "$n" && sleep 0.1
-      xwd -root -silent >"$work/ok.$n.xwd"
-      sleep 0.4
-    done
-    ctrl s
-  fi
-  code_button
-fi
-# The tile tool and the next ground tileset, "pa"; then the code button.
-if find_tool 0 16 2; then
-  key period
-  code_button
-  if wait_lines "^TILESET FNAME: " 1; then
-    xdotool mousemove 700 700; sleep 0.4
-    xwd -root -silent >"$work/before.xwd"
-    ctrl f
-    type_text '200,30,30'
-    key Tab
-    type_text '30,30,200'
-    before=$(now)
-    xdotool key --window "$win" Return 2>/dev/null
-    echo "$before $(now)" >"$work/tile_key"
-    wait_lines "^INIT TILE MAP OK$" 1
-    sleep 0.3
-    xwd -root -silent >"$work/after.xwd"
-  fi
-fi
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
-wait "$stamper"
-EDIT
+exec "$bin" "\$@" 2> >(exec python3 "$work/stamp.py" "$work/err.t")
+ENGINE
+chmod +x "$work/engine.sh"
 
-cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" || exit 1
+now() { date +%s%6N; }
+# The code button of the menu bar, at x 588 of the 1200-pixel bar.
+code_button() { ed_click 625 16; }
+# One key whose change is timed: the times before and after it to FILE.
+timed_key() {
+	local before
+	before=$(now)
+	xdotool key --window "$win" "$1" 2>/dev/null
+	echo "$before $(now)" >>"$2"
+}
+
+session() {
+	bin=$work/engine.sh editor_start "$work" --module=e2e --edit --level e2e_code.cfg --no-tests || exit 1
+	# The select tool, the first button of the palette's third row; the
+	# camera shows the level from (0, 97): e2e_obj at level (400, 300).
+	if ed_find_tool 6 986 1190 66; then
+		ed_click 430 240
+		code_button
+		if ed_wait_line "^CHECKING FOR PROTOTYPES: " 1 3; then
+			# To the duration's "10}", after its "0"; then the edits: 100,
+			# 1000, 100.
+			ed_ctrl f
+			ed_type '0}'
+			ed_key Tab
+			ed_key Tab
+			ed_key Right
+			local n=0 k
+			for k in 0 0 BackSpace; do
+				n=$((n + 1))
+				timed_key "$k" "$work/keys"
+				ed_wait_line "^RELOAD OBJECT: e2e_obj -> " "$n" 3 && sleep 0.1
+				ed_shot "$work/ok.$n.xwd"
+				sleep 0.4
+			done
+			ed_ctrl s
+		fi
+		code_button
+	fi
+	# The tile tool (the palette's first button) and the next ground
+	# tileset, "pa"; then the code button.
+	ed_find_tool 0 1000 1190 16
+	ed_key period
+	code_button
+	if ed_wait_line "^TILESET FNAME: " 1 3; then
+		ed_rest 700 700
+		ed_shot "$work/before.xwd"
+		ed_ctrl f
+		ed_type '200,30,30'
+		ed_key Tab
+		ed_type '30,30,200'
+		timed_key Return "$work/tile_key"
+		ed_wait_line "^INIT TILE MAP OK$" 1 3
+		sleep 0.3
+		ed_shot "$work/after.xwd"
+	fi
+	editor_end "$work"
+	# The stamper's last lines.
+	sleep 0.3
+}
+
+editor_run session
 sanitized=0
 LC_ALL=C grep -aqE "__(a|t)san_init" "$bin" && sanitized=1
 
-python3 - "$work" "$here/.." "$module" "$sanitized" <<'CHECK'
+python3 - "$work" "$tests" "$E2E_MODULE" "$sanitized" <<'CHECK'
 import os, sys
 work, tests, module, sanitized = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1"
 sys.path.insert(0, tests)
@@ -192,8 +149,14 @@ if not any(l.startswith("CHECKING FOR PROTOTYPES: ") for l in lines):
 
 # The result line: right of the status line at the panel's foot, white
 # text. "Ok" is two characters, "Processing..." and "Error" longer.
-def result_line(shot):
-    rgb = xwd_screen.load(shot)
+def screen(name):
+    path = os.path.join(work, name)
+    return xwd_screen.load(path) if os.path.exists(path) else None
+
+def result_line(name):
+    rgb = screen(name)
+    if rgb is None:
+        return None
     lit = [x for x in range(1095, 1200) for y in range(622, 640) if min(rgb(x, y)) > 150]
     return (min(lit), max(lit)) if lit else None
 
@@ -212,7 +175,7 @@ for n, (before, after) in enumerate(keys, 1):
         continue
     s, i = reload
     text = later[i][1]
-    if not os.path.samefile(text[len("RELOAD OBJECT: e2e_obj -> "):], path):
+    if os.path.normpath(text[len("RELOAD OBJECT: e2e_obj -> "):]) != os.path.normpath(path):
         fail.append("edit %d reloaded %r" % (n, text))
     if i == 0 or not later[i - 1][1].startswith("SET FILE: "):
         fail.append("edit %d: no \"SET FILE: \" line before the reload" % n)
@@ -221,7 +184,7 @@ for n, (before, after) in enumerate(keys, 1):
         fail.append("edit %d: the reload did not end" % n)
         continue
     timings.append(((done - before) // 1000, (done - after) // 1000))
-    extent = result_line(os.path.join(work, "ok.%d.xwd" % n))
+    extent = result_line("ok.%d.xwd" % n)
     if extent is None or not (8 <= extent[1] - extent[0] <= 22):
         fail.append("edit %d: the result line is not \"Ok\" (white text over x %s)" % (n, extent))
 if any(l.startswith("RELOAD OBJECT: ") and not l.startswith("RELOAD OBJECT: e2e_obj -> ") for l in lines):
@@ -240,6 +203,8 @@ if timings and not sanitized:
             max(t[0] for t in timings), load))
 
 # The tile document: opened from the tileset, the colour replaced.
+if lines.count("CHANGE TOOL: 0") < 2:
+    fail.append("the tile tool's button was not found")
 tile_path = next((l[len("TILESET FNAME: "):] for l in lines if l.startswith("TILESET FNAME: ")), "")
 if not tile_path.endswith("data/tiles/e2e_paint.cfg"):
     fail.append("the code button opened the tile document %r" % tile_path)
@@ -255,16 +220,16 @@ for line in ("INIT TILE MAP", "tile_map::init()", "done tile_map::init()", "INIT
 tile_ms = next(((s - tile_before) // 1000 for s, t in stamped if s >= tile_before and t == "INIT TILE MAP OK"), None)
 # The level's tiles "pa" at level (128, 640), 4 x 2 tiles: on the screen
 # from (128, 543).
-def tile_colours(shot):
-    rgb = xwd_screen.load(shot)
-    return {rgb(x, y) for x in range(136, 252, 16) for y in range(550, 602, 12)}
-before_colours = tile_colours(os.path.join(work, "before.xwd"))
-after_colours = tile_colours(os.path.join(work, "after.xwd")) if read("tile_key") else set()
+def tile_colours(name):
+    rgb = screen(name)
+    return {rgb(x, y) for x in range(136, 252, 16) for y in range(550, 602, 12)} if rgb else set()
+before_colours = tile_colours("before.xwd")
+after_colours = tile_colours("after.xwd")
 if before_colours != {(200, 30, 30)}:
     fail.append("the tiles showed %s before the change, not (200, 30, 30)" % sorted(before_colours))
 if after_colours != {(30, 30, 200)}:
     fail.append("the tiles show %s after the change, not (30, 30, 200)" % sorted(after_colours))
-extent = result_line(os.path.join(work, "after.xwd")) if read("tile_key") else None
+extent = result_line("after.xwd")
 if extent is None or not (8 <= extent[1] - extent[0] <= 22):
     fail.append("after the tile change the result line is not \"Ok\" (white text over x %s)" % (extent,))
 # The cursor stands in the tile pattern, which has an "image" but is no
