@@ -88,8 +88,9 @@ session() {
 		fi
 		code_button
 	fi
-	# The tile tool (the palette's first button) and the next ground
-	# tileset, "pa"; then the code button.
+	# The tile tool, the palette's first button (the walk starts inside it:
+	# the opening has logged its "CHANGE TOOL: 0" already), and the next
+	# ground tileset, "pa"; then the code button.
 	ed_find_tool 0 1000 1190 16
 	ed_key period
 	code_button
