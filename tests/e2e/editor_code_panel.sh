@@ -133,9 +133,15 @@ lines = [t for _, t in stamped]
 
 def report():
     print("FAIL: " + "; ".join(fail))
-    print("the panel's lines:\n  " + "\n  ".join(
-        l for l in lines if l.startswith(("CHANGE TOOL", "CHECKING", "SET FILE", "RELOAD", "TILESET", "INIT TILE",
-                                          "ASSERT"))))
+    shown = []
+    for l in lines:
+        if not l.startswith(("CHANGE TOOL", "CHECKING", "SET FILE", "RELOAD", "TILESET", "INIT TILE", "ASSERT")):
+            continue
+        if shown and shown[-1][0] == l:
+            shown[-1][1] += 1
+        else:
+            shown.append([l, 1])
+    print("the panel's lines:\n  " + "\n  ".join(l + (" (%d times)" % n if n > 1 else "") for l, n in shown))
     print("last lines of the engine's output:\n  " + "\n  ".join([l for l in lines if l.strip()][-10:]))
     sys.exit(1)
 
