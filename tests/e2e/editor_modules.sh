@@ -2,8 +2,9 @@
 # The editor's level properties and new module, as a user works them, in a
 # temporary working copy of the repository (the editor writes a new module
 # to "./modules/<id>/"), on the fixture level "e2e_wide.cfg" (1000 pixels
-# wide): Edit -> "Level Properties", "Horizontally Segmented Level" ticked,
-# Enter and Ctrl+S: the saved level is 1024 wide with "segment_width" 1024.
+# wide): Edit -> "Level Properties", a title typed, "Horizontally Segmented
+# Level" ticked, Enter and Ctrl+S: the saved level has the title and is 1024
+# wide with "segment_width" 1024.
 # File -> "Create New Module...", an id typed and Escape: nothing written.
 # Then again with the id "e2enew" and the prefix "en", Enter: the module's
 # folders and start-up documents exist, the editor opens "en:titlescreen.cfg"
@@ -43,6 +44,9 @@ session() {
 	# Edit -> "Level Properties", the first row.
 	menu 77 0
 	ed_shot "$work/properties.xwd"
+	# The title box right of "Change Title", then the check box.
+	ed_click 363 97
+	ed_type Wide
 	ed_click 200 236
 	ed_key Return
 	ed_ctrl s
@@ -77,24 +81,13 @@ session() {
 }
 editor_run session || exit 1
 
-python3 - "$work" "$tests/data/e2e" <<'CHECK'
+python3 - "$work" "$tests" <<'CHECK'
 import json, os, sys
-work, fixture = sys.argv[1], sys.argv[2]
-fail = []
-
-
-def read(name):
-    path = os.path.join(work, name)
-    return open(path).read() if os.path.exists(path) else ""
-
-
-err = read("err")
-lines = [l for l in err.splitlines() if l.strip()]
-if read("fault"):
-    fail.append(read("fault").strip().replace("\n", "; "))
-status = read("status").strip()
-if status != "0":
-    fail.append("exit status %s" % status)
+work = sys.argv[1]
+sys.path.insert(0, sys.argv[2] + "/e2e/lib")
+from editor_run import editor_run  # noqa: E402
+run = editor_run(work)
+fail, read, lines = run.fail, run.read, run.lines
 
 # The level properties.
 path = read("saved_path").strip()
@@ -105,6 +98,8 @@ else:
     dims = doc.get("dimensions", [0, 0, -1, -1])
     if doc.get("segment_width") != 1024 or dims[2] - dims[0] + 1 != 1024:
         fail.append("saved with segment_width %r and dimensions %r" % (doc.get("segment_width"), dims))
+    if doc.get("title") != "Wide":
+        fail.append("saved with the title %r, not the one typed" % doc.get("title"))
 
 # Escape wrote nothing.
 if read("tree.escaped") != read("tree.before"):
@@ -148,10 +143,6 @@ elif not missing:
 caption = read("caption").strip()
 if "e2enew" not in caption.lower():
     fail.append("the window's caption is %r" % caption)
-if fail:
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-15:]))
-    sys.exit(1)
-print("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; module e2enew made and opened in %s s, "
-      "caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(), caption))
+run.finish("editor modules: ok (segmented to 1024 in %s s; Escape wrote nothing; module e2enew made and opened in "
+           "%s s, caption %r)" % (read("seconds.properties").strip(), read("seconds.module").strip(), caption))
 CHECK

@@ -6,7 +6,8 @@
 # saved level holds 7. "@@" typed into the die handler's box is refused
 # (no "CHANGED EVENT HANDLER OKAY"), a valid handler then is taken, and
 # Ctrl+S saves it. File -> "Open..." shows the level list over the whole
-# window; Escape leaves the level open. Last, 8 typed and left unsaved: a
+# window; a click below its rows chooses nothing, and Escape leaves the level
+# open. Last, 8 typed and left unsaved: a
 # SIGTERM asks whether to save, a second one ends the run (status 0)
 # without saving.
 set -u
@@ -65,6 +66,9 @@ session() {
 	# File -> "Open...", the menu's second row.
 	ed_menu 15 1 || echo "no Open... row in the File menu" >"$work/fault"
 	ed_rest
+	# A click below the rows chooses nothing: the list stays.
+	ed_click 80 600
+	ed_rest
 	ed_shot "$work/open.xwd"
 	ed_key Escape
 	ed_rest
@@ -86,25 +90,11 @@ editor_run session || exit 1
 cp "$saved" "$work/left.cfg"
 
 python3 - "$work" "$tests" <<'CHECK'
-import json, os, re, sys
-work, tests = sys.argv[1], sys.argv[2]
-sys.path.insert(0, tests)
-import xwd_screen  # noqa: E402
-fail = []
-
-
-def read(name):
-    path = os.path.join(work, name)
-    return open(path).read() if os.path.exists(path) else ""
-
-
-err = read("err")
-lines = [l for l in err.splitlines() if l.strip()]
-if read("fault"):
-    fail.append(read("fault").strip())
-status = read("status").strip()
-if status != "0":
-    fail.append("exit status %s" % status)
+import json, sys
+sys.path.insert(0, sys.argv[2] + "/e2e/lib")
+from editor_run import editor_run  # noqa: E402
+run = editor_run(sys.argv[1])
+fail, read, lines = run.fail, run.read, run.lines
 
 
 def panel_object(name):
@@ -134,8 +124,7 @@ tries = [l for l in lines if "EVENT HANDLER" in l]
 if not tries or tries[-1] != "CHANGED EVENT HANDLER OKAY":
     fail.append("the last handler line is %r" % (tries[-1:],))
 
-screens = {k: xwd_screen.load(os.path.join(work, k + ".xwd")) for k in ("panel", "open", "after", "question")
-           if os.path.exists(os.path.join(work, k + ".xwd"))}
+screens = {k: run.screen(k) for k in ("panel", "open", "after", "question") if run.screen(k)}
 
 
 def lit(rgb, x0, x1, y0, y1, step=3):
@@ -168,10 +157,6 @@ if "QUIT REQUESTED WHILE ASKING TO SAVE: LEAVING WITHOUT SAVING" not in lines:
 kept = panel_object("left.cfg")
 if kept and kept.get("vars", {}).get("power") != 7:
     fail.append("leaving without saving wrote power %r" % kept.get("vars", {}).get("power"))
-if fail:
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-15:]))
-    sys.exit(1)
-print("editor properties: ok (power 7 saved, \"@@\" refused, handler saved, level list left with Escape, "
-      "quit question left by a second SIGTERM; %s s of driving)" % read("seconds").strip())
+run.finish("editor properties: ok (power 7 saved, \"@@\" refused, handler saved, level list left with Escape, "
+           "quit question left by a second SIGTERM; %s s of driving)" % read("seconds").strip())
 CHECK

@@ -16,8 +16,8 @@
 #       and DIR/err, once the editor has opened ("OPEN EDITOR: ") and its
 #       window (titled $GAME_TITLE, by default "E2E") is there, plus a
 #       settling pause: $game, $win. Fails, reporting, without a window.
-#   ed_key, ed_type, ed_ctrl, ed_click, ed_rest   keys and the mouse, each
-#       with a frame's pause around it.
+#   ed_key, ed_type, ed_ctrl, ed_click, ed_drag, ed_rest   keys and the
+#       mouse, each with a frame's pause around it.
 #   ed_find_tool N X0 X1 Y      walks the palette row at Y from X0 to X1,
 #       clicking until "CHANGE TOOL: N" is on standard error.
 #   ed_wait_line PATTERN [COUNT] [SECONDS]   until DIR/err holds COUNT
@@ -119,6 +119,23 @@ ed_click() {
 	sleep 0.3
 }
 
+# ed_drag X0 Y0 X1 Y1 ...: the left button pressed at the first point, the
+# pointer moved through the others, a pause at each, and released.
+ed_drag() {
+	xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
+	sleep 0.3
+	xdotool mousedown 1 2>/dev/null
+	shift 2
+	while [ $# -ge 2 ]; do
+		sleep 0.3
+		xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
+		shift 2
+	done
+	sleep 0.3
+	xdotool mouseup 1 2>/dev/null
+	sleep 0.4
+}
+
 # The pointer off every panel (nothing hovered), and a frame drawn.
 ed_rest() {
 	xdotool mousemove --window "$win" "${1:-600}" "${2:-600}" 2>/dev/null
@@ -177,9 +194,14 @@ ROWS
 # ed_menu BUTTON_X N: opens the bar's menu under BUTTON_X and clicks its row
 # N; false when the menu has no such row.
 ed_menu() {
-	local y
+	local y=-1
 	ed_click "$1" 22
-	y=$(ed_menu_row "$2")
+	# A loaded machine may take a few frames to draw it.
+	for _ in 1 2 3 4; do
+		y=$(ed_menu_row "$2")
+		[ "$y" -ge 0 ] && break
+		sleep 0.3
+	done
 	[ "$y" -ge 0 ] || return 1
 	ed_click $(($1 + 20)) "$y"
 }
