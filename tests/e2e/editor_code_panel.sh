@@ -111,28 +111,25 @@ session() {
 	sleep 0.3
 }
 
-editor_run session
+editor_run session || exit 1
 sanitized=0
 LC_ALL=C grep -aqE "__(a|t)san_init" "$bin" && sanitized=1
 
 python3 - "$work" "$tests" "$E2E_MODULE" "$sanitized" <<'CHECK'
 import os, sys
 work, tests, module, sanitized = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1"
-sys.path.insert(0, tests)
-import xwd_screen  # noqa: E402
-
-fail = []
-def read(name):
-    path = os.path.join(work, name)
-    return open(path).read() if os.path.exists(path) else ""
+sys.path.insert(0, tests + "/e2e/lib")
+from editor_run import editor_run  # noqa: E402
+run = editor_run(work, tail=10)
+fail, read, screen = run.fail, run.read, run.screen
 stamped = []
 for line in read("err.t").splitlines():
     stamp, _, text = line.partition(" ")
     stamped.append((int(stamp), text))
 lines = [t for _, t in stamped]
 
+
 def report():
-    print("FAIL: " + "; ".join(fail))
     shown = []
     for l in lines:
         if not l.startswith(("CHANGE TOOL", "CHECKING", "SET FILE", "RELOAD", "TILESET", "INIT TILE", "ASSERT")):
@@ -142,11 +139,9 @@ def report():
         else:
             shown.append([l, 1])
     print("the panel's lines:\n  " + "\n  ".join(l + (" (%d times)" % n if n > 1 else "") for l, n in shown))
-    print("last lines of the engine's output:\n  " + "\n  ".join([l for l in lines if l.strip()][-10:]))
-    sys.exit(1)
+    run.report()
 
-if read("status").strip() != "0":
-    fail.append("exit status %s" % read("status").strip())
+
 if "CHANGE TOOL: 6" not in lines:
     fail.append("the object tool's button was not found")
     report()
@@ -156,10 +151,6 @@ if not any(l.startswith("CHECKING FOR PROTOTYPES: ") for l in lines):
 
 # The result line: right of the status line at the panel's foot, white
 # text. "Ok" is two characters, "Processing..." and "Error" longer.
-def screen(name):
-    path = os.path.join(work, name)
-    return xwd_screen.load(path) if os.path.exists(path) else None
-
 def result_line(name):
     rgb = screen(name)
     if rgb is None:
@@ -191,7 +182,7 @@ for n, (before, after) in enumerate(keys, 1):
         fail.append("edit %d: the reload did not end" % n)
         continue
     timings.append(((done - before) // 1000, (done - after) // 1000))
-    extent = result_line("ok.%d.xwd" % n)
+    extent = result_line("ok.%d" % n)
     if extent is None or not (8 <= extent[1] - extent[0] <= 22):
         fail.append("edit %d: the result line is not \"Ok\" (white text over x %s)" % (n, extent))
 if any(l.startswith("RELOAD OBJECT: ") and not l.startswith("RELOAD OBJECT: e2e_obj -> ") for l in lines):
@@ -230,13 +221,13 @@ tile_ms = next(((s - tile_before) // 1000 for s, t in stamped if s >= tile_befor
 def tile_colours(name):
     rgb = screen(name)
     return {rgb(x, y) for x in range(136, 252, 16) for y in range(550, 602, 12)} if rgb else set()
-before_colours = tile_colours("before.xwd")
-after_colours = tile_colours("after.xwd")
+before_colours = tile_colours("before")
+after_colours = tile_colours("after")
 if before_colours != {(200, 30, 30)}:
     fail.append("the tiles showed %s before the change, not (200, 30, 30)" % sorted(before_colours))
 if after_colours != {(30, 30, 200)}:
     fail.append("the tiles show %s after the change, not (30, 30, 200)" % sorted(after_colours))
-extent = result_line("after.xwd")
+extent = result_line("after")
 if extent is None or not (8 <= extent[1] - extent[0] <= 22):
     fail.append("after the tile change the result line is not \"Ok\" (white text over x %s)" % (extent,))
 # The cursor stands in the tile pattern, which has an "image" but is no
@@ -248,8 +239,8 @@ if len(asserts) > 2:
     fail.append("%d failed assertions in the editor, the first %r" % (len(asserts), asserts[0]))
 if fail:
     report()
-print("editor code panel: ok (duration edits applied in %s ms from before the key, %s ms from after it; "
-      "the tile colour %s ms; load %.1f%s)" % (
-          ", ".join(str(t[0]) for t in timings), ", ".join(str(t[1]) for t in timings), tile_ms, load,
-          ", sanitized build: no time limit" if sanitized else ""))
+run.finish("editor code panel: ok (duration edits applied in %s ms from before the key, %s ms from after it; "
+           "the tile colour %s ms; load %.1f%s)" % (
+               ", ".join(str(t[0]) for t in timings), ", ".join(str(t[1]) for t in timings), tile_ms, load,
+               ", sanitized build: no time limit" if sanitized else ""))
 CHECK
