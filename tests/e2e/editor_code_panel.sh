@@ -80,7 +80,9 @@ session() {
 			for k in 0 0 BackSpace; do
 				n=$((n + 1))
 				timed_key "$k" "$work/keys"
-				ed_wait_line "^RELOAD OBJECT: e2e_obj -> " "$n" 3 && sleep 0.1
+				# A frame to draw the result line, then the screen, timed.
+				ed_wait_line "^RELOAD OBJECT: e2e_obj -> " "$n" 3 && sleep 0.05
+				now >>"$work/shots"
 				ed_shot "$work/ok.$n.xwd"
 				sleep 0.4
 			done
@@ -162,6 +164,7 @@ def result_line(name):
 # application ("UPDATED ... OBJECTS"), after which the result line reads.
 path = os.path.join(module, "data/objects/e2e_obj.cfg")
 keys = [tuple(map(int, l.split())) for l in read("keys").splitlines()]
+shots = [int(l) for l in read("shots").splitlines()]
 if len(keys) != 3:
     fail.append("%d edits typed, not 3" % len(keys))
 timings = []
@@ -181,7 +184,7 @@ for n, (before, after) in enumerate(keys, 1):
     if done is None:
         fail.append("edit %d: the reload did not end" % n)
         continue
-    timings.append(((done - before) // 1000, (done - after) // 1000))
+    timings.append(((done - before) // 1000, (done - after) // 1000, (shots[n - 1] - before) // 1000))
     extent = result_line("ok.%d" % n)
     if extent is None or not (8 <= extent[1] - extent[0] <= 22):
         fail.append("edit %d: the result line is not \"Ok\" (white text over x %s)" % (n, extent))
@@ -239,8 +242,9 @@ if len(asserts) > 2:
     fail.append("%d failed assertions in the editor, the first %r" % (len(asserts), asserts[0]))
 if fail:
     report()
-run.finish("editor code panel: ok (duration edits applied in %s ms from before the key, %s ms from after it; "
-           "the tile colour %s ms; load %.1f%s)" % (
-               ", ".join(str(t[0]) for t in timings), ", ".join(str(t[1]) for t in timings), tile_ms, load,
+run.finish("editor code panel: ok (duration edits applied in %s ms from before the key, %s ms from after it, "
+           "\"Ok\" on screens taken %s ms after the key; the tile colour %s ms; load %.1f%s)" % (
+               ", ".join(str(t[0]) for t in timings), ", ".join(str(t[1]) for t in timings),
+               ", ".join(str(t[2]) for t in timings), tile_ms, load,
                ", sanitized build: no time limit" if sanitized else ""))
 CHECK
