@@ -340,6 +340,22 @@ TEST_F(AnimationCreatorGl, ValuesFromBoxesSlidersAndThePreview)
 		EXPECT_EQ(row_slider(*d, "pad")->position(), 0.5);
 	}
 
+	// A drag by the mouse through the dialog: the release rebuilds the rows
+	// while the slider's own event is still being handled.
+	{
+		d->set_integer_value("pad", 5);
+		const gui::grid &rows = grid(*d, 2);
+		const gui::slider_ptr s = row_slider(*d, "pad");
+		const int sx = rows.x() + s->x() + s->width() / 2, sy = rows.y() + s->y() + s->height() / 2;
+		d->process_event(text_widget_fixture::press(sx, sy), false);
+		d->process_event(widget_test::motion(sx + 400, sy), false);
+		EXPECT_EQ(row_editor(*d, "pad")->text(), "105");
+		d->process_event(text_widget_fixture::release(sx + 400, sy), false);
+		EXPECT_EQ(d->current_animation()["pad"].as_int(), 105);
+		EXPECT_FALSE(d->dragging_slider());
+		EXPECT_NE(row_slider(*d, "pad"), s) << "rebuilt";
+	}
+
 	// Typed text: stored as it changes; Tab (or Enter) also makes it the base.
 	const struct {
 		const char *text;
