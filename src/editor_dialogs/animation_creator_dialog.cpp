@@ -126,9 +126,7 @@ const std::map<std::string, variant> &animation_creator_dialog::animation_defaul
 {
 	static const std::map<std::string, variant> defaults = [] {
 		std::map<std::string, variant> d;
-		for(const char *key : {"frames"}) {
-			d[key] = variant(1);
-		}
+		d["frames"] = variant(1);
 		for(const char *key : {"frames_per_row", "duration"}) {
 			d[key] = variant(-1);
 		}
