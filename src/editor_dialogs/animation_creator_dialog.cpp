@@ -126,9 +126,7 @@ const std::map<std::string, variant> &animation_creator_dialog::animation_defaul
 {
 	static const std::map<std::string, variant> defaults = [] {
 		std::map<std::string, variant> d;
-		for(const char *key : {"frames"}) {
-			d[key] = variant(1);
-		}
+		d["frames"] = variant(1);
 		for(const char *key : {"frames_per_row", "duration"}) {
 			d[key] = variant(-1);
 		}
@@ -425,10 +423,8 @@ void animation_creator_dialog::report(const std::string &text)
 
 void animation_creator_dialog::update_relative_image_path()
 {
-	// Both absolute: relative paths without a first directory in common
-	// ("." and "modules/m/images") would not find where they meet.
-	relative_image_path_ = sys::compute_relative_path(get_absolute_path(module::get_module_path("") + "images", ""),
-	                                                  get_absolute_path(destination_dir_ + "/" + image_file_name_, ""));
+	relative_image_path_ =
+	    sys::compute_relative_path(module::get_module_path("") + "images", destination_dir_ + "/" + image_file_name_);
 }
 
 void animation_creator_dialog::choose_image_file()
@@ -617,9 +613,8 @@ void animation_creator_dialog::on_value_text_commit(const std::string &key, cons
 	if(dragging_slider_) {
 		return;
 	}
-	const int n = leading_int(editor->text());
-	slider->set_position(0.5);
-	set_integer_value(key, n);
+	on_value_text_change(key, editor, slider);
+	set_integer_value(key, leading_int(editor->text()));
 }
 
 void animation_creator_dialog::on_value_slider_move(const std::string &key, const gui::text_editor_widget_ptr &editor,

@@ -38,7 +38,7 @@ session() {
 			for _ in 1 2 3; do
 				ed_click 1060 214
 			done
-			ed_ctrl s
+			ed_save
 			echo yes >"$dir/saved"
 		fi
 	fi

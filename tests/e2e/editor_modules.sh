@@ -25,18 +25,11 @@ tree() {
 	(cd "$work" && find copy home -path home/.e2e -prune -o -print | sort)
 }
 
-# Until the file is in place: the write goes through a temporary file
-# beside it, renamed over it.
-written() {
-	for _ in $(seq 1 100); do
-		[ -e "$1" ] && ! ls "$(dirname "$1")"/.*.tmp* >/dev/null 2>&1 && return
-		sleep 0.05
-	done
-}
-
-# Clicks a row of a bar menu, or records that it has none.
+# Clicks a row of a bar menu, or records that it has none; each row used
+# here opens a dialog over the whole window (the palette's place goes black).
 menu() {
 	ed_menu "$1" "$2" || echo "no row $2 in the menu at $1" >>"$work/fault"
+	ed_wait_drawn 986 5 1130 80 dark || echo "no dialog from row $2 of the menu at $1" >>"$work/fault"
 	ed_rest
 }
 
@@ -51,9 +44,8 @@ session() {
 	ed_type Wide
 	ed_click 200 236
 	ed_key Return
-	ed_ctrl s
-	grep "^WRITE_LEVEL: " "$work/err" | tail -n 1 | sed 's/^WRITE_LEVEL: //' >"$work/saved_path"
-	written "$(cat "$work/saved_path")"
+	ed_save
+	cp "$work/saved_path" "$work/wide_path"
 	echo $((SECONDS - start)) >"$work/seconds.properties"
 
 	# File -> "Create New Module...", the fifth row; left with Escape.
@@ -73,6 +65,8 @@ session() {
 	ed_click 385 97
 	ed_type e2e
 	ed_key Return
+	ed_wait_line "^A module named e2e is installed already.$"
+	ed_rest
 	ed_shot "$work/refused.xwd"
 	ed_type new
 	ed_click 253 203
@@ -83,7 +77,7 @@ session() {
 	echo $((SECONDS - start)) >"$work/seconds.module"
 	xdotool getwindowname "$win" >"$work/caption"
 	# Saved, the level opened tells its name and place.
-	ed_ctrl s
+	ed_save
 	# A quit request ends the run from within a dialog too.
 	menu 77 0
 	ed_shot "$work/last.xwd"
@@ -100,7 +94,7 @@ run = editor_run(work)
 fail, read, lines = run.fail, run.read, run.lines
 
 # The level properties.
-path = read("saved_path").strip()
+path = read("wide_path").strip()
 if not path or not os.path.exists(path):
     fail.append("the level was not saved")
 else:

@@ -35,8 +35,7 @@ session() {
 		# The handle of px at level x 300, dragged 37 pixels right.
 		ed_drag $((300 - cx)) $((450 - cy)) $((300 - cx + 20)) $((450 - cy)) $((300 - cx + 37)) $((450 - cy))
 	fi
-	ed_ctrl s
-	sleep 0.3
+	ed_save
 	editor_end "$work/$run"
 }
 for run in 1 2; do

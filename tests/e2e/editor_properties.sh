@@ -31,6 +31,21 @@ FIND
 
 handler_lines() { grep -c "^CHANGED EVENT HANDLER OKAY$" "$work/err"; }
 
+# Types into the handler's box, until the panel has tried each keystroke's
+# text.
+handler_type() {
+	local tries
+	tries=$(grep -c "^TRYING TO CHANGE EVENT HANDLER...$" "$work/err")
+	if [ "$1" = BackSpace ]; then
+		ed_key BackSpace BackSpace
+		tries=$((tries + 2))
+	else
+		ed_type "$1"
+		tries=$((tries + ${#1}))
+	fi
+	ed_wait_line "^TRYING TO CHANGE EVENT HANDLER...$" "$tries" 10
+}
+
 session() {
 	editor_start "$work" --module=e2e --edit --level e2e_panel.cfg --no-tests || exit 1
 	local start=$SECONDS
@@ -48,29 +63,32 @@ session() {
 	ed_click 1100 534
 	ed_key End BackSpace BackSpace BackSpace
 	ed_type 7
-	ed_ctrl s
+	ed_save
 	cp "$saved" "$work/saved.7"
 	# The die handler's box, empty.
 	ed_click 1090 470
 	echo "$(handler_lines)" >"$work/okay.before"
-	ed_type "@@"
+	handler_type "@@"
 	echo "$(handler_lines)" >"$work/okay.refused"
 	ed_rest
 	ed_shot "$work/refused.xwd"
-	ed_key BackSpace BackSpace
-	ed_type "debug('e2e die')"
+	handler_type BackSpace
+	handler_type "debug('e2e die')"
 	echo "$(handler_lines)" >"$work/okay.valid"
-	ed_ctrl s
+	ed_save
 	cp "$saved" "$work/saved.handler"
 	opened=$(grep -c "^OPEN EDITOR: " "$work/err")
 	# File -> "Open...", the menu's second row.
 	ed_menu 15 1 || echo "no Open... row in the File menu" >"$work/fault"
+	# Shown over the whole window: the palette's place goes black.
+	ed_wait_drawn 986 5 1130 80 dark
 	ed_rest
 	# A click below the rows chooses nothing: the list stays.
 	ed_click 80 600
 	ed_rest
 	ed_shot "$work/open.xwd"
 	ed_key Escape
+	ed_wait_drawn 986 5 1130 80 lit
 	ed_rest
 	ed_shot "$work/after.xwd"
 	xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry"
@@ -81,7 +99,9 @@ session() {
 	ed_type 8
 	echo $((SECONDS - start)) >"$work/seconds"
 	kill -TERM "$game"
-	sleep 1.5
+	# The question, alone in the middle of the window.
+	ed_wait_drawn 986 5 1130 80 dark
+	ed_wait_drawn 460 220 740 280 lit
 	kill -0 "$game" 2>/dev/null && echo asked >"$work/asked"
 	ed_shot "$work/question.xwd"
 	editor_end "$work"

@@ -11,9 +11,7 @@ editor_session_init "$1"
 sed 's/"e2e\.cfg"/"e2e_tiles.cfg"/' "$E2E_MODULE/data/level/e2e.cfg" >"$E2E_MODULE/data/level/e2e_tiles.cfg"
 
 save_copy() {
-	ed_ctrl s
-	grep "^WRITE_LEVEL: " "$work/err" | tail -n 1 | sed 's/^WRITE_LEVEL: //' >"$work/path"
-	cp "$(cat "$work/path")" "$work/$1"
+	ed_save && cp "$(cat "$work/saved_path")" "$work/$1"
 }
 
 session() {
@@ -34,7 +32,7 @@ session() {
 	editor_end "$work"
 }
 editor_run session paint || exit 1
-[ -s "$work/painted.cfg" ] && cp "$work/painted.cfg" "$(cat "$work/path")"
+[ -s "$work/painted.cfg" ] && cp "$work/painted.cfg" "$(cat "$work/saved_path")"
 editor_run session again || exit 1
 
 python3 - "$work" <<'CHECK'

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../gui/text_widget_fixture.hpp"
 #include "code_panel_fixture.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
@@ -117,26 +118,24 @@ protected:
 		}
 		return out;
 	}
-	// The text editor and slider of a value row.
-	static gui::text_editor_widget_ptr row_editor(const gui::dialog &d, const std::string &key)
+	// The text editor (column 1) or slider (column 2) of a value row.
+	template <typename T> static boost::intrusive_ptr<T> row_cell(const gui::dialog &d, const std::string &key, int col)
 	{
 		const std::vector<gui::widget_ptr> &cells = grid(d, 2).cells();
 		for(size_t i = 6; i + 2 < cells.size(); i += 3) {
 			if(text_of(cells[i]) == key) {
-				return gui::text_editor_widget_ptr(dynamic_cast<gui::text_editor_widget *>(cells[i + 1].get()));
+				return boost::intrusive_ptr<T>(dynamic_cast<T *>(cells[i + size_t(col)].get()));
 			}
 		}
 		return nullptr;
 	}
+	static gui::text_editor_widget_ptr row_editor(const gui::dialog &d, const std::string &key)
+	{
+		return row_cell<gui::text_editor_widget>(d, key, 1);
+	}
 	static gui::slider_ptr row_slider(const gui::dialog &d, const std::string &key)
 	{
-		const std::vector<gui::widget_ptr> &cells = grid(d, 2).cells();
-		for(size_t i = 6; i + 2 < cells.size(); i += 3) {
-			if(text_of(cells[i]) == key) {
-				return gui::slider_ptr(dynamic_cast<gui::slider *>(cells[i + 2].get()));
-			}
-		}
-		return nullptr;
+		return row_cell<gui::slider>(d, key, 2);
 	}
 	static gui::dropdown_widget *id_box(const gui::dialog &d)
 	{
@@ -161,15 +160,8 @@ protected:
 	}
 	static void push_click(int x, int y)
 	{
-		for(Uint8 type : {Uint8(SDL_MOUSEBUTTONDOWN), Uint8(SDL_MOUSEBUTTONUP)}) {
-			SDL_Event e = {};
-			e.type = type;
-			e.button.type = type;
-			e.button.button = SDL_BUTTON_LEFT;
-			e.button.x = Uint16(x);
-			e.button.y = Uint16(y);
-			test_support::push_event(e);
-		}
+		test_support::push_event(text_widget_fixture::press(x, y));
+		test_support::push_event(text_widget_fixture::release(x, y));
 	}
 	static void push_click_on(const gui::dialog &d, const std::string &text)
 	{
@@ -346,6 +338,22 @@ TEST_F(AnimationCreatorGl, ValuesFromBoxesSlidersAndThePreview)
 		EXPECT_EQ(d->slider_base_values().at("pad"), c.value);
 		EXPECT_EQ(row_editor(*d, "pad")->text(), std::to_string(c.value));
 		EXPECT_EQ(row_slider(*d, "pad")->position(), 0.5);
+	}
+
+	// A drag by the mouse through the dialog: the release rebuilds the rows
+	// while the slider's own event is still being handled.
+	{
+		d->set_integer_value("pad", 5);
+		const gui::grid &rows = grid(*d, 2);
+		const gui::slider_ptr s = row_slider(*d, "pad");
+		const int sx = rows.x() + s->x() + s->width() / 2, sy = rows.y() + s->y() + s->height() / 2;
+		d->process_event(text_widget_fixture::press(sx, sy), false);
+		d->process_event(widget_test::motion(sx + 400, sy), false);
+		EXPECT_EQ(row_editor(*d, "pad")->text(), "105");
+		d->process_event(text_widget_fixture::release(sx + 400, sy), false);
+		EXPECT_EQ(d->current_animation()["pad"].as_int(), 105);
+		EXPECT_FALSE(d->dragging_slider());
+		EXPECT_NE(row_slider(*d, "pad"), s) << "rebuilt";
 	}
 
 	// Typed text: stored as it changes; Tab (or Enter) also makes it the base.

@@ -18,11 +18,15 @@
 #       settling pause: $game, $win. Fails, reporting, without a window.
 #   ed_key, ed_type, ed_ctrl, ed_click, ed_drag, ed_rest   keys and the
 #       mouse, each with a frame's pause around it.
+#   ed_save                     Ctrl+S, until the level is written (its path
+#       in DIR/saved_path).
 #   ed_find_tool N X0 X1 Y      walks the palette row at Y from X0 to X1,
 #       clicking until "CHANGE TOOL: N" is on standard error.
 #   ed_wait_line PATTERN [COUNT] [SECONDS]   until DIR/err holds COUNT
 #       lines matching PATTERN.
 #   ed_shot FILE                the screen as XWD (read by tests/xwd_screen.py).
+#   ed_wait_drawn X0 Y0 X1 Y1 lit|dark [SECONDS]   until that part of the
+#       screen is drawn on, or black.
 #   ed_menu_row N, ed_menu X N  the y of row N of the menu shown, read off
 #       the screen; a click on the bar at X, then on row N of its menu.
 #   editor_end DIR              SIGTERM, as the window system ends it; the
@@ -110,6 +114,23 @@ ed_ctrl() {
 	sleep 0.5
 }
 
+# Ctrl+S, and until the level is written: its "WRITE_LEVEL: " line is out
+# and the file is in place (written to a temporary file beside it and
+# renamed over it). The path goes to $ed_dir/saved_path.
+ed_save() {
+	local before path
+	before=$(grep -c "^WRITE_LEVEL: " "$ed_dir/err")
+	ed_ctrl s
+	ed_wait_line "^WRITE_LEVEL: " $((before + 1)) 10 || return 1
+	path=$(grep "^WRITE_LEVEL: " "$ed_dir/err" | tail -n 1 | sed 's/^WRITE_LEVEL: //')
+	echo "$path" >"$ed_dir/saved_path"
+	for _ in $(seq 1 100); do
+		[ -e "$path" ] && ! ls "$(dirname "$path")"/.*.tmp* >/dev/null 2>&1 && return 0
+		sleep 0.05
+	done
+	return 1
+}
+
 # ed_click X Y [BUTTON]: the pointer moves there and waits a frame, so the
 # editor sees what is under it, then clicks.
 ed_click() {
@@ -163,6 +184,26 @@ ed_wait_line() {
 
 ed_shot() {
 	xwd -root -silent >"$1"
+}
+
+# ed_wait_drawn X0 Y0 X1 Y1 lit|dark [SECONDS]: until the screen's rectangle
+# holds a drawn (not black) pixel, or none; false when it does not come.
+ed_wait_drawn() {
+	local end=$((SECONDS + ${6:-6}))
+	while :; do
+		ed_shot "$ed_dir/wait.xwd"
+		python3 - "$ed_dir/wait.xwd" "$tests" "$@" <<'DRAWN' && return 0
+import sys
+sys.path.insert(0, sys.argv[2])
+import xwd_screen
+rgb = xwd_screen.load(sys.argv[1])
+x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
+drawn = any(rgb(x, y) != (0, 0, 0) for x in range(x0, x1, 2) for y in range(y0, y1, 2))
+sys.exit(0 if drawn == (sys.argv[7] == "lit") else 1)
+DRAWN
+		[ $SECONDS -lt "$end" ] || return 1
+		sleep 0.2
+	done
 }
 
 # ed_menu_row N: the y of the middle of row N (from 0) of the menu shown.
