@@ -114,11 +114,7 @@ std::string working_directory()
 void set_chooser_background(gui::file_chooser_dialog &chooser)
 {
 	chooser.set_background_frame("empty_window");
-	chooser.set_draw_background_fn([] {
-		if(last_scene_hooks::draw()) {
-			last_scene_hooks::draw()();
-		}
-	});
+	chooser.set_draw_background_fn(last_scene_hooks::draw_if_hooked);
 }
 } // namespace
 

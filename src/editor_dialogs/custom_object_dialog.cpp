@@ -109,13 +109,6 @@ std::string shown_text(const variant &v)
 	return v.is_string() ? v.as_string() : v.write_json(false);
 }
 
-void draw_level_background()
-{
-	if(last_scene_hooks::draw()) {
-		last_scene_hooks::draw()();
-	}
-}
-
 void mouse_position(int *x, int *y)
 {
 	if(editor::mouse_reader()) {
@@ -349,7 +342,7 @@ void custom_object_dialog::handle_process()
 void custom_object_dialog::run_modal(gui::dialog &d)
 {
 	d.set_background_frame("empty_window");
-	d.set_draw_background_fn(draw_level_background);
+	d.set_draw_background_fn(last_scene_hooks::draw_if_hooked);
 	d.show_modal();
 }
 
