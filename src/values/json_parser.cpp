@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -158,7 +159,7 @@ void merge_into_object(open_container &object, const variant &map)
 // is given: one copy of the text and no temporary.
 variant make_string(const lex_token &t, const variant::debug_info *position)
 {
-	variant_string *record = new variant_string(t.first, t.last);
+	variant_own_string *record = new variant_own_string(t.first, t.last);
 	if(t.escaped) {
 		decode_escapes(record->str);
 	}
@@ -186,6 +187,70 @@ struct line_tracker {
 		token_line = 1 + lines_passed;
 		token_line_start = last_newline;
 	}
+};
+
+// The texts of the keys a document repeats, so that each repetition's
+// record shows one shared text instead of holding a copy. A slot learns a
+// key the first time it is met (that key keeps a record of its own, as every
+// key met once does) and makes the shared text the second time. Slots are
+// chosen by a hash and replaced on a collision, which only costs sharing.
+class key_texts
+{
+public:
+	key_texts() = default;
+	key_texts(const key_texts &) = delete;
+	key_texts &operator=(const key_texts &) = delete;
+	~key_texts()
+	{
+		for(slot &s : slots_) {
+			release(s.owner);
+		}
+	}
+
+	// The record a repeated key shares its text with, or null the first
+	// time the text is met. The text must outlive the reading (it is the
+	// document's).
+	variant_own_string *find(const char *first, const char *last)
+	{
+		const std::size_t length = static_cast<std::size_t>(last - first);
+		slot &s = slots_[hash(first, length) & (SLOTS - 1)];
+		if(s.length == length && s.text != nullptr && std::memcmp(s.text, first, length) == 0) {
+			if(s.owner == nullptr) {
+				s.owner = new variant_own_string(first, last);
+				s.owner->refcount = 1;
+			}
+			return s.owner;
+		}
+		release(s.owner);
+		s = slot{first, length, nullptr};
+		return nullptr;
+	}
+
+private:
+	static constexpr std::size_t SLOTS = 1024;
+	struct slot {
+		const char *text = nullptr;
+		std::size_t length = 0;
+		// Holds a share once the text has been met twice.
+		variant_own_string *owner = nullptr;
+	};
+
+	static std::size_t hash(const char *p, std::size_t length)
+	{
+		std::uint64_t h = length * 0x9E3779B97F4A7C15ULL;
+		for(std::size_t i = 0; i != length; ++i) {
+			h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001B3ULL;
+		}
+		return static_cast<std::size_t>(h ^ (h >> 29));
+	}
+	static void release(variant_own_string *owner)
+	{
+		if(owner != nullptr && --owner->refcount == 0) {
+			destroy_string_record(owner);
+		}
+	}
+
+	slot slots_[SLOTS];
 };
 
 class document_reader
@@ -231,6 +296,7 @@ private:
 	void add_to_object(open_container &object, const member_slot &slot, variant &&value);
 	void add_to_array(open_container &array, variant &&value);
 	variant preprocess_string(const std::string &text, const char *at) const;
+	variant make_key(const lex_token &t);
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
 	// take effect.
@@ -258,6 +324,11 @@ private:
 	int depth_ = 0;
 	// Reused for every token's text, so reading keeps no per-token buffer.
 	std::string text_;
+	key_texts keys_;
+	// The size of the object last closed at each depth: the next object
+	// there, usually a sibling of the same shape, is given that much room
+	// at once, and closes without room to spare.
+	std::vector<std::size_t> object_sizes_;
 };
 
 // The tokenizer's next token, with a JSON exponent taken into the number.
@@ -353,8 +424,12 @@ void document_reader::open(container_kind kind, const char *at)
 	if(++depth_ > MAX_NESTING_DEPTH) {
 		fail("Document nested too deeply: more than " + std::to_string(MAX_NESTING_DEPTH) + " lists and maps", at);
 	}
-	stack_.back().kind = kind;
-	stack_.back().items_begin = values_.size();
+	open_container &top = stack_.back();
+	top.kind = kind;
+	top.items_begin = values_.size();
+	if(kind == container_kind::object && top.entries.empty() && std::size_t(depth_) < object_sizes_.size()) {
+		top.entries.reserve(object_sizes_[depth_]);
+	}
 }
 
 void document_reader::handle(const lex_token &t)
@@ -437,6 +512,18 @@ variant document_reader::preprocess_string(const std::string &text, const char *
 	}
 }
 
+// A key with its position; a repeated one shows the text it shares.
+variant document_reader::make_key(const lex_token &t)
+{
+	variant_own_string *owner = keys_.find(t.first, t.last);
+	if(owner == nullptr) {
+		return make_string(t, &tracker_);
+	}
+	variant_key_string *record = new_key_record(owner);
+	record->info = tracker_;
+	return variant_access::adopt(record);
+}
+
 void document_reader::on_string(const lex_token &t)
 {
 	const open_container &top = stack_.back();
@@ -448,6 +535,8 @@ void document_reader::on_string(const lex_token &t)
 	// Only text that begins with "@" once decoded is preprocessed.
 	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
 		value = directive_string(t, kind, macro_key, flatten_marker);
+	} else if(kind == container_kind::object && !t.escaped && !t.translatable) {
+		value = make_key(t);
 	} else {
 		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_);
 	}
@@ -591,7 +680,17 @@ void document_reader::on_close(container_kind kind, const char *at)
 	top.position.end_column = tracker_.column;
 	variant value;
 	if(kind == container_kind::object) {
-		value = variant(std::move(top.entries));
+		const std::size_t size = top.entries.size();
+		if(object_sizes_.size() <= std::size_t(depth_)) {
+			object_sizes_.resize(depth_ + 1);
+		}
+		object_sizes_[depth_] = std::min(size, variant_map_type::TREE_THRESHOLD);
+		if(top.entries.capacity() > size && !top.entries.is_tree()) {
+			// Only the entries are kept: a copy has no room to spare.
+			value = variant(entry_map(top.entries));
+		} else {
+			value = variant(std::move(top.entries));
+		}
 	} else {
 		auto *list = new variant_list;
 		list->elements.assign(std::make_move_iterator(values_.begin() + top.items_begin),
