@@ -25,7 +25,11 @@ const std::string *intern_document_name(const std::string &name)
 	static threading::mutex mutex;
 	static std::set<std::string> document_names;
 	threading::lock lock(mutex);
-	return &*document_names.insert(name).first;
+	const auto inserted = document_names.insert(name);
+	if(inserted.second) {
+		record_positions::register_name(&*inserted.first);
+	}
+	return &*inserted.first;
 }
 
 // What an entry of the reader's stack is: an object or array being built,
@@ -164,7 +168,7 @@ variant make_string(const lex_token &t, const variant::debug_info *position)
 		decode_escapes(record->str);
 	}
 	if(position) {
-		record->info = *position;
+		record_positions::set(record, record->position, *position);
 	}
 	return variant_access::adopt(record);
 }
@@ -209,11 +213,11 @@ public:
 
 	// The record a repeated key shares its text with, or null the first
 	// time the text is met. The text must outlive the reading (it is the
-	// document's).
-	variant_own_string *find(const char *first, const char *last)
+	// document's, which ends at `end`).
+	variant_own_string *find(const char *first, const char *last, const char *end)
 	{
 		const std::size_t length = static_cast<std::size_t>(last - first);
-		slot &s = slots_[hash(first, length) & (SLOTS - 1)];
+		slot &s = slots_[hash(first, length, end) & (SLOTS - 1)];
 		if(s.length == length && s.text != nullptr && std::memcmp(s.text, first, length) == 0) {
 			if(s.owner == nullptr) {
 				s.owner = new variant_own_string(first, last);
@@ -235,13 +239,24 @@ private:
 		variant_own_string *owner = nullptr;
 	};
 
-	static std::size_t hash(const char *p, std::size_t length)
+	// Mixes the length and the first and last eight bytes; `end` is the
+	// end of the document, which the first word may not pass.
+	static std::size_t hash(const char *p, std::size_t length, const char *end)
 	{
-		std::uint64_t h = length * 0x9E3779B97F4A7C15ULL;
-		for(std::size_t i = 0; i != length; ++i) {
-			h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001B3ULL;
+		std::uint64_t head = 0, tail = 0;
+		if(end - p >= 8) {
+			std::memcpy(&head, p, 8);
+			if(length < 8) {
+				head &= (std::uint64_t(1) << (8 * length)) - 1;
+			}
+		} else {
+			std::memcpy(&head, p, length < 8 ? length : 8);
 		}
-		return static_cast<std::size_t>(h ^ (h >> 29));
+		if(length > 8) {
+			std::memcpy(&tail, p + length - 8, 8);
+		}
+		const std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ length) * 0xFF51AFD7ED558CCDULL;
+		return static_cast<std::size_t>(h >> 40);
 	}
 	static void release(variant_own_string *owner)
 	{
@@ -515,12 +530,12 @@ variant document_reader::preprocess_string(const std::string &text, const char *
 // A key with its position; a repeated one shows the text it shares.
 variant document_reader::make_key(const lex_token &t)
 {
-	variant_own_string *owner = keys_.find(t.first, t.last);
+	variant_own_string *owner = keys_.find(t.first, t.last, end_);
 	if(owner == nullptr) {
 		return make_string(t, &tracker_);
 	}
 	variant_key_string *record = new_key_record(owner);
-	record->info = tracker_;
+	record_positions::set(record, record->position, tracker_);
 	return variant_access::adopt(record);
 }
 

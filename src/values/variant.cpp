@@ -68,7 +68,7 @@ variant_own_string *new_string_record(const std::string *untranslated)
 		return new variant_own_string;
 	}
 	auto *record = new variant_translated_string;
-	record->translated = true;
+	record->position.word.translated = 1;
 	record->untranslated_text = *untranslated;
 	return record;
 }
@@ -606,33 +606,34 @@ int variant::refcount() const
 
 // ---- positions ----
 
-namespace
+const variant::debug_info *variant::get_debug_info() const
 {
-variant::debug_info *record_debug_info(const variant &v)
-{
-	switch(v.type()) {
-	case variant::VARIANT_TYPE_LIST:
-		return &variant_access::list(v)->info;
-	case variant::VARIANT_TYPE_STRING:
-		return &variant_access::string(v)->info;
-	case variant::VARIANT_TYPE_MAP:
-		return &variant_access::map(v)->info;
+	switch(type_) {
+	case VARIANT_TYPE_LIST:
+		return record_positions::get(list_, list_->position);
+	case VARIANT_TYPE_STRING:
+		return record_positions::get(string_, string_->position);
+	case VARIANT_TYPE_MAP:
+		return record_positions::get(map_, map_->position);
 	default:
 		return nullptr;
 	}
 }
-} // namespace
-
-const variant::debug_info *variant::get_debug_info() const
-{
-	const debug_info *info = record_debug_info(*this);
-	return info != nullptr && info->filename != nullptr ? info : nullptr;
-}
 
 void variant::set_debug_info(const debug_info &info)
 {
-	if(debug_info *target = record_debug_info(*this)) {
-		*target = info;
+	switch(type_) {
+	case VARIANT_TYPE_LIST:
+		record_positions::set(list_, list_->position, info);
+		break;
+	case VARIANT_TYPE_STRING:
+		record_positions::set(string_, string_->position, info);
+		break;
+	case VARIANT_TYPE_MAP:
+		record_positions::set(map_, map_->position, info);
+		break;
+	default:
+		break;
 	}
 }
 
@@ -646,7 +647,7 @@ void variant::make_unique()
 			return;
 		}
 		variant_own_string *copy = new_string_record(string_->untranslated());
-		copy->info = string_->info;
+		record_positions::copy(copy, copy->position, string_, string_->position);
 		copy->str = string_->text();
 		*this = variant_access::adopt(copy);
 		break;
@@ -656,7 +657,7 @@ void variant::make_unique()
 			return;
 		}
 		auto *copy = new variant_map;
-		copy->info = map_->info;
+		record_positions::copy(copy, copy->position, map_, map_->position);
 		for(const auto &entry : map_->elements) {
 			variant key = entry.first, value = entry.second;
 			key.make_unique();
@@ -673,7 +674,7 @@ void variant::make_unique()
 			return;
 		}
 		auto *copy = new variant_list;
-		copy->info = list_->info;
+		record_positions::copy(copy, copy->position, list_, list_->position);
 		copy->elements.assign(list_->begin, list_->end);
 		copy->view_own_elements();
 		*this = variant_access::adopt(copy);

@@ -287,7 +287,7 @@ variant &variant::operator+=(variant v)
 	// v holds its own share, so a record both operands show has two holders
 	// and takes the copying path below.
 	// A key sharing its text has none of its own to extend.
-	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated && !string_->shared_text &&
+	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated() && !string_->shared_text() &&
 	   v.type_ != VARIANT_TYPE_MAP) {
 		std::string &own = own_text(string_);
 		if(v.type_ == VARIANT_TYPE_STRING) {
@@ -300,7 +300,7 @@ variant &variant::operator+=(variant v)
 			check_result_size(uint64_t(own.size()) + text.size(), "a string");
 			own += text;
 		}
-		string_->info = debug_info();
+		record_positions::clear(string_, string_->position);
 		set_string_prefix();
 		return *this;
 	}
@@ -322,7 +322,7 @@ variant &variant::operator+=(variant v)
 				into.insert_or_assign(entry.first, entry.second);
 			}
 		}
-		map_->info = debug_info();
+		record_positions::clear(map_, map_->position);
 		return *this;
 	}
 	*this = *this + v;
@@ -625,7 +625,7 @@ void own_map_record(variant &v)
 		return;
 	}
 	auto *copy = new variant_map;
-	copy->info = shared->info;
+	record_positions::copy(copy, copy->position, shared, shared->position);
 	copy->elements = shared->elements;
 	v = variant_access::adopt(copy);
 }

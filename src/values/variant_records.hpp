@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "values/formula_callable.hpp"
+#include "values/record_position.hpp"
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -18,8 +19,18 @@
 // variant::shared_count), so copying and destroying a value adjust it
 // without asking the kind first.
 struct variant_list : memory_pool::pooled {
+	variant_list() = default;
+	variant_list(const variant_list &) = delete;
+	variant_list &operator=(const variant_list &) = delete;
+	~variant_list()
+	{
+		if(position.word.apart) {
+			record_positions::forget(this);
+		}
+	}
+
 	int refcount = 0;
-	variant::debug_info info;
+	container_position position;
 	// Empty for a slice, which views its parent's storage. Short lists, the
 	// most common kind, keep their elements in the value pool.
 	std::vector<variant, memory_pool::allocator<variant>> elements;
@@ -46,13 +57,23 @@ struct variant_list : memory_pool::pooled {
 // objects of a document repeat the same few keys, and each key keeps its
 // own record, share count and position, but not its own copy of the text.
 struct variant_string : memory_pool::pooled {
+	variant_string(const variant_string &) = delete;
+	variant_string &operator=(const variant_string &) = delete;
+	~variant_string()
+	{
+		if(position.word.apart) {
+			record_positions::forget(this);
+		}
+	}
+
 	int refcount = 0;
-	// A variant_translated_string. Few strings are translated, so the
-	// others keep to one cache line.
-	bool translated = false;
-	// A variant_key_string.
-	bool shared_text = false;
-	variant::debug_info info;
+	// Also holds the kind: position.word.translated marks a
+	// variant_translated_string, position.word.shared_text a
+	// variant_key_string.
+	string_position position;
+
+	bool translated() const { return position.word.translated; }
+	bool shared_text() const { return position.word.shared_text; }
 
 	// The characters of the value.
 	inline const std::string &text() const;
@@ -82,8 +103,8 @@ struct variant_key_string : variant_string {
 
 inline const std::string &variant_string::text() const
 {
-	return shared_text ? static_cast<const variant_key_string *>(this)->owner->str
-	                   : static_cast<const variant_own_string *>(this)->str;
+	return shared_text() ? static_cast<const variant_key_string *>(this)->owner->str
+	                     : static_cast<const variant_own_string *>(this)->str;
 }
 
 // The text of a record that holds its own, for writing it in place: the
@@ -95,15 +116,15 @@ inline std::string &own_text(variant_string *r)
 
 inline const std::string *variant_string::untranslated() const
 {
-	return translated ? &static_cast<const variant_translated_string *>(this)->untranslated_text : nullptr;
+	return translated() ? &static_cast<const variant_translated_string *>(this)->untranslated_text : nullptr;
 }
 
 // Deletes a string record as what it really is.
 inline void destroy_string_record(variant_string *r)
 {
-	if(r->translated) {
+	if(r->translated()) {
 		delete static_cast<variant_translated_string *>(r);
-	} else if(r->shared_text) {
+	} else if(r->shared_text()) {
 		variant_own_string *owner = static_cast<variant_key_string *>(r)->owner;
 		delete static_cast<variant_key_string *>(r);
 		if(--owner->refcount == 0) {
@@ -119,7 +140,7 @@ inline void destroy_string_record(variant_string *r)
 inline variant_key_string *new_key_record(variant_own_string *owner)
 {
 	auto *record = new variant_key_string;
-	record->shared_text = true;
+	record->position.word.shared_text = 1;
 	record->owner = owner;
 	++owner->refcount;
 	return record;
@@ -146,7 +167,7 @@ struct variant_delayed : memory_pool::pooled {
 };
 
 static_assert(sizeof(variant_own_string) <= 64, "a string record fits one cache line");
-static_assert(sizeof(variant_key_string) < sizeof(variant_own_string), "a key sharing its text is smaller");
+static_assert(sizeof(variant_key_string) <= 24, "a key sharing its text is three words");
 // The share count is where variant::shared_count looks for it.
 static_assert(std::is_standard_layout<variant_list>::value && offsetof(variant_list, refcount) == 0 &&
                   std::is_standard_layout<variant_string>::value && offsetof(variant_string, refcount) == 0 &&
