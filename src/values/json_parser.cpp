@@ -356,8 +356,9 @@ lex_token document_reader::next_token(const char *&cursor)
 		fail(e.message, e.location);
 	}
 	// Only a number with a digit takes an exponent: "-e5" stays "-" and a word.
-	if(t.kind == lex_token::NUMBER_TOKEN && std::any_of(t.first, t.last, [](char c) { return c >= '0' && c <= '9'; })) {
-		if(const std::size_t length = exponent_length(cursor, end_)) {
+	if(t.kind == lex_token::NUMBER_TOKEN) {
+		const std::size_t length = exponent_length(cursor, end_);
+		if(length != 0 && std::any_of(t.first, t.last, [](char c) { return c >= '0' && c <= '9'; })) {
 			t.exponent = cursor;
 			cursor += length;
 			t.last = cursor;
@@ -546,6 +547,8 @@ void document_reader::on_string(const lex_token &t)
 	const container_kind kind = top.member_pending() ? container_kind::awaiting_value : top.kind;
 	bool macro_key = false;
 	bool flatten_marker = false;
+	// Whether the value already has the token's position.
+	bool positioned = false;
 	variant value;
 	// Only text that begins with "@" once decoded is preprocessed.
 	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
@@ -554,6 +557,7 @@ void document_reader::on_string(const lex_token &t)
 		value = make_key(t);
 	} else {
 		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_);
+		positioned = kind != container_kind::array && !t.translatable;
 	}
 	if(t.translatable && value.is_string()) {
 		value = variant::create_translated_string(value.as_string());
@@ -570,7 +574,9 @@ void document_reader::on_string(const lex_token &t)
 		on_element(std::move(value), flatten_marker);
 		break;
 	case container_kind::awaiting_value:
-		value.set_debug_info(tracker_);
+		if(!positioned) {
+			value.set_debug_info(tracker_);
+		}
 		on_scalar(std::move(value), t.first);
 		break;
 	}
