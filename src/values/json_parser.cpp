@@ -159,16 +159,29 @@ void merge_into_object(open_container &object, const variant &map)
 	merge_members(object.entries, map);
 }
 
+// Gives a new string record the reader's position (no end). `number` is
+// the number of the position's name, or 0 when records cannot keep it.
+void position_string(variant_string *record, const variant::debug_info &position, std::uint32_t number)
+{
+	if(number != 0) {
+		record->position.word.set_name(number);
+		record->position.line = position.line;
+		record->position.column = position.column;
+	} else {
+		record_positions::set(record, record->position, position);
+	}
+}
+
 // A string value built straight from the token, with its position when one
 // is given: one copy of the text and no temporary.
-variant make_string(const lex_token &t, const variant::debug_info *position)
+variant make_string(const lex_token &t, const variant::debug_info *position, std::uint32_t number)
 {
 	variant_own_string *record = new variant_own_string(t.first, t.last);
 	if(t.escaped) {
 		decode_escapes(record->str);
 	}
 	if(position) {
-		record_positions::set(record, record->position, *position);
+		position_string(record, *position, number);
 	}
 	return variant_access::adopt(record);
 }
@@ -274,8 +287,8 @@ public:
 	document_reader(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
 	                const game_logic::formula_callable *callable)
 	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(intern_document_name(name)),
-	      preprocess_((options & JSON_PARSE_PREPROCESS) != 0), macros_(macros ? macros : &own_macros_),
-	      callable_(callable)
+	      name_number_(record_positions::name_number(name_)), preprocess_((options & JSON_PARSE_PREPROCESS) != 0),
+	      macros_(macros ? macros : &own_macros_), callable_(callable)
 	{
 		tracker_.filename = name_;
 		tracker_.line = 1;
@@ -326,6 +339,8 @@ private:
 	const char *const begin_;
 	const char *const end_;
 	const std::string *const name_;
+	// How records keep name_ (see record_positions::name_number).
+	const std::uint32_t name_number_;
 	bool preprocess_;
 	// The position of the current token, as documents carry it.
 	variant::debug_info tracker_;
@@ -533,10 +548,10 @@ variant document_reader::make_key(const lex_token &t)
 {
 	variant_own_string *owner = keys_.find(t.first, t.last, end_);
 	if(owner == nullptr) {
-		return make_string(t, &tracker_);
+		return make_string(t, &tracker_, name_number_);
 	}
 	variant_key_string *record = new_key_record(owner);
-	record_positions::set(record, record->position, tracker_);
+	position_string(record, tracker_, name_number_);
 	return variant_access::adopt(record);
 }
 
@@ -556,7 +571,7 @@ void document_reader::on_string(const lex_token &t)
 	} else if(kind == container_kind::object && !t.escaped && !t.translatable) {
 		value = make_key(t);
 	} else {
-		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_);
+		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_, name_number_);
 		positioned = kind != container_kind::array && !t.translatable;
 	}
 	if(t.translatable && value.is_string()) {

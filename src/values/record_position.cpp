@@ -9,8 +9,8 @@ namespace record_positions
 {
 namespace
 {
-// Numbers fit the 24 bits of position_word::name; 0 means none.
-constexpr std::uint32_t MAX_NAME_NUMBER = (1u << 24) - 1;
+// Numbers fit position_word's name; 0 means none.
+constexpr std::uint32_t MAX_NAME_NUMBER = position_word::MAX_NAME;
 
 struct name_registry {
 	threading::mutex mutex;

@@ -24,26 +24,43 @@
 #include "values/variant.hpp"
 
 // Shares the word after the record's share count with the flags of the
-// string kinds, so that a string's head is 16 bytes.
-struct position_word {
-	// The number of the document name (position_name_number); 0: none.
-	std::uint32_t name : 24;
+// string kinds, so that a string's head is 16 bytes. One plain word, not
+// bit fields: a new record writes it whole, without first reading the
+// fresh memory it lands in.
+class position_word
+{
+public:
+	// The number of the document name (name_number); 0: none.
+	std::uint32_t name() const { return bits_ & NAME; }
+	void set_name(std::uint32_t number) { bits_ = (bits_ & ~NAME) | number; }
 	// The position is the record's entry in the position table.
-	std::uint32_t apart : 1;
+	bool apart() const { return (bits_ & APART) != 0; }
+	void set_apart(bool on) { bits_ = on ? bits_ | APART : bits_ & ~APART; }
 	// Flags of string records (values/variant_records.hpp).
-	std::uint32_t translated : 1;
-	std::uint32_t shared_text : 1;
+	bool translated() const { return (bits_ & TRANSLATED) != 0; }
+	void set_translated() { bits_ |= TRANSLATED; }
+	bool shared_text() const { return (bits_ & SHARED_TEXT) != 0; }
+	void set_shared_text() { bits_ |= SHARED_TEXT; }
+	// Only the flags of the string kinds.
+	std::uint32_t kind_flags() const { return bits_ & (TRANSLATED | SHARED_TEXT); }
+	void set_kind_flags(std::uint32_t flags) { bits_ = (bits_ & ~(TRANSLATED | SHARED_TEXT)) | flags; }
+
+	static constexpr std::uint32_t MAX_NAME = (1u << 24) - 1;
+
+private:
+	static constexpr std::uint32_t NAME = MAX_NAME, APART = 1u << 24, TRANSLATED = 1u << 25, SHARED_TEXT = 1u << 26;
+	std::uint32_t bits_ = 0;
 };
 
 // The position of a string: the reader gives strings no end.
 struct string_position {
-	position_word word{0, 0, 0, 0};
+	position_word word;
 	std::int32_t line = -1, column = -1;
 };
 
 // The position of a list or map.
 struct container_position {
-	position_word word{0, 0, 0, 0};
+	position_word word;
 	std::int32_t line = -1, column = -1;
 	std::int32_t end_line = -1, end_column = -1;
 };
@@ -86,66 +103,65 @@ inline bool read_ends(container_position &p, const variant::debug_info &info)
 // has none (or its name is null).
 template <typename Position> const variant::debug_info *get(const void *record, const Position &position)
 {
-	if(position.word.apart) {
+	if(position.word.apart()) {
 		const variant::debug_info &entry = table_entry(record);
 		return entry.filename != nullptr ? &entry : nullptr;
 	}
-	if(position.word.name == 0) {
+	if(position.word.name() == 0) {
 		return nullptr;
 	}
 	// Written out once; the record's own copy is no longer read.
 	Position &p = const_cast<Position &>(position);
 	variant::debug_info &entry = table_entry(record);
-	entry.filename = name_of(p.word.name);
+	entry.filename = name_of(p.word.name());
 	entry.line = p.line;
 	entry.column = p.column;
 	write_ends(p, entry);
-	p.word.apart = 1;
+	p.word.set_apart(true);
 	return &entry;
 }
 
 // All five fields, as variant::set_debug_info sets them.
 template <typename Position> void set(void *record, Position &position, const variant::debug_info &info)
 {
-	if(position.word.apart) {
+	if(position.word.apart()) {
 		table_entry(record) = info;
 		return;
 	}
 	if(info.filename == nullptr) {
-		position.word.name = 0;
+		position.word.set_name(0);
 		return;
 	}
 	const std::uint32_t number = name_number(info.filename);
 	if(number != 0 && read_ends(position, info)) {
-		position.word.name = number;
+		position.word.set_name(number);
 		position.line = info.line;
 		position.column = info.column;
 		return;
 	}
 	table_entry(record) = info;
-	position.word.apart = 1;
+	position.word.set_apart(true);
 }
 
 // No position.
 template <typename Position> void clear(const void *record, Position &position)
 {
-	if(position.word.apart) {
+	if(position.word.apart()) {
 		forget(record);
-		position.word.apart = 0;
+		position.word.set_apart(false);
 	}
-	position.word.name = 0;
+	position.word.set_name(0);
 }
 
 // The position of `from` given to `to`, a record without one.
 template <typename Position> void copy(void *to, Position &to_position, const void *from, const Position &from_position)
 {
-	if(from_position.word.apart) {
+	if(from_position.word.apart()) {
 		set(to, to_position, table_entry(from));
 		return;
 	}
-	const position_word word = to_position.word;
+	const std::uint32_t flags = to_position.word.kind_flags();
 	to_position = from_position;
-	to_position.word.translated = word.translated;
-	to_position.word.shared_text = word.shared_text;
+	to_position.word.set_kind_flags(flags);
 }
 } // namespace record_positions

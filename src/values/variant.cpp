@@ -68,7 +68,7 @@ variant_own_string *new_string_record(const std::string *untranslated)
 		return new variant_own_string;
 	}
 	auto *record = new variant_translated_string;
-	record->position.word.translated = 1;
+	record->position.word.set_translated();
 	record->untranslated_text = *untranslated;
 	return record;
 }

@@ -369,7 +369,7 @@ struct variant_map : memory_pool::pooled {
 	variant_map &operator=(const variant_map &) = delete;
 	~variant_map()
 	{
-		if(position.word.apart) {
+		if(position.word.apart()) {
 			record_positions::forget(this);
 		}
 	}

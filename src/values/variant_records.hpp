@@ -24,7 +24,7 @@ struct variant_list : memory_pool::pooled {
 	variant_list &operator=(const variant_list &) = delete;
 	~variant_list()
 	{
-		if(position.word.apart) {
+		if(position.word.apart()) {
 			record_positions::forget(this);
 		}
 	}
@@ -61,7 +61,7 @@ struct variant_string : memory_pool::pooled {
 	variant_string &operator=(const variant_string &) = delete;
 	~variant_string()
 	{
-		if(position.word.apart) {
+		if(position.word.apart()) {
 			record_positions::forget(this);
 		}
 	}
@@ -72,8 +72,8 @@ struct variant_string : memory_pool::pooled {
 	// variant_key_string.
 	string_position position;
 
-	bool translated() const { return position.word.translated; }
-	bool shared_text() const { return position.word.shared_text; }
+	bool translated() const { return position.word.translated(); }
+	bool shared_text() const { return position.word.shared_text(); }
 
 	// The characters of the value.
 	inline const std::string &text() const;
@@ -140,7 +140,7 @@ inline void destroy_string_record(variant_string *r)
 inline variant_key_string *new_key_record(variant_own_string *owner)
 {
 	auto *record = new variant_key_string;
-	record->position.word.shared_text = 1;
+	record->position.word.set_shared_text();
 	record->owner = owner;
 	++owner->refcount;
 	return record;
