@@ -151,20 +151,20 @@ custom_object::custom_object(const custom_object &o)
       was_underwater_(o.was_underwater_), has_feet_(o.has_feet_), invincible_(o.invincible_),
       use_absolute_screen_coordinates_(o.use_absolute_screen_coordinates_), sound_volume_(o.sound_volume_),
       next_animation_formula_(o.next_animation_formula_), vars_(copy_storage(o.vars_)),
-      tmp_vars_(copy_storage(o.tmp_vars_)), tags_(new game_logic::map_formula_callable(*o.tags_)),
-      last_hit_by_(o.last_hit_by_), last_hit_by_anim_(o.last_hit_by_anim_),
-      animation_change_count_(o.animation_change_count_), cycle_(o.cycle_), created_(o.created_), loaded_(o.loaded_),
-      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_), standing_on_prev_x_(o.standing_on_prev_x_),
-      standing_on_prev_y_(o.standing_on_prev_y_), distortion_(o.distortion_), draw_color_(deep_copy(o.draw_color_)),
-      draw_scale_(deep_copy(o.draw_scale_)), draw_area_(deep_copy(o.draw_area_)),
-      activation_area_(deep_copy(o.activation_area_)), clip_area_(deep_copy(o.clip_area_)),
-      activation_border_(o.activation_border_), can_interact_with_(o.can_interact_with_), driver_(o.driver_),
-      fall_through_platforms_(o.fall_through_platforms_), always_active_(o.always_active_), last_cycle_active_(0),
-      parent_(o.parent_), parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_),
-      parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
-      max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_), platform_offsets_(o.platform_offsets_),
-      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), text_(deep_copy(o.text_)),
-      particle_systems_(o.particle_systems_), blur_(o.blur_)
+      tmp_vars_(o.tmp_vars_ ? copy_storage(o.tmp_vars_) : nullptr),
+      tags_(o.tags_ ? new game_logic::map_formula_callable(*o.tags_) : nullptr), last_hit_by_(o.last_hit_by_),
+      last_hit_by_anim_(o.last_hit_by_anim_), animation_change_count_(o.animation_change_count_), cycle_(o.cycle_),
+      created_(o.created_), loaded_(o.loaded_), event_handlers_(o.event_handlers_), standing_on_(o.standing_on_),
+      standing_on_prev_x_(o.standing_on_prev_x_), standing_on_prev_y_(o.standing_on_prev_y_),
+      distortion_(o.distortion_), draw_color_(deep_copy(o.draw_color_)), draw_scale_(deep_copy(o.draw_scale_)),
+      draw_area_(deep_copy(o.draw_area_)), activation_area_(deep_copy(o.activation_area_)),
+      clip_area_(deep_copy(o.clip_area_)), activation_border_(o.activation_border_),
+      can_interact_with_(o.can_interact_with_), driver_(o.driver_), fall_through_platforms_(o.fall_through_platforms_),
+      always_active_(o.always_active_), last_cycle_active_(0), parent_(o.parent_), parent_pivot_(o.parent_pivot_),
+      parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_),
+      min_difficulty_(o.min_difficulty_), max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_),
+      platform_offsets_(o.platform_offsets_), swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0),
+      text_(deep_copy(o.text_)), particle_systems_(o.particle_systems_), blur_(o.blur_)
 {
 	register_object();
 }
@@ -253,9 +253,26 @@ void custom_object::register_object()
 void custom_object::init_from_type()
 {
 	vars_ = new game_logic::formula_variable_storage(type_->variables());
-	tmp_vars_ = new game_logic::formula_variable_storage(type_->tmp_variables());
-	tags_ = new game_logic::map_formula_callable(type_->tags());
+	tmp_vars_ =
+	    type_->tmp_variables().empty() ? nullptr : new game_logic::formula_variable_storage(type_->tmp_variables());
+	tags_.reset();
 	next_animation_formula_ = type_->next_animation_formula();
+}
+
+game_logic::formula_variable_storage *custom_object::tmp_storage() const
+{
+	if(!tmp_vars_) {
+		tmp_vars_ = new game_logic::formula_variable_storage;
+	}
+	return tmp_vars_.get();
+}
+
+game_logic::map_formula_callable *custom_object::own_tags() const
+{
+	if(!tags_) {
+		tags_ = new game_logic::map_formula_callable(type_->tags());
+	}
+	return tags_.get();
 }
 
 void custom_object::apply_frame(const std::string &name)
@@ -569,7 +586,9 @@ void custom_object::update_type(const_custom_object_type_ptr old_type, const_cus
 	type_update update;
 	prepare_type_update(new_type, update);
 	update.vars = carry_variables(*vars_, old_type->variables(), update.type->variables());
-	update.tmp_vars = carry_variables(*tmp_vars_, old_type->tmp_variables(), update.type->tmp_variables());
+	update.tmp_vars = carry_variables(*tmp_storage(), old_type->tmp_variables(), update.type->tmp_variables());
+	// The tags stay those of the type they came from.
+	own_tags();
 
 	// Nothing below can fail.
 	if(next_animation_formula_ == type_->next_animation_formula()) {
@@ -589,6 +608,7 @@ void custom_object::set_variations(const std::vector<std::string> &names)
 	const const_custom_object_type_ptr in_use = names.empty() ? base_type_ : base_type_->get_variation(names);
 	const frame *current = &in_use->get_frame(frame_name_);
 	current_variations_ = names;
+	own_tags();
 	type_ = in_use;
 	frame_ = current;
 	recalculate_rects();

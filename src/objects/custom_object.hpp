@@ -569,6 +569,9 @@ private:
 	// remembered so the child follows it.
 	void attach_to_parent(const entity_ptr &parent, const std::string &pivot);
 	void init_from_type();
+	// The object's tmp variables and tags, made now if they were not.
+	game_logic::formula_variable_storage *tmp_storage() const;
+	game_logic::map_formula_callable *own_tags() const;
 	// The node keys after the members the constructor's list reads, in the
 	// order that decides which type gives a default.
 	void read_saved_node(const variant &node);
@@ -601,8 +604,11 @@ private:
 	int sound_volume_;
 	game_logic::const_formula_ptr next_animation_formula_;
 	game_logic::formula_variable_storage_ptr vars_;
-	game_logic::formula_variable_storage_ptr tmp_vars_;
-	boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
+	// Made when first asked for (most objects never use them, and every
+	// copy of the rewind history would copy them): a null tmp_vars_ holds no
+	// variable, null tags_ are the tags of the type in use.
+	mutable game_logic::formula_variable_storage_ptr tmp_vars_;
+	mutable boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
 	entity_ptr last_hit_by_;
 	int last_hit_by_anim_;
 	int animation_change_count_;

@@ -134,7 +134,7 @@ variant custom_object::get_value(const std::string &key) const
 		}
 	}
 
-	variant v = tmp_vars_->get_value(key);
+	variant v = tmp_vars_ ? tmp_vars_->get_value(key) : variant();
 	if(!v.is_null()) {
 		return v;
 	}
@@ -396,7 +396,7 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_VARS:
 		return variant(vars_.get());
 	case f::CUSTOM_OBJECT_TMP:
-		return variant(tmp_vars_.get());
+		return variant(tmp_storage());
 	case f::CUSTOM_OBJECT_GROUP:
 		return variant(group());
 	case f::CUSTOM_OBJECT_ROTATE:
@@ -484,7 +484,7 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant((c.r() + c.g() + c.b()) / 3);
 	}
 	case f::CUSTOM_OBJECT_TAGS:
-		return variant(tags_.get());
+		return variant(own_tags());
 	case f::CUSTOM_OBJECT_SCALE:
 		return variant(draw_scale_ ? *draw_scale_ : decimal::from_int(1));
 	case f::CUSTOM_OBJECT_ACTIVATION_AREA:

@@ -677,7 +677,8 @@ void custom_object::write_type(const std::string &id)
 	if(!t) {
 		return;
 	}
-	const game_logic::formula_variable_storage_ptr old_vars = vars_, old_tmp = tmp_vars_;
+	const game_logic::formula_variable_storage_ptr old_vars = vars_, old_tmp = tmp_storage();
+	own_tags();
 	// The current frame belongs to the old type: kept alive until the
 	// animation change has left it (firing its leave event).
 	const const_custom_object_type_ptr old_type = type_;

@@ -486,7 +486,7 @@ variant custom_object::write() const
 	if(!vars_->equal_to(type_->variables())) {
 		node.add("vars", vars_->write());
 	}
-	if(tags_->values() != type_->tags()) {
+	if(tags_ && tags_->values() != type_->tags()) {
 		node.add("tags", tags_->write());
 	}
 	if(custom_type_.is_map()) {
