@@ -111,9 +111,9 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
 }
 
 custom_object::custom_object(variant node)
-    : entity(node), previous_y_(y()), custom_type_(node["custom_type"]),
-      type_(custom_type_.is_map() ? const_custom_object_type_ptr(new custom_object_type(custom_type_))
-                                  : custom_object_type::get_or_die(node["type"].as_string())),
+    : entity(node), previous_y_(y()),
+      type_(node["custom_type"].is_map() ? const_custom_object_type_ptr(new custom_object_type(node["custom_type"]))
+                                         : custom_object_type::get_or_die(node["type"].as_string())),
       base_type_(type_), frame_(&type_->default_frame()),
       frame_name_(node.has_key("current_frame") ? node["current_frame"].as_string() : "normal"),
       time_in_frame_(node["time_in_frame"].as_int()), time_in_frame_delta_(node["time_in_frame_delta"].as_int(1)),
@@ -134,6 +134,9 @@ custom_object::custom_object(variant node)
       parent_prev_x_(INT_MIN), parent_prev_y_(INT_MIN), parent_prev_facing_(true), min_difficulty_(-1),
       max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
+	if(node["custom_type"].is_map()) {
+		rare().custom_type = node["custom_type"];
+	}
 	init_from_type();
 	read_saved_node(node);
 	// Last: a constructor that throws leaves nothing filed.
@@ -141,11 +144,10 @@ custom_object::custom_object(variant node)
 }
 
 custom_object::custom_object(const custom_object &o)
-    : entity(o), previous_y_(o.previous_y_), custom_type_(o.custom_type_), type_(o.type_), base_type_(o.base_type_),
-      current_variations_(o.current_variations_), frame_(o.frame_), frame_name_(o.frame_name_),
-      time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_), velocity_x_(o.velocity_x_),
-      velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_), gravity_shift_(o.gravity_shift_),
-      rotate_(o.rotate_),
+    : entity(o), previous_y_(o.previous_y_), type_(o.type_), base_type_(o.base_type_), frame_(o.frame_),
+      frame_name_(o.frame_name_), time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_),
+      velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_),
+      gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
       parallax_scale_millis_(o.parallax_scale_millis_ ? new std::pair<int, int>(*o.parallax_scale_millis_) : nullptr),
       zorder_(o.zorder_), zsub_order_(o.zsub_order_), hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_),
       was_underwater_(o.was_underwater_), has_feet_(o.has_feet_), invincible_(o.invincible_),
@@ -162,9 +164,8 @@ custom_object::custom_object(const custom_object &o)
       can_interact_with_(o.can_interact_with_), driver_(o.driver_), fall_through_platforms_(o.fall_through_platforms_),
       always_active_(o.always_active_), last_cycle_active_(0), parent_(o.parent_), parent_pivot_(o.parent_pivot_),
       parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_),
-      min_difficulty_(o.min_difficulty_), max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_),
-      platform_offsets_(o.platform_offsets_), swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0),
-      text_(deep_copy(o.text_)), particle_systems_(o.particle_systems_), blur_(o.blur_)
+      min_difficulty_(o.min_difficulty_), max_difficulty_(o.max_difficulty_), platform_offsets_(o.platform_offsets_),
+      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), blur_(o.blur_), rare_(copy_rare(o.rare_))
 {
 	register_object();
 }
@@ -250,6 +251,20 @@ void custom_object::register_object()
 	custom_objects_of_type(base_type_->id()).insert(this);
 }
 
+std::unique_ptr<custom_object::rare_state> custom_object::copy_rare(const std::unique_ptr<rare_state> &from)
+{
+	if(!from) {
+		return nullptr;
+	}
+	std::unique_ptr<rare_state> copy(new rare_state);
+	copy->custom_type = from->custom_type;
+	copy->current_variations = from->current_variations;
+	copy->custom_draw = from->custom_draw;
+	copy->text = deep_copy(from->text);
+	copy->particle_systems = from->particle_systems;
+	return copy;
+}
+
 void custom_object::init_from_type()
 {
 	vars_ = new game_logic::formula_variable_storage(type_->variables());
@@ -301,7 +316,7 @@ void custom_object::apply_frame(const std::string &name)
 void custom_object::set_text(const std::string &text, const std::string &font, int size, int align)
 {
 	bool found = false;
-	text_ = make_custom_object_text(text, font, size, align, &found);
+	rare().text = make_custom_object_text(text, font, size, align, &found);
 	ASSERT_MSG(found, "UNKNOWN FONT: ", font);
 }
 
@@ -358,7 +373,8 @@ bool custom_object::is_active(const rect &screen_area) const
 	if(activation_area_) {
 		return rects_intersect(*activation_area_, screen_area);
 	}
-	if(text_ && rects_intersect(rect(x(), y(), text_->dimensions.w(), text_->dimensions.h()), screen_area)) {
+	const custom_object_text_ptr &text = rare_or_none().text;
+	if(text && rects_intersect(rect(x(), y(), text->dimensions.w(), text->dimensions.h()), screen_area)) {
 		return true;
 	}
 	const rect &f = frame_rect();
@@ -423,7 +439,7 @@ int custom_object::process_rank(const player_info *player) const
 
 gui::widget_ptr custom_object::get_widget_by_id(const std::string &id) const
 {
-	for(const gui::widget_ptr &w : widgets_) {
+	for(const gui::widget_ptr &w : rare_or_none().widgets) {
 		if(gui::widget_ptr found = w->get_widget_by_id(id)) {
 			return found;
 		}
@@ -448,20 +464,23 @@ void custom_object::reset_transient_state()
 
 void custom_object::finish_loading()
 {
-	if(parent_pending_.is_callable()) {
-		if(entity *e = dynamic_cast<entity *>(parent_pending_.mutable_callable())) {
+	if(!rare_) {
+		return;
+	}
+	if(rare_->parent_pending.is_callable()) {
+		if(entity *e = dynamic_cast<entity *>(rare_->parent_pending.mutable_callable())) {
 			parent_ = entity_ptr(e);
 		}
 	}
-	parent_pending_ = variant();
-	if(!attached_pending_.empty()) {
+	rare_->parent_pending = variant();
+	if(!rare_->attached_pending.empty()) {
 		std::vector<entity_ptr> attached;
-		for(const variant &v : attached_pending_) {
+		for(const variant &v : rare_->attached_pending) {
 			if(entity *e = v.is_callable() ? dynamic_cast<entity *>(v.mutable_callable()) : nullptr) {
 				attached.push_back(entity_ptr(e));
 			}
 		}
-		attached_pending_.clear();
+		rare_->attached_pending.clear();
 		set_attached_objects(attached);
 	}
 }
@@ -485,8 +504,9 @@ bool custom_object::handle_sdl_event(const SDL_Event &event, bool claimed)
 	} else if(ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP) {
 		shift(ev.button.x, ev.button.y);
 	}
-	for(size_t i = 0; i < widgets_.size(); ++i) {
-		const gui::widget_ptr w = widgets_[i];
+	const std::vector<gui::widget_ptr> &widgets = rare_or_none().widgets;
+	for(size_t i = 0; i < widgets.size(); ++i) {
+		const gui::widget_ptr w = widgets[i];
 		claimed = w->process_event(ev, claimed);
 	}
 	return claimed;
@@ -526,7 +546,9 @@ void custom_object::make_draw_color()
 
 void custom_object::remove_particle_system(const std::string &name)
 {
-	particle_systems_.erase(name);
+	if(rare_) {
+		rare_->particle_systems.erase(name);
+	}
 }
 
 // ---------------------------------------------------------------------------
@@ -563,9 +585,10 @@ game_logic::formula_variable_storage_ptr carry_variables(const game_logic::formu
 
 void custom_object::prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const
 {
-	update.type = current_variations_.empty() ? new_type : new_type->get_variation(current_variations_);
+	const std::vector<std::string> &variations = rare_or_none().current_variations;
+	update.type = variations.empty() ? new_type : new_type->get_variation(variations);
 	update.current_frame = &update.type->get_frame(frame_name_);
-	for(const auto &item : particle_systems_) {
+	for(const auto &item : rare_or_none().particle_systems) {
 		const particle_system_ptr system = update.type->particle_system_factory_for(item.second->type())->create(*this);
 		system->set_type(item.second->type());
 		update.particle_systems[item.first] = system;
@@ -599,7 +622,9 @@ void custom_object::update_type(const_custom_object_type_ptr old_type, const_cus
 	vars_ = update.vars;
 	tmp_vars_ = update.tmp_vars;
 	frame_ = update.current_frame;
-	particle_systems_.swap(update.particle_systems);
+	if(rare_ || !update.particle_systems.empty()) {
+		rare().particle_systems.swap(update.particle_systems);
+	}
 	recalculate_rects();
 }
 
@@ -607,7 +632,9 @@ void custom_object::set_variations(const std::vector<std::string> &names)
 {
 	const const_custom_object_type_ptr in_use = names.empty() ? base_type_ : base_type_->get_variation(names);
 	const frame *current = &in_use->get_frame(frame_name_);
-	current_variations_ = names;
+	if(rare_ || !names.empty()) {
+		rare().current_variations = names;
+	}
 	own_tags();
 	type_ = in_use;
 	frame_ = current;
@@ -617,6 +644,6 @@ void custom_object::set_variations(const std::vector<std::string> &names)
 void custom_object::add_particle_system(const std::string &key, const std::string &type)
 {
 	const particle_system_ptr system = type_->particle_system_factory_for(type)->create(*this);
-	particle_systems_[key] = system;
+	rare().particle_systems[key] = system;
 	system->set_type(type);
 }

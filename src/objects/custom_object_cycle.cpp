@@ -336,8 +336,9 @@ void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)
 void custom_object::process_widgets()
 {
 	// By index: a widget's processing may change the list.
-	for(size_t i = 0; i < widgets_.size(); ++i) {
-		const gui::widget_ptr w = widgets_[i];
+	const std::vector<gui::widget_ptr> &widgets = rare_or_none().widgets;
+	for(size_t i = 0; i < widgets.size(); ++i) {
+		const gui::widget_ptr w = widgets[i];
 		w->process();
 	}
 }
@@ -361,15 +362,19 @@ void custom_object::process_particle_systems()
 {
 	// A system may remove itself or others through scripts it triggers; each
 	// step looks the next key up afresh.
+	if(!rare_) {
+		return;
+	}
+	std::map<std::string, particle_system_ptr> &systems = rare_->particle_systems;
 	std::string key;
-	for(auto i = particle_systems_.begin(); i != particle_systems_.end(); i = particle_systems_.upper_bound(key)) {
+	for(auto i = systems.begin(); i != systems.end(); i = systems.upper_bound(key)) {
 		key = i->first;
 		const particle_system_ptr system = i->second;
 		system->process(*this);
 		if(system->is_destroyed()) {
-			const auto still = particle_systems_.find(key);
-			if(still != particle_systems_.end() && still->second == system) {
-				particle_systems_.erase(still);
+			const auto still = systems.find(key);
+			if(still != systems.end() && still->second == system) {
+				systems.erase(still);
 			}
 		}
 	}

@@ -149,8 +149,9 @@ variant custom_object::get_value(const std::string &key) const
 		return d->second;
 	}
 
-	const auto system = particle_systems_.find(key);
-	if(system != particle_systems_.end()) {
+	const std::map<std::string, particle_system_ptr> &systems = rare_or_none().particle_systems;
+	const auto system = systems.find(key);
+	if(system != systems.end()) {
 		return variant(system->second.get());
 	}
 	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
@@ -413,7 +414,7 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_ALPHA:
 		return variant(draw_color().a());
 	case f::CUSTOM_OBJECT_TEXT_ALPHA:
-		return variant(text_ ? text_->alpha : 255);
+		return variant(rare_or_none().text ? rare_or_none().text->alpha : 255);
 	case f::CUSTOM_OBJECT_DAMAGE:
 		return variant(frame_->damage());
 	case f::CUSTOM_OBJECT_HIT_BY:
@@ -461,7 +462,7 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(destroyed());
 	case f::CUSTOM_OBJECT_VARIATIONS: {
 		std::vector<variant> names;
-		for(const std::string &v : current_variations_) {
+		for(const std::string &v : rare_or_none().current_variations) {
 			names.emplace_back(v);
 		}
 		return variant(&names);
@@ -514,7 +515,7 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_WIDGETS:
 		return variant(new widgets_callable(*this));
 	case f::CUSTOM_OBJECT_TEXTV:
-		return object_list(vector_text_);
+		return object_list(rare_or_none().vector_text);
 	case f::CUSTOM_OBJECT_CTRL_UP:
 	case f::CUSTOM_OBJECT_CTRL_DOWN:
 	case f::CUSTOM_OBJECT_CTRL_LEFT:

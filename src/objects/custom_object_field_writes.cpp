@@ -429,10 +429,10 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 	}
 	case f::CUSTOM_OBJECT_TEXT_ALPHA: {
 		const int alpha = to_int(value);
-		if(!text_) {
+		if(!rare_or_none().text) {
 			set_text("", "default", 10, 0);
 		}
-		text_->alpha = alpha;
+		rare().text->alpha = alpha;
 		break;
 	}
 	case f::CUSTOM_OBJECT_DISTORTION:
@@ -684,7 +684,9 @@ void custom_object::write_type(const std::string &id)
 	const const_custom_object_type_ptr old_type = type_;
 	custom_objects_of_type(base_type_->id()).erase(this);
 	type_ = base_type_ = t;
-	current_variations_.clear();
+	if(rare_) {
+		rare_->current_variations.clear();
+	}
 	custom_objects_of_type(t->id()).insert(this);
 	has_feet_ = t->has_feet();
 	vars_ = new game_logic::formula_variable_storage(t->variables());
@@ -824,7 +826,9 @@ void custom_object::write_platform_area(const variant &value)
 void custom_object::write_custom_draw(const variant &value)
 {
 	if(value.is_null()) {
-		custom_draw_.reset();
+		if(rare_) {
+			rare_->custom_draw.reset();
+		}
 		return;
 	}
 	// Built apart and installed only once it is whole: a failed write leaves
@@ -863,7 +867,7 @@ void custom_object::write_custom_draw(const variant &value)
 		}
 	}
 	points.swap(strip);
-	custom_draw_ = built;
+	rare().custom_draw = built;
 }
 
 graphics::color_transform &custom_object::own_color()
