@@ -92,8 +92,7 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
       last_hit_by_anim_(0), animation_change_count_(0), cycle_(0), created_(false), loaded_(false),
       standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), activation_border_(type_->activation_border()),
       can_interact_with_(false), fall_through_platforms_(0), always_active_(false), last_cycle_active_(0),
-      parent_prev_x_(INT_MIN), parent_prev_y_(INT_MIN), parent_prev_facing_(true), min_difficulty_(-1),
-      max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+      min_difficulty_(-1), max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
 	init_from_type();
 	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
@@ -130,10 +129,11 @@ custom_object::custom_object(variant node)
       created_(node["created"].as_bool(false)), loaded_(false), standing_on_prev_x_(INT_MIN),
       standing_on_prev_y_(INT_MIN), activation_border_(node["activation_border"].as_int(type_->activation_border())),
       can_interact_with_(false), fall_through_platforms_(0), always_active_(node["always_active"].as_bool(false)),
-      last_cycle_active_(0), parent_pivot_(node["pivot"].is_null() ? std::string() : node["pivot"].as_string()),
-      parent_prev_x_(INT_MIN), parent_prev_y_(INT_MIN), parent_prev_facing_(true), min_difficulty_(-1),
-      max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+      last_cycle_active_(0), min_difficulty_(-1), max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
+	if(!node["pivot"].is_null()) {
+		rare().parent_pivot = node["pivot"].as_string();
+	}
 	if(node["custom_type"].is_map()) {
 		rare().custom_type = node["custom_type"];
 	}
@@ -162,9 +162,8 @@ custom_object::custom_object(const custom_object &o)
       draw_area_(deep_copy(o.draw_area_)), activation_area_(deep_copy(o.activation_area_)),
       clip_area_(deep_copy(o.clip_area_)), activation_border_(o.activation_border_),
       can_interact_with_(o.can_interact_with_), driver_(o.driver_), fall_through_platforms_(o.fall_through_platforms_),
-      always_active_(o.always_active_), last_cycle_active_(0), parent_(o.parent_), parent_pivot_(o.parent_pivot_),
-      parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_),
-      min_difficulty_(o.min_difficulty_), max_difficulty_(o.max_difficulty_), platform_offsets_(o.platform_offsets_),
+      always_active_(o.always_active_), last_cycle_active_(0), min_difficulty_(o.min_difficulty_),
+      max_difficulty_(o.max_difficulty_), platform_offsets_(o.platform_offsets_),
       swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), blur_(o.blur_), rare_(copy_rare(o.rare_))
 {
 	register_object();
@@ -262,6 +261,11 @@ std::unique_ptr<custom_object::rare_state> custom_object::copy_rare(const std::u
 	copy->custom_draw = from->custom_draw;
 	copy->text = deep_copy(from->text);
 	copy->particle_systems = from->particle_systems;
+	copy->parent = from->parent;
+	copy->parent_pivot = from->parent_pivot;
+	copy->parent_prev_x = from->parent_prev_x;
+	copy->parent_prev_y = from->parent_prev_y;
+	copy->parent_prev_facing = from->parent_prev_facing;
 	return copy;
 }
 
@@ -418,8 +422,9 @@ bool custom_object::exists_at_difficulty(int difficulty) const
 
 int custom_object::parent_depth(bool *top_is_human, int depth) const
 {
-	if(parent_ && depth <= 10) {
-		return parent_->parent_depth(top_is_human, depth + 1);
+	const entity_ptr &parent = rare_or_none().parent;
+	if(parent && depth <= 10) {
+		return parent->parent_depth(top_is_human, depth + 1);
 	}
 	if(top_is_human) {
 		*top_is_human = is_human() != nullptr;
@@ -429,7 +434,7 @@ int custom_object::parent_depth(bool *top_is_human, int depth) const
 
 int custom_object::process_rank(const player_info *player) const
 {
-	if(parent_) {
+	if(rare_ && rare_->parent) {
 		return entity::process_rank(player);
 	}
 	// The top of its own chain, at depth 0; read without a copy of the
@@ -469,7 +474,7 @@ void custom_object::finish_loading()
 	}
 	if(rare_->parent_pending.is_callable()) {
 		if(entity *e = dynamic_cast<entity *>(rare_->parent_pending.mutable_callable())) {
-			parent_ = entity_ptr(e);
+			rare_->parent = entity_ptr(e);
 		}
 	}
 	rare_->parent_pending = variant();

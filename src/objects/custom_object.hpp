@@ -376,9 +376,10 @@ public:
 	void set_fall_through_platforms(int cycles) { fall_through_platforms_ = cycles; }
 	void set_parent(const entity_ptr &parent, const std::string &pivot)
 	{
-		parent_ = parent;
-		parent_pivot_ = pivot;
-		parent_prev_x_ = INT_MIN;
+		rare_state &r = rare();
+		r.parent = parent;
+		r.parent_pivot = pivot;
+		r.parent_prev_x = INT_MIN;
 	}
 	const rect &previous_water_bounds() const { return previous_water_bounds_; }
 
@@ -646,10 +647,6 @@ private:
 	light_list lights_;
 	std::unique_ptr<rect> platform_area_;
 	const_solid_info_ptr platform_solid_info_;
-	entity_ptr parent_;
-	std::string parent_pivot_;
-	int parent_prev_x_, parent_prev_y_;
-	bool parent_prev_facing_;
 	int min_difficulty_, max_difficulty_;
 	std::vector<int> platform_offsets_;
 	bool swallow_mouse_event_;
@@ -676,6 +673,12 @@ private:
 		std::shared_ptr<std::vector<frame::CustomPoint>> custom_draw;
 		custom_object_text_ptr text;
 		std::map<std::string, particle_system_ptr> particle_systems;
+		// The object this one follows, the pivot it follows and where that
+		// was the cycle before.
+		entity_ptr parent;
+		std::string parent_pivot;
+		int parent_prev_x = INT_MIN, parent_prev_y = INT_MIN;
+		bool parent_prev_facing = true;
 	};
 	std::unique_ptr<rare_state> rare_;
 	rare_state &rare()

@@ -98,7 +98,7 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 	const bool can_move = editing || is_static || settle_clear_of_ground(lvl);
-	if(parent_) {
+	if(rare_ && rare_->parent) {
 		follow_parent();
 	}
 	track_activity(lvl);
@@ -117,7 +117,7 @@ void custom_object::process(level_view &lvl)
 	advance_counters(standing != 0);
 	raise_creation_events();
 	// Most objects have none: no list is made for them.
-	if(!scheduled_commands_.empty()) {
+	if(has_scheduled_commands()) {
 		run_scheduled_commands();
 	}
 	if(position_schedule_) {
@@ -188,13 +188,14 @@ bool custom_object::settle_clear_of_ground(level_view &lvl)
 
 void custom_object::follow_parent()
 {
-	const point p = parent_->pivot(parent_pivot_);
-	if(parent_prev_x_ != INT_MIN) {
-		move_centipixels((p.x - parent_prev_x_) * 100, (p.y - parent_prev_y_) * 100);
+	rare_state &r = *rare_;
+	const point p = r.parent->pivot(r.parent_pivot);
+	if(r.parent_prev_x != INT_MIN) {
+		move_centipixels((p.x - r.parent_prev_x) * 100, (p.y - r.parent_prev_y) * 100);
 	}
-	parent_prev_x_ = p.x;
-	parent_prev_y_ = p.y;
-	parent_prev_facing_ = parent_->face_right();
+	r.parent_prev_x = p.x;
+	r.parent_prev_y = p.y;
+	r.parent_prev_facing = r.parent->face_right();
 }
 
 void custom_object::track_activity(level_view &lvl)

@@ -152,7 +152,7 @@ void custom_object::draw(int x, int y) const
 	if(driver_) {
 		driver_->draw(x, y);
 	}
-	for(const entity_ptr &attached : attached_objects_) {
+	for(const entity_ptr &attached : attached_objects()) {
 		attached->draw(x, y);
 	}
 

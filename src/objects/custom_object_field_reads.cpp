@@ -274,15 +274,15 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_ZORDER:
 		return variant(zorder_);
 	case f::CUSTOM_OBJECT_RELATIVE_X:
-		return variant(x() - (parent_ ? parent_->pivot(parent_pivot_).x : 0));
+		return variant(x() - parent_position().x);
 	case f::CUSTOM_OBJECT_RELATIVE_Y:
-		return variant(y() - (parent_ ? parent_->pivot(parent_pivot_).y : 0));
+		return variant(y() - parent_position().y);
 	case f::CUSTOM_OBJECT_SPAWNED_BY: {
-		if(spawned_by_.empty()) {
+		if(spawned_by().empty()) {
 			return variant();
 		}
 		const level_view *lvl = current_level();
-		return lvl ? variant(lvl->get_entity_by_label(spawned_by_).get()) : variant();
+		return lvl ? variant(lvl->get_entity_by_label(spawned_by()).get()) : variant();
 	}
 	case f::CUSTOM_OBJECT_SPAWNED_CHILDREN: {
 		const level_view *lvl = current_level();
@@ -298,9 +298,9 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(&children);
 	}
 	case f::CUSTOM_OBJECT_PARENT:
-		return variant(parent_.get());
+		return variant(rare_or_none().parent.get());
 	case f::CUSTOM_OBJECT_PIVOT:
-		return variant(parent_pivot_);
+		return variant(rare_or_none().parent_pivot);
 	case f::CUSTOM_OBJECT_ZSUB_ORDER:
 		return variant(zsub_order_);
 	case f::CUSTOM_OBJECT_PREVIOUS_Y:
@@ -468,7 +468,7 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(&names);
 	}
 	case f::CUSTOM_OBJECT_ATTACHED_OBJECTS:
-		return object_list(attached_objects_);
+		return object_list(attached_objects());
 	case f::CUSTOM_OBJECT_CALL_STACK: {
 		std::vector<variant> names;
 		for(const event_call_stack_entry &e : event_call_stack()) {

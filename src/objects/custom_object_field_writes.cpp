@@ -345,10 +345,10 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 		set_value_by_slot(f::CUSTOM_OBJECT_Y, variant(parent_position().y + to_int(value)));
 		break;
 	case f::CUSTOM_OBJECT_PARENT:
-		attach_to_parent(entity_ptr(callable_as<entity>(value)), parent_pivot_);
+		attach_to_parent(entity_ptr(callable_as<entity>(value)), rare_or_none().parent_pivot);
 		break;
 	case f::CUSTOM_OBJECT_PIVOT:
-		attach_to_parent(parent_, value.as_string());
+		attach_to_parent(rare_or_none().parent, value.as_string());
 		break;
 	case f::CUSTOM_OBJECT_ZSUB_ORDER:
 		zsub_order_ = to_int(value);
@@ -880,17 +880,19 @@ graphics::color_transform &custom_object::own_color()
 
 void custom_object::attach_to_parent(const entity_ptr &parent, const std::string &pivot)
 {
-	parent_ = parent;
-	parent_pivot_ = pivot;
+	rare_state &r = rare();
+	r.parent = parent;
+	r.parent_pivot = pivot;
 	const point p = parent_position();
-	parent_prev_x_ = p.x;
-	parent_prev_y_ = p.y;
-	if(parent_) {
-		parent_prev_facing_ = parent_->face_right();
+	r.parent_prev_x = p.x;
+	r.parent_prev_y = p.y;
+	if(r.parent) {
+		r.parent_prev_facing = r.parent->face_right();
 	}
 }
 
 point custom_object::parent_position() const
 {
-	return parent_ ? parent_->pivot(parent_pivot_) : point(0, 0);
+	const rare_state &r = rare_or_none();
+	return r.parent ? r.parent->pivot(r.parent_pivot) : point(0, 0);
 }

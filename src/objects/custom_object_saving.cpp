@@ -527,13 +527,13 @@ variant custom_object::write() const
 	for(const light_ptr &l : lights_) {
 		node.add("lights", l->write());
 	}
-	if(parent_) {
+	if(rare.parent) {
 		std::string text;
-		variant(parent_.get()).serialize_to_string(text);
+		variant(rare.parent.get()).serialize_to_string(text);
 		node.add("parent", variant(text));
 	}
-	if(!parent_pivot_.empty()) {
-		node.add("pivot", variant(parent_pivot_));
+	if(!rare.parent_pivot.empty()) {
+		node.add("pivot", variant(rare.parent_pivot));
 	}
 	if(min_difficulty_ != -1) {
 		node.add("min_difficulty", write_difficulty(min_difficulty_));
