@@ -1,6 +1,7 @@
 // Reads one generated document of level-like data (maps, lists, strings,
 // numbers) with the engine's document reader, RapidJSON and nlohmann::json,
-// all parsing the same bytes as plain JSON, and reports MB/s side by side.
+// all parsing the same bytes as plain JSON, and reports MB/s side by side,
+// and the heap each one's tree holds after reading the first document.
 //
 //   json_bench [megabytes=20] [rounds=5] [file-to-write-the-document-to|-] [reader]
 //
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,11 +107,34 @@ template <typename Parse, typename Check> double time_once(Parse parse, Check ch
 	return elapsed.count();
 }
 
+// The bytes the general allocator has handed out and not taken back.
+std::size_t heap_in_use()
+{
+	const struct mallinfo2 m = mallinfo2();
+	return m.uordblks + m.hblkhd;
+}
+
+// The heap a reader's tree holds while it lives, over the document's size.
+// The engine keeps the blocks of freed values for reuse, so this is read
+// once, before any other reading of the engine in the process.
+template <typename Parse> double live_heap_ratio(Parse parse, std::size_t document_size)
+{
+	const std::size_t before = heap_in_use();
+	const auto result = parse();
+	const std::size_t after = heap_in_use();
+	return double(after - before) / double(document_size);
+}
+
 struct reader {
-	reader(const char *n, std::function<double()> read) : name(n), read_once(std::move(read)) {}
+	reader(const char *n, std::function<double()> read, std::function<double()> heap = nullptr)
+	    : name(n), read_once(std::move(read)), live_heap(std::move(heap))
+	{
+	}
 
 	const char *name;
 	std::function<double()> read_once;
+	// The live heap after parse over the input size; null: not measured.
+	std::function<double()> live_heap;
 	double best = 1e100;
 	std::vector<double> times;
 };
@@ -128,8 +153,9 @@ double median_ratio(const reader &a, const reader &b)
 }
 
 // Every reader parses `doc` in turns over the rounds; `only`, when given,
-// keeps the readers whose name starts with it.
-void compare_readers(const char *title, const std::string &doc, int runs, const char *only)
+// keeps the readers whose name starts with it. With `measure_heap`, each
+// reader's live heap after parse is taken first.
+void compare_readers(const char *title, const std::string &doc, int runs, const char *only, bool measure_heap)
 {
 	const double mb = double(doc.size()) / 1e6;
 	const auto engine = [&](json::JSON_PARSE_OPTIONS options) {
@@ -138,8 +164,10 @@ void compare_readers(const char *title, const std::string &doc, int runs, const 
 			                 [](const variant &v) { return v.is_map(); });
 		};
 	};
+	const std::size_t size = doc.size();
 	std::vector<reader> readers = {
-	    {"tarnwick (plain)", engine(json::JSON_PARSE_PLAIN)},
+	    {"tarnwick (plain)", engine(json::JSON_PARSE_PLAIN),
+	     [&doc, size]() { return live_heap_ratio([&]() { return json::parse(doc, json::JSON_PARSE_PLAIN); }, size); }},
 	    {"tarnwick (preprocessing on)", engine(json::JSON_PARSE_PREPROCESS)},
 	    {"RapidJSON",
 	     [&doc]() {
@@ -150,12 +178,24 @@ void compare_readers(const char *title, const std::string &doc, int runs, const 
 			         return d;
 		         },
 		         [](const rapidjson::Document &d) { return !d.HasParseError() && d.IsObject(); });
+	     },
+	     [&doc, size]() {
+		     return live_heap_ratio(
+		         [&]() {
+			         auto d = std::make_unique<rapidjson::Document>();
+			         d->Parse(doc.c_str(), doc.size());
+			         return d;
+		         },
+		         size);
 	     }},
 	    {"nlohmann::json",
 	     [&doc]() {
 		     return time_once(
 		         [&]() { return std::make_unique<nlohmann::json>(nlohmann::json::parse(doc.begin(), doc.end())); },
 		         [](const nlohmann::json &j) { return j.is_object(); });
+	     },
+	     [&doc, size]() {
+		     return live_heap_ratio([&]() { return nlohmann::json::parse(doc.begin(), doc.end()); }, size);
 	     }},
 	};
 	if(only) {
@@ -163,6 +203,14 @@ void compare_readers(const char *title, const std::string &doc, int runs, const 
 		readers.erase(std::remove_if(readers.begin(), readers.end(),
 		                             [&](const reader &r) { return std::string(r.name).rfind(prefix, 0) != 0; }),
 		              readers.end());
+	}
+	std::vector<std::pair<const char *, double>> heaps;
+	if(measure_heap) {
+		for(const reader &r : readers) {
+			if(r.live_heap) {
+				heaps.emplace_back(r.name, r.live_heap());
+			}
+		}
 	}
 	// The readers take turns, so a slow spell of the machine falls on all of
 	// them alike; each keeps its best time.
@@ -183,6 +231,13 @@ void compare_readers(const char *title, const std::string &doc, int runs, const 
 		std::printf("  speed ratios, median of rounds:   tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
 		            median_ratio(readers[0], readers[2]), median_ratio(readers[0], readers[3]));
 	}
+	if(!heaps.empty()) {
+		std::printf("  live heap after parse / input size:");
+		for(const auto &h : heaps) {
+			std::printf("   %s %.2f", h.first, h.second);
+		}
+		std::printf("\n");
+	}
 }
 } // namespace
 
@@ -198,9 +253,9 @@ int main(int argc, char **argv)
 		}
 	}
 	const char *only = argc > 4 ? argv[4] : nullptr;
-	compare_readers("document with members in hand-written order", doc, runs, only);
+	compare_readers("document with members in hand-written order", doc, runs, only, true);
 	// The same data as the engine writes its levels: keys in order, indented.
 	const std::string written = json::parse(doc, json::JSON_PARSE_PLAIN).write_json(true);
-	compare_readers("the same, as the engine writes it", written, runs, only);
+	compare_readers("the same, as the engine writes it", written, runs, only, false);
 	return 0;
 }

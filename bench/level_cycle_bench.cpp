@@ -11,7 +11,12 @@
 //   and how much each grows from 1,000 to 10,000 objects;
 //
 //   300 active objects: the same level with 300 scripted objects (the
-//   budget is 3 ms per cycle).
+//   budget is 3 ms per cycle);
+//
+//   heap per 1,000 scripted objects: the heap in use (mallinfo2) before and
+//   after adding a second 1,000 to a level that holds a first 1,000 (so the
+//   type is loaded and no freed object's block is reused), against the same
+//   objects as Lua 5.4 tables.
 //
 //   level_cycle_bench [CYCLES=200] [COUNTS=100,1000,10000] [--engine-only]
 //
@@ -22,6 +27,7 @@
 // Run from anywhere: the object types are written to a scratch game folder,
 // with a copy of the test fixture images.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +72,38 @@ bool make_game_folder()
 	return true;
 }
 
+// Bytes of heap in use.
+size_t heap_in_use()
+{
+	const struct mallinfo2 m = mallinfo2();
+	return m.uordblks + m.hblkhd;
+}
+
+custom_object_ptr scripted_object(int i)
+{
+	return new pacer("scripted", 40 + i % 1000 * 63 / 10, 300 + (i % 7) * 32, i % 3 != 0 ? 0 : i % 2 == 0 ? 100 : -100);
+}
+
+// The heap a level's second 1,000 scripted objects take, in bytes.
+double heap_per_thousand()
+{
+	const boost::intrusive_ptr<test_support::fixture_level> held(
+	    new test_support::fixture_level(rect(0, 0, 6400, 640)));
+	test_support::fixture_level &lvl = *held;
+	cycle_bench::add_walled_ground(lvl);
+	std::vector<custom_object_ptr> scripted;
+	scripted.reserve(2000);
+	size_t before = 0;
+	for(int i = 0; i != 2000; ++i) {
+		if(i == 1000) {
+			before = heap_in_use();
+		}
+		scripted.push_back(scripted_object(i));
+		lvl.add_character(scripted.back());
+	}
+	return double(heap_in_use()) - double(before);
+}
+
 // Microseconds per level::process; *count receives the first object's
 // counter, to show the handlers ran.
 double level_cycles(int objects, int movers, int cycles, int *count)
@@ -78,10 +116,7 @@ double level_cycles(int objects, int movers, int cycles, int *count)
 
 	std::vector<custom_object_ptr> scripted;
 	for(int i = 0; i != objects; ++i) {
-		scripted.emplace_back(new pacer("scripted", 40 + i % 1000 * 63 / 10, 300 + (i % 7) * 32,
-		                                i % 3 != 0   ? 0
-		                                : i % 2 == 0 ? 100
-		                                             : -100));
+		scripted.push_back(scripted_object(i));
 		lvl.add_character(scripted.back());
 	}
 	for(int k = 0; k != movers; ++k) {
@@ -113,21 +148,28 @@ double level_cycles(int objects, int movers, int cycles, int *count)
 	return best * 1000.0;
 }
 
-// A peer's microseconds per cycle, from the "LOVE_US_PER_CYCLE" line the
-// script prints, or a negative number when it did not run.
-double peer_cycles(const std::string &command)
+// The number a peer prints after the key ("LOVE_US_PER_CYCLE": its
+// microseconds per cycle, "LUA_HEAP_BYTES": its heap), or a negative number
+// when it did not run.
+double peer_figure(const std::string &command, const std::string &key)
 {
 	FILE *out = popen((command + " 2>/dev/null").c_str(), "r");
 	if(!out) {
 		return -1;
 	}
-	double us = -1;
+	double figure = -1;
+	const std::string format = key + " %lf";
 	char line[256];
 	while(std::fgets(line, sizeof(line), out)) {
-		std::sscanf(line, "LOVE_US_PER_CYCLE %lf", &us);
+		std::sscanf(line, format.c_str(), &figure);
 	}
 	pclose(out);
-	return us;
+	return figure;
+}
+
+double peer_cycles(const std::string &command)
+{
+	return peer_figure(command, "LOVE_US_PER_CYCLE");
 }
 
 void print_peer(const char *label, double engine_us, double peer_us)
@@ -195,6 +237,18 @@ int main(int argc, char **argv)
 	preferences::set_virtual_screen_width(6400);
 	preferences::set_virtual_screen_height(640);
 	graphics::texture::manager textures;
+
+	const double heap = heap_per_thousand();
+	std::printf("heap per 1,000 scripted objects:                       %9.1f KB\n", heap / 1024.0);
+	if(peers) {
+		const double lua_bytes = peer_figure("lua5.4 love/plain_lua.lua 0 1000 heap", "LUA_HEAP_BYTES");
+		if(lua_bytes > 0) {
+			std::printf("  the same as Lua 5.4 tables:                          %9.1f KB (engine / it %.2f)\n",
+			            lua_bytes / 1024.0, heap / lua_bytes);
+		} else {
+			std::printf("  the same as Lua 5.4 tables:                          did not run\n");
+		}
+	}
 
 	std::vector<size_figures> sizes;
 	for(const int objects : counts) {

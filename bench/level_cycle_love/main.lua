@@ -4,10 +4,12 @@
 -- with gravity and pixel-by-pixel movement against a grid of 32 x 32 tiles,
 -- and 50 solid movers pacing the floor that turn at walls and at each other.
 -- Prints "LOVE_US_PER_CYCLE <microseconds>" and quits. A third argument
--- "interpreted" turns LuaJIT's compiler off; plain_lua.lua runs the same
--- file under a Lua without LOVE.
+-- "interpreted" turns LuaJIT's compiler off; "heap" instead prints
+-- "LUA_HEAP_BYTES <bytes>", the heap a second set of that many objects takes
+-- once the first is made. plain_lua.lua runs the same file under a Lua
+-- without LOVE.
 --
---   love <this folder> <cycles> <objects> [interpreted]
+--   love <this folder> <cycles> <objects> [interpreted | heap]
 
 local W, H, TILE = 6400, 640, 32
 local cols, rows = W / TILE, H / TILE
@@ -82,12 +84,16 @@ end
 
 local objects = {}
 
-local function make_objects(count)
+local function make_scripted(count)
 	for i = 0, count - 1 do
 		local speed = (i % 3 ~= 0) and 0 or ((i % 2 == 0) and 100 or -100)
 		objects[#objects + 1] = {x = 40 + math.floor((i % 1000) * 63 / 10), y = 300 + (i % 7) * 32, vx = speed, vy = 0,
 			rx = 0, ry = 0, vars = {n = 0}, handler = process_handler}
 	end
+end
+
+local function make_objects(count)
+	make_scripted(count)
 	for k = 0, 49 do
 		movers[#movers + 1] = {x = 60 + k * 125, y = 576, vx = (k % 2 == 0) and 200 or -200, vy = 0, rx = 0, ry = 0,
 			vars = {n = 0}}
@@ -108,6 +114,15 @@ end
 function love.load(args)
 	local cycles = tonumber(args[1]) or 200
 	make_objects(tonumber(args[2]) or 1000)
+	if args[3] == "heap" then
+		collectgarbage("collect")
+		local before = collectgarbage("count")
+		make_scripted(tonumber(args[2]) or 1000)
+		collectgarbage("collect")
+		print(string.format("LUA_HEAP_BYTES %.0f", (collectgarbage("count") - before) * 1024))
+		love.event.quit()
+		return
+	end
 	if args[3] == "interpreted" and jit then
 		jit.off()
 	end

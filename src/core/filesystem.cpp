@@ -341,14 +341,27 @@ bool equal_ignoring_case(const std::string &a, std::string::size_type length, co
 	return true;
 }
 
-// The target without its first |prefix| characters when they equal the
-// prefix (ignoring case); the whole target otherwise.
-std::string strip_prefix_ignoring_case(const std::string &target, const std::string &prefix)
+// The names of a path's directories and file, without empty and "."
+// ones; an absolute path starts with "/".
+std::vector<std::string> path_components(const std::string &path)
 {
-	if(target.size() >= prefix.size() && equal_ignoring_case(target, prefix.size(), prefix)) {
-		return target.substr(prefix.size());
+	std::vector<std::string> parts;
+	if(!path.empty() && path[0] == '/') {
+		parts.push_back("/");
 	}
-	return target;
+	std::string::size_type start = 0;
+	while(start <= path.size()) {
+		std::string::size_type slash = path.find('/', start);
+		if(slash == std::string::npos) {
+			slash = path.size();
+		}
+		const std::string part = path.substr(start, slash - start);
+		if(!part.empty() && part != ".") {
+			parts.push_back(part);
+		}
+		start = slash + 1;
+	}
+	return parts;
 }
 
 const char *error_name(int error)
@@ -604,32 +617,25 @@ std::string normalize_path(const std::string &path)
 
 std::string compute_relative_path(const std::string &source_dir, const std::string &target)
 {
-	std::string source = normalize_path(source_dir);
+	// Whole directory names are compared (ignoring case): "/p/q" is no part
+	// of "/p/qr", and two relative paths meet in the working directory.
+	const std::vector<std::string> from = path_components(source_dir), to = path_components(target);
+	size_t common = 0;
+	while(common < from.size() && common < to.size() && from[common].size() == to[common].size() &&
+	      equal_ignoring_case(from[common], from[common].size(), to[common])) {
+		++common;
+	}
 	std::string result;
-	if(source.size() > 1 && source.back() == '/') {
-		source.pop_back();
+	for(size_t i = common; i < from.size(); ++i) {
+		result += "../";
 	}
-	for(;;) {
-		if(strip_prefix_ignoring_case(target, source) != target) {
-			break;
-		}
-		const std::string::size_type slash = source.rfind('/');
-		if(source.size() < 2 || slash == std::string::npos) {
-			break;
-		}
-		source.erase(slash);
-		result = "../" + result;
-	}
-	std::string rest = strip_prefix_ignoring_case(target, source);
-	if(rest.size() == 1) {
-		rest.clear();
-	} else if(rest.size() > 1 && rest[0] == '/') {
-		return result + rest.substr(1);
+	for(size_t i = common; i < to.size(); ++i) {
+		result += to[i] + "/";
 	}
 	if(!result.empty()) {
 		result.pop_back();
 	}
-	return result + rest;
+	return result;
 }
 
 std::string clean_path_separators(const std::string &path)

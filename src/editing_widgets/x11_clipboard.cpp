@@ -329,7 +329,12 @@ unsigned long x11_display_lock::times_taken()
 
 void init_clipboard()
 {
-	SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+	// Setting a state empties SDL's whole event queue: only the first
+	// editor may, so that input queued while a dialog rebuilds its editors
+	// is not lost.
+	if(SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) != SDL_ENABLE) {
+		SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+	}
 }
 
 void copy_to_clipboard(const std::string &text, bool mouse_selection)

@@ -339,11 +339,13 @@ public:
 	// failed.
 	bool save_level_as(const std::string &fname);
 	// Asks whether to save when there are unsaved changes; true when the
-	// caller may go on.
+	// caller may go on. A request to close the window while it asks leaves
+	// without saving (the request stays queued, to end the run).
 	bool confirm_quit(bool allow_cancel = true);
 	void quit();
 	// A modal question with a button per answer: the answer's index, or -1
-	// when it was cancelled (Escape, or the window asked to close).
+	// when it was cancelled (Escape, or the window asked to close: that
+	// request is queued again).
 	static int ask(const std::string &question, const std::vector<std::string> &answers);
 	// Where a level of that name is written.
 	static std::string level_save_path(const std::string &name);

@@ -190,11 +190,7 @@ void editor::create_new_object()
 	const editor_panels::custom_object_dialog_ptr d = editor_panels::get_factories().custom_object(
 	    *this, rect(int(vw * 0.05), int(vh * 0.05), int(vw * 0.9), int(vh * 0.9)));
 	d->set_background_frame("empty_window");
-	d->set_draw_background_fn([] {
-		if(last_scene_hooks::draw()) {
-			last_scene_hooks::draw()();
-		}
-	});
+	d->set_draw_background_fn(last_scene_hooks::draw_if_hooked);
 	d->show_modal();
 	if(d->cancelled()) {
 		return;

@@ -247,7 +247,9 @@ bool editor::dispatch_event(const SDL_Event &event, bool swallowed)
 		break;
 	case SDL_QUIT:
 		// Closing the window asks first; a cancelled question keeps it open.
-		if(!confirm_quit(true)) {
+		// Once leaving (a request made while the question was shown is
+		// queued again), nothing is asked twice.
+		if(!done_ && !confirm_quit(true)) {
 			return true;
 		}
 		done_ = true;

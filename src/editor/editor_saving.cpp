@@ -97,6 +97,12 @@ bool take_queued_quit()
 	return found;
 }
 
+bool quit_queued()
+{
+	SDL_Event event;
+	return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
+}
+
 // Sets the neighbour's link back to the level and writes it; only a level
 // of the edited module that the level index knows is touched.
 void link_neighbour(const std::string &neighbour, const std::string &id, const std::string &edited_module,
@@ -143,7 +149,8 @@ void link_neighbour(const std::string &neighbour, const std::string &id, const s
 } // namespace
 
 // A modal question with a button per answer; the index of the answer, or
-// -1 when the dialog was cancelled (Escape, or the window asked to close).
+// -1 when the dialog was cancelled (Escape, or the window asked to close:
+// that request is then queued again).
 int editor::ask(const std::string &question, const std::vector<std::string> &answers)
 {
 	const SDL_Color white = {255, 255, 255, 255};
@@ -162,11 +169,15 @@ int editor::ask(const std::string &question, const std::vector<std::string> &ans
 	}
 	d->add_widget(buttons);
 	d->show_modal();
-	const bool quit_asked = take_queued_quit();
-	if(d->cancelled() || quit_asked) {
+	if(take_queued_quit()) {
+		// Put back once: the request still ends the run once the question
+		// is answered for it.
+		SDL_Event quit = {};
+		quit.type = SDL_QUIT;
+		SDL_PushEvent(&quit);
 		return -1;
 	}
-	return result;
+	return d->cancelled() ? -1 : result;
 }
 
 std::string editor::level_save_path(const std::string &name)
@@ -246,6 +257,12 @@ bool editor::confirm_quit(bool allow_cancel)
 	}
 	for(;;) {
 		const int result = ask("Do you want to save the level?", answers);
+		if(result < 0 && quit_queued()) {
+			// Asked again to close while asking: the request is the answer, and
+			// it goes on to end the run.
+			std::cerr << "QUIT REQUESTED WHILE ASKING TO SAVE: LEAVING WITHOUT SAVING\n";
+			return true;
+		}
 		if(result == 2 || (result < 0 && allow_cancel)) {
 			return false;
 		}

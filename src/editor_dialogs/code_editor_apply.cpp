@@ -4,10 +4,14 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/module.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
 #include "graphics/surface_cache.hpp"
 #include "level/level.hpp"
@@ -39,6 +43,25 @@ void rebuild_tile_views()
 	for(level *lvl : get_all_levels_set()) {
 		lvl->rebuild_tiles();
 	}
+}
+
+// The names the document is read by: its own and, for a document shown by
+// its resolved path (as the editor opens them), the module name under
+// "data/tiles/" that the tile definitions read, when that name leads to
+// this very file.
+std::vector<std::string> tile_document_names(const std::string &fname)
+{
+	std::vector<std::string> names(1, fname);
+	const std::string::size_type at = fname.rfind("data/tiles/");
+	if(at == std::string::npos || at == 0) {
+		return names;
+	}
+	const std::string name = fname.substr(at);
+	std::error_code error;
+	if(std::filesystem::equivalent(module::map_file(name), fname, error)) {
+		names.push_back(name);
+	}
+	return names;
 }
 } // namespace
 
@@ -87,10 +110,16 @@ void code_editor_dialog::apply_text()
 void code_editor_dialog::apply_tiles(const std::string &text)
 {
 	std::cerr << "INIT TILE MAP\n";
-	const std::string old_text = json::get_file_contents(fname_);
+	const std::vector<std::string> names = tile_document_names(fname_);
+	std::vector<std::string> old_texts;
+	for(const std::string &name : names) {
+		old_texts.push_back(json::get_file_contents(name));
+	}
 	// A text that is not a document changes nothing.
 	json::parse(text);
-	json::set_file_contents(fname_, text);
+	for(const std::string &name : names) {
+		json::set_file_contents(name, text);
+	}
 	bool prepared = false;
 	try {
 		const variant tiles = json::parse_from_file("data/tiles.cfg");
@@ -102,7 +131,9 @@ void code_editor_dialog::apply_tiles(const std::string &text)
 	} catch(...) {
 		// Whatever failed after the new text entered the cache, the old
 		// text and the tiles built from it come back.
-		json::set_file_contents(fname_, old_text);
+		for(size_t i = 0; i != names.size(); ++i) {
+			json::set_file_contents(names[i], old_texts[i]);
+		}
 		try {
 			tile_map::init(json::parse_from_file("data/tiles.cfg"));
 			if(prepared) {
@@ -123,6 +154,10 @@ void code_editor_dialog::keep_preview(const variant &obj)
 		editor_widget_->set_highlight_current_object(false);
 		if(!gui::animation_preview_widget::is_animation(obj)) {
 			preview_.reset();
+			failed_preview_ = variant();
+			return;
+		}
+		if(obj == failed_preview_) {
 			return;
 		}
 		// A document that cannot be built raises, inside this scope only.
@@ -144,12 +179,16 @@ void code_editor_dialog::keep_preview(const variant &obj)
 		editor_widget_->set_highlight_current_object(true);
 	} catch(const type_error &) {
 		preview_.reset();
+		failed_preview_ = obj;
 	} catch(const validation_failure_exception &) {
 		preview_.reset();
+		failed_preview_ = obj;
 	} catch(const graphics::load_image_error &) {
 		preview_.reset();
+		failed_preview_ = obj;
 	} catch(const frame::error &) {
 		// The last animation that could be built stays on show.
+		failed_preview_ = obj;
 	}
 }
 

@@ -31,6 +31,7 @@
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "objects/frame.hpp"
+#include "values/variant.hpp"
 
 class code_editor_dialog;
 typedef boost::intrusive_ptr<code_editor_dialog> code_editor_dialog_ptr;
@@ -140,6 +141,9 @@ private:
 	gui::grid_ptr files_grid_;
 	gui::widget_ptr resize_handle_;
 	gui::animation_preview_widget_ptr preview_;
+	// The object at the cursor whose preview could not be built: it is not
+	// built again (each try reports its failure) until that object changes.
+	variant failed_preview_;
 	std::vector<file_entry> files_;
 	std::vector<suggestion> suggestions_;
 	gui::widget_ptr suggestions_grid_;

@@ -111,6 +111,7 @@ void editor_module_properties_dialog::init()
 	installed_modules_.clear();
 	module::get_module_list(installed_modules_);
 	clear();
+	boxes_.clear();
 	add_widget(text_label("Module Properties", 48), 10, 10);
 
 	const auto text_box = [this](const std::string &text,
@@ -119,6 +120,7 @@ void editor_module_properties_dialog::init()
 		box->set_text(text);
 		box->set_on_enter_handler([this] { confirm(); });
 		box->set_on_change_handler([this, box, change] { (this->*change)(box); });
+		boxes_.push_back(box);
 		return box;
 	};
 	const gui::grid_ptr id_row(new gui::grid(2));
@@ -239,7 +241,22 @@ void editor_module_properties_dialog::show_message(const std::string &text)
 {
 	message_ = text;
 	std::cerr << text << "\n";
+	// The rebuilt dialog keeps the keyboard in the box that had it, with its
+	// cursor where it was, so that the refused text can be mended at once.
+	size_t focused = boxes_.size();
+	int row = 0, col = 0;
+	for(size_t n = 0; n != boxes_.size(); ++n) {
+		if(boxes_[n]->has_focus()) {
+			focused = n;
+			row = boxes_[n]->cursor_row();
+			col = boxes_[n]->cursor_col();
+		}
+	}
 	init();
+	if(focused < boxes_.size()) {
+		boxes_[focused]->set_focus(true);
+		boxes_[focused]->set_cursor(row, col);
+	}
 }
 
 void editor_module_properties_dialog::confirm()

@@ -53,6 +53,7 @@ public:
 	const module::module_record &module_record() const { return module_; }
 	const gui::widget_ptr &context_menu() const { return context_menu_; }
 	const std::string &message() const { return message_; }
+	const std::vector<gui::text_editor_widget_ptr> &text_boxes() const { return boxes_; }
 
 private:
 	void show_message(const std::string &text);
@@ -64,6 +65,8 @@ private:
 	gui::widget_ptr context_menu_;
 	module::module_record module_;
 	std::vector<std::string> installed_modules_;
+	// The text boxes in the order shown (identifier when new, name, prefix).
+	std::vector<gui::text_editor_widget_ptr> boxes_;
 	std::string message_;
 	bool applied_ = false;
 	std::string result_;

@@ -4,6 +4,7 @@
 #include "editor_dialogs/character_editor_dialog.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
+#include "editor_dialogs/custom_object_dialog.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "editor_dialogs/editor_level_properties_dialog.hpp"
 #include "editor_dialogs/editor_module_properties_dialog.hpp"
@@ -31,6 +32,9 @@ void install_panels()
 	make.module_properties = [](editor &e, const std::string &module) {
 		return editor_panels::module_properties_dialog_ptr(
 		    module.empty() ? new editor_module_properties_dialog(e) : new editor_module_properties_dialog(e, module));
+	};
+	make.custom_object = [](editor &e, const rect &r) {
+		return editor_panels::custom_object_dialog_ptr(new custom_object_dialog(e, r.x(), r.y(), r.w(), r.h()));
 	};
 	make.choose_level = show_choose_level_dialog;
 	// A tile document applied from the code panel rebuilds the palettes.

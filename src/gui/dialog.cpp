@@ -60,11 +60,7 @@ dialog::dialog(const variant &document, game_logic::formula_callable *context)
 		background_frame_ = v["background_frame"].as_string();
 	}
 	if(v.has_key("background_draw") && v["background_draw"].as_string() == "last_scene") {
-		draw_background_fn_ = [] {
-			if(last_scene_hooks::draw()) {
-				last_scene_hooks::draw()();
-			}
-		};
+		draw_background_fn_ = last_scene_hooks::draw_if_hooked;
 	}
 	clear_bg_ = v["clear_background_alpha"].as_int(196);
 	if(v.has_key("cursor")) {

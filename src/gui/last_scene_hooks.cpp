@@ -7,4 +7,11 @@ std::function<void()> &draw()
 	static std::function<void()> hook;
 	return hook;
 }
+
+void draw_if_hooked()
+{
+	if(draw()) {
+		draw()();
+	}
+}
 } // namespace last_scene_hooks

@@ -10,4 +10,7 @@ namespace last_scene_hooks
 {
 // Draws the current level where the last frame showed it.
 std::function<void()> &draw();
+// Runs the hook when one is filled; what dialogs set as their background
+// drawing.
+void draw_if_hooked();
 } // namespace last_scene_hooks

@@ -707,6 +707,11 @@ private:
 	// change that can touch them (active_keys_known_).
 	std::vector<level_process_key> process_keys_, added_keys_;
 	std::vector<uint32_t> added_order_;
+	// takes_part_in_user_collisions of each object added to the active list
+	// and of each active object by place, as the choice of active objects
+	// read it: the collision pass that follows at once need not read the
+	// records again.
+	std::vector<unsigned char> added_taking_part_, active_taking_part_;
 	bool active_keys_known_ = false;
 	// The keys last sorted, as they were before the sort, and the order the
 	// sort gave them (places in the active list).

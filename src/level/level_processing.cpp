@@ -133,7 +133,7 @@ void level::do_processing(const screen_position &camera)
 	}
 	int checksum = choose_active_chars(camera);
 	// Collision handlers may move objects: the positions are read again.
-	if(detect_user_collisions(*this)) {
+	if(detect_user_collisions(*this, &active_taking_part_)) {
 		// They may also change what the processing order is made of.
 		active_keys_known_ = false;
 		checksum = 0;
@@ -247,6 +247,7 @@ int level::choose_active_chars(const screen_position &camera)
 	// at hand; nothing before the processing changes it unless a collision
 	// handler runs (see do_processing).
 	added_keys_.clear();
+	added_taking_part_.clear();
 	for(size_t i = 0; i != chars_.size(); ++i) {
 		prefetch_ahead(chars_, i, 8);
 		entity_ptr &c = chars_[i];
@@ -254,11 +255,13 @@ int level::choose_active_chars(const screen_position &camera)
 			if(c->group() < 0) {
 				active_order_.add(c.get());
 				added_keys_.push_back(make_process_key(*c, 0));
+				added_taking_part_.push_back(takes_part_in_user_collisions(*c));
 			} else {
 				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
 				for(const entity_ptr &member : groups_[size_t(c->group())]) {
 					active_order_.add(member.get());
 					added_keys_.push_back(make_process_key(*member, 0));
+					added_taking_part_.push_back(takes_part_in_user_collisions(*member));
 				}
 			}
 		} else if(c->dies_on_inactive()) {
@@ -280,9 +283,11 @@ int level::choose_active_chars(const screen_position &camera)
 	}
 	active_order_.finish(active_chars_, &added_order_);
 	process_keys_.clear();
+	active_taking_part_.resize(added_order_.size());
 	for(size_t i = 0; i != added_order_.size(); ++i) {
 		process_keys_.push_back(added_keys_[added_order_[i]]);
 		process_keys_.back().index = uint32_t(i);
+		active_taking_part_[i] = added_taking_part_[added_order_[i]];
 	}
 	// Objects removed in the pass may have been destroyed part way through
 	// it: the keys are then read again.

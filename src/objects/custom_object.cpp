@@ -92,8 +92,7 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
       last_hit_by_anim_(0), animation_change_count_(0), cycle_(0), created_(false), loaded_(false),
       standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), activation_border_(type_->activation_border()),
       can_interact_with_(false), fall_through_platforms_(0), always_active_(false), last_cycle_active_(0),
-      parent_prev_x_(INT_MIN), parent_prev_y_(INT_MIN), parent_prev_facing_(true), min_difficulty_(-1),
-      max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+      min_difficulty_(-1), max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
 	init_from_type();
 	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
@@ -111,9 +110,9 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
 }
 
 custom_object::custom_object(variant node)
-    : entity(node), previous_y_(y()), custom_type_(node["custom_type"]),
-      type_(custom_type_.is_map() ? const_custom_object_type_ptr(new custom_object_type(custom_type_))
-                                  : custom_object_type::get_or_die(node["type"].as_string())),
+    : entity(node), previous_y_(y()),
+      type_(node["custom_type"].is_map() ? const_custom_object_type_ptr(new custom_object_type(node["custom_type"]))
+                                         : custom_object_type::get_or_die(node["type"].as_string())),
       base_type_(type_), frame_(&type_->default_frame()),
       frame_name_(node.has_key("current_frame") ? node["current_frame"].as_string() : "normal"),
       time_in_frame_(node["time_in_frame"].as_int()), time_in_frame_delta_(node["time_in_frame_delta"].as_int(1)),
@@ -130,10 +129,14 @@ custom_object::custom_object(variant node)
       created_(node["created"].as_bool(false)), loaded_(false), standing_on_prev_x_(INT_MIN),
       standing_on_prev_y_(INT_MIN), activation_border_(node["activation_border"].as_int(type_->activation_border())),
       can_interact_with_(false), fall_through_platforms_(0), always_active_(node["always_active"].as_bool(false)),
-      last_cycle_active_(0), parent_pivot_(node["pivot"].is_null() ? std::string() : node["pivot"].as_string()),
-      parent_prev_x_(INT_MIN), parent_prev_y_(INT_MIN), parent_prev_facing_(true), min_difficulty_(-1),
-      max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+      last_cycle_active_(0), min_difficulty_(-1), max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
 {
+	if(!node["pivot"].is_null()) {
+		rare().parent_pivot = node["pivot"].as_string();
+	}
+	if(node["custom_type"].is_map()) {
+		rare().custom_type = node["custom_type"];
+	}
 	init_from_type();
 	read_saved_node(node);
 	// Last: a constructor that throws leaves nothing filed.
@@ -141,30 +144,27 @@ custom_object::custom_object(variant node)
 }
 
 custom_object::custom_object(const custom_object &o)
-    : entity(o), previous_y_(o.previous_y_), custom_type_(o.custom_type_), type_(o.type_), base_type_(o.base_type_),
-      current_variations_(o.current_variations_), frame_(o.frame_), frame_name_(o.frame_name_),
-      time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_), velocity_x_(o.velocity_x_),
-      velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_), gravity_shift_(o.gravity_shift_),
-      rotate_(o.rotate_),
+    : entity(o), previous_y_(o.previous_y_), type_(o.type_), base_type_(o.base_type_), frame_(o.frame_),
+      frame_name_(o.frame_name_), time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_),
+      velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_),
+      gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
       parallax_scale_millis_(o.parallax_scale_millis_ ? new std::pair<int, int>(*o.parallax_scale_millis_) : nullptr),
       zorder_(o.zorder_), zsub_order_(o.zsub_order_), hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_),
       was_underwater_(o.was_underwater_), has_feet_(o.has_feet_), invincible_(o.invincible_),
       use_absolute_screen_coordinates_(o.use_absolute_screen_coordinates_), sound_volume_(o.sound_volume_),
       next_animation_formula_(o.next_animation_formula_), vars_(copy_storage(o.vars_)),
-      tmp_vars_(copy_storage(o.tmp_vars_)), tags_(new game_logic::map_formula_callable(*o.tags_)),
-      last_hit_by_(o.last_hit_by_), last_hit_by_anim_(o.last_hit_by_anim_),
-      animation_change_count_(o.animation_change_count_), cycle_(o.cycle_), created_(o.created_), loaded_(o.loaded_),
-      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_), standing_on_prev_x_(o.standing_on_prev_x_),
-      standing_on_prev_y_(o.standing_on_prev_y_), distortion_(o.distortion_), draw_color_(deep_copy(o.draw_color_)),
-      draw_scale_(deep_copy(o.draw_scale_)), draw_area_(deep_copy(o.draw_area_)),
-      activation_area_(deep_copy(o.activation_area_)), clip_area_(deep_copy(o.clip_area_)),
-      activation_border_(o.activation_border_), can_interact_with_(o.can_interact_with_), driver_(o.driver_),
-      fall_through_platforms_(o.fall_through_platforms_), always_active_(o.always_active_), last_cycle_active_(0),
-      parent_(o.parent_), parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_),
-      parent_prev_y_(o.parent_prev_y_), parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
-      max_difficulty_(o.max_difficulty_), custom_draw_(o.custom_draw_), platform_offsets_(o.platform_offsets_),
-      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), text_(deep_copy(o.text_)),
-      particle_systems_(o.particle_systems_), blur_(o.blur_)
+      tmp_vars_(o.tmp_vars_ ? copy_storage(o.tmp_vars_) : nullptr),
+      tags_(o.tags_ ? new game_logic::map_formula_callable(*o.tags_) : nullptr), last_hit_by_(o.last_hit_by_),
+      last_hit_by_anim_(o.last_hit_by_anim_), animation_change_count_(o.animation_change_count_), cycle_(o.cycle_),
+      created_(o.created_), loaded_(o.loaded_), event_handlers_(o.event_handlers_), standing_on_(o.standing_on_),
+      standing_on_prev_x_(o.standing_on_prev_x_), standing_on_prev_y_(o.standing_on_prev_y_),
+      distortion_(o.distortion_), draw_color_(deep_copy(o.draw_color_)), draw_scale_(deep_copy(o.draw_scale_)),
+      draw_area_(deep_copy(o.draw_area_)), activation_area_(deep_copy(o.activation_area_)),
+      clip_area_(deep_copy(o.clip_area_)), activation_border_(o.activation_border_),
+      can_interact_with_(o.can_interact_with_), driver_(o.driver_), fall_through_platforms_(o.fall_through_platforms_),
+      always_active_(o.always_active_), last_cycle_active_(0), min_difficulty_(o.min_difficulty_),
+      max_difficulty_(o.max_difficulty_), platform_offsets_(o.platform_offsets_),
+      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), blur_(o.blur_), rare_(copy_rare(o.rare_))
 {
 	register_object();
 }
@@ -250,12 +250,48 @@ void custom_object::register_object()
 	custom_objects_of_type(base_type_->id()).insert(this);
 }
 
+std::unique_ptr<custom_object::rare_state> custom_object::copy_rare(const std::unique_ptr<rare_state> &from)
+{
+	if(!from) {
+		return nullptr;
+	}
+	std::unique_ptr<rare_state> copy(new rare_state);
+	copy->custom_type = from->custom_type;
+	copy->current_variations = from->current_variations;
+	copy->custom_draw = from->custom_draw;
+	copy->text = deep_copy(from->text);
+	copy->particle_systems = from->particle_systems;
+	copy->parent = from->parent;
+	copy->parent_pivot = from->parent_pivot;
+	copy->parent_prev_x = from->parent_prev_x;
+	copy->parent_prev_y = from->parent_prev_y;
+	copy->parent_prev_facing = from->parent_prev_facing;
+	return copy;
+}
+
 void custom_object::init_from_type()
 {
 	vars_ = new game_logic::formula_variable_storage(type_->variables());
-	tmp_vars_ = new game_logic::formula_variable_storage(type_->tmp_variables());
-	tags_ = new game_logic::map_formula_callable(type_->tags());
+	tmp_vars_ =
+	    type_->tmp_variables().empty() ? nullptr : new game_logic::formula_variable_storage(type_->tmp_variables());
+	tags_.reset();
 	next_animation_formula_ = type_->next_animation_formula();
+}
+
+game_logic::formula_variable_storage *custom_object::tmp_storage() const
+{
+	if(!tmp_vars_) {
+		tmp_vars_ = new game_logic::formula_variable_storage;
+	}
+	return tmp_vars_.get();
+}
+
+game_logic::map_formula_callable *custom_object::own_tags() const
+{
+	if(!tags_) {
+		tags_ = new game_logic::map_formula_callable(type_->tags());
+	}
+	return tags_.get();
 }
 
 void custom_object::apply_frame(const std::string &name)
@@ -284,7 +320,7 @@ void custom_object::apply_frame(const std::string &name)
 void custom_object::set_text(const std::string &text, const std::string &font, int size, int align)
 {
 	bool found = false;
-	text_ = make_custom_object_text(text, font, size, align, &found);
+	rare().text = make_custom_object_text(text, font, size, align, &found);
 	ASSERT_MSG(found, "UNKNOWN FONT: ", font);
 }
 
@@ -341,7 +377,8 @@ bool custom_object::is_active(const rect &screen_area) const
 	if(activation_area_) {
 		return rects_intersect(*activation_area_, screen_area);
 	}
-	if(text_ && rects_intersect(rect(x(), y(), text_->dimensions.w(), text_->dimensions.h()), screen_area)) {
+	const custom_object_text_ptr &text = rare_or_none().text;
+	if(text && rects_intersect(rect(x(), y(), text->dimensions.w(), text->dimensions.h()), screen_area)) {
 		return true;
 	}
 	const rect &f = frame_rect();
@@ -385,8 +422,9 @@ bool custom_object::exists_at_difficulty(int difficulty) const
 
 int custom_object::parent_depth(bool *top_is_human, int depth) const
 {
-	if(parent_ && depth <= 10) {
-		return parent_->parent_depth(top_is_human, depth + 1);
+	const entity_ptr &parent = rare_or_none().parent;
+	if(parent && depth <= 10) {
+		return parent->parent_depth(top_is_human, depth + 1);
 	}
 	if(top_is_human) {
 		*top_is_human = is_human() != nullptr;
@@ -396,7 +434,7 @@ int custom_object::parent_depth(bool *top_is_human, int depth) const
 
 int custom_object::process_rank(const player_info *player) const
 {
-	if(parent_) {
+	if(rare_ && rare_->parent) {
 		return entity::process_rank(player);
 	}
 	// The top of its own chain, at depth 0; read without a copy of the
@@ -406,7 +444,7 @@ int custom_object::process_rank(const player_info *player) const
 
 gui::widget_ptr custom_object::get_widget_by_id(const std::string &id) const
 {
-	for(const gui::widget_ptr &w : widgets_) {
+	for(const gui::widget_ptr &w : rare_or_none().widgets) {
 		if(gui::widget_ptr found = w->get_widget_by_id(id)) {
 			return found;
 		}
@@ -431,20 +469,23 @@ void custom_object::reset_transient_state()
 
 void custom_object::finish_loading()
 {
-	if(parent_pending_.is_callable()) {
-		if(entity *e = dynamic_cast<entity *>(parent_pending_.mutable_callable())) {
-			parent_ = entity_ptr(e);
+	if(!rare_) {
+		return;
+	}
+	if(rare_->parent_pending.is_callable()) {
+		if(entity *e = dynamic_cast<entity *>(rare_->parent_pending.mutable_callable())) {
+			rare_->parent = entity_ptr(e);
 		}
 	}
-	parent_pending_ = variant();
-	if(!attached_pending_.empty()) {
+	rare_->parent_pending = variant();
+	if(!rare_->attached_pending.empty()) {
 		std::vector<entity_ptr> attached;
-		for(const variant &v : attached_pending_) {
+		for(const variant &v : rare_->attached_pending) {
 			if(entity *e = v.is_callable() ? dynamic_cast<entity *>(v.mutable_callable()) : nullptr) {
 				attached.push_back(entity_ptr(e));
 			}
 		}
-		attached_pending_.clear();
+		rare_->attached_pending.clear();
 		set_attached_objects(attached);
 	}
 }
@@ -468,8 +509,9 @@ bool custom_object::handle_sdl_event(const SDL_Event &event, bool claimed)
 	} else if(ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP) {
 		shift(ev.button.x, ev.button.y);
 	}
-	for(size_t i = 0; i < widgets_.size(); ++i) {
-		const gui::widget_ptr w = widgets_[i];
+	const std::vector<gui::widget_ptr> &widgets = rare_or_none().widgets;
+	for(size_t i = 0; i < widgets.size(); ++i) {
+		const gui::widget_ptr w = widgets[i];
 		claimed = w->process_event(ev, claimed);
 	}
 	return claimed;
@@ -509,7 +551,9 @@ void custom_object::make_draw_color()
 
 void custom_object::remove_particle_system(const std::string &name)
 {
-	particle_systems_.erase(name);
+	if(rare_) {
+		rare_->particle_systems.erase(name);
+	}
 }
 
 // ---------------------------------------------------------------------------
@@ -546,9 +590,10 @@ game_logic::formula_variable_storage_ptr carry_variables(const game_logic::formu
 
 void custom_object::prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const
 {
-	update.type = current_variations_.empty() ? new_type : new_type->get_variation(current_variations_);
+	const std::vector<std::string> &variations = rare_or_none().current_variations;
+	update.type = variations.empty() ? new_type : new_type->get_variation(variations);
 	update.current_frame = &update.type->get_frame(frame_name_);
-	for(const auto &item : particle_systems_) {
+	for(const auto &item : rare_or_none().particle_systems) {
 		const particle_system_ptr system = update.type->particle_system_factory_for(item.second->type())->create(*this);
 		system->set_type(item.second->type());
 		update.particle_systems[item.first] = system;
@@ -569,7 +614,9 @@ void custom_object::update_type(const_custom_object_type_ptr old_type, const_cus
 	type_update update;
 	prepare_type_update(new_type, update);
 	update.vars = carry_variables(*vars_, old_type->variables(), update.type->variables());
-	update.tmp_vars = carry_variables(*tmp_vars_, old_type->tmp_variables(), update.type->tmp_variables());
+	update.tmp_vars = carry_variables(*tmp_storage(), old_type->tmp_variables(), update.type->tmp_variables());
+	// The tags stay those of the type they came from.
+	own_tags();
 
 	// Nothing below can fail.
 	if(next_animation_formula_ == type_->next_animation_formula()) {
@@ -580,7 +627,9 @@ void custom_object::update_type(const_custom_object_type_ptr old_type, const_cus
 	vars_ = update.vars;
 	tmp_vars_ = update.tmp_vars;
 	frame_ = update.current_frame;
-	particle_systems_.swap(update.particle_systems);
+	if(rare_ || !update.particle_systems.empty()) {
+		rare().particle_systems.swap(update.particle_systems);
+	}
 	recalculate_rects();
 }
 
@@ -588,7 +637,10 @@ void custom_object::set_variations(const std::vector<std::string> &names)
 {
 	const const_custom_object_type_ptr in_use = names.empty() ? base_type_ : base_type_->get_variation(names);
 	const frame *current = &in_use->get_frame(frame_name_);
-	current_variations_ = names;
+	if(rare_ || !names.empty()) {
+		rare().current_variations = names;
+	}
+	own_tags();
 	type_ = in_use;
 	frame_ = current;
 	recalculate_rects();
@@ -597,6 +649,6 @@ void custom_object::set_variations(const std::vector<std::string> &names)
 void custom_object::add_particle_system(const std::string &key, const std::string &type)
 {
 	const particle_system_ptr system = type_->particle_system_factory_for(type)->create(*this);
-	particle_systems_[key] = system;
+	rare().particle_systems[key] = system;
 	system->set_type(type);
 }

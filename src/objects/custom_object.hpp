@@ -271,10 +271,20 @@ public:
 	bool mouse_event_swallowed() const override { return swallow_mouse_event_; }
 	// For callers that run handlers outside an event, such as display buttons.
 	void clear_mouse_event_swallowed() { swallow_mouse_event_ = false; }
-	void set_widgets(std::vector<gui::widget_ptr> widgets) override { widgets_ = std::move(widgets); }
+	void set_widgets(std::vector<gui::widget_ptr> widgets) override
+	{
+		if(rare_ || !widgets.empty()) {
+			rare().widgets = std::move(widgets);
+		}
+	}
 	// Replaces the vector texts whole; they draw after the widgets.
-	void set_vector_texts(std::vector<gui::vector_text_ptr> texts) { vector_text_ = std::move(texts); }
-	const std::vector<gui::vector_text_ptr> &vector_texts() const { return vector_text_; }
+	void set_vector_texts(std::vector<gui::vector_text_ptr> texts)
+	{
+		if(rare_ || !texts.empty()) {
+			rare().vector_text = std::move(texts);
+		}
+	}
+	const std::vector<gui::vector_text_ptr> &vector_texts() const { return rare_or_none().vector_text; }
 	gui::widget_ptr get_widget_by_id(const std::string &id) const override;
 	bool get_clip_area(rect *clip_area) const override;
 	bool use_absolute_screen_coordinates() const override { return use_absolute_screen_coordinates_; }
@@ -366,9 +376,10 @@ public:
 	void set_fall_through_platforms(int cycles) { fall_through_platforms_ = cycles; }
 	void set_parent(const entity_ptr &parent, const std::string &pivot)
 	{
-		parent_ = parent;
-		parent_pivot_ = pivot;
-		parent_prev_x_ = INT_MIN;
+		rare_state &r = rare();
+		r.parent = parent;
+		r.parent_pivot = pivot;
+		r.parent_prev_x = INT_MIN;
 	}
 	const rect &previous_water_bounds() const { return previous_water_bounds_; }
 
@@ -377,10 +388,10 @@ public:
 	// that names no font leaves the record without a font, so it is not
 	// drawn, and fails an assertion.
 	void set_text(const std::string &text, const std::string &font, int size, int align);
-	const custom_object_text_ptr &text() const { return text_; }
+	const custom_object_text_ptr &text() const { return rare_or_none().text; }
 	// The outline points of a custom draw, in drawing order; null when the
 	// frame is drawn plainly.
-	const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw() const { return custom_draw_; }
+	const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw() const { return rare_or_none().custom_draw; }
 	const std::shared_ptr<graphics::color_transform> &own_draw_color() const { return draw_color_; }
 	const std::shared_ptr<decimal> &draw_scale() const { return draw_scale_; }
 	const std::shared_ptr<rect> &draw_area() const { return draw_area_; }
@@ -388,7 +399,7 @@ public:
 	const rect *platform_area() const { return platform_area_.get(); }
 	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
 	const position_schedule *schedule() const { return position_schedule_.get(); }
-	const std::vector<std::string> &current_variations() const { return current_variations_; }
+	const std::vector<std::string> &current_variations() const { return rare_or_none().current_variations; }
 	int max_hitpoints_offset() const { return max_hitpoints_; }
 	void set_driver(const entity_ptr &driver) { driver_ = driver; }
 	// Stores the platform area; a rectangle of positive size also gets a
@@ -416,7 +427,10 @@ public:
 	// place of any system there.
 	void add_particle_system(const std::string &key, const std::string &type);
 	// By key; drawn and processed in key order.
-	const std::map<std::string, particle_system_ptr> &particle_systems() const { return particle_systems_; }
+	const std::map<std::string, particle_system_ptr> &particle_systems() const
+	{
+		return rare_or_none().particle_systems;
+	}
 
 private:
 	// A decimal as the drawing takes it: divided in float, which may round
@@ -569,6 +583,9 @@ private:
 	// remembered so the child follows it.
 	void attach_to_parent(const entity_ptr &parent, const std::string &pivot);
 	void init_from_type();
+	// The object's tmp variables and tags, made now if they were not.
+	game_logic::formula_variable_storage *tmp_storage() const;
+	game_logic::map_formula_callable *own_tags() const;
 	// The node keys after the members the constructor's list reads, in the
 	// order that decides which type gives a default.
 	void read_saved_node(const variant &node);
@@ -578,10 +595,8 @@ private:
 	void prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const;
 
 	int previous_y_;
-	variant custom_type_;
 	const_custom_object_type_ptr type_;
 	const_custom_object_type_ptr base_type_;
-	std::vector<std::string> current_variations_;
 	const frame *frame_;
 	std::string frame_name_;
 	int time_in_frame_;
@@ -601,8 +616,11 @@ private:
 	int sound_volume_;
 	game_logic::const_formula_ptr next_animation_formula_;
 	game_logic::formula_variable_storage_ptr vars_;
-	game_logic::formula_variable_storage_ptr tmp_vars_;
-	boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
+	// Made when first asked for (most objects never use them, and every
+	// copy of the rewind history would copy them): a null tmp_vars_ holds no
+	// variable, null tags_ are the tags of the type in use.
+	mutable game_logic::formula_variable_storage_ptr tmp_vars_;
+	mutable boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
 	entity_ptr last_hit_by_;
 	int last_hit_by_anim_;
 	int animation_change_count_;
@@ -620,7 +638,6 @@ private:
 	std::shared_ptr<rect> clip_area_;
 	int activation_border_;
 	bool can_interact_with_;
-	std::vector<gui::vector_text_ptr> vector_text_;
 	entity_ptr driver_;
 	int fall_through_platforms_;
 	bool always_active_;
@@ -630,26 +647,55 @@ private:
 	light_list lights_;
 	std::unique_ptr<rect> platform_area_;
 	const_solid_info_ptr platform_solid_info_;
-	variant parent_pending_;
-	entity_ptr parent_;
-	std::string parent_pivot_;
-	int parent_prev_x_, parent_prev_y_;
-	bool parent_prev_facing_;
 	int min_difficulty_, max_difficulty_;
-	std::shared_ptr<std::vector<frame::CustomPoint>> custom_draw_;
 	std::vector<int> platform_offsets_;
 	bool swallow_mouse_event_;
 	std::vector<variant> delayed_commands_;
 	int die_event_depth_;
-	std::vector<gui::widget_ptr> widgets_;
 	rect previous_water_bounds_;
-	// The "attached_objects" of the node, pending until the load ends.
-	std::vector<variant> attached_pending_;
 	point adjusted_draw_position_;
-	custom_object_text_ptr text_;
-	std::map<std::string, particle_system_ptr> particle_systems_;
 	// Shared with copies.
 	std::shared_ptr<blur_info> blur_;
+
+	// What few objects have, in a record of its own made when first needed,
+	// so that every other object's record stays small.
+	struct rare_state {
+		// The type written into a saved object, if it had one.
+		variant custom_type;
+		std::vector<std::string> current_variations;
+		// Not copied with the object.
+		std::vector<gui::vector_text_ptr> vector_text;
+		std::vector<gui::widget_ptr> widgets;
+		// The "parent" and "attached_objects" of the node, pending until the
+		// load ends; not copied either.
+		variant parent_pending;
+		std::vector<variant> attached_pending;
+		std::shared_ptr<std::vector<frame::CustomPoint>> custom_draw;
+		custom_object_text_ptr text;
+		std::map<std::string, particle_system_ptr> particle_systems;
+		// The object this one follows, the pivot it follows and where that
+		// was the cycle before.
+		entity_ptr parent;
+		std::string parent_pivot;
+		int parent_prev_x = INT_MIN, parent_prev_y = INT_MIN;
+		bool parent_prev_facing = true;
+	};
+	std::unique_ptr<rare_state> rare_;
+	rare_state &rare()
+	{
+		if(!rare_) {
+			rare_.reset(new rare_state);
+		}
+		return *rare_;
+	}
+	// The record, or an empty one for an object without.
+	const rare_state &rare_or_none() const
+	{
+		static const rare_state none;
+		return rare_ ? *rare_ : none;
+	}
+	// A copy's record: what a copy keeps of it.
+	static std::unique_ptr<rare_state> copy_rare(const std::unique_ptr<rare_state> &from);
 };
 
 // Whether the object stands, in the running level, on ground it could pass

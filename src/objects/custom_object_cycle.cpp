@@ -98,7 +98,7 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 	const bool can_move = editing || is_static || settle_clear_of_ground(lvl);
-	if(parent_) {
+	if(rare_ && rare_->parent) {
 		follow_parent();
 	}
 	track_activity(lvl);
@@ -117,7 +117,7 @@ void custom_object::process(level_view &lvl)
 	advance_counters(standing != 0);
 	raise_creation_events();
 	// Most objects have none: no list is made for them.
-	if(!scheduled_commands_.empty()) {
+	if(has_scheduled_commands()) {
 		run_scheduled_commands();
 	}
 	if(position_schedule_) {
@@ -188,13 +188,14 @@ bool custom_object::settle_clear_of_ground(level_view &lvl)
 
 void custom_object::follow_parent()
 {
-	const point p = parent_->pivot(parent_pivot_);
-	if(parent_prev_x_ != INT_MIN) {
-		move_centipixels((p.x - parent_prev_x_) * 100, (p.y - parent_prev_y_) * 100);
+	rare_state &r = *rare_;
+	const point p = r.parent->pivot(r.parent_pivot);
+	if(r.parent_prev_x != INT_MIN) {
+		move_centipixels((p.x - r.parent_prev_x) * 100, (p.y - r.parent_prev_y) * 100);
 	}
-	parent_prev_x_ = p.x;
-	parent_prev_y_ = p.y;
-	parent_prev_facing_ = parent_->face_right();
+	r.parent_prev_x = p.x;
+	r.parent_prev_y = p.y;
+	r.parent_prev_facing = r.parent->face_right();
 }
 
 void custom_object::track_activity(level_view &lvl)
@@ -336,8 +337,9 @@ void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)
 void custom_object::process_widgets()
 {
 	// By index: a widget's processing may change the list.
-	for(size_t i = 0; i < widgets_.size(); ++i) {
-		const gui::widget_ptr w = widgets_[i];
+	const std::vector<gui::widget_ptr> &widgets = rare_or_none().widgets;
+	for(size_t i = 0; i < widgets.size(); ++i) {
+		const gui::widget_ptr w = widgets[i];
 		w->process();
 	}
 }
@@ -361,15 +363,19 @@ void custom_object::process_particle_systems()
 {
 	// A system may remove itself or others through scripts it triggers; each
 	// step looks the next key up afresh.
+	if(!rare_) {
+		return;
+	}
+	std::map<std::string, particle_system_ptr> &systems = rare_->particle_systems;
 	std::string key;
-	for(auto i = particle_systems_.begin(); i != particle_systems_.end(); i = particle_systems_.upper_bound(key)) {
+	for(auto i = systems.begin(); i != systems.end(); i = systems.upper_bound(key)) {
 		key = i->first;
 		const particle_system_ptr system = i->second;
 		system->process(*this);
 		if(system->is_destroyed()) {
-			const auto still = particle_systems_.find(key);
-			if(still != particle_systems_.end() && still->second == system) {
-				particle_systems_.erase(still);
+			const auto still = systems.find(key);
+			if(still != systems.end() && still->second == system) {
+				systems.erase(still);
 			}
 		}
 	}

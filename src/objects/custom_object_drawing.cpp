@@ -152,7 +152,7 @@ void custom_object::draw(int x, int y) const
 	if(driver_) {
 		driver_->draw(x, y);
 	}
-	for(const entity_ptr &attached : attached_objects_) {
+	for(const entity_ptr &attached : attached_objects()) {
 		attached->draw(x, y);
 	}
 
@@ -167,8 +167,8 @@ void custom_object::draw(int x, int y) const
 	const level_view *lvl = current_level();
 	const bool editing = lvl && lvl->in_editor();
 	if(!type_->hidden_in_game() || editing) {
-		if(custom_draw_) {
-			frame_->draw_custom(ex, ey, *custom_draw_, draw_area_.get(), face_right(), upside_down(), time_in_frame_,
+		if(const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw = rare_or_none().custom_draw) {
+			frame_->draw_custom(ex, ey, *custom_draw, draw_area_.get(), face_right(), upside_down(), time_in_frame_,
 			                    rotation);
 		} else if(draw_scale_) {
 			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation, decimal_to_float(*draw_scale_));
@@ -204,38 +204,39 @@ void custom_object::draw(int x, int y) const
 
 	draw_debug_rects();
 
-	if(!widgets_.empty() || !vector_text_.empty()) {
+	const rare_state &rare = rare_or_none();
+	if(!rare.widgets.empty() || !rare.vector_text.empty()) {
 		const matrix_scope placed(true);
 		glTranslatef(static_cast<GLfloat>(px), static_cast<GLfloat>(py), 0.0f);
-		for(const gui::widget_ptr &w : widgets_) {
+		for(const gui::widget_ptr &w : rare.widgets) {
 			w->draw();
 		}
-		for(const gui::vector_text_ptr &t : vector_text_) {
+		for(const gui::vector_text_ptr &t : rare.vector_text) {
 			if(t->visible()) {
 				t->draw();
 			}
 		}
 	}
 
-	if(!particle_systems_.empty()) {
+	if(!rare.particle_systems.empty()) {
 		const point view = lvl ? lvl->last_draw_pixel() : point();
 		const rect area(view.x, view.y, graphics::screen_width(), graphics::screen_height());
-		for(const auto &item : particle_systems_) {
+		for(const auto &item : rare.particle_systems) {
 			item.second->draw(area, *this);
 		}
 	}
 
-	if(text_ && text_->font && text_->alpha != 0) {
+	if(rare.text && rare.text->font && rare.text->alpha != 0) {
 		color_reset.color_changed = true;
-		glColor4ub(255, 255, 255, static_cast<GLubyte>(std::max(0, std::min(255, text_->alpha))));
+		glColor4ub(255, 255, 255, static_cast<GLubyte>(std::max(0, std::min(255, rare.text->alpha))));
 		const point m = midpoint();
 		int text_x = px;
-		if(text_->align == 0) {
-			text_x = m.x - text_->dimensions.w() / 2;
-		} else if(text_->align > 0) {
-			text_x = px + 2 * (m.x - px) - text_->dimensions.w();
+		if(rare.text->align == 0) {
+			text_x = m.x - rare.text->dimensions.w() / 2;
+		} else if(rare.text->align > 0) {
+			text_x = px + 2 * (m.x - px) - rare.text->dimensions.w();
 		}
-		text_->font->draw(text_x, py, text_->text, text_->size);
+		rare.text->font->draw(text_x, py, rare.text->text, rare.text->size);
 		glColor4ub(255, 255, 255, 255);
 		color_reset.color_changed = false;
 	}

@@ -134,7 +134,7 @@ variant custom_object::get_value(const std::string &key) const
 		}
 	}
 
-	variant v = tmp_vars_->get_value(key);
+	variant v = tmp_vars_ ? tmp_vars_->get_value(key) : variant();
 	if(!v.is_null()) {
 		return v;
 	}
@@ -149,8 +149,9 @@ variant custom_object::get_value(const std::string &key) const
 		return d->second;
 	}
 
-	const auto system = particle_systems_.find(key);
-	if(system != particle_systems_.end()) {
+	const std::map<std::string, particle_system_ptr> &systems = rare_or_none().particle_systems;
+	const auto system = systems.find(key);
+	if(system != systems.end()) {
 		return variant(system->second.get());
 	}
 	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
@@ -273,15 +274,15 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_ZORDER:
 		return variant(zorder_);
 	case f::CUSTOM_OBJECT_RELATIVE_X:
-		return variant(x() - (parent_ ? parent_->pivot(parent_pivot_).x : 0));
+		return variant(x() - parent_position().x);
 	case f::CUSTOM_OBJECT_RELATIVE_Y:
-		return variant(y() - (parent_ ? parent_->pivot(parent_pivot_).y : 0));
+		return variant(y() - parent_position().y);
 	case f::CUSTOM_OBJECT_SPAWNED_BY: {
-		if(spawned_by_.empty()) {
+		if(spawned_by().empty()) {
 			return variant();
 		}
 		const level_view *lvl = current_level();
-		return lvl ? variant(lvl->get_entity_by_label(spawned_by_).get()) : variant();
+		return lvl ? variant(lvl->get_entity_by_label(spawned_by()).get()) : variant();
 	}
 	case f::CUSTOM_OBJECT_SPAWNED_CHILDREN: {
 		const level_view *lvl = current_level();
@@ -297,9 +298,9 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(&children);
 	}
 	case f::CUSTOM_OBJECT_PARENT:
-		return variant(parent_.get());
+		return variant(rare_or_none().parent.get());
 	case f::CUSTOM_OBJECT_PIVOT:
-		return variant(parent_pivot_);
+		return variant(rare_or_none().parent_pivot);
 	case f::CUSTOM_OBJECT_ZSUB_ORDER:
 		return variant(zsub_order_);
 	case f::CUSTOM_OBJECT_PREVIOUS_Y:
@@ -396,7 +397,7 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_VARS:
 		return variant(vars_.get());
 	case f::CUSTOM_OBJECT_TMP:
-		return variant(tmp_vars_.get());
+		return variant(tmp_storage());
 	case f::CUSTOM_OBJECT_GROUP:
 		return variant(group());
 	case f::CUSTOM_OBJECT_ROTATE:
@@ -413,7 +414,7 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_ALPHA:
 		return variant(draw_color().a());
 	case f::CUSTOM_OBJECT_TEXT_ALPHA:
-		return variant(text_ ? text_->alpha : 255);
+		return variant(rare_or_none().text ? rare_or_none().text->alpha : 255);
 	case f::CUSTOM_OBJECT_DAMAGE:
 		return variant(frame_->damage());
 	case f::CUSTOM_OBJECT_HIT_BY:
@@ -461,13 +462,13 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(destroyed());
 	case f::CUSTOM_OBJECT_VARIATIONS: {
 		std::vector<variant> names;
-		for(const std::string &v : current_variations_) {
+		for(const std::string &v : rare_or_none().current_variations) {
 			names.emplace_back(v);
 		}
 		return variant(&names);
 	}
 	case f::CUSTOM_OBJECT_ATTACHED_OBJECTS:
-		return object_list(attached_objects_);
+		return object_list(attached_objects());
 	case f::CUSTOM_OBJECT_CALL_STACK: {
 		std::vector<variant> names;
 		for(const event_call_stack_entry &e : event_call_stack()) {
@@ -484,7 +485,7 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant((c.r() + c.g() + c.b()) / 3);
 	}
 	case f::CUSTOM_OBJECT_TAGS:
-		return variant(tags_.get());
+		return variant(own_tags());
 	case f::CUSTOM_OBJECT_SCALE:
 		return variant(draw_scale_ ? *draw_scale_ : decimal::from_int(1));
 	case f::CUSTOM_OBJECT_ACTIVATION_AREA:
@@ -514,7 +515,7 @@ variant custom_object::get_value_by_slot(int slot) const
 	case f::CUSTOM_OBJECT_WIDGETS:
 		return variant(new widgets_callable(*this));
 	case f::CUSTOM_OBJECT_TEXTV:
-		return object_list(vector_text_);
+		return object_list(rare_or_none().vector_text);
 	case f::CUSTOM_OBJECT_CTRL_UP:
 	case f::CUSTOM_OBJECT_CTRL_DOWN:
 	case f::CUSTOM_OBJECT_CTRL_LEFT:

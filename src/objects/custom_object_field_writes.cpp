@@ -345,10 +345,10 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 		set_value_by_slot(f::CUSTOM_OBJECT_Y, variant(parent_position().y + to_int(value)));
 		break;
 	case f::CUSTOM_OBJECT_PARENT:
-		attach_to_parent(entity_ptr(callable_as<entity>(value)), parent_pivot_);
+		attach_to_parent(entity_ptr(callable_as<entity>(value)), rare_or_none().parent_pivot);
 		break;
 	case f::CUSTOM_OBJECT_PIVOT:
-		attach_to_parent(parent_, value.as_string());
+		attach_to_parent(rare_or_none().parent, value.as_string());
 		break;
 	case f::CUSTOM_OBJECT_ZSUB_ORDER:
 		zsub_order_ = to_int(value);
@@ -429,10 +429,10 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 	}
 	case f::CUSTOM_OBJECT_TEXT_ALPHA: {
 		const int alpha = to_int(value);
-		if(!text_) {
+		if(!rare_or_none().text) {
 			set_text("", "default", 10, 0);
 		}
-		text_->alpha = alpha;
+		rare().text->alpha = alpha;
 		break;
 	}
 	case f::CUSTOM_OBJECT_DISTORTION:
@@ -677,13 +677,16 @@ void custom_object::write_type(const std::string &id)
 	if(!t) {
 		return;
 	}
-	const game_logic::formula_variable_storage_ptr old_vars = vars_, old_tmp = tmp_vars_;
+	const game_logic::formula_variable_storage_ptr old_vars = vars_, old_tmp = tmp_storage();
+	own_tags();
 	// The current frame belongs to the old type: kept alive until the
 	// animation change has left it (firing its leave event).
 	const const_custom_object_type_ptr old_type = type_;
 	custom_objects_of_type(base_type_->id()).erase(this);
 	type_ = base_type_ = t;
-	current_variations_.clear();
+	if(rare_) {
+		rare_->current_variations.clear();
+	}
 	custom_objects_of_type(t->id()).insert(this);
 	has_feet_ = t->has_feet();
 	vars_ = new game_logic::formula_variable_storage(t->variables());
@@ -823,7 +826,9 @@ void custom_object::write_platform_area(const variant &value)
 void custom_object::write_custom_draw(const variant &value)
 {
 	if(value.is_null()) {
-		custom_draw_.reset();
+		if(rare_) {
+			rare_->custom_draw.reset();
+		}
 		return;
 	}
 	// Built apart and installed only once it is whole: a failed write leaves
@@ -862,7 +867,7 @@ void custom_object::write_custom_draw(const variant &value)
 		}
 	}
 	points.swap(strip);
-	custom_draw_ = built;
+	rare().custom_draw = built;
 }
 
 graphics::color_transform &custom_object::own_color()
@@ -875,17 +880,19 @@ graphics::color_transform &custom_object::own_color()
 
 void custom_object::attach_to_parent(const entity_ptr &parent, const std::string &pivot)
 {
-	parent_ = parent;
-	parent_pivot_ = pivot;
+	rare_state &r = rare();
+	r.parent = parent;
+	r.parent_pivot = pivot;
 	const point p = parent_position();
-	parent_prev_x_ = p.x;
-	parent_prev_y_ = p.y;
-	if(parent_) {
-		parent_prev_facing_ = parent_->face_right();
+	r.parent_prev_x = p.x;
+	r.parent_prev_y = p.y;
+	if(r.parent) {
+		r.parent_prev_facing = r.parent->face_right();
 	}
 }
 
 point custom_object::parent_position() const
 {
-	return parent_ ? parent_->pivot(parent_pivot_) : point(0, 0);
+	const rare_state &r = rare_or_none();
+	return r.parent ? r.parent->pivot(r.parent_pivot) : point(0, 0);
 }

@@ -331,7 +331,7 @@ void custom_object::read_saved_node(const variant &node)
 		}
 	}
 	if(node.has_key("parent")) {
-		parent_pending_ = parent_reference(node["parent"]);
+		rare().parent_pending = parent_reference(node["parent"]);
 	}
 	if(node.has_key("attached_objects")) {
 		// Resolved in place when the load's read scope ends, so an object
@@ -339,7 +339,7 @@ void custom_object::read_saved_node(const variant &node)
 		for(const std::string &item : split_items(node["attached_objects"].as_string())) {
 			variant::serialized_address address = 0;
 			if(game_logic::parse_serialization_identity(item, &address)) {
-				attached_pending_.push_back(variant::from_serialized_address(address));
+				rare().attached_pending.push_back(variant::from_serialized_address(address));
 			}
 		}
 	}
@@ -409,8 +409,9 @@ variant custom_object::write() const
 		}
 		node.add("attached_objects", variant(join_items(ids)));
 	}
-	if(!current_variations_.empty()) {
-		node.add("variations", variant(join_items(current_variations_)));
+	const rare_state &rare = rare_or_none();
+	if(!rare.current_variations.empty()) {
+		node.add("variations", variant(join_items(rare.current_variations)));
 	}
 	if(draw_color_) {
 		node.add("draw_color", draw_color_->write());
@@ -486,20 +487,20 @@ variant custom_object::write() const
 	if(!vars_->equal_to(type_->variables())) {
 		node.add("vars", vars_->write());
 	}
-	if(tags_->values() != type_->tags()) {
+	if(tags_ && tags_->values() != type_->tags()) {
 		node.add("tags", tags_->write());
 	}
-	if(custom_type_.is_map()) {
-		node.add("custom_type", custom_type_);
+	if(rare.custom_type.is_map()) {
+		node.add("custom_type", rare.custom_type);
 	}
-	if(text_) {
+	if(rare.text) {
 		variant_map_builder text;
-		text.add("text", variant(text_->text));
-		if(text_->font) {
-			text.add("font", variant(text_->font->id()));
+		text.add("text", variant(rare.text->text));
+		if(rare.text->font) {
+			text.add("font", variant(rare.text->font->id()));
 		}
-		text.add("size", variant(text_->size));
-		text.add("align", variant(text_->align));
+		text.add("size", variant(rare.text->size));
+		text.add("align", variant(rare.text->align));
 		node.add("text", text.build());
 	}
 	if(draw_area_) {
@@ -515,7 +516,7 @@ variant custom_object::write() const
 		node.add("clip_area", rect_to_variant(*clip_area_));
 	}
 	std::vector<std::string> saved_particles;
-	for(const auto &item : particle_systems_) {
+	for(const auto &item : rare.particle_systems) {
 		if(item.second->should_save()) {
 			saved_particles.push_back(item.first);
 		}
@@ -526,13 +527,13 @@ variant custom_object::write() const
 	for(const light_ptr &l : lights_) {
 		node.add("lights", l->write());
 	}
-	if(parent_) {
+	if(rare.parent) {
 		std::string text;
-		variant(parent_.get()).serialize_to_string(text);
+		variant(rare.parent.get()).serialize_to_string(text);
 		node.add("parent", variant(text));
 	}
-	if(!parent_pivot_.empty()) {
-		node.add("pivot", variant(parent_pivot_));
+	if(!rare.parent_pivot.empty()) {
+		node.add("pivot", variant(rare.parent_pivot));
 	}
 	if(min_difficulty_ != -1) {
 		node.add("min_difficulty", write_difficulty(min_difficulty_));

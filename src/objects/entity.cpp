@@ -282,32 +282,36 @@ void entity::read_controls(int cycle)
 
 void entity::add_scheduled_command(int cycles, const variant &command)
 {
-	scheduled_commands_.emplace_back(cycles, command);
+	rare_.make().scheduled_commands.emplace_back(cycles, command);
 }
 
 std::vector<variant> entity::pop_scheduled_commands()
 {
 	std::vector<variant> due;
+	if(!rare_.made()) {
+		return due;
+	}
+	std::vector<std::pair<int, variant>> &scheduled = rare_.make().scheduled_commands;
 	size_t kept = 0;
-	for(size_t i = 0; i != scheduled_commands_.size(); ++i) {
-		std::pair<int, variant> &entry = scheduled_commands_[i];
+	for(size_t i = 0; i != scheduled.size(); ++i) {
+		std::pair<int, variant> &entry = scheduled[i];
 		if(--entry.first <= 0) {
 			due.push_back(entry.second);
 		} else {
 			if(kept != i) {
-				scheduled_commands_[kept] = std::move(entry);
+				scheduled[kept] = std::move(entry);
 			}
 			++kept;
 		}
 	}
-	scheduled_commands_.resize(kept);
+	scheduled.resize(kept);
 	return due;
 }
 
 void entity::set_attached_objects(const std::vector<entity_ptr> &v)
 {
-	if(v != attached_objects_) {
-		attached_objects_ = v;
+	if(v != attached_objects()) {
+		rare_.make().attached_objects = v;
 	}
 }
 
@@ -579,10 +583,11 @@ void entity::draw_debug_rects() const
 
 void entity::generate_current(const entity &target, int *velocity_x, int *velocity_y) const
 {
-	if(!current_generator_) {
+	const current_generator_ptr &generator = rare_.get().current_generator;
+	if(!generator) {
 		return;
 	}
 	const rect mine = body_rect(), theirs = target.body_rect();
-	current_generator_->generate((mine.x() + mine.x2()) / 2, (mine.y() + mine.y2()) / 2, (theirs.x() + theirs.x2()) / 2,
-	                             (theirs.y() + theirs.y2()) / 2, target.mass(), velocity_x, velocity_y);
+	generator->generate((mine.x() + mine.x2()) / 2, (mine.y() + mine.y2()) / 2, (theirs.x() + theirs.x2()) / 2,
+	                    (theirs.y() + theirs.y2()) / 2, target.mass(), velocity_x, velocity_y);
 }

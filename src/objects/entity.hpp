@@ -145,8 +145,13 @@ public:
 	int last_move_y() const { return last_move_y_; }
 	int platform_motion_x() const { return platform_motion_x_; }
 	void set_platform_motion_x(int value) { platform_motion_x_ = value; }
-	const std::string &spawned_by() const { return spawned_by_; }
-	void set_spawned_by(const std::string &label) { spawned_by_ = label; }
+	const std::string &spawned_by() const { return rare_.get().spawned_by; }
+	void set_spawned_by(const std::string &label)
+	{
+		if(rare_.made() || !label.empty()) {
+			rare_.make().spawned_by = label;
+		}
+	}
 
 	unsigned int solid_dimensions() const { return solid_dimensions_; }
 	unsigned int collide_dimensions() const { return collide_dimensions_; }
@@ -157,7 +162,12 @@ public:
 	void set_collide_dimensions(unsigned int strong, unsigned int weak);
 
 	// Null removes the generator.
-	void set_current_generator(current_generator *generator) { current_generator_.reset(generator); }
+	void set_current_generator(current_generator *generator)
+	{
+		if(rare_.made() || generator) {
+			rare_.make().current_generator.reset(generator);
+		}
+	}
 
 	bool control_status(CONTROL_ITEM c) const { return controls_[c]; }
 	void set_control_status(CONTROL_ITEM c, bool on) { controls_[c] = on; }
@@ -170,7 +180,7 @@ public:
 	// order, those that are due.
 	std::vector<variant> pop_scheduled_commands();
 
-	const std::vector<entity_ptr> &attached_objects() const { return attached_objects_; }
+	const std::vector<entity_ptr> &attached_objects() const { return rare_.get().attached_objects; }
 	void set_attached_objects(const std::vector<entity_ptr> &v);
 
 	// The drawing order of the level: zorder, then zsub_order, then lower on
@@ -408,17 +418,53 @@ protected:
 	bool respawn_;
 	unsigned int solid_dimensions_ = 0, collide_dimensions_ = 0;
 	unsigned int weak_solid_dimensions_ = 0, weak_collide_dimensions_ = 0;
-	current_generator_ptr current_generator_;
-	std::vector<std::pair<int, variant>> scheduled_commands_;
 	bool controls_[controls::NUM_CONTROLS] = {};
-	std::vector<entity_ptr> attached_objects_;
 	rect solid_rect_, frame_rect_, platform_rect_, prev_platform_rect_;
 	const_solid_info_ptr solid_, platform_;
 	uint64_t clear_of_ground_at_ = 0;
 	int platform_motion_x_;
-	std::string spawned_by_;
+	bool has_scheduled_commands() const { return rare_.made() && !rare_.get().scheduled_commands.empty(); }
 
 private:
+	// What few objects have, in a record of its own made when first needed
+	// and copied whole with the object, so that every other object's record
+	// stays small.
+	struct rare_state {
+		current_generator_ptr current_generator;
+		std::vector<std::pair<int, variant>> scheduled_commands;
+		std::vector<entity_ptr> attached_objects;
+		std::string spawned_by;
+	};
+	class rare_record
+	{
+	public:
+		rare_record() = default;
+		rare_record(const rare_record &other) : state_(other.state_ ? new rare_state(*other.state_) : nullptr) {}
+		rare_record &operator=(const rare_record &other)
+		{
+			state_.reset(other.state_ ? new rare_state(*other.state_) : nullptr);
+			return *this;
+		}
+		bool made() const { return state_ != nullptr; }
+		// The record, or an empty one while none is made.
+		const rare_state &get() const
+		{
+			static const rare_state none;
+			return state_ ? *state_ : none;
+		}
+		rare_state &make()
+		{
+			if(!state_) {
+				state_.reset(new rare_state);
+			}
+			return *state_;
+		}
+
+	private:
+		std::unique_ptr<rare_state> state_;
+	};
+	rare_record rare_;
+
 	struct listener {
 		listener() = default;
 		listener(const listener &) {}

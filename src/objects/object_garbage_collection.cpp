@@ -175,7 +175,9 @@ void custom_object::run_garbage_collection()
 	for(custom_object *obj : all) {
 		extract_link(obj, obj->last_hit_by_, records);
 		extract_link(obj, obj->standing_on_, records);
-		extract_link(obj, obj->parent_, records);
+		if(obj->rare_) {
+			extract_link(obj, obj->rare_->parent, records);
+		}
 		extract_vars(obj, obj->vars_.get(), records);
 		extract_vars(obj, obj->tmp_vars_.get(), records);
 	}
@@ -214,7 +216,9 @@ void custom_object::remap_references(copy_map &copies)
 {
 	remap_link(last_hit_by_, copies);
 	remap_link(standing_on_, copies);
-	remap_link(parent_, copies);
+	if(rare_) {
+		remap_link(rare_->parent, copies);
+	}
 	for(game_logic::formula_variable_storage *vars : {vars_.get(), tmp_vars_.get()}) {
 		if(vars) {
 			for(variant &v : vars->values()) {
@@ -228,7 +232,9 @@ void custom_object::cleanup_references()
 {
 	last_hit_by_.reset();
 	standing_on_.reset();
-	parent_.reset();
+	if(rare_) {
+		rare_->parent.reset();
+	}
 	for(game_logic::formula_variable_storage *vars : {vars_.get(), tmp_vars_.get()}) {
 		if(vars) {
 			for(variant &v : vars->values()) {

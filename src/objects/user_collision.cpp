@@ -210,18 +210,27 @@ int collide_object_area_event(const std::string &area)
 	return id;
 }
 
-bool detect_user_collisions(level_view &lvl)
+bool detect_user_collisions(level_view &lvl, const std::vector<unsigned char> *taking_part)
 {
 	std::vector<candidate> &list = candidates();
 	list.clear();
 	const std::vector<entity_ptr> &active = lvl.active_chars();
+	if(taking_part && taking_part->size() != active.size()) {
+		taking_part = nullptr;
+	}
 	for(size_t i = 0; i != active.size(); ++i) {
-		prefetch_ahead(active, i, 8);
+		if(taking_part) {
+			if(!(*taking_part)[i]) {
+				continue;
+			}
+		} else {
+			prefetch_ahead(active, i, 8);
+		}
 		const entity_ptr &e = active[i];
-		const frame &f = e->current_frame();
-		if(e->weak_collide_dimensions() == 0 || f.collision_areas().empty()) {
+		if(!takes_part_in_user_collisions(*e)) {
 			continue;
 		}
+		const frame &f = e->current_frame();
 		// Areas meet only where their placed rectangles do, so the union of
 		// an object's areas rejects most pairs before any area is placed.
 		rect bounds;

@@ -10,6 +10,7 @@
 // before any of them took effect. Main thread only.
 
 #include <string>
+#include <vector>
 
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
@@ -59,7 +60,18 @@ bool entity_areas_collide(const entity &a, const std::string &area_a, const enti
 // it (one side's weak mask against the other's strong one), at most 16 area
 // pairs per object pair, then resolves each candidate's delayed events.
 // False when no active object has collision areas: then no handler ran.
-bool detect_user_collisions(level_view &lvl);
+//
+// taking_part, when given, holds takes_part_in_user_collisions of each of
+// the level's active objects, by place, as a pass over them found it just
+// before with nothing run since: then the objects it marks out are not read.
+bool detect_user_collisions(level_view &lvl, const std::vector<unsigned char> *taking_part = nullptr);
+
+// Whether the object can meet another's areas now: it has a weak collide
+// mask and its current frame has collision areas.
+inline bool takes_part_in_user_collisions(const entity &e)
+{
+	return e.weak_collide_dimensions() != 0 && !e.current_frame().collision_areas().empty();
+}
 
 // The event id of "collide_object_" followed by the area name.
 int collide_object_area_event(const std::string &area);

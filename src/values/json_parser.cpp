@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -24,7 +25,11 @@ const std::string *intern_document_name(const std::string &name)
 	static threading::mutex mutex;
 	static std::set<std::string> document_names;
 	threading::lock lock(mutex);
-	return &*document_names.insert(name).first;
+	const auto inserted = document_names.insert(name);
+	if(inserted.second) {
+		record_positions::register_name(&*inserted.first);
+	}
+	return &*inserted.first;
 }
 
 // What an entry of the reader's stack is: an object or array being built,
@@ -154,16 +159,29 @@ void merge_into_object(open_container &object, const variant &map)
 	merge_members(object.entries, map);
 }
 
+// Gives a new string record the reader's position (no end). `number` is
+// the number of the position's name, or 0 when records cannot keep it.
+void position_string(variant_string *record, const variant::debug_info &position, std::uint32_t number)
+{
+	if(number != 0) {
+		record->position.word.set_name(number);
+		record->position.line = position.line;
+		record->position.column = position.column;
+	} else {
+		record_positions::set(record, record->position, position);
+	}
+}
+
 // A string value built straight from the token, with its position when one
 // is given: one copy of the text and no temporary.
-variant make_string(const lex_token &t, const variant::debug_info *position)
+variant make_string(const lex_token &t, const variant::debug_info *position, std::uint32_t number)
 {
-	variant_string *record = new variant_string(t.first, t.last);
+	variant_own_string *record = new variant_own_string(t.first, t.last);
 	if(t.escaped) {
 		decode_escapes(record->str);
 	}
 	if(position) {
-		record->info = *position;
+		position_string(record, *position, number);
 	}
 	return variant_access::adopt(record);
 }
@@ -188,14 +206,89 @@ struct line_tracker {
 	}
 };
 
+// The texts of the keys a document repeats, so that each repetition's
+// record shows one shared text instead of holding a copy. A slot learns a
+// key the first time it is met (that key keeps a record of its own, as every
+// key met once does) and makes the shared text the second time. Slots are
+// chosen by a hash and replaced on a collision, which only costs sharing.
+class key_texts
+{
+public:
+	key_texts() = default;
+	key_texts(const key_texts &) = delete;
+	key_texts &operator=(const key_texts &) = delete;
+	~key_texts()
+	{
+		for(slot &s : slots_) {
+			release(s.owner);
+		}
+	}
+
+	// The record a repeated key shares its text with, or null the first
+	// time the text is met. The text must outlive the reading (it is the
+	// document's, which ends at `end`).
+	variant_own_string *find(const char *first, const char *last, const char *end)
+	{
+		const std::size_t length = static_cast<std::size_t>(last - first);
+		slot &s = slots_[hash(first, length, end) & (SLOTS - 1)];
+		if(s.length == length && s.text != nullptr && std::memcmp(s.text, first, length) == 0) {
+			if(s.owner == nullptr) {
+				s.owner = new variant_own_string(first, last);
+				s.owner->refcount = 1;
+			}
+			return s.owner;
+		}
+		release(s.owner);
+		s = slot{first, length, nullptr};
+		return nullptr;
+	}
+
+private:
+	static constexpr std::size_t SLOTS = 1024;
+	struct slot {
+		const char *text = nullptr;
+		std::size_t length = 0;
+		// Holds a share once the text has been met twice.
+		variant_own_string *owner = nullptr;
+	};
+
+	// Mixes the length and the first and last eight bytes; `end` is the
+	// end of the document, which the first word may not pass.
+	static std::size_t hash(const char *p, std::size_t length, const char *end)
+	{
+		std::uint64_t head = 0, tail = 0;
+		if(end - p >= 8) {
+			std::memcpy(&head, p, 8);
+			if(length < 8) {
+				head &= (std::uint64_t(1) << (8 * length)) - 1;
+			}
+		} else {
+			std::memcpy(&head, p, length < 8 ? length : 8);
+		}
+		if(length > 8) {
+			std::memcpy(&tail, p + length - 8, 8);
+		}
+		const std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ length) * 0xFF51AFD7ED558CCDULL;
+		return static_cast<std::size_t>(h >> 40);
+	}
+	static void release(variant_own_string *owner)
+	{
+		if(owner != nullptr && --owner->refcount == 0) {
+			destroy_string_record(owner);
+		}
+	}
+
+	slot slots_[SLOTS];
+};
+
 class document_reader
 {
 public:
 	document_reader(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
 	                const game_logic::formula_callable *callable)
 	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(intern_document_name(name)),
-	      preprocess_((options & JSON_PARSE_PREPROCESS) != 0), macros_(macros ? macros : &own_macros_),
-	      callable_(callable)
+	      name_number_(record_positions::name_number(name_)), preprocess_((options & JSON_PARSE_PREPROCESS) != 0),
+	      macros_(macros ? macros : &own_macros_), callable_(callable)
 	{
 		tracker_.filename = name_;
 		tracker_.line = 1;
@@ -231,6 +324,7 @@ private:
 	void add_to_object(open_container &object, const member_slot &slot, variant &&value);
 	void add_to_array(open_container &array, variant &&value);
 	variant preprocess_string(const std::string &text, const char *at) const;
+	variant make_key(const lex_token &t);
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
 	// take effect.
@@ -245,6 +339,8 @@ private:
 	const char *const begin_;
 	const char *const end_;
 	const std::string *const name_;
+	// How records keep name_ (see record_positions::name_number).
+	const std::uint32_t name_number_;
 	bool preprocess_;
 	// The position of the current token, as documents carry it.
 	variant::debug_info tracker_;
@@ -258,6 +354,11 @@ private:
 	int depth_ = 0;
 	// Reused for every token's text, so reading keeps no per-token buffer.
 	std::string text_;
+	key_texts keys_;
+	// The size of the object last closed at each depth: the next object
+	// there, usually a sibling of the same shape, is given that much room
+	// at once, and closes without room to spare.
+	std::vector<std::size_t> object_sizes_;
 };
 
 // The tokenizer's next token, with a JSON exponent taken into the number.
@@ -270,8 +371,9 @@ lex_token document_reader::next_token(const char *&cursor)
 		fail(e.message, e.location);
 	}
 	// Only a number with a digit takes an exponent: "-e5" stays "-" and a word.
-	if(t.kind == lex_token::NUMBER_TOKEN && std::any_of(t.first, t.last, [](char c) { return c >= '0' && c <= '9'; })) {
-		if(const std::size_t length = exponent_length(cursor, end_)) {
+	if(t.kind == lex_token::NUMBER_TOKEN) {
+		const std::size_t length = exponent_length(cursor, end_);
+		if(length != 0 && std::any_of(t.first, t.last, [](char c) { return c >= '0' && c <= '9'; })) {
 			t.exponent = cursor;
 			cursor += length;
 			t.last = cursor;
@@ -353,8 +455,12 @@ void document_reader::open(container_kind kind, const char *at)
 	if(++depth_ > MAX_NESTING_DEPTH) {
 		fail("Document nested too deeply: more than " + std::to_string(MAX_NESTING_DEPTH) + " lists and maps", at);
 	}
-	stack_.back().kind = kind;
-	stack_.back().items_begin = values_.size();
+	open_container &top = stack_.back();
+	top.kind = kind;
+	top.items_begin = values_.size();
+	if(kind == container_kind::object && top.entries.empty() && std::size_t(depth_) < object_sizes_.size()) {
+		top.entries.reserve(object_sizes_[depth_]);
+	}
 }
 
 void document_reader::handle(const lex_token &t)
@@ -437,6 +543,18 @@ variant document_reader::preprocess_string(const std::string &text, const char *
 	}
 }
 
+// A key with its position; a repeated one shows the text it shares.
+variant document_reader::make_key(const lex_token &t)
+{
+	variant_own_string *owner = keys_.find(t.first, t.last, end_);
+	if(owner == nullptr) {
+		return make_string(t, &tracker_, name_number_);
+	}
+	variant_key_string *record = new_key_record(owner);
+	position_string(record, tracker_, name_number_);
+	return variant_access::adopt(record);
+}
+
 void document_reader::on_string(const lex_token &t)
 {
 	const open_container &top = stack_.back();
@@ -444,12 +562,17 @@ void document_reader::on_string(const lex_token &t)
 	const container_kind kind = top.member_pending() ? container_kind::awaiting_value : top.kind;
 	bool macro_key = false;
 	bool flatten_marker = false;
+	// Whether the value already has the token's position.
+	bool positioned = false;
 	variant value;
 	// Only text that begins with "@" once decoded is preprocessed.
 	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
 		value = directive_string(t, kind, macro_key, flatten_marker);
+	} else if(kind == container_kind::object && !t.escaped && !t.translatable) {
+		value = make_key(t);
 	} else {
-		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_);
+		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_, name_number_);
+		positioned = kind != container_kind::array && !t.translatable;
 	}
 	if(t.translatable && value.is_string()) {
 		value = variant::create_translated_string(value.as_string());
@@ -466,7 +589,9 @@ void document_reader::on_string(const lex_token &t)
 		on_element(std::move(value), flatten_marker);
 		break;
 	case container_kind::awaiting_value:
-		value.set_debug_info(tracker_);
+		if(!positioned) {
+			value.set_debug_info(tracker_);
+		}
 		on_scalar(std::move(value), t.first);
 		break;
 	}
@@ -591,7 +716,17 @@ void document_reader::on_close(container_kind kind, const char *at)
 	top.position.end_column = tracker_.column;
 	variant value;
 	if(kind == container_kind::object) {
-		value = variant(std::move(top.entries));
+		const std::size_t size = top.entries.size();
+		if(object_sizes_.size() <= std::size_t(depth_)) {
+			object_sizes_.resize(depth_ + 1);
+		}
+		object_sizes_[depth_] = std::min(size, variant_map_type::TREE_THRESHOLD);
+		if(top.entries.capacity() > size && !top.entries.is_tree()) {
+			// Only the entries are kept: a copy has no room to spare.
+			value = variant(entry_map(top.entries));
+		} else {
+			value = variant(std::move(top.entries));
+		}
 	} else {
 		auto *list = new variant_list;
 		list->elements.assign(std::make_move_iterator(values_.begin() + top.items_begin),

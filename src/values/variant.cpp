@@ -62,13 +62,13 @@ template <typename Record> variant variant_access::adopt(variant::TYPE type, Rec
 namespace
 {
 // A string record; a translated one when the text as written is given.
-variant_string *new_string_record(const std::string *untranslated)
+variant_own_string *new_string_record(const std::string *untranslated)
 {
 	if(untranslated == nullptr) {
-		return new variant_string;
+		return new variant_own_string;
 	}
 	auto *record = new variant_translated_string;
-	record->translated = true;
+	record->position.word.set_translated();
 	record->untranslated_text = *untranslated;
 	return record;
 }
@@ -119,9 +119,10 @@ variant::variant(const game_logic::formula_callable *callable) : type_(VARIANT_T
 
 variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING)
 {
-	string_ = new variant_string;
-	string_->str = str;
-	string_->refcount = 1;
+	variant_own_string *record = new variant_own_string;
+	record->str = str;
+	record->refcount = 1;
+	string_ = record;
 	set_string_prefix();
 }
 
@@ -129,9 +130,10 @@ variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 {
 	if(str != nullptr) {
 		type_ = VARIANT_TYPE_STRING;
-		string_ = new variant_string;
-		string_->str = str;
-		string_->refcount = 1;
+		variant_own_string *record = new variant_own_string;
+		record->str = str;
+		record->refcount = 1;
+		string_ = record;
 		set_string_prefix();
 	}
 }
@@ -204,7 +206,7 @@ variant variant::create_translated_string(const std::string &untranslated, const
 	if(untranslated.empty()) {
 		return variant(translated);
 	}
-	variant_string *record = new_string_record(&untranslated);
+	variant_own_string *record = new_string_record(&untranslated);
 	record->str = translated;
 	return variant_access::adopt(record);
 }
@@ -427,7 +429,7 @@ bool variant::as_bool_other() const
 	case VARIANT_TYPE_LIST:
 		return list_->begin != list_->end;
 	case VARIANT_TYPE_STRING:
-		return !string_->str.empty();
+		return !string_->text().empty();
 	case VARIANT_TYPE_MAP:
 		return !map_->elements.empty();
 	default:
@@ -467,7 +469,7 @@ const std::string &variant::as_string() const
 	if(type_ != VARIANT_TYPE_STRING) {
 		throw_type_error(VARIANT_TYPE_STRING);
 	}
-	return string_->str;
+	return string_->text();
 }
 
 std::string variant::as_string_or_default(const char *default_value) const
@@ -604,33 +606,34 @@ int variant::refcount() const
 
 // ---- positions ----
 
-namespace
+const variant::debug_info *variant::get_debug_info() const
 {
-variant::debug_info *record_debug_info(const variant &v)
-{
-	switch(v.type()) {
-	case variant::VARIANT_TYPE_LIST:
-		return &variant_access::list(v)->info;
-	case variant::VARIANT_TYPE_STRING:
-		return &variant_access::string(v)->info;
-	case variant::VARIANT_TYPE_MAP:
-		return &variant_access::map(v)->info;
+	switch(type_) {
+	case VARIANT_TYPE_LIST:
+		return record_positions::get(list_, list_->position);
+	case VARIANT_TYPE_STRING:
+		return record_positions::get(string_, string_->position);
+	case VARIANT_TYPE_MAP:
+		return record_positions::get(map_, map_->position);
 	default:
 		return nullptr;
 	}
 }
-} // namespace
-
-const variant::debug_info *variant::get_debug_info() const
-{
-	const debug_info *info = record_debug_info(*this);
-	return info != nullptr && info->filename != nullptr ? info : nullptr;
-}
 
 void variant::set_debug_info(const debug_info &info)
 {
-	if(debug_info *target = record_debug_info(*this)) {
-		*target = info;
+	switch(type_) {
+	case VARIANT_TYPE_LIST:
+		record_positions::set(list_, list_->position, info);
+		break;
+	case VARIANT_TYPE_STRING:
+		record_positions::set(string_, string_->position, info);
+		break;
+	case VARIANT_TYPE_MAP:
+		record_positions::set(map_, map_->position, info);
+		break;
+	default:
+		break;
 	}
 }
 
@@ -643,9 +646,9 @@ void variant::make_unique()
 		if(string_->refcount == 1) {
 			return;
 		}
-		variant_string *copy = new_string_record(string_->untranslated());
-		copy->info = string_->info;
-		copy->str = string_->str;
+		variant_own_string *copy = new_string_record(string_->untranslated());
+		record_positions::copy(copy, copy->position, string_, string_->position);
+		copy->str = string_->text();
 		*this = variant_access::adopt(copy);
 		break;
 	}
@@ -654,7 +657,7 @@ void variant::make_unique()
 			return;
 		}
 		auto *copy = new variant_map;
-		copy->info = map_->info;
+		record_positions::copy(copy, copy->position, map_, map_->position);
 		for(const auto &entry : map_->elements) {
 			variant key = entry.first, value = entry.second;
 			key.make_unique();
@@ -671,7 +674,7 @@ void variant::make_unique()
 			return;
 		}
 		auto *copy = new variant_list;
-		copy->info = list_->info;
+		record_positions::copy(copy, copy->position, list_, list_->position);
 		copy->elements.assign(list_->begin, list_->end);
 		copy->view_own_elements();
 		*this = variant_access::adopt(copy);

@@ -28,6 +28,7 @@
 
 #include "core/memory_pool.hpp"
 #include "core/preferences.hpp"
+#include "values/record_position.hpp"
 #include "values/variant.hpp"
 
 class variant_map_type
@@ -363,8 +364,18 @@ inline void swap(variant_map_type &a, variant_map_type &b) noexcept
 // records (values/variant_records.hpp); defined here so that a lookup
 // inlines into the code indexing a map.
 struct variant_map : memory_pool::pooled {
+	variant_map() = default;
+	variant_map(const variant_map &) = delete;
+	variant_map &operator=(const variant_map &) = delete;
+	~variant_map()
+	{
+		if(position.word.apart()) {
+			record_positions::forget(this);
+		}
+	}
+
 	int refcount = 0;
-	variant::debug_info info;
+	container_position position;
 	variant_map_type elements;
 };
 
@@ -385,7 +396,7 @@ inline bool variant::add_entry_in_place(const variant &key, variant &value)
 		return false;
 	}
 	map_->elements.assign_entry(key, std::move(value));
-	map_->info = debug_info();
+	record_positions::clear(map_, map_->position);
 	return true;
 }
 

@@ -129,7 +129,7 @@ bool variant::operator==(const variant &v) const
 		return true;
 	}
 	case VARIANT_TYPE_STRING:
-		return string_->str == v.string_->str;
+		return string_->text() == v.string_->text();
 	case VARIANT_TYPE_MAP:
 		return map_->elements.size() == v.map_->elements.size() && map_->elements == v.map_->elements;
 	default:
@@ -175,7 +175,7 @@ bool variant::operator<=(const variant &v) const
 		return list_->size() <= v.list_->size();
 	}
 	case VARIANT_TYPE_STRING:
-		return string_->str.compare(v.string_->str) <= 0;
+		return string_->text().compare(v.string_->text()) <= 0;
 	case VARIANT_TYPE_MAP: {
 		auto a = map_->elements.begin(), b = v.map_->elements.begin();
 		for(; a != map_->elements.end() && b != v.map_->elements.end(); ++a, ++b) {
@@ -203,8 +203,8 @@ bool variant::operator<=(const variant &v) const
 // first byte, which settles it without a library call.
 bool variant::string_less(const variant &a, const variant &b)
 {
-	const std::string &x = a.string_->str;
-	const std::string &y = b.string_->str;
+	const std::string &x = a.string_->text();
+	const std::string &y = b.string_->text();
 	const std::size_t common = x.size() < y.size() ? x.size() : y.size();
 	const auto *p = reinterpret_cast<const unsigned char *>(x.data());
 	const auto *q = reinterpret_cast<const unsigned char *>(y.data());
@@ -229,13 +229,13 @@ variant variant::operator+(const variant &v) const
 	}
 	if(type_ == VARIANT_TYPE_STRING) {
 		if(v.type_ == VARIANT_TYPE_STRING) {
-			check_result_size(uint64_t(string_->str.size()) + v.string_->str.size(), "a string");
-			return variant(string_->str + v.string_->str);
+			check_result_size(uint64_t(string_->text().size()) + v.string_->text().size(), "a string");
+			return variant(string_->text() + v.string_->text());
 		}
 		if(v.type_ == VARIANT_TYPE_MAP) {
 			v.throw_type_error(VARIANT_TYPE_STRING);
 		}
-		std::string text = string_->str;
+		std::string text = string_->text();
 		v.serialize_to_string(text);
 		check_result_size(text.size(), "a string");
 		return variant(text);
@@ -243,8 +243,8 @@ variant variant::operator+(const variant &v) const
 	if(v.type_ == VARIANT_TYPE_STRING) {
 		std::string text;
 		serialize_to_string(text);
-		check_result_size(uint64_t(text.size()) + v.string_->str.size(), "a string");
-		return variant(text + v.string_->str);
+		check_result_size(uint64_t(text.size()) + v.string_->text().size(), "a string");
+		return variant(text + v.string_->text());
 	}
 	if(decimal_context(*this, v)) {
 		return variant(decimal::from_raw_value(decimal_operand(*this)) + decimal::from_raw_value(decimal_operand(v)));
@@ -286,18 +286,21 @@ variant &variant::operator+=(variant v)
 	}
 	// v holds its own share, so a record both operands show has two holders
 	// and takes the copying path below.
-	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated && v.type_ != VARIANT_TYPE_MAP) {
+	// A key sharing its text has none of its own to extend.
+	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated() && !string_->shared_text() &&
+	   v.type_ != VARIANT_TYPE_MAP) {
+		std::string &own = own_text(string_);
 		if(v.type_ == VARIANT_TYPE_STRING) {
-			check_result_size(uint64_t(string_->str.size()) + v.string_->str.size(), "a string");
-			string_->str += v.string_->str;
+			check_result_size(uint64_t(own.size()) + v.string_->text().size(), "a string");
+			own += v.string_->text();
 		} else {
 			// Formed apart first: a failure leaves *this as it was.
 			std::string text;
 			v.serialize_to_string(text);
-			check_result_size(uint64_t(string_->str.size()) + text.size(), "a string");
-			string_->str += text;
+			check_result_size(uint64_t(own.size()) + text.size(), "a string");
+			own += text;
 		}
-		string_->info = debug_info();
+		record_positions::clear(string_, string_->position);
 		set_string_prefix();
 		return *this;
 	}
@@ -319,7 +322,7 @@ variant &variant::operator+=(variant v)
 				into.insert_or_assign(entry.first, entry.second);
 			}
 		}
-		map_->info = debug_info();
+		record_positions::clear(map_, map_->position);
 		return *this;
 	}
 	*this = *this + v;
@@ -622,7 +625,7 @@ void own_map_record(variant &v)
 		return;
 	}
 	auto *copy = new variant_map;
-	copy->info = shared->info;
+	record_positions::copy(copy, copy->position, shared, shared->position);
 	copy->elements = shared->elements;
 	v = variant_access::adopt(copy);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "values/formula_callable.hpp"
+#include "values/record_position.hpp"
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -18,8 +19,18 @@
 // variant::shared_count), so copying and destroying a value adjust it
 // without asking the kind first.
 struct variant_list : memory_pool::pooled {
+	variant_list() = default;
+	variant_list(const variant_list &) = delete;
+	variant_list &operator=(const variant_list &) = delete;
+	~variant_list()
+	{
+		if(position.word.apart()) {
+			record_positions::forget(this);
+		}
+	}
+
 	int refcount = 0;
-	variant::debug_info info;
+	container_position position;
 	// Empty for a slice, which views its parent's storage. Short lists, the
 	// most common kind, keep their elements in the value pool.
 	std::vector<variant, memory_pool::allocator<variant>> elements;
@@ -39,39 +50,100 @@ struct variant_list : memory_pool::pooled {
 	}
 };
 
+// A string record: its share count, kind flags and position; the text
+// follows in the record's real type. Most strings hold their own text
+// (variant_own_string). A map key that the document reader has met before
+// in the same document shares that text instead (variant_key_string): the
+// objects of a document repeat the same few keys, and each key keeps its
+// own record, share count and position, but not its own copy of the text.
 struct variant_string : memory_pool::pooled {
-	variant_string() = default;
-	// The text is built in place: the reader makes most strings this way.
-	variant_string(const char *first, const char *last) : str(first, last) {}
+	variant_string(const variant_string &) = delete;
+	variant_string &operator=(const variant_string &) = delete;
+	~variant_string()
+	{
+		if(position.word.apart()) {
+			record_positions::forget(this);
+		}
+	}
 
 	int refcount = 0;
-	// Whether this is a variant_translated_string. Few strings are
-	// translated, so the others keep to one cache line.
-	bool translated = false;
-	variant::debug_info info;
-	std::string str;
+	// Also holds the kind: position.word.translated marks a
+	// variant_translated_string, position.word.shared_text a
+	// variant_key_string.
+	string_position position;
 
+	bool translated() const { return position.word.translated(); }
+	bool shared_text() const { return position.word.shared_text(); }
+
+	// The characters of the value.
+	inline const std::string &text() const;
 	// The text as written before translation; null when not translated.
 	const std::string *untranslated() const;
+
+protected:
+	variant_string() = default;
 };
 
-struct variant_translated_string : variant_string {
+struct variant_own_string : variant_string {
+	variant_own_string() = default;
+	// The text is built in place: the reader makes most strings this way.
+	variant_own_string(const char *first, const char *last) : str(first, last) {}
+
+	std::string str;
+};
+
+struct variant_translated_string : variant_own_string {
 	std::string untranslated_text;
 };
 
+struct variant_key_string : variant_string {
+	// Counted: the record whose text this key shows.
+	variant_own_string *owner = nullptr;
+};
+
+inline const std::string &variant_string::text() const
+{
+	return shared_text() ? static_cast<const variant_key_string *>(this)->owner->str
+	                     : static_cast<const variant_own_string *>(this)->str;
+}
+
+// The text of a record that holds its own, for writing it in place: the
+// caller has checked that the record is not a shared-text key.
+inline std::string &own_text(variant_string *r)
+{
+	return static_cast<variant_own_string *>(r)->str;
+}
+
 inline const std::string *variant_string::untranslated() const
 {
-	return translated ? &static_cast<const variant_translated_string *>(this)->untranslated_text : nullptr;
+	return translated() ? &static_cast<const variant_translated_string *>(this)->untranslated_text : nullptr;
 }
 
 // Deletes a string record as what it really is.
 inline void destroy_string_record(variant_string *r)
 {
-	if(r->translated) {
+	if(r->translated()) {
 		delete static_cast<variant_translated_string *>(r);
+	} else if(r->shared_text()) {
+		variant_own_string *owner = static_cast<variant_key_string *>(r)->owner;
+		delete static_cast<variant_key_string *>(r);
+		if(--owner->refcount == 0) {
+			destroy_string_record(owner);
+		}
 	} else {
-		delete r;
+		delete static_cast<variant_own_string *>(r);
 	}
+}
+
+// A key record showing the text of `owner` (which must hold its own text),
+// taking a share of it.
+inline variant_key_string *new_key_record(variant_own_string *owner)
+{
+	auto *record = new variant_key_string;
+	record->position.word.set_shared_text();
+	record->owner = owner;
+	++owner->refcount;
+	return record;
 }
 
 // variant_map is defined with variant_map_type, so that lookups inline.
@@ -94,7 +166,8 @@ struct variant_delayed : memory_pool::pooled {
 	int refcount = 0;
 };
 
-static_assert(sizeof(variant_string) <= 64, "a string record fits one cache line");
+static_assert(sizeof(variant_own_string) <= 64, "a string record fits one cache line");
+static_assert(sizeof(variant_key_string) <= 24, "a key sharing its text is three words");
 // The share count is where variant::shared_count looks for it.
 static_assert(std::is_standard_layout<variant_list>::value && offsetof(variant_list, refcount) == 0 &&
                   std::is_standard_layout<variant_string>::value && offsetof(variant_string, refcount) == 0 &&
@@ -132,7 +205,7 @@ private:
 inline void variant::set_string_prefix()
 {
 	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the prefix is read as a little-endian word");
-	const std::string &text = string_->str;
+	const std::string &text = string_->text();
 	const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
 	if(text.size() >= 4) {
 		uint32_t word;

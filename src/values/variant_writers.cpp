@@ -228,7 +228,7 @@ void variant::serialize_to_string(std::string &out) const
 		out += "]";
 		break;
 	case VARIANT_TYPE_STRING:
-		append_formula_string(out, string_->str);
+		append_formula_string(out, string_->text());
 		break;
 	case VARIANT_TYPE_MAP: {
 		out += "{";
@@ -298,7 +298,7 @@ void variant::write_json(std::ostream &s) const
 		if(const std::string *untranslated = string_->untranslated()) {
 			write_json_string(s, *untranslated, '~');
 		} else {
-			write_json_string(s, string_->str, '"');
+			write_json_string(s, string_->text(), '"');
 		}
 		break;
 	case VARIANT_TYPE_MAP: {
@@ -463,7 +463,7 @@ std::string variant::string_cast() const
 		return text;
 	}
 	case VARIANT_TYPE_STRING:
-		return string_->str;
+		return string_->text();
 	case VARIANT_TYPE_MAP: {
 		std::string text;
 		for(const auto &entry : map_->elements) {
@@ -541,7 +541,7 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 		text += "]";
 		break;
 	case VARIANT_TYPE_STRING:
-		text = "'" + string_->str.substr(0, MESSAGE_TEXT_LIMIT + 1) + "'";
+		text = "'" + string_->text().substr(0, MESSAGE_TEXT_LIMIT + 1) + "'";
 		break;
 	case VARIANT_TYPE_MAP: {
 		text = "{";

@@ -52,6 +52,14 @@ TEST(FilesystemPaths, RelativePaths)
 	    {"C:/p/q/img/exp", "C:/p/x/t1/t2", "../../../x/t1/t2"},
 	    {"C:/p/q/", "C:/p/q/m/v/img", "m/v/img"},
 	    {"C:/a/b/c/d/e", "c:/windows", "../../../../../windows"},
+	    // Whole names only, and relative paths meeting in the working
+	    // directory.
+	    {"/p/q", "/p/qr/x", "../qr/x"},
+	    {"/p/qr", "/p/q", "../q"},
+	    {"modules/m/images", "modules/m/images/walk.png", "walk.png"},
+	    {"modules/m/images", "other/walk.png", "../../../other/walk.png"},
+	    {"modules/m/images", "./walk.png", "../../../walk.png"},
+	    {"./a", "a/b", "b"},
 	};
 	for(const auto &c : cases) {
 		EXPECT_EQ(sys::compute_relative_path(c.source, c.target), c.result) << c.source << " -> " << c.target;

@@ -9,77 +9,46 @@
 # The segments part needs the editor's tool palette, mouse and keys; a
 # build without the segments tool on its palette reports that part skipped.
 set -u
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME/.tarnwick/dlc"
-cp -r "$here/../data/e2e" "$HOME/.tarnwick/dlc/e2e"
+. "$(dirname "$0")/lib/editor_session.sh"
+editor_session_init "$1"
 
-cat > "$work/edit.sh" <<'EDIT'
-#!/usr/bin/env bash
 # One editor run on a level: "layers" or "segments" says what to do in it;
 # the engine's output goes to WORK/<what>/.
-set -u
-bin=$1 work=$2/$3 what=$3
-source "$4/game_start.sh"
-GAME_TITLE=E2E
-mkdir -p "$work"
-open_window "$work" --module=e2e --edit --level "e2e_$what.cfg" --no-tests || exit 1
-for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && break
-  sleep 0.05
-done
-click() {
-  xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
-  sleep 0.15
-  xdotool click 1 2>/dev/null
-  sleep 0.3
+session() {
+	local what=$1 dir=$work/$1
+	editor_start "$dir" --module=e2e --edit --level "e2e_$what.cfg" --no-tests || exit 1
+	if [ "$what" = layers ]; then
+		# Off every panel, so that no layer row is hovered.
+		ed_rest
+		ed_shot "$dir/before.xwd"
+		# The layers panel: 40 wide left of the 220-wide tool palette, from y 40;
+		# its first row is the lowest layer.
+		ed_click 945 48
+		ed_rest
+		ed_shot "$dir/after.xwd"
+	else
+		# The segments tool: the middle button of the palette's third row.
+		local y
+		for y in 56 62 68; do
+			ed_find_tool 7 1030 1120 "$y" && break
+		done
+		if grep -q "^CHANGE TOOL: 7$" "$dir/err"; then
+			ed_click 300 300
+			# "-10", the first of the segment panel's buttons below its label.
+			for _ in 1 2 3; do
+				ed_click 1060 214
+			done
+			ed_save
+			echo yes >"$dir/saved"
+		fi
+	fi
+	editor_end "$dir"
 }
-# Off every panel, so that no layer row is hovered.
-rest() {
-  xdotool mousemove --window "$win" 600 600 2>/dev/null
-  sleep 0.6
-}
-sleep 1.5
-if [ "$what" = layers ]; then
-  rest
-  xwd -root -silent >"$work/before.xwd"
-  # The layers panel: 40 wide left of the 220-wide tool palette, from y 40;
-  # its first row is the lowest layer.
-  click 945 48
-  rest
-  xwd -root -silent >"$work/after.xwd"
-else
-  # The segments tool: the middle button of the palette's third row; the
-  # buttons' size follows the font, so the row is walked until it is hit.
-  for y in 56 62 68; do
-    for x in $(seq 1030 6 1120); do
-      click "$x" "$y"
-      grep -q "^CHANGE TOOL: 7$" "$work/err" && break 2
-    done
-  done
-  if grep -q "^CHANGE TOOL: 7$" "$work/err"; then
-    click 300 300
-    # "-10", the first of the segment panel's buttons below its label.
-    for _ in 1 2 3; do
-      click 1060 214
-    done
-    quick_save
-    echo yes >"$work/saved"
-  fi
-fi
-end_game "$work"
-EDIT
-
-cd "$root" || exit 1
 for what in layers segments; do
-  XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$what" "$here/.." || exit 1
+	editor_run session "$what" || exit 1
 done
 
-python3 - "$work" "$here/.." "$HOME/.tarnwick/dlc/e2e/data/level/e2e_segments.cfg" <<'CHECK'
+python3 - "$work" "$tests" "$E2E_MODULE/data/level/e2e_segments.cfg" <<'CHECK'
 import os, sys
 work, tests, saved = sys.argv[1], sys.argv[2], sys.argv[3]
 fail = []

@@ -1,83 +1,50 @@
 #!/usr/bin/env bash
 # Drives the level editor's tool palette and File menu on the fixture module
-# "e2e" as a user would (the harness of editor_open.sh): a palette click
-# chooses the add-object tool; File -> "New..." with a typed name (a typo
-# mended with BackSpace) writes the level template under that name into the
-# module's level folder and opens the editor on it; a name put on the
-# clipboard and pasted with Ctrl+V names a further new level; Escape leaves
-# the editor and SIGTERM ends the run with status 0.
+# "e2e" as a user would: a palette click chooses the add-object tool; File
+# -> "New..." with a typed name (a typo mended with BackSpace) writes the
+# level template under that name into the module's level folder and opens
+# the editor on it; a name put on the clipboard and pasted with Ctrl+V
+# names a further new level; Escape leaves the editor and SIGTERM ends the
+# run with status 0.
 set -u
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME/.tarnwick/dlc"
-cp -r "$here/../data/e2e" "$HOME/.tarnwick/dlc/e2e"
-levels=$HOME/.tarnwick/dlc/e2e/data/level
+. "$(dirname "$0")/lib/editor_session.sh"
+editor_session_init "$1"
+levels=$E2E_MODULE/data/level
 
-cat > "$work/menus.sh" <<'MENUS'
-#!/usr/bin/env bash
-set -u
-bin=$1 work=$2 tests=$3
-source "$tests/game_start.sh"
-GAME_TITLE=E2E open_window "$work" --module=e2e --edit --level e2e.cfg --no-tests || exit 1
-for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && break
-  sleep 0.05
-done
-sleep 1.0
-width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-click() {
-  xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
-  sleep 0.1
-  xdotool click 1 2>/dev/null
-  sleep 0.3
-}
 opened() { grep -c "^OPEN EDITOR: " "$work/err"; }
-# Wait until the editor has opened n times.
-wait_opened() {
-  for _ in $(seq 1 60); do
-    [ "$(opened)" -ge "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# The add-object tool is the third button of the palette's second row; the
-# buttons' size follows the font, so the row is walked until it is hit.
-for x in $(seq $((width - 214)) 6 $((width - 10))); do
-  click "$x" 40
-  grep -q "^CHANGE TOOL: 5$" "$work/err" && break
-done
-# File -> "New...": the menu pops up at the mouse, its first row just below.
-new_level() {
-  click 15 22
-  click 30 30
-  sleep 0.5
-}
-new_level
-xdotool type --window "$win" --delay 60 "e2x" 2>/dev/null
-xdotool key --window "$win" BackSpace 2>/dev/null
-xdotool type --window "$win" --delay 60 "e_new.cfg" 2>/dev/null
-xdotool key --window "$win" Return 2>/dev/null
-wait_opened 2
-sleep 0.5
-printf 'e2e_paste.cfg' | xclip -selection clipboard
-new_level
-xdotool key --window "$win" ctrl+v 2>/dev/null
-sleep 0.3
-xdotool key --window "$win" Return 2>/dev/null
-wait_opened 3
-sleep 0.5
-xdotool key --window "$win" Escape 2>/dev/null
-sleep 0.7
-echo "$(opened)" >"$work/opened"
-end_game "$work"
-MENUS
 
-cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/menus.sh" "$bin" "$work" "$here/.." || exit 1
+# File -> "New...", the menu's first row.
+new_level() {
+	ed_menu 15 0 || echo "no New... row in the File menu" >"$work/fault"
+	sleep 0.5
+}
+
+session() {
+	E2E_SETTLE=1.0 editor_start "$work" --module=e2e --edit --level e2e.cfg --no-tests || exit 1
+	local width
+	width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+	# The add-object tool: the third button of the palette's second row.
+	ed_find_tool 5 $((width - 214)) $((width - 10)) 40
+	new_level
+	xdotool type --window "$win" --delay 60 "e2x" 2>/dev/null
+	xdotool key --window "$win" BackSpace 2>/dev/null
+	xdotool type --window "$win" --delay 60 "e_new.cfg" 2>/dev/null
+	xdotool key --window "$win" Return 2>/dev/null
+	ed_wait_line "^OPEN EDITOR: " 2 6
+	sleep 0.5
+	printf 'e2e_paste.cfg' | xclip -selection clipboard
+	new_level
+	xdotool key --window "$win" ctrl+v 2>/dev/null
+	sleep 0.3
+	xdotool key --window "$win" Return 2>/dev/null
+	ed_wait_line "^OPEN EDITOR: " 3 6
+	sleep 0.5
+	xdotool key --window "$win" Escape 2>/dev/null
+	sleep 0.7
+	opened >"$work/opened"
+	editor_end "$work"
+}
+editor_run session || exit 1
 
 python3 - "$work" "$levels" <<'CHECK'
 import json, os, re, sys
@@ -88,6 +55,8 @@ lines = [l for l in err.splitlines() if l.strip()]
 status = open(os.path.join(work, "status")).read().strip()
 if status != "0":
     fail.append("exit status %s" % status)
+if os.path.exists(os.path.join(work, "fault")):
+    fail.append(open(os.path.join(work, "fault")).read().strip())
 if "CHANGE TOOL: 5" not in lines:
     fail.append("no palette click chose the add-object tool")
 for name in ("e2e_new.cfg", "e2e_paste.cfg"):

@@ -7,79 +7,48 @@
 # and Ctrl+S saves. The saved level holds the new box with px 336, and it
 # opens again with --level and saves to the same text.
 set -u
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME/.tarnwick/dlc"
-cp -r "$here/../data/e2e" "$HOME/.tarnwick/dlc/e2e"
+. "$(dirname "$0")/lib/editor_session.sh"
+editor_session_init "$1"
 
-cat > "$work/edit.sh" <<'EDIT'
-#!/usr/bin/env bash
-set -u
-bin=$1 work=$2 run=$3
-"$bin" --module=e2e --edit --level e2e_objects.cfg --no-tests >"$work/out.$run" 2>"$work/err.$run" &
-game=$!
-win=""
-for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err.$run" 2>/dev/null && win=$(xdotool search --name '^E2E$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$win" ]; then
-  echo "FAIL: no editor window"; kill "$game" 2>/dev/null; wait "$game"; tail -n 20 "$work/err.$run"; exit 1
-fi
-sleep 1.5
-# The pointer's events go where the pointer is: the window at the screen's
-# top-left corner, focused.
-xdotool windowfocus "$win" 2>/dev/null
-# The camera: the level's left edge at the window's, the hero's level 90
-# pixels lower than the view's top (the runner's camera over this level).
-cx=0 cy=97
-click() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep 0.3; }
-key() { xdotool key --window "$win" "$@"; sleep 0.4; }
-if [ "$run" = 1 ]; then
-  # Alt+click on the box at level (600, 300): its body, right of its frame's corner.
-  xdotool mousemove $((600 - cx + 28)) $((300 - cy + 20)); sleep 0.3
-  xdotool keydown --window "$win" alt; sleep 0.2
-  xdotool click 1; sleep 0.2
-  xdotool keyup --window "$win" alt; sleep 0.3
-  # Empty ground in the air: level (400, 240) snaps to (384, 224).
-  click $((400 - cx)) $((240 - cy))
-  key u
-  key r
-  # The new box's body.
-  click $((384 - cx + 28)) $((224 - cy + 20))
-  # The handle of px at level x 300, dragged 37 pixels right.
-  xdotool mousemove $((300 - cx)) $((450 - cy)); sleep 0.3
-  xdotool mousedown 1; sleep 0.3
-  xdotool mousemove $((300 - cx + 20)) $((450 - cy)); sleep 0.3
-  xdotool mousemove $((300 - cx + 37)) $((450 - cy)); sleep 0.3
-  xdotool mouseup 1; sleep 0.4
-fi
-xdotool keydown --window "$win" ctrl; sleep 0.1
-xdotool key --window "$win" s; sleep 0.1
-xdotool keyup --window "$win" ctrl; sleep 0.8
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status.$run"
-EDIT
-
-cd "$root" || exit 1
+session() {
+	local run=$1
+	editor_start "$work/$run" --module=e2e --edit --level e2e_objects.cfg --no-tests || exit 1
+	# The camera: the level's left edge at the window's, the hero's level 90
+	# pixels lower than the view's top (the runner's camera over this level).
+	local cx=0 cy=97
+	if [ "$run" = 1 ]; then
+		# Alt+click on the box at level (600, 300): its body, right of its frame's corner.
+		xdotool mousemove $((600 - cx + 28)) $((300 - cy + 20))
+		sleep 0.3
+		xdotool keydown --window "$win" alt
+		sleep 0.2
+		xdotool click 1
+		sleep 0.2
+		xdotool keyup --window "$win" alt
+		sleep 0.3
+		# Empty ground in the air: level (400, 240) snaps to (384, 224).
+		ed_click $((400 - cx)) $((240 - cy))
+		ed_key u
+		ed_key r
+		# The new box's body.
+		ed_click $((384 - cx + 28)) $((224 - cy + 20))
+		# The handle of px at level x 300, dragged 37 pixels right.
+		ed_drag $((300 - cx)) $((450 - cy)) $((300 - cx + 20)) $((450 - cy)) $((300 - cx + 37)) $((450 - cy))
+	fi
+	ed_save
+	editor_end "$work/$run"
+}
 for run in 1 2; do
-  XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$run" || exit 1
-  path=$(sed -n 's/^WRITE_LEVEL: //p' "$work/err.$run" | tail -n 1)
-  [ -n "$path" ] && [ -f "$path" ] && cp "$path" "$work/saved.$run"
+	editor_run session "$run" || exit 1
+	path=$(sed -n 's/^WRITE_LEVEL: //p' "$work/$run/err" | tail -n 1)
+	[ -n "$path" ] && [ -f "$path" ] && cp "$path" "$work/saved.$run"
 done
 
 python3 - "$work" <<'CHECK'
 import json, os, re, sys
 work = sys.argv[1]
 fail = []
-err = open(os.path.join(work, "err.1")).read()
+err = open(os.path.join(work, "1", "err")).read()
 def report():
     lines = [l for l in err.splitlines() if l.strip()]
     print("FAIL: " + "; ".join(fail))
@@ -87,7 +56,7 @@ def report():
     print("last lines of the engine's output:\n  " + "\n  ".join(lines[-8:]))
     sys.exit(1)
 for run in ("1", "2"):
-    if open(os.path.join(work, "status." + run)).read().strip() != "0":
+    if open(os.path.join(work, run, "status")).read().strip() != "0":
         fail.append("run %s ended badly" % run)
 if "ADD OBJECT: 384,224" not in err:
     fail.append("no \"ADD OBJECT: 384,224\"")

@@ -6,53 +6,24 @@
 # reopening the same editor quickly, and SIGTERM ending the run with status
 # 0. Runs under its own Xvfb, wide enough for the editor window.
 set -u
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME/.tarnwick/dlc"
-cp -r "$here/../data/e2e" "$HOME/.tarnwick/dlc/e2e"
+. "$(dirname "$0")/lib/editor_session.sh"
+editor_session_init "$1"
 
-cat > "$work/edit.sh" <<'EDIT'
-#!/usr/bin/env bash
-set -u
-bin=$1 work=$2
-"$bin" --module=e2e --edit --level e2e.cfg --no-tests >"$work/out" 2>"$work/err" &
-game=$!
-win=""
-for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && win=$(xdotool search --name '^E2E$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$win" ]; then
-  echo "FAIL: no editor window"; kill "$game" 2>/dev/null; wait "$game"; tail -n 20 "$work/err"; exit 1
-fi
-sleep 1.5
-xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry.open"
-xwd -root -silent >"$work/screen.xwd"
-xdotool key --window "$win" Escape 2>/dev/null
-sleep 0.7
-xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry.closed"
-xdotool keydown --window "$win" ctrl 2>/dev/null
-sleep 0.1
-xdotool key --window "$win" e 2>/dev/null
-sleep 0.1
-xdotool keyup --window "$win" ctrl 2>/dev/null
-sleep 0.7
-xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry.reopened"
-kill -TERM "$game"
-wait "$game"
-echo $? >"$work/status"
-EDIT
+session() {
+	editor_start "$work" --module=e2e --edit --level e2e.cfg --no-tests || exit 1
+	xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry.open"
+	ed_shot "$work/screen.xwd"
+	xdotool key --window "$win" Escape 2>/dev/null
+	sleep 0.7
+	xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry.closed"
+	ed_ctrl e
+	sleep 0.2
+	xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry.reopened"
+	editor_end "$work"
+}
+editor_run session || exit 1
 
-cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" || exit 1
-
-python3 - "$work" "$here/.." <<'CHECK'
+python3 - "$work" "$tests" <<'CHECK'
 import os, re, sys
 work, tests = sys.argv[1], sys.argv[2]
 fail = []

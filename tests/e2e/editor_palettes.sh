@@ -9,73 +9,37 @@
 # tools yet reports the object part skipped, and one whose editor draws no
 # side panels yet the pictures' checks.
 set -u
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME/.tarnwick/dlc"
-cp -r "$here/../data/e2e" "$HOME/.tarnwick/dlc/e2e"
-cp -r "$here/../data/e2e_palettes" "$HOME/.tarnwick/dlc/e2e_palettes"
+. "$(dirname "$0")/lib/editor_session.sh"
+editor_session_init "$1"
+editor_add_module e2e_palettes
 
-cat > "$work/edit.sh" <<'EDIT'
-#!/usr/bin/env bash
-set -u
-bin=$1 work=$2 tests=$3
-source "$tests/game_start.sh"
-GAME_TITLE="E2E palettes" open_window "$work" --module=e2e_palettes --edit --level e2e_palettes.cfg --no-tests ||
-  exit 1
-for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && break
-  sleep 0.05
-done
-click() {
-  xdotool mousemove --window "$win" "$1" "$2" 2>/dev/null
-  sleep 0.15
-  xdotool click 1 2>/dev/null
-  sleep 0.3
+session() {
+	GAME_TITLE="E2E palettes" editor_start "$work" --module=e2e_palettes --edit --level e2e_palettes.cfg \
+		--no-tests || exit 1
+	ed_rest
+	ed_shot "$work/tiles.xwd"
+	xdotool key --window "$win" period 2>/dev/null
+	ed_rest
+	ed_shot "$work/stepped.xwd"
+	if grep -q "^editor add tool: " "$work/err"; then
+		# The object tool: the third button of the tool palette's second row.
+		if ed_find_tool 5 986 1190 40; then
+			# The search box, right of "Search: " at the top of the panel.
+			ed_click 1130 180
+			sleep 0.3
+			xdotool key --window "$win" c r a b 2>/dev/null
+			# Each letter builds the search result again.
+			ed_wait_line "^done generate grid: $" 4 2
+			ed_rest
+			ed_shot "$work/search.xwd"
+		fi
+		echo yes >"$work/tool_palette"
+	fi
+	editor_end "$work"
 }
-# Off every panel.
-rest() {
-  xdotool mousemove --window "$win" 600 600 2>/dev/null
-  sleep 0.6
-}
-sleep 1.5
-rest
-xwd -root -silent >"$work/tiles.xwd"
-xdotool key --window "$win" period 2>/dev/null
-rest
-xwd -root -silent >"$work/stepped.xwd"
-if grep -q "^editor add tool: " "$work/err"; then
-  # The object tool: the third button of the tool palette's second row;
-  # the buttons' size follows the font, so the row is walked until it is hit.
-  for x in $(seq 986 6 1190); do
-    click "$x" 40
-    grep -q "^CHANGE TOOL: 5$" "$work/err" && break
-  done
-  if grep -q "^CHANGE TOOL: 5$" "$work/err"; then
-    # The search box, right of "Search: " at the top of the panel.
-    click 1130 180
-    sleep 0.3
-    xdotool key --window "$win" c r a b 2>/dev/null
-    # Each letter builds the search result again.
-    for _ in $(seq 1 40); do
-      [ "$(grep -c "^done generate grid: $" "$work/err")" -ge 4 ] && break
-      sleep 0.05
-    done
-    rest
-    xwd -root -silent >"$work/search.xwd"
-  fi
-  echo yes >"$work/tool_palette"
-fi
-end_game "$work"
-EDIT
+editor_run session || exit 1
 
-cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$here/.." || exit 1
-
-python3 - "$work" "$here/.." <<'CHECK'
+python3 - "$work" "$tests" <<'CHECK'
 import os, sys
 work, tests = sys.argv[1], sys.argv[2]
 fail = []

@@ -6,63 +6,34 @@
 # with --level and saved at once gives the same text. Runs under its own
 # Xvfb, wide enough for the editor window.
 set -u
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-module=$HOME/.tarnwick/dlc/e2e
-mkdir -p "$HOME/.tarnwick/dlc"
-cp -r "$here/../data/e2e" "$module"
-sed 's/"e2e\.cfg"/"e2e_tiles.cfg"/' "$module/data/level/e2e.cfg" >"$module/data/level/e2e_tiles.cfg"
+. "$(dirname "$0")/lib/editor_session.sh"
+editor_session_init "$1"
+sed 's/"e2e\.cfg"/"e2e_tiles.cfg"/' "$E2E_MODULE/data/level/e2e.cfg" >"$E2E_MODULE/data/level/e2e_tiles.cfg"
 
-cat > "$work/edit.sh" <<'EDIT'
-#!/usr/bin/env bash
-set -u
-bin=$1 work=$2 here=$3 run=$4
-export GAME_TITLE=E2E
-. "$here/../game_start.sh"
-open_window "$work" --module=e2e --edit --level e2e_tiles.cfg --no-tests || exit 1
-for _ in $(seq 1 200); do
-  grep -q "^OPEN EDITOR: " "$work/err" 2>/dev/null && break
-  sleep 0.05
-done
-sleep 1.5
 save_copy() {
-  quick_save
-  grep "^WRITE_LEVEL: " "$work/err" | tail -n 1 | sed 's/^WRITE_LEVEL: //' >"$work/path"
-  cp "$(cat "$work/path")" "$work/$1"
+	ed_save && cp "$(cat "$work/saved_path")" "$work/$1"
 }
-if [ "$run" = paint ]; then
-  # The rectangle tool and the first tileset are the editor's defaults.
-  xdotool mousemove --window "$win" 300 300 mousedown 1 2>/dev/null
-  sleep 0.2
-  xdotool mousemove --window "$win" 360 330 2>/dev/null
-  sleep 0.2
-  xdotool mousemove --window "$win" 400 340 2>/dev/null
-  sleep 0.3
-  xdotool mouseup 1 2>/dev/null
-  sleep 0.3
-  for k in u r; do
-    xdotool key --window "$win" $k 2>/dev/null
-    sleep 0.3
-  done
-  save_copy painted.cfg
-  xdotool key --window "$win" u 2>/dev/null
-  sleep 0.3
-  save_copy undone.cfg
-else
-  save_copy reopened.cfg
-fi
-cp "$work/err" "$work/err.$run"
-end_game "$work"
-EDIT
 
-cd "$root" || exit 1
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$here" paint || exit 1
-[ -s "$work/painted.cfg" ] && cp "$work/painted.cfg" "$(cat "$work/path")"
-XVFB_SCREEN=1280x1024x24 bash "$here/../xvfb_run.sh" bash "$work/edit.sh" "$bin" "$work" "$here" again || exit 1
+session() {
+	local run=$1
+	editor_start "$work" --module=e2e --edit --level e2e_tiles.cfg --no-tests || exit 1
+	if [ "$run" = paint ]; then
+		# The rectangle tool and the first tileset are the editor's defaults.
+		ed_drag 300 300 360 330 400 340
+		ed_key u
+		ed_key r
+		save_copy painted.cfg
+		ed_key u
+		save_copy undone.cfg
+	else
+		save_copy reopened.cfg
+	fi
+	cp "$work/err" "$work/err.$run"
+	editor_end "$work"
+}
+editor_run session paint || exit 1
+[ -s "$work/painted.cfg" ] && cp "$work/painted.cfg" "$(cat "$work/saved_path")"
+editor_run session again || exit 1
 
 python3 - "$work" <<'CHECK'
 import json, os, re, sys

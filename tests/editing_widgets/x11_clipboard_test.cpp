@@ -299,6 +299,20 @@ TEST_F(ClipboardGl, WithoutAnOwnerEveryTargetFailsAtOnce)
 	EXPECT_LT(clock_type::now() - start, std::chrono::milliseconds(120));
 }
 
+TEST_F(ClipboardGl, LaterEditorsKeepTheQueuedInput)
+{
+	pump();
+	SDL_Event key = {};
+	key.type = SDL_KEYDOWN;
+	key.key.keysym.sym = SDLK_a;
+	GTEST_ASSERT_EQ(SDL_PushEvent(&key), 0);
+	init_clipboard();
+	SDL_Event out;
+	GTEST_ASSERT_EQ(SDL_PollEvent(&out), 1);
+	EXPECT_EQ(out.type, SDL_KEYDOWN);
+	EXPECT_EQ(out.key.keysym.sym, SDLK_a);
+}
+
 TEST_F(ClipboardGl, NestedOperationsTakeTheDisplayLockOnce)
 {
 	const unsigned long before = x11_display_lock::times_taken();

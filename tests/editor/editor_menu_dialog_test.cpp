@@ -192,3 +192,33 @@ TEST_F(EditorMenuGl, TheWindowMenuListsTheEditedLevelsAndMarksTheLastEdited)
 	EXPECT_NE(std::find(after.begin(), after.end(), copy), after.end()) << copy;
 	EXPECT_EQ(std::find(after.begin(), after.end(), "win_b.cfg"), after.end());
 }
+
+TEST_F(EditorMenuGl, AQuitRequestOrEscapeEndsTheEditorWhileAMenuIsShown)
+{
+	struct quit_case {
+		const char *what;
+		SDL_Event event;
+	};
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	SDL_Event escape = {};
+	escape.type = SDL_KEYDOWN;
+	escape.key.type = SDL_KEYDOWN;
+	escape.key.keysym.sym = SDLK_ESCAPE;
+	int level = 0;
+	for(const quit_case &c : std::vector<quit_case>{{"a quit request", quit}, {"Escape", escape}}) {
+		for(int n = 0; n != 6; ++n) {
+			editor *e = opened("quit_menu" + std::to_string(level++) + ".cfg");
+			mouse_at mouse;
+			e->done_ = false;
+			open_menu(*e, mouse, n);
+			ASSERT_TRUE(e->menu_dialog().context_menu()) << c.what << " " << n;
+			const bool claimed = e->handle_event(c.event, false);
+			EXPECT_TRUE(e->done_) << c.what << " with menu " << n;
+			// The level runner ends the run on a quit request nobody claimed.
+			if(c.event.type == SDL_QUIT) {
+				EXPECT_FALSE(claimed) << "menu " << n;
+			}
+		}
+	}
+}

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -236,9 +237,11 @@ TEST_F(EditorSavingGl, TheQuitQuestion)
 	const std::vector<question_case> cases = {
 	    {"Enter saves", {SDLK_RETURN}, true, true, true},
 	    {"Escape cancels", {SDLK_ESCAPE}, true, false, false},
-	    {"a window close cancels", {0}, true, false, false},
 	    {"Escape asks again without Cancel", {SDLK_ESCAPE, SDLK_RETURN}, false, true, true},
-	    {"a window close asks again without Cancel", {0, SDLK_RETURN}, false, true, true},
+	    // Asked to close again while asking: leaving without saving, and the
+	    // request is left to end the game.
+	    {"a window close leaves", {0}, true, true, false},
+	    {"a window close leaves without Cancel", {0}, false, true, false},
 	};
 	int n = 0;
 	for(const question_case &c : cases) {
@@ -267,8 +270,42 @@ TEST_F(EditorSavingGl, TheQuitQuestion)
 		EXPECT_EQ(result, c.result) << c.what;
 		EXPECT_EQ(contains(err, "WRITE_LEVEL: "), c.saved) << c.what;
 		EXPECT_EQ(e->has_unsaved_changes(), !c.saved) << c.what;
-		// No request to close the window is left to end the game.
+		// A window close is left, once, to end the game; keys leave none.
+		const bool closed = std::count(c.events.begin(), c.events.end(), 0) != 0;
 		SDL_Event left;
+		EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_QUITMASK), closed ? 1 : 0) << c.what;
 		EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_PEEKEVENT, SDL_QUITMASK), 0) << c.what;
+		EXPECT_EQ(contains(err, "QUIT REQUESTED WHILE ASKING TO SAVE: LEAVING WITHOUT SAVING"), closed) << c.what;
 	}
+}
+
+TEST_F(EditorSavingGl, AWindowCloseWhileAskingEndsTheRun)
+{
+	editor *e = opened("quit_twice.cfg");
+	edit(*e);
+	drain_events();
+	// The second request comes while the question of the first is shown; a
+	// later Enter would answer a question asked once more (and save).
+	std::thread answers([] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		push_quit();
+		std::this_thread::sleep_for(std::chrono::milliseconds(600));
+		push_key(SDLK_RETURN);
+	});
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	testing::internal::CaptureStderr();
+	const bool first_claimed = e->handle_event(quit, false);
+	// The request put back reaches the editor as the runner's loop goes on.
+	SDL_Event again;
+	ASSERT_EQ(SDL_PeepEvents(&again, 1, SDL_GETEVENT, SDL_QUITMASK), 1);
+	const bool second_claimed = e->handle_event(again, false);
+	answers.join();
+	const std::string err = testing::internal::GetCapturedStderr();
+	// Unclaimed, the level runner ends the run on each.
+	EXPECT_FALSE(first_claimed);
+	EXPECT_FALSE(second_claimed);
+	EXPECT_TRUE(e->done_);
+	EXPECT_FALSE(contains(err, "WRITE_LEVEL: ")) << err;
+	EXPECT_TRUE(e->has_unsaved_changes());
 }

@@ -3,6 +3,7 @@
 // the write-backs into the text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "code_panel_fixture.hpp"
@@ -194,6 +195,53 @@ TEST_F(CodeEditorApplyGl, TileDocumentsRebuildTheTilesOrRollBack)
 	EXPECT_EQ(dialog_->error_label()->text(), "Error");
 	EXPECT_EQ(json::get_file_contents("data/tiles/panel_cave.cfg"), "{ }");
 	EXPECT_FALSE(contains(log, "INIT TILE MAP OK")) << log;
+}
+
+// The editor shows a tile document by its resolved path; the tile
+// definitions read it by its name under "data/tiles/".
+TEST_F(CodeEditorApplyGl, ATileDocumentShownByItsPathReachesTheTileDefinitions)
+{
+	file("data/tiles/panel_shown.cfg", "{}");
+	const std::string shown = std::filesystem::absolute("data/tiles/panel_shown.cfg").string();
+	open(shown);
+	const unsigned t = 450000;
+	now = t;
+	dialog_->editor_widget()->set_text("{ }", false);
+	frame_at(t + 201);
+	EXPECT_EQ(dialog_->error_label()->text(), "Ok");
+	EXPECT_EQ(json::get_file_contents("data/tiles/panel_shown.cfg"), "{ }");
+	EXPECT_EQ(json::get_file_contents(shown), "{ }");
+
+	// The rollback restores the text under both names.
+	file("data/tiles.cfg", "{panel_cave: ");
+	now = t + 1000;
+	dialog_->editor_widget()->set_text("{  }", false);
+	frame_at(t + 1201);
+	EXPECT_EQ(dialog_->error_label()->text(), "Error");
+	EXPECT_EQ(json::get_file_contents("data/tiles/panel_shown.cfg"), "{ }");
+	EXPECT_EQ(json::get_file_contents(shown), "{ }");
+}
+
+// A tile pattern has an "image" but is no animation: its preview fails to
+// build once, and is not tried (nor reported) again every frame.
+TEST_F(CodeEditorApplyGl, APreviewThatCannotBeBuiltIsTriedOnceForItsObject)
+{
+	file("data/tiles/panel_patterns.cfg", "{tile_pattern: [{image: 'sheet6.png', tiles: '+0', solid: true}]}");
+	open("data/tiles/panel_patterns.cfg");
+	cursor_on("solid");
+	const std::string first = frame_at(460000);
+	EXPECT_FALSE(dialog_->preview());
+	EXPECT_TRUE(contains(first, "ASSERT")) << first;
+	EXPECT_EQ(frame_at(460020), "");
+	EXPECT_FALSE(dialog_->preview());
+
+	// Edited into an animation, the object at the cursor is tried again.
+	now = 461000;
+	dialog_->editor_widget()->set_text("{tile_pattern: [{id: 'stand', image: 'sheet6.png', rect: [1, 1, 10, 8]}]}",
+	                                   false);
+	cursor_on("rect");
+	const std::string again = frame_at(461001);
+	EXPECT_TRUE(dialog_->preview()) << again;
 }
 
 TEST_F(CodeEditorApplyGl, ThePreviewFollowsTheCursorAndWritesBackOnlyTheValue)

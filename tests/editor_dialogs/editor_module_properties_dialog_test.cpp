@@ -158,3 +158,35 @@ TEST_F(ModulePropertiesGl, ExistingModuleCfgMerges)
 	          "{\n\t\"extra\": 5,\n\t\"id\": \"kept\",\n\t\"min_engine_version\": 1.2,\n\t\"name\": \"Kept\",\n\t"
 	          "\"version\": \"1.0.3\"\n}");
 }
+
+// A refused confirmation rebuilds the dialog with its red line; the box that
+// had the keyboard keeps it, so that the next keys mend the refused text.
+TEST_F(ModulePropertiesGl, ARefusalKeepsTheKeyboardInTheBox)
+{
+	editor &e = *open("room.cfg");
+	const boost::intrusive_ptr<editor_module_properties_dialog> d(new editor_module_properties_dialog(e));
+	const auto key = [&d](SDLKey sym, char c) {
+		SDL_Event event = {};
+		event.type = SDL_KEYDOWN;
+		event.key.type = SDL_KEYDOWN;
+		event.key.keysym.sym = sym;
+		event.key.keysym.unicode = Uint16(c);
+		d->process_event(event, false);
+	};
+	ASSERT_EQ(d->text_boxes().size(), 3u);
+	d->text_boxes().front()->set_focus(true);
+	for(const char c : std::string("other")) {
+		key(SDLKey(c), c);
+	}
+	ASSERT_EQ(d->module_record().name, "other");
+	testing::internal::CaptureStderr();
+	key(SDLK_RETURN, '\r');
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(d->message(), "A module named other is installed already.");
+	ASSERT_EQ(d->text_boxes().size(), 3u);
+	EXPECT_TRUE(d->text_boxes().front()->has_focus());
+	key(SDLK_2, '2');
+	EXPECT_EQ(d->module_record().name, "other2");
+	EXPECT_EQ(d->text_boxes().front()->text(), "other2");
+	EXPECT_TRUE(d->refusal().empty()) << d->refusal();
+}

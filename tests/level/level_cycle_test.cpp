@@ -424,3 +424,40 @@ TEST_F(LevelCycleGl, ACycleOverManyObjectsProcessesEachOnce)
 	level_.process(last_draw_position());
 	EXPECT_EQ(std::count(processed.begin(), processed.end(), 2), std::ptrdiff_t(count + 1));
 }
+
+// The choice of active objects notes which of them can meet another's
+// areas, so that the collision pass reads no other record: every object with
+// areas still gets its events, in an active list whose drawing order is not
+// the level's order, with a group and an object that has none between them.
+TEST_F(LevelCycleGl, UserCollisionsOfTheCycleReachEveryObjectWithAreas)
+{
+	const std::string cell = object_cycle_fixture::CELL;
+	for(const char *z : {"3", "-2"}) {
+		file(std::string("data/objects/fighter") + z + ".cfg",
+		     std::string("{id: 'fighter") + z + "', zorder: " + z +
+		         ", collide_dimensions: ['fight'], on_collide_object: 'add(vars.hits, 1)', vars: {hits: 0}, "
+		         "animation: [{id: 'normal', " +
+		         cell + ", body_area: 'all'}]}");
+	}
+	file("data/objects/bare.cfg", "{id: 'bare', zorder: 1, animation: [{id: 'normal', " + cell + "}]}");
+	std::vector<logged_object_ptr> fighters;
+	const int group = level_.add_group();
+	for(int pair = 0; pair != 4; ++pair) {
+		const int x = 20 + pair * 120;
+		make(pair % 2 == 0 ? "bare" : "ghost", x, 200);
+		fighters.push_back(make(pair % 2 == 0 ? "fighter3" : "fighter-2", x, 100));
+		make("bare", x + 5, 100);
+		fighters.push_back(make(pair % 2 == 0 ? "fighter-2" : "fighter3", x + 10, 100));
+		if(pair == 2) {
+			level_.set_character_group(fighters.back(), group);
+			level_.set_character_group(fighters[fighters.size() - 2], group);
+		}
+	}
+	add_player(600, 400);
+	for(int cycle = 1; cycle <= 2; ++cycle) {
+		level_.process(last_draw_position());
+		for(size_t i = 0; i != fighters.size(); ++i) {
+			EXPECT_EQ(fighters[i]->vars()->get_value("hits").as_int(), cycle) << "fighter " << i;
+		}
+	}
+}

@@ -195,6 +195,34 @@ TEST_F(CustomObjectGl, CopiesOwnTheirVariablesAndStartWithoutQueuedCommands)
 	          obj->get_event_handler(object_event_id_from_name("hit")));
 }
 
+// tmp and the tags are made when first asked for: an object reads, copies
+// and saves them as if it had made them with itself, and keeps the tags of
+// the type it was made of when its type changes.
+TEST_F(CustomObjectGl, TmpAndTagsMadeWhenFirstAskedFor)
+{
+	file("data/objects/tagged.cfg",
+	     "{id: 'tagged', vars: {shared: 'from vars'}, tags: 'enemy', animation: [" + std::string(STAND) + "]}");
+	file("data/objects/untagged.cfg", "{id: 'untagged', animation: [" + std::string(STAND) + "]}");
+	const custom_object_ptr obj(new custom_object("tagged", 0, 0, true));
+	EXPECT_EQ(obj->get_value("shared"), variant("from vars"));
+	EXPECT_FALSE(obj->write().has_key("tags"));
+
+	const entity_ptr backup = obj->backup();
+	const variant tmp = obj->get_value("tmp");
+	ASSERT_NE(tmp.as_callable(), nullptr);
+	EXPECT_EQ(obj->get_value("tmp").as_callable(), tmp.as_callable());
+	tmp.mutable_callable()->set_value("shared", variant("from tmp"));
+	EXPECT_EQ(obj->get_value("shared"), variant("from tmp"));
+	EXPECT_EQ(backup->get_value("shared"), variant("from vars"));
+	EXPECT_NE(backup->get_value("tmp").as_callable(), tmp.as_callable());
+
+	obj->set_value("type", variant("untagged"));
+	EXPECT_EQ(obj->get_value("tags").as_callable()->get_value("enemy"), variant(1));
+	EXPECT_EQ(obj->get_value("shared"), variant("from tmp"));
+	const custom_object_ptr plain(new custom_object("untagged", 0, 0, true));
+	EXPECT_TRUE(plain->get_value("tags").as_callable()->get_value("enemy").is_null());
+}
+
 TEST_F(CustomObjectGl, SavedNodesComeBackThroughCreateFromVariant)
 {
 	const custom_object_ptr obj = make();

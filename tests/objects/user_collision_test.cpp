@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,5 +230,44 @@ TEST_F(UserCollisionGl, HandlersSeeTheStateBeforeAnyTakesEffect)
 	EXPECT_EQ(bare->resolved, 0);
 	EXPECT_EQ(shy->resolved, 0);
 	EXPECT_EQ(b->resolved, 2);
+}
+
+// Given which objects take part, the pass reads only those: the events and
+// resolutions are the ones it finds reading every record.
+TEST_F(UserCollisionGl, NotesOfWhoTakesPartGiveTheEventsOfTheFullPass)
+{
+	const auto f = make_frame("body_area: 'all'", true);
+	const auto two = make_frame("head_area: [0, 0, 15, 7], feet_area: [0, 8, 15, 15]", true);
+	const auto bare = make_frame("");
+	const auto run = [&](bool noted) {
+		const std::vector<recorder_ptr> objects = {make(f, 100, 100),
+		                                           make(bare, 105, 100),
+		                                           make(two, 110, 100),
+		                                           make(f, 108, 100, true, 0, 0),
+		                                           make(f, 120, 100, false),
+		                                           make(bare, 121, 100),
+		                                           make(two, 300, 100, true, 2),
+		                                           make(f, 305, 100, true, 0, 2)};
+		std::vector<entity_ptr> active(objects.begin(), objects.end());
+		level_.set_active_chars(active);
+		std::vector<unsigned char> taking_part;
+		for(const entity_ptr &e : active) {
+			taking_part.push_back(takes_part_in_user_collisions(*e));
+		}
+		EXPECT_TRUE(detect_user_collisions(level_, noted ? &taking_part : nullptr));
+		std::vector<std::string> seen;
+		for(size_t i = 0; i != objects.size(); ++i) {
+			for(const recorder::event &e : objects[i]->events) {
+				const size_t with = size_t(std::find(active.begin(), active.end(), e.with) - active.begin());
+				seen.push_back(std::to_string(i) + " " + e.name + " " + std::to_string(with) + " " + e.area + "/" +
+				               e.with_area);
+			}
+			seen.push_back(std::to_string(i) + " resolved " + std::to_string(objects[i]->resolved));
+		}
+		return seen;
+	};
+	const std::vector<std::string> full = run(false);
+	EXPECT_EQ(run(true), full);
+	EXPECT_GT(full.size(), 16u);
 }
 } // namespace

@@ -267,6 +267,101 @@ TEST(JsonParser, Positions)
 	EXPECT_EQ(doc.get_debug_info()->filename, member(doc, "a").get_debug_info()->filename);
 }
 
+// A key met again in a document shares the text of its first reading; it
+// must answer every operation as a key with its own text does.
+TEST(JsonParser, RepeatedKeysActLikeKeysOfTheirOwn)
+{
+	const variant doc = json::parse_internal("[{name: 1, 'ab\\u0063': 2, long_key_of_the_document: 3},\n"
+	                                         " {long_key_of_the_document: 4, name: 5, 'abc': 6}]",
+	                                         "keys.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
+	// The second map's keys are repetitions; "abc" is written with an escape
+	// the first time, which the reader never shares.
+	variant first = element(doc, 0), second = element(doc, 1);
+	std::vector<variant> first_keys, second_keys;
+	for(const auto &entry : first.as_map()) {
+		first_keys.push_back(entry.first);
+	}
+	for(const auto &entry : second.as_map()) {
+		second_keys.push_back(entry.first);
+	}
+	GTEST_ASSERT_EQ(first_keys.size(), 3u);
+	GTEST_ASSERT_EQ(second_keys.size(), 3u);
+	for(std::size_t i = 0; i != 3; ++i) {
+		const variant &own = first_keys[i], &shared = second_keys[i];
+		EXPECT_EQ(shared.as_string(), own.as_string());
+		EXPECT_TRUE(shared == own && !(shared < own) && !(own < shared));
+		EXPECT_EQ(shared.write_json(false), own.write_json(false));
+		EXPECT_EQ(shared.string_cast(), own.string_cast());
+		EXPECT_EQ(shared.refcount(), own.refcount());
+		EXPECT_EQ(second.as_map().find_value(own), &second.as_map().at(shared));
+		EXPECT_EQ(first.as_map().find_value(shared), &first.as_map().at(own));
+		// Appending copies: neither record changes.
+		variant appended = shared;
+		appended += variant("!");
+		EXPECT_EQ(appended.as_string(), own.as_string() + "!");
+		EXPECT_EQ(shared.as_string(), own.as_string());
+		variant unique = shared;
+		unique.make_unique();
+		EXPECT_EQ(unique.as_string(), own.as_string());
+		EXPECT_EQ(unique.get_debug_info()->line, shared.get_debug_info()->line);
+		EXPECT_EQ(unique.get_debug_info()->column, shared.get_debug_info()->column);
+	}
+	// Each keeps its own position.
+	EXPECT_EQ(second_keys[1].get_debug_info()->line, 2);
+	EXPECT_EQ(second_keys[1].get_debug_info()->column, 2);
+	EXPECT_EQ(second_keys[2].to_debug_string(), "'name' (keys.cfg 2 (column 31))");
+	EXPECT_EQ(first_keys[2].to_debug_string(), "'name' (keys.cfg 1 (column 3))");
+	// Setting one key's position leaves the key whose text it shares alone.
+	variant::debug_info moved = *second_keys[2].get_debug_info();
+	moved.line = 9;
+	second_keys[2].set_debug_info(moved);
+	EXPECT_EQ(first_keys[2].get_debug_info()->line, 1);
+	EXPECT_EQ(second_keys[2].get_debug_info()->line, 9);
+
+	// A repeated key outlives the document and the key it repeats.
+	first = variant();
+	first_keys.clear();
+	const variant kept = second_keys[1];
+	second_keys.clear();
+	second = variant();
+	EXPECT_EQ(kept.as_string(), "long_key_of_the_document");
+}
+
+// Objects are given the room their sibling took and keep no room to spare:
+// each equals the map built entry by entry, whatever its size beside the
+// one before.
+TEST(JsonParser, ObjectsKeepNoSpareRoom)
+{
+	const int sizes[] = {3, 11, 4, 4, 20, 0, 70, 2, 100, 1};
+	std::string text = "[";
+	std::vector<variant_map_type> expected;
+	for(const int n : sizes) {
+		variant_map_type built;
+		text += "{";
+		for(int k = n; k-- > 0;) {
+			const std::string key = "k" + std::to_string(k * 7 % 101);
+			text += key + ": " + std::to_string(k) + ", ";
+			built[variant(key)] = variant(k);
+		}
+		text += "inner: {a: 1, b: [" + std::to_string(n) + "]}},";
+		variant_map_type inner;
+		inner[variant("a")] = variant(1);
+		std::vector<variant> list{variant(n)};
+		inner[variant("b")] = variant(&list);
+		built[variant("inner")] = variant(&inner);
+		expected.push_back(built);
+	}
+	text += "]";
+	const variant doc = json::parse(text, JSON_PARSE_PLAIN);
+	GTEST_ASSERT_EQ(doc.num_elements(), int(expected.size()));
+	for(std::size_t i = 0; i != expected.size(); ++i) {
+		const variant_map_type &read_map = element(doc, int(i)).as_map();
+		EXPECT_TRUE(read_map == expected[i]) << i;
+		EXPECT_EQ(read_map.capacity(), read_map.size()) << i;
+		EXPECT_EQ(member(element(doc, int(i)), "inner").as_map().capacity(), 2u) << i;
+	}
+}
+
 TEST(JsonParser, PreprocessingSwitch)
 {
 	EXPECT_EQ(read("{'@base': 1}", JSON_PARSE_PLAIN), "{\"@base\":1}");

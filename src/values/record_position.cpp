@@ -1,0 +1,98 @@
+#include "values/record_position.hpp"
+
+#include <unordered_map>
+#include <vector>
+
+#include "core/thread.hpp"
+
+namespace record_positions
+{
+namespace
+{
+// Numbers fit position_word's name; 0 means none.
+constexpr std::uint32_t MAX_NAME_NUMBER = position_word::MAX_NAME;
+
+struct name_registry {
+	threading::mutex mutex;
+	std::unordered_map<const std::string *, std::uint32_t> numbers;
+	// By number; [0] is unused.
+	std::vector<const std::string *> names{nullptr};
+};
+
+name_registry &registry()
+{
+	static name_registry *r = new name_registry;
+	return *r;
+}
+
+// Entries stay where they are while others come and go, so a pointer to one
+// is good until its record takes it away.
+struct position_table {
+	threading::mutex mutex;
+	std::unordered_map<const void *, variant::debug_info> entries;
+};
+
+position_table &table()
+{
+	static position_table *t = new position_table;
+	return *t;
+}
+
+// The last name numbered on this thread: a document's positions all name
+// the same one.
+thread_local const std::string *last_name = nullptr;
+thread_local std::uint32_t last_number = 0;
+} // namespace
+
+void register_name(const std::string *name)
+{
+	name_registry &r = registry();
+	threading::lock lock(r.mutex);
+	if(r.numbers.count(name) != 0 || r.names.size() > MAX_NAME_NUMBER) {
+		return;
+	}
+	r.numbers.emplace(name, std::uint32_t(r.names.size()));
+	r.names.push_back(name);
+}
+
+std::uint32_t name_number(const std::string *name)
+{
+	if(name == last_name) {
+		return last_number;
+	}
+	name_registry &r = registry();
+	std::uint32_t number = 0;
+	{
+		threading::lock lock(r.mutex);
+		const auto found = r.numbers.find(name);
+		if(found == r.numbers.end()) {
+			return 0;
+		}
+		number = found->second;
+	}
+	last_name = name;
+	last_number = number;
+	return number;
+}
+
+const std::string *name_of(std::uint32_t number)
+{
+	name_registry &r = registry();
+	threading::lock lock(r.mutex);
+	return r.names[number];
+}
+
+variant::debug_info &table_entry(const void *record)
+{
+	position_table &t = table();
+	threading::lock lock(t.mutex);
+	return t.entries[record];
+}
+
+void forget(const void *record)
+{
+	position_table &t = table();
+	threading::lock lock(t.mutex);
+	t.entries.erase(record);
+}
+} // namespace record_positions
