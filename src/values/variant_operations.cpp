@@ -290,6 +290,8 @@ variant &variant::operator+=(variant v)
 	if(type_ == VARIANT_TYPE_STRING && string_->refcount == 1 && !string_->translated() && !string_->shared_text() &&
 	   v.type_ != VARIANT_TYPE_MAP) {
 		std::string &own = own_text(string_);
+		// The prefix is the first four bytes: appending keeps it once there.
+		const bool prefix_kept = own.size() >= 4;
 		if(v.type_ == VARIANT_TYPE_STRING) {
 			check_result_size(uint64_t(own.size()) + v.string_->text().size(), "a string");
 			own += v.string_->text();
@@ -301,7 +303,9 @@ variant &variant::operator+=(variant v)
 			own += text;
 		}
 		record_positions::clear(string_, string_->position);
-		set_string_prefix();
+		if(!prefix_kept) {
+			set_string_prefix();
+		}
 		return *this;
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {

@@ -249,6 +249,13 @@ TEST(VariantOperations, AddingInPlaceReusesOnlyAnUnsharedRecord)
 	EXPECT_EQ(s, str("abcdef7"));
 	EXPECT_FALSE(std::less<variant>()(s, str("abcdef7")) || std::less<variant>()(str("abcdef7"), s));
 	EXPECT_TRUE(std::less<variant>()(str("abcd"), s));
+	// From four bytes on, the ordering prefix stays as it was.
+	variant t = str("abcd");
+	t.make_unique();
+	t += str("z");
+	EXPECT_TRUE(std::less<variant>()(str("abcda"), t));
+	EXPECT_TRUE(std::less<variant>()(t, str("abce")));
+	EXPECT_FALSE(std::less<variant>()(t, str("abcdz")) || std::less<variant>()(str("abcdz"), t));
 }
 
 TEST(VariantOperations, AddingInPlaceDropsPositionAndTranslation)
