@@ -46,17 +46,13 @@ session() {
 }
 editor_run session || exit 1
 
-python3 - "$work" "$levels" <<'CHECK'
-import json, os, re, sys
+python3 - "$work" "$levels" "$tests/e2e/lib" <<'CHECK'
+import json, os, sys
 work, levels = sys.argv[1], sys.argv[2]
-fail = []
-err = open(os.path.join(work, "err")).read()
-lines = [l for l in err.splitlines() if l.strip()]
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
-if os.path.exists(os.path.join(work, "fault")):
-    fail.append(open(os.path.join(work, "fault")).read().strip())
+sys.path.insert(0, sys.argv[3])
+from editor_run import editor_run  # noqa: E402
+run = editor_run(work)
+fail, lines = run.fail, run.lines
 if "CHANGE TOOL: 5" not in lines:
     fail.append("no palette click chose the add-object tool")
 for name in ("e2e_new.cfg", "e2e_paste.cfg"):
@@ -69,12 +65,8 @@ for name in ("e2e_new.cfg", "e2e_paste.cfg"):
         fail.append("%s is not the template with its id: %r" % (name, doc))
 if os.path.exists(os.path.join(levels, "e2x_new.cfg")) or os.path.exists(os.path.join(levels, "e2xe_new.cfg")):
     fail.append("the typo's name was written")
-opened = int(open(os.path.join(work, "opened")).read().strip())
+opened = int(run.read("opened").strip())
 if opened != 3:
     fail.append("the editor opened %d times, not 3 (the level, then each new level)" % opened)
-if fail:
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-15:]))
-    sys.exit(1)
-print("editor menus: ok (%d openings)" % opened)
+run.finish("editor menus: ok (%d openings)" % opened)
 CHECK

@@ -42,17 +42,12 @@ editor_run session || exit 1
 python3 - "$work" "$tests" <<'CHECK'
 import os, sys
 work, tests = sys.argv[1], sys.argv[2]
-fail = []
-err = open(os.path.join(work, "err")).read()
-lines = [l for l in err.splitlines() if l.strip()]
-status = open(os.path.join(work, "status")).read().strip()
-if status != "0":
-    fail.append("exit status %s" % status)
+sys.path.insert(0, os.path.join(tests, "e2e", "lib"))
+from editor_run import editor_run, xwd_screen  # noqa: E402
+run = editor_run(work, tail=12)
+fail, lines = run.fail, run.lines
 if "CHANGE TOOL: 0" not in lines:
     fail.append("no tile tool chosen at the opening")
-
-sys.path.insert(0, tests)
-import xwd_screen  # noqa: E402
 
 # The palette: 220 x 440 at the right edge of the 1200-pixel window, 160
 # from the top.
@@ -90,7 +85,7 @@ first, second = frame_edges(tiles), frame_edges(stepped)
 drawn = not (lit and len(lit) > 0.9 * len(range(PY + 260, PY + PH - 4, 4)) * len(range(PX, PX + PW, 4))
              and not first and not second)
 if not drawn:
-    fail = [f for f in fail if not f.startswith("the panel shows the level")]
+    fail[:] = [f for f in fail if not f.startswith("the panel shows the level")]
 elif not first or not second:
     fail.append("no white frame (before '.': %s, after: %s)" % (first, second))
 elif second[0] - first[0] != 48:
@@ -126,13 +121,9 @@ elif os.path.exists(os.path.join(work, "tool_palette")):
             fail.append("the search for crab drew %d cells, not 4" % cells)
 else:
     objects = "SKIPPED: the tool palette offers no tools in this build"
-if fail:
-    print("FAIL: " + "; ".join(fail))
-    print("last lines of the engine's output:\n  " + "\n  ".join(lines[-12:]))
-    sys.exit(1)
 if drawn:
-    print("editor palettes: ok (frame from x %d to %d; objects: %s)" % (first[0], second[0], objects))
+    run.finish("editor palettes: ok (frame from x %d to %d; objects: %s)" % (first[0], second[0], objects))
 else:
-    print("editor palettes: ok (tile tool at the opening; palettes SKIPPED: the editor draws no side panels "
-          "in this build)")
+    run.finish("editor palettes: ok (tile tool at the opening; palettes SKIPPED: the editor draws no side panels "
+               "in this build)")
 CHECK
