@@ -88,7 +88,7 @@ TEST_F(LevelCompileUtilitiesGl, CompileLevelsWritesCompiledLevelsTheIndexAndTheS
 	EXPECT_TRUE(read(out + "level/b.cfg").is_map());
 	const variant index = read(out + "level_index.cfg")["level"];
 	ASSERT_TRUE(index.is_list());
-	ASSERT_EQ(index.num_elements(), 2u);
+	ASSERT_EQ(index.num_elements(), 2);
 	EXPECT_EQ(index[0], json::parse("{level: 'a', title: 'First', music: 'tune.ogg'}", json::JSON_PARSE_PLAIN));
 	EXPECT_EQ(index[1]["level"].as_string(), "b");
 	EXPECT_TRUE(std::filesystem::exists("images/tiles-compiled-0.png"));
