@@ -1417,7 +1417,8 @@ VIDEO_UTILITY(textedit)
 	const gui::text_editor_widget_ptr entry(new gui::text_editor_widget(120));
 	const gui::text_editor_widget_ptr editor(new gui::code_editor_widget(600, 400));
 	editor->set_text(contents);
-	entry->set_on_change_handler([entry, editor]() { textedit_search_changed(entry, editor); });
+	gui::text_editor_widget *const search = entry.get();
+	entry->set_on_change_handler([search, editor]() { textedit_search_changed(search, editor); });
 	entry->set_on_enter_handler([editor]() { editor->next_search_match(); });
 	const boost::intrusive_ptr<gui::dialog> d(
 	    new gui::dialog(0, 0, graphics::screen_width(), graphics::screen_height()));

@@ -119,7 +119,9 @@ void editor_module_properties_dialog::init()
 		const gui::text_editor_widget_ptr box(new gui::text_editor_widget(200, 30));
 		box->set_text(text);
 		box->set_on_enter_handler([this] { confirm(); });
-		box->set_on_change_handler([this, box, change] { (this->*change)(box); });
+		// The box holds its handler, so the handler holds the box by address.
+		gui::text_editor_widget *const raw = box.get();
+		box->set_on_change_handler([this, raw, change] { (this->*change)(gui::text_editor_widget_ptr(raw)); });
 		boxes_.push_back(box);
 		return box;
 	};

@@ -266,8 +266,11 @@ void property_editor_dialog::init()
 		const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(220, 90));
 		const game_logic::const_formula_ptr handler = first->get_event_handler(object_event_id_from_name(event));
 		editor->set_text(handler ? handler->str() : std::string());
+		// The box holds its handler, so the handler holds the box by address.
 		gui::label *raw = label.get();
-		editor->set_on_change_handler([this, event, raw, editor] { change_event_handler(event, raw, editor); });
+		gui::text_editor_widget *const box = editor.get();
+		editor->set_on_change_handler(
+		    [this, event, raw, box] { change_event_handler(event, raw, gui::text_editor_widget_ptr(box)); });
 		add_widget(editor);
 	}
 
@@ -286,7 +289,9 @@ void property_editor_dialog::init()
 			row->add_col(caption);
 			const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(std::max(1, 200 - caption->width())));
 			editor->set_text(value.is_string() ? value.as_string() : std::string());
-			editor->set_on_change_handler([this, name, editor] { change_text_property(name, editor); });
+			gui::text_editor_widget *const box = editor.get();
+			editor->set_on_change_handler(
+			    [this, name, box] { change_text_property(name, gui::text_editor_widget_ptr(box)); });
 			row->add_col(editor);
 			add_widget(row);
 			break;
@@ -359,14 +364,27 @@ void property_editor_dialog::add_numeric_editor(const editor_variable_info &var,
 	           below + 6);
 	add_widget(gui::widget_ptr(new gui::label(std::to_string(int(var.max_value().value() / 1000000)), 10)),
 	           row->x() + 170, below + 6);
+	// The panel holds the pair; the box and the slider, which the pair holds,
+	// see it only while the panel does.
 	const numeric_pair pair = std::make_shared<numeric_pair::element_type>();
+	const std::weak_ptr<numeric_pair::element_type> held = pair;
 	const gui::slider_ptr slider(new gui::slider(
-	    160, [this, name, pair](double p) { change_numeric_property_slider(name, pair, p); }, position));
+	    160,
+	    [this, name, held](double p) {
+		    if(const numeric_pair pair = held.lock()) {
+			    change_numeric_property_slider(name, pair, p);
+		    }
+	    },
+	    position));
 	add_widget(slider, row->x(), below + 8);
 	pair->first = editor;
 	pair->second = slider;
 	numerics_[name] = pair;
-	editor->set_on_change_handler([this, name, pair] { change_numeric_property(name, pair); });
+	editor->set_on_change_handler([this, name, held] {
+		if(const numeric_pair pair = held.lock()) {
+			change_numeric_property(name, pair);
+		}
+	});
 }
 
 void property_editor_dialog::mutate_value(const std::string &key, variant value)

@@ -190,3 +190,17 @@ TEST_F(ModulePropertiesGl, ARefusalKeepsTheKeyboardInTheBox)
 	EXPECT_EQ(d->text_boxes().front()->text(), "other2");
 	EXPECT_TRUE(d->refusal().empty()) << d->refusal();
 }
+
+// The dialog's text boxes go with it: their change handlers do not keep
+// them alive.
+TEST_F(ModulePropertiesGl, TheBoxesGoWithTheDialog)
+{
+	editor &e = *open("room.cfg");
+	boost::intrusive_ptr<editor_module_properties_dialog> d(new editor_module_properties_dialog(e));
+	const std::vector<gui::text_editor_widget_ptr> boxes(d->text_boxes().begin(), d->text_boxes().end());
+	ASSERT_EQ(boxes.size(), 3u);
+	d.reset();
+	for(const gui::text_editor_widget_ptr &box : boxes) {
+		EXPECT_EQ(box->refcount(), 1);
+	}
+}

@@ -403,6 +403,23 @@ TEST_F(PropertyPanelGl, EventHandlerEdits)
 	EXPECT_EQ(e.get_level_list()[1]->get_entity_by_label("c")->get_event_handler(id), edited) << "one formula";
 }
 
+// A rebuilt panel lets its old text boxes go: their change handlers do not
+// keep them alive.
+TEST_F(PropertyPanelGl, RebuildingLetsTheOldBoxesGo)
+{
+	editor &e = *opened("freed.cfg");
+	property_editor_dialog &p = showing(e, {"c"});
+	std::vector<gui::widget_ptr> boxes;
+	while(gui::text_editor_widget *box = find<gui::text_editor_widget>(p, "", int(boxes.size()))) {
+		boxes.emplace_back(box);
+	}
+	ASSERT_GE(boxes.size(), 3u); // the label, the text variable and the event handler
+	showing(e, {"a"});
+	for(const gui::widget_ptr &box : boxes) {
+		EXPECT_EQ(box->refcount(), 1);
+	}
+}
+
 // The chooser lists the level files; Escape leaves it without a choice, a
 // click below the rows is ignored and a click on a row returns that row.
 TEST_F(PropertyPanelGl, ChooseLevelDialog)
