@@ -366,6 +366,13 @@ def gui_sheet():
     section("drag-widget-horizontal", 22, y4, 8, 8)
     section("drag-widget-vertical", 22, y4, 8, 8)
 
+    # The level editor's tool icons, 26 x 26 each, in one row.
+    y5 = 132
+    for i, (sid, draw) in enumerate(EDITOR_TOOL_ICONS):
+        x = i * 28
+        draw(g, x, y5)
+        section(sid, x, y5, 26, 26)
+
     g.save("gui/gui.png")
     GUI_LAYOUT["frames"] = frames
     GUI_LAYOUT["sections"] = sections
@@ -381,6 +388,110 @@ DIRT = (132, 88, 52)
 DIRT_DARK = (104, 66, 38)
 STONE = (120, 120, 132)
 WOOD = (170, 118, 62)
+
+
+# ---------------------------------------------------------------------------
+# The level editor's tool icons: plain shapes on a clear 26 x 26 cell.
+
+INK = (24, 16, 20)
+PAPER = (240, 232, 214)
+SELECT = (255, 255, 255)
+ACCENT = (255, 230, 120)
+
+
+def line(g, x0, y0, x1, y1, c, width=1):
+    steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+    for i in range(steps + 1):
+        x = x0 + (x1 - x0) * i / steps
+        y = y0 + (y1 - y0) * i / steps
+        g.rect(int(round(x - (width - 1) / 2)), int(round(y - (width - 1) / 2)), width, width, c)
+
+
+def dashed_frame(g, x, y, w, h, c):
+    for i in range(w):
+        if (i // 3) % 2 == 0:
+            g.set(x + i, y, c)
+            g.set(x + i, y + h - 1, c)
+    for i in range(h):
+        if (i // 3) % 2 == 0:
+            g.set(x, y + i, c)
+            g.set(x + w - 1, y + i, c)
+
+
+def figure(g, x, y, body):
+    g.disc(x + 6, y + 5, 3.5, PAPER)
+    g.rect(x + 3, y + 10, 7, 9, body)
+    g.rect(x + 3, y + 19, 2, 4, INK)
+    g.rect(x + 8, y + 19, 2, 4, INK)
+
+
+def icon_draw_rect(g, x, y):
+    g.rect(x + 3, y + 7, 20, 13, DIRT)
+    g.rect(x + 3, y + 7, 20, 4, GRASS)
+    g.frame(x + 3, y + 7, 20, 13, INK)
+
+
+def icon_rect_select(g, x, y):
+    g.rect(x + 4, y + 6, 18, 14, DIRT_DARK)
+    dashed_frame(g, x + 2, y + 4, 22, 18, SELECT)
+
+
+def icon_wand(g, x, y):
+    line(g, x + 4, y + 22, x + 15, y + 11, WOOD, 3)
+    for dx, dy in ((0, -4), (0, 4), (-4, 0), (4, 0)):
+        line(g, x + 19, y + 7, x + 19 + dx, y + 7 + dy, ACCENT)
+    g.disc(x + 19.5, y + 7.5, 1.6, SELECT)
+
+
+def icon_pencil(g, x, y):
+    line(g, x + 8, y + 18, x + 20, y + 6, ACCENT, 4)
+    line(g, x + 20, y + 6, x + 22, y + 4, (230, 120, 140), 4)
+    line(g, x + 4, y + 22, x + 7, y + 19, INK, 2)
+
+
+def icon_eyedropper(g, x, y):
+    line(g, x + 6, y + 20, x + 16, y + 10, (170, 200, 230), 3)
+    line(g, x + 16, y + 10, x + 20, y + 6, INK, 5)
+    g.disc(x + 4.5, y + 22.5, 2, (90, 150, 230))
+
+
+def icon_add_object(g, x, y):
+    figure(g, x + 1, y + 1, (90, 110, 200))
+    g.rect(x + 15, y + 10, 9, 3, (90, 200, 90))
+    g.rect(x + 18, y + 7, 3, 9, (90, 200, 90))
+
+
+def icon_select_object(g, x, y):
+    figure(g, x + 1, y + 1, (90, 110, 200))
+    # The pointer: a triangle with its stem.
+    for i in range(10):
+        g.rect(x + 14, y + 6 + i, i // 2 + 1, 1, SELECT)
+    line(g, x + 16, y + 14, x + 19, y + 20, SELECT, 2)
+
+
+def icon_draw_hexes(g, x, y):
+    # A flat-topped hexagon: each row is as wide as the sides allow.
+    cx, cy, r = x + 13, y + 13, 11
+    h = int(r * 0.866)
+    for yy in range(-h, h + 1):
+        half = int(round(r - abs(yy) / 1.732))
+        g.rect(cx - half, cy + yy, 2 * half, 1, GRASS)
+        g.set(cx - half, cy + yy, INK)
+        g.set(cx + half - 1, cy + yy, INK)
+    g.rect(cx - r // 2, cy - h, r, 1, INK)
+    g.rect(cx - r // 2, cy + h, r, 1, INK)
+
+
+EDITOR_TOOL_ICONS = [
+    ("editor_draw_rect", icon_draw_rect),
+    ("editor_rect_select", icon_rect_select),
+    ("editor_wand", icon_wand),
+    ("editor_pencil", icon_pencil),
+    ("editor_eyedropper", icon_eyedropper),
+    ("editor_add_object", icon_add_object),
+    ("editor_select_object", icon_select_object),
+    ("editor_draw_hexes", icon_draw_hexes),
+]
 
 
 def dirt_cell(t, ox, oy):

@@ -65,7 +65,7 @@ session() {
 	bin=$work/engine.sh editor_start "$work" --module=e2e --edit --level e2e_code.cfg --no-tests || exit 1
 	# The select tool, the first button of the palette's third row; the
 	# camera shows the level from (0, 97): e2e_obj at level (400, 300).
-	if ed_find_tool 6 986 1190 66; then
+	if ed_find_tool 6 986 1190 99; then
 		ed_click 430 240
 		code_button
 		if ed_wait_line "^CHECKING FOR PROTOTYPES: " 1 3; then

@@ -29,7 +29,7 @@ session() {
 	else
 		# The segments tool: the middle button of the palette's third row.
 		local y
-		for y in 56 62 68; do
+		for y in 95 99 103; do
 			ed_find_tool 7 1030 1120 "$y" && break
 		done
 		if grep -q "^CHANGE TOOL: 7$" "$dir/err"; then

@@ -24,7 +24,7 @@ session() {
 	local width
 	width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
 	# The add-object tool: the third button of the palette's second row.
-	ed_find_tool 5 $((width - 214)) $((width - 10)) 40
+	ed_find_tool 5 $((width - 214)) $((width - 10)) 61
 	new_level
 	xdotool type --window "$win" --delay 60 "e2x" 2>/dev/null
 	xdotool key --window "$win" BackSpace 2>/dev/null

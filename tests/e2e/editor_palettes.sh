@@ -23,7 +23,7 @@ session() {
 	ed_shot "$work/stepped.xwd"
 	if grep -q "^editor add tool: " "$work/err"; then
 		# The object tool: the third button of the tool palette's second row.
-		if ed_find_tool 5 986 1190 40; then
+		if ed_find_tool 5 986 1190 61; then
 			# The search box, right of "Search: " at the top of the panel.
 			ed_click 1130 180
 			sleep 0.3

@@ -50,7 +50,7 @@ session() {
 	editor_start "$work" --module=e2e --edit --level e2e_panel.cfg --no-tests || exit 1
 	local start=$SECONDS
 	# The select tool: the first button of the palette's third row.
-	ed_find_tool 6 986 1190 66 || { echo "no select tool" >"$work/fault"; editor_end "$work"; return; }
+	ed_find_tool 6 986 1190 99 || { echo "no select tool" >"$work/fault"; editor_end "$work"; return; }
 	ed_rest
 	ed_shot "$work/level.xwd"
 	read -r bx by < <(find_box "$work/level.xwd")

@@ -58,9 +58,9 @@ FIND
   echo "$box" >"$work/box"
   set -- $box
   # The object selection tool (the palette's seventh button, the first of
-  # its third row; the buttons' size follows the font, so the rows are
+  # its third row; the buttons are as large as their icons, so the rows are
   # walked until it is hit), then the box.
-  for y in 56 62 68; do
+  for y in 95 99 103; do
     for x in $(seq 986 6 1040); do
       xdotool mousemove --window "$win" "$x" "$y" click 1; sleep 0.15
       grep -q "^CHANGE TOOL: 6$" "$work/err" && break 2

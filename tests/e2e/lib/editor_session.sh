@@ -163,7 +163,8 @@ ed_rest() {
 	sleep 0.6
 }
 
-# The buttons' size follows the font, so a row is walked until it is hit.
+# The buttons are as large as their icons (or their names, in a game without
+# the editor's icons), so a row is walked until it is hit.
 ed_find_tool() {
 	local n=$1 x
 	for x in $(seq "$2" "${5:-6}" "$3"); do
