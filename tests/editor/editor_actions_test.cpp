@@ -238,7 +238,7 @@ TEST_F(EditorActionsGl, ANewObjectTypeIsChosenOrNothingChanges)
 
 	// A template with editor information chosen, the id typed, "Create".
 	file("data/object_templates/crate.cfg",
-	     std::string("{editor_info: {category: 'Props'}, animation: [") + object_type_fixture::STAND + "]}");
+	     std::string("{editor_info: {category: 'Crates'}, animation: [") + object_type_fixture::STAND + "]}");
 	const auto make = editor_panels::get_factories().custom_object;
 	point id_box, create;
 	editor_panels::get_factories().custom_object = [&](editor &ed, const rect &area) {
@@ -287,7 +287,7 @@ TEST_F(EditorActionsGl, ANewObjectTypeIsChosenOrNothingChanges)
 	// The object palette shows the new type's category and has it chosen.
 	const auto *objects = dynamic_cast<const editor_dialogs::character_editor_dialog *>(e->character_dialog());
 	GTEST_ASSERT_NE(objects, nullptr);
-	EXPECT_EQ(objects->category(), "Props");
+	EXPECT_EQ(objects->category(), "Crates");
 	EXPECT_EQ(e->get_object(), int(palette));
 	EXPECT_NE(custom_object_type::get_object_path("crate2.cfg"), nullptr);
 	EXPECT_EQ(e->current_dialog(), e->character_dialog());
