@@ -3,8 +3,9 @@
 // palette, the tileset palette, the property panel, the segment and layer
 // panels, the hex tile panel and the code panel. The editor knows them by
 // these interfaces only; the editor dialogs fill the factories with their
-// own panels. Until they do, each factory makes a plain dialog of its kind
-// that records what it is told, so the editor opens and runs without them.
+// own panels (editor_dialogs::install_panels(), once at start-up, before the
+// first editor opens). A factory they did not fill fails an assertion that
+// names its panel.
 
 #include <functional>
 #include <string>
@@ -133,27 +134,41 @@ typedef boost::intrusive_ptr<stats_dialog> stats_dialog_ptr;
 typedef boost::intrusive_ptr<module_properties_dialog> module_properties_dialog_ptr;
 typedef boost::intrusive_ptr<custom_object_dialog> custom_object_dialog_ptr;
 
-// The makers of the panels; each makes the recording panel, or the plain
-// stand-in dialog of an action, at start.
+// Fails an assertion: the editor asked for the panel, and the editor
+// dialogs were not installed.
+[[noreturn]] void not_installed(const char *panel);
+
+// A maker that fails, naming its panel: what a factory holds until the
+// editor dialogs fill it.
+template <typename Result, typename... Args> std::function<Result(Args...)> unfilled(const char *panel)
+{
+	return [panel](Args...) -> Result { not_installed(panel); };
+}
+
+// The makers of the panels and of the actions' dialogs; a default-made set
+// holds none (each fails, naming its panel).
 struct factories {
-	std::function<character_panel_ptr(editor &)> character;
-	std::function<tileset_panel_ptr(editor &)> tileset;
-	std::function<property_panel_ptr(editor &)> property;
-	std::function<segment_panel_ptr(editor &)> segment;
-	std::function<layers_panel_ptr(editor &)> layers;
-	std::function<hex_tileset_panel_ptr(editor &)> hex_tileset;
-	std::function<code_panel_ptr(editor &, const rect &)> code;
-	std::function<level_properties_dialog_ptr(editor &)> level_properties;
-	std::function<stats_dialog_ptr(editor &)> stats;
+	std::function<character_panel_ptr(editor &)> character = unfilled<character_panel_ptr, editor &>("object palette");
+	std::function<tileset_panel_ptr(editor &)> tileset = unfilled<tileset_panel_ptr, editor &>("tile palette");
+	std::function<property_panel_ptr(editor &)> property = unfilled<property_panel_ptr, editor &>("property panel");
+	std::function<segment_panel_ptr(editor &)> segment = unfilled<segment_panel_ptr, editor &>("segment panel");
+	std::function<layers_panel_ptr(editor &)> layers = unfilled<layers_panel_ptr, editor &>("layers panel");
+	std::function<hex_tileset_panel_ptr(editor &)> hex_tileset =
+	    unfilled<hex_tileset_panel_ptr, editor &>("hex tile panel");
+	std::function<code_panel_ptr(editor &, const rect &)> code =
+	    unfilled<code_panel_ptr, editor &, const rect &>("code panel");
+	std::function<level_properties_dialog_ptr(editor &)> level_properties =
+	    unfilled<level_properties_dialog_ptr, editor &>("level properties dialog");
+	std::function<stats_dialog_ptr(editor &)> stats = unfilled<stats_dialog_ptr, editor &>("statistics dialog");
 	// The module's name, or "" for a new module.
-	std::function<module_properties_dialog_ptr(editor &, const std::string &)> module_properties;
-	std::function<custom_object_dialog_ptr(editor &, const rect &)> custom_object;
+	std::function<module_properties_dialog_ptr(editor &, const std::string &)> module_properties =
+	    unfilled<module_properties_dialog_ptr, editor &, const std::string &>("module properties dialog");
+	std::function<custom_object_dialog_ptr(editor &, const rect &)> custom_object =
+	    unfilled<custom_object_dialog_ptr, editor &, const rect &>("new object dialog");
 	// A full-screen modal list of levels under the title; the chosen level
 	// file name, "" when none was chosen.
-	std::function<std::string(const std::string &)> choose_level;
+	std::function<std::string(const std::string &)> choose_level =
+	    unfilled<std::string, const std::string &>("level chooser");
 };
 factories &get_factories();
-
-// What a recording panel was told, one line a call ("set_character 3").
-const std::vector<std::string> &recorded_calls(const gui::dialog &panel);
 } // namespace editor_panels

@@ -1,7 +1,7 @@
 #pragma once
-// Puts the editor dialogs' panels into the editor's panel factories, in
-// place of the recording stand-ins. Called once at start-up, before the
-// first editor opens, and by tests that want the real panels.
+// Puts the editor dialogs' panels into the editor's panel factories. Called
+// once at start-up, before the first editor opens, and by the tests that
+// open editors.
 
 namespace editor_dialogs
 {

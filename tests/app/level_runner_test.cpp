@@ -13,6 +13,9 @@
 #include "app/level_runner_probe.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panel_gui.hpp"
+#include "editor/editor_panels.hpp"
+#include "editor_dialogs/panel_setup.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -131,9 +134,11 @@ protected:
 		lvl_->set_as_current_level();
 		level_cfg_ = "start.cfg";
 		take_stats_uploads();
+		saved_panels_ = editor_panels::get_factories();
 	}
 	void TearDown() override
 	{
+		editor_panels::get_factories() = saved_panels_;
 		level::clear_current_level();
 		lvl_.reset();
 		preferences::set_frame_time_millis(20);
@@ -141,12 +146,14 @@ protected:
 		ObjectTypeFixture::TearDown();
 	}
 	void level_file(const std::string &name, const std::string &keys) { file("data/level/" + name, level_text(keys)); }
-	// The editor's document, the history slider's pieces and the button's
-	// font (the repository's, the working directory being the scratch one).
+	// The editor's document and panels, the history slider's pieces and the
+	// button's font (the repository's, the working directory being the
+	// scratch one).
 	void editor_documents()
 	{
 		file("data/editor.cfg", "{tileset: [{category: 'a', type: 'a'}]}");
-		gui_section::init(gui_image_fixture::gui_document());
+		editor_dialogs::install_panels();
+		editor_panel_gui::load();
 		framed_gui_element::init(gui_image_fixture::gui_document());
 		static font::manager fonts;
 		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
@@ -199,6 +206,7 @@ protected:
 	level_ptr lvl_;
 	std::string level_cfg_, return_cfg_;
 	level_runner runner_{lvl_, level_cfg_, return_cfg_};
+	editor_panels::factories saved_panels_;
 };
 
 TEST_F(LevelRunnerGl, PauseTitleHoldsWhilePausedAndFadesAfter)

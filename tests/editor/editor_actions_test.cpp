@@ -9,7 +9,10 @@
 
 #include "core/preferences.hpp"
 #include "editor/editor_panels.hpp"
+#include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/custom_object_dialog.hpp"
 #include "editor_menu_test_support.hpp"
+#include "gui/button.hpp"
 #include "objects/custom_object_type.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/recording_console.hpp"
@@ -28,6 +31,13 @@ void push_key(SDLKey sym, Uint16 unicode = 0)
 	e.key.keysym.sym = sym;
 	e.key.keysym.unicode = unicode;
 	SDL_PushEvent(&e);
+}
+
+void push_click(const point &p)
+{
+	SDL_Event down = button_event(SDL_MOUSEBUTTONDOWN, p.x, p.y), up = button_event(SDL_MOUSEBUTTONUP, p.x, p.y);
+	SDL_PushEvent(&down);
+	SDL_PushEvent(&up);
 }
 
 // Typed into the field that has the keyboard, then the key that ends it.
@@ -219,23 +229,66 @@ TEST_F(EditorActionsGl, ANewObjectTypeIsChosenOrNothingChanges)
 	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
 	const size_t palette = editor::all_characters().size();
 
-	while_typing({{"crate2", SDLK_ESCAPE}}, [e] { e->create_new_object(); });
+	testing::internal::CaptureStderr();
+	while_typing({{"", SDLK_ESCAPE}}, [e] { e->create_new_object(); });
+	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(e->tool_, editor::TOOL_SELECT_OBJECT);
 	EXPECT_EQ(e->lvl_->editor_selection().size(), 1u);
 	EXPECT_EQ(editor::all_characters().size(), palette);
 
-	// Based on the palette's current type ("box" is the first).
-	e->set_object(0);
+	// A template with editor information chosen, the id typed, "Create".
+	file("data/object_templates/crate.cfg",
+	     std::string("{editor_info: {category: 'Crates'}, animation: [") + object_type_fixture::STAND + "]}");
+	const auto make = editor_panels::get_factories().custom_object;
+	point id_box, create;
+	editor_panels::get_factories().custom_object = [&](editor &ed, const rect &area) {
+		const editor_panels::custom_object_dialog_ptr made = make(ed, area);
+		auto &d = dynamic_cast<editor_dialogs::custom_object_dialog &>(*made);
+		d.change_template(1, "crate.cfg");
+		EXPECT_EQ(d.template_name(), "crate");
+		const gui::grid &top = dynamic_cast<const gui::grid &>(*d.main_grid());
+		const gui::grid &row = dynamic_cast<const gui::grid &>(*top.cells().front());
+		const gui::widget &box = *row.cells()[3];
+		id_box = point(d.x() + top.x() + row.x() + box.x() + box.width() / 2,
+		               d.y() + top.y() + row.y() + box.y() + box.height() / 2);
+		for(const gui::widget_ptr &w : d.children()) {
+			const gui::grid *g = dynamic_cast<const gui::grid *>(w.get());
+			const gui::button *b = g ? dynamic_cast<const gui::button *>(g->cells().front().get()) : nullptr;
+			if(b && label_text(b->label()) == "Create") {
+				create = centre(d, *g, *b);
+			}
+		}
+		return made;
+	};
+	const std::string made_path = module::get_module_path("") + "data/objects/crate2.cfg";
 	testing::internal::CaptureStderr();
-	while_typing({{"crate2", SDLK_RETURN}}, [e] { e->create_new_object(); });
+	std::thread user([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+		push_click(id_box);
+		type("crate2", SDLK_RETURN);
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+		push_click(create);
+		// A missed "Create" dismisses the dialog rather than leave it open.
+		for(int n = 0; n != 40 && !exists(made_path); ++n) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		if(!exists(made_path)) {
+			push_key(SDLK_ESCAPE);
+		}
+	});
+	e->create_new_object();
+	user.join();
 	const std::string err = testing::internal::GetCapturedStderr();
+	editor_panels::get_factories().custom_object = make;
 	EXPECT_EQ(e->tool_, editor::TOOL_ADD_OBJECT);
 	EXPECT_TRUE(e->lvl_->editor_selection().empty());
 	GTEST_ASSERT_EQ(editor::all_characters().size(), palette + 1) << err;
 	EXPECT_EQ(editor::all_characters().back().node["type"].as_string(), "crate2");
-	ASSERT_TRUE(e->character_dialog());
-	const std::vector<std::string> &calls = editor_panels::recorded_calls(*e->character_dialog());
-	EXPECT_EQ(calls.back(), "set_character " + std::to_string(palette));
+	// The object palette shows the new type's category and has it chosen.
+	const auto *objects = dynamic_cast<const editor_dialogs::character_editor_dialog *>(e->character_dialog());
+	GTEST_ASSERT_NE(objects, nullptr);
+	EXPECT_EQ(objects->category(), "Crates");
+	EXPECT_EQ(e->get_object(), int(palette));
 	EXPECT_NE(custom_object_type::get_object_path("crate2.cfg"), nullptr);
 	EXPECT_EQ(e->current_dialog(), e->character_dialog());
 	editor::all_characters().pop_back();

@@ -1,14 +1,19 @@
 #pragma once
 // A game folder for the editor's tests: "data/editor.cfg" with five
 // tilesets, the types "hero" (a player, category "people"), "box" (solid,
-// category "Props") and "plain" (no editor information), and the level
-// "room.cfg" with the hero and a box. Editors live for the whole run, so
-// each test opens the editor of a level file of its own (level_file).
+// category "Props") and "plain" (no editor information), no hex tiles, the
+// level "room.cfg" with the hero and a box; the editor dialogs' panels in the
+// editor's factories, with the GUI sections they draw with. Editors live
+// for the whole run, so each test opens the editor of a level file of its
+// own (level_file).
 
 #include <string>
 
 #include "../gui/gui_image_fixture.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
+#include "editor_dialogs/panel_setup.hpp"
+#include "editor_panel_gui.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "level/level_files.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -21,6 +26,9 @@ protected:
 		ObjectTypeFixture::SetUp();
 		// The buttons of the menu bar and the tool palette.
 		framed_gui_element::init(gui_image_fixture::gui_document());
+		editor_panel_gui::load();
+		saved_factories_ = editor_panels::get_factories();
+		editor_dialogs::install_panels();
 		file("data/editor.cfg", "{resolution: [1200, 700], tileset: ["
 		                        "{category: 'ground', type: 'g', zorder: 1000, x_speed: 50, preview: {tiles: ''}},"
 		                        "{category: 'ground', type: 'h', x_speed: 2.5},"
@@ -31,11 +39,14 @@ protected:
 		type_file("data/objects/box.cfg", "box",
 		          "solid_area: [0, 0, 15, 15], editor_info: {category: 'Props', classification: 'crate'}");
 		type_file("data/objects/plain.cfg", "plain");
+		// The hex tile panel's tiles: none.
+		file("data/hex_tiles.cfg", "{rules: [], functions: [], handlers: {}, tiles: {}}");
 		level_file("room.cfg");
 	}
 	void TearDown() override
 	{
 		level::clear_current_level();
+		editor_panels::get_factories() = saved_factories_;
 		ObjectTypeFixture::TearDown();
 	}
 
@@ -87,4 +98,7 @@ protected:
 	}
 	// What a failed opening wrote.
 	std::string last_failure_output_;
+
+private:
+	editor_panels::factories saved_factories_;
 };

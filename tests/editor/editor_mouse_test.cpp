@@ -1,21 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/segment_editor_dialog.hpp"
+#include "editor_dialogs/tileset_editor_dialog.hpp"
 #include "editor_tools_fixture.hpp"
 #include "graphics/raster.hpp"
 
 namespace
 {
 typedef std::vector<std::string> ids_t;
-
-bool recorded(const gui::dialog *panel, const std::string &call)
-{
-	const std::vector<std::string> &calls = editor_panels::recorded_calls(*panel);
-	return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
 
 std::string links(const level &lvl, int from)
 {
@@ -150,7 +146,9 @@ TEST_F(EditorMouseGl, TheSegmentToolLinksSegmentsUndoably)
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
 	EXPECT_EQ(e->selected_segment_, 2);
-	EXPECT_TRUE(recorded(e->segment_dialog(), "set_segment 2"));
+	const auto *segments = dynamic_cast<const editor_dialogs::segment_editor_dialog *>(e->segment_dialog());
+	GTEST_ASSERT_NE(segments, nullptr);
+	EXPECT_EQ(segments->segment(), 2);
 
 	const size_t steps = e->undo_.size();
 	point_at(100, 100);
@@ -200,7 +198,12 @@ TEST_F(EditorMouseGl, ThePickerChoosesTheTilesetOrTheObjectType)
 	release(SDL_BUTTON_LEFT);
 	EXPECT_NE(err.find("picking tile: 'd'\n"), std::string::npos) << err;
 	EXPECT_NE(err.find("pick tile 4\n"), std::string::npos) << err;
-	EXPECT_TRUE(recorded(e->tileset_dialog(), "set_tileset 4"));
+	// The palette shows the tileset's category and has the editor paint with
+	// it.
+	EXPECT_EQ(e->get_tileset(), 4);
+	const auto *tiles = dynamic_cast<const editor_dialogs::tileset_editor_dialog *>(e->tileset_dialog());
+	GTEST_ASSERT_NE(tiles, nullptr);
+	EXPECT_EQ(tiles->category(), editor::all_tilesets()[4].category);
 	EXPECT_EQ(e->tool_, editor::TOOL_ADD_RECT);
 
 	// The middle button counts only with Alt.
@@ -231,8 +234,10 @@ TEST_F(EditorMouseGl, ThePickerChoosesTheTilesetOrTheObjectType)
 		const std::string type = palette[i].node["type"].as_string();
 		if(type == "box" || (type.size() > 4 && type.compare(type.size() - 4, 4, ":box") == 0)) {
 			found = true;
-			EXPECT_TRUE(recorded(e->character_dialog(), "select_category " + palette[i].category));
-			EXPECT_TRUE(recorded(e->character_dialog(), "set_character " + std::to_string(i)));
+			const auto *objects = dynamic_cast<const editor_dialogs::character_editor_dialog *>(e->character_dialog());
+			GTEST_ASSERT_NE(objects, nullptr);
+			EXPECT_EQ(objects->category(), palette[i].category);
+			EXPECT_EQ(e->get_object(), int(i));
 		}
 	}
 	EXPECT_TRUE(found) << "the palette holds the box type";

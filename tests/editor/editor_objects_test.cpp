@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_panels.hpp"
 #include "editor_events.hpp"
 #include "editor_fixture.hpp"
 
@@ -181,7 +180,6 @@ TEST_F(EditorObjectsGl, ARectangleSelectsParentsAndWithCtrlTheirChildren)
 {
 	editor *e = opened("rect.cfg");
 	editor_events::mouse m(*e);
-	const std::vector<std::string> &calls = editor_panels::recorded_calls(*e->property_dialog());
 	struct row {
 		int mods;
 		int x1, y1, x2, y2;
@@ -198,11 +196,13 @@ TEST_F(EditorObjectsGl, ARectangleSelectsParentsAndWithCtrlTheirChildren)
 		m.drag(r.x1, r.y1, r.x2, r.y2);
 		EXPECT_EQ(selection_of(*e), r.selection) << r.x1 << "," << r.y1;
 	}
-	// Over empty ground: the selection stays empty, the panel is not told.
-	const size_t told = calls.size();
+	// Over empty ground: the selection stays empty, the panel is not told
+	// (it still shows the objects of the last rectangle).
+	const std::vector<entity_ptr> shown = e->property_dialog()->get_entity_list();
+	EXPECT_EQ(shown.size(), 2u);
 	m.drag(285, 400, 378, 500);
 	EXPECT_EQ(selection_of(*e), "");
-	EXPECT_EQ(calls.size(), told);
+	EXPECT_EQ(e->property_dialog()->get_entity_list(), shown);
 	// Pressing on empty ground and dragging over objects moves none.
 	m.drag(378, 400, 300, 300);
 	EXPECT_EQ(places_of(*e, "p"), "330,300 330,300");

@@ -13,6 +13,8 @@
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor/editor_resolution_manager.hpp"
+#include "editor_dialogs/character_editor_dialog.hpp"
+#include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_fixture.hpp"
 #include "graphics/raster.hpp"
 #include "level/level_files.hpp"
@@ -92,6 +94,44 @@ TEST_F(EditorOpeningGl, TheFirstEditorReadsTheDocumentOnce)
 	EXPECT_EQ(second->xres_, 0);
 	EXPECT_EQ(second->menu_dialog().width(), 1200);
 	EXPECT_EQ(editor::all_tilesets().size(), 5u);
+}
+
+// Without the editor dialogs' panels every factory fails, naming its panel,
+// and an editor does not open.
+TEST_F(EditorOpeningGl, AnUnfilledFactoryFailsNamingItsPanel)
+{
+	using test_support::failure_of;
+	level_file("filled.cfg");
+	editor *e = open("filled.cfg");
+	editor_panels::get_factories() = editor_panels::factories();
+	const editor_panels::factories &f = editor_panels::get_factories();
+	const rect area(0, 0, 200, 200);
+	const std::vector<std::pair<std::string, std::function<void()>>> makers = {
+	    {"object palette", [&] { f.character(*e); }},
+	    {"tile palette", [&] { f.tileset(*e); }},
+	    {"property panel", [&] { f.property(*e); }},
+	    {"segment panel", [&] { f.segment(*e); }},
+	    {"layers panel", [&] { f.layers(*e); }},
+	    {"hex tile panel", [&] { f.hex_tileset(*e); }},
+	    {"code panel", [&] { f.code(*e, area); }},
+	    {"level properties dialog", [&] { f.level_properties(*e); }},
+	    {"statistics dialog", [&] { f.stats(*e); }},
+	    {"module properties dialog", [&] { f.module_properties(*e, ""); }},
+	    {"new object dialog", [&] { f.custom_object(*e, area); }},
+	    {"level chooser", [&] { f.choose_level("Open Level"); }},
+	};
+	for(const auto &maker : makers) {
+		const std::string failure = failure_of(maker.second, "made");
+		EXPECT_TRUE(contains(failure, " ASSERTION FAILED: The editor's " + maker.first +
+		                                  " cannot be made: the editor dialogs were not installed"))
+		    << failure;
+	}
+
+	level_file("unfilled.cfg");
+	const std::string failure = failure_of([this] { open("unfilled.cfg"); }, "opened");
+	EXPECT_TRUE(contains(failure, "The editor's property panel cannot be made")) << failure;
+	const std::vector<std::string> edited = editor::edited_levels();
+	EXPECT_EQ(std::count(edited.begin(), edited.end(), "unfilled.cfg"), 0);
 }
 
 // Opening mends: the editor fails to open with the reason, and the next
@@ -263,17 +303,35 @@ TEST_F(EditorGl, EachToolHasItsSideDialog)
 	EXPECT_FALSE(e->character_dialog());
 
 	e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
+	// The palette entry of another category than the first entry's: the
+	// object palette is told the editor's entry and shows its category.
+	const std::vector<editor::object_palette_entry> &palette = editor::all_characters();
+	int other = 0;
+	while(other + 1 < int(palette.size()) && palette[size_t(other)].category == palette.front().category) {
+		++other;
+	}
+	GTEST_ASSERT_NE(palette[size_t(other)].category, palette.front().category);
+	e->set_object(other);
+	const auto told_entry = [e, &palette, other] {
+		const auto *objects = dynamic_cast<const editor_dialogs::character_editor_dialog *>(e->character_dialog());
+		return objects && e->get_object() == other && objects->category() == palette[size_t(other)].category;
+	};
+	const auto told_no_segment = [e] {
+		const auto *segments = dynamic_cast<const editor_dialogs::segment_editor_dialog *>(e->segment_dialog());
+		return segments && segments->segment() == -1;
+	};
 	const struct {
 		editor::EDIT_TOOL tool;
 		std::function<const gui::dialog *()> dialog;
-		const char *call;
+		// What the panel shows of what it was told; none, nothing.
+		std::function<bool()> told;
 		bool clears_selection;
 	} rows[] = {
-	    {editor::TOOL_ADD_OBJECT, [e] { return e->character_dialog(); }, "set_character 0", false},
-	    {editor::TOOL_SELECT_OBJECT, [e] { return e->property_dialog(); }, "", false},
-	    {editor::TOOL_EDIT_SEGMENTS, [e] { return e->segment_dialog(); }, "set_segment -1", false},
-	    {editor::TOOL_EDIT_HEXES, [e] { return e->hex_tileset_dialog(); }, "", true},
-	    {editor::TOOL_PENCIL, [e] { return e->tileset_dialog(); }, "", true},
+	    {editor::TOOL_ADD_OBJECT, [e] { return e->character_dialog(); }, told_entry, false},
+	    {editor::TOOL_SELECT_OBJECT, [e] { return e->property_dialog(); }, nullptr, false},
+	    {editor::TOOL_EDIT_SEGMENTS, [e] { return e->segment_dialog(); }, told_no_segment, false},
+	    {editor::TOOL_EDIT_HEXES, [e] { return e->hex_tileset_dialog(); }, nullptr, true},
+	    {editor::TOOL_PENCIL, [e] { return e->tileset_dialog(); }, nullptr, true},
 	};
 	for(const auto &row : rows) {
 		SCOPED_TRACE(row.tool);
@@ -290,20 +348,25 @@ TEST_F(EditorGl, EachToolHasItsSideDialog)
 		EXPECT_EQ(e->selected_segment_, -1);
 		ASSERT_TRUE(row.dialog());
 		EXPECT_EQ(e->current_dialog(), row.dialog());
-		if(*row.call) {
-			const std::vector<std::string> &calls = editor_panels::recorded_calls(*row.dialog());
-			ASSERT_FALSE(calls.empty());
-			EXPECT_EQ(calls.back(), row.call);
+		if(row.told) {
+			EXPECT_TRUE(row.told());
 		}
 		EXPECT_EQ(e->get_level().editor_selection().empty(), row.clears_selection);
 		EXPECT_EQ(e->mode_dialog().rebuilds(), rebuilds + 1);
 	}
 	// The object palette is made once.
-	const gui::dialog *palette = e->character_dialog();
+	const gui::dialog *objects = e->character_dialog();
 	testing::internal::CaptureStderr();
 	e->change_tool(editor::TOOL_ADD_OBJECT);
 	testing::internal::GetCapturedStderr();
-	EXPECT_EQ(e->character_dialog(), palette);
+	EXPECT_EQ(e->character_dialog(), objects);
+	// The segment panel is told of no segment again.
+	const_cast<editor_panels::segment_panel *>(e->segment_dialog())->set_segment(2);
+	GTEST_ASSERT_FALSE(told_no_segment());
+	testing::internal::CaptureStderr();
+	e->change_tool(editor::TOOL_EDIT_SEGMENTS);
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(told_no_segment());
 }
 
 TEST_F(EditorGl, DialogsArePlacedAgainstTheRightEdge)
@@ -423,6 +486,23 @@ TEST_F(EditorGl, ThePaletteHoldsTheTypesWithACategoryInByteOrder)
 	EXPECT_EQ(e->get_object(), 0);
 }
 
+namespace
+{
+// A code panel that keeps each document it is told to show ("<path>" with
+// " focus" when it is to be shown), for telling apart a document shown
+// again from none.
+class recording_code_panel : public editor_panels::code_panel
+{
+public:
+	explicit recording_code_panel(const rect &r) : code_panel(r.x(), r.y(), r.w(), r.h()) {}
+	void load_file(const std::string &path, bool focus) override { calls.push_back(path + (focus ? " focus" : "")); }
+	bool has_keyboard_focus() const override { return false; }
+	void process() override {}
+
+	std::vector<std::string> calls;
+};
+} // namespace
+
 TEST_F(EditorGl, TheCodePanelShowsTheDocumentOfTheChoice)
 {
 	file("data/objects/shell.cfg", "{id: 'shell', animation: [" + std::string(object_type_fixture::STAND) +
@@ -430,23 +510,23 @@ TEST_F(EditorGl, TheCodePanelShowsTheDocumentOfTheChoice)
 	                                   "]}]}");
 	custom_object_type::load_file_paths();
 	editor *e = opened("code.cfg");
-	editor_panels::code_panel_ptr panel = editor_panels::get_factories().code(*e, rect(0, 0, 300, 600));
+	const boost::intrusive_ptr<recording_code_panel> panel(new recording_code_panel(rect(0, 0, 300, 600)));
 	e->set_code_panel(panel);
 	EXPECT_EQ(editor::sidebar_width(), 300);
 
 	e->tool_ = editor::TOOL_SELECT_OBJECT;
 	// No selection: the player's type.
 	e->set_code_file();
-	ASSERT_EQ(editor_panels::recorded_calls(*panel).size(), 1u);
-	EXPECT_TRUE(contains(editor_panels::recorded_calls(*panel).back(), "data/objects/hero.cfg focus"));
+	ASSERT_EQ(panel->calls.size(), 1u);
+	EXPECT_TRUE(contains(panel->calls.back(), "data/objects/hero.cfg focus"));
 
 	const entity_ptr inner = entity::create_from_variant(
 	    json::parse("{type: 'shell.inner', custom: 1, x: 10, y: 10}", json::JSON_PARSE_PLAIN));
 	e->get_level().add_character(inner);
 	e->get_level().editor_select_object(inner);
 	e->set_code_file();
-	ASSERT_EQ(editor_panels::recorded_calls(*panel).size(), 2u);
-	EXPECT_TRUE(contains(editor_panels::recorded_calls(*panel).back(), "data/objects/shell.cfg focus"));
+	ASSERT_EQ(panel->calls.size(), 2u);
+	EXPECT_TRUE(contains(panel->calls.back(), "data/objects/shell.cfg focus"));
 
 	// A tile tool whose type has no pattern files shows nothing.
 	e->tool_ = editor::TOOL_ADD_RECT;
@@ -454,7 +534,7 @@ TEST_F(EditorGl, TheCodePanelShowsTheDocumentOfTheChoice)
 	e->set_code_file();
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(contains(err, "SET TILESET..\nTILESET: 0 FOR g\n")) << err;
-	EXPECT_EQ(editor_panels::recorded_calls(*panel).size(), 2u);
+	EXPECT_EQ(panel->calls.size(), 2u);
 
 	e->set_code_panel(nullptr);
 	EXPECT_EQ(editor::sidebar_width(), 180);

@@ -172,6 +172,12 @@ private:
 				editor_->handle_event(got, false);
 			}
 		}
-		return testing::internal::GetCapturedStderr();
+		// The side panels' lists note every click, most off their rows.
+		std::string err = testing::internal::GetCapturedStderr();
+		for(size_t at; (at = err.find(OFF_ROWS)) != std::string::npos;) {
+			err.erase(at, sizeof OFF_ROWS - 1);
+		}
+		return err;
 	}
+	static constexpr const char OFF_ROWS[] = "SELECT ROW: -1\n";
 };

@@ -4,22 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_panels.hpp"
+#include "editor_dialogs/editor_layers_dialog.hpp"
 #include "editor_fixture.hpp"
 #include "objects/custom_object.hpp"
 #include "support/failure_message.hpp"
-
-namespace
-{
-int count_of(const std::vector<std::string> &calls, const std::string &call)
-{
-	int n = 0;
-	for(const std::string &c : calls) {
-		n += c == call;
-	}
-	return n;
-}
-} // namespace
 
 // The history on an editor whose level holds an object that logs each tile
 // refresh: the commands are plain actions writing to a log.
@@ -183,16 +171,17 @@ TEST_F(EditorUndoGl, TheHistoryTable)
 TEST_F(EditorUndoGl, TheLayersPanelIsRebuiltWhenTheHistoryMoves)
 {
 	editor *e = opened("layers.cfg");
-	const std::vector<std::string> &calls = editor_panels::recorded_calls(*e->layers_dialog());
-	const int before = count_of(calls, "init");
+	const auto *layers = dynamic_cast<const editor_dialogs::editor_layers_dialog *>(e->layers_dialog());
+	GTEST_ASSERT_NE(layers, nullptr);
+	const int before = layers->builds();
 	e->execute_command([] {}, [] {});
-	EXPECT_EQ(count_of(calls, "init"), before);
+	EXPECT_EQ(layers->builds(), before);
 	e->undo_command();
-	EXPECT_EQ(count_of(calls, "init"), before + 1);
+	EXPECT_EQ(layers->builds(), before + 1);
 	e->undo_command();
-	EXPECT_EQ(count_of(calls, "init"), before + 1);
+	EXPECT_EQ(layers->builds(), before + 1);
 	e->redo_command();
-	EXPECT_EQ(count_of(calls, "init"), before + 2);
+	EXPECT_EQ(layers->builds(), before + 2);
 }
 
 TEST_F(EditorUndoGl, UnsavedChangesFollowTheHistoryPosition)

@@ -1,8 +1,7 @@
 #pragma once
 // The editor with the real palettes: the editor's game folder (tests/editor)
 // with the frames of buttons and the scrollbar sections, the engine's font and the tile "q" of the
-// palette tests, a 1280 x 1024 window, and the editor dialogs' panels in
-// the factories for the test's lifetime. The tileset list and the object
+// palette tests and a 1280 x 1024 window. The tileset list and the object
 // palette are shared by every editor of the run: a test may put its own in
 // place (tilesets, characters); they are given back afterwards.
 
@@ -41,19 +40,10 @@ protected:
 		file("data/tiles/q.cfg", "{tile_pattern: [{image: 'quadrants_64x64.png', tiles: '+0', pattern: 'q'}]}");
 		tile_map::init(json::parse("{q: 'q.cfg'}"));
 		tile_map::load_all();
-		saved_factories_ = editor_panels::get_factories();
-		// The two palettes only: the other panels need pieces of their own.
-		editor_panels::get_factories().character = [](editor &e) {
-			return editor_panels::character_panel_ptr(new editor_dialogs::character_editor_dialog(e));
-		};
-		editor_panels::get_factories().tileset = [](editor &e) {
-			return editor_panels::tileset_panel_ptr(new editor_dialogs::tileset_editor_dialog(e));
-		};
 	}
 	void TearDown() override
 	{
 		editor::mouse_reader() = nullptr;
-		editor_panels::get_factories() = saved_factories_;
 		if(tilesets_saved_) {
 			editor::all_tilesets() = saved_tilesets_;
 		}
@@ -157,7 +147,6 @@ protected:
 	}
 
 private:
-	editor_panels::factories saved_factories_;
 	std::vector<editor::tileset> saved_tilesets_;
 	std::vector<editor::object_palette_entry> saved_characters_;
 	bool tilesets_saved_ = false, characters_saved_ = false;

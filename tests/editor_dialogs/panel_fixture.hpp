@@ -1,8 +1,7 @@
 #pragma once
 // The editor's game folder (tests/editor/editor_fixture.hpp) with what the
-// editor dialogs' panels draw with: the text font, the button frames, the
-// check box sections, and tiles of one opaque pattern "g". The panels are
-// the real ones while a test runs; the stand-ins come back after it.
+// editor dialogs' panels draw with: the text font, the button frames, and
+// tiles of one opaque pattern "g".
 
 #include <SDL.h>
 
@@ -10,10 +9,7 @@
 
 #include "../editor/editor_fixture.hpp"
 #include "../gui/gui_image_fixture.hpp"
-#include "editor/editor_panels.hpp"
-#include "editor_dialogs/panel_setup.hpp"
 #include "gui/framed_gui_element.hpp"
-#include "gui/gui_section.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
 
@@ -23,14 +19,8 @@ protected:
 	void SetUp() override
 	{
 		EditorFixture::SetUp();
-		saved_factories_ = editor_panels::get_factories();
-		editor_dialogs::install_panels();
 		with_text_font();
 		framed_gui_element::init(gui_image_fixture::gui_document());
-		gui_section::init(json::parse("{section: ["
-		                              "{id: 'checkbox-filled', rect: [8, 8, 17, 17], image: 'images/gui_64x64.png'},"
-		                              "{id: 'checkbox-empty', rect: [40, 0, 53, 15], image: 'images/gui_64x64.png'}]}",
-		                              json::JSON_PARSE_PLAIN));
 		file("data/tiles/plain.cfg", "{tile_pattern: [{image: 'tile_fixtures/sheet64.png', tiles: '+0', id: 'plain', "
 		                             "opaque: true, pattern: 'g'}]}");
 		tile_map::init(json::parse("{g: 'plain.cfg'}", json::JSON_PARSE_PLAIN));
@@ -41,7 +31,6 @@ protected:
 		while(SDL_PollEvent(&event)) {
 		}
 		tile_map::init(json::parse("{}", json::JSON_PARSE_PLAIN));
-		editor_panels::get_factories() = saved_factories_;
 		EditorFixture::TearDown();
 	}
 
@@ -83,7 +72,4 @@ protected:
 		e.motion.y = Uint16(y);
 		w.process_event(e, false);
 	}
-
-private:
-	editor_panels::factories saved_factories_;
 };
