@@ -77,7 +77,7 @@ inline std::vector<SDL_Event> typed(const std::string &text)
 {
 	std::vector<SDL_Event> keys;
 	for(const char c : text) {
-		keys.push_back(key(c == '\n' ? SDLK_RETURN : c));
+		keys.push_back(key(c == '\n' ? int(SDLK_RETURN) : int(c)));
 	}
 	return keys;
 }

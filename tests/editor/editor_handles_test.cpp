@@ -62,7 +62,7 @@ protected:
 		e->set_pos(0, 0);
 		return e;
 	}
-	void show_marks(editor &e, editor_events::mouse &m) { m.click(610, 610); }
+	void show_marks(editor &, editor_events::mouse &m) { m.click(610, 610); }
 	entity_ptr marks(editor &e) { return e.lvl_->get_entity_by_label("m"); }
 };
 

@@ -206,7 +206,7 @@ TEST_F(EditorKeysGl, AltSSavesAScreenshotAndCtrlSTheLevel)
 	const std::string dir = std::filesystem::current_path().string() + "/prefs/";
 	std::filesystem::create_directories(dir);
 	preferences::set_user_data_path(dir);
-	editor *e = opened("keys_save.cfg");
+	opened("keys_save.cfg");
 	const std::string alt = key(SDLK_s, KMOD_LALT);
 	EXPECT_NE(alt.find("SAVED SCREENSHOT TO "), std::string::npos) << alt;
 	EXPECT_EQ(alt.find("WRITE_LEVEL: "), std::string::npos) << alt;

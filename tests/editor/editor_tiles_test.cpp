@@ -82,7 +82,7 @@ TEST_F(EditorTilesGl, ClearingLeavesHiddenLayers)
 {
 	editor *e = opened("tiles_hidden.cfg");
 	e->set_pos(0, 0);
-	for(const std::pair<int, std::string> &layer :
+	for(const std::pair<int, const char *> &layer :
 	    {std::make_pair(-100, "b"), std::make_pair(0, "c"), std::make_pair(7, "d")}) {
 		e->add_tile_rect(layer.first, layer.second, 0, 0, 63, 0);
 	}

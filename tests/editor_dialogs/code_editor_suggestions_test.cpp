@@ -75,7 +75,7 @@ TEST_F(CodeEditorSuggestionsGl, WhatIsOfferedAtTheCursor)
 		std::vector<std::string> expected;
 		// Only the names asked for are compared: the built-in events and
 		// fields may grow.
-		bool among_others;
+		bool among_others = false;
 	} cases[] = {
 	    {"on_c: the events and animation events starting with c",
 	     std::string("{id: 'a', on_c|: 1") + anims,
