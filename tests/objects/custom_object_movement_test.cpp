@@ -16,9 +16,39 @@ typedef std::vector<std::string> names;
 
 class ObjectMovementGl : public ObjectCycleFixture
 {
+protected:
+	// "jumper": the walker's body, meeting no solid dimension.
+	void write_jumper()
+	{
+		file("data/objects/jumper.cfg", "{id: 'jumper', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+		                                "animation: [{id: 'normal', " +
+		                                    std::string(object_cycle_fixture::CELL) + "}]}");
+	}
 };
 
 const names COLLIDE_EVENTS = {"collide_feet", "collide_head", "collide_side", "stuck", "jumped_on"};
+
+// Runs the level's objects for that many cycles: every object's position
+// and velocity after each of its moves, then the number of collide events
+// of each of the objects given, which then leave the level.
+std::vector<int> trace_cycles(test_support::fixture_level &lvl, int cycles,
+                              const std::vector<logged_object_ptr> &objects)
+{
+	std::vector<int> out;
+	for(int cycle = 0; cycle != cycles; ++cycle) {
+		lvl.advance_cycle();
+		const std::vector<entity_ptr> chars = lvl.chars();
+		for(const entity_ptr &e : chars) {
+			e->process(lvl);
+			out.insert(out.end(), {e->centi_x(), e->centi_y(), e->velocity_x(), e->velocity_y()});
+		}
+	}
+	for(const logged_object_ptr &o : objects) {
+		out.push_back(int(o->events(COLLIDE_EVENTS).size()));
+		lvl.remove_character(o);
+	}
+	return out;
+}
 } // namespace
 
 TEST_F(ObjectMovementGl, RunsOnTheMovementLevel)
@@ -236,27 +266,13 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 		};
 		lvl.add_character(lift);
 		add("walker", 125, 218, 0, 0, true);
-		std::vector<int> out;
-		for(int cycle = 0; cycle != 160; ++cycle) {
-			lvl.advance_cycle();
-			const std::vector<entity_ptr> chars = lvl.chars();
-			for(const entity_ptr &e : chars) {
-				e->process(lvl);
-				out.insert(out.end(), {e->centi_x(), e->centi_y(), e->velocity_x(), e->velocity_y()});
-			}
-		}
-		for(const logged_object_ptr &o : objects) {
-			out.push_back(int(o->events(COLLIDE_EVENTS).size()));
-			lvl.remove_character(o);
-		}
+		const std::vector<int> out = trace_cycles(lvl, 160, objects);
 		lvl.remove_character(lift);
 		current_level_hook() = [this]() { return &level_; };
 		return out;
 	};
 	const std::string cell = object_cycle_fixture::CELL;
-	file("data/objects/jumper.cfg", "{id: 'jumper', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
-	                                "animation: [{id: 'normal', " +
-	                                    cell + "}]}");
+	write_jumper();
 	file("data/objects/jumping_box.cfg", "{id: 'jumping_box', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
 	                                     "solid_dimensions: [], animation: [{id: 'normal', " +
 	                                         cell + "}]}");
@@ -427,29 +443,14 @@ TEST_F(ObjectMovementGl, TestsWithoutPlatformObjectsMatchTheFullSearch)
 			lvl.add_character(carrier);
 			add("jumper", 120, 218, 0, 0);
 		}
-		std::vector<int> out;
-		for(int cycle = 0; cycle != 120; ++cycle) {
-			lvl.advance_cycle();
-			const std::vector<entity_ptr> chars = lvl.chars();
-			for(const entity_ptr &e : chars) {
-				e->process(lvl);
-				out.insert(out.end(), {e->centi_x(), e->centi_y(), e->velocity_x(), e->velocity_y()});
-			}
-		}
-		for(const logged_object_ptr &o : objects) {
-			out.push_back(int(o->events(COLLIDE_EVENTS).size()));
-			lvl.remove_character(o);
-		}
+		const std::vector<int> out = trace_cycles(lvl, 120, objects);
 		if(carrier) {
 			lvl.remove_character(carrier);
 		}
 		current_level_hook() = [this]() { return &level_; };
 		return out;
 	};
-	const std::string cell = object_cycle_fixture::CELL;
-	file("data/objects/jumper.cfg", "{id: 'jumper', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
-	                                "animation: [{id: 'normal', " +
-	                                    cell + "}]}");
+	write_jumper();
 	for(const bool lift : {false, true}) {
 		const boost::intrusive_ptr<platform_counting_level> known(new platform_counting_level);
 		const boost::intrusive_ptr<platform_searching_level> searched(new platform_searching_level);
