@@ -440,11 +440,16 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 {
 	// Asked for every foot of every standing test of an object that meets
 	// no solid dimension, in levels that mostly have no platform objects.
-	if(use_index_ && solid_chars_known_ && !solid_index_.has_platforms()) {
+	if(!may_have_platform_chars()) {
 		out.clear();
 		return;
 	}
 	platform_chars_in_index(r, out);
+}
+
+bool level::may_have_platform_chars() const
+{
+	return !use_index_ || !solid_chars_known_ || solid_index_.has_platforms();
 }
 
 void level::platform_chars_in_index(const rect &r, std::vector<entity *> &out) const

@@ -59,6 +59,10 @@ inline bool point_standable(const level_view &lvl, const entity &e, int x, int y
 	if(allow_platforms ? lvl.standable(x, y, surf) : lvl.solid(x, y, surf)) {
 		return point_standable_on_ground(lvl, x, y, info);
 	}
+	// Without solid dimensions only a platform can carry e.
+	if(e.weak_solid_dimensions() == 0 && !lvl.may_have_platform_chars()) {
+		return false;
+	}
 	return point_standable_on_objects(lvl, e, x, y, info, allow_platforms);
 }
 

@@ -336,8 +336,12 @@ void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)
 
 void custom_object::process_widgets()
 {
+	// Most objects have no rarely used state, and so no widgets.
+	if(!rare_) {
+		return;
+	}
 	// By index: a widget's processing may change the list.
-	const std::vector<gui::widget_ptr> &widgets = rare_or_none().widgets;
+	const std::vector<gui::widget_ptr> &widgets = rare_->widgets;
 	for(size_t i = 0; i < widgets.size(); ++i) {
 		const gui::widget_ptr w = widgets[i];
 		w->process();

@@ -423,6 +423,9 @@ bool custom_object::meets_no_object_in(const level_view &lvl, const rect &swept)
 	// lets this object meet a solid one.
 	static std::vector<entity *> near;
 	if(weak_solid_dimensions() == 0) {
+		if(!lvl.may_have_platform_chars()) {
+			return true;
+		}
 		lvl.platform_chars_near(swept, near);
 	} else {
 		lvl.solid_chars_meeting(swept, *this, near);
@@ -439,7 +442,7 @@ struct custom_object::cycle_move {
 	// the object leaves it.
 	int carry_x = 0;
 	bool stepping = false;
-	collision_info collide_info, land_info;
+	collision_info collide_info;
 	bool landed = false;
 	// One test for the whole move when it crosses empty space: its box holds
 	// both the vertical part and the horizontal part made after it (nothing
@@ -559,7 +562,9 @@ void custom_object::step_vertically(level_view &lvl, bool standing, bool collide
 {
 	const custom_object_type &t = *type_;
 	const int dy = m.dy;
-	collision_info &collide_info = m.collide_info, &land_info = m.land_info;
+	collision_info &collide_info = m.collide_info;
+	// Where a step down came to stand; the steps end at the first.
+	collision_info land_info;
 	const int dir = dy > 0 ? 1 : -1;
 	// The first pixels, up to where something may meet, pass every test.
 	const int clear = t.ignore_collide() ? 0 : vertical_steps_meeting_nothing(lvl, dy);

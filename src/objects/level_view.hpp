@@ -67,6 +67,9 @@ public:
 	// At least those of them that have a platform shape; the default gives
 	// solid_chars_near's answer.
 	virtual void platform_chars_near(const rect &r, std::vector<entity *> &out) const;
+	// False when platform_chars_near gives nothing wherever it is asked (no
+	// object has a platform shape); a view that cannot tell says true.
+	virtual bool may_have_platform_chars() const { return true; }
 	// At least those of solid_chars_near's answer that e may meet: the ones
 	// with a platform shape and the ones whose solid masks and e's let the
 	// two meet; the default gives solid_chars_near's answer.

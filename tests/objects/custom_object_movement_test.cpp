@@ -16,9 +16,39 @@ typedef std::vector<std::string> names;
 
 class ObjectMovementGl : public ObjectCycleFixture
 {
+protected:
+	// "jumper": the walker's body, meeting no solid dimension.
+	void write_jumper()
+	{
+		file("data/objects/jumper.cfg", "{id: 'jumper', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+		                                "animation: [{id: 'normal', " +
+		                                    std::string(object_cycle_fixture::CELL) + "}]}");
+	}
 };
 
 const names COLLIDE_EVENTS = {"collide_feet", "collide_head", "collide_side", "stuck", "jumped_on"};
+
+// Runs the level's objects for that many cycles: every object's position
+// and velocity after each of its moves, then the number of collide events
+// of each of the objects given, which then leave the level.
+std::vector<int> trace_cycles(test_support::fixture_level &lvl, int cycles,
+                              const std::vector<logged_object_ptr> &objects)
+{
+	std::vector<int> out;
+	for(int cycle = 0; cycle != cycles; ++cycle) {
+		lvl.advance_cycle();
+		const std::vector<entity_ptr> chars = lvl.chars();
+		for(const entity_ptr &e : chars) {
+			e->process(lvl);
+			out.insert(out.end(), {e->centi_x(), e->centi_y(), e->velocity_x(), e->velocity_y()});
+		}
+	}
+	for(const logged_object_ptr &o : objects) {
+		out.push_back(int(o->events(COLLIDE_EVENTS).size()));
+		lvl.remove_character(o);
+	}
+	return out;
+}
 } // namespace
 
 TEST_F(ObjectMovementGl, RunsOnTheMovementLevel)
@@ -236,27 +266,13 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 		};
 		lvl.add_character(lift);
 		add("walker", 125, 218, 0, 0, true);
-		std::vector<int> out;
-		for(int cycle = 0; cycle != 160; ++cycle) {
-			lvl.advance_cycle();
-			const std::vector<entity_ptr> chars = lvl.chars();
-			for(const entity_ptr &e : chars) {
-				e->process(lvl);
-				out.insert(out.end(), {e->centi_x(), e->centi_y(), e->velocity_x(), e->velocity_y()});
-			}
-		}
-		for(const logged_object_ptr &o : objects) {
-			out.push_back(int(o->events(COLLIDE_EVENTS).size()));
-			lvl.remove_character(o);
-		}
+		const std::vector<int> out = trace_cycles(lvl, 160, objects);
 		lvl.remove_character(lift);
 		current_level_hook() = [this]() { return &level_; };
 		return out;
 	};
 	const std::string cell = object_cycle_fixture::CELL;
-	file("data/objects/jumper.cfg", "{id: 'jumper', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
-	                                "animation: [{id: 'normal', " +
-	                                    cell + "}]}");
+	write_jumper();
 	file("data/objects/jumping_box.cfg", "{id: 'jumping_box', solid_area: [2, 0, 13, 15], solid_shape: 'rect', "
 	                                     "solid_dimensions: [], animation: [{id: 'normal', " +
 	                                         cell + "}]}");
@@ -357,6 +373,92 @@ TEST_F(ObjectMovementGl, FallsAndRisesEndingAgainstSomethingMatchPixelSteps)
 				EXPECT_EQ(land(*whole, m.type, m.x, m.y, m.vy), land(*steps, m.type, m.x, m.y, m.vy))
 				    << m.type << " from " << m.y << " at " << m.vy;
 			}
+		}
+	}
+}
+
+namespace
+{
+// A level that never says it has no platform objects, so that every standing
+// and movement test of an object without solid dimensions searches for
+// them; both count the searches.
+class platform_counting_level : public test_support::fixture_level
+{
+public:
+	platform_counting_level() : fixture_level(rect(0, 0, 640, 480)) {}
+	void platform_chars_near(const rect &r, std::vector<entity *> &out) const override
+	{
+		++searches;
+		fixture_level::platform_chars_near(r, out);
+	}
+	mutable int searches = 0;
+};
+class platform_searching_level : public platform_counting_level
+{
+public:
+	bool may_have_platform_chars() const override { return true; }
+};
+} // namespace
+
+TEST_F(ObjectMovementGl, TestsWithoutPlatformObjectsMatchTheFullSearch)
+{
+	// Jumpers without solid dimensions over the floor, the ramp and the
+	// ground's platform, boxes falling onto boxes, walkers bumping into each
+	// other; then the same with a lift carrying a jumper. Each cycle's
+	// positions, velocities and collide events must be those found when
+	// every test searches for platform objects.
+	const auto trace = [this](platform_counting_level &lvl, bool lift) {
+		test_support::build_movement_level(lvl);
+		current_level_hook() = [&lvl]() { return &lvl; };
+		std::vector<logged_object_ptr> objects;
+		const auto add = [&](const char *type, int x, int y, int vx, int vy) {
+			objects.emplace_back(new object_cycle_fixture::logged_object(type, x, y, vx >= 0));
+			objects.back()->set_velocity(vx, vy);
+			objects.back()->set_accel(0, 90);
+			lvl.add_character(objects.back());
+			object_cycle_fixture::logged_object *o = objects.back().get();
+			o->on["collide_side"] = [o](const game_logic::formula_callable *) {
+				o->set_velocity(-o->velocity_x(), o->velocity_y());
+			};
+		};
+		for(int i = 0; i != 12; ++i) {
+			add("jumper", 40 + i * 45, 150 + (i % 4) * 40, (i % 3 - 1) * 210, -300 * (i % 2));
+			object_cycle_fixture::logged_object *o = objects.back().get();
+			o->on["process"] = [o, &lvl](const game_logic::formula_callable *) {
+				if(o->is_standing(lvl)) {
+					o->set_velocity(o->velocity_x(), -700);
+				}
+			};
+		}
+		for(int i = 0; i != 3; ++i) {
+			add("box", 330 + i * 70, 368, 0, 0);
+			add("box", 330 + i * 70 + i * 5, 250 - i * 30, 0, 0);
+		}
+		add("walker", 90, 368, 300, 0);
+		add("walker", 200, 368, -300, 0);
+		logged_object_ptr carrier;
+		if(lift) {
+			carrier = new object_cycle_fixture::logged_object("lift", 120, 250);
+			carrier->set_velocity(150, 0);
+			lvl.add_character(carrier);
+			add("jumper", 120, 218, 0, 0);
+		}
+		const std::vector<int> out = trace_cycles(lvl, 120, objects);
+		if(carrier) {
+			lvl.remove_character(carrier);
+		}
+		current_level_hook() = [this]() { return &level_; };
+		return out;
+	};
+	write_jumper();
+	for(const bool lift : {false, true}) {
+		const boost::intrusive_ptr<platform_counting_level> known(new platform_counting_level);
+		const boost::intrusive_ptr<platform_searching_level> searched(new platform_searching_level);
+		const std::vector<int> found = trace(*known, lift);
+		EXPECT_EQ(found, trace(*searched, lift)) << (lift ? "with" : "without") << " a lift";
+		EXPECT_GT(searched->searches, 1000);
+		if(!lift) {
+			EXPECT_LT(known->searches, 10);
 		}
 	}
 }
