@@ -191,6 +191,9 @@ public:
 	}
 	expression_ptr optimize() const override;
 	bool adds_to(const std::string &name, int slot) const override;
+	int op() const { return op_; }
+	const expression_ptr &left() const { return left_; }
+	const expression_ptr &right() const { return right_; }
 
 private:
 	variant execute(const formula_callable &variables) const override;

@@ -238,8 +238,8 @@ TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 // and the kinds it leaves to the operator.
 TEST_F(AssignmentFunctions, AddGivesTheOperatorsSum)
 {
-	const std::pair<const char *, const char *> cases[] = {{"3", "2147483647"}, {"(-2147483647 - 1)", "(-1)"}, {"-5", "2"},
-	                                                       {"3", "1.5"},        {"'a'", "1"},          {"[1]", "[2]"}};
+	const std::pair<const char *, const char *> cases[] = {
+	    {"3", "2147483647"}, {"(-2147483647 - 1)", "(-1)"}, {"-5", "2"}, {"3", "1.5"}, {"'a'", "1"}, {"[1]", "[2]"}};
 	for(const auto &c : cases) {
 		ob->values["x"] = eval_value(c.first);
 		run(std::string("add(x, ") + c.second + ")");
