@@ -311,12 +311,11 @@ __attribute__((always_inline)) inline variant evaluate_operand(const formula_exp
 		}
 		break;
 	}
-	case formula_expression::node_shape::constant:
-		if(node.enter_inline()) {
+	default:
+		// Tested apart, after the shapes of arithmetic («fib(n - 1)»).
+		if(node.shape() == formula_expression::node_shape::constant && node.enter_inline()) {
 			return static_cast<const value_expression &>(node).value();
 		}
-		break;
-	case formula_expression::node_shape::general:
 		break;
 	}
 	return node.evaluate(variables);
