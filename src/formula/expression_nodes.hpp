@@ -32,14 +32,10 @@ private:
 };
 
 // Literals and named constants: a value fixed at parse time.
-class constant_expression : public formula_expression
+class constant_expression : public value_expression
 {
 public:
-	constant_expression(const char *name, const variant &v) : formula_expression(name), v_(v) {}
-
-private:
-	variant execute(const formula_callable &) const override { return v_; }
-	variant v_;
+	constant_expression(const char *name, const variant &v) : value_expression(name, v) {}
 };
 
 inline expression_ptr integer_expression(int n)
@@ -195,6 +191,9 @@ public:
 	}
 	expression_ptr optimize() const override;
 	bool adds_to(const std::string &name, int slot) const override;
+	int op() const { return op_; }
+	const expression_ptr &left() const { return left_; }
+	const expression_ptr &right() const { return right_; }
 
 private:
 	variant execute(const formula_callable &variables) const override;
@@ -289,10 +288,10 @@ private:
 };
 
 // The value of `node` as node->evaluate(variables) gives it, for a parent
-// that evaluates its operands: a slot read shown directly and an integer
-// operator over such a slot holding an int are computed here, without a
-// call; any other node, or any other case, goes through evaluate. Both
-// kinds are leaves that cannot fail on those values.
+// that evaluates its operands: a constant, a slot read shown directly and
+// an integer operator over such a slot holding an int are computed here,
+// without a call; any other node, or any other case, goes through
+// evaluate. These kinds are leaves that cannot fail on those values.
 __attribute__((always_inline)) inline variant evaluate_operand(const formula_expression &node,
                                                                const formula_callable &variables)
 {
@@ -312,7 +311,11 @@ __attribute__((always_inline)) inline variant evaluate_operand(const formula_exp
 		}
 		break;
 	}
-	case formula_expression::node_shape::general:
+	default:
+		// Tested apart, after the shapes of arithmetic («fib(n - 1)»).
+		if(node.shape() == formula_expression::node_shape::constant && node.enter_inline()) {
+			return static_cast<const value_expression &>(node).value();
+		}
 		break;
 	}
 	return node.evaluate(variables);

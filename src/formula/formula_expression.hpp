@@ -183,7 +183,7 @@ public:
 
 	// The node kinds a parent may evaluate in its own code instead of through
 	// evaluate (see nodes::evaluate_operand): general for every other node.
-	enum class node_shape : unsigned char { general, slot_read, integer_operator };
+	enum class node_shape : unsigned char { general, slot_read, integer_operator, constant };
 	node_shape shape() const { return shape_; }
 
 	// The bookkeeping evaluate does before running a node, for a parent that
@@ -321,21 +321,33 @@ struct command_list {
 	}
 };
 
-// A node holding one value: literals after constant folding, defaults.
-class variant_expression : public formula_expression
+// A node that yields one value fixed when it is made; a parent may read
+// it without evaluating it (see nodes::evaluate_operand).
+class value_expression : public formula_expression
 {
 public:
-	explicit variant_expression(const variant &v) : formula_expression("_var"), v_(v) {}
-	variant static_value() const override { return v_; }
-	bool evaluates_to_constant(variant &result) const override
+	value_expression(const char *name, const variant &v) : formula_expression(name), v_(v)
 	{
-		result = v_;
-		return true;
+		set_shape(node_shape::constant);
 	}
+	const variant &value() const { return v_; }
 
 private:
 	variant execute(const formula_callable &) const override { return v_; }
 	variant v_;
+};
+
+// A node holding one value: literals after constant folding, defaults.
+class variant_expression : public value_expression
+{
+public:
+	explicit variant_expression(const variant &v) : value_expression("_var", v) {}
+	variant static_value() const override { return value(); }
+	bool evaluates_to_constant(variant &result) const override
+	{
+		result = value();
+		return true;
+	}
 };
 
 // The location text of a range of a formula text: "At FILE LINE:\n", the

@@ -66,16 +66,58 @@ variant string_expression::static_value() const
 	return subs_.empty() ? str_ : variant();
 }
 
+namespace
+{
+// out += v.string_cast(), numbers written straight into out.
+void append_text(const variant &v, std::string &out)
+{
+	switch(v.type()) {
+	case variant::VARIANT_TYPE_NULL:
+	case variant::VARIANT_TYPE_BOOL:
+	case variant::VARIANT_TYPE_INT:
+	case variant::VARIANT_TYPE_DECIMAL:
+		v.serialize_to_string(out);
+		break;
+	case variant::VARIANT_TYPE_STRING:
+		out += v.as_string();
+		break;
+	default:
+		out += v.string_cast();
+	}
+}
+
+// Substitutions whose values are held on the stack while the text is put
+// together; more take a vector.
+constexpr size_t HELD_VALUES = 8;
+} // namespace
+
+// The substitutions are evaluated in their stored order (the last in the
+// text first), then the text is put together from the front.
 variant string_expression::execute(const formula_callable &variables) const
 {
 	if(subs_.empty()) {
 		return str_;
 	}
-	std::string s = str_.as_string();
-	for(const substitution &sub : subs_) {
-		const variant v = sub.calculation->execute(variables);
-		s.insert(static_cast<size_t>(sub.pos), v.string_cast());
+	variant held[HELD_VALUES];
+	std::vector<variant> more;
+	if(subs_.size() > HELD_VALUES) {
+		more.resize(subs_.size());
 	}
+	variant *values = subs_.size() > HELD_VALUES ? more.data() : held;
+	for(size_t i = 0; i != subs_.size(); ++i) {
+		values[i] = subs_[i].calculation->execute(variables);
+	}
+	const std::string &text = str_.as_string();
+	std::string s;
+	s.reserve(text.size() + 12 * subs_.size());
+	size_t at = 0;
+	for(size_t i = subs_.size(); i-- != 0;) {
+		const size_t pos = static_cast<size_t>(subs_[i].pos);
+		s.append(text, at, pos - at);
+		at = pos;
+		append_text(values[i], s);
+	}
+	s.append(text, at, std::string::npos);
 	return variant(s);
 }
 } // namespace nodes

@@ -38,8 +38,8 @@ public:
 private:
 	variant execute(const formula_callable &variables) const override;
 	variant str_;
-	// In descending position order, so that inserting one keeps the
-	// positions of those still to come.
+	// In descending position order: each position is where its value goes
+	// in the text without the substitutions after it.
 	std::vector<substitution> subs_;
 };
 } // namespace nodes

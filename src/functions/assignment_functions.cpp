@@ -1,5 +1,6 @@
 #include "functions/assignment_functions.hpp"
 
+#include <cstdint>
 #include <typeinfo>
 
 #include "formula/expression_nodes.hpp"
@@ -11,6 +12,17 @@ namespace game_logic
 {
 namespace
 {
+// a + b, with the sum of two ints (the counters handlers keep) computed
+// here instead of in the general operator.
+variant add_values(const variant &a, const variant &b)
+{
+	if(a.is_int() && b.is_int()) {
+		return variant(
+		    static_cast<int>(static_cast<uint32_t>(a.int_payload()) + static_cast<uint32_t>(b.int_payload())));
+	}
+	return a + b;
+}
+
 // A member read the way a formula identifier reads it ("self" included).
 variant member_of(const formula_callable &obj, const std::string &name)
 {
@@ -36,28 +48,28 @@ std::vector<variant> *storage_slots(const variant &target, int slot)
 }
 } // namespace
 
-void set_command::execute(formula_callable &ob) const
+void set_command::apply(const variant &target, const std::string &attr, const variant &val, formula_callable &ob)
 {
-	if(target_.is_callable()) {
-		target_.mutable_callable()->set_value(attr_, val_);
-	} else if(target_.is_map()) {
-		variant map = target_;
-		map.add_attr_in_place(variant(attr_), val_);
+	if(target.is_callable()) {
+		target.mutable_callable()->set_value(attr, val);
+	} else if(target.is_map()) {
+		variant map = target;
+		map.add_attr_in_place(variant(attr), val);
 	} else {
-		ob.set_value(attr_, val_);
+		ob.set_value(attr, val);
 	}
 }
 
-void add_command::execute(formula_callable &ob) const
+void add_command::apply(const variant &target, const std::string &attr, const variant &val, formula_callable &ob)
 {
-	if(target_.is_callable()) {
-		formula_callable *obj = target_.mutable_callable();
-		obj->set_value(attr_, member_of(*obj, attr_) + val_);
-	} else if(target_.is_map()) {
-		variant map = target_;
-		map.add_attr_in_place(variant(attr_), map[attr_] + val_);
+	if(target.is_callable()) {
+		formula_callable *obj = target.mutable_callable();
+		obj->set_value(attr, add_values(member_of(*obj, attr), val));
+	} else if(target.is_map()) {
+		variant map = target;
+		map.add_attr_in_place(variant(attr), add_values(map[attr], val));
 	} else {
-		ob.set_value(attr_, member_of(ob, attr_) + val_);
+		ob.set_value(attr, add_values(member_of(ob, attr), val));
 	}
 }
 
@@ -71,7 +83,7 @@ void assign_to(const set_command *, variant &slot, const variant &value)
 
 void assign_to(const add_command *, variant &slot, const variant &value)
 {
-	slot = slot + value;
+	slot = add_values(slot, value);
 }
 
 // A member-slot command's work on the slot of target's storage; false when
@@ -97,14 +109,14 @@ template <typename NamedCommand> void member_slot_command<NamedCommand>::execute
 template class member_slot_command<set_command>;
 template class member_slot_command<add_command>;
 
-void set_by_slot_command::execute(formula_callable &ob) const
+void set_by_slot_command::apply(formula_callable &ob, int slot, const variant &value)
 {
-	ob.set_value_by_slot(slot_, value_);
+	ob.set_value_by_slot(slot, value);
 }
 
-void add_by_slot_command::execute(formula_callable &ob) const
+void add_by_slot_command::apply(formula_callable &ob, int slot, const variant &value)
 {
-	ob.set_value_by_slot(slot_, ob.get_value_by_slot(slot_) + value_);
+	ob.set_value_by_slot(slot, add_values(ob.get_value_by_slot(slot), value));
 }
 
 namespace
@@ -145,26 +157,45 @@ private:
 	// A direct element of a handler's list: the member-slot command is
 	// evaluated as execute makes it, and not made. Nobody but the handler's
 	// runner could see it, so its being made is not missed.
+	// So are a by-slot command and a command naming a field of the object
+	// it runs against.
 	void execute_item(const formula_callable &variables, command_list &out) const override
 	{
-		if(slot_ != -1 || !key_.empty() || !member_object_) {
+		if(slot_ != -1 || !key_.empty()) {
+			variant value = nodes::evaluate_operand(*args()[1], variables);
+			out.deferred_commands.emplace_back(out.items.size(), this, slot_ != -1 ? &apply_slot : &apply_named,
+			                                   variant(), std::move(value));
+			out.items.emplace_back();
+			return;
+		}
+		if(!member_object_) {
 			out.items.push_back(execute(variables));
 			return;
 		}
 		variant target = [&] {
 			call_stack_scope scope(args()[0].get());
-			return member_object_->evaluate(variables);
+			return nodes::evaluate_operand(*member_object_, variables);
 		}();
-		variant value = args()[1]->evaluate(variables);
+		variant value = nodes::evaluate_operand(*args()[1], variables);
 		out.deferred_commands.emplace_back(out.items.size(), this, &apply_member, std::move(target), std::move(value));
 		out.items.emplace_back();
+	}
+
+	static void apply_slot(const command_list::deferred &d, formula_callable &ob)
+	{
+		SlotCommand::apply(ob, static_cast<const assignment_function &>(*d.owner).slot_, d.value);
+	}
+
+	static void apply_named(const command_list::deferred &d, formula_callable &ob)
+	{
+		NamedCommand::apply(d.target, static_cast<const assignment_function &>(*d.owner).key_, d.value, ob);
 	}
 
 	static void apply_member(const command_list::deferred &d, formula_callable &ob)
 	{
 		const auto &node = static_cast<const assignment_function &>(*d.owner);
 		if(!assign_in_storage<NamedCommand>(d.target, node.member_slot_, d.value)) {
-			NamedCommand(d.target, node.member_name_, d.value).execute(ob);
+			NamedCommand::apply(d.target, node.member_name_, d.value, ob);
 		}
 	}
 

@@ -48,14 +48,17 @@ class set_command : public named_assignment_command
 {
 public:
 	using named_assignment_command::named_assignment_command;
-	void execute(formula_callable &ob) const override;
+	void execute(formula_callable &ob) const override { apply(target_, attr_, val_, ob); }
+	// What a command of these fields does to ob.
+	static void apply(const variant &target, const std::string &attr, const variant &val, formula_callable &ob);
 };
 
 class add_command : public named_assignment_command
 {
 public:
 	using named_assignment_command::named_assignment_command;
-	void execute(formula_callable &ob) const override;
+	void execute(formula_callable &ob) const override { apply(target_, attr_, val_, ob); }
+	static void apply(const variant &target, const std::string &attr, const variant &val, formula_callable &ob);
 };
 
 // A named command whose target is variables (vars.n): when the target is a
@@ -98,13 +101,16 @@ class set_by_slot_command : public slot_assignment_command
 {
 public:
 	using slot_assignment_command::slot_assignment_command;
-	void execute(formula_callable &ob) const override;
+	void execute(formula_callable &ob) const override { apply(ob, slot_, value_); }
+	// What a command of this slot and value does to ob.
+	static void apply(formula_callable &ob, int slot, const variant &value);
 };
 
 class add_by_slot_command : public slot_assignment_command
 {
 public:
 	using slot_assignment_command::slot_assignment_command;
-	void execute(formula_callable &ob) const override;
+	void execute(formula_callable &ob) const override { apply(ob, slot_, value_); }
+	static void apply(formula_callable &ob, int slot, const variant &value);
 };
 } // namespace game_logic

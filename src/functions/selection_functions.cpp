@@ -44,6 +44,19 @@ private:
 		}
 		return args().size() == 3 ? nodes::evaluate_operand(*args()[2], variables) : variant();
 	}
+	// For a caller running the value as a command: the chosen branch yields
+	// its command as a list element would, so that one it can leave unmade
+	// (set(velocity_y, v)) is not made.
+	void execute_item(const formula_callable &variables, command_list &out) const override
+	{
+		const bool condition = nodes::evaluate_operand(*args()[0], variables).as_bool();
+		const formula_expression *branch = condition ? args()[1].get() : args().size() == 3 ? args()[2].get() : nullptr;
+		if(branch) {
+			branch->evaluate_item(variables, out);
+		} else {
+			out.items.emplace_back();
+		}
+	}
 };
 
 // Cases are evaluated left to right, each at most once; an even argument

@@ -104,15 +104,49 @@ std::string up_to_zero(const std::string &s)
 	return std::string(s.c_str());
 }
 
-variant str_function(const function_expression &f, const formula_callable &variables)
+// str(v): a string as it is, anything else serialized.
+variant text_of(const variant &v)
 {
-	const variant v = f.args()[0]->evaluate(variables);
 	if(v.is_string()) {
 		return v;
 	}
 	std::string text;
 	v.serialize_to_string(text);
 	return variant(text);
+}
+
+variant str_function(const function_expression &f, const formula_callable &variables)
+{
+	return text_of(f.args()[0]->evaluate(variables));
+}
+
+// str(x) gives acc += str(x) without making the string: for a string acc
+// and any x but a map, whose text str(x) is, that is acc += x (a map
+// added to a string is a type error, so str(map) takes its own path).
+class str_node final : public function_expression
+{
+public:
+	str_node(const char *name, const args_list &args, int min_args, int max_args)
+	    : function_expression(name, args, min_args, max_args)
+	{
+	}
+
+private:
+	variant execute(const formula_callable &variables) const override { return str_function(*this, variables); }
+	void execute_added_to(const formula_callable &variables, variant &acc) const override
+	{
+		variant v = args()[0]->evaluate(variables);
+		if(acc.is_string() && !v.is_map()) {
+			acc += std::move(v);
+		} else {
+			acc += text_of(v);
+		}
+	}
+};
+
+function_expression *make_str_node(const char *name, const args_list &args, int min_args, int max_args)
+{
+	return new str_node(name, args, min_args, max_args);
 }
 
 variant strstr_function(const function_expression &f, const formula_callable &variables)
@@ -197,7 +231,7 @@ const function_table_entry string_table[] = {
      "regex_match(string, re_string) -> string: returns null if not found, else returns the whole "
      "string or a list of sub-strings depending on whether blocks were demarcated."},
     {"split", 1, 2, plain_function<split_function>, nullptr, IN_BUILTIN_MAP},
-    {"str", 1, 1, plain_function<str_function>, nullptr, IN_BUILTIN_MAP},
+    {"str", 1, 1, make_str_node, nullptr, IN_BUILTIN_MAP},
     {"strstr", 2, 2, plain_function<strstr_function>, nullptr, IN_BUILTIN_MAP},
     {"refcount", 1, 1, plain_function<refcount_function>, nullptr, IN_BUILTIN_MAP},
     {"deserialize", 1, 1, plain_function<deserialize_function>, nullptr, IN_BUILTIN_MAP},

@@ -560,6 +560,8 @@ private:
 	void set_parallax_scale(bool x, const variant &value);
 	// The fields read from the standing test and the ground under the feet.
 	variant standing_field(int slot) const;
+	// get_value_by_slot for every slot but the few it answers itself.
+	variant read_field(int slot) const;
 	// Writes a built-in field that can be written (slot below
 	// NUM_WRITABLE_BUILTIN_FIELDS and not read-only).
 	void write_builtin_field(int slot, const variant &value);

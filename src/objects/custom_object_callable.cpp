@@ -1,5 +1,7 @@
 #include "objects/custom_object_callable.hpp"
 
+#include <unordered_map>
+
 #include "core/asserts.hpp"
 
 namespace
@@ -149,10 +151,12 @@ static_assert(sizeof(BUILTIN_FIELD_NAMES) / sizeof(*BUILTIN_FIELD_NAMES) ==
                   custom_object_callable::NUM_CUSTOM_OBJECT_BUILTIN_FIELDS,
               "one name per built-in field slot");
 
-const std::map<std::string, int> &builtin_field_slots()
+// Hashed: handlers that name a variable (add(n, 1)) look through it on
+// every run.
+const std::unordered_map<std::string, int> &builtin_field_slots()
 {
-	static const std::map<std::string, int> slots = [] {
-		std::map<std::string, int> res;
+	static const std::unordered_map<std::string, int> slots = [] {
+		std::unordered_map<std::string, int> res;
 		const std::vector<std::string> &names = custom_object_callable::builtin_field_names();
 		for(int n = 0; n != static_cast<int>(names.size()); ++n) {
 			res.insert(std::make_pair(names[n], n));
@@ -194,7 +198,7 @@ int custom_object_callable::get_slot(const std::string &key) const
 			return i->second;
 		}
 	}
-	const std::map<std::string, int> &builtins = builtin_field_slots();
+	const std::unordered_map<std::string, int> &builtins = builtin_field_slots();
 	const auto i = builtins.find(key);
 	return i == builtins.end() ? -1 : i->second;
 }

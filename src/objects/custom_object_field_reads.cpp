@@ -230,7 +230,33 @@ variant custom_object::standing_field(int slot) const
 	}
 }
 
+// The fields handlers read most, answered without the set-up the full
+// table's function needs.
 variant custom_object::get_value_by_slot(int slot) const
+{
+	typedef custom_object_callable f;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_X:
+		return variant(x());
+	case f::CUSTOM_OBJECT_Y:
+		return variant(y());
+	case f::CUSTOM_OBJECT_VELOCITY_X:
+		return variant(velocity_x_);
+	case f::CUSTOM_OBJECT_VELOCITY_Y:
+		return variant(velocity_y_);
+	case f::CUSTOM_OBJECT_VARS:
+		return variant(vars_.get());
+	case f::CUSTOM_OBJECT_ME:
+	case f::CUSTOM_OBJECT_SELF:
+		return variant(this);
+	case f::CUSTOM_OBJECT_IS_STANDING:
+		return standing_field(slot);
+	default:
+		return read_field(slot);
+	}
+}
+
+__attribute__((noinline)) variant custom_object::read_field(int slot) const
 {
 	typedef custom_object_callable f;
 	switch(slot) {
@@ -264,10 +290,6 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(type_->mass());
 	case f::CUSTOM_OBJECT_LABEL:
 		return variant(label());
-	case f::CUSTOM_OBJECT_X:
-		return variant(x());
-	case f::CUSTOM_OBJECT_Y:
-		return variant(y());
 	case f::CUSTOM_OBJECT_XY:
 		return pair_list(x(), y());
 	case f::CUSTOM_OBJECT_Z:
@@ -364,10 +386,6 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(upside_down() ? 1 : -1);
 	case f::CUSTOM_OBJECT_DOWN:
 		return variant(upside_down() ? -1 : 1);
-	case f::CUSTOM_OBJECT_VELOCITY_X:
-		return variant(velocity_x_);
-	case f::CUSTOM_OBJECT_VELOCITY_Y:
-		return variant(velocity_y_);
 	case f::CUSTOM_OBJECT_VELOCITY_XY:
 		return pair_list(velocity_x_, velocity_y_);
 	case f::CUSTOM_OBJECT_VELOCITY_MAGNITUDE: {
@@ -394,17 +412,12 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(&game_registry::instance());
 	case f::CUSTOM_OBJECT_GLOBALS:
 		return variant(&globals_storage());
-	case f::CUSTOM_OBJECT_VARS:
-		return variant(vars_.get());
 	case f::CUSTOM_OBJECT_TMP:
 		return variant(tmp_storage());
 	case f::CUSTOM_OBJECT_GROUP:
 		return variant(group());
 	case f::CUSTOM_OBJECT_ROTATE:
 		return variant(rotate_);
-	case f::CUSTOM_OBJECT_ME:
-	case f::CUSTOM_OBJECT_SELF:
-		return variant(this);
 	case f::CUSTOM_OBJECT_RED:
 		return variant(draw_color().r());
 	case f::CUSTOM_OBJECT_GREEN:
@@ -421,7 +434,6 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(last_hit_by_.get());
 	case f::CUSTOM_OBJECT_DISTORTION:
 		return variant(distortion_.get());
-	case f::CUSTOM_OBJECT_IS_STANDING:
 	case f::CUSTOM_OBJECT_STANDING_INFO:
 	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
 	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:

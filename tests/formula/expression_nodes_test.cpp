@@ -20,8 +20,8 @@ template <typename Evaluate> std::string outcome(Evaluate evaluate)
 	return failure == "(no failure)" ? out : "FAILED: " + failure_body(failure);
 }
 
-// A parent computes slot reads and integer operators over a slot itself
-// (evaluate_operand): the same value, failure and count as evaluate gives,
+// A parent computes constants, slot reads and integer operators over a
+// slot itself (evaluate_operand): the same value, failure and count as evaluate gives,
 // for every kind of operand, at the edges of 32-bit arithmetic.
 TEST(EvaluateOperand, MatchesEvaluate)
 {
@@ -32,9 +32,10 @@ TEST(EvaluateOperand, MatchesEvaluate)
 	                            variant(-7),      variant(INT_MAX),
 	                            variant(INT_MIN), variant(decimal::from_string("2.5")),
 	                            variant("ab"),    value_test::list_of({variant(1)})};
-	const char *const texts[] = {"x",     "x + 1", "x - 1",    "x * 3",    "x * (-1)", "x / 2",  "x / (-1)",
-	                             "x / 3", "x = 7", "x != 7",   "x < 2",    "x > 2",    "x <= 7", "x >= 7",
-	                             "2 * x", "1 + x", "x + (-1)", "x - (-1)", "x * 65536"};
+	const char *const texts[] = {"x",         "x + 1",  "x - 1", "x * 3",  "x * (-1)", "x / 2",
+	                             "x / (-1)",  "x / 3",  "x = 7", "x != 7", "x < 2",    "x > 2",
+	                             "x <= 7",    "x >= 7", "2 * x", "1 + x",  "x + (-1)", "x - (-1)",
+	                             "x * 65536", "7",      "-7",    "2.5",    "[]"};
 	for(const char *text : texts) {
 		formula f{source(text), nullptr, def.get()};
 		const formula_expression &node = *f.expr();

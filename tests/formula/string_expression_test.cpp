@@ -35,10 +35,15 @@ TEST(StringLiterals, Processing)
 
 TEST(StringLiterals, Evaluation)
 {
-	auto vars = variables({{"name", variant("Ann")}, {"n", variant(3)}});
+	auto vars = variables({{"name", variant("Ann")}, {"n", variant(3)}, {"empty", value_test::list_of({})}});
 	EXPECT_EQ(eval("'Hello ${name}!'", vars.get()), "'Hello Ann!'");
 	EXPECT_EQ(eval("'${n} + ${n * 2} = ${n * 3}'", vars.get()), "'3 + 6 = 9'");
 	EXPECT_EQ(eval("'<${}>'"), "'<null>'");
+	// Adjacent, of every kind, and more than are held on the stack.
+	EXPECT_EQ(eval("'${name}${n}${1.5}${[1, name]}.${true}${empty}'", vars.get()), "'Ann31.51, Ann.true'");
+	EXPECT_EQ(eval("'${1}a${2}b${3}c${4}d${5}e${6}f${7}g${8}h${9}i${10}'"), "'1a2b3c4d5e6f7g8h9i10'");
+	// The last substitution is evaluated first.
+	EXPECT_NE(eval("'${empty[5]} ${empty[6]}'", vars.get()).find("invalid index of 6"), std::string::npos);
 	EXPECT_EQ(eval("~Hello~"), "'Hello'");
 	EXPECT_EQ(eval("'${ {a: 1} }'").rfind("FAILED: ERROR WHILE PARSING FORMULA: UNMATCHED BRACKET: {", 0), 0u);
 }

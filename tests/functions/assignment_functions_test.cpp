@@ -165,13 +165,15 @@ TEST_F(AssignmentFunctions, MembersOfDescribedVariablesAreWrittenBySlot)
 	EXPECT_EQ(plain->writes, std::vector<std::string>{"name n"});
 }
 
-// A handler's list runs its member commands (vars.n) without making them:
-// each case runs the same as the list of commands execute makes, from the
-// same start, with the variables a storage (by slot) and a plain object (by
-// name), and no command of the list runs before all are evaluated.
+// A handler's list runs its member commands (vars.n), by-slot commands
+// (log) and commands naming a field (z), also as the branch an if chose,
+// without making them: each case
+// runs the same as the list of commands execute makes, from the same start,
+// with the variables a storage (by slot) and a plain object (by name), and
+// no command of the list runs before all are evaluated.
 TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 {
-	const std::vector<std::string> outer = {"vars", "log"}, inner = {"a", "n"};
+	const std::vector<std::string> outer = {"vars", "log", "k"}, inner = {"a", "n"};
 	const auto def = game_logic::create_callable_definition(outer.data(), outer.data() + outer.size());
 	game_logic::formula_callable_definition::entry *entry = def->get_entry(0);
 	entry->owned_definition = game_logic::create_callable_definition(inner.data(), inner.data() + inner.size());
@@ -182,9 +184,15 @@ TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 		size_t deferred;
 	} cases[] = {
 	    {"[add(vars.n, 5), set(vars.a, vars.n * 2), add(vars.n, vars.a)]", 3},
-	    {"[set(vars.a, 7), [add(vars.n, vars.a)], add(vars.a, vars.a), set(log, log + [vars.a])]", 2},
+	    {"[set(vars.a, 7), [add(vars.n, vars.a)], add(vars.a, vars.a), set(log, log + [vars.a])]", 3},
 	    {"add(vars.n, vars.n + vars.a)", 1},
-	    {"[set(log, [vars.n]), add(vars.n, 1), add(log, [vars.n]), set(vars.n, vars.n - 100), null]", 2},
+	    {"[set(log, [vars.n]), add(vars.n, 1), add(log, [vars.n]), set(vars.n, vars.n - 100), null]", 4},
+	    {"[add(k, 2147483647), add(k, k), add(vars.n, 2147483647), if(k > 3, add(k, 1.5), set(k, 0)), "
+	     "if(k < 3, set(log, [k])), if(k, [set(k, 1)]), if(vars.n, add(vars.n, k), add(vars.a, 1)), add(log, ['x'])]",
+	     6},
+	    {"if(k = 5, set(k, 'q'), 3)", 1},
+	    {"[set(z, 4), add(z, 2), add('z', k), set(log, [z])]", 4},
+	    {"[if(k = 4, set(k, 1)), if(k = 4, 0, add(k, 'q'))]", 1},
 	};
 	for(const auto &c : cases) {
 		const formula f(variant(c.text), nullptr, def.get());
@@ -199,6 +207,7 @@ TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 				plain->values["n"] = variant(10);
 				self->values["vars"] = storage ? variant(vars.get()) : variant(plain.get());
 				self->values["log"] = eval_value("[]");
+				self->values["k"] = variant(5);
 				if(deferred) {
 					game_logic::command_list list;
 					f.execute_elements(*self, list);
@@ -210,7 +219,11 @@ TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 				std::string text;
 				self->values["log"].serialize_to_string(text);
 				const formula_callable &v = storage ? static_cast<const formula_callable &>(*vars) : *plain;
-				text += " a " + v.get_value("a").to_debug_string() + " n " + v.get_value("n").to_debug_string();
+				text += " a " + v.get_value("a").to_debug_string() + " n " + v.get_value("n").to_debug_string() +
+				        " k " + self->values["k"].to_debug_string() + " z " + self->values["z"].to_debug_string();
+				for(const std::string &write : self->writes) {
+					text += ", self " + write;
+				}
 				for(const std::string &write : plain->writes) {
 					text += ", " + write;
 				}
@@ -218,6 +231,19 @@ TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 			}
 		}
 		EXPECT_EQ(results[1], results[0]) << c.text;
+	}
+}
+
+// add's own sum of two ints against the operator's, at the wrapping edges,
+// and the kinds it leaves to the operator.
+TEST_F(AssignmentFunctions, AddGivesTheOperatorsSum)
+{
+	const std::pair<const char *, const char *> cases[] = {
+	    {"3", "2147483647"}, {"(-2147483647 - 1)", "(-1)"}, {"-5", "2"}, {"3", "1.5"}, {"'a'", "1"}, {"[1]", "[2]"}};
+	for(const auto &c : cases) {
+		ob->values["x"] = eval_value(c.first);
+		run(std::string("add(x, ") + c.second + ")");
+		EXPECT_EQ(ob->values["x"], eval_value(std::string(c.first) + " + " + c.second)) << c.first << " + " << c.second;
 	}
 }
 

@@ -2,6 +2,8 @@
 #include <random>
 #include <vector>
 
+#include "formula/expression_nodes.hpp"
+#include "formula/formula_function.hpp"
 #include "function_test_support.hpp"
 #include "functions/sort_function.hpp"
 
@@ -35,6 +37,33 @@ TEST(SortFunction, ValueOrderAndCriteria)
 	    {"sort([3, 1, 2], [][q+5])", "invalid index of 5"},
 	    {"sort()", "incorrect number of arguments to function 'sort': expected between 1 and 2, found 0"},
 	});
+}
+
+// A comparison of a and b compared by the comparator itself, for two ints,
+// against the same comparison evaluated («(criteria) and 1»): the same
+// order and as many evaluations of each of its nodes as comparisons made;
+// other kinds are left to the evaluation.
+TEST(SortFunction, ComparisonsOfAAndBMatchTheirEvaluation)
+{
+	const char *const criteria[] = {"a < b", "a > b", "b < a", "a <= b", "b >= a", "a = b", "a != b"};
+	const char *const lists[] = {"[3, -1, 2147483647, 0, -2147483647 - 1, 3, 7, -1]",
+	                             "map(range(60), (value * 37) % 23) + range(40)", "[2, 1.5, 1, 2, 0.5]",
+	                             "[2, 'a', null, 1, 'b']"};
+	for(const char *c : criteria) {
+		for(const char *list : lists) {
+			const game_logic::formula fast(variant(std::string("sort(") + list + ", " + c + ")"));
+			const game_logic::formula general(variant(std::string("sort(") + list + ", (" + c + ") and 1)"));
+			const variant fast_result = fast.execute();
+			EXPECT_EQ(fast_result, general.execute()) << c << " over " << list;
+			const auto &fast_call = dynamic_cast<const game_logic::function_expression &>(*fast.expr());
+			const auto &general_call = dynamic_cast<const game_logic::function_expression &>(*general.expr());
+			const auto &comparison = dynamic_cast<const game_logic::nodes::operator_expression &>(*fast_call.args()[1]);
+			const int comparisons = general_call.args()[1]->evaluation_count();
+			EXPECT_EQ(comparison.evaluation_count(), comparisons) << c << " over " << list;
+			EXPECT_EQ(comparison.left()->evaluation_count(), comparisons) << c;
+			EXPECT_EQ(comparison.right()->evaluation_count(), comparisons) << c;
+		}
+	}
 }
 
 // A criteria that is no strict weak ordering gives some permutation of the

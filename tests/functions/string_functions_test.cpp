@@ -6,8 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "formula/formula_callable_definition.hpp"
 #include "formula/formula_test_support.hpp"
 #include "testing/unit_test.hpp"
+#include "values/formula_callable_utils.hpp"
 
 using formula_test::error_of;
 using formula_test::eval;
@@ -228,4 +230,45 @@ TEST(RegexCache, ThreadsCompileAndMatchAtOnce)
 		thread.join();
 	}
 	EXPECT_EQ(matches, 4 * 300);
+}
+
+// acc += str(x) in place (a fold's «a + str(b)») against the general step,
+// acc += the value str(x) makes: the same value, failure and count for
+// every kind of acc and x, acc unshared and shared.
+TEST(string_functions, str_added_in_place_matches_the_general_step)
+{
+	const std::vector<std::string> names = {"x"};
+	const auto def = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+	game_logic::formula f{variant("str(x)"), nullptr, def.get()};
+	const game_logic::formula_expression &node = *f.expr();
+	const char *const accs[] = {"'ab'", "'abcdef'", "''", "[1]", "{'k': 1}"};
+	const char *const xs[] = {"5", "-2.5", "'cd'", "null", "true", "[1, 'q']", "{'k': 2}"};
+	for(const char *acc_text : accs) {
+		for(const char *x_text : xs) {
+			for(bool shared : {false, true}) {
+				game_logic::slot_formula_callable_ptr slots(new game_logic::slot_formula_callable);
+				slots->add(game_logic::formula(variant(x_text)).execute());
+				std::string outcomes[2];
+				for(int in_place = 0; in_place != 2; ++in_place) {
+					variant acc = game_logic::formula(variant(acc_text)).execute();
+					// Made apart, so that each holds the only share.
+					acc = acc.is_string() ? variant(acc.as_string()) : acc;
+					const variant other_holder = shared ? acc : variant();
+					const int count = node.evaluation_count();
+					const std::string failure = value_test::failure_text([&] {
+						if(in_place) {
+							node.evaluate_added_to(*slots, acc);
+						} else {
+							acc += node.evaluate(*slots);
+						}
+					});
+					outcomes[in_place] = acc.to_debug_string() + " " + failure + " " +
+					                     std::to_string(node.evaluation_count() - count) + " " +
+					                     other_holder.to_debug_string();
+				}
+				EXPECT_EQ(outcomes[1], outcomes[0])
+				    << acc_text << " + str(" << x_text << ")" << (shared ? " shared" : "");
+			}
+		}
+	}
 }
