@@ -53,9 +53,9 @@
 
 namespace
 {
-std::map<std::string, std::set<custom_object *>> &objects_by_type()
+std::map<std::string, custom_object_registry> &objects_by_type()
 {
-	static auto *by_type = new std::map<std::string, std::set<custom_object *>>;
+	static auto *by_type = new std::map<std::string, custom_object_registry>;
 	return *by_type;
 }
 
@@ -71,13 +71,13 @@ game_logic::formula_variable_storage_ptr copy_storage(const game_logic::formula_
 }
 } // namespace
 
-std::set<custom_object *> &all_custom_objects()
+custom_object_registry &all_custom_objects()
 {
-	static auto *all = new std::set<custom_object *>;
+	static auto *all = new custom_object_registry(custom_object_registry::EVERY_OBJECT);
 	return *all;
 }
 
-std::set<custom_object *> &custom_objects_of_type(const std::string &id)
+custom_object_registry &custom_objects_of_type(const std::string &id)
 {
 	return objects_by_type()[id];
 }
@@ -271,9 +271,9 @@ std::unique_ptr<custom_object::rare_state> custom_object::copy_rare(const std::u
 
 void custom_object::init_from_type()
 {
-	vars_ = new game_logic::formula_variable_storage(type_->variables());
+	vars_ = new game_logic::formula_variable_storage(type_->initial_vars());
 	tmp_vars_ =
-	    type_->tmp_variables().empty() ? nullptr : new game_logic::formula_variable_storage(type_->tmp_variables());
+	    type_->tmp_variables().empty() ? nullptr : new game_logic::formula_variable_storage(type_->initial_tmp_vars());
 	tags_.reset();
 	next_animation_formula_ = type_->next_animation_formula();
 }

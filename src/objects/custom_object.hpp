@@ -25,6 +25,7 @@
 #include "core/geometry.hpp"
 #include "gui/vector_text.hpp"
 #include "gui/widget.hpp"
+#include "objects/custom_object_registry.hpp"
 #include "objects/custom_object_text.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
@@ -254,6 +255,15 @@ public:
 	// without a driver.
 	void unboard_vehicle(level_view &lvl) override;
 	const entity_ptr &driver() const { return driver_; }
+	// Kept for the registries.
+	int registry_place(custom_object_registry::kind k) const
+	{
+		return k == custom_object_registry::EVERY_OBJECT ? every_object_place_ : type_place_;
+	}
+	void set_registry_place(custom_object_registry::kind k, int place)
+	{
+		(k == custom_object_registry::EVERY_OBJECT ? every_object_place_ : type_place_) = place;
+	}
 	bool can_interact_with() const override { return can_interact_with_; }
 	bool serializable() const override { return type_->serializable(); }
 	std::string debug_description() const override { return type_->id(); }
@@ -595,6 +605,9 @@ private:
 	void prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const;
 
 	int previous_y_;
+	// The object's places in the two registries (custom_object_registry);
+	// -1 outside them.
+	int every_object_place_ = -1;
 	const_custom_object_type_ptr type_;
 	const_custom_object_type_ptr base_type_;
 	const frame *frame_;
@@ -604,6 +617,7 @@ private:
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int gravity_shift_;
+	int type_place_ = -1;
 	decimal rotate_;
 	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
 	int zorder_, zsub_order_;
@@ -702,10 +716,10 @@ private:
 // from below (a platform); false while no level runs.
 bool standing_on_platform(const custom_object &obj);
 
-// Every live custom object, by address.
-std::set<custom_object *> &all_custom_objects();
-// The live objects filed under a type id (an unknown id gets an empty set).
-std::set<custom_object *> &custom_objects_of_type(const std::string &id);
+// Every live custom object.
+custom_object_registry &all_custom_objects();
+// The live objects filed under a type id (an unknown id gets an empty one).
+custom_object_registry &custom_objects_of_type(const std::string &id);
 
 // List values of ints and of decimals, element by element.
 variant vector_to_variant(const std::vector<int> &values);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,58 @@ TEST_F(CustomObjectGl, BothRegistriesFollowLifeAndCopies)
 	}
 	EXPECT_TRUE(all_custom_objects().empty());
 	EXPECT_TRUE(custom_objects_of_type("t").empty());
+}
+
+// The registries against a set of the live objects, over objects and copies
+// made and freed in a scrambled order.
+TEST_F(CustomObjectGl, RegistriesHoldExactlyTheLiveObjects)
+{
+	std::vector<entity_ptr> live;
+	std::set<custom_object *> model, gone;
+	const auto check = [&](const char *what) {
+		const std::vector<custom_object *> expected(model.begin(), model.end());
+		EXPECT_EQ(all_custom_objects().in_address_order(), expected) << what;
+		EXPECT_EQ(custom_objects_of_type("t").in_address_order(), expected) << what;
+		EXPECT_EQ(all_custom_objects().size(), model.size()) << what;
+		for(custom_object *obj : gone) {
+			EXPECT_EQ(all_custom_objects().count(obj) + custom_objects_of_type("t").count(obj), 0u) << what;
+		}
+	};
+	for(int i = 0; i != 24; ++i) {
+		live.push_back(i % 3 == 2 ? live[i / 2]->backup() : entity_ptr(make()));
+		model.insert(live.back()->as_custom_object());
+	}
+	check("made");
+	for(size_t step = 0; !live.empty(); ++step) {
+		const size_t at = (step * 7) % live.size();
+		custom_object *const obj = live[at]->as_custom_object();
+		live.erase(live.begin() + at);
+		model.erase(obj);
+		gone.insert(obj);
+		check("freed");
+		if(step % 5 == 0) {
+			live.push_back(make());
+			model.insert(live.back()->as_custom_object());
+			gone.erase(live.back()->as_custom_object());
+			check("made again");
+		}
+	}
+}
+
+// An object starts with its type's variable names, shared; one that takes
+// a name of its own no longer shares, and the others do not see the name.
+TEST_F(CustomObjectGl, VariablesOfOneTypeShareTheirNames)
+{
+	file("data/objects/v.cfg", "{id: 'v', vars: {a: 1, b: [2]}, tmp: {c: 3}, animation: [" + std::string(STAND) + "]}");
+	const custom_object_ptr first(new custom_object("v", 0, 0, true)), second(new custom_object("v", 0, 0, true));
+	EXPECT_TRUE(first->vars()->shares_names_with(*second->vars()));
+	EXPECT_TRUE(first->vars()->shares_names_with(first->type()->initial_vars()));
+	first->vars()->set_value("d", variant(4));
+	EXPECT_FALSE(first->vars()->shares_names_with(*second->vars()));
+	EXPECT_EQ(first->vars()->write().write_json(false), "{\"a\":1,\"b\":[2],\"d\":4}");
+	EXPECT_EQ(second->vars()->write().write_json(false), "{\"a\":1,\"b\":[2]}");
+	EXPECT_EQ(second->type()->initial_vars().write().write_json(false), "{\"a\":1,\"b\":[2]}");
+	EXPECT_EQ(second->get_value("tmp").as_callable()->get_value("c"), variant(3));
 }
 
 TEST_F(CustomObjectGl, CopiesOwnTheirVariablesAndStartWithoutQueuedCommands)
