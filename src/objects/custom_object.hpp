@@ -208,10 +208,20 @@ public:
 	bool dies_on_inactive() const override { return type_->dies_on_inactive(); }
 	bool always_active() const override { return always_active_ || type_->always_active(); }
 	// The difficulty range the object appears in; -1 for no bound.
-	int min_difficulty() const { return min_difficulty_; }
-	int max_difficulty() const { return max_difficulty_; }
-	void set_min_difficulty(int value) { min_difficulty_ = value; }
-	void set_max_difficulty(int value) { max_difficulty_ = value; }
+	int min_difficulty() const { return rare_or_none().min_difficulty; }
+	int max_difficulty() const { return rare_or_none().max_difficulty; }
+	void set_min_difficulty(int value)
+	{
+		if(rare_ || value != -1) {
+			rare().min_difficulty = value;
+		}
+	}
+	void set_max_difficulty(int value)
+	{
+		if(rare_ || value != -1) {
+			rare().max_difficulty = value;
+		}
+	}
 	game_logic::formula_variable_storage *vars() override { return vars_.get(); }
 	const game_logic::formula_variable_storage *vars() const override { return vars_.get(); }
 	bool body_passthrough() const override { return type_->body_passthrough(); }
@@ -225,7 +235,7 @@ public:
 	// Null drops the trail; an object that has one takes only b's settings
 	// and keeps its copies; otherwise the object gets a copy of b.
 	void set_blur(const blur_info *b);
-	const std::shared_ptr<blur_info> &blur() const { return blur_; }
+	const std::shared_ptr<blur_info> &blur() const { return rare_or_none().blur; }
 	// Gives the object a colour of its own (opaque white) unless it has one.
 	void make_draw_color();
 	void remove_particle_system(const std::string &name);
@@ -270,10 +280,15 @@ public:
 	int hitpoints() const override { return hitpoints_; }
 	int animation_change_count() const override { return animation_change_count_; }
 	bool allow_level_collisions() const override { return type_->static_object() || !type_->collides_with_level(); }
-	const light_list &lights() const override { return lights_; }
+	const light_list &lights() const override { return rare_or_none().lights; }
 	// Its lights follow its midpoint.
 	point light_centre() const override { return midpoint(); }
-	void swap_lights(light_list &lights) override { lights_.swap(lights); }
+	void swap_lights(light_list &lights) override
+	{
+		if(rare_ || !lights.empty()) {
+			rare().lights.swap(lights);
+		}
+	}
 	bool exists_at_difficulty(int difficulty) const override;
 	int parent_depth(bool *top_is_human = nullptr, int depth = 0) const override;
 	int process_rank(const player_info *player) const override;
@@ -307,7 +322,7 @@ public:
 		}
 		return frame_->solid() ? frame_->solid() : type_->solid();
 	}
-	// The platform's top bent by platform_offsets_ as seen at level x; the
+	// The platform's top bent by platform_offsets() as seen at level x; the
 	// plain platform rectangle outside it.
 	rect platform_rect_at(int x) const override;
 	// Slope of that surface at x, 45 for one pixel down per pixel rightwards.
@@ -318,10 +333,15 @@ public:
 	int slope_standing_on(int range) const;
 	const const_solid_info_ptr &platform() const override
 	{
-		if(platform_solid_info_) {
-			return platform_solid_info_;
+		if(rare_) {
+			if(rare_->platform_solid_info) {
+				return rare_->platform_solid_info;
+			}
+			if(rare_->platform_area) {
+				return no_shape_;
+			}
 		}
-		return platform_area_ ? no_shape_ : type_->platform();
+		return type_->platform();
 	}
 	void reset_transient_state() override;
 	void finish_loading() override;
@@ -402,12 +422,13 @@ public:
 	// The outline points of a custom draw, in drawing order; null when the
 	// frame is drawn plainly.
 	const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw() const { return rare_or_none().custom_draw; }
-	const std::shared_ptr<graphics::color_transform> &own_draw_color() const { return draw_color_; }
-	const std::shared_ptr<decimal> &draw_scale() const { return draw_scale_; }
-	const std::shared_ptr<rect> &draw_area() const { return draw_area_; }
-	const std::shared_ptr<rect> &clip_area() const { return clip_area_; }
-	const rect *platform_area() const { return platform_area_.get(); }
-	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
+	const std::shared_ptr<graphics::color_transform> &own_draw_color() const { return rare_or_none().draw_color; }
+	const std::shared_ptr<decimal> &draw_scale() const { return rare_or_none().draw_scale; }
+	const std::shared_ptr<rect> &draw_area() const { return rare_or_none().draw_area; }
+	const std::shared_ptr<rect> &clip_area() const { return rare_or_none().clip_area; }
+	const std::shared_ptr<rect> &activation_area() const { return rare_or_none().activation_area; }
+	const rect *platform_area() const { return rare_or_none().platform_area.get(); }
+	const std::vector<int> &platform_offsets() const { return rare_or_none().platform_offsets; }
 	const position_schedule *schedule() const { return position_schedule_.get(); }
 	const std::vector<std::string> &current_variations() const { return rare_or_none().current_variations; }
 	int max_hitpoints_offset() const { return max_hitpoints_; }
@@ -641,15 +662,10 @@ private:
 	int cycle_;
 	bool created_;
 	bool loaded_;
+	bool swallow_mouse_event_;
 	std::vector<game_logic::const_formula_ptr> event_handlers_;
 	entity_ptr standing_on_;
 	int standing_on_prev_x_, standing_on_prev_y_;
-	boost::intrusive_ptr<graphics::raster_distortion> distortion_;
-	std::shared_ptr<graphics::color_transform> draw_color_;
-	std::shared_ptr<decimal> draw_scale_;
-	std::shared_ptr<rect> draw_area_;
-	std::shared_ptr<rect> activation_area_;
-	std::shared_ptr<rect> clip_area_;
 	int activation_border_;
 	bool can_interact_with_;
 	entity_ptr driver_;
@@ -657,19 +673,11 @@ private:
 	bool always_active_;
 	std::vector<const game_logic::formula_callable *> event_arg_stack_;
 	int last_cycle_active_;
-	std::unique_ptr<position_schedule> position_schedule_;
-	light_list lights_;
-	std::unique_ptr<rect> platform_area_;
-	const_solid_info_ptr platform_solid_info_;
-	int min_difficulty_, max_difficulty_;
-	std::vector<int> platform_offsets_;
-	bool swallow_mouse_event_;
-	std::vector<variant> delayed_commands_;
 	int die_event_depth_;
+	std::unique_ptr<position_schedule> position_schedule_;
+	std::vector<variant> delayed_commands_;
 	rect previous_water_bounds_;
 	point adjusted_draw_position_;
-	// Shared with copies.
-	std::shared_ptr<blur_info> blur_;
 
 	// What few objects have, in a record of its own made when first needed,
 	// so that every other object's record stays small.
@@ -693,22 +701,40 @@ private:
 		std::string parent_pivot;
 		int parent_prev_x = INT_MIN, parent_prev_y = INT_MIN;
 		bool parent_prev_facing = true;
+		// How the object draws and when it is active, beyond its frame;
+		// copies get copies of their own (the distortion is shared).
+		boost::intrusive_ptr<graphics::raster_distortion> distortion;
+		std::shared_ptr<graphics::color_transform> draw_color;
+		std::shared_ptr<decimal> draw_scale;
+		std::shared_ptr<rect> draw_area, activation_area, clip_area;
+		// Not copied with the object.
+		light_list lights;
+		std::unique_ptr<rect> platform_area;
+		const_solid_info_ptr platform_solid_info;
+		// Copied.
+		std::vector<int> platform_offsets;
+		int min_difficulty = -1, max_difficulty = -1;
+		// Shared with copies.
+		std::shared_ptr<blur_info> blur;
+
+		rare_state();
+		// Out of line: not every unit that makes or drops the record sees
+		// the whole of every member's type.
+		~rare_state();
 	};
 	std::unique_ptr<rare_state> rare_;
 	rare_state &rare()
 	{
 		if(!rare_) {
-			rare_.reset(new rare_state);
+			make_rare();
 		}
 		return *rare_;
 	}
+	void make_rare();
 	// The record, or an empty one for an object without.
-	const rare_state &rare_or_none() const
-	{
-		static const rare_state none;
-		return rare_ ? *rare_ : none;
-	}
+	const rare_state &rare_or_none() const { return rare_ ? *rare_ : no_rare_state(); }
 	// A copy's record: what a copy keeps of it.
+	static const rare_state &no_rare_state();
 	static std::unique_ptr<rare_state> copy_rare(const std::unique_ptr<rare_state> &from);
 };
 

@@ -225,6 +225,65 @@ TEST_F(CustomObjectGl, VariablesOfOneTypeShareTheirNames)
 	EXPECT_EQ(second->get_value("tmp").as_callable()->get_value("c"), variant(3));
 }
 
+// Fields few objects set live in a record made when first needed: an object
+// with them, its copy and its reloaded save read them as set; an object
+// without them reads and saves none.
+TEST_F(CustomObjectGl, RarelySetFieldsSurviveCopiesAndSaves)
+{
+	const auto plain_value = [](const char *text) { return json::parse(text, json::JSON_PARSE_PLAIN); };
+	const std::vector<std::pair<const char *, const char *>> fields{{"alpha", "100"},
+	                                                                {"draw_area", "[0, 0, 8, 6]"},
+	                                                                {"scale", "2"},
+	                                                                {"activation_area", "[1, 2, 30, 40]"},
+	                                                                {"clip_area", "[3, 4, 50, 60]"},
+	                                                                {"platform_offsets", "[1, 3]"},
+	                                                                {"platform_area", "[0, 0, 9, 4]"}};
+	const auto reads = [&](const entity &e) {
+		std::string out;
+		for(const auto &field : fields) {
+			out += std::string(field.first) + "=" + e.get_value(field.first).write_json(false) + " ";
+		}
+		const custom_object &obj = *const_cast<entity &>(e).as_custom_object();
+		return out + std::to_string(obj.min_difficulty()) + "," + std::to_string(obj.max_difficulty());
+	};
+	const custom_object_ptr plain(new custom_object("t", 10, 20, true)), obj(new custom_object("t", 10, 20, true));
+	for(const auto &field : fields) {
+		obj->set_value(field.first, plain_value(field.second));
+	}
+	obj->set_min_difficulty(1);
+	obj->set_max_difficulty(3);
+	const std::string set = reads(*obj);
+	// The draw area is written, not read: the saves below show it.
+	for(const auto &field : fields) {
+		if(std::string(field.first) != "draw_area") {
+			EXPECT_NE(obj->get_value(field.first), plain->get_value(field.first)) << field.first;
+		}
+	}
+
+	// A copy takes all but the platform area, and its own copies of them.
+	const entity_ptr copy = obj->backup();
+	std::string expected = set;
+	expected.replace(expected.find("platform_area="), std::string("platform_area=[0,0,9,4]").size(),
+	                 "platform_area=null");
+	EXPECT_EQ(reads(*copy), expected);
+	copy->set_value("alpha", variant(20));
+	copy->set_value("clip_area", variant());
+	EXPECT_EQ(reads(*obj), set);
+
+	// Saved and read back; an object without them saves none of their keys.
+	for(const custom_object_ptr &o : {obj, plain}) {
+		const variant doc = o->write();
+		const entity_ptr loaded = entity::create_from_variant(doc);
+		EXPECT_EQ(reads(*loaded), reads(*o));
+		EXPECT_EQ(loaded->write().write_json(false), doc.write_json(false));
+	}
+	for(const char *key : {"draw_area", "draw_scale", "activation_area", "clip_area", "platform_area",
+	                       "platform_offsets", "draw_color", "min_difficulty", "max_difficulty"}) {
+		EXPECT_FALSE(plain->write().has_key(key)) << key;
+		EXPECT_TRUE(obj->write().has_key(key)) << key;
+	}
+}
+
 TEST_F(CustomObjectGl, CopiesOwnTheirVariablesAndStartWithoutQueuedCommands)
 {
 	const custom_object_ptr obj = make();
