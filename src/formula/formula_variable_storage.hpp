@@ -63,13 +63,14 @@ private:
 	struct name_table : reference_counted_object {
 		std::map<std::string, int> slots;
 	};
+	const std::map<std::string, int> &names() const;
 	// The table, made the storage's own first if others share it.
 	std::map<std::string, int> &own_slots();
 
 	// One value per variable, in the order the variables were first added.
 	std::vector<variant> values_;
-	// Name to index into values_; every index distinct and in range. Never
-	// null: storages without variables share one empty table.
+	// Name to index into values_; every index distinct and in range. Null
+	// while the storage has no variable.
 	boost::intrusive_ptr<name_table> slots_;
 };
 
