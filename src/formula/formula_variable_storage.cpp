@@ -39,10 +39,12 @@ std::map<std::string, int> &formula_variable_storage::own_slots()
 
 void formula_variable_storage::add(const std::string &key, const variant &value)
 {
-	const auto it = names().find(key);
-	if(it != names().end()) {
-		values_[it->second] = value;
-		return;
+	if(slots_) {
+		const auto it = slots_->slots.find(key);
+		if(it != slots_->slots.end()) {
+			values_[it->second] = value;
+			return;
+		}
 	}
 	own_slots().emplace(key, static_cast<int>(values_.size()));
 	values_.push_back(value);
@@ -106,8 +108,11 @@ bool formula_variable_storage::equal_to(const std::map<std::string, variant> &m)
 
 variant formula_variable_storage::get_value(const std::string &key) const
 {
-	const auto it = names().find(key);
-	return it == names().end() ? variant() : values_[it->second];
+	if(!slots_) {
+		return variant();
+	}
+	const auto it = slots_->slots.find(key);
+	return it == slots_->slots.end() ? variant() : values_[it->second];
 }
 
 // Slots are checked: a stray slot is a clear failure rather than a read of

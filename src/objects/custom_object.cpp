@@ -284,11 +284,7 @@ void custom_object::make_rare()
 	rare_.reset(new rare_state);
 }
 
-const custom_object::rare_state &custom_object::no_rare_state()
-{
-	static const rare_state none;
-	return none;
-}
+const custom_object::rare_state *const custom_object::no_rare_state_ = new custom_object::rare_state;
 
 void custom_object::init_from_type()
 {

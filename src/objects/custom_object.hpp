@@ -732,9 +732,10 @@ private:
 	}
 	void make_rare();
 	// The record, or an empty one for an object without.
-	const rare_state &rare_or_none() const { return rare_ ? *rare_ : no_rare_state(); }
+	const rare_state &rare_or_none() const { return rare_ ? *rare_ : *no_rare_state_; }
+	// The empty record; made before any object, never freed.
+	static const rare_state *const no_rare_state_;
 	// A copy's record: what a copy keeps of it.
-	static const rare_state &no_rare_state();
 	static std::unique_ptr<rare_state> copy_rare(const std::unique_ptr<rare_state> &from);
 };
 
