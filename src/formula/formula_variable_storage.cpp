@@ -7,27 +7,54 @@ namespace game_logic
 {
 formula_variable_storage::formula_variable_storage() {}
 
-formula_variable_storage::formula_variable_storage(const std::map<std::string, variant> &m)
+formula_variable_storage::formula_variable_storage(const formula_variable_storage &other)
+    : formula_callable(other), values_(other.values_), slots_(other.slots_)
+{
+}
+
+formula_variable_storage::formula_variable_storage(const std::map<std::string, variant> &m) : formula_variable_storage()
 {
 	for(const auto &entry : m) {
 		add(entry.first, entry.second);
 	}
 }
 
+const std::map<std::string, int> &formula_variable_storage::names() const
+{
+	static const std::map<std::string, int> none;
+	return slots_ ? slots_->slots : none;
+}
+
+std::map<std::string, int> &formula_variable_storage::own_slots()
+{
+	if(!slots_) {
+		slots_.reset(new name_table);
+	} else if(slots_->refcount() > 1) {
+		boost::intrusive_ptr<name_table> own(new name_table);
+		own->slots = slots_->slots;
+		slots_ = std::move(own);
+	}
+	return slots_->slots;
+}
+
 void formula_variable_storage::add(const std::string &key, const variant &value)
 {
-	const auto it = slots_.find(key);
-	if(it != slots_.end()) {
-		values_[it->second] = value;
-		return;
+	if(slots_) {
+		const auto it = slots_->slots.find(key);
+		if(it != slots_->slots.end()) {
+			values_[it->second] = value;
+			return;
+		}
 	}
-	slots_.emplace(key, static_cast<int>(values_.size()));
+	own_slots().emplace(key, static_cast<int>(values_.size()));
 	values_.push_back(value);
 }
 
 void formula_variable_storage::add(const formula_variable_storage &other)
 {
-	for(const auto &entry : other.slots_) {
+	// The other's table stays alive, whatever this storage's add does.
+	const boost::intrusive_ptr<name_table> held = other.slots_;
+	for(const auto &entry : other.names()) {
 		add(entry.first, other.values_[entry.second]);
 	}
 }
@@ -48,7 +75,7 @@ void formula_variable_storage::read(const variant &node)
 variant formula_variable_storage::write() const
 {
 	variant_map_type m;
-	for(const auto &entry : slots_) {
+	for(const auto &entry : names()) {
 		m.emplace_hint(m.end(), variant(entry.first), values_[entry.second]);
 	}
 	return variant(std::move(m));
@@ -57,8 +84,8 @@ variant formula_variable_storage::write() const
 std::vector<std::string> formula_variable_storage::keys() const
 {
 	std::vector<std::string> result;
-	result.reserve(slots_.size());
-	for(const auto &entry : slots_) {
+	result.reserve(names().size());
+	for(const auto &entry : names()) {
 		result.push_back(entry.first);
 	}
 	return result;
@@ -66,10 +93,10 @@ std::vector<std::string> formula_variable_storage::keys() const
 
 bool formula_variable_storage::equal_to(const std::map<std::string, variant> &m) const
 {
-	if(m.size() != slots_.size()) {
+	if(m.size() != names().size()) {
 		return false;
 	}
-	auto mine = slots_.begin();
+	auto mine = names().begin();
 	for(const auto &entry : m) {
 		if(entry.first != mine->first || entry.second != values_[mine->second]) {
 			return false;
@@ -81,8 +108,11 @@ bool formula_variable_storage::equal_to(const std::map<std::string, variant> &m)
 
 variant formula_variable_storage::get_value(const std::string &key) const
 {
-	const auto it = slots_.find(key);
-	return it == slots_.end() ? variant() : values_[it->second];
+	if(!slots_) {
+		return variant();
+	}
+	const auto it = slots_->slots.find(key);
+	return it == slots_->slots.end() ? variant() : values_[it->second];
 }
 
 // Slots are checked: a stray slot is a clear failure rather than a read of
@@ -106,7 +136,7 @@ void formula_variable_storage::set_value_by_slot(int slot, const variant &value)
 
 void formula_variable_storage::get_inputs(std::vector<callable_input> *inputs) const
 {
-	for(const auto &entry : slots_) {
+	for(const auto &entry : names()) {
 		inputs->push_back(callable_input{entry.first, 2});
 	}
 }

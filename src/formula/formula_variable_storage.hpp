@@ -8,6 +8,11 @@
 // lifetime, and a new name always takes the next slot, whatever its place in
 // name order. Slots come from the storage itself or from a definition built
 // over the same names.
+//
+// Copies share their name table (name to slot) until one of them takes a
+// name the others lack: that one then gets a table of its own. The objects
+// of a type start as copies of one storage, so they keep one table between
+// them.
 
 #include <map>
 #include <string>
@@ -22,6 +27,8 @@ class formula_variable_storage : public formula_callable
 {
 public:
 	formula_variable_storage();
+	// The same values; the name table is shared, not copied.
+	formula_variable_storage(const formula_variable_storage &other);
 	// Adds the entries in name order, so the first slots follow it.
 	explicit formula_variable_storage(const std::map<std::string, variant> &m);
 
@@ -49,11 +56,22 @@ public:
 	void set_value_by_slot(int slot, const variant &value) override;
 	void get_inputs(std::vector<callable_input> *inputs) const override;
 
+	// Whether the two storages use one name table (for tests).
+	bool shares_names_with(const formula_variable_storage &other) const { return slots_ == other.slots_; }
+
 private:
+	struct name_table : reference_counted_object {
+		std::map<std::string, int> slots;
+	};
+	const std::map<std::string, int> &names() const;
+	// The table, made the storage's own first if others share it.
+	std::map<std::string, int> &own_slots();
+
 	// One value per variable, in the order the variables were first added.
 	std::vector<variant> values_;
-	// Name to index into values_; every index distinct and in range.
-	std::map<std::string, int> slots_;
+	// Name to index into values_; every index distinct and in range. Null
+	// while the storage has no variable.
+	boost::intrusive_ptr<name_table> slots_;
 };
 
 typedef boost::intrusive_ptr<formula_variable_storage> formula_variable_storage_ptr;

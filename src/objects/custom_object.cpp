@@ -53,9 +53,9 @@
 
 namespace
 {
-std::map<std::string, std::set<custom_object *>> &objects_by_type()
+std::map<std::string, custom_object_registry> &objects_by_type()
 {
-	static auto *by_type = new std::map<std::string, std::set<custom_object *>>;
+	static auto *by_type = new std::map<std::string, custom_object_registry>;
 	return *by_type;
 }
 
@@ -71,13 +71,13 @@ game_logic::formula_variable_storage_ptr copy_storage(const game_logic::formula_
 }
 } // namespace
 
-std::set<custom_object *> &all_custom_objects()
+custom_object_registry &all_custom_objects()
 {
-	static auto *all = new std::set<custom_object *>;
+	static auto *all = new custom_object_registry(custom_object_registry::EVERY_OBJECT);
 	return *all;
 }
 
-std::set<custom_object *> &custom_objects_of_type(const std::string &id)
+custom_object_registry &custom_objects_of_type(const std::string &id)
 {
 	return objects_by_type()[id];
 }
@@ -90,9 +90,9 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
       has_feet_(type_->has_feet()), invincible_(0),
       use_absolute_screen_coordinates_(type_->use_absolute_screen_coordinates()), sound_volume_(128),
       last_hit_by_anim_(0), animation_change_count_(0), cycle_(0), created_(false), loaded_(false),
-      standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), activation_border_(type_->activation_border()),
-      can_interact_with_(false), fall_through_platforms_(0), always_active_(false), last_cycle_active_(0),
-      min_difficulty_(-1), max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+      swallow_mouse_event_(false), standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN),
+      activation_border_(type_->activation_border()), can_interact_with_(false), fall_through_platforms_(0),
+      always_active_(false), last_cycle_active_(0), die_event_depth_(0)
 {
 	init_from_type();
 	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
@@ -126,10 +126,11 @@ custom_object::custom_object(variant node)
       use_absolute_screen_coordinates_(
           node["use_absolute_screen_coordinates"].as_bool(type_->use_absolute_screen_coordinates())),
       sound_volume_(128), last_hit_by_anim_(0), animation_change_count_(0), cycle_(node["cycle"].as_int()),
-      created_(node["created"].as_bool(false)), loaded_(false), standing_on_prev_x_(INT_MIN),
-      standing_on_prev_y_(INT_MIN), activation_border_(node["activation_border"].as_int(type_->activation_border())),
-      can_interact_with_(false), fall_through_platforms_(0), always_active_(node["always_active"].as_bool(false)),
-      last_cycle_active_(0), min_difficulty_(-1), max_difficulty_(-1), swallow_mouse_event_(false), die_event_depth_(0)
+      created_(node["created"].as_bool(false)), loaded_(false), swallow_mouse_event_(false),
+      standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN),
+      activation_border_(node["activation_border"].as_int(type_->activation_border())), can_interact_with_(false),
+      fall_through_platforms_(0), always_active_(node["always_active"].as_bool(false)), last_cycle_active_(0),
+      die_event_depth_(0)
 {
 	if(!node["pivot"].is_null()) {
 		rare().parent_pivot = node["pivot"].as_string();
@@ -156,15 +157,11 @@ custom_object::custom_object(const custom_object &o)
       tmp_vars_(o.tmp_vars_ ? copy_storage(o.tmp_vars_) : nullptr),
       tags_(o.tags_ ? new game_logic::map_formula_callable(*o.tags_) : nullptr), last_hit_by_(o.last_hit_by_),
       last_hit_by_anim_(o.last_hit_by_anim_), animation_change_count_(o.animation_change_count_), cycle_(o.cycle_),
-      created_(o.created_), loaded_(o.loaded_), event_handlers_(o.event_handlers_), standing_on_(o.standing_on_),
-      standing_on_prev_x_(o.standing_on_prev_x_), standing_on_prev_y_(o.standing_on_prev_y_),
-      distortion_(o.distortion_), draw_color_(deep_copy(o.draw_color_)), draw_scale_(deep_copy(o.draw_scale_)),
-      draw_area_(deep_copy(o.draw_area_)), activation_area_(deep_copy(o.activation_area_)),
-      clip_area_(deep_copy(o.clip_area_)), activation_border_(o.activation_border_),
+      created_(o.created_), loaded_(o.loaded_), swallow_mouse_event_(o.swallow_mouse_event_),
+      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_), standing_on_prev_x_(o.standing_on_prev_x_),
+      standing_on_prev_y_(o.standing_on_prev_y_), activation_border_(o.activation_border_),
       can_interact_with_(o.can_interact_with_), driver_(o.driver_), fall_through_platforms_(o.fall_through_platforms_),
-      always_active_(o.always_active_), last_cycle_active_(0), min_difficulty_(o.min_difficulty_),
-      max_difficulty_(o.max_difficulty_), platform_offsets_(o.platform_offsets_),
-      swallow_mouse_event_(o.swallow_mouse_event_), die_event_depth_(0), blur_(o.blur_), rare_(copy_rare(o.rare_))
+      always_active_(o.always_active_), last_cycle_active_(0), die_event_depth_(0), rare_(copy_rare(o.rare_))
 {
 	register_object();
 }
@@ -236,7 +233,7 @@ custom_object::~custom_object()
 {
 	all_custom_objects().erase(this);
 	custom_objects_of_type(base_type_->id()).erase(this);
-	for(const light_ptr &l : lights_) {
+	for(const light_ptr &l : lights()) {
 		if(l->owner() == this) {
 			l->set_owner(nullptr);
 		}
@@ -266,14 +263,34 @@ std::unique_ptr<custom_object::rare_state> custom_object::copy_rare(const std::u
 	copy->parent_prev_x = from->parent_prev_x;
 	copy->parent_prev_y = from->parent_prev_y;
 	copy->parent_prev_facing = from->parent_prev_facing;
+	copy->distortion = from->distortion;
+	copy->draw_color = deep_copy(from->draw_color);
+	copy->draw_scale = deep_copy(from->draw_scale);
+	copy->draw_area = deep_copy(from->draw_area);
+	copy->activation_area = deep_copy(from->activation_area);
+	copy->clip_area = deep_copy(from->clip_area);
+	copy->platform_offsets = from->platform_offsets;
+	copy->min_difficulty = from->min_difficulty;
+	copy->max_difficulty = from->max_difficulty;
+	copy->blur = from->blur;
 	return copy;
 }
 
+custom_object::rare_state::rare_state() = default;
+custom_object::rare_state::~rare_state() = default;
+
+void custom_object::make_rare()
+{
+	rare_.reset(new rare_state);
+}
+
+const custom_object::rare_state *const custom_object::no_rare_state_ = new custom_object::rare_state;
+
 void custom_object::init_from_type()
 {
-	vars_ = new game_logic::formula_variable_storage(type_->variables());
+	vars_ = new game_logic::formula_variable_storage(type_->initial_vars());
 	tmp_vars_ =
-	    type_->tmp_variables().empty() ? nullptr : new game_logic::formula_variable_storage(type_->tmp_variables());
+	    type_->tmp_variables().empty() ? nullptr : new game_logic::formula_variable_storage(type_->initial_tmp_vars());
 	tags_.reset();
 	next_animation_formula_ = type_->next_animation_formula();
 }
@@ -357,8 +374,8 @@ bool custom_object::rect_collides(const rect &r) const
 
 rect custom_object::draw_rect() const
 {
-	if(draw_area_) {
-		return rect(x(), y(), draw_area_->w() * 2, draw_area_->h() * 2);
+	if(const std::shared_ptr<rect> &area = draw_area()) {
+		return rect(x(), y(), area->w() * 2, area->h() * 2);
 	}
 	return rect(x(), y(), frame_->width(), frame_->height());
 }
@@ -374,16 +391,16 @@ bool custom_object::is_active(const rect &screen_area) const
 			return true;
 		}
 	}
-	if(activation_area_) {
-		return rects_intersect(*activation_area_, screen_area);
+	if(const std::shared_ptr<rect> &area = activation_area()) {
+		return rects_intersect(*area, screen_area);
 	}
 	const custom_object_text_ptr &text = rare_or_none().text;
 	if(text && rects_intersect(rect(x(), y(), text->dimensions.w(), text->dimensions.h()), screen_area)) {
 		return true;
 	}
 	const rect &f = frame_rect();
-	if(draw_area_) {
-		return rects_intersect(rect(f.x(), f.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
+	if(const std::shared_ptr<rect> &area = draw_area()) {
+		return rects_intersect(rect(f.x(), f.y(), area->w() * 2, area->h() * 2), screen_area);
 	}
 	if(parallax_scale_millis_ && (parallax_scale_millis_->first != 1000 || parallax_scale_millis_->second != 1000)) {
 		const int px = parallax_scale_millis_->first, py = parallax_scale_millis_->second;
@@ -416,8 +433,8 @@ entity_ptr custom_object::backup() const
 
 bool custom_object::exists_at_difficulty(int difficulty) const
 {
-	return (min_difficulty_ == -1 || difficulty >= min_difficulty_) &&
-	       (max_difficulty_ == -1 || difficulty <= max_difficulty_);
+	const int min = min_difficulty(), max = max_difficulty();
+	return (min == -1 || difficulty >= min) && (max == -1 || difficulty <= max);
 }
 
 int custom_object::parent_depth(bool *top_is_human, int depth) const
@@ -454,8 +471,8 @@ gui::widget_ptr custom_object::get_widget_by_id(const std::string &id) const
 
 bool custom_object::get_clip_area(rect *clip_area) const
 {
-	if(clip_area_ && clip_area) {
-		*clip_area = *clip_area_;
+	if(this->clip_area() && clip_area) {
+		*clip_area = *this->clip_area();
 		return true;
 	}
 	return false;
@@ -528,7 +545,9 @@ void custom_object::die()
 void custom_object::set_blur(const blur_info *b)
 {
 	if(!b) {
-		blur_.reset();
+		if(rare_) {
+			rare_->blur.reset();
+		}
 		return;
 	}
 	blur_info::frame_drawer &drawer = blur_info::drawer();
@@ -537,10 +556,10 @@ void custom_object::set_blur(const blur_info *b)
 			f.draw(x, y, face_right, upside_down, time, rotate);
 		};
 	}
-	if(blur_) {
-		blur_->copy_settings(*b);
+	if(const std::shared_ptr<blur_info> &own = blur()) {
+		own->copy_settings(*b);
 	} else {
-		blur_.reset(new blur_info(*b));
+		rare().blur.reset(new blur_info(*b));
 	}
 }
 

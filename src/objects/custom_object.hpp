@@ -25,6 +25,7 @@
 #include "core/geometry.hpp"
 #include "gui/vector_text.hpp"
 #include "gui/widget.hpp"
+#include "objects/custom_object_registry.hpp"
 #include "objects/custom_object_text.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
@@ -207,10 +208,20 @@ public:
 	bool dies_on_inactive() const override { return type_->dies_on_inactive(); }
 	bool always_active() const override { return always_active_ || type_->always_active(); }
 	// The difficulty range the object appears in; -1 for no bound.
-	int min_difficulty() const { return min_difficulty_; }
-	int max_difficulty() const { return max_difficulty_; }
-	void set_min_difficulty(int value) { min_difficulty_ = value; }
-	void set_max_difficulty(int value) { max_difficulty_ = value; }
+	int min_difficulty() const { return rare_or_none().min_difficulty; }
+	int max_difficulty() const { return rare_or_none().max_difficulty; }
+	void set_min_difficulty(int value)
+	{
+		if(rare_ || value != -1) {
+			rare().min_difficulty = value;
+		}
+	}
+	void set_max_difficulty(int value)
+	{
+		if(rare_ || value != -1) {
+			rare().max_difficulty = value;
+		}
+	}
 	game_logic::formula_variable_storage *vars() override { return vars_.get(); }
 	const game_logic::formula_variable_storage *vars() const override { return vars_.get(); }
 	bool body_passthrough() const override { return type_->body_passthrough(); }
@@ -224,7 +235,7 @@ public:
 	// Null drops the trail; an object that has one takes only b's settings
 	// and keeps its copies; otherwise the object gets a copy of b.
 	void set_blur(const blur_info *b);
-	const std::shared_ptr<blur_info> &blur() const { return blur_; }
+	const std::shared_ptr<blur_info> &blur() const { return rare_or_none().blur; }
 	// Gives the object a colour of its own (opaque white) unless it has one.
 	void make_draw_color();
 	void remove_particle_system(const std::string &name);
@@ -254,16 +265,30 @@ public:
 	// without a driver.
 	void unboard_vehicle(level_view &lvl) override;
 	const entity_ptr &driver() const { return driver_; }
+	// Kept for the registries.
+	int registry_place(custom_object_registry::kind k) const
+	{
+		return k == custom_object_registry::EVERY_OBJECT ? every_object_place_ : type_place_;
+	}
+	void set_registry_place(custom_object_registry::kind k, int place)
+	{
+		(k == custom_object_registry::EVERY_OBJECT ? every_object_place_ : type_place_) = place;
+	}
 	bool can_interact_with() const override { return can_interact_with_; }
 	bool serializable() const override { return type_->serializable(); }
 	std::string debug_description() const override { return type_->id(); }
 	int hitpoints() const override { return hitpoints_; }
 	int animation_change_count() const override { return animation_change_count_; }
 	bool allow_level_collisions() const override { return type_->static_object() || !type_->collides_with_level(); }
-	const light_list &lights() const override { return lights_; }
+	const light_list &lights() const override { return rare_or_none().lights; }
 	// Its lights follow its midpoint.
 	point light_centre() const override { return midpoint(); }
-	void swap_lights(light_list &lights) override { lights_.swap(lights); }
+	void swap_lights(light_list &lights) override
+	{
+		if(rare_ || !lights.empty()) {
+			rare().lights.swap(lights);
+		}
+	}
 	bool exists_at_difficulty(int difficulty) const override;
 	int parent_depth(bool *top_is_human = nullptr, int depth = 0) const override;
 	int process_rank(const player_info *player) const override;
@@ -297,7 +322,7 @@ public:
 		}
 		return frame_->solid() ? frame_->solid() : type_->solid();
 	}
-	// The platform's top bent by platform_offsets_ as seen at level x; the
+	// The platform's top bent by platform_offsets() as seen at level x; the
 	// plain platform rectangle outside it.
 	rect platform_rect_at(int x) const override;
 	// Slope of that surface at x, 45 for one pixel down per pixel rightwards.
@@ -308,10 +333,15 @@ public:
 	int slope_standing_on(int range) const;
 	const const_solid_info_ptr &platform() const override
 	{
-		if(platform_solid_info_) {
-			return platform_solid_info_;
+		if(rare_) {
+			if(rare_->platform_solid_info) {
+				return rare_->platform_solid_info;
+			}
+			if(rare_->platform_area) {
+				return no_shape_;
+			}
 		}
-		return platform_area_ ? no_shape_ : type_->platform();
+		return type_->platform();
 	}
 	void reset_transient_state() override;
 	void finish_loading() override;
@@ -392,12 +422,13 @@ public:
 	// The outline points of a custom draw, in drawing order; null when the
 	// frame is drawn plainly.
 	const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw() const { return rare_or_none().custom_draw; }
-	const std::shared_ptr<graphics::color_transform> &own_draw_color() const { return draw_color_; }
-	const std::shared_ptr<decimal> &draw_scale() const { return draw_scale_; }
-	const std::shared_ptr<rect> &draw_area() const { return draw_area_; }
-	const std::shared_ptr<rect> &clip_area() const { return clip_area_; }
-	const rect *platform_area() const { return platform_area_.get(); }
-	const std::vector<int> &platform_offsets() const { return platform_offsets_; }
+	const std::shared_ptr<graphics::color_transform> &own_draw_color() const { return rare_or_none().draw_color; }
+	const std::shared_ptr<decimal> &draw_scale() const { return rare_or_none().draw_scale; }
+	const std::shared_ptr<rect> &draw_area() const { return rare_or_none().draw_area; }
+	const std::shared_ptr<rect> &clip_area() const { return rare_or_none().clip_area; }
+	const std::shared_ptr<rect> &activation_area() const { return rare_or_none().activation_area; }
+	const rect *platform_area() const { return rare_or_none().platform_area.get(); }
+	const std::vector<int> &platform_offsets() const { return rare_or_none().platform_offsets; }
 	const position_schedule *schedule() const { return position_schedule_.get(); }
 	const std::vector<std::string> &current_variations() const { return rare_or_none().current_variations; }
 	int max_hitpoints_offset() const { return max_hitpoints_; }
@@ -597,6 +628,9 @@ private:
 	void prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const;
 
 	int previous_y_;
+	// The object's places in the two registries (custom_object_registry);
+	// -1 outside them.
+	int every_object_place_ = -1;
 	const_custom_object_type_ptr type_;
 	const_custom_object_type_ptr base_type_;
 	const frame *frame_;
@@ -606,6 +640,7 @@ private:
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int gravity_shift_;
+	int type_place_ = -1;
 	decimal rotate_;
 	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
 	int zorder_, zsub_order_;
@@ -629,15 +664,10 @@ private:
 	int cycle_;
 	bool created_;
 	bool loaded_;
+	bool swallow_mouse_event_;
 	std::vector<game_logic::const_formula_ptr> event_handlers_;
 	entity_ptr standing_on_;
 	int standing_on_prev_x_, standing_on_prev_y_;
-	boost::intrusive_ptr<graphics::raster_distortion> distortion_;
-	std::shared_ptr<graphics::color_transform> draw_color_;
-	std::shared_ptr<decimal> draw_scale_;
-	std::shared_ptr<rect> draw_area_;
-	std::shared_ptr<rect> activation_area_;
-	std::shared_ptr<rect> clip_area_;
 	int activation_border_;
 	bool can_interact_with_;
 	entity_ptr driver_;
@@ -645,19 +675,11 @@ private:
 	bool always_active_;
 	std::vector<const game_logic::formula_callable *> event_arg_stack_;
 	int last_cycle_active_;
-	std::unique_ptr<position_schedule> position_schedule_;
-	light_list lights_;
-	std::unique_ptr<rect> platform_area_;
-	const_solid_info_ptr platform_solid_info_;
-	int min_difficulty_, max_difficulty_;
-	std::vector<int> platform_offsets_;
-	bool swallow_mouse_event_;
-	std::vector<variant> delayed_commands_;
 	int die_event_depth_;
+	std::unique_ptr<position_schedule> position_schedule_;
+	std::vector<variant> delayed_commands_;
 	rect previous_water_bounds_;
 	point adjusted_draw_position_;
-	// Shared with copies.
-	std::shared_ptr<blur_info> blur_;
 
 	// What few objects have, in a record of its own made when first needed,
 	// so that every other object's record stays small.
@@ -681,21 +703,40 @@ private:
 		std::string parent_pivot;
 		int parent_prev_x = INT_MIN, parent_prev_y = INT_MIN;
 		bool parent_prev_facing = true;
+		// How the object draws and when it is active, beyond its frame;
+		// copies get copies of their own (the distortion is shared).
+		boost::intrusive_ptr<graphics::raster_distortion> distortion;
+		std::shared_ptr<graphics::color_transform> draw_color;
+		std::shared_ptr<decimal> draw_scale;
+		std::shared_ptr<rect> draw_area, activation_area, clip_area;
+		// Not copied with the object.
+		light_list lights;
+		std::unique_ptr<rect> platform_area;
+		const_solid_info_ptr platform_solid_info;
+		// Copied.
+		std::vector<int> platform_offsets;
+		int min_difficulty = -1, max_difficulty = -1;
+		// Shared with copies.
+		std::shared_ptr<blur_info> blur;
+
+		rare_state();
+		// Out of line: not every unit that makes or drops the record sees
+		// the whole of every member's type.
+		~rare_state();
 	};
 	std::unique_ptr<rare_state> rare_;
 	rare_state &rare()
 	{
 		if(!rare_) {
-			rare_.reset(new rare_state);
+			make_rare();
 		}
 		return *rare_;
 	}
+	void make_rare();
 	// The record, or an empty one for an object without.
-	const rare_state &rare_or_none() const
-	{
-		static const rare_state none;
-		return rare_ ? *rare_ : none;
-	}
+	const rare_state &rare_or_none() const { return rare_ ? *rare_ : *no_rare_state_; }
+	// The empty record; made before any object, never freed.
+	static const rare_state *const no_rare_state_;
 	// A copy's record: what a copy keeps of it.
 	static std::unique_ptr<rare_state> copy_rare(const std::unique_ptr<rare_state> &from);
 };
@@ -704,10 +745,10 @@ private:
 // from below (a platform); false while no level runs.
 bool standing_on_platform(const custom_object &obj);
 
-// Every live custom object, by address.
-std::set<custom_object *> &all_custom_objects();
-// The live objects filed under a type id (an unknown id gets an empty set).
-std::set<custom_object *> &custom_objects_of_type(const std::string &id);
+// Every live custom object.
+custom_object_registry &all_custom_objects();
+// The live objects filed under a type id (an unknown id gets an empty one).
+custom_object_registry &custom_objects_of_type(const std::string &id);
 
 // List values of ints and of decimals, element by element.
 variant vector_to_variant(const std::vector<int> &values);

@@ -142,7 +142,7 @@ void custom_object::process(level_view &lvl)
 	if(fall_through_platforms_ > 0) {
 		--fall_through_platforms_;
 	}
-	if(blur_) {
+	if(blur()) {
 		advance_blur(blur_start_x, blur_start_y, blur_start_rotate);
 	}
 	process_widgets();
@@ -327,10 +327,11 @@ bool custom_object::track_water(level_view &lvl)
 
 void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)
 {
-	blur_->next_frame(pixel(start_x), pixel(start_y), x(), y(), frame_->weak_from_this().lock(), time_in_frame_,
-	                  face_right(), upside_down(), float(start_rotate.as_float()), float(rotate_.as_float()));
-	if(blur_->destroyed()) {
-		blur_.reset();
+	blur_info &blur = *rare_->blur;
+	blur.next_frame(pixel(start_x), pixel(start_y), x(), y(), frame_->weak_from_this().lock(), time_in_frame_,
+	                face_right(), upside_down(), float(start_rotate.as_float()), float(rotate_.as_float()));
+	if(blur.destroyed()) {
+		rare_->blur.reset();
 	}
 }
 
@@ -357,8 +358,8 @@ void custom_object::process_cycle_events(level_view &)
 	}
 	process_particle_systems();
 	set_driver_position();
-	for(size_t i = 0; i < lights_.size(); ++i) {
-		const light_ptr l = lights_[i];
+	for(size_t i = 0; i < lights().size(); ++i) {
+		const light_ptr l = lights()[i];
 		l->process();
 	}
 }

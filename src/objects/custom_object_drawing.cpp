@@ -147,7 +147,7 @@ void custom_object::draw(int x, int y) const
 		const_cast<custom_object *>(this)->adjusted_draw_position_ = point(x, y);
 	}
 	color_reset_scope color_reset;
-	clip_scope clip(clip_area_.get());
+	clip_scope clip(clip_area().get());
 
 	if(driver_) {
 		driver_->draw(x, y);
@@ -156,9 +156,9 @@ void custom_object::draw(int x, int y) const
 		attached->draw(x, y);
 	}
 
-	if(draw_color_) {
+	if(own_draw_color()) {
 		color_reset.color_changed = true;
-		set_gl_color(draw_color_->to_color());
+		set_gl_color(own_draw_color()->to_color());
 	}
 
 	const int px = this->x(), py = this->y();
@@ -168,24 +168,25 @@ void custom_object::draw(int x, int y) const
 	const bool editing = lvl && lvl->in_editor();
 	if(!type_->hidden_in_game() || editing) {
 		if(const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw = rare_or_none().custom_draw) {
-			frame_->draw_custom(ex, ey, *custom_draw, draw_area_.get(), face_right(), upside_down(), time_in_frame_,
+			frame_->draw_custom(ex, ey, *custom_draw, draw_area().get(), face_right(), upside_down(), time_in_frame_,
 			                    rotation);
-		} else if(draw_scale_) {
-			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation, decimal_to_float(*draw_scale_));
-		} else if(draw_area_) {
-			frame_->draw(ex, ey, *draw_area_, face_right(), upside_down(), time_in_frame_, rotation);
+		} else if(draw_scale()) {
+			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation,
+			             decimal_to_float(*draw_scale()));
+		} else if(draw_area()) {
+			frame_->draw(ex, ey, *draw_area(), face_right(), upside_down(), time_in_frame_, rotation);
 		} else {
 			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation);
 		}
 	}
 
-	if(draw_color_) {
+	if(own_draw_color()) {
 		// What a colour above 255 leaves over is added on in further plain
 		// passes until nothing is left.
-		if(!draw_color_->fits_in_color()) {
+		if(!own_draw_color()->fits_in_color()) {
 			color_reset.blend_changed = true;
 			glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-			graphics::color_transform rest = *draw_color_;
+			graphics::color_transform rest = *own_draw_color();
 			while(!rest.fits_in_color()) {
 				rest = rest - graphics::color_transform(rest.to_color());
 				set_gl_color(rest.to_color());
@@ -198,8 +199,8 @@ void custom_object::draw(int x, int y) const
 		color_reset.color_changed = false;
 	}
 
-	if(blur_) {
-		blur_->draw();
+	if(blur()) {
+		blur()->draw();
 	}
 
 	draw_debug_rects();
@@ -247,7 +248,7 @@ void custom_object::draw(int x, int y) const
 		draw_debug_properties(*lvl, py);
 	}
 
-	if(platform_area_ && (preferences::show_debug_hitboxes() || (!platform_offsets_.empty() && editing))) {
+	if(platform_area() && (preferences::show_debug_hitboxes() || (!platform_offsets().empty() && editing))) {
 		draw_platform_points();
 	}
 }
@@ -315,8 +316,8 @@ void custom_object::draw_group() const
 
 void custom_object::setup_drawing() const
 {
-	if(distortion_) {
-		graphics::add_raster_distortion(distortion_.get());
+	if(rare_or_none().distortion) {
+		graphics::add_raster_distortion(rare_or_none().distortion.get());
 	}
 }
 

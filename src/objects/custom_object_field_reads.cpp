@@ -106,8 +106,8 @@ variant pair_list(int a, int b)
 
 const graphics::color_transform &custom_object::draw_color() const
 {
-	if(draw_color_) {
-		return *draw_color_;
+	if(own_draw_color()) {
+		return *own_draw_color();
 	}
 	static const graphics::color_transform *const white = [] {
 		graphics::color_transform *c = new graphics::color_transform(255, 255, 255, 255);
@@ -433,7 +433,7 @@ __attribute__((noinline)) variant custom_object::read_field(int slot) const
 	case f::CUSTOM_OBJECT_HIT_BY:
 		return variant(last_hit_by_.get());
 	case f::CUSTOM_OBJECT_DISTORTION:
-		return variant(distortion_.get());
+		return variant(rare_or_none().distortion.get());
 	case f::CUSTOM_OBJECT_STANDING_INFO:
 	case f::CUSTOM_OBJECT_NEAR_CLIFF_EDGE:
 	case f::CUSTOM_OBJECT_DISTANCE_TO_CLIFF:
@@ -489,7 +489,7 @@ __attribute__((noinline)) variant custom_object::read_field(int slot) const
 		return variant(&names);
 	}
 	case f::CUSTOM_OBJECT_LIGHTS:
-		return object_list(lights_);
+		return object_list(lights());
 	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN:
 		return pair_list(static_cast<int>(solid_dimensions_), static_cast<int>(weak_solid_dimensions_));
 	case f::CUSTOM_OBJECT_BRIGHTNESS: {
@@ -499,13 +499,14 @@ __attribute__((noinline)) variant custom_object::read_field(int slot) const
 	case f::CUSTOM_OBJECT_TAGS:
 		return variant(own_tags());
 	case f::CUSTOM_OBJECT_SCALE:
-		return variant(draw_scale_ ? *draw_scale_ : decimal::from_int(1));
+		return variant(draw_scale() ? *draw_scale() : decimal::from_int(1));
 	case f::CUSTOM_OBJECT_ACTIVATION_AREA:
-		return activation_area_ ? int_list({activation_area_->x(), activation_area_->y(), activation_area_->w(),
-		                                    activation_area_->h()})
-		                        : variant();
+		return activation_area() ? int_list({activation_area()->x(), activation_area()->y(), activation_area()->w(),
+		                                     activation_area()->h()})
+		                         : variant();
 	case f::CUSTOM_OBJECT_CLIP_AREA:
-		return clip_area_ ? int_list({clip_area_->x(), clip_area_->y(), clip_area_->w(), clip_area_->h()}) : variant();
+		return clip_area() ? int_list({clip_area()->x(), clip_area()->y(), clip_area()->w(), clip_area()->h()})
+		                   : variant();
 	case f::CUSTOM_OBJECT_ALWAYS_ACTIVE:
 		return variant(always_active_ ? 1 : 0);
 	case f::CUSTOM_OBJECT_ACTIVATION_BORDER:
@@ -513,11 +514,11 @@ __attribute__((noinline)) variant custom_object::read_field(int slot) const
 	case f::CUSTOM_OBJECT_HAS_FEET:
 		return variant(has_feet_);
 	case f::CUSTOM_OBJECT_PLATFORM_AREA:
-		return platform_area_ ? int_list({platform_area_->x(), platform_area_->y(), platform_area_->x2() - 1,
-		                                  platform_area_->y2() - 1})
-		                      : variant();
+		return platform_area() ? int_list({platform_area()->x(), platform_area()->y(), platform_area()->x2() - 1,
+		                                   platform_area()->y2() - 1})
+		                       : variant();
 	case f::CUSTOM_OBJECT_PLATFORM_OFFSETS: {
-		std::vector<variant> offsets(platform_offsets_.begin(), platform_offsets_.end());
+		std::vector<variant> offsets(platform_offsets().begin(), platform_offsets().end());
 		return variant(&offsets);
 	}
 	case f::CUSTOM_OBJECT_EVENT_HANDLERS:

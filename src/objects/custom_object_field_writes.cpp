@@ -436,7 +436,7 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 		break;
 	}
 	case f::CUSTOM_OBJECT_DISTORTION:
-		distortion_.reset(callable_as<graphics::raster_distortion>(value));
+		rare().distortion.reset(callable_as<graphics::raster_distortion>(value));
 		break;
 	case f::CUSTOM_OBJECT_INVINCIBLE:
 		invincible_ = to_int(value);
@@ -463,7 +463,7 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 				lights.push_back(light_ptr(l));
 			}
 		}
-		lights_.swap(lights);
+		swap_lights(lights);
 		break;
 	}
 	case f::CUSTOM_OBJECT_SOLID_DIMENSIONS_IN:
@@ -487,25 +487,25 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 	case f::CUSTOM_OBJECT_DRAW_AREA: {
 		rect area;
 		if(to_area(value, &area)) {
-			draw_area_.reset(new rect(area));
+			rare().draw_area.reset(new rect(area));
 		} else {
-			draw_area_.reset();
+			rare().draw_area.reset();
 		}
 		break;
 	}
 	case f::CUSTOM_OBJECT_SCALE: {
 		const decimal scale = to_decimal(value);
 		if(scale == decimal::from_int(1)) {
-			draw_scale_.reset();
+			rare().draw_scale.reset();
 		} else {
-			draw_scale_.reset(new decimal(scale));
+			rare().draw_scale.reset(new decimal(scale));
 		}
 		break;
 	}
 	case f::CUSTOM_OBJECT_ACTIVATION_AREA:
 	case f::CUSTOM_OBJECT_CLIP_AREA: {
 		const bool clip = slot == f::CUSTOM_OBJECT_CLIP_AREA;
-		std::shared_ptr<rect> &target = clip ? clip_area_ : activation_area_;
+		std::shared_ptr<rect> &target = clip ? rare().clip_area : rare().activation_area;
 		rect area;
 		if(to_area(value, &area)) {
 			target.reset(new rect(area));
@@ -542,7 +542,7 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 		for(const variant &v : value.as_list()) {
 			offsets.push_back(to_int(v));
 		}
-		platform_offsets_.swap(offsets);
+		rare().platform_offsets.swap(offsets);
 		break;
 	}
 	case f::CUSTOM_OBJECT_CUSTOM_DRAW:
@@ -797,11 +797,11 @@ void custom_object::write_schedule(int slot, const variant &value)
 
 void custom_object::set_platform_area(const rect &area)
 {
-	platform_area_.reset(new rect(area));
+	rare().platform_area.reset(new rect(area));
 	if(area.w() > 0 && area.h() > 0) {
-		platform_solid_info_ = solid_info::create_platform(area);
+		rare().platform_solid_info = solid_info::create_platform(area);
 	} else {
-		platform_solid_info_.reset();
+		rare().platform_solid_info.reset();
 	}
 	recalculate_rects();
 }
@@ -809,8 +809,8 @@ void custom_object::set_platform_area(const rect &area)
 void custom_object::write_platform_area(const variant &value)
 {
 	if(value.is_null()) {
-		platform_area_.reset();
-		platform_solid_info_.reset();
+		rare().platform_area.reset();
+		rare().platform_solid_info.reset();
 		recalculate_rects();
 		return;
 	}
@@ -872,10 +872,10 @@ void custom_object::write_custom_draw(const variant &value)
 
 graphics::color_transform &custom_object::own_color()
 {
-	if(!draw_color_) {
-		draw_color_.reset(new graphics::color_transform(draw_color()));
+	if(!own_draw_color()) {
+		rare().draw_color.reset(new graphics::color_transform(draw_color()));
 	}
-	return *draw_color_;
+	return *own_draw_color();
 }
 
 void custom_object::attach_to_parent(const entity_ptr &parent, const std::string &pivot)

@@ -64,31 +64,31 @@ unsigned platform_segment_width(const rect &r, size_t offsets)
 rect custom_object::platform_rect_at(int x) const
 {
 	const rect &r = platform_rect();
-	if(platform_offsets_.empty() || x < r.x() || x >= r.x2()) {
+	if(platform_offsets().empty() || x < r.x() || x >= r.x2()) {
 		return r;
 	}
-	if(platform_offsets_.size() == 1) {
-		return rect(r.x(), r.y() + platform_offsets_[0], r.w(), r.h());
+	if(platform_offsets().size() == 1) {
+		return rect(r.x(), r.y() + platform_offsets()[0], r.w(), r.h());
 	}
-	const int s = static_cast<int>(platform_segment_width(r, platform_offsets_.size()));
+	const int s = static_cast<int>(platform_segment_width(r, platform_offsets().size()));
 	const int d = (x - r.x()) * 1024;
 	const size_t segment = static_cast<size_t>(d / s);
 	const int rest = d % s;
-	ASSERT_LT(segment, platform_offsets_.size() - 1);
-	const int offset = (rest * platform_offsets_[segment + 1] + (s - rest) * platform_offsets_[segment]) / s;
+	ASSERT_LT(segment, platform_offsets().size() - 1);
+	const int offset = (rest * platform_offsets()[segment + 1] + (s - rest) * platform_offsets()[segment]) / s;
 	return rect(r.x(), r.y() + offset, r.w(), r.h());
 }
 
 int custom_object::platform_slope_at(int x) const
 {
 	const rect &r = platform_rect();
-	if(platform_offsets_.size() < 2 || x < r.x() || x >= r.x2()) {
+	if(platform_offsets().size() < 2 || x < r.x() || x >= r.x2()) {
 		return 0;
 	}
-	const int s = static_cast<int>(platform_segment_width(r, platform_offsets_.size()));
+	const int s = static_cast<int>(platform_segment_width(r, platform_offsets().size()));
 	const size_t segment = static_cast<size_t>(((x - r.x()) * 1024) / s);
-	ASSERT_LT(segment, platform_offsets_.size() - 1);
-	return ((platform_offsets_[segment + 1] - platform_offsets_[segment]) * 46080) / s;
+	ASSERT_LT(segment, platform_offsets().size() - 1);
+	return ((platform_offsets()[segment + 1] - platform_offsets()[segment]) * 46080) / s;
 }
 
 int custom_object::slope_standing_on(int range) const
@@ -267,9 +267,9 @@ void custom_object::shift_position(int dx, int dy)
 			v += dy;
 		}
 	}
-	if(activation_area_) {
-		const rect &a = *activation_area_;
-		activation_area_ = std::make_shared<rect>(a.x() + dx, a.y() + dy, a.w(), a.h());
+	if(activation_area()) {
+		const rect &a = *activation_area();
+		rare().activation_area = std::make_shared<rect>(a.x() + dx, a.y() + dy, a.w(), a.h());
 	}
 }
 

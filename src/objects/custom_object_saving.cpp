@@ -254,16 +254,16 @@ void custom_object::read_saved_node(const variant &node)
 	}
 
 	if(node.has_key("draw_area")) {
-		draw_area_.reset(new rect(node["draw_area"].as_string()));
+		rare().draw_area.reset(new rect(node["draw_area"].as_string()));
 	}
 	if(node.has_key("draw_scale")) {
-		draw_scale_.reset(new decimal(draw_scale_from_variant(node["draw_scale"])));
+		rare().draw_scale.reset(new decimal(draw_scale_from_variant(node["draw_scale"])));
 	}
 	if(node.has_key("activation_area")) {
-		activation_area_.reset(new rect(rect_from_variant(node["activation_area"])));
+		rare().activation_area.reset(new rect(rect_from_variant(node["activation_area"])));
 	}
 	if(node.has_key("clip_area")) {
-		clip_area_.reset(new rect(rect_from_variant(node["clip_area"])));
+		rare().clip_area.reset(new rect(rect_from_variant(node["clip_area"])));
 	}
 
 	if(node.has_key("variations")) {
@@ -279,8 +279,8 @@ void custom_object::read_saved_node(const variant &node)
 		parallax_scale_millis_.reset(type_->parallax_scale_millis() ? new std::pair<int, int>(type_parallax) : nullptr);
 	}
 
-	min_difficulty_ = difficulty_from_variant(node["min_difficulty"]);
-	max_difficulty_ = difficulty_from_variant(node["max_difficulty"]);
+	set_min_difficulty(difficulty_from_variant(node["min_difficulty"]));
+	set_max_difficulty(difficulty_from_variant(node["max_difficulty"]));
 
 	vars_->read(node["vars"]);
 
@@ -301,7 +301,7 @@ void custom_object::read_saved_node(const variant &node)
 	}
 
 	if(node.has_key("draw_color")) {
-		draw_color_.reset(new graphics::color_transform(node["draw_color"]));
+		rare().draw_color.reset(new graphics::color_transform(node["draw_color"]));
 	}
 
 	if(node.has_key("label")) {
@@ -327,7 +327,7 @@ void custom_object::read_saved_node(const variant &node)
 	}
 	for(const variant &doc : node["lights"].as_list()) {
 		if(const light_ptr l = light::create_light(*this, doc)) {
-			lights_.push_back(l);
+			rare().lights.push_back(l);
 		}
 	}
 	if(node.has_key("parent")) {
@@ -343,8 +343,11 @@ void custom_object::read_saved_node(const variant &node)
 			}
 		}
 	}
-	platform_offsets_ =
+	std::vector<int> offsets =
 	    node.has_key("platform_offsets") ? node["platform_offsets"].as_list_int() : type_->platform_offsets();
+	if(rare_ || !offsets.empty()) {
+		rare().platform_offsets = std::move(offsets);
+	}
 }
 
 custom_object::position_schedule &custom_object::ensure_position_schedule()
@@ -375,8 +378,8 @@ variant custom_object::write() const
 		node.add("parallax_scale_x", variant(parallax_scale_millis_->first));
 		node.add("parallax_scale_y", variant(parallax_scale_millis_->second));
 	}
-	if(platform_area_) {
-		node.add("platform_area", rect_to_variant(*platform_area_));
+	if(platform_area()) {
+		node.add("platform_area", rect_to_variant(*platform_area()));
 	}
 	if(always_active_) {
 		node.add("always_active", variant(1));
@@ -413,8 +416,8 @@ variant custom_object::write() const
 	if(!rare.current_variations.empty()) {
 		node.add("variations", variant(join_items(rare.current_variations)));
 	}
-	if(draw_color_) {
-		node.add("draw_color", draw_color_->write());
+	if(own_draw_color()) {
+		node.add("draw_color", own_draw_color()->write());
 	}
 	if(!label().empty()) {
 		node.add("label", variant(label()));
@@ -503,17 +506,17 @@ variant custom_object::write() const
 		text.add("align", variant(rare.text->align));
 		node.add("text", text.build());
 	}
-	if(draw_area_) {
-		node.add("draw_area", variant(draw_area_->to_string()));
+	if(draw_area()) {
+		node.add("draw_area", variant(draw_area()->to_string()));
 	}
-	if(draw_scale_) {
-		node.add("draw_scale", draw_scale_to_variant(*draw_scale_));
+	if(draw_scale()) {
+		node.add("draw_scale", draw_scale_to_variant(*draw_scale()));
 	}
-	if(activation_area_) {
-		node.add("activation_area", rect_to_variant(*activation_area_));
+	if(activation_area()) {
+		node.add("activation_area", rect_to_variant(*activation_area()));
 	}
-	if(clip_area_) {
-		node.add("clip_area", rect_to_variant(*clip_area_));
+	if(clip_area()) {
+		node.add("clip_area", rect_to_variant(*clip_area()));
 	}
 	std::vector<std::string> saved_particles;
 	for(const auto &item : rare.particle_systems) {
@@ -524,7 +527,7 @@ variant custom_object::write() const
 	if(!saved_particles.empty()) {
 		node.add("particles", variant(join_items(saved_particles)));
 	}
-	for(const light_ptr &l : lights_) {
+	for(const light_ptr &l : lights()) {
 		node.add("lights", l->write());
 	}
 	if(rare.parent) {
@@ -535,14 +538,14 @@ variant custom_object::write() const
 	if(!rare.parent_pivot.empty()) {
 		node.add("pivot", variant(rare.parent_pivot));
 	}
-	if(min_difficulty_ != -1) {
-		node.add("min_difficulty", write_difficulty(min_difficulty_));
+	if(rare.min_difficulty != -1) {
+		node.add("min_difficulty", write_difficulty(rare.min_difficulty));
 	}
-	if(max_difficulty_ != -1) {
-		node.add("max_difficulty", write_difficulty(max_difficulty_));
+	if(rare.max_difficulty != -1) {
+		node.add("max_difficulty", write_difficulty(rare.max_difficulty));
 	}
-	if(!platform_offsets_.empty()) {
-		node.add("platform_offsets", vector_to_variant(platform_offsets_));
+	if(!platform_offsets().empty()) {
+		node.add("platform_offsets", vector_to_variant(platform_offsets()));
 	}
 	if(use_absolute_screen_coordinates_ != base_type_->use_absolute_screen_coordinates()) {
 		node.add("use_absolute_screen_coordinates", variant(use_absolute_screen_coordinates_ ? 1 : 0));

@@ -463,6 +463,8 @@ void custom_object_type::init_script_bindings(const variant &node, const custom_
 
 	read_variables(node["vars"], callable_definition_, "vars", "CANNOT FIND VARS ENTRY IN OBJECT", variables_);
 	read_variables(node["tmp"], callable_definition_, "tmp", "CANNOT FIND TMP ENTRY IN OBJECT", tmp_variables_);
+	initial_vars_.reset(new game_logic::formula_variable_storage(variables_));
+	initial_tmp_vars_.reset(new game_logic::formula_variable_storage(tmp_variables_));
 
 	consts_.reset(new game_logic::map_formula_callable);
 	const variant &consts = node["consts"];
@@ -911,8 +913,7 @@ namespace
 {
 std::vector<custom_object *> live_objects_of(const custom_object_type &t)
 {
-	const std::set<custom_object *> &objects = custom_objects_of_type(t.id());
-	return std::vector<custom_object *>(objects.begin(), objects.end());
+	return custom_objects_of_type(t.id()).in_address_order();
 }
 
 // Objects filed under the id but built on a type of their own (from a saved

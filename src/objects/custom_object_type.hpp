@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/formula_variable_storage.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/editor_variable_info.hpp"
@@ -275,6 +276,10 @@ public:
 	// Initial values of the objects' variables and temporary variables.
 	const std::map<std::string, variant> &variables() const { return variables_; }
 	const std::map<std::string, variant> &tmp_variables() const { return tmp_variables_; }
+	// Storages holding those, for new objects to start as copies of: the
+	// copies share one name table.
+	const game_logic::formula_variable_storage &initial_vars() const { return *initial_vars_; }
+	const game_logic::formula_variable_storage &initial_tmp_vars() const { return *initial_tmp_vars_; }
 	// "consts" as written; never null.
 	const game_logic::map_formula_callable_ptr &consts() const { return consts_; }
 	// Tag name to 1.
@@ -325,6 +330,7 @@ private:
 	bool use_image_for_collisions_, static_object_, collides_with_level_, has_feet_, use_absolute_screen_coordinates_,
 	    adjust_feet_on_animation_change_;
 	std::map<std::string, variant> variables_, tmp_variables_;
+	game_logic::const_formula_variable_storage_ptr initial_vars_, initial_tmp_vars_;
 	game_logic::map_formula_callable_ptr consts_;
 	std::map<std::string, variant> tags_;
 	std::map<std::string, property_entry> properties_;

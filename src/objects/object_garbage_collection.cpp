@@ -154,7 +154,8 @@ void remap_link(entity_ptr &link, const entity::copy_map &copies)
 void custom_object::run_garbage_collection()
 {
 	const Uint32 start = SDL_GetTicks();
-	std::set<custom_object *> &all = all_custom_objects();
+	// By address: the order of the passes and their reports.
+	const std::vector<custom_object *> all = all_custom_objects().in_address_order();
 	std::cerr << "RUNNING GARBAGE COLLECTION FOR " << all.size() << " OBJECTS...\n";
 
 	// An object no handle holds yet (one being built, or one that lives on

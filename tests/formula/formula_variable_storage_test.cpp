@@ -104,6 +104,56 @@ TEST(FormulaVariableStorage, AddStorageOverwritesAndAppends)
 	EXPECT_EQ(s.get_value_by_slot(2), variant(30));
 }
 
+// Everything a storage shows, by name and by slot.
+std::string shown(const formula_variable_storage &s)
+{
+	std::string out = s.write().write_json(false);
+	for(size_t slot = 0; slot != s.keys().size(); ++slot) {
+		out += " " + s.get_value_by_slot(int(slot)).write_json(false);
+	}
+	std::vector<game_logic::callable_input> inputs;
+	s.get_inputs(&inputs);
+	for(const game_logic::callable_input &input : inputs) {
+		out += " " + input.name;
+	}
+	return out;
+}
+
+// Copies share their names until one takes a new one: every step on a copy
+// shows what it shows on a storage built on its own.
+TEST(FormulaVariableStorage, CopiesShareNamesUntilOneTakesANewName)
+{
+	const std::map<std::string, variant> initial{{"b", variant(1)}, {"a", variant(2)}};
+	const formula_variable_storage prototype(initial);
+	formula_variable_storage_ptr copies[2] = {new formula_variable_storage(prototype),
+	                                          new formula_variable_storage(prototype)};
+	formula_variable_storage_ptr own[2] = {new formula_variable_storage(initial),
+	                                       new formula_variable_storage(initial)};
+	EXPECT_TRUE(copies[0]->shares_names_with(*copies[1]));
+	EXPECT_TRUE(copies[0]->shares_names_with(prototype));
+
+	struct step {
+		int which;
+		const char *name;
+		int value;
+	};
+	for(const step &st : {step{0, "a", 5}, step{1, "c", 6}, step{0, "0d", 7}, step{1, "b", 8}, step{0, "c", 9}}) {
+		copies[st.which]->add(st.name, variant(st.value));
+		own[st.which]->add(st.name, variant(st.value));
+		for(int i = 0; i != 2; ++i) {
+			EXPECT_EQ(shown(*copies[i]), shown(*own[i])) << st.name;
+		}
+	}
+	EXPECT_FALSE(copies[0]->shares_names_with(*copies[1]));
+	EXPECT_EQ(shown(prototype), shown(formula_variable_storage(initial)));
+
+	// Adding a storage to itself, or one that shares its names.
+	formula_variable_storage_ptr twin(new formula_variable_storage(*copies[1]));
+	twin->add(*copies[1]);
+	copies[1]->add(*copies[1]);
+	EXPECT_EQ(shown(*twin), shown(*copies[1]));
+}
+
 TEST(FormulaVariableStorage, SlotOutsideTheStorageIsAClearFailure)
 {
 	formula_variable_storage s({{"a", variant(1)}});

@@ -220,7 +220,7 @@ TEST_F(ObjectCreationFunctionsGl, AddObjectAsksTheLevelItAddsTo)
 	const variant cmd = eval(parent_, "add_object(object('kid', 140, 130, 1))");
 	const custom_object *kid = nullptr;
 	static_cast<const entity_command_callable *>(cmd.as_callable())->execute(*target, *parent_);
-	for(custom_object *o : custom_objects_of_type("kid")) {
+	for(custom_object *o : custom_objects_of_type("kid").in_address_order()) {
 		if(o != blocker.get() && o->spawned_by() == parent_->label()) {
 			kid = o;
 		}

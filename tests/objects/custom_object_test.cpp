@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,117 @@ TEST_F(CustomObjectGl, BothRegistriesFollowLifeAndCopies)
 	}
 	EXPECT_TRUE(all_custom_objects().empty());
 	EXPECT_TRUE(custom_objects_of_type("t").empty());
+}
+
+// The registries against a set of the live objects, over objects and copies
+// made and freed in a scrambled order.
+TEST_F(CustomObjectGl, RegistriesHoldExactlyTheLiveObjects)
+{
+	std::vector<entity_ptr> live;
+	std::set<custom_object *> model, gone;
+	const auto check = [&](const char *what) {
+		const std::vector<custom_object *> expected(model.begin(), model.end());
+		EXPECT_EQ(all_custom_objects().in_address_order(), expected) << what;
+		EXPECT_EQ(custom_objects_of_type("t").in_address_order(), expected) << what;
+		EXPECT_EQ(all_custom_objects().size(), model.size()) << what;
+		for(custom_object *obj : gone) {
+			EXPECT_EQ(all_custom_objects().count(obj) + custom_objects_of_type("t").count(obj), 0u) << what;
+		}
+	};
+	for(int i = 0; i != 24; ++i) {
+		live.push_back(i % 3 == 2 ? live[i / 2]->backup() : entity_ptr(make()));
+		model.insert(live.back()->as_custom_object());
+	}
+	check("made");
+	for(size_t step = 0; !live.empty(); ++step) {
+		const size_t at = (step * 7) % live.size();
+		custom_object *const obj = live[at]->as_custom_object();
+		live.erase(live.begin() + at);
+		model.erase(obj);
+		gone.insert(obj);
+		check("freed");
+		if(step % 5 == 0) {
+			live.push_back(make());
+			model.insert(live.back()->as_custom_object());
+			gone.erase(live.back()->as_custom_object());
+			check("made again");
+		}
+	}
+}
+
+// An object starts with its type's variable names, shared; one that takes
+// a name of its own no longer shares, and the others do not see the name.
+TEST_F(CustomObjectGl, VariablesOfOneTypeShareTheirNames)
+{
+	file("data/objects/v.cfg", "{id: 'v', vars: {a: 1, b: [2]}, tmp: {c: 3}, animation: [" + std::string(STAND) + "]}");
+	const custom_object_ptr first(new custom_object("v", 0, 0, true)), second(new custom_object("v", 0, 0, true));
+	EXPECT_TRUE(first->vars()->shares_names_with(*second->vars()));
+	EXPECT_TRUE(first->vars()->shares_names_with(first->type()->initial_vars()));
+	first->vars()->set_value("d", variant(4));
+	EXPECT_FALSE(first->vars()->shares_names_with(*second->vars()));
+	EXPECT_EQ(first->vars()->write().write_json(false), "{\"a\":1,\"b\":[2],\"d\":4}");
+	EXPECT_EQ(second->vars()->write().write_json(false), "{\"a\":1,\"b\":[2]}");
+	EXPECT_EQ(second->type()->initial_vars().write().write_json(false), "{\"a\":1,\"b\":[2]}");
+	EXPECT_EQ(second->get_value("tmp").as_callable()->get_value("c"), variant(3));
+}
+
+// Fields few objects set live in a record made when first needed: an object
+// with them, its copy and its reloaded save read them as set; an object
+// without them reads and saves none.
+TEST_F(CustomObjectGl, RarelySetFieldsSurviveCopiesAndSaves)
+{
+	const auto plain_value = [](const char *text) { return json::parse(text, json::JSON_PARSE_PLAIN); };
+	const std::vector<std::pair<const char *, const char *>> fields{{"alpha", "100"},
+	                                                                {"draw_area", "[0, 0, 8, 6]"},
+	                                                                {"scale", "2"},
+	                                                                {"activation_area", "[1, 2, 30, 40]"},
+	                                                                {"clip_area", "[3, 4, 50, 60]"},
+	                                                                {"platform_offsets", "[1, 3]"},
+	                                                                {"platform_area", "[0, 0, 9, 4]"}};
+	const auto reads = [&](const entity &e) {
+		std::string out;
+		for(const auto &field : fields) {
+			out += std::string(field.first) + "=" + e.get_value(field.first).write_json(false) + " ";
+		}
+		const custom_object &obj = *const_cast<entity &>(e).as_custom_object();
+		return out + std::to_string(obj.min_difficulty()) + "," + std::to_string(obj.max_difficulty());
+	};
+	const custom_object_ptr plain(new custom_object("t", 10, 20, true)), obj(new custom_object("t", 10, 20, true));
+	for(const auto &field : fields) {
+		obj->set_value(field.first, plain_value(field.second));
+	}
+	obj->set_min_difficulty(1);
+	obj->set_max_difficulty(3);
+	const std::string set = reads(*obj);
+	// The draw area is written, not read: the saves below show it.
+	for(const auto &field : fields) {
+		if(std::string(field.first) != "draw_area") {
+			EXPECT_NE(obj->get_value(field.first), plain->get_value(field.first)) << field.first;
+		}
+	}
+
+	// A copy takes all but the platform area, and its own copies of them.
+	const entity_ptr copy = obj->backup();
+	std::string expected = set;
+	expected.replace(expected.find("platform_area="), std::string("platform_area=[0,0,9,4]").size(),
+	                 "platform_area=null");
+	EXPECT_EQ(reads(*copy), expected);
+	copy->set_value("alpha", variant(20));
+	copy->set_value("clip_area", variant());
+	EXPECT_EQ(reads(*obj), set);
+
+	// Saved and read back; an object without them saves none of their keys.
+	for(const custom_object_ptr &o : {obj, plain}) {
+		const variant doc = o->write();
+		const entity_ptr loaded = entity::create_from_variant(doc);
+		EXPECT_EQ(reads(*loaded), reads(*o));
+		EXPECT_EQ(loaded->write().write_json(false), doc.write_json(false));
+	}
+	for(const char *key : {"draw_area", "draw_scale", "activation_area", "clip_area", "platform_area",
+	                       "platform_offsets", "draw_color", "min_difficulty", "max_difficulty"}) {
+		EXPECT_FALSE(plain->write().has_key(key)) << key;
+		EXPECT_TRUE(obj->write().has_key(key)) << key;
+	}
 }
 
 TEST_F(CustomObjectGl, CopiesOwnTheirVariablesAndStartWithoutQueuedCommands)

@@ -59,7 +59,8 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 	void OnTestSuiteStart(const ::testing::TestSuite &suite) override
 	{
 		enter_directory_of(suite.name());
-		alive_ = all_custom_objects();
+		const std::vector<custom_object *> alive = all_custom_objects().in_address_order();
+		alive_ = std::set<custom_object *>(alive.begin(), alive.end());
 	}
 	void OnTestStart(const ::testing::TestInfo &info) override { enter_directory_of(info.test_suite_name()); }
 	// A suite leaves no current level and no objects behind: the object
@@ -95,7 +96,7 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 			level::clear_current_level();
 		}
 		std::string left;
-		for(custom_object *obj : all_custom_objects()) {
+		for(custom_object *obj : all_custom_objects().in_address_order()) {
 			if(!alive_.count(obj)) {
 				left += " " + obj->type()->id();
 			}
