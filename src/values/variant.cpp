@@ -108,7 +108,8 @@ std::string variant::debug_info::message() const
 
 // ---- construction ----
 
-variant::variant(const game_logic::formula_callable *callable) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const game_logic::formula_callable *callable)
+    : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	if(callable != nullptr) {
 		type_ = VARIANT_TYPE_CALLABLE;
@@ -117,7 +118,7 @@ variant::variant(const game_logic::formula_callable *callable) : type_(VARIANT_T
 	}
 }
 
-variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING)
+variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING), reading_(0)
 {
 	variant_own_string *record = new variant_own_string;
 	record->str = str;
@@ -126,7 +127,7 @@ variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING)
 	set_string_prefix();
 }
 
-variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	if(str != nullptr) {
 		type_ = VARIANT_TYPE_STRING;
@@ -138,7 +139,7 @@ variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 	}
 }
 
-variant::variant(std::vector<variant> *list) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(std::vector<variant> *list) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	ASSERT_MSG(list != nullptr, "array");
 	type_ = VARIANT_TYPE_LIST;
@@ -164,7 +165,7 @@ void check_map_keys(const variant_map_type &map)
 }
 } // namespace
 
-variant::variant(const variant_map_type *map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const variant_map_type *map) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	ASSERT_MSG(map != nullptr, "map");
 	check_map_keys(*map);
@@ -174,7 +175,7 @@ variant::variant(const variant_map_type *map) : type_(VARIANT_TYPE_NULL), decima
 	map_->refcount = 1;
 }
 
-variant::variant(variant_map_type &&map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(variant_map_type &&map) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	check_map_keys(map);
 	type_ = VARIANT_TYPE_MAP;
@@ -185,7 +186,7 @@ variant::variant(variant_map_type &&map) : type_(VARIANT_TYPE_NULL), decimal_val
 
 variant::variant(game_logic::const_formula_ptr body, const std::vector<std::string> &arg_names,
                  const game_logic::formula_callable *closure, int base_slot, const std::vector<variant> &default_args)
-    : type_(VARIANT_TYPE_FUNCTION)
+    : type_(VARIANT_TYPE_FUNCTION), reading_(0)
 {
 	fn_ = new variant_fn;
 	fn_->arg_names = arg_names;
@@ -385,9 +386,7 @@ void variant::assign_counted(const variant &v)
 	if(registered_kind(old_type)) {
 		(old_type == VARIANT_TYPE_DELAYED ? delayed_variants() : loading_variants()).erase(this);
 	}
-	type_ = v.type_;
-	prefix_ = v.prefix_;
-	decimal_value_ = v.decimal_value_;
+	copy_words(v);
 	if(type_ > VARIANT_TYPE_DECIMAL) {
 		add_ref();
 	}
@@ -403,10 +402,9 @@ void variant::move_counted(variant &v) noexcept
 	} else {
 		const TYPE old_type = type_;
 		void *const old_record = record_;
-		type_ = v.type_;
-		prefix_ = v.prefix_;
-		decimal_value_ = v.decimal_value_;
+		copy_words(v);
 		v.type_ = VARIANT_TYPE_NULL;
+		v.reading_ = 0;
 		v.prefix_ = 0;
 		v.decimal_value_ = 0;
 		release_record(old_type, old_record);
@@ -606,12 +604,77 @@ int variant::refcount() const
 
 // ---- positions ----
 
+namespace
+{
+// The record whose reading the value of this record and reading number is,
+// or null when the value is not a reading.
+variant_keyed_string *keyed_record(variant_string *r, std::uint32_t reading)
+{
+	return reading != 0 && r->shared_text() ? static_cast<variant_keyed_string *>(r) : nullptr;
+}
+
+// The reading's position, without writing it out.
+variant::debug_info reading_position(variant_keyed_string *r, std::uint32_t reading)
+{
+	const std::uint32_t p = r->readings[reading - 1];
+	if(p == variant_keyed_string::APART) {
+		return record_positions::reading_entry(r, reading);
+	}
+	variant::debug_info info;
+	if(p != variant_keyed_string::NO_POSITION) {
+		info.filename = record_positions::name_of(r->position.word.name());
+		info.line = variant_keyed_string::line_of(p);
+		info.column = variant_keyed_string::column_of(p);
+	}
+	return info;
+}
+
+// As record_positions::get does for a record: the first time it is asked
+// for, the reading's position is written out and stays in the table.
+const variant::debug_info *get_reading_position(variant_keyed_string *r, std::uint32_t reading)
+{
+	std::uint32_t &p = r->readings[reading - 1];
+	if(p == variant_keyed_string::NO_POSITION) {
+		return nullptr;
+	}
+	variant::debug_info &entry = record_positions::reading_entry(r, reading);
+	if(p != variant_keyed_string::APART) {
+		entry = reading_position(r, reading);
+		p = variant_keyed_string::APART;
+		r->readings_apart = true;
+	}
+	return entry.filename != nullptr ? &entry : nullptr;
+}
+
+void set_reading_position(variant_keyed_string *r, std::uint32_t reading, const variant::debug_info &info)
+{
+	std::uint32_t &p = r->readings[reading - 1];
+	if(p != variant_keyed_string::APART) {
+		if(info.filename == nullptr) {
+			p = variant_keyed_string::NO_POSITION;
+			return;
+		}
+		if(variant_keyed_string::packs(info.line, info.column) && info.end_line == -1 && info.end_column == -1 &&
+		   record_positions::name_number(info.filename) == r->position.word.name()) {
+			p = variant_keyed_string::pack(info.line, info.column);
+			return;
+		}
+	}
+	record_positions::reading_entry(r, reading) = info;
+	p = variant_keyed_string::APART;
+	r->readings_apart = true;
+}
+} // namespace
+
 const variant::debug_info *variant::get_debug_info() const
 {
 	switch(type_) {
 	case VARIANT_TYPE_LIST:
 		return record_positions::get(list_, list_->position);
 	case VARIANT_TYPE_STRING:
+		if(variant_keyed_string *keyed = keyed_record(string_, reading_)) {
+			return get_reading_position(keyed, reading_);
+		}
 		return record_positions::get(string_, string_->position);
 	case VARIANT_TYPE_MAP:
 		return record_positions::get(map_, map_->position);
@@ -627,6 +690,10 @@ void variant::set_debug_info(const debug_info &info)
 		record_positions::set(list_, list_->position, info);
 		break;
 	case VARIANT_TYPE_STRING:
+		if(variant_keyed_string *keyed = keyed_record(string_, reading_)) {
+			set_reading_position(keyed, reading_, info);
+			break;
+		}
 		record_positions::set(string_, string_->position, info);
 		break;
 	case VARIANT_TYPE_MAP:
@@ -647,7 +714,11 @@ void variant::make_unique()
 			return;
 		}
 		variant_own_string *copy = new_string_record(string_->untranslated());
-		record_positions::copy(copy, copy->position, string_, string_->position);
+		if(variant_keyed_string *keyed = keyed_record(string_, reading_)) {
+			record_positions::set(copy, copy->position, reading_position(keyed, reading_));
+		} else {
+			record_positions::copy(copy, copy->position, string_, string_->position);
+		}
 		copy->str = string_->text();
 		*this = variant_access::adopt(copy);
 		break;

@@ -51,11 +51,16 @@ struct variant_list : memory_pool::pooled {
 };
 
 // A string record: its share count, kind flags and position; the text
-// follows in the record's real type. Most strings hold their own text
-// (variant_own_string). A map key that the document reader has met before
-// in the same document shares that text instead (variant_key_string): the
-// objects of a document repeat the same few keys, and each key keeps its
-// own record, share count and position, but not its own copy of the text.
+// follows in the record's real type (variant_own_string, or one derived
+// from it, so the text is always in the same place).
+//
+// A map key that the document reader meets again in the same document
+// shares one record with the other readings of that text from the second
+// reading on (variant_keyed_string): the objects of a document repeat the
+// same few keys. Such a record has no position of its own; each value
+// showing it carries its reading's number (variant::reading_) and the record
+// keeps the position of every reading. A copy of the value is the same
+// reading, as a copy of any value shares its record and position.
 struct variant_string : memory_pool::pooled {
 	variant_string(const variant_string &) = delete;
 	variant_string &operator=(const variant_string &) = delete;
@@ -69,10 +74,12 @@ struct variant_string : memory_pool::pooled {
 	int refcount = 0;
 	// Also holds the kind: position.word.translated marks a
 	// variant_translated_string, position.word.shared_text a
-	// variant_key_string.
+	// variant_keyed_string.
 	string_position position;
 
 	bool translated() const { return position.word.translated(); }
+	// The text is shown by several readings of a key: it is never extended
+	// in place.
 	bool shared_text() const { return position.word.shared_text(); }
 
 	// The characters of the value.
@@ -96,19 +103,62 @@ struct variant_translated_string : variant_own_string {
 	std::string untranslated_text;
 };
 
-struct variant_key_string : variant_string {
-	// Counted: the record whose text this key shows.
-	variant_own_string *owner = nullptr;
+// The record of a key read more than once. position.word names the
+// document; line and column are unused.
+struct variant_keyed_string : variant_own_string {
+	variant_keyed_string(const char *first, const char *last, std::uint32_t name) : variant_own_string(first, last)
+	{
+		position.word.set_shared_text();
+		position.word.set_name(name);
+	}
+	~variant_keyed_string()
+	{
+		if(readings_apart) {
+			record_positions::forget_readings(this);
+		}
+	}
+
+	// Readings number from 1 and fit variant::reading_.
+	static constexpr std::uint32_t MAX_READINGS = (1u << 24) - 1;
+	// A reading's position is one word: its line and column packed, or one
+	// of these two.
+	static constexpr std::uint32_t NO_POSITION = 0;
+	// The reading's position is its entry in the position table
+	// (record_positions::reading_entry).
+	static constexpr std::uint32_t APART = ~0u;
+	static constexpr int COLUMN_BITS = 12;
+	static bool packs(std::int32_t line, std::int32_t column)
+	{
+		return line >= 1 && line < (1 << (32 - COLUMN_BITS)) - 1 && column >= 0 && column < (1 << COLUMN_BITS);
+	}
+	static std::uint32_t pack(std::int32_t line, std::int32_t column)
+	{
+		return std::uint32_t(line) << COLUMN_BITS | std::uint32_t(column);
+	}
+	static std::int32_t line_of(std::uint32_t packed) { return std::int32_t(packed >> COLUMN_BITS); }
+	static std::int32_t column_of(std::uint32_t packed) { return std::int32_t(packed & ((1u << COLUMN_BITS) - 1)); }
+
+	// [n - 1] is reading n's position.
+	std::vector<std::uint32_t> readings;
+	// Some reading's position is in the table.
+	bool readings_apart = false;
+
+	// A new reading with the packed position; its number.
+	std::uint32_t add_reading(std::uint32_t position)
+	{
+		readings.push_back(position);
+		return std::uint32_t(readings.size());
+	}
+	bool full() const { return readings.size() >= MAX_READINGS; }
 };
 
 inline const std::string &variant_string::text() const
 {
-	return shared_text() ? static_cast<const variant_key_string *>(this)->owner->str
-	                     : static_cast<const variant_own_string *>(this)->str;
+	return static_cast<const variant_own_string *>(this)->str;
 }
 
-// The text of a record that holds its own, for writing it in place: the
-// caller has checked that the record is not a shared-text key.
+// The text of a record, for writing it in place: the caller has checked
+// that no other reading shows it.
 inline std::string &own_text(variant_string *r)
 {
 	return static_cast<variant_own_string *>(r)->str;
@@ -125,25 +175,10 @@ inline void destroy_string_record(variant_string *r)
 	if(r->translated()) {
 		delete static_cast<variant_translated_string *>(r);
 	} else if(r->shared_text()) {
-		variant_own_string *owner = static_cast<variant_key_string *>(r)->owner;
-		delete static_cast<variant_key_string *>(r);
-		if(--owner->refcount == 0) {
-			destroy_string_record(owner);
-		}
+		delete static_cast<variant_keyed_string *>(r);
 	} else {
 		delete static_cast<variant_own_string *>(r);
 	}
-}
-
-// A key record showing the text of `owner` (which must hold its own text),
-// taking a share of it.
-inline variant_key_string *new_key_record(variant_own_string *owner)
-{
-	auto *record = new variant_key_string;
-	record->position.word.set_shared_text();
-	record->owner = owner;
-	++owner->refcount;
-	return record;
 }
 
 // variant_map is defined with variant_map_type, so that lookups inline.
@@ -167,7 +202,6 @@ struct variant_delayed : memory_pool::pooled {
 };
 
 static_assert(sizeof(variant_own_string) <= 64, "a string record fits one cache line");
-static_assert(sizeof(variant_key_string) <= 24, "a key sharing its text is three words");
 // The share count is where variant::shared_count looks for it.
 static_assert(std::is_standard_layout<variant_list>::value && offsetof(variant_list, refcount) == 0 &&
                   std::is_standard_layout<variant_string>::value && offsetof(variant_string, refcount) == 0 &&
@@ -189,6 +223,17 @@ struct variant_access {
 	static variant_fn *fn(const variant &v) { return v.fn_; }
 	static variant_delayed *delayed(const variant &v) { return v.delayed_; }
 	static game_logic::formula_callable *callable(const variant &v) { return v.callable_; }
+
+	// The reading's number of a string value; 0 when it is not a reading
+	// of a variant_keyed_string.
+	static std::uint32_t reading(const variant &v) { return v.reading_; }
+	// A value showing the reading of the record, taking a share of it.
+	static variant adopt_reading(variant_keyed_string *r, std::uint32_t reading)
+	{
+		variant v = adopt(r);
+		v.reading_ = reading;
+		return v;
+	}
 
 	// A value taking the first share of a new record.
 	static variant adopt(variant_list *r);
