@@ -234,9 +234,12 @@ public:
 	}
 
 	// The record a repeated text shares, or null when the text gets a record
-	// of its own (always when records cannot name the document). The text
-	// must outlive the reading (it is the document's, which ends at `end`).
-	variant_keyed_string *find(const char *first, const char *last, const char *end)
+	// of its own (always when records cannot name the document); *reading
+	// is then the number of this reading, read at the line and column. The
+	// text must outlive the reading (it is the document's, which ends at
+	// `end`).
+	variant_keyed_string *find(const char *first, const char *last, const char *end, std::int32_t line,
+	                           std::int32_t column, bool hidden, std::uint32_t *reading)
 	{
 		if(name_ == 0) {
 			return nullptr;
@@ -244,21 +247,24 @@ public:
 		const text_words words(first, static_cast<std::uint32_t>(last - first), end);
 		slot &s = slots_[words.hash() & mask_];
 		if(s.text.same(words)) {
-			if(s.owner->full()) {
-				release(s.owner);
-				s.owner = new_owner(first, last);
+			*reading = variant_keyed_string::reading_of(s.base, line, column, hidden);
+			if(*reading != 0) {
+				return s.owner;
 			}
-			return s.owner;
-		}
-		if(s.candidate.same(words)) {
-			release(s.owner);
+		} else if(!s.candidate.same(words)) {
+			s.candidate = words;
+			return nullptr;
+		} else {
 			s.text = words;
-			s.owner = new_owner(first, last);
 			s.candidate = text_words();
-			return s.owner;
 		}
-		s.candidate = words;
-		return nullptr;
+		// A text met again, or a reading its record cannot write: a new record.
+		release(s.owner);
+		s.base = variant_keyed_string::base_for(line, column);
+		s.owner = new variant_keyed_string(first, last, name_, s.base);
+		s.owner->refcount = 1;
+		*reading = variant_keyed_string::reading_of(s.base, line, column, hidden);
+		return s.owner;
 	}
 
 private:
@@ -299,9 +305,10 @@ private:
 		std::uint64_t head = 0, tail = 0;
 	};
 	struct slot {
-		// The text whose record the slot holds a share of.
+		// The text whose record the slot holds a share of, and the record's base.
 		text_words text;
 		variant_keyed_string *owner = nullptr;
+		variant_keyed_string::base base;
 		// The last text met once here.
 		text_words candidate;
 	};
@@ -316,24 +323,10 @@ private:
 		return n;
 	}
 
-	variant_keyed_string *new_owner(const char *first, const char *last) const
-	{
-		auto *owner = new variant_keyed_string(first, last, name_);
-		owner->refcount = 1;
-		return owner;
-	}
-
-	// The record takes no more readings from this slot: its positions are
-	// given the room they use, no more.
 	static void release(variant_keyed_string *owner)
 	{
-		if(owner == nullptr) {
-			return;
-		}
-		if(--owner->refcount == 0) {
+		if(owner != nullptr && --owner->refcount == 0) {
 			destroy_string_record(owner);
-		} else {
-			owner->readings.shrink_to_fit();
 		}
 	}
 
@@ -608,14 +601,13 @@ variant document_reader::preprocess_string(const std::string &text, const char *
 // repeated one is a reading of the record its text shares.
 variant document_reader::make_text(const lex_token &t, const variant::debug_info *position)
 {
-	const bool packs = position == nullptr || variant_keyed_string::packs(position->line, position->column);
-	variant_keyed_string *owner = packs ? texts_.find(t.first, t.last, end_) : nullptr;
+	std::uint32_t reading = 0;
+	variant_keyed_string *owner =
+	    texts_.find(t.first, t.last, end_, tracker_.line, tracker_.column, position == nullptr, &reading);
 	if(owner == nullptr) {
 		return make_string(t, position, name_number_);
 	}
-	const std::uint32_t packed = position != nullptr ? variant_keyed_string::pack(position->line, position->column)
-	                                                 : variant_keyed_string::NO_POSITION;
-	return variant_access::adopt_reading(owner, owner->add_reading(packed));
+	return variant_access::adopt_reading(owner, reading);
 }
 
 void document_reader::on_string(const lex_token &t)
@@ -631,8 +623,9 @@ void document_reader::on_string(const lex_token &t)
 	// Only text that begins with "@" once decoded is preprocessed.
 	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
 		value = directive_string(t, kind, macro_key, flatten_marker);
-	} else if(kind == container_kind::object && !t.escaped && !t.translatable) {
-		value = make_text(t, &tracker_);
+	} else if(!t.escaped && !t.translatable) {
+		value = make_text(t, kind == container_kind::array ? nullptr : &tracker_);
+		positioned = kind != container_kind::array;
 	} else {
 		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_, name_number_);
 		positioned = kind != container_kind::array && !t.translatable;

@@ -117,6 +117,14 @@ variant::debug_info &reading_entry(const void *record, std::uint32_t reading)
 	return t.entries[std::make_pair(record, reading)];
 }
 
+const variant::debug_info *find_reading_entry(const void *record, std::uint32_t reading)
+{
+	reading_table &t = readings();
+	threading::lock lock(t.mutex);
+	const auto found = t.entries.find(std::make_pair(record, reading));
+	return found != t.entries.end() ? &found->second : nullptr;
+}
+
 void forget_readings(const void *record)
 {
 	reading_table &t = readings();

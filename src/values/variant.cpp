@@ -616,15 +616,16 @@ variant_keyed_string *keyed_record(variant_string *r, std::uint32_t reading)
 // The reading's position, without writing it out.
 variant::debug_info reading_position(variant_keyed_string *r, std::uint32_t reading)
 {
-	const std::uint32_t p = r->readings[reading - 1];
-	if(p == variant_keyed_string::APART) {
-		return record_positions::reading_entry(r, reading);
+	if(r->readings_apart) {
+		if(const variant::debug_info *entry = record_positions::find_reading_entry(r, reading)) {
+			return *entry;
+		}
 	}
 	variant::debug_info info;
-	if(p != variant_keyed_string::NO_POSITION) {
+	if(r->position_of(reading, info.line, info.column)) {
 		info.filename = record_positions::name_of(r->position.word.name());
-		info.line = variant_keyed_string::line_of(p);
-		info.column = variant_keyed_string::column_of(p);
+	} else {
+		info.line = info.column = -1;
 	}
 	return info;
 }
@@ -633,35 +634,24 @@ variant::debug_info reading_position(variant_keyed_string *r, std::uint32_t read
 // for, the reading's position is written out and stays in the table.
 const variant::debug_info *get_reading_position(variant_keyed_string *r, std::uint32_t reading)
 {
-	std::uint32_t &p = r->readings[reading - 1];
-	if(p == variant_keyed_string::NO_POSITION) {
+	if(r->readings_apart) {
+		if(const variant::debug_info *entry = record_positions::find_reading_entry(r, reading)) {
+			return entry->filename != nullptr ? entry : nullptr;
+		}
+	}
+	variant::debug_info written = reading_position(r, reading);
+	if(written.filename == nullptr) {
 		return nullptr;
 	}
 	variant::debug_info &entry = record_positions::reading_entry(r, reading);
-	if(p != variant_keyed_string::APART) {
-		entry = reading_position(r, reading);
-		p = variant_keyed_string::APART;
-		r->readings_apart = true;
-	}
-	return entry.filename != nullptr ? &entry : nullptr;
+	entry = written;
+	r->readings_apart = true;
+	return &entry;
 }
 
 void set_reading_position(variant_keyed_string *r, std::uint32_t reading, const variant::debug_info &info)
 {
-	std::uint32_t &p = r->readings[reading - 1];
-	if(p != variant_keyed_string::APART) {
-		if(info.filename == nullptr) {
-			p = variant_keyed_string::NO_POSITION;
-			return;
-		}
-		if(variant_keyed_string::packs(info.line, info.column) && info.end_line == -1 && info.end_column == -1 &&
-		   record_positions::name_number(info.filename) == r->position.word.name()) {
-			p = variant_keyed_string::pack(info.line, info.column);
-			return;
-		}
-	}
 	record_positions::reading_entry(r, reading) = info;
-	p = variant_keyed_string::APART;
 	r->readings_apart = true;
 }
 } // namespace

@@ -103,10 +103,23 @@ struct variant_translated_string : variant_own_string {
 	std::string untranslated_text;
 };
 
-// The record of a key read more than once. position.word names the
-// document; line and column are unused.
+// The record of a text read more than once. position.word names the
+// document; line and column are unused. A reading's number holds its
+// position, written relative to the record's base (reading_of): a record
+// takes only the readings it can write, and the reader gives the text a new
+// record when one does not fit. A reading's position is in the position
+// table (record_positions::reading_entry) once it has been asked for or set.
 struct variant_keyed_string : variant_own_string {
-	variant_keyed_string(const char *first, const char *last, std::uint32_t name) : variant_own_string(first, last)
+	// Where a record's readings count their positions from. A negative
+	// column: readings hold a line offset and a column (documents of short
+	// lines); else a column offset on the base's line (a long line, as in a
+	// document written without line breaks).
+	struct base {
+		std::int32_t line = 0, column = -1;
+	};
+
+	variant_keyed_string(const char *first, const char *last, std::uint32_t name, base from)
+	    : variant_own_string(first, last), reading_base(from)
 	{
 		position.word.set_shared_text();
 		position.word.set_name(name);
@@ -118,38 +131,58 @@ struct variant_keyed_string : variant_own_string {
 		}
 	}
 
-	// Readings number from 1 and fit variant::reading_.
-	static constexpr std::uint32_t MAX_READINGS = (1u << 24) - 1;
-	// A reading's position is one word: its line and column packed, or one
-	// of these two.
-	static constexpr std::uint32_t NO_POSITION = 0;
-	// The reading's position is its entry in the position table
-	// (record_positions::reading_entry).
-	static constexpr std::uint32_t APART = ~0u;
-	static constexpr int COLUMN_BITS = 12;
-	static bool packs(std::int32_t line, std::int32_t column)
-	{
-		return line >= 1 && line < (1 << (32 - COLUMN_BITS)) - 1 && column >= 0 && column < (1 << COLUMN_BITS);
-	}
-	static std::uint32_t pack(std::int32_t line, std::int32_t column)
-	{
-		return std::uint32_t(line) << COLUMN_BITS | std::uint32_t(column);
-	}
-	static std::int32_t line_of(std::uint32_t packed) { return std::int32_t(packed >> COLUMN_BITS); }
-	static std::int32_t column_of(std::uint32_t packed) { return std::int32_t(packed & ((1u << COLUMN_BITS) - 1)); }
+	// A reading number is READING over the position's bits; HIDDEN marks a
+	// reading that shows no position (an element of a list), whose position
+	// still tells it from the text's other readings.
+	static constexpr std::uint32_t READING = 1u << 23, HIDDEN = 1u << 22;
+	static constexpr int POSITION_BITS = 22, COLUMN_BITS = 10;
 
-	// [n - 1] is reading n's position.
-	std::vector<std::uint32_t> readings;
+	// A base under which the position can be written.
+	static base base_for(std::int32_t line, std::int32_t column)
+	{
+		return column < (1 << COLUMN_BITS) ? base{line, -1} : base{line, column};
+	}
+	// The number of the reading at the position under the base, or 0 when
+	// the base cannot write it.
+	static std::uint32_t reading_of(const base &from, std::int32_t line, std::int32_t column, bool hidden)
+	{
+		std::uint32_t bits = 0;
+		if(from.column < 0) {
+			const std::int64_t lines = std::int64_t(line) - from.line;
+			if(lines < 0 || lines >= (1 << (POSITION_BITS - COLUMN_BITS)) || column < 0 ||
+			   column >= (1 << COLUMN_BITS)) {
+				return 0;
+			}
+			bits = std::uint32_t(lines) << COLUMN_BITS | std::uint32_t(column);
+		} else {
+			const std::int64_t columns = std::int64_t(column) - from.column;
+			if(line != from.line || columns < 0 || columns >= (1 << POSITION_BITS)) {
+				return 0;
+			}
+			bits = std::uint32_t(columns);
+		}
+		return READING | (hidden ? HIDDEN : 0) | bits;
+	}
+	// The line and column the reading was read at; false for a hidden one.
+	bool position_of(std::uint32_t reading, std::int32_t &line, std::int32_t &column) const
+	{
+		if((reading & HIDDEN) != 0) {
+			return false;
+		}
+		const std::uint32_t bits = reading & ((1u << POSITION_BITS) - 1);
+		if(reading_base.column < 0) {
+			line = reading_base.line + std::int32_t(bits >> COLUMN_BITS);
+			column = std::int32_t(bits & ((1u << COLUMN_BITS) - 1));
+		} else {
+			line = reading_base.line;
+			column = reading_base.column + std::int32_t(bits);
+		}
+		return true;
+	}
+
+	const base reading_base;
 	// Some reading's position is in the table.
 	bool readings_apart = false;
-
-	// A new reading with the packed position; its number.
-	std::uint32_t add_reading(std::uint32_t position)
-	{
-		readings.push_back(position);
-		return std::uint32_t(readings.size());
-	}
-	bool full() const { return readings.size() >= MAX_READINGS; }
 };
 
 inline const std::string &variant_string::text() const
@@ -224,8 +257,8 @@ struct variant_access {
 	static variant_delayed *delayed(const variant &v) { return v.delayed_; }
 	static game_logic::formula_callable *callable(const variant &v) { return v.callable_; }
 
-	// The reading's number of a string value; 0 when it is not a reading
-	// of a variant_keyed_string.
+	// The reading number of a string value; 0 when it is not a reading of
+	// a variant_keyed_string.
 	static std::uint32_t reading(const variant &v) { return v.reading_; }
 	// A value showing the reading of the record, taking a share of it.
 	static variant adopt_reading(variant_keyed_string *r, std::uint32_t reading)

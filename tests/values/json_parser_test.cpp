@@ -269,6 +269,31 @@ TEST(JsonParser, Positions)
 
 // A key met again in a document shares the text of its first reading; it
 // must answer every operation as a key with its own text does.
+// A string the reader shares with other readings of its text acts as one
+// with a record of its own over the value operations; copies are the same
+// reading, with its position.
+void expect_string_like(const variant &shared, const variant &own)
+{
+	EXPECT_EQ(shared.as_string(), own.as_string());
+	EXPECT_TRUE(shared == own && !(shared < own) && !(own < shared));
+	EXPECT_EQ(shared.write_json(false), own.write_json(false));
+	EXPECT_EQ(shared.string_cast(), own.string_cast());
+	// Appending copies: no record changes.
+	variant appended = shared, own_appended = own;
+	appended += variant("!");
+	own_appended += variant("!");
+	EXPECT_EQ(appended.to_debug_string(), own_appended.to_debug_string());
+	EXPECT_EQ(shared.as_string(), own.as_string());
+	variant unique = shared;
+	unique.make_unique();
+	EXPECT_EQ(unique.to_debug_string(), shared.to_debug_string());
+	EXPECT_EQ(unique.refcount(), 1);
+	const int before = shared.refcount();
+	variant copy = shared;
+	EXPECT_EQ(copy.refcount(), before + 1);
+	EXPECT_EQ(copy.get_debug_info(), shared.get_debug_info());
+}
+
 TEST(JsonParser, RepeatedKeysActLikeKeysOfTheirOwn)
 {
 	variant doc = json::parse_internal("[{name: 1, 'ab\\u0063': 2, long_key_of_the_document: 3},\n"
@@ -292,31 +317,10 @@ TEST(JsonParser, RepeatedKeysActLikeKeysOfTheirOwn)
 		const variant &own = own_keys[i];
 		for(int m = 1; m != 3; ++m) {
 			const variant &shared = keys[m][i];
-			EXPECT_EQ(shared.as_string(), own.as_string());
-			EXPECT_TRUE(shared == own && !(shared < own) && !(own < shared));
-			EXPECT_EQ(shared.write_json(false), own.write_json(false));
-			EXPECT_EQ(shared.string_cast(), own.string_cast());
+			expect_string_like(shared, own);
 			EXPECT_EQ(element(doc, m).as_map().find_value(own), &element(doc, m).as_map().at(shared));
 			EXPECT_EQ(element(doc, 0).as_map().find_value(shared), &element(doc, 0).as_map().at(own));
-			// Appending copies: no record changes.
-			variant appended = shared;
-			appended += variant("!");
-			EXPECT_EQ(appended.as_string(), own.as_string() + "!");
-			EXPECT_EQ(shared.as_string(), own.as_string());
 			EXPECT_EQ(keys[3 - m][i].as_string(), own.as_string());
-			variant own_appended = own;
-			own_appended += variant("!");
-			EXPECT_EQ(appended.to_debug_string(), own_appended.to_debug_string());
-			variant unique = shared;
-			unique.make_unique();
-			EXPECT_EQ(unique.as_string(), own.as_string());
-			EXPECT_EQ(unique.get_debug_info()->line, shared.get_debug_info()->line);
-			EXPECT_EQ(unique.get_debug_info()->column, shared.get_debug_info()->column);
-			// A copy is the same reading, with its position.
-			const int before = shared.refcount();
-			variant copy = shared;
-			EXPECT_EQ(copy.refcount(), before + 1);
-			EXPECT_EQ(copy.get_debug_info(), shared.get_debug_info());
 		}
 	}
 	// Each keeps its own position.
@@ -360,6 +364,38 @@ TEST(JsonParser, RepeatedKeysActLikeKeysOfTheirOwn)
 	doc = variant();
 	EXPECT_EQ(kept.as_string(), "long_key_of_the_document");
 	EXPECT_EQ(kept.get_debug_info()->line, 3);
+}
+
+// Strings met again share a record too: member values keep their
+// positions, elements have none, as records of their own do.
+TEST(JsonParser, RepeatedStringsActLikeStringsOfTheirOwn)
+{
+	const variant doc = json::parse_internal("[{a: frog, b: 'frog', c: [frog, 'toad'], d: 'toad'},\n"
+	                                         " {e: 'frog', f: ['toad', toad]}]",
+	                                         "texts.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
+	const variant &first = element(doc, 0), &second = element(doc, 1);
+	const variant &own = member(first, "a"), &own_element = element(member(first, "c"), 1);
+	const variant shared[] = {member(first, "b"), member(first, "d"), member(second, "e")};
+	const variant shared_elements[] = {element(member(first, "c"), 0), element(member(second, "f"), 0),
+	                                   element(member(second, "f"), 1)};
+	for(const variant &v : shared) {
+		expect_string_like(v, v.as_string() == "frog" ? own : own_element);
+	}
+	for(const variant &v : shared_elements) {
+		expect_string_like(v, v.as_string() == "frog" ? own : own_element);
+		EXPECT_EQ(v.get_debug_info(), nullptr);
+	}
+	EXPECT_EQ(own_element.get_debug_info(), nullptr);
+	EXPECT_EQ(own.to_debug_string(), "'frog' (texts.cfg 1 (column 6))");
+	EXPECT_EQ(shared[0].to_debug_string(), "'frog' (texts.cfg 1 (column 16))");
+	EXPECT_EQ(shared[1].to_debug_string(), "'toad' (texts.cfg 1 (column 46))");
+	EXPECT_EQ(shared[2].to_debug_string(), "'frog' (texts.cfg 2 (column 6))");
+	// An element given a position keeps it apart from the other readings.
+	variant::debug_info info = *own.get_debug_info();
+	variant positioned = shared_elements[1];
+	positioned.set_debug_info(info);
+	EXPECT_EQ(shared_elements[1].to_debug_string(), "'toad' (texts.cfg 1 (column 6))");
+	EXPECT_EQ(shared_elements[2].get_debug_info(), nullptr);
 }
 
 // Objects are given the room their sibling took and keep no room to spare:
