@@ -313,11 +313,12 @@ private:
 		text_words candidate;
 	};
 
-	// A slot per 32 bytes of the document, from 16 to 1,024, a power of two.
+	// A slot per 32 bytes of the document, from 16 to 4,096, a power of two:
+	// a few hundred repeated texts seldom meet in one slot.
 	static std::size_t slot_count(std::size_t size)
 	{
 		std::size_t n = 16;
-		while(n < 1024 && n * 32 < size) {
+		while(n < 4096 && n * 32 < size) {
 			n *= 2;
 		}
 		return n;
