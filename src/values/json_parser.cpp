@@ -1,6 +1,7 @@
 #include "values/json_parser.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -245,18 +246,19 @@ public:
 			return nullptr;
 		}
 		const text_words words(first, static_cast<std::uint32_t>(last - first), end);
-		slot &s = slots_[words.hash() & mask_];
+		const std::uint32_t hash = words.hash();
+		slot &s = slots_[hash & mask_];
 		if(s.text.same(words)) {
 			*reading = variant_keyed_string::reading_of(s.base, line, column, hidden);
 			if(*reading != 0) {
 				return s.owner;
 			}
-		} else if(!s.candidate.same(words)) {
-			s.candidate = words;
+		} else if(!s.candidate.same(words, hash)) {
+			s.candidate = candidate_text{first, words.length, hash};
 			return nullptr;
 		} else {
 			s.text = words;
-			s.candidate = text_words();
+			s.candidate = candidate_text();
 		}
 		// A text met again, or a reading its record cannot write: a new record.
 		release(s.owner);
@@ -287,10 +289,10 @@ private:
 				std::memcpy(&tail, p + n - 8, 8);
 			}
 		}
-		std::size_t hash() const
+		std::uint32_t hash() const
 		{
 			const std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ length) * 0xFF51AFD7ED558CCDULL;
-			return static_cast<std::size_t>(h >> 40);
+			return static_cast<std::uint32_t>(h >> 40);
 		}
 		// The words cover texts of up to 16 bytes; the middle of a longer one
 		// is compared in memory.
@@ -304,13 +306,25 @@ private:
 		std::uint32_t length = 0;
 		std::uint64_t head = 0, tail = 0;
 	};
-	struct slot {
+	// A text met once: most never come again, so only its hash is kept to
+	// tell it, and the document is read when the hash matches.
+	struct candidate_text {
+		const char *first = nullptr;
+		std::uint32_t length = 0, hash = 0;
+
+		bool same(const text_words &w, std::uint32_t h) const
+		{
+			return first != nullptr && length == w.length && hash == h && std::memcmp(first, w.first, length) == 0;
+		}
+	};
+	// One cache line.
+	struct alignas(64) slot {
 		// The text whose record the slot holds a share of, and the record's base.
 		text_words text;
 		variant_keyed_string *owner = nullptr;
 		variant_keyed_string::base base;
 		// The last text met once here.
-		text_words candidate;
+		candidate_text candidate;
 	};
 
 	// A slot per 32 bytes of the document, from 16 to 4,096, a power of two:
@@ -493,8 +507,13 @@ void document_reader::take_separator(const char *&cursor)
 // 0 after a newline, as documents have always numbered them.
 void document_reader::track(const char *at)
 {
-	tracker_.line = lines_.token_line;
-	tracker_.column = static_cast<int>(lines_.token_line_start ? at - lines_.token_line_start - 1 : at - begin_ + 1);
+	const int column = static_cast<int>(lines_.token_line_start ? at - lines_.token_line_start - 1 : at - begin_ + 1);
+	// Both in one store: the position is copied as a whole word right after.
+	static_assert(offsetof(variant::debug_info, column) == offsetof(variant::debug_info, line) + sizeof(int),
+	              "the line and column are one word");
+	const std::uint64_t both = std::uint64_t(std::uint32_t(lines_.token_line)) | std::uint64_t(std::uint32_t(column))
+	                                                                                 << 32;
+	std::memcpy(&tracker_.line, &both, sizeof both);
 }
 
 void document_reader::push_container()

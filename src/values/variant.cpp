@@ -50,13 +50,10 @@ void release_list(variant_list *list)
 }
 } // namespace
 
-template <typename Record> variant variant_access::adopt(variant::TYPE type, Record *variant::*payload, Record *r)
+template <typename Record> variant variant_access::adopt(variant::TYPE type, Record *variant::*, Record *r)
 {
-	variant v;
-	v.type_ = type;
-	v.*payload = r;
 	++r->refcount;
-	return v;
+	return variant(variant::parts(), type, 0, 0, r);
 }
 
 namespace

@@ -416,6 +416,20 @@ private:
 
 	// Sets prefix_ from the string record's text.
 	void set_string_prefix();
+	// The prefix of a string of this text.
+	static inline std::uint32_t string_prefix(const std::string &text);
+
+	// A value of a counted kind made from its parts, taking no share. The
+	// kind, reading and prefix are written as one word, so that copying the
+	// new value does not wait for several narrower stores (see copy_words).
+	struct parts {
+	};
+	variant(parts, TYPE type, std::uint32_t reading, std::uint32_t prefix, void *record)
+	{
+		const std::uint64_t head = std::uint64_t(type) | std::uint64_t(reading) << 8 | std::uint64_t(prefix) << 32;
+		std::memcpy(static_cast<void *>(this), &head, sizeof head);
+		record_ = record;
+	}
 
 	friend struct variant_access;
 	friend struct std::less<variant>;

@@ -261,16 +261,11 @@ struct variant_access {
 	// a variant_keyed_string.
 	static std::uint32_t reading(const variant &v) { return v.reading_; }
 	// A value showing the reading of the record, taking a share of it.
-	static variant adopt_reading(variant_keyed_string *r, std::uint32_t reading)
-	{
-		variant v = adopt(r);
-		v.reading_ = reading;
-		return v;
-	}
+	static inline variant adopt_reading(variant_keyed_string *r, std::uint32_t reading);
 
 	// A value taking the first share of a new record.
 	static variant adopt(variant_list *r);
-	static variant adopt(variant_string *r);
+	static inline variant adopt(variant_string *r);
 	static variant adopt(variant_map *r);
 	static variant adopt(variant_fn *r);
 
@@ -280,32 +275,37 @@ private:
 
 // Strings are made by the hundred thousand when documents are read: these
 // two stay inline.
-inline void variant::set_string_prefix()
+inline std::uint32_t variant::string_prefix(const std::string &text)
 {
 	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the prefix is read as a little-endian word");
-	const std::string &text = string_->text();
 	const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
 	if(text.size() >= 4) {
 		uint32_t word;
 		std::memcpy(&word, bytes, sizeof word);
-		prefix_ = __builtin_bswap32(word);
-		return;
+		return __builtin_bswap32(word);
 	}
 	uint32_t prefix = 0;
 	for(std::size_t i = 0; i != text.size(); ++i) {
 		prefix |= uint32_t(bytes[i]) << (24 - 8 * i);
 	}
-	prefix_ = prefix;
+	return prefix;
+}
+
+inline void variant::set_string_prefix()
+{
+	prefix_ = string_prefix(string_->text());
 }
 
 inline variant variant_access::adopt(variant_string *r)
 {
-	variant v;
-	v.type_ = variant::VARIANT_TYPE_STRING;
-	v.string_ = r;
 	++r->refcount;
-	v.set_string_prefix();
-	return v;
+	return variant(variant::parts(), variant::VARIANT_TYPE_STRING, 0, variant::string_prefix(r->text()), r);
+}
+
+inline variant variant_access::adopt_reading(variant_keyed_string *r, std::uint32_t reading)
+{
+	++r->refcount;
+	return variant(variant::parts(), variant::VARIANT_TYPE_STRING, reading, variant::string_prefix(r->text()), r);
 }
 
 // Shared pieces of the value layer's error texts.
