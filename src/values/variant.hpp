@@ -390,9 +390,9 @@ private:
 	// The kind and the reading share one 32-bit word; both are copied with
 	// the payload.
 	TYPE type_ : 8;
-	// For a string showing the text of a key that the document reader met
-	// more than once in one document: which reading of the key this value is
-	// (1 up), whose position the shared record keeps (values/variant_records.hpp).
+	// For a string showing the text of a key or string that the document
+	// reader met more than once in one document: which reading of the text
+	// this value is, and where it was read (values/variant_records.hpp).
 	// 0 for every other value.
 	std::uint32_t reading_ : 24;
 	// For a string, its first four bytes as one big-endian number (missing

@@ -54,12 +54,12 @@ struct variant_list : memory_pool::pooled {
 // follows in the record's real type (variant_own_string, or one derived
 // from it, so the text is always in the same place).
 //
-// A map key that the document reader meets again in the same document
-// shares one record with the other readings of that text from the second
-// reading on (variant_keyed_string): the objects of a document repeat the
-// same few keys. Such a record has no position of its own; each value
-// showing it carries its reading's number (variant::reading_) and the record
-// keeps the position of every reading. A copy of the value is the same
+// A key or string that the document reader meets again in the same
+// document shares one record with the other readings of that text from the
+// second reading on (variant_keyed_string): the objects of a document repeat
+// the same few keys, types and tags. Such a record has no position of its
+// own; each value showing it carries its reading's number (variant::reading_),
+// which holds the reading's position. A copy of the value is the same
 // reading, as a copy of any value shares its record and position.
 struct variant_string : memory_pool::pooled {
 	variant_string(const variant_string &) = delete;
