@@ -1,8 +1,10 @@
 #include "values/json_parser.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -206,79 +208,146 @@ struct line_tracker {
 	}
 };
 
-// The texts of the keys a document repeats, so that each repetition's
-// record shows one shared text instead of holding a copy. A slot learns a
-// key the first time it is met (that key keeps a record of its own, as every
-// key met once does) and makes the shared text the second time. Slots are
-// chosen by a hash and replaced on a collision, which only costs sharing.
-class key_texts
+// The texts a document repeats (keys, and strings such as types and tags),
+// so that their repetitions show one record (variant_keyed_string) instead
+// of each holding a record and a copy of the text. A text met for the first
+// time becomes its slot's candidate and keeps a record of its own, as every
+// text met once does; met again while still the candidate, it takes the
+// slot and its shared record is made. A slot is chosen by a hash: a text
+// met once (a label, a row of tiles) replaces only the candidate, never a
+// shared record, and two repeated texts in one slot only cost sharing.
+class repeated_texts
 {
 public:
-	key_texts() = default;
-	key_texts(const key_texts &) = delete;
-	key_texts &operator=(const key_texts &) = delete;
-	~key_texts()
+	// `name` is the number of the document's name (record_positions::name_number);
+	// a document of `size` bytes is given slots for its size.
+	repeated_texts(std::uint32_t name, std::size_t size) : name_(name), mask_(slot_count(size) - 1)
 	{
-		for(slot &s : slots_) {
-			release(s.owner);
+		slots_.reset(new slot[mask_ + 1]);
+	}
+	repeated_texts(const repeated_texts &) = delete;
+	repeated_texts &operator=(const repeated_texts &) = delete;
+	~repeated_texts()
+	{
+		for(std::size_t i = 0; i <= mask_; ++i) {
+			release(slots_[i].owner);
 		}
 	}
 
-	// The record a repeated key shares its text with, or null the first
-	// time the text is met. The text must outlive the reading (it is the
-	// document's, which ends at `end`).
-	variant_own_string *find(const char *first, const char *last, const char *end)
+	// The record a repeated text shares, or null when the text gets a record
+	// of its own (always when records cannot name the document); *reading
+	// is then the number of this reading, read at the line and column. The
+	// text must outlive the reading (it is the document's, which ends at
+	// `end`).
+	variant_keyed_string *find(const char *first, const char *last, const char *end, std::int32_t line,
+	                           std::int32_t column, bool hidden, std::uint32_t *reading)
 	{
-		const std::size_t length = static_cast<std::size_t>(last - first);
-		slot &s = slots_[hash(first, length, end) & (SLOTS - 1)];
-		if(s.length == length && s.text != nullptr && std::memcmp(s.text, first, length) == 0) {
-			if(s.owner == nullptr) {
-				s.owner = new variant_own_string(first, last);
-				s.owner->refcount = 1;
-			}
-			return s.owner;
+		if(name_ == 0) {
+			return nullptr;
 		}
+		const text_words words(first, static_cast<std::uint32_t>(last - first), end);
+		const std::uint32_t hash = words.hash();
+		slot &s = slots_[hash & mask_];
+		if(s.text.same(words)) {
+			*reading = variant_keyed_string::reading_of(s.base, line, column, hidden);
+			if(*reading != 0) {
+				return s.owner;
+			}
+		} else if(!s.candidate.same(words, hash)) {
+			s.candidate = candidate_text{first, words.length, hash};
+			return nullptr;
+		} else {
+			s.text = words;
+			s.candidate = candidate_text();
+		}
+		// A text met again, or a reading its record cannot write: a new record.
 		release(s.owner);
-		s = slot{first, length, nullptr};
-		return nullptr;
+		s.base = variant_keyed_string::base_for(line, column);
+		s.owner = new variant_keyed_string(first, last, name_, s.base);
+		s.owner->refcount = 1;
+		*reading = variant_keyed_string::reading_of(s.base, line, column, hidden);
+		return s.owner;
 	}
 
 private:
-	static constexpr std::size_t SLOTS = 1024;
-	struct slot {
-		const char *text = nullptr;
-		std::size_t length = 0;
-		// Holds a share once the text has been met twice.
-		variant_own_string *owner = nullptr;
+	// A text of the document, with its first and last eight bytes as words
+	// (zero beyond its end), so that most comparisons read no memory.
+	struct text_words {
+		text_words() = default;
+		// `end` is the end of the document, which no word may pass.
+		text_words(const char *p, std::uint32_t n, const char *end) : first(p), length(n)
+		{
+			if(end - p >= 8) {
+				std::memcpy(&head, p, 8);
+				if(n < 8) {
+					head &= (std::uint64_t(1) << (8 * n)) - 1;
+				}
+			} else {
+				std::memcpy(&head, p, n < 8 ? n : 8);
+			}
+			if(n > 8) {
+				std::memcpy(&tail, p + n - 8, 8);
+			}
+		}
+		std::uint32_t hash() const
+		{
+			const std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ length) * 0xFF51AFD7ED558CCDULL;
+			return static_cast<std::uint32_t>(h >> 40);
+		}
+		// The words cover texts of up to 16 bytes; the middle of a longer one
+		// is compared in memory.
+		bool same(const text_words &w) const
+		{
+			return first != nullptr && length == w.length && head == w.head && tail == w.tail &&
+			       (length <= 16 || std::memcmp(first + 8, w.first + 8, length - 16) == 0);
+		}
+
+		const char *first = nullptr;
+		std::uint32_t length = 0;
+		std::uint64_t head = 0, tail = 0;
+	};
+	// A text met once: most never come again, so only its hash is kept to
+	// tell it, and the document is read when the hash matches.
+	struct candidate_text {
+		const char *first = nullptr;
+		std::uint32_t length = 0, hash = 0;
+
+		bool same(const text_words &w, std::uint32_t h) const
+		{
+			return first != nullptr && length == w.length && hash == h && std::memcmp(first, w.first, length) == 0;
+		}
+	};
+	// One cache line.
+	struct alignas(64) slot {
+		// The text whose record the slot holds a share of, and the record's base.
+		text_words text;
+		variant_keyed_string *owner = nullptr;
+		variant_keyed_string::base base;
+		// The last text met once here.
+		candidate_text candidate;
 	};
 
-	// Mixes the length and the first and last eight bytes; `end` is the
-	// end of the document, which the first word may not pass.
-	static std::size_t hash(const char *p, std::size_t length, const char *end)
+	// A slot per 32 bytes of the document, from 16 to 4,096, a power of two:
+	// a few hundred repeated texts seldom meet in one slot.
+	static std::size_t slot_count(std::size_t size)
 	{
-		std::uint64_t head = 0, tail = 0;
-		if(end - p >= 8) {
-			std::memcpy(&head, p, 8);
-			if(length < 8) {
-				head &= (std::uint64_t(1) << (8 * length)) - 1;
-			}
-		} else {
-			std::memcpy(&head, p, length < 8 ? length : 8);
+		std::size_t n = 16;
+		while(n < 4096 && n * 32 < size) {
+			n *= 2;
 		}
-		if(length > 8) {
-			std::memcpy(&tail, p + length - 8, 8);
-		}
-		const std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ length) * 0xFF51AFD7ED558CCDULL;
-		return static_cast<std::size_t>(h >> 40);
+		return n;
 	}
-	static void release(variant_own_string *owner)
+
+	static void release(variant_keyed_string *owner)
 	{
 		if(owner != nullptr && --owner->refcount == 0) {
 			destroy_string_record(owner);
 		}
 	}
 
-	slot slots_[SLOTS];
+	const std::uint32_t name_;
+	const std::size_t mask_;
+	std::unique_ptr<slot[]> slots_;
 };
 
 class document_reader
@@ -288,7 +357,7 @@ public:
 	                const game_logic::formula_callable *callable)
 	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(intern_document_name(name)),
 	      name_number_(record_positions::name_number(name_)), preprocess_((options & JSON_PARSE_PREPROCESS) != 0),
-	      macros_(macros ? macros : &own_macros_), callable_(callable)
+	      macros_(macros ? macros : &own_macros_), callable_(callable), texts_(name_number_, doc.size())
 	{
 		tracker_.filename = name_;
 		tracker_.line = 1;
@@ -324,7 +393,7 @@ private:
 	void add_to_object(open_container &object, const member_slot &slot, variant &&value);
 	void add_to_array(open_container &array, variant &&value);
 	variant preprocess_string(const std::string &text, const char *at) const;
-	variant make_key(const lex_token &t);
+	variant make_text(const lex_token &t, const variant::debug_info *position);
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
 	// take effect.
@@ -354,7 +423,7 @@ private:
 	int depth_ = 0;
 	// Reused for every token's text, so reading keeps no per-token buffer.
 	std::string text_;
-	key_texts keys_;
+	repeated_texts texts_;
 	// The size of the object last closed at each depth: the next object
 	// there, usually a sibling of the same shape, is given that much room
 	// at once, and closes without room to spare.
@@ -438,8 +507,13 @@ void document_reader::take_separator(const char *&cursor)
 // 0 after a newline, as documents have always numbered them.
 void document_reader::track(const char *at)
 {
-	tracker_.line = lines_.token_line;
-	tracker_.column = static_cast<int>(lines_.token_line_start ? at - lines_.token_line_start - 1 : at - begin_ + 1);
+	const int column = static_cast<int>(lines_.token_line_start ? at - lines_.token_line_start - 1 : at - begin_ + 1);
+	// Both in one store: the position is copied as a whole word right after.
+	static_assert(offsetof(variant::debug_info, column) == offsetof(variant::debug_info, line) + sizeof(int),
+	              "the line and column are one word");
+	const std::uint64_t both = std::uint64_t(std::uint32_t(lines_.token_line)) | std::uint64_t(std::uint32_t(column))
+	                                                                                 << 32;
+	std::memcpy(&tracker_.line, &both, sizeof both);
 }
 
 void document_reader::push_container()
@@ -543,16 +617,17 @@ variant document_reader::preprocess_string(const std::string &text, const char *
 	}
 }
 
-// A key with its position; a repeated one shows the text it shares.
-variant document_reader::make_key(const lex_token &t)
+// A string without escapes, with the position when one is given; a
+// repeated one is a reading of the record its text shares.
+variant document_reader::make_text(const lex_token &t, const variant::debug_info *position)
 {
-	variant_own_string *owner = keys_.find(t.first, t.last, end_);
+	std::uint32_t reading = 0;
+	variant_keyed_string *owner =
+	    texts_.find(t.first, t.last, end_, tracker_.line, tracker_.column, position == nullptr, &reading);
 	if(owner == nullptr) {
-		return make_string(t, &tracker_, name_number_);
+		return make_string(t, position, name_number_);
 	}
-	variant_key_string *record = new_key_record(owner);
-	position_string(record, tracker_, name_number_);
-	return variant_access::adopt(record);
+	return variant_access::adopt_reading(owner, reading);
 }
 
 void document_reader::on_string(const lex_token &t)
@@ -568,8 +643,9 @@ void document_reader::on_string(const lex_token &t)
 	// Only text that begins with "@" once decoded is preprocessed.
 	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
 		value = directive_string(t, kind, macro_key, flatten_marker);
-	} else if(kind == container_kind::object && !t.escaped && !t.translatable) {
-		value = make_key(t);
+	} else if(!t.escaped && !t.translatable) {
+		value = make_text(t, kind == container_kind::array ? nullptr : &tracker_);
+		positioned = kind != container_kind::array;
 	} else {
 		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_, name_number_);
 		positioned = kind != container_kind::array && !t.translatable;

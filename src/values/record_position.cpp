@@ -1,6 +1,8 @@
 #include "values/record_position.hpp"
 
+#include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/thread.hpp"
@@ -35,6 +37,18 @@ struct position_table {
 position_table &table()
 {
 	static position_table *t = new position_table;
+	return *t;
+}
+
+// Ordered by record, so that a record's readings are taken away together.
+struct reading_table {
+	threading::mutex mutex;
+	std::map<std::pair<const void *, std::uint32_t>, variant::debug_info> entries;
+};
+
+reading_table &readings()
+{
+	static reading_table *t = new reading_table;
 	return *t;
 }
 
@@ -94,5 +108,28 @@ void forget(const void *record)
 	position_table &t = table();
 	threading::lock lock(t.mutex);
 	t.entries.erase(record);
+}
+
+variant::debug_info &reading_entry(const void *record, std::uint32_t reading)
+{
+	reading_table &t = readings();
+	threading::lock lock(t.mutex);
+	return t.entries[std::make_pair(record, reading)];
+}
+
+const variant::debug_info *find_reading_entry(const void *record, std::uint32_t reading)
+{
+	reading_table &t = readings();
+	threading::lock lock(t.mutex);
+	const auto found = t.entries.find(std::make_pair(record, reading));
+	return found != t.entries.end() ? &found->second : nullptr;
+}
+
+void forget_readings(const void *record)
+{
+	reading_table &t = readings();
+	threading::lock lock(t.mutex);
+	t.entries.erase(t.entries.lower_bound(std::make_pair(record, std::uint32_t(0))),
+	                t.entries.upper_bound(std::make_pair(record, ~std::uint32_t(0))));
 }
 } // namespace record_positions

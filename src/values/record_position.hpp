@@ -74,6 +74,13 @@ void register_name(const std::string *name);
 variant::debug_info &table_entry(const void *record);
 // Takes the record's entry away.
 void forget(const void *record);
+// The entry of one reading of a key whose readings share a record
+// (values/variant_records.hpp), kept like table_entry; made when missing.
+variant::debug_info &reading_entry(const void *record, std::uint32_t reading);
+// The same entry, or null when it has not been made.
+const variant::debug_info *find_reading_entry(const void *record, std::uint32_t reading);
+// Takes away the entries of every reading of the record.
+void forget_readings(const void *record);
 // The number of a registered name, 0 for any other pointer.
 std::uint32_t name_number(const std::string *name);
 const std::string *name_of(std::uint32_t number);

@@ -50,13 +50,10 @@ void release_list(variant_list *list)
 }
 } // namespace
 
-template <typename Record> variant variant_access::adopt(variant::TYPE type, Record *variant::*payload, Record *r)
+template <typename Record> variant variant_access::adopt(variant::TYPE type, Record *variant::*, Record *r)
 {
-	variant v;
-	v.type_ = type;
-	v.*payload = r;
 	++r->refcount;
-	return v;
+	return variant(variant::parts(), type, 0, 0, r);
 }
 
 namespace
@@ -108,7 +105,8 @@ std::string variant::debug_info::message() const
 
 // ---- construction ----
 
-variant::variant(const game_logic::formula_callable *callable) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const game_logic::formula_callable *callable)
+    : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	if(callable != nullptr) {
 		type_ = VARIANT_TYPE_CALLABLE;
@@ -117,7 +115,7 @@ variant::variant(const game_logic::formula_callable *callable) : type_(VARIANT_T
 	}
 }
 
-variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING)
+variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING), reading_(0)
 {
 	variant_own_string *record = new variant_own_string;
 	record->str = str;
@@ -126,7 +124,7 @@ variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING)
 	set_string_prefix();
 }
 
-variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	if(str != nullptr) {
 		type_ = VARIANT_TYPE_STRING;
@@ -138,7 +136,7 @@ variant::variant(const char *str) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
 	}
 }
 
-variant::variant(std::vector<variant> *list) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(std::vector<variant> *list) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	ASSERT_MSG(list != nullptr, "array");
 	type_ = VARIANT_TYPE_LIST;
@@ -164,7 +162,7 @@ void check_map_keys(const variant_map_type &map)
 }
 } // namespace
 
-variant::variant(const variant_map_type *map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(const variant_map_type *map) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	ASSERT_MSG(map != nullptr, "map");
 	check_map_keys(*map);
@@ -174,7 +172,7 @@ variant::variant(const variant_map_type *map) : type_(VARIANT_TYPE_NULL), decima
 	map_->refcount = 1;
 }
 
-variant::variant(variant_map_type &&map) : type_(VARIANT_TYPE_NULL), decimal_value_(0)
+variant::variant(variant_map_type &&map) : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
 {
 	check_map_keys(map);
 	type_ = VARIANT_TYPE_MAP;
@@ -185,7 +183,7 @@ variant::variant(variant_map_type &&map) : type_(VARIANT_TYPE_NULL), decimal_val
 
 variant::variant(game_logic::const_formula_ptr body, const std::vector<std::string> &arg_names,
                  const game_logic::formula_callable *closure, int base_slot, const std::vector<variant> &default_args)
-    : type_(VARIANT_TYPE_FUNCTION)
+    : type_(VARIANT_TYPE_FUNCTION), reading_(0)
 {
 	fn_ = new variant_fn;
 	fn_->arg_names = arg_names;
@@ -385,9 +383,7 @@ void variant::assign_counted(const variant &v)
 	if(registered_kind(old_type)) {
 		(old_type == VARIANT_TYPE_DELAYED ? delayed_variants() : loading_variants()).erase(this);
 	}
-	type_ = v.type_;
-	prefix_ = v.prefix_;
-	decimal_value_ = v.decimal_value_;
+	copy_words(v);
 	if(type_ > VARIANT_TYPE_DECIMAL) {
 		add_ref();
 	}
@@ -403,10 +399,9 @@ void variant::move_counted(variant &v) noexcept
 	} else {
 		const TYPE old_type = type_;
 		void *const old_record = record_;
-		type_ = v.type_;
-		prefix_ = v.prefix_;
-		decimal_value_ = v.decimal_value_;
+		copy_words(v);
 		v.type_ = VARIANT_TYPE_NULL;
+		v.reading_ = 0;
 		v.prefix_ = 0;
 		v.decimal_value_ = 0;
 		release_record(old_type, old_record);
@@ -606,12 +601,67 @@ int variant::refcount() const
 
 // ---- positions ----
 
+namespace
+{
+// The record whose reading the value of this record and reading number is,
+// or null when the value is not a reading.
+variant_keyed_string *keyed_record(variant_string *r, std::uint32_t reading)
+{
+	return reading != 0 && r->shared_text() ? static_cast<variant_keyed_string *>(r) : nullptr;
+}
+
+// The reading's position, without writing it out.
+variant::debug_info reading_position(variant_keyed_string *r, std::uint32_t reading)
+{
+	if(r->readings_apart) {
+		if(const variant::debug_info *entry = record_positions::find_reading_entry(r, reading)) {
+			return *entry;
+		}
+	}
+	variant::debug_info info;
+	if(r->position_of(reading, info.line, info.column)) {
+		info.filename = record_positions::name_of(r->position.word.name());
+	} else {
+		info.line = info.column = -1;
+	}
+	return info;
+}
+
+// As record_positions::get does for a record: the first time it is asked
+// for, the reading's position is written out and stays in the table.
+const variant::debug_info *get_reading_position(variant_keyed_string *r, std::uint32_t reading)
+{
+	if(r->readings_apart) {
+		if(const variant::debug_info *entry = record_positions::find_reading_entry(r, reading)) {
+			return entry->filename != nullptr ? entry : nullptr;
+		}
+	}
+	variant::debug_info written = reading_position(r, reading);
+	if(written.filename == nullptr) {
+		return nullptr;
+	}
+	variant::debug_info &entry = record_positions::reading_entry(r, reading);
+	entry = written;
+	r->readings_apart = true;
+	return &entry;
+}
+
+void set_reading_position(variant_keyed_string *r, std::uint32_t reading, const variant::debug_info &info)
+{
+	record_positions::reading_entry(r, reading) = info;
+	r->readings_apart = true;
+}
+} // namespace
+
 const variant::debug_info *variant::get_debug_info() const
 {
 	switch(type_) {
 	case VARIANT_TYPE_LIST:
 		return record_positions::get(list_, list_->position);
 	case VARIANT_TYPE_STRING:
+		if(variant_keyed_string *keyed = keyed_record(string_, reading_)) {
+			return get_reading_position(keyed, reading_);
+		}
 		return record_positions::get(string_, string_->position);
 	case VARIANT_TYPE_MAP:
 		return record_positions::get(map_, map_->position);
@@ -627,6 +677,10 @@ void variant::set_debug_info(const debug_info &info)
 		record_positions::set(list_, list_->position, info);
 		break;
 	case VARIANT_TYPE_STRING:
+		if(variant_keyed_string *keyed = keyed_record(string_, reading_)) {
+			set_reading_position(keyed, reading_, info);
+			break;
+		}
 		record_positions::set(string_, string_->position, info);
 		break;
 	case VARIANT_TYPE_MAP:
@@ -647,7 +701,11 @@ void variant::make_unique()
 			return;
 		}
 		variant_own_string *copy = new_string_record(string_->untranslated());
-		record_positions::copy(copy, copy->position, string_, string_->position);
+		if(variant_keyed_string *keyed = keyed_record(string_, reading_)) {
+			record_positions::set(copy, copy->position, reading_position(keyed, reading_));
+		} else {
+			record_positions::copy(copy, copy->position, string_, string_->position);
+		}
 		copy->str = string_->text();
 		*this = variant_access::adopt(copy);
 		break;

@@ -20,6 +20,7 @@
 // Values, and everything reachable from them, belong to one thread at a time.
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <map>
 #include <set>
@@ -89,12 +90,12 @@ public:
 	// this little-endian layout): a 32-bit store over a 64-bit one cannot be
 	// forwarded to the 64-bit load of the next copy, which then waits for
 	// the stores to reach the cache, a stall in every loop making ints.
-	variant() : type_(VARIANT_TYPE_NULL), decimal_value_(0) {}
-	variant(int n) : type_(VARIANT_TYPE_INT), decimal_value_(int64_t(uint32_t(n))) {}
-	variant(decimal d) : type_(VARIANT_TYPE_DECIMAL), decimal_value_(d.value()) {}
+	variant() : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0) {}
+	variant(int n) : type_(VARIANT_TYPE_INT), reading_(0), decimal_value_(int64_t(uint32_t(n))) {}
+	variant(decimal d) : type_(VARIANT_TYPE_DECIMAL), reading_(0), decimal_value_(d.value()) {}
 	// Only a real bool: pointers and other scalars must not turn into one.
 	template <typename T, typename std::enable_if<std::is_same<T, bool>::value, int>::type = 0>
-	variant(T b) : type_(VARIANT_TYPE_BOOL), decimal_value_(b ? 1 : 0)
+	variant(T b) : type_(VARIANT_TYPE_BOOL), reading_(0), decimal_value_(b ? 1 : 0)
 	{
 	}
 	static variant from_bool(bool b) { return variant(b); }
@@ -127,7 +128,8 @@ public:
 	// Exchanges the set of live object_loading value addresses.
 	static void swap_loading_set(std::set<variant *> &values);
 
-	variant(const variant &v) : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
+	variant(const variant &v)
+	    : type_(v.type_), reading_(v.reading_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
 			if(counted_plainly(type_)) {
@@ -137,7 +139,8 @@ public:
 			}
 		}
 	}
-	variant(variant &&v) noexcept : type_(v.type_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
+	variant(variant &&v) noexcept
+	    : type_(v.type_), reading_(v.reading_), prefix_(v.prefix_), decimal_value_(v.decimal_value_)
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
 			take_from(v);
@@ -146,9 +149,7 @@ public:
 	variant &operator=(const variant &v)
 	{
 		if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ <= VARIANT_TYPE_DECIMAL) {
-			type_ = v.type_;
-			prefix_ = v.prefix_;
-			decimal_value_ = v.decimal_value_;
+			copy_words(v);
 		} else if(this != &v) {
 			assign_counted(v);
 		}
@@ -157,16 +158,13 @@ public:
 	variant &operator=(variant &&v) noexcept
 	{
 		if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ <= VARIANT_TYPE_DECIMAL) {
-			type_ = v.type_;
-			prefix_ = v.prefix_;
-			decimal_value_ = v.decimal_value_;
+			copy_words(v);
 		} else if(type_ <= VARIANT_TYPE_DECIMAL && v.type_ != VARIANT_TYPE_CALLABLE_LOADING &&
 		          v.type_ != VARIANT_TYPE_DELAYED) {
 			// Nothing to give back here, and the share simply changes hands.
-			type_ = v.type_;
-			prefix_ = v.prefix_;
-			decimal_value_ = v.decimal_value_;
+			copy_words(v);
 			v.type_ = VARIANT_TYPE_NULL;
+			v.reading_ = 0;
 			v.prefix_ = 0;
 			v.decimal_value_ = 0;
 		} else if(this != &v) {
@@ -359,8 +357,20 @@ private:
 			return;
 		}
 		v.type_ = VARIANT_TYPE_NULL;
+		v.reading_ = 0;
 		v.prefix_ = 0;
 		v.decimal_value_ = 0;
+	}
+	// Copies the kind, reading, prefix and payload as they stand, taking no
+	// share: two eight-byte words, as they are written (a wider load would
+	// wait for the stores of a value just made to reach the cache).
+	void copy_words(const variant &v)
+	{
+		std::uint64_t head;
+		std::memcpy(&head, static_cast<const void *>(&v), sizeof head);
+		const int64_t payload = v.decimal_value_;
+		std::memcpy(static_cast<void *>(this), &head, sizeof head);
+		decimal_value_ = payload;
 	}
 	void assign_counted(const variant &v);
 	void move_counted(variant &v) noexcept;
@@ -377,8 +387,14 @@ private:
 	// Frees such a record once its last share is gone.
 	static void destroy_record(TYPE type, void *record);
 
-	// The kind is a 32-bit number of TYPE.
-	TYPE type_;
+	// The kind and the reading share one 32-bit word; both are copied with
+	// the payload.
+	TYPE type_ : 8;
+	// For a string showing the text of a key or string that the document
+	// reader met more than once in one document: which reading of the text
+	// this value is, and where it was read (values/variant_records.hpp).
+	// 0 for every other value.
+	std::uint32_t reading_ : 24;
 	// For a string, its first four bytes as one big-endian number (missing
 	// bytes are zero): two keys whose prefixes differ are ordered without
 	// reading their records. Zero for every other kind. It sits in what
@@ -400,6 +416,20 @@ private:
 
 	// Sets prefix_ from the string record's text.
 	void set_string_prefix();
+	// The prefix of a string of this text.
+	static inline std::uint32_t string_prefix(const std::string &text);
+
+	// A value of a counted kind made from its parts, taking no share. The
+	// kind, reading and prefix are written as one word, so that copying the
+	// new value does not wait for several narrower stores (see copy_words).
+	struct parts {
+	};
+	variant(parts, TYPE type, std::uint32_t reading, std::uint32_t prefix, void *record)
+	{
+		const std::uint64_t head = std::uint64_t(type) | std::uint64_t(reading) << 8 | std::uint64_t(prefix) << 32;
+		std::memcpy(static_cast<void *>(this), &head, sizeof head);
+		record_ = record;
+	}
 
 	friend struct variant_access;
 	friend struct std::less<variant>;

@@ -51,11 +51,16 @@ struct variant_list : memory_pool::pooled {
 };
 
 // A string record: its share count, kind flags and position; the text
-// follows in the record's real type. Most strings hold their own text
-// (variant_own_string). A map key that the document reader has met before
-// in the same document shares that text instead (variant_key_string): the
-// objects of a document repeat the same few keys, and each key keeps its
-// own record, share count and position, but not its own copy of the text.
+// follows in the record's real type (variant_own_string, or one derived
+// from it, so the text is always in the same place).
+//
+// A key or string that the document reader meets again in the same
+// document shares one record with the other readings of that text from the
+// second reading on (variant_keyed_string): the objects of a document repeat
+// the same few keys, types and tags. Such a record has no position of its
+// own; each value showing it carries its reading's number (variant::reading_),
+// which holds the reading's position. A copy of the value is the same
+// reading, as a copy of any value shares its record and position.
 struct variant_string : memory_pool::pooled {
 	variant_string(const variant_string &) = delete;
 	variant_string &operator=(const variant_string &) = delete;
@@ -69,10 +74,12 @@ struct variant_string : memory_pool::pooled {
 	int refcount = 0;
 	// Also holds the kind: position.word.translated marks a
 	// variant_translated_string, position.word.shared_text a
-	// variant_key_string.
+	// variant_keyed_string.
 	string_position position;
 
 	bool translated() const { return position.word.translated(); }
+	// The text is shown by several readings of a key: it is never extended
+	// in place.
 	bool shared_text() const { return position.word.shared_text(); }
 
 	// The characters of the value.
@@ -96,19 +103,95 @@ struct variant_translated_string : variant_own_string {
 	std::string untranslated_text;
 };
 
-struct variant_key_string : variant_string {
-	// Counted: the record whose text this key shows.
-	variant_own_string *owner = nullptr;
+// The record of a text read more than once. position.word names the
+// document; line and column are unused. A reading's number holds its
+// position, written relative to the record's base (reading_of): a record
+// takes only the readings it can write, and the reader gives the text a new
+// record when one does not fit. A reading's position is in the position
+// table (record_positions::reading_entry) once it has been asked for or set.
+struct variant_keyed_string : variant_own_string {
+	// Where a record's readings count their positions from. A negative
+	// column: readings hold a line offset and a column (documents of short
+	// lines); else a column offset on the base's line (a long line, as in a
+	// document written without line breaks).
+	struct base {
+		std::int32_t line = 0, column = -1;
+	};
+
+	variant_keyed_string(const char *first, const char *last, std::uint32_t name, base from)
+	    : variant_own_string(first, last), reading_base(from)
+	{
+		position.word.set_shared_text();
+		position.word.set_name(name);
+	}
+	~variant_keyed_string()
+	{
+		if(readings_apart) {
+			record_positions::forget_readings(this);
+		}
+	}
+
+	// A reading number is READING over the position's bits; HIDDEN marks a
+	// reading that shows no position (an element of a list), whose position
+	// still tells it from the text's other readings.
+	static constexpr std::uint32_t READING = 1u << 23, HIDDEN = 1u << 22;
+	static constexpr int POSITION_BITS = 22, COLUMN_BITS = 10;
+
+	// A base under which the position can be written.
+	static base base_for(std::int32_t line, std::int32_t column)
+	{
+		return column < (1 << COLUMN_BITS) ? base{line, -1} : base{line, column};
+	}
+	// The number of the reading at the position under the base, or 0 when
+	// the base cannot write it.
+	static std::uint32_t reading_of(const base &from, std::int32_t line, std::int32_t column, bool hidden)
+	{
+		std::uint32_t bits = 0;
+		if(from.column < 0) {
+			const std::int64_t lines = std::int64_t(line) - from.line;
+			if(lines < 0 || lines >= (1 << (POSITION_BITS - COLUMN_BITS)) || column < 0 ||
+			   column >= (1 << COLUMN_BITS)) {
+				return 0;
+			}
+			bits = std::uint32_t(lines) << COLUMN_BITS | std::uint32_t(column);
+		} else {
+			const std::int64_t columns = std::int64_t(column) - from.column;
+			if(line != from.line || columns < 0 || columns >= (1 << POSITION_BITS)) {
+				return 0;
+			}
+			bits = std::uint32_t(columns);
+		}
+		return READING | (hidden ? HIDDEN : 0) | bits;
+	}
+	// The line and column the reading was read at; false for a hidden one.
+	bool position_of(std::uint32_t reading, std::int32_t &line, std::int32_t &column) const
+	{
+		if((reading & HIDDEN) != 0) {
+			return false;
+		}
+		const std::uint32_t bits = reading & ((1u << POSITION_BITS) - 1);
+		if(reading_base.column < 0) {
+			line = reading_base.line + std::int32_t(bits >> COLUMN_BITS);
+			column = std::int32_t(bits & ((1u << COLUMN_BITS) - 1));
+		} else {
+			line = reading_base.line;
+			column = reading_base.column + std::int32_t(bits);
+		}
+		return true;
+	}
+
+	const base reading_base;
+	// Some reading's position is in the table.
+	bool readings_apart = false;
 };
 
 inline const std::string &variant_string::text() const
 {
-	return shared_text() ? static_cast<const variant_key_string *>(this)->owner->str
-	                     : static_cast<const variant_own_string *>(this)->str;
+	return static_cast<const variant_own_string *>(this)->str;
 }
 
-// The text of a record that holds its own, for writing it in place: the
-// caller has checked that the record is not a shared-text key.
+// The text of a record, for writing it in place: the caller has checked
+// that no other reading shows it.
 inline std::string &own_text(variant_string *r)
 {
 	return static_cast<variant_own_string *>(r)->str;
@@ -125,25 +208,10 @@ inline void destroy_string_record(variant_string *r)
 	if(r->translated()) {
 		delete static_cast<variant_translated_string *>(r);
 	} else if(r->shared_text()) {
-		variant_own_string *owner = static_cast<variant_key_string *>(r)->owner;
-		delete static_cast<variant_key_string *>(r);
-		if(--owner->refcount == 0) {
-			destroy_string_record(owner);
-		}
+		delete static_cast<variant_keyed_string *>(r);
 	} else {
 		delete static_cast<variant_own_string *>(r);
 	}
-}
-
-// A key record showing the text of `owner` (which must hold its own text),
-// taking a share of it.
-inline variant_key_string *new_key_record(variant_own_string *owner)
-{
-	auto *record = new variant_key_string;
-	record->position.word.set_shared_text();
-	record->owner = owner;
-	++owner->refcount;
-	return record;
 }
 
 // variant_map is defined with variant_map_type, so that lookups inline.
@@ -167,7 +235,6 @@ struct variant_delayed : memory_pool::pooled {
 };
 
 static_assert(sizeof(variant_own_string) <= 64, "a string record fits one cache line");
-static_assert(sizeof(variant_key_string) <= 24, "a key sharing its text is three words");
 // The share count is where variant::shared_count looks for it.
 static_assert(std::is_standard_layout<variant_list>::value && offsetof(variant_list, refcount) == 0 &&
                   std::is_standard_layout<variant_string>::value && offsetof(variant_string, refcount) == 0 &&
@@ -190,9 +257,15 @@ struct variant_access {
 	static variant_delayed *delayed(const variant &v) { return v.delayed_; }
 	static game_logic::formula_callable *callable(const variant &v) { return v.callable_; }
 
+	// The reading number of a string value; 0 when it is not a reading of
+	// a variant_keyed_string.
+	static std::uint32_t reading(const variant &v) { return v.reading_; }
+	// A value showing the reading of the record, taking a share of it.
+	static inline variant adopt_reading(variant_keyed_string *r, std::uint32_t reading);
+
 	// A value taking the first share of a new record.
 	static variant adopt(variant_list *r);
-	static variant adopt(variant_string *r);
+	static inline variant adopt(variant_string *r);
 	static variant adopt(variant_map *r);
 	static variant adopt(variant_fn *r);
 
@@ -202,32 +275,37 @@ private:
 
 // Strings are made by the hundred thousand when documents are read: these
 // two stay inline.
-inline void variant::set_string_prefix()
+inline std::uint32_t variant::string_prefix(const std::string &text)
 {
 	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the prefix is read as a little-endian word");
-	const std::string &text = string_->text();
 	const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
 	if(text.size() >= 4) {
 		uint32_t word;
 		std::memcpy(&word, bytes, sizeof word);
-		prefix_ = __builtin_bswap32(word);
-		return;
+		return __builtin_bswap32(word);
 	}
 	uint32_t prefix = 0;
 	for(std::size_t i = 0; i != text.size(); ++i) {
 		prefix |= uint32_t(bytes[i]) << (24 - 8 * i);
 	}
-	prefix_ = prefix;
+	return prefix;
+}
+
+inline void variant::set_string_prefix()
+{
+	prefix_ = string_prefix(string_->text());
 }
 
 inline variant variant_access::adopt(variant_string *r)
 {
-	variant v;
-	v.type_ = variant::VARIANT_TYPE_STRING;
-	v.string_ = r;
 	++r->refcount;
-	v.set_string_prefix();
-	return v;
+	return variant(variant::parts(), variant::VARIANT_TYPE_STRING, 0, variant::string_prefix(r->text()), r);
+}
+
+inline variant variant_access::adopt_reading(variant_keyed_string *r, std::uint32_t reading)
+{
+	++r->refcount;
+	return variant(variant::parts(), variant::VARIANT_TYPE_STRING, reading, variant::string_prefix(r->text()), r);
 }
 
 // Shared pieces of the value layer's error texts.

@@ -269,62 +269,133 @@ TEST(JsonParser, Positions)
 
 // A key met again in a document shares the text of its first reading; it
 // must answer every operation as a key with its own text does.
+// A string the reader shares with other readings of its text acts as one
+// with a record of its own over the value operations; copies are the same
+// reading, with its position.
+void expect_string_like(const variant &shared, const variant &own)
+{
+	EXPECT_EQ(shared.as_string(), own.as_string());
+	EXPECT_TRUE(shared == own && !(shared < own) && !(own < shared));
+	EXPECT_EQ(shared.write_json(false), own.write_json(false));
+	EXPECT_EQ(shared.string_cast(), own.string_cast());
+	// Appending copies: no record changes.
+	variant appended = shared, own_appended = own;
+	appended += variant("!");
+	own_appended += variant("!");
+	EXPECT_EQ(appended.to_debug_string(), own_appended.to_debug_string());
+	EXPECT_EQ(shared.as_string(), own.as_string());
+	variant unique = shared;
+	unique.make_unique();
+	EXPECT_EQ(unique.to_debug_string(), shared.to_debug_string());
+	EXPECT_EQ(unique.refcount(), 1);
+	const int before = shared.refcount();
+	variant copy = shared;
+	EXPECT_EQ(copy.refcount(), before + 1);
+	EXPECT_EQ(copy.get_debug_info(), shared.get_debug_info());
+}
+
 TEST(JsonParser, RepeatedKeysActLikeKeysOfTheirOwn)
 {
-	const variant doc = json::parse_internal("[{name: 1, 'ab\\u0063': 2, long_key_of_the_document: 3},\n"
-	                                         " {long_key_of_the_document: 4, name: 5, 'abc': 6}]",
-	                                         "keys.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
-	// The second map's keys are repetitions; "abc" is written with an escape
-	// the first time, which the reader never shares.
-	variant first = element(doc, 0), second = element(doc, 1);
-	std::vector<variant> first_keys, second_keys;
-	for(const auto &entry : first.as_map()) {
-		first_keys.push_back(entry.first);
+	variant doc = json::parse_internal("[{name: 1, 'ab\\u0063': 2, long_key_of_the_document: 3},\n"
+	                                   " {long_key_of_the_document: 4, name: 5, 'abc': 6},\n"
+	                                   "  {abc: 7, long_key_of_the_document: 8, name: 9},\n"
+	                                   "{name: 10}]",
+	                                   "keys.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
+	// The first map's keys have records of their own ("abc" is written with
+	// an escape, which the reader never shares, so the second map's "abc" is
+	// its first reading too); the others are readings of repeated keys,
+	// which share one record per text.
+	std::vector<std::vector<variant>> keys(3);
+	for(int m = 0; m != 3; ++m) {
+		for(const auto &entry : element(doc, m).as_map()) {
+			keys[m].push_back(entry.first);
+		}
+		GTEST_ASSERT_EQ(keys[m].size(), 3u);
 	}
-	for(const auto &entry : second.as_map()) {
-		second_keys.push_back(entry.first);
-	}
-	GTEST_ASSERT_EQ(first_keys.size(), 3u);
-	GTEST_ASSERT_EQ(second_keys.size(), 3u);
+	const std::vector<variant> &own_keys = keys[0];
 	for(std::size_t i = 0; i != 3; ++i) {
-		const variant &own = first_keys[i], &shared = second_keys[i];
-		EXPECT_EQ(shared.as_string(), own.as_string());
-		EXPECT_TRUE(shared == own && !(shared < own) && !(own < shared));
-		EXPECT_EQ(shared.write_json(false), own.write_json(false));
-		EXPECT_EQ(shared.string_cast(), own.string_cast());
-		EXPECT_EQ(shared.refcount(), own.refcount());
-		EXPECT_EQ(second.as_map().find_value(own), &second.as_map().at(shared));
-		EXPECT_EQ(first.as_map().find_value(shared), &first.as_map().at(own));
-		// Appending copies: neither record changes.
-		variant appended = shared;
-		appended += variant("!");
-		EXPECT_EQ(appended.as_string(), own.as_string() + "!");
-		EXPECT_EQ(shared.as_string(), own.as_string());
-		variant unique = shared;
-		unique.make_unique();
-		EXPECT_EQ(unique.as_string(), own.as_string());
-		EXPECT_EQ(unique.get_debug_info()->line, shared.get_debug_info()->line);
-		EXPECT_EQ(unique.get_debug_info()->column, shared.get_debug_info()->column);
+		const variant &own = own_keys[i];
+		for(int m = 1; m != 3; ++m) {
+			const variant &shared = keys[m][i];
+			expect_string_like(shared, own);
+			EXPECT_EQ(element(doc, m).as_map().find_value(own), &element(doc, m).as_map().at(shared));
+			EXPECT_EQ(element(doc, 0).as_map().find_value(shared), &element(doc, 0).as_map().at(own));
+			EXPECT_EQ(keys[3 - m][i].as_string(), own.as_string());
+		}
 	}
 	// Each keeps its own position.
-	EXPECT_EQ(second_keys[1].get_debug_info()->line, 2);
-	EXPECT_EQ(second_keys[1].get_debug_info()->column, 2);
-	EXPECT_EQ(second_keys[2].to_debug_string(), "'name' (keys.cfg 2 (column 31))");
-	EXPECT_EQ(first_keys[2].to_debug_string(), "'name' (keys.cfg 1 (column 3))");
-	// Setting one key's position leaves the key whose text it shares alone.
-	variant::debug_info moved = *second_keys[2].get_debug_info();
+	EXPECT_EQ(keys[1][1].get_debug_info()->line, 2);
+	EXPECT_EQ(keys[1][1].get_debug_info()->column, 2);
+	EXPECT_EQ(keys[1][2].to_debug_string(), "'name' (keys.cfg 2 (column 31))");
+	EXPECT_EQ(keys[2][2].to_debug_string(), "'name' (keys.cfg 3 (column 40))");
+	EXPECT_EQ(keys[2][0].to_debug_string(), "'abc' (keys.cfg 3 (column 3))");
+	EXPECT_EQ(own_keys[2].to_debug_string(), "'name' (keys.cfg 1 (column 3))");
+	// Setting one reading's position leaves the other readings, and the key
+	// whose text they show, alone; a pointer handed out sees the change.
+	const variant::debug_info *handed_out = keys[2][2].get_debug_info();
+	variant::debug_info moved = *keys[2][2].get_debug_info();
 	moved.line = 9;
-	second_keys[2].set_debug_info(moved);
-	EXPECT_EQ(first_keys[2].get_debug_info()->line, 1);
-	EXPECT_EQ(second_keys[2].get_debug_info()->line, 9);
+	keys[2][2].set_debug_info(moved);
+	EXPECT_EQ(handed_out->line, 9);
+	EXPECT_EQ(keys[1][2].get_debug_info()->line, 2);
+	EXPECT_EQ(own_keys[2].get_debug_info()->line, 1);
+	// A position with another name, set before the reading's was asked for.
+	variant fresh_reading = element(doc, 3).get_keys();
+	const variant other_name_key = fresh_reading.element_range().first[0];
+	const std::string other_name = "elsewhere.cfg";
+	variant::debug_info elsewhere;
+	elsewhere.filename = &other_name;
+	elsewhere.line = 4;
+	elsewhere.column = 5;
+	variant set_before_asked = other_name_key;
+	set_before_asked.set_debug_info(elsewhere);
+	EXPECT_EQ(other_name_key.get_debug_info()->message(), "elsewhere.cfg 4 (column 5)");
+	EXPECT_EQ(keys[1][2].get_debug_info()->message(), "keys.cfg 2 (column 31)");
+	variant::debug_info none;
+	keys[1][1].set_debug_info(none);
+	EXPECT_EQ(keys[1][1].get_debug_info(), nullptr);
+	EXPECT_EQ(keys[2][1].get_debug_info()->line, 3);
 
 	// A repeated key outlives the document and the key it repeats.
-	first = variant();
-	first_keys.clear();
-	const variant kept = second_keys[1];
-	second_keys.clear();
-	second = variant();
+	keys[0].clear();
+	const variant kept = keys[2][1];
+	keys.clear();
+	fresh_reading = variant();
+	doc = variant();
 	EXPECT_EQ(kept.as_string(), "long_key_of_the_document");
+	EXPECT_EQ(kept.get_debug_info()->line, 3);
+}
+
+// Strings met again share a record too: member values keep their
+// positions, elements have none, as records of their own do.
+TEST(JsonParser, RepeatedStringsActLikeStringsOfTheirOwn)
+{
+	const variant doc = json::parse_internal("[{a: frog, b: 'frog', c: [frog, 'toad'], d: 'toad'},\n"
+	                                         " {e: 'frog', f: ['toad', toad]}]",
+	                                         "texts.cfg", JSON_PARSE_PLAIN, nullptr, nullptr);
+	const variant &first = element(doc, 0), &second = element(doc, 1);
+	const variant &own = member(first, "a"), &own_element = element(member(first, "c"), 1);
+	const variant shared[] = {member(first, "b"), member(first, "d"), member(second, "e")};
+	const variant shared_elements[] = {element(member(first, "c"), 0), element(member(second, "f"), 0),
+	                                   element(member(second, "f"), 1)};
+	for(const variant &v : shared) {
+		expect_string_like(v, v.as_string() == "frog" ? own : own_element);
+	}
+	for(const variant &v : shared_elements) {
+		expect_string_like(v, v.as_string() == "frog" ? own : own_element);
+		EXPECT_EQ(v.get_debug_info(), nullptr);
+	}
+	EXPECT_EQ(own_element.get_debug_info(), nullptr);
+	EXPECT_EQ(own.to_debug_string(), "'frog' (texts.cfg 1 (column 6))");
+	EXPECT_EQ(shared[0].to_debug_string(), "'frog' (texts.cfg 1 (column 16))");
+	EXPECT_EQ(shared[1].to_debug_string(), "'toad' (texts.cfg 1 (column 46))");
+	EXPECT_EQ(shared[2].to_debug_string(), "'frog' (texts.cfg 2 (column 6))");
+	// An element given a position keeps it apart from the other readings.
+	variant::debug_info info = *own.get_debug_info();
+	variant positioned = shared_elements[1];
+	positioned.set_debug_info(info);
+	EXPECT_EQ(shared_elements[1].to_debug_string(), "'toad' (texts.cfg 1 (column 6))");
+	EXPECT_EQ(shared_elements[2].get_debug_info(), nullptr);
 }
 
 // Objects are given the room their sibling took and keep no room to spare:
