@@ -178,8 +178,11 @@ void level_object::record_compiled(const variant &node)
 	const bool own_area = !(area == rect(0, 0, 16, 16));
 
 	const node_ptr source(new variant(node));
-	std::vector<int> palettes = palette_ids(palettes_recognized_);
-	palettes.insert(palettes.begin(), -1);
+	// The plain tile first, then one for each palette.
+	std::vector<int> palettes(1, -1);
+	for(const int id : palette_ids(palettes_recognized_)) {
+		palettes.push_back(id);
+	}
 	for(int p : palettes) {
 		variant out = node;
 		out = out.add_attr(variant("palettes"), variant());
