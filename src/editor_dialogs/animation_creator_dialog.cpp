@@ -16,7 +16,6 @@
 #include "core/preferences.hpp"
 #include "editing_widgets/file_chooser_dialog.hpp"
 #include "editor_dialogs/slider_transform.hpp"
-#include "graphics/surface_cache.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
 #include "gui/grid.hpp"
@@ -24,7 +23,6 @@
 #include "gui/last_scene_hooks.hpp"
 #include "objects/frame.hpp"
 #include "values/geometry_values.hpp"
-#include "values/type_error.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace editor_dialogs
@@ -639,9 +637,8 @@ void animation_creator_dialog::update_preview()
 	if(!gui::animation_preview_widget::is_animation(current_animation_) || current_animation_ == failed_preview_) {
 		return;
 	}
-	try {
-		// A document the frame refuses fails its checks here, not the editor.
-		const assert_recover_scope recover;
+	// A document the frame refuses fails its checks here, not the editor.
+	const gui::animation_preview_widget::showing shown = gui::animation_preview_widget::show_safely([this] {
 		if(preview_) {
 			preview_->set_object(current_animation_);
 		} else {
@@ -657,19 +654,15 @@ void animation_creator_dialog::update_preview()
 			made->init();
 			preview_ = made;
 		}
+	});
+	if(shown == gui::animation_preview_widget::showing::SHOWN) {
 		failed_preview_ = variant();
-	} catch(const type_error &) {
-		preview_.reset();
-		failed_preview_ = current_animation_;
-	} catch(const validation_failure_exception &) {
-		preview_.reset();
-		failed_preview_ = current_animation_;
-	} catch(const graphics::load_image_error &) {
-		preview_.reset();
-		failed_preview_ = current_animation_;
-	} catch(const frame::error &) {
-		failed_preview_ = current_animation_;
+		return;
 	}
+	if(shown == gui::animation_preview_widget::showing::REFUSED) {
+		preview_.reset();
+	}
+	failed_preview_ = current_animation_;
 }
 
 void animation_creator_dialog::on_preview_rect_change(rect r)

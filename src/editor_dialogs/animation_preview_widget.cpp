@@ -52,6 +52,21 @@ const variant &checked_document(const variant &v, game_logic::formula_callable *
 }
 } // namespace
 
+animation_preview_widget::showing animation_preview_widget::show_safely(const std::function<void()> &show)
+{
+	try {
+		const assert_recover_scope recover;
+		show();
+		return showing::SHOWN;
+	} catch(const frame::error &) {
+		return showing::LAST_KEPT;
+	} catch(const type_error &) {
+	} catch(const validation_failure_exception &) {
+	} catch(const graphics::load_image_error &) {
+	}
+	return showing::REFUSED;
+}
+
 bool animation_preview_widget::is_animation(const variant &obj)
 {
 	if(obj.is_null()) {

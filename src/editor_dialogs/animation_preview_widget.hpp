@@ -15,6 +15,7 @@
 // Only the left mouse button presses, drags and clicks: a wheel step over
 // the image is no click. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,14 @@ class animation_preview_widget : public widget
 public:
 	// Not null, with a non-empty string under "image".
 	static bool is_animation(const variant &obj);
+
+	// What became of a document given to a preview: shown; refused, so the
+	// preview is dropped; or refused by its frame, whose checks come first,
+	// so the preview that was built last is still whole and may stay.
+	enum class showing { SHOWN, REFUSED, LAST_KEPT };
+	// Runs `show` (which builds a preview or gives it the document) with
+	// failed assertions recovered, and tells what became of the document.
+	static showing show_safely(const std::function<void()> &show);
 
 	// The frame's errors propagate.
 	explicit animation_preview_widget(const variant &obj);

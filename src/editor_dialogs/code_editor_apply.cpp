@@ -150,18 +150,17 @@ void code_editor_dialog::apply_tiles(const std::string &text)
 
 void code_editor_dialog::keep_preview(const variant &obj)
 {
-	try {
-		editor_widget_->set_highlight_current_object(false);
-		if(!gui::animation_preview_widget::is_animation(obj)) {
-			preview_.reset();
-			failed_preview_ = variant();
-			return;
-		}
-		if(obj == failed_preview_) {
-			return;
-		}
-		// A document that cannot be built raises, inside this scope only.
-		const assert_recover_scope recover;
+	editor_widget_->set_highlight_current_object(false);
+	if(!gui::animation_preview_widget::is_animation(obj)) {
+		preview_.reset();
+		failed_preview_ = variant();
+		return;
+	}
+	if(obj == failed_preview_) {
+		return;
+	}
+	// A document that cannot be built raises, inside this call only.
+	const gui::animation_preview_widget::showing shown = gui::animation_preview_widget::show_safely([this, &obj] {
 		if(preview_) {
 			preview_->set_object(obj);
 		} else {
@@ -177,19 +176,15 @@ void code_editor_dialog::keep_preview(const variant &obj)
 			preview_ = preview;
 		}
 		editor_widget_->set_highlight_current_object(true);
-	} catch(const type_error &) {
-		preview_.reset();
-		failed_preview_ = obj;
-	} catch(const validation_failure_exception &) {
-		preview_.reset();
-		failed_preview_ = obj;
-	} catch(const graphics::load_image_error &) {
-		preview_.reset();
-		failed_preview_ = obj;
-	} catch(const frame::error &) {
-		// The last animation that could be built stays on show.
-		failed_preview_ = obj;
+	});
+	if(shown == gui::animation_preview_widget::showing::SHOWN) {
+		return;
 	}
+	// On a frame's refusal the last animation that could be built stays on show.
+	if(shown == gui::animation_preview_widget::showing::REFUSED) {
+		preview_.reset();
+	}
+	failed_preview_ = obj;
 }
 
 void code_editor_dialog::write_back(const std::string &key, const variant &value)
