@@ -57,6 +57,10 @@ enum class object_role : std::uint8_t {
 
 typedef variant_map_type entry_map;
 
+// A gathering object with this many members stops gathering at a key out
+// of order, as a map of that size turns into a tree.
+const std::size_t GATHERED_ORDER_LIMIT = variant_map_type::TREE_THRESHOLD;
+
 // Where a member's value goes: the node made for its key when the key was
 // read, and whether this key made it (it may hold a template's value).
 // Moving the stack's entries keeps the nodes, so it stays valid until the
@@ -64,7 +68,12 @@ typedef variant_map_type entry_map;
 struct member_slot {
 	entry_map::iterator node;
 	bool made_by_key = false;
+	// The member's index in the reader's members_, for a gathering object.
+	std::size_t index = 0;
 };
+
+// The members of the open objects that gather them (see open_container::gathering).
+typedef std::pair<variant, variant> gathered_member;
 
 // One entry of the reader's stack: the document slot, or an object or array
 // being built.
@@ -74,7 +83,19 @@ struct open_container {
 	// Whether "@" strings and directives act in this container.
 	bool preprocess = false;
 
-	// An object's members.
+	// While an object gathers, its members are the reader's
+	// members_[members_begin..] in key order, as an array's elements are in
+	// values_, and its map takes them at once when it closes. An object
+	// stops gathering, for good, and keeps its members in `entries` instead
+	// when a key may be a directive, when it starts from a template, when a
+	// key out of order comes after many members, or when a key comes after
+	// a value that cannot move as bytes.
+	bool gathering = true;
+	// Whether a member's value cannot move as bytes (see take_sorted).
+	bool pinned_value = false;
+	std::size_t members_begin = 0;
+
+	// An object's members, once it no longer gathers.
 	entry_map entries;
 	// Keys read in this object. While `seen_keys_explicit` is false, the keys
 	// of `entries` count as seen too (every entry then came from a key of this
@@ -380,7 +401,9 @@ private:
 	void handle(const lex_token &t);
 	void on_string(const lex_token &t);
 	variant directive_string(const lex_token &t, container_kind kind, bool &macro_key, bool &flatten_marker);
-	void on_key(variant &&key, bool macro_key, const char *at);
+	void on_key(variant &&key, bool macro_key, bool directive_like, const char *at);
+	bool gather_key(open_container &object, variant &&key);
+	void stop_gathering(open_container &object);
 	void on_element(variant &&value, bool flatten_marker);
 	void on_scalar(variant &&value, const char *at);
 	void on_member_value(variant &&value, const char *at);
@@ -420,14 +443,12 @@ private:
 	std::vector<open_container> stack_;
 	// The elements of the open arrays (see open_container::items_begin).
 	std::vector<variant> values_;
+	// The members of the gathering objects (see open_container::gathering).
+	std::vector<gathered_member> members_;
 	int depth_ = 0;
 	// Reused for every token's text, so reading keeps no per-token buffer.
 	std::string text_;
 	repeated_texts texts_;
-	// The size of the object last closed at each depth: the next object
-	// there, usually a sibling of the same shape, is given that much room
-	// at once, and closes without room to spare.
-	std::vector<std::size_t> object_sizes_;
 };
 
 // The tokenizer's next token, with a JSON exponent taken into the number.
@@ -458,6 +479,7 @@ variant document_reader::read()
 	// first sweeps up every small block freed since the last one.
 	values_.reserve(std::min<std::size_t>(doc_.size() / 256, 1 << 16));
 	stack_.reserve(64);
+	members_.reserve(256);
 	push_container();
 	push_container();
 	stack_.front().kind = container_kind::array;
@@ -522,6 +544,7 @@ void document_reader::push_container()
 	open_container &entry = stack_.back();
 	entry.preprocess = preprocess_;
 	entry.position = tracker_;
+	entry.members_begin = members_.size();
 }
 
 void document_reader::open(container_kind kind, const char *at)
@@ -532,9 +555,6 @@ void document_reader::open(container_kind kind, const char *at)
 	open_container &top = stack_.back();
 	top.kind = kind;
 	top.items_begin = values_.size();
-	if(kind == container_kind::object && top.entries.empty() && std::size_t(depth_) < object_sizes_.size()) {
-		top.entries.reserve(object_sizes_[depth_]);
-	}
 }
 
 void document_reader::handle(const lex_token &t)
@@ -659,7 +679,7 @@ void document_reader::on_string(const lex_token &t)
 
 	switch(kind) {
 	case container_kind::object:
-		on_key(std::move(value), macro_key, t.first);
+		on_key(std::move(value), macro_key, t.first != t.last && (*t.first == '@' || *t.first == '\\'), t.first);
 		break;
 	case container_kind::array:
 		on_element(std::move(value), flatten_marker);
@@ -695,15 +715,70 @@ variant document_reader::directive_string(const lex_token &t, container_kind kin
 	return value;
 }
 
-void document_reader::on_key(variant &&key, bool macro_key, const char *at)
+// `directive_like`: the key's text may begin with "@" (it acts as a
+// directive where preprocessing is on).
+void document_reader::on_key(variant &&key, bool macro_key, bool directive_like, const char *at)
 {
 	open_container &object = stack_.back();
-	if(!object.place_key(std::move(key), object.pending)) {
+	if(object.gathering && (macro_key || directive_like)) {
+		stop_gathering(object);
+	}
+	const bool placed =
+	    object.gathering ? gather_key(object, std::move(key)) : object.place_key(std::move(key), object.pending);
+	if(!placed) {
 		fail("Repeated attribute: " + key.write_json_for_message(), at);
 	}
 	object.pending_position = tracker_;
 	object.pending_macro_start = macro_key ? at : nullptr;
 	object.next = expecting::colon;
+}
+
+// Adds the key to a gathering object, or returns false when the key was
+// read before (the key is then left as it was). A key above the last one,
+// the common case, is appended; another is placed by a search.
+bool document_reader::gather_key(open_container &object, variant &&key)
+{
+	const std::less<variant> less;
+	const std::size_t end = members_.size();
+	if(end == object.members_begin || less(members_.back().first, key)) {
+		members_.emplace_back(std::move(key), variant());
+		object.pending.index = end;
+		return true;
+	}
+	if(object.pinned_value || end - object.members_begin >= GATHERED_ORDER_LIMIT) {
+		stop_gathering(object);
+		return object.place_key(std::move(key), object.pending);
+	}
+	gathered_member *const first = members_.data() + object.members_begin, *const last = members_.data() + end;
+	gathered_member *const at = std::lower_bound(
+	    first, last, key, [&less](const gathered_member &m, const variant &k) { return less(m.first, k); });
+	if(!less(key, at->first)) {
+		return false;
+	}
+	const std::size_t index = std::size_t(at - members_.data());
+	members_.emplace_back();
+	// Every member of the object moves as bytes (pinned_value is false), and
+	// the one made at the end is null.
+	gathered_member *const slot = members_.data() + index;
+	alignas(gathered_member) unsigned char made[sizeof(gathered_member)];
+	std::memcpy(made, static_cast<const void *>(members_.data() + end), sizeof made);
+	std::memmove(static_cast<void *>(slot + 1), static_cast<const void *>(slot), (end - index) * sizeof *slot);
+	std::memcpy(static_cast<void *>(slot), made, sizeof made);
+	slot->first = std::move(key);
+	object.pending.index = index;
+	return true;
+}
+
+// Moves a gathering object's members into its entries. Called only while
+// no member of the object is pending, so no slot points at them.
+void document_reader::stop_gathering(open_container &object)
+{
+	object.entries.reserve(members_.size() - object.members_begin);
+	for(std::size_t i = object.members_begin; i != members_.size(); ++i) {
+		object.entries.try_emplace(object.entries.end(), std::move(members_[i].first), std::move(members_[i].second));
+	}
+	members_.resize(object.members_begin);
+	object.gathering = false;
 }
 
 void document_reader::on_element(variant &&value, bool flatten_marker)
@@ -791,12 +866,16 @@ void document_reader::on_close(container_kind kind, const char *at)
 	top.position.end_line = tracker_.line;
 	top.position.end_column = tracker_.column;
 	variant value;
-	if(kind == container_kind::object) {
+	if(kind == container_kind::object && top.gathering && !top.pinned_value) {
+		entry_map entries;
+		entries.take_sorted(members_.data() + top.members_begin, members_.size() - top.members_begin);
+		members_.resize(top.members_begin);
+		value = variant(std::move(entries));
+	} else if(kind == container_kind::object && top.gathering) {
+		stop_gathering(top);
+		value = variant(std::move(top.entries));
+	} else if(kind == container_kind::object) {
 		const std::size_t size = top.entries.size();
-		if(object_sizes_.size() <= std::size_t(depth_)) {
-			object_sizes_.resize(depth_ + 1);
-		}
-		object_sizes_[depth_] = std::min(size, variant_map_type::TREE_THRESHOLD);
 		if(top.entries.capacity() > size && !top.entries.is_tree()) {
 			// Only the entries are kept: a copy has no room to spare.
 			value = variant(entry_map(top.entries));
@@ -858,6 +937,11 @@ static_assert(std::is_nothrow_move_constructible<open_container>::value,
 
 void document_reader::add_to_object(open_container &object, const member_slot &slot, variant &&value)
 {
+	if(object.gathering) {
+		object.pinned_value |= value.is_callable_loading() || value.type() == variant::VARIANT_TYPE_DELAYED;
+		members_[slot.index].second = std::move(value);
+		return;
+	}
 	const variant &key = slot.node->first;
 	if(object.preprocess && key.is_string() && key.as_string().size() == 5 && key.as_string() == "@base") {
 		object.drop_slot(slot);
@@ -894,6 +978,7 @@ void document_reader::add_to_array(open_container &array, variant &&value)
 void document_reader::prefill_from_template(open_container &object, const open_container &array)
 {
 	if(!array.base_template.is_null()) {
+		stop_gathering(object);
 		merge_into_object(object, array.base_template);
 	}
 }

@@ -210,6 +210,19 @@ variant_map_type::value_type *variant_map_type::insert_at(size_type at, variant 
 	return entries_ + at;
 }
 
+void variant_map_type::take_sorted(std::pair<variant, variant> *first, size_type n)
+{
+	if(n == 0) {
+		return;
+	}
+	static_assert(sizeof(value_type) == sizeof(std::pair<variant, variant>), "entries of both kinds are alike");
+	entries_ = static_cast<value_type *>(memory_pool::allocate(n * sizeof(value_type)));
+	std::memcpy(static_cast<void *>(entries_), static_cast<const void *>(first), n * sizeof(value_type));
+	// All-zero bytes are a null value.
+	std::memset(static_cast<void *>(first), 0, n * sizeof(value_type));
+	size_ = capacity_ = uint32_t(n);
+}
+
 void variant_map_type::make_tree()
 {
 	auto *tree = new tree_type;

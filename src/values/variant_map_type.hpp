@@ -273,6 +273,12 @@ public:
 		assign_entry_elsewhere(key, std::move(value));
 	}
 
+	// Makes the map, which must be empty, hold the n entries at `first`,
+	// whose keys are strictly ascending and which may move as bytes (no
+	// object_loading or delayed value among them), in an array of exactly
+	// their number. The entries at `first` are left null.
+	void take_sorted(std::pair<variant, variant> *first, size_type n);
+
 	iterator erase(const_iterator at);
 	iterator erase(iterator at) { return erase(const_iterator(at)); }
 	iterator erase(const_iterator first, const_iterator last);

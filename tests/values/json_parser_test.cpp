@@ -433,6 +433,60 @@ TEST(JsonParser, ObjectsKeepNoSpareRoom)
 	}
 }
 
+// An object's members are gathered and its map made when it closes; an
+// object whose first key looks like a directive keeps a map from its start
+// and places each key as it is read. Both must give the same members, key
+// positions and repeated-key errors, whatever the keys' order and number.
+TEST(JsonParser, GatheredMembersMatchMembersPlacedOneByOne)
+{
+	const auto members = [](int n, int stride, int repeat_at, int repeated) {
+		std::string text;
+		for(int i = 0; i != n; ++i) {
+			const int k = i == repeat_at ? repeated : i * stride % n;
+			text += "\n  k" + std::to_string(k) + ": " +
+			        (k % 3 == 0   ? "[" + std::to_string(k) + ", {b: 1, a: 2}]"
+			         : k % 3 == 1 ? "{y: 1, x: {}}"
+			                      : std::to_string(k)) +
+			        ",";
+		}
+		// A later fault: the first one read must be the one reported.
+		return text + (repeat_at >= 0 ? " ]" : "");
+	};
+	const struct {
+		int n, stride, repeat_at, repeated;
+	} cases[] = {
+	    {1, 1, -1, 0},  {10, 1, -1, 0}, {10, 3, -1, 0}, {10, 9, -1, 0},  {31, 7, -1, 0},  {32, 7, -1, 0},
+	    {33, 7, -1, 0}, {70, 9, -1, 0}, {10, 1, 5, 4},  {10, 1, 5, 0},   {10, 3, 7, 0},   {10, 3, 7, 9},
+	    {10, 9, 2, 9},  {31, 7, 30, 3}, {32, 7, 31, 3}, {40, 7, 35, 14}, {40, 7, 20, 14}, {70, 1, 69, 68},
+	};
+	const auto position = [](const variant &v) {
+		const variant::debug_info *info = v.get_debug_info();
+		return info ? std::to_string(info->line) + ":" + std::to_string(info->column) : std::string("none");
+	};
+	for(const auto &c : cases) {
+		const std::string text = members(c.n, c.stride, c.repeat_at, c.repeated);
+		// The same length before the members, so that both read them at the same places.
+		const std::string gathered = "[{        " + text + "}]", placed = "[{'@p': 0," + text + "}]";
+		const std::string name =
+		    std::to_string(c.n) + "/" + std::to_string(c.stride) + "/" + std::to_string(c.repeat_at);
+		if(c.repeat_at >= 0) {
+			const std::string error = error_of(gathered, JSON_PARSE_PLAIN);
+			EXPECT_EQ(error, error_of(placed, JSON_PARSE_PLAIN)) << name;
+			EXPECT_NE(error.find("Repeated attribute"), std::string::npos) << name << error;
+			continue;
+		}
+		const variant read = element(json::parse(gathered, JSON_PARSE_PLAIN), 0);
+		variant_map_type expected = element(json::parse(placed, JSON_PARSE_PLAIN), 0).as_map();
+		expected.erase(variant("@p"));
+		EXPECT_TRUE(read.as_map() == expected) << name;
+		EXPECT_EQ(read.as_map().size(), std::size_t(c.n)) << name;
+		for(auto a = read.as_map().begin(), b = expected.cbegin(); a != read.as_map().end(); ++a, ++b) {
+			EXPECT_EQ(position(a->first), position(b->first)) << name;
+			EXPECT_EQ(position(a->second), position(b->second)) << name;
+		}
+	}
+}
+
 TEST(JsonParser, PreprocessingSwitch)
 {
 	EXPECT_EQ(read("{'@base': 1}", JSON_PARSE_PLAIN), "{\"@base\":1}");
