@@ -75,9 +75,9 @@ struct member_slot {
 // The members of the open objects that gather them (see open_container::gathering).
 typedef std::pair<variant, variant> gathered_member;
 
-// One entry of the reader's stack: the document slot, or an object or array
-// being built.
-struct open_container {
+// The plain fields of a stack entry (see open_container), reset at once
+// when an entry is reused.
+struct container_state {
 	container_kind kind = container_kind::awaiting_value;
 	expecting next = expecting::entry;
 	// Whether "@" strings and directives act in this container.
@@ -95,13 +95,7 @@ struct open_container {
 	bool pinned_value = false;
 	std::size_t members_begin = 0;
 
-	// An object's members, once it no longer gathers.
-	entry_map entries;
-	// Keys read in this object. While `seen_keys_explicit` is false, the keys
-	// of `entries` count as seen too (every entry then came from a key of this
-	// object), so the common case keeps no second set; seen_keys then holds
-	// only keys whose value was not stored under them.
-	std::set<variant> seen_keys;
+	// See open_container::seen_keys.
 	bool seen_keys_explicit = false;
 	object_role role = object_role::value;
 	// The key just read is "@derive": its value is merged, not stored.
@@ -111,8 +105,6 @@ struct open_container {
 	// innermost open array ever receives elements, so those of every open
 	// array lie together at the end of that one stack.
 	std::size_t items_begin = 0;
-	// Set by a "@base" object among the elements; later maps start from it.
-	variant base_template;
 	// "@flatten" was an element: list elements are spliced in.
 	bool flattening = false;
 
@@ -132,6 +124,35 @@ struct open_container {
 	const char *pending_macro_start = nullptr;
 
 	bool member_pending() const { return next == expecting::colon || next == expecting::member_value; }
+};
+
+// One entry of the reader's stack: the document slot, or an object or array
+// being built.
+struct open_container : container_state {
+	// An object's members, once it no longer gathers.
+	entry_map entries;
+	// Keys read in this object. While `seen_keys_explicit` is false, the keys
+	// of `entries` count as seen too (every entry then came from a key of this
+	// object), so the common case keeps no second set; seen_keys then holds
+	// only keys whose value was not stored under them.
+	std::set<variant> seen_keys;
+	// Set by a "@base" object among the elements; later maps start from it.
+	variant base_template;
+
+	// Makes a popped entry as a new one is.
+	void reset()
+	{
+		static_cast<container_state &>(*this) = container_state();
+		if(entries.capacity() != 0) {
+			entries.clear();
+		}
+		if(!seen_keys.empty()) {
+			seen_keys.clear();
+		}
+		if(!base_template.is_null()) {
+			base_template = variant();
+		}
+	}
 
 	// Makes the slot for a key, or returns false when the key was read
 	// before (the key is then left as it was).
@@ -371,6 +392,33 @@ private:
 	std::unique_ptr<slot[]> slots_;
 };
 
+// The reader's stack of open containers. Popped entries are kept and
+// reused, so opening a container builds nothing.
+class reader_stack
+{
+public:
+	void reserve(std::size_t n) { entries_.reserve(n); }
+	std::size_t size() const { return size_; }
+	open_container &front() { return entries_.front(); }
+	open_container &back() { return entries_[size_ - 1]; }
+	open_container &operator[](std::size_t i) { return entries_[i]; }
+	// A new entry on top, as if default-made.
+	open_container &push()
+	{
+		if(size_ == entries_.size()) {
+			entries_.emplace_back();
+		} else {
+			entries_[size_].reset();
+		}
+		return entries_[size_++];
+	}
+	void pop_back() { --size_; }
+
+private:
+	std::vector<open_container> entries_;
+	std::size_t size_ = 0;
+};
+
 class document_reader
 {
 public:
@@ -440,7 +488,7 @@ private:
 	macro_table own_macros_;
 	macro_table *macros_;
 	const game_logic::formula_callable *callable_;
-	std::vector<open_container> stack_;
+	reader_stack stack_;
 	// The elements of the open arrays (see open_container::items_begin).
 	std::vector<variant> values_;
 	// The members of the gathering objects (see open_container::gathering).
@@ -540,8 +588,7 @@ void document_reader::track(const char *at)
 
 void document_reader::push_container()
 {
-	stack_.emplace_back();
-	open_container &entry = stack_.back();
+	open_container &entry = stack_.push();
 	entry.preprocess = preprocess_;
 	entry.position = tracker_;
 	entry.members_begin = members_.size();
