@@ -75,8 +75,8 @@ struct member_slot {
 // The members of the open objects that gather them (see open_container::gathering).
 typedef std::pair<variant, variant> gathered_member;
 
-// The plain fields of a stack entry (see open_container), reset at once
-// when an entry is reused.
+// The flags and indexes of a stack entry (see open_container), reset at
+// once when an entry is reused.
 struct container_state {
 	container_kind kind = container_kind::awaiting_value;
 	expecting next = expecting::entry;
@@ -108,20 +108,11 @@ struct container_state {
 	// "@flatten" was an element: list elements are spliced in.
 	bool flattening = false;
 
-	// For a list or map that is a member's value: its place in the object.
+	// For a list or map that is a member's value (its place in the object
+	// is open_container::slot).
 	bool is_member = false;
-	member_slot slot;
-	variant::debug_info position;
 	// For the body of "@macro NAME": where its text begins.
 	const char *macro_start = nullptr;
-
-	// An object's member whose key has been read and whose value has not
-	// (`next` is colon or member_value): a scalar value goes straight into
-	// its slot, a list or map opens an entry that takes the slot, the key's
-	// position and any macro with it.
-	member_slot pending;
-	variant::debug_info pending_position;
-	const char *pending_macro_start = nullptr;
 
 	bool member_pending() const { return next == expecting::colon || next == expecting::member_value; }
 };
@@ -129,6 +120,19 @@ struct container_state {
 // One entry of the reader's stack: the document slot, or an object or array
 // being built.
 struct open_container : container_state {
+	// These are written before they are read, so a reused entry keeps what
+	// they held. A member's place in the object (while is_member), and the
+	// container's position (set when the entry is pushed).
+	member_slot slot;
+	variant::debug_info position;
+	// An object's member whose key has been read and whose value has not
+	// (`next` is colon or member_value): a scalar value goes straight into
+	// its slot, a list or map opens an entry that takes the slot, the key's
+	// position and any macro with it. Set with each key.
+	member_slot pending;
+	variant::debug_info pending_position;
+	const char *pending_macro_start = nullptr;
+
 	// An object's members, once it no longer gathers.
 	entry_map entries;
 	// Keys read in this object. While `seen_keys_explicit` is false, the keys
