@@ -487,6 +487,25 @@ TEST(JsonParser, GatheredMembersMatchMembersPlacedOneByOne)
 	}
 }
 
+// The reader keeps the entries of its stack for the containers opened after
+// them: a container read after others must read as it does on its own.
+TEST(JsonParser, ContainersReadAfterOthersReadAsOnTheirOwn)
+{
+	const struct {
+		std::string before, after;
+	} cases[] = {
+	    {"[{'@base': 0, t: 1}, {a: 1}]", "[{b: 2}]"},
+	    {"['@flatten', [1]]", "[[2]]"},
+	    {"{'@macro m': [1], a: {'@call': 'm'}}", "{b: {c: 1}}"},
+	    {"{'@@z': 1, a: 1, b: 2, c: 3, d: 4}", "{'@@z': 2, a: 5}"},
+	    {"{'@macro n': {k: 1}}", "{m: {k: 2}}"},
+	};
+	for(const auto &c : cases) {
+		const variant both = json::parse("[" + c.before + ", " + c.after + "]");
+		EXPECT_EQ(element(both, 1).write_json(false), read(c.after)) << c.before;
+	}
+}
+
 TEST(JsonParser, PreprocessingSwitch)
 {
 	EXPECT_EQ(read("{'@base': 1}", JSON_PARSE_PLAIN), "{\"@base\":1}");
