@@ -220,6 +220,22 @@ void position_string(variant_string *record, const variant::debug_info &position
 	}
 }
 
+// Gives a new list or map record the reader's position, as set_debug_info
+// does. `number` is as for position_string.
+template <typename Record>
+void position_container(Record *record, const variant::debug_info &position, std::uint32_t number)
+{
+	if(number != 0) {
+		record->position.word.set_name(number);
+		record->position.line = position.line;
+		record->position.column = position.column;
+		record->position.end_line = position.end_line;
+		record->position.end_column = position.end_column;
+	} else {
+		record_positions::set(record, record->position, position);
+	}
+}
+
 // A string value built straight from the token, with its position when one
 // is given: one copy of the text and no temporary.
 variant make_string(const lex_token &t, const variant::debug_info *position, std::uint32_t number)
@@ -918,13 +934,16 @@ void document_reader::on_close(container_kind kind, const char *at)
 	top.position.end_column = tracker_.column;
 	variant value;
 	if(kind == container_kind::object && top.gathering && !top.pinned_value) {
-		entry_map entries;
-		entries.take_sorted(members_.data() + top.members_begin, members_.size() - top.members_begin);
+		// The keys are strings, which every map may hold.
+		auto *map = new variant_map;
+		map->elements.take_sorted(members_.data() + top.members_begin, members_.size() - top.members_begin);
 		members_.resize(top.members_begin);
-		value = variant(std::move(entries));
+		position_container(map, top.position, name_number_);
+		value = variant_access::adopt(map);
 	} else if(kind == container_kind::object && top.gathering) {
 		stop_gathering(top);
 		value = variant(std::move(top.entries));
+		value.set_debug_info(top.position);
 	} else if(kind == container_kind::object) {
 		const std::size_t size = top.entries.size();
 		if(top.entries.capacity() > size && !top.entries.is_tree()) {
@@ -933,15 +952,17 @@ void document_reader::on_close(container_kind kind, const char *at)
 		} else {
 			value = variant(std::move(top.entries));
 		}
+		value.set_debug_info(top.position);
 	} else {
 		auto *list = new variant_list;
 		list->elements.assign(std::make_move_iterator(values_.begin() + top.items_begin),
 		                      std::make_move_iterator(values_.end()));
 		list->view_own_elements();
 		values_.resize(top.items_begin);
+		position_container(list, top.position, name_number_);
 		value = variant_access::adopt(list);
 	}
-	value.set_debug_info(top.position);
+
 	--depth_;
 	const bool consumed = kind == container_kind::object ? complete_object(value, at) : complete_macro_body(value, at);
 	if(!consumed) {
