@@ -8,6 +8,7 @@
 
 #include "core/filesystem.hpp"
 #include "support/system_tools.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
@@ -503,6 +504,27 @@ TEST(JsonParser, ContainersReadAfterOthersReadAsOnTheirOwn)
 	for(const auto &c : cases) {
 		const variant both = json::parse("[" + c.before + ", " + c.after + "]");
 		EXPECT_EQ(element(both, 1).write_json(false), read(c.after)) << c.before;
+	}
+}
+
+// A delayed value is known by its address until loading ends: gathered
+// members around it must not move it as bytes.
+TEST(JsonParser, DelayedMembersAreResolvedWhereverTheirKeysFall)
+{
+	boost::intrusive_ptr<game_logic::map_formula_callable> vars(new game_logic::map_formula_callable);
+	vars->add("x", variant(4));
+	const std::string delayed = "'@eval delay_until_end_of_loading(\\'x + 1\\')'";
+	const struct {
+		std::string text, json;
+	} cases[] = {
+	    {"{m: " + delayed + ", c: 1, b: 2, a: 3, n: [{z: 1, y: 2}]}",
+	     R"({"a":3,"b":2,"c":1,"m":5,"n":[{"y":2,"z":1}]})"},
+	    {"{a: 1, m: " + delayed + ", n: {b: [" + delayed + "]}}", R"({"a":1,"m":5,"n":{"b":[5]}})"},
+	};
+	for(const auto &c : cases) {
+		const variant doc = json::parse_internal(c.text, "", JSON_PARSE_PREPROCESS, nullptr, vars.get());
+		variant::resolve_delayed();
+		EXPECT_EQ(doc.write_json(false), c.json) << c.text;
 	}
 }
 
