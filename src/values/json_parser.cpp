@@ -87,9 +87,9 @@ struct container_state {
 	// members_[members_begin..] in key order, as an array's elements are in
 	// values_, and its map takes them at once when it closes. An object
 	// stops gathering, for good, and keeps its members in `entries` instead
-	// when a key may be a directive, when it starts from a template, when a
-	// key out of order comes after many members, or when a key comes after
-	// a value that cannot move as bytes.
+	// when a key may be a directive, when it starts from a template, or when
+	// a key out of order comes after many members or after a value that
+	// cannot move as bytes (such an object also closes through `entries`).
 	bool gathering = true;
 	// Whether a member's value cannot move as bytes (see take_sorted).
 	bool pinned_value = false;
@@ -962,7 +962,6 @@ void document_reader::on_close(container_kind kind, const char *at)
 		position_container(list, top.position, name_number_);
 		value = variant_access::adopt(list);
 	}
-
 	--depth_;
 	const bool consumed = kind == container_kind::object ? complete_object(value, at) : complete_macro_body(value, at);
 	if(!consumed) {
