@@ -20,12 +20,22 @@ namespace json
 // in place.
 void decode_escapes(std::string &s);
 
-// A signed 32-bit integer; out-of-range text saturates, a lone "-" is 0.
+// A signed 32-bit integer from a number token (digits after an optional
+// "-"); out-of-range text saturates, a lone "-" is 0.
 inline int read_int(const char *first, const char *last)
 {
 	const bool negative = first != last && *first == '-';
+	const char *digits = first + (negative ? 1 : 0);
+	if(last - digits <= 9) {
+		// Nine digits cannot reach the limits.
+		int value = 0;
+		for(const char *p = digits; p != last; ++p) {
+			value = value * 10 + (*p - '0');
+		}
+		return negative ? -value : value;
+	}
 	int64_t magnitude = 0;
-	for(const char *p = first + (negative ? 1 : 0); p != last; ++p) {
+	for(const char *p = digits; p != last; ++p) {
 		magnitude = magnitude * 10 + (*p - '0');
 		if(magnitude > int64_t(INT_MAX) + 1) {
 			magnitude = int64_t(INT_MAX) + 1;

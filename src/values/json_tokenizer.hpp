@@ -226,9 +226,46 @@ template <typename LineObserver> lex_token read_string(const char *&cursor, cons
 	raise(END_OF_FILE_IN_STRING, first);
 }
 
+// The first n bytes of a text as a word, low byte first.
+constexpr std::uint64_t text_word(const char *text, int n)
+{
+	std::uint64_t w = 0;
+	for(int k = 0; k != n; ++k) {
+		w |= std::uint64_t(static_cast<unsigned char>(text[k])) << (8 * k);
+	}
+	return w;
+}
+
+// The common words, whole: "true", "null" or "false" at p ending before a
+// byte that is not a word's, or END_TOKEN. Reads eight bytes.
+inline lex_token::TYPE literal_word(const char *p)
+{
+	std::uint64_t word;
+	std::memcpy(&word, p, sizeof word);
+	const std::uint64_t four = word & 0xFFFFFFFFULL;
+	if(!(CHARS[p[4]] & WORD)) {
+		if(four == text_word("true", 4)) {
+			return lex_token::TRUE_TOKEN;
+		}
+		if(four == text_word("null", 4)) {
+			return lex_token::NULL_TOKEN;
+		}
+	} else if((word & 0xFFFFFFFFFFULL) == text_word("false", 5) && !(CHARS[p[5]] & WORD)) {
+		return lex_token::FALSE_TOKEN;
+	}
+	return lex_token::END_TOKEN;
+}
+
 inline lex_token read_word(const char *&cursor, const char *end)
 {
 	const char *first = cursor;
+	if(end - first >= 8) {
+		const lex_token::TYPE literal = literal_word(first);
+		if(literal != lex_token::END_TOKEN) {
+			cursor = first + (literal == lex_token::FALSE_TOKEN ? 5 : 4);
+			return make(literal, first, cursor);
+		}
+	}
 	const char *i = first + 1;
 	while(i != end && (CHARS[*i] & WORD)) {
 		++i;
@@ -254,9 +291,45 @@ inline lex_token read_word(const char *&cursor, const char *end)
 	return make(kind, first, i);
 }
 
+// The number of decimal digits that begin the eight bytes at p, 8 when all
+// are. A byte is a digit when its low seven bits are from '0' to '9' and its
+// high bit is clear; the sums stay within their bytes.
+inline unsigned leading_digits(const char *p)
+{
+	constexpr std::uint64_t LOWS = 0x7F7F7F7F7F7F7F7FULL, HIGHS = 0x8080808080808080ULL;
+	std::uint64_t word;
+	std::memcpy(&word, p, sizeof word);
+	const std::uint64_t low = word & LOWS;
+	const std::uint64_t above_nine = low + 0x4646464646464646ULL;    // high bit: at least ':'
+	const std::uint64_t below_zero = ~(low + 0x5050505050505050ULL); // high bit: under '0'
+	const std::uint64_t not_digit = (word | above_nine | below_zero) & HIGHS;
+	return not_digit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(not_digit)) / 8;
+}
+
 inline lex_token read_number(const char *&cursor, const char *end)
 {
 	const char *first = cursor;
+	if(end - first >= 17) {
+		// The usual forms, an optional "-", up to seven digits, and a point
+		// with up to seven more, are read a word at a time; anything else
+		// (and its errors) is left to the loop below. 17 bytes cover the
+		// words and the byte after the number.
+		const char *i = first + (*first == '-' ? 1 : 0);
+		unsigned run = leading_digits(i);
+		i += run;
+		const bool point = run != 8 && *i == '.';
+		if(point) {
+			++i;
+			run = leading_digits(i);
+			i += run;
+		}
+		if(run != 8 && !(CHARS[*i] & NUMBER)) {
+			cursor = i;
+			lex_token token = make(lex_token::NUMBER_TOKEN, first, i);
+			token.decimal_point = point;
+			return token;
+		}
+	}
 	bool seen_point = false;
 	const char *i = first;
 	for(; i != end && (CHARS[*i] & NUMBER); ++i) {

@@ -145,3 +145,48 @@ TEST(JsonTokenizer, LongStringsAtEveryOffset)
 		          std::make_pair(std::string("Unexpected end of file while parsing string"), 1L));
 	}
 }
+
+namespace
+{
+// The first token of the text, with what the scan saw, or its error.
+std::string first_token(const std::string &text)
+{
+	const char *cursor = text.data();
+	try {
+		const lex_token t = json::get_token(cursor, text.data() + text.size());
+		return std::to_string(t.kind) + ":" + std::string(t.first, t.last) + (t.decimal_point ? " point" : "");
+	} catch(const json::TokenizerError &e) {
+		return std::string("error: ") + e.message + " at " + std::to_string(e.location - text.data());
+	}
+}
+
+// With room after them, numbers and the words true, false and null are read
+// a word at a time; near the end of the text, byte by byte. Each token and
+// error must come out the same both ways, whatever follows it.
+TEST(JsonTokenizer, NumbersAndWordsReadAsNearTheEnd)
+{
+	std::vector<std::string> texts = {"1.2.3", "1-2", "--1", "12-", "1..2", "-.", ".", "0.-1", "+1"};
+	const std::string digits = "1234567890";
+	for(const char *sign : {"", "-"}) {
+		for(std::size_t whole = 0; whole <= 9; ++whole) {
+			texts.push_back(sign + digits.substr(0, whole));
+			for(std::size_t fraction = 0; fraction <= 9; ++fraction) {
+				texts.push_back(sign + digits.substr(0, whole) + "." + digits.substr(10 - fraction));
+			}
+		}
+	}
+	for(const char *word :
+	    {"true", "false", "null", "tru", "fals", "nul", "True", "nulL", "t", "f", "n", "truex", "null_", "false9"}) {
+		texts.push_back(word);
+	}
+	for(const std::string &text : texts) {
+		for(const char follower : std::string(",. -]}\n\"_x5e:/\xb0\xb9")) {
+			const std::string near_end = text + follower;
+			if(near_end.size() > 16) {
+				continue;
+			}
+			EXPECT_EQ(first_token(near_end + std::string(24, ' ')), first_token(near_end)) << "'" << near_end << "'";
+		}
+	}
+}
+} // namespace
