@@ -172,7 +172,7 @@ void formula::execute_elements(const formula_callable &variables, command_list &
 {
 	formula_detail::execution_scope scope(this);
 	const formula_detail::evaluation_budget_scope budget;
-	const std::size_t first = out.items.size();
+	const std::size_t first = out.size();
 	try {
 		const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
 		e->evaluate_elements(variables, out);

@@ -120,7 +120,7 @@ void formula_expression::execute_elements(const formula_callable &variables, com
 
 void formula_expression::execute_item(const formula_callable &variables, command_list &out) const
 {
-	out.items.push_back(execute(variables));
+	out.push_value(execute(variables));
 }
 
 variant formula_expression::static_value() const

@@ -267,30 +267,33 @@ private:
 // values (see formula_expression::execute_item). Only such a caller walks
 // it, and nothing else can see the commands in it.
 struct command_list {
-	// A command applied from its evaluated operands when its turn comes; the
-	// value at its place in `items` is null. `apply` is the owner's.
-	struct deferred {
-		deferred(std::size_t index, const formula_expression *owner,
-		         void (*apply)(const deferred &, formula_callable &), variant &&target, variant &&value)
-		    : index(index), owner(owner), apply(apply), target(std::move(target)), value(std::move(value))
+	// One place of the list: a value, or a command applied from its
+	// evaluated operands when its turn comes (`apply`, the owner's, set).
+	struct entry {
+		explicit entry(variant &&value) : value(std::move(value)), apply(nullptr) {}
+		entry(const formula_expression *owner, void (*apply)(const entry &, formula_callable &), variant &&target,
+		      variant &&value)
+		    : value(std::move(value)), apply(apply), owner(owner), target(std::move(target))
 		{
 		}
 
-		std::size_t index;
+		// The value to run, or the deferred command's operand.
+		variant value;
+		void (*apply)(const entry &, formula_callable &);
 		const_expression_ptr owner;
-		void (*apply)(const deferred &, formula_callable &);
-		variant target, value;
+		variant target;
 	};
 
-	std::vector<variant> items;
-	// In the order of their places.
-	std::vector<deferred> deferred_commands;
+	std::vector<entry> entries;
 
-	void clear()
+	void push_value(variant &&value) { entries.emplace_back(std::move(value)); }
+	void push_deferred(const formula_expression *owner, void (*apply)(const entry &, formula_callable &),
+	                   variant &&target, variant &&value)
 	{
-		items.clear();
-		deferred_commands.clear();
+		entries.emplace_back(owner, apply, std::move(target), std::move(value));
 	}
+	std::size_t size() const { return entries.size(); }
+	void clear() { entries.clear(); }
 	// Runs every entry in order against `ob`: a deferred command by its
 	// apply, any other value by run_value(value), which answers false for a
 	// command that asks to stop what comes after the list. Answers whether
@@ -298,27 +301,17 @@ struct command_list {
 	template <typename RunValue> bool run(formula_callable &ob, RunValue run_value) const
 	{
 		bool go_on = true;
-		const deferred *next = deferred_commands.data();
-		const deferred *const last = next + deferred_commands.size();
-		const std::size_t count = items.size();
-		for(std::size_t i = 0; i != count; ++i) {
-			if(next != last && next->index == i) {
-				next->apply(*next, ob);
-				++next;
-			} else if(!run_value(items[i])) {
+		for(const entry &e : entries) {
+			if(e.apply) {
+				e.apply(e, ob);
+			} else if(!run_value(e.value)) {
 				go_on = false;
 			}
 		}
 		return go_on;
 	}
 	// Drops every entry from place `size` on.
-	void truncate(std::size_t size)
-	{
-		items.resize(size);
-		while(!deferred_commands.empty() && deferred_commands.back().index >= size) {
-			deferred_commands.pop_back();
-		}
-	}
+	void truncate(std::size_t size) { entries.erase(entries.begin() + size, entries.end()); }
 };
 
 // A node that yields one value fixed when it is made; a parent may read

@@ -145,6 +145,10 @@ public:
 		} else if(!args[0]->is_identifier(&key_)) {
 			key_.clear();
 		}
+		// A target naming a field is never also a member.
+		if(!key_.empty()) {
+			member_object_.reset();
+		}
 		if(!key_.empty() && def) {
 			slot_ = def->get_slot(key_);
 			if(slot_ != -1) {
@@ -161,37 +165,33 @@ private:
 	// it runs against.
 	void execute_item(const formula_callable &variables, command_list &out) const override
 	{
+		if(member_object_) {
+			variant target = [&] {
+				call_stack_scope scope(args()[0].get());
+				return nodes::evaluate_operand(*member_object_, variables);
+			}();
+			out.push_deferred(this, &apply_member, std::move(target), nodes::evaluate_operand(*args()[1], variables));
+			return;
+		}
 		if(slot_ != -1 || !key_.empty()) {
-			variant value = nodes::evaluate_operand(*args()[1], variables);
-			out.deferred_commands.emplace_back(out.items.size(), this, slot_ != -1 ? &apply_slot : &apply_named,
-			                                   variant(), std::move(value));
-			out.items.emplace_back();
+			out.push_deferred(this, slot_ != -1 ? &apply_slot : &apply_named, variant(),
+			                  nodes::evaluate_operand(*args()[1], variables));
 			return;
 		}
-		if(!member_object_) {
-			out.items.push_back(execute(variables));
-			return;
-		}
-		variant target = [&] {
-			call_stack_scope scope(args()[0].get());
-			return nodes::evaluate_operand(*member_object_, variables);
-		}();
-		variant value = nodes::evaluate_operand(*args()[1], variables);
-		out.deferred_commands.emplace_back(out.items.size(), this, &apply_member, std::move(target), std::move(value));
-		out.items.emplace_back();
+		out.push_value(execute(variables));
 	}
 
-	static void apply_slot(const command_list::deferred &d, formula_callable &ob)
+	static void apply_slot(const command_list::entry &d, formula_callable &ob)
 	{
 		SlotCommand::apply(ob, static_cast<const assignment_function &>(*d.owner).slot_, d.value);
 	}
 
-	static void apply_named(const command_list::deferred &d, formula_callable &ob)
+	static void apply_named(const command_list::entry &d, formula_callable &ob)
 	{
 		NamedCommand::apply(d.target, static_cast<const assignment_function &>(*d.owner).key_, d.value, ob);
 	}
 
-	static void apply_member(const command_list::deferred &d, formula_callable &ob)
+	static void apply_member(const command_list::entry &d, formula_callable &ob)
 	{
 		const auto &node = static_cast<const assignment_function &>(*d.owner);
 		if(!assign_in_storage<NamedCommand>(d.target, node.member_slot_, d.value)) {

@@ -54,7 +54,7 @@ private:
 		if(branch) {
 			branch->evaluate_item(variables, out);
 		} else {
-			out.items.emplace_back();
+			out.push_value(variant());
 		}
 	}
 };

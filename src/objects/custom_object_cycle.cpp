@@ -356,11 +356,20 @@ void custom_object::process_cycle_events(level_view &)
 	if(type_->timer_frequency() > 0 && cycle_ % type_->timer_frequency() == 0) {
 		handle_event(OBJECT_EVENT_TIMER);
 	}
-	process_particle_systems();
-	set_driver_position();
-	for(size_t i = 0; i < lights().size(); ++i) {
-		const light_ptr l = lights()[i];
-		l->process();
+	// Particle systems and lights live in the rare state, which most
+	// objects lack, as they lack a driver: those are looked at here, each
+	// when its turn comes, without a call.
+	if(rare_) {
+		process_particle_systems();
+	}
+	if(driver_) {
+		set_driver_position();
+	}
+	if(rare_) {
+		for(size_t i = 0; i < lights().size(); ++i) {
+			const light_ptr l = lights()[i];
+			l->process();
+		}
 	}
 }
 

@@ -239,10 +239,14 @@ TEST(Formula, ExecuteElements)
 	for(const formula_case &c : cases) {
 		game_logic::formula f{variant(c.formula)};
 		game_logic::command_list out;
-		out.items.push_back(variant(0));
+		out.push_value(variant(0));
 		f.execute_elements(*vars, out);
+		std::vector<variant> values;
+		for(const game_logic::command_list::entry &e : out.entries) {
+			values.push_back(e.value);
+		}
 		std::string text;
-		variant(&out.items).serialize_to_string(text);
+		variant(&values).serialize_to_string(text);
 		EXPECT_EQ(text, c.expected) << c.formula;
 	}
 	game_logic::formula failing{variant("[1, l[5]]")};

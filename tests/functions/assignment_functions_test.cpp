@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -211,7 +212,11 @@ TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 				if(deferred) {
 					game_logic::command_list list;
 					f.execute_elements(*self, list);
-					EXPECT_EQ(list.deferred_commands.size(), c.deferred) << c.text;
+					EXPECT_EQ(
+					    std::count_if(list.entries.begin(), list.entries.end(),
+					                  [](const game_logic::command_list::entry &e) { return e.apply != nullptr; }),
+					    static_cast<std::ptrdiff_t>(c.deferred))
+					    << c.text;
 					list.run(*self, [&](const variant &command) { return self->execute_command(command); });
 				} else {
 					self->execute_command(f.execute(*self));

@@ -95,6 +95,26 @@ TEST_F(ObjectVehiclesGl, AnObjectRidesOutsideTheLevelAndJumpsOffAgainstTheMotion
 	}
 }
 
+// Each cycle ends with the driver at the vehicle's passenger place, on the
+// side the vehicle faces, and facing as it does.
+TEST_F(ObjectVehiclesGl, TheDriverFollowsTheVehicleEachCycle)
+{
+	for(const bool right : {true, false}) {
+		SCOPED_TRACE(right);
+		const logged_object_ptr car = make("car", 200, 100, right);
+		const logged_object_ptr rider = make("ghost", 150, 60, !right);
+		car->board_vehicle(level_, rider);
+		car->set_velocity(right ? 300 : -300, 0);
+		for(int cycle = 0; cycle != 3; ++cycle) {
+			run();
+			EXPECT_EQ(rider->x(), car->x() + (right ? 4 : -4));
+			EXPECT_EQ(rider->y(), car->y() + 2);
+			EXPECT_EQ(rider->face_right(), right);
+		}
+		car->unboard_vehicle(level_);
+	}
+}
+
 TEST_F(ObjectVehiclesGl, ThePlayerDrivesAPlayerCopyOfTheVehicle)
 {
 	const entity_ptr player = add_player();
