@@ -24,10 +24,15 @@
 
 namespace
 {
-level_process_key make_process_key(entity &e, size_t index)
+// Appends e's processing key. Written in place: a key made on the stack
+// and copied in is read back whole while its parts are still being stored.
+void append_process_key(std::vector<level_process_key> &keys, entity &e, size_t index)
 {
 	const player_info *player = e.is_human();
-	return level_process_key{e.process_rank(player), player, uint32_t(index)};
+	level_process_key &k = keys.emplace_back();
+	k.rank = e.process_rank(player);
+	k.player = player;
+	k.index = uint32_t(index);
 }
 
 // The two sequences compare alike element by element.
@@ -152,7 +157,7 @@ void level::do_processing(const screen_position &camera)
 		if(!active_keys_known_ || !reuse_processing_order_) {
 			process_keys_.clear();
 			for(size_t i = 0; i != active_chars_.size(); ++i) {
-				process_keys_.push_back(make_process_key(*active_chars_[i], i));
+				append_process_key(process_keys_, *active_chars_[i], i);
 			}
 		}
 		active_keys_known_ = false;
@@ -254,13 +259,13 @@ int level::choose_active_chars(const screen_position &camera)
 		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
 			if(c->group() < 0) {
 				active_order_.add(c.get());
-				added_keys_.push_back(make_process_key(*c, 0));
+				append_process_key(added_keys_, *c, 0);
 				added_taking_part_.push_back(takes_part_in_user_collisions(*c));
 			} else {
 				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
 				for(const entity_ptr &member : groups_[size_t(c->group())]) {
 					active_order_.add(member.get());
-					added_keys_.push_back(make_process_key(*member, 0));
+					append_process_key(added_keys_, *member, 0);
 					added_taking_part_.push_back(takes_part_in_user_collisions(*member));
 				}
 			}

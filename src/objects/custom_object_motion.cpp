@@ -506,9 +506,9 @@ void custom_object::apply_forces(level_view &lvl, const collision_info &stand_in
 void custom_object::plan_move(const level_view &lvl, const collision_info &stand_info, bool standing, cycle_move &m)
 {
 	const custom_object_type &t = *type_;
-	int &dx = m.dx, &dy = m.dy;
-	dx = velocity_x_;
-	dy = velocity_y_;
+	// Worked out in locals and stored once: the two words stored together
+	// and read back singly would wait on each other.
+	int dx = velocity_x_, dy = velocity_y_;
 	if(velocity_y_ > 0 && (standing_on_ || standing)) {
 		dy = 0;
 	}
@@ -521,6 +521,8 @@ void custom_object::plan_move(const level_view &lvl, const collision_info &stand
 	if(standing_on_ != stand_info.collide_with && stand_info.adjust_y != 0) {
 		dy = stand_info.adjust_y * 100;
 	}
+	m.dx = dx;
+	m.dy = dy;
 
 	if(dx != 0 || dy != 0) {
 		if(!solid_shape() && !t.object_level_collisions()) {

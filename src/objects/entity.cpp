@@ -360,8 +360,15 @@ bool reversed_vertical_zordering()
 void zorder_sorter::add(entity *e)
 {
 	const uint64_t order = ordered(e->zorder()) << 32 | ordered(e->zsub_order());
-	keys_.push_back(
-	    key{order, ordered(e->midpoint().y), uint64_t(reinterpret_cast<uintptr_t>(e)), uint32_t(keys_.size())});
+	const uint64_t y = ordered(e->midpoint().y);
+	const uint32_t index = uint32_t(keys_.size());
+	// Written in place: a key made on the stack and copied in is read back
+	// whole while its parts are still being stored.
+	key &k = keys_.emplace_back();
+	k.order = order;
+	k.y = y;
+	k.object = uint64_t(reinterpret_cast<uintptr_t>(e));
+	k.index = index;
 }
 
 void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
