@@ -202,7 +202,7 @@ struct open_container : container_state {
 };
 
 // Members whose keys are not "@" strings are assigned over the object's.
-void merge_into_object(open_container &object, const variant &map)
+[[gnu::cold]] void merge_into_object(open_container &object, const variant &map)
 {
 	object.make_seen_keys_explicit();
 	merge_members(object.entries, map);
@@ -315,7 +315,7 @@ public:
 	variant read();
 
 private:
-	[[noreturn]] void fail(const std::string &message, const char *at) const
+	[[noreturn, gnu::cold]] void fail(const std::string &message, const char *at) const
 	{
 		const std::size_t offset = static_cast<std::size_t>(at - begin_);
 		throw parse_error(message, *name_, line_of_offset(doc_, offset), column_of_offset(doc_, offset));
@@ -551,7 +551,7 @@ void document_reader::handle(const lex_token &t)
 	}
 }
 
-variant document_reader::preprocess_string(const std::string &text, const char *at) const
+[[gnu::cold]] variant document_reader::preprocess_string(const std::string &text, const char *at) const
 {
 	if(text.empty() || text[0] != '@') {
 		return variant(text);
@@ -619,8 +619,8 @@ void document_reader::on_string(const lex_token &t)
 	}
 }
 
-variant document_reader::directive_string(const lex_token &t, container_kind kind, bool &macro_key,
-                                          bool &flatten_marker)
+[[gnu::cold]] variant document_reader::directive_string(const lex_token &t, container_kind kind, bool &macro_key,
+                                                        bool &flatten_marker)
 {
 	static const std::string MACRO_PREFIX = "@macro ";
 	text_.assign(t.first, t.last);
@@ -697,7 +697,7 @@ bool document_reader::gather_key(open_container &object, variant &&key)
 
 // Moves a gathering object's members into its entries. Called only while
 // no member of the object is pending, so no slot points at them.
-void document_reader::stop_gathering(open_container &object)
+[[gnu::cold]] void document_reader::stop_gathering(open_container &object)
 {
 	object.entries.reserve(members_.size() - object.members_begin);
 	for(std::size_t i = object.members_begin; i != members_.size(); ++i) {
@@ -980,7 +980,7 @@ void document_reader::refuse_scalar_macro_body(const char *macro_start, const ch
 
 // The macro's body read again, with the calling object's members as the
 // variables of its formulas.
-variant document_reader::call_macro(const variant &call, const char *at) const
+[[gnu::cold]] variant document_reader::call_macro(const variant &call, const char *at) const
 {
 	variant result;
 	if(!json::call_macro(call, *macros_, result)) {
