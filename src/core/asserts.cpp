@@ -5,31 +5,9 @@
 
 #include "core/secrets.hpp"
 
-namespace
-{
-// Per thread, so that a scope only turns the failures of its own thread's
-// work into exceptions.
-thread_local int recover_scope_depth = 0;
-} // namespace
-
 validation_failure_exception::validation_failure_exception(const std::string &m) : msg(redact_secrets(m))
 {
 	std::cerr << "ASSERT FAIL: " << msg << "\n";
-}
-
-assert_recover_scope::assert_recover_scope()
-{
-	++recover_scope_depth;
-}
-
-assert_recover_scope::~assert_recover_scope()
-{
-	--recover_scope_depth;
-}
-
-bool assert_recover_scope_active()
-{
-	return recover_scope_depth != 0;
 }
 
 namespace assert_hooks

@@ -27,17 +27,31 @@ public:
 	std::string msg;
 };
 
+namespace assert_detail
+{
+// The number of recovery scopes alive on this thread. Scopes open around
+// every script call, so opening one stays a few instructions.
+inline int &recover_scope_depth()
+{
+	static thread_local int depth = 0;
+	return depth;
+}
+} // namespace assert_detail
+
 // While at least one scope is alive on this thread, failed checks throw.
 class assert_recover_scope
 {
 public:
-	assert_recover_scope();
-	~assert_recover_scope();
+	assert_recover_scope() { ++assert_detail::recover_scope_depth(); }
+	~assert_recover_scope() { --assert_detail::recover_scope_depth(); }
 	assert_recover_scope(const assert_recover_scope &) = delete;
 	assert_recover_scope &operator=(const assert_recover_scope &) = delete;
 };
 
-bool assert_recover_scope_active();
+inline bool assert_recover_scope_active()
+{
+	return assert_detail::recover_scope_depth() != 0;
+}
 
 // Writes the formula call stack text and a newline to standard error.
 void print_formula_call_stack();

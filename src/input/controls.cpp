@@ -24,7 +24,6 @@ const int HEADER_SIZE = 17;
 const int WAIT_MILLIS = 1000;
 
 struct state {
-	int nplayers = 1;
 	int local_player = 0;
 	int starting_cycle = 0;
 	int delay = 0;
@@ -57,7 +56,7 @@ key_state &keys()
 bool local_player_valid()
 {
 	const state &s = st();
-	return s.local_player >= 0 && s.local_player < s.nplayers;
+	return s.local_player >= 0 && s.local_player < detail::player_count();
 }
 
 bool &level_touch_controls()
@@ -88,7 +87,7 @@ int read_int(const char *buf)
 int lowest_confirmed()
 {
 	const state &s = st();
-	return *std::min_element(s.highest_confirmed, s.highest_confirmed + s.nplayers);
+	return *std::min_element(s.highest_confirmed, s.highest_confirmed + detail::player_count());
 }
 
 int own_checksum(int cycle)
@@ -118,7 +117,7 @@ void new_level(int starting_cycle, int nplayers, int local_player)
 	std::cerr << "SET STARTING CYCLES: " << starting_cycle << "\n";
 	state &s = st();
 	s.starting_cycle = starting_cycle;
-	s.nplayers = std::min<int>(std::max(nplayers, 0), MAX_PLAYERS);
+	detail::player_count() = std::min<int>(std::max(nplayers, 0), MAX_PLAYERS);
 	s.local_player = local_player;
 	for(int p = 0; p != MAX_PLAYERS; ++p) {
 		s.controls[p].clear();
@@ -176,7 +175,7 @@ void read_local_controls()
 	++s.highest_confirmed[s.local_player];
 
 	// A remote player is assumed to keep doing what it did last.
-	for(int p = 0; p != s.nplayers; ++p) {
+	for(int p = 0; p != detail::player_count(); ++p) {
 		std::vector<unsigned char> &history = s.controls[p];
 		while(p != s.local_player && history.size() < local.size()) {
 			history.push_back(history.empty() ? 0 : history.back());
@@ -279,8 +278,8 @@ void read_control_packet(const char *buf, std::size_t len)
 		return;
 	}
 	const int slot = static_cast<signed char>(buf[0]);
-	if(slot < 0 || slot >= s.nplayers) {
-		std::cerr << "ERROR: BAD SLOT NUMBER: " << slot << "/" << s.nplayers << std::endl;
+	if(slot < 0 || slot >= detail::player_count()) {
+		std::cerr << "ERROR: BAD SLOT NUMBER: " << slot << "/" << detail::player_count() << std::endl;
 		return;
 	}
 	if(slot == s.local_player) {
@@ -363,11 +362,6 @@ void set_delay(int delay)
 	st().delay = delay;
 }
 
-int num_players()
-{
-	return st().nplayers;
-}
-
 int num_local_cycles()
 {
 	return local_player_valid() ? static_cast<int>(st().controls[st().local_player].size()) : 0;
@@ -392,7 +386,7 @@ int remote_confirmed_cycles()
 {
 	const state &s = st();
 	int result = -1;
-	for(int p = 0; p != s.nplayers; ++p) {
+	for(int p = 0; p != detail::player_count(); ++p) {
 		if(p != s.local_player && (result == -1 || s.reported_confirmed[p] < result)) {
 			result = s.reported_confirmed[p];
 		}
@@ -425,7 +419,7 @@ void debug_dump_controls()
 	};
 	std::string out = "CONTROLS:";
 	char text[64];
-	for(int p = 0; p != s.nplayers; ++p) {
+	for(int p = 0; p != detail::player_count(); ++p) {
 		std::snprintf(text, sizeof(text), " %d:", p);
 		out += text;
 		for(int c = 0; c != recorded(p); ++c) {
@@ -434,7 +428,7 @@ void debug_dump_controls()
 		}
 	}
 	out += "\n";
-	for(int p = 0; p != s.nplayers; ++p) {
+	for(int p = 0; p != detail::player_count(); ++p) {
 		for(int c = 0; c != recorded(p); ++c) {
 			std::snprintf(text, sizeof(text), "CTRL PLAYER %d CYCLE %d: ", p, c);
 			out += text;

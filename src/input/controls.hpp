@@ -77,7 +77,21 @@ void mark_valid();
 
 void set_delay(int delay);
 
-int num_players();
+namespace detail
+{
+// The players of the running game, 0 to MAX_PLAYERS; read by every object
+// every cycle, so kept where a caller reads it without a call.
+inline int &player_count()
+{
+	static int count = 1;
+	return count;
+}
+} // namespace detail
+
+inline int num_players()
+{
+	return detail::player_count();
+}
 int num_local_cycles();
 int packets_received();
 int num_errors();

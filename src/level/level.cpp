@@ -133,9 +133,10 @@ level *level::current_ptr()
 void level::set_as_current_level()
 {
 	// The new reference is taken before the old one goes, so that a level
-	// made current again is never freed on the way.
+	// made current again is never freed on the way; while the old one goes,
+	// this one is already the current level.
+	::current_level_slot() = this;
 	current_level_ref() = level_ptr(this);
-	::current_level_hook() = [] { return static_cast<::level_view *>(current_level_ptr()); };
 	pathfinding::current_level_hook() = [] {
 		return static_cast<const pathfinding::level_view *>(current_level_ptr());
 	};
@@ -191,7 +192,7 @@ void level::apply_window_resolution() const
 
 void level::clear_current_level()
 {
-	::current_level_hook() = nullptr;
+	::current_level_slot() = nullptr;
 	pathfinding::current_level_hook() = nullptr;
 	assert_hooks::current_level_id() = nullptr;
 	controls::set_level_touch_controls(true);

@@ -146,18 +146,6 @@ int find_ground_level(const level_view &lvl, int x, int y, int max_search)
 	return INT_MIN;
 }
 
-std::function<level_view *()> &current_level_hook()
-{
-	static std::function<level_view *()> hook;
-	return hook;
-}
-
-level_view *current_level()
-{
-	const std::function<level_view *()> &hook = current_level_hook();
-	return hook ? hook() : nullptr;
-}
-
 bool entity_in_current_level(const entity *e)
 {
 	const level_view *lvl = current_level();

@@ -153,9 +153,17 @@ int distance_to_cliff(const level_view &lvl, int x, int y, int facing);
 // of ground above (below is tried first at each distance); INT_MIN when none.
 int find_ground_level(const level_view &lvl, int x, int y, int max_search);
 
-// The running level, or null between levels; the level sets this while it
-// is current.
-std::function<level_view *()> &current_level_hook();
-level_view *current_level();
+// The running level, or null between levels; the level sets this slot
+// while it is current. Read on every object's every cycle, so a plain
+// pointer rather than a callback.
+inline level_view *&current_level_slot()
+{
+	static level_view *slot = nullptr;
+	return slot;
+}
+inline level_view *current_level()
+{
+	return current_level_slot();
+}
 // Whether there is a running level and the object is one of its objects.
 bool entity_in_current_level(const entity *e);

@@ -535,16 +535,8 @@ const variant_map_type &variant::as_map() const
 	return type_ == VARIANT_TYPE_MAP ? map_->elements : empty_map();
 }
 
-const game_logic::formula_callable *variant::as_callable() const
+game_logic::formula_callable *variant::callable_of_other_kind() const
 {
-	return mutable_callable();
-}
-
-game_logic::formula_callable *variant::mutable_callable() const
-{
-	if(type_ == VARIANT_TYPE_CALLABLE) {
-		return callable_;
-	}
 	if(type_ != VARIANT_TYPE_NULL) {
 		throw_type_error(VARIANT_TYPE_CALLABLE);
 	}

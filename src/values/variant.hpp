@@ -243,8 +243,11 @@ public:
 	// The entries of a map; one shared empty map for every other kind.
 	const variant_map_type &as_map() const;
 	// The callable of an object value; null for null; other kinds are errors.
-	const game_logic::formula_callable *as_callable() const;
-	game_logic::formula_callable *mutable_callable() const;
+	const game_logic::formula_callable *as_callable() const { return mutable_callable(); }
+	game_logic::formula_callable *mutable_callable() const
+	{
+		return type_ == VARIANT_TYPE_CALLABLE ? callable_ : callable_of_other_kind();
+	}
 
 	// The raw payloads, for code that has already tested the kind.
 	int int_payload() const { return int_value_; }
@@ -267,6 +270,8 @@ public:
 
 	// Raises the type error saying this value is not of the expected kind.
 	[[noreturn]] void throw_type_error(TYPE expected) const;
+	// mutable_callable() of a value that is no object: null for null.
+	game_logic::formula_callable *callable_of_other_kind() const;
 
 	// Comparison: one total order across kinds.
 	bool operator==(const variant &v) const;

@@ -69,13 +69,13 @@ protected:
 		lvl_ = new test_support::fixture_level(rect(0, 0, 640, 480));
 		kid_ = new custom_object("kid", 10, 20, true);
 		lvl_->add_character(kid_);
-		current_level_hook() = [this] { return static_cast<level_view *>(lvl_.get()); };
+		current_level_slot() = static_cast<level_view *>(lvl_.get());
 		console_ = new console_dialog(*lvl_, *kid_);
 	}
 	void TearDown() override
 	{
 		console_.reset();
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		kid_.reset();
 		lvl_.reset();
 		preferences::set_debug(debug_);

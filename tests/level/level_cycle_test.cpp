@@ -272,8 +272,8 @@ std::vector<std::string> processing_orders(bool reuse)
 {
 	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
 	test_support::build_movement_level(lvl);
-	const std::function<level_view *()> outer = current_level_hook();
-	current_level_hook() = [&lvl]() { return &lvl; };
+	level_view *const outer = current_level_slot();
+	current_level_slot() = &lvl;
 	lvl.set_reuse_processing_order(reuse);
 
 	std::string order;
@@ -330,7 +330,7 @@ std::vector<std::string> processing_orders(bool reuse)
 		orders.push_back(order);
 		order.clear();
 	}
-	current_level_hook() = outer;
+	current_level_slot() = outer;
 	return orders;
 }
 } // namespace

@@ -28,11 +28,11 @@ protected:
 	{
 		module_dir::SetUp();
 		::testing::internal::CaptureStderr();
-		current_level_hook() = [this] { return static_cast<level_view *>(level_.get()); };
+		current_level_slot() = static_cast<level_view *>(level_.get());
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		obj_->values.clear();
 		::testing::internal::GetCapturedStderr();
 		module_dir::TearDown();

@@ -38,11 +38,8 @@ inline std::string failure_of(const std::function<void()> &f)
 class ObjectScript : public testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
-	}
-	void TearDown() override { current_level_hook() = nullptr; }
+	void SetUp() override { current_level_slot() = static_cast<level_view *>(&level_); }
+	void TearDown() override { current_level_slot() = nullptr; }
 
 	variant run(const std::string &text) { return compile(text)->execute(*obj_); }
 	// Runs the formula on the object and executes its value there.

@@ -152,12 +152,12 @@ protected:
 	void SetUp() override
 	{
 		ReloadFixture::SetUp();
-		current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
+		current_level_slot() = static_cast<level_view *>(&level_);
 		obj_ = make("creature");
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		ReloadFixture::TearDown();
 	}
 	void run_commands(const std::string &text) { obj_->execute_command(compile(text)->execute(*obj_)); }

@@ -31,7 +31,7 @@ protected:
 	{
 		ObjectTypeFixture::SetUp();
 		sign_with_default_font();
-		current_level_hook() = [this] { return static_cast<level_view *>(&lvl_); };
+		current_level_slot() = static_cast<level_view *>(&lvl_);
 		obj_.reset(new custom_object("sign", 160, 120, true));
 		// Placed once, so that every later frame draws; no flash of an
 		// earlier test is left.
@@ -43,7 +43,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		ObjectTypeFixture::TearDown();
 	}
 

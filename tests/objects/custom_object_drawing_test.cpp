@@ -72,11 +72,11 @@ protected:
 		const std::string cell = "animation: [{id: 'normal', image: 'frames/sheet.png', rect: [0, 16, 15, 31]}]";
 		file("data/objects/sprite.cfg", "{id: 'sprite', " + cell + "}");
 		file("data/objects/marker.cfg", "{id: 'marker', hidden_in_game: true, " + cell + "}");
-		current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
+		current_level_slot() = static_cast<level_view *>(&level_);
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		preferences::set_show_debug_hitboxes(false);
 		ObjectTypeFixture::TearDown();
 	}
@@ -269,7 +269,7 @@ TEST_F(CustomObjectDrawingGl, LightsTrailsAndVectorTextsInADarkLevel)
 	with_text_font();
 	const boost::intrusive_ptr<test_support::fixture_level> dark(
 	    new test_support::fixture_level(rect(0, 0, 800, 600), "dark: true, dark_color: [0, 0, 0, 0]"));
-	current_level_hook() = [&] { return static_cast<level_view *>(dark.get()); };
+	current_level_slot() = static_cast<level_view *>(dark.get());
 
 	const custom_object_ptr mover = make("sprite", 0, 40), lamp = make("sprite", 600, 400);
 	mover->execute_command(mover->create_formula(variant("blur(500, 250, 1)"))->execute(*mover));
@@ -338,5 +338,5 @@ TEST_F(CustomObjectDrawingGl, LightsTrailsAndVectorTextsInADarkLevel)
 	EXPECT_EQ(red(m.x - 110, m.y), 0);
 	EXPECT_EQ(red(m.x, m.y - 110), 0);
 	EXPECT_EQ(red(700, 100), 0);
-	current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
+	current_level_slot() = static_cast<level_view *>(&level_);
 }

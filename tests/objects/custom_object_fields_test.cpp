@@ -37,7 +37,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		ObjectTypeFixture::TearDown();
 	}
 
@@ -57,7 +57,7 @@ protected:
 	}
 	void make_level_current(test_support::fixture_level &lvl)
 	{
-		current_level_hook() = [&lvl] { return static_cast<level_view *>(&lvl); };
+		current_level_slot() = static_cast<level_view *>(&lvl);
 	}
 };
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 	// pixel-by-pixel moves.
 	const auto trace = [this](test_support::fixture_level &lvl) {
 		test_support::build_movement_level(lvl);
-		current_level_hook() = [&lvl]() { return &lvl; };
+		current_level_slot() = &lvl;
 		std::vector<logged_object_ptr> objects;
 		const auto add = [&](const char *type, int x, int y, int vx, int vy, bool right) {
 			objects.emplace_back(new object_cycle_fixture::logged_object(type, x, y, right));
@@ -268,7 +268,7 @@ TEST_F(ObjectMovementGl, WholeMovesThroughEmptyAreasMatchPixelSteps)
 		add("walker", 125, 218, 0, 0, true);
 		const std::vector<int> out = trace_cycles(lvl, 160, objects);
 		lvl.remove_character(lift);
-		current_level_hook() = [this]() { return &level_; };
+		current_level_slot() = &level_;
 		return out;
 	};
 	const std::string cell = object_cycle_fixture::CELL;
@@ -342,7 +342,7 @@ TEST_F(ObjectMovementGl, FallsAndRisesEndingAgainstSomethingMatchPixelSteps)
 	// pixel and over many: where each ends, its velocity and its collide
 	// events must be those of pixel-by-pixel moves.
 	const auto land = [this](test_support::fixture_level &lvl, const char *type, int x, int y, int vy) {
-		current_level_hook() = [&lvl]() { return &lvl; };
+		current_level_slot() = &lvl;
 		const logged_object_ptr o(new object_cycle_fixture::logged_object(type, x / 100, y / 100, true));
 		lvl.add_character(o);
 		o->set_centi_pos(x, y);
@@ -353,7 +353,7 @@ TEST_F(ObjectMovementGl, FallsAndRisesEndingAgainstSomethingMatchPixelSteps)
 		const std::vector<int> out = {o->centi_x(), o->centi_y(), o->velocity_y(),
 		                              int(o->events(COLLIDE_EVENTS).size())};
 		lvl.remove_character(o);
-		current_level_hook() = [this]() { return &level_; };
+		current_level_slot() = &level_;
 		return out;
 	};
 	const boost::intrusive_ptr<counting_level> whole(new counting_level);
@@ -409,7 +409,7 @@ TEST_F(ObjectMovementGl, TestsWithoutPlatformObjectsMatchTheFullSearch)
 	// every test searches for platform objects.
 	const auto trace = [this](platform_counting_level &lvl, bool lift) {
 		test_support::build_movement_level(lvl);
-		current_level_hook() = [&lvl]() { return &lvl; };
+		current_level_slot() = &lvl;
 		std::vector<logged_object_ptr> objects;
 		const auto add = [&](const char *type, int x, int y, int vx, int vy) {
 			objects.emplace_back(new object_cycle_fixture::logged_object(type, x, y, vx >= 0));
@@ -447,7 +447,7 @@ TEST_F(ObjectMovementGl, TestsWithoutPlatformObjectsMatchTheFullSearch)
 		if(carrier) {
 			lvl.remove_character(carrier);
 		}
-		current_level_hook() = [this]() { return &level_; };
+		current_level_slot() = &level_;
 		return out;
 	};
 	write_jumper();

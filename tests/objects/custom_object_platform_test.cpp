@@ -26,7 +26,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		ObjectTypeFixture::TearDown();
 	}
 
@@ -119,7 +119,7 @@ TEST_F(CustomObjectPlatformGl, SlopeStandingOnMeasuresTheGround)
 	const boost::intrusive_ptr<test_support::fixture_level> holder(
 	    new test_support::fixture_level(rect(0, 0, 400, 400)));
 	test_support::fixture_level &lvl = *holder;
-	current_level_hook() = [&lvl] { return static_cast<level_view *>(&lvl); };
+	current_level_slot() = static_cast<level_view *>(&lvl);
 	add_slope(lvl);
 	lvl.set_solid(rect(300, 300, 100, 100), surface_info());
 

@@ -52,11 +52,11 @@ protected:
 		                                     cell + "}]}");
 		// A wall at x 200..299 of the whole level's height.
 		level_.set_solid(rect(200, 0, 100, 480), surface_info());
-		current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
+		current_level_slot() = static_cast<level_view *>(&level_);
 	}
 	void TearDown() override
 	{
-		current_level_hook() = nullptr;
+		current_level_slot() = nullptr;
 		ObjectTypeFixture::TearDown();
 	}
 
@@ -220,7 +220,7 @@ TEST_F(CustomObjectWritesGl, PositionsAreCheckedAgainstTheLevel)
 	EXPECT_EQ(inside->x(), 40);
 
 	// No level: a failure, and nothing is stored.
-	current_level_hook() = nullptr;
+	current_level_slot() = nullptr;
 	EXPECT_TRUE(contains(failure_of([&] { outside->set_value("xy", parse("[1, 2]")); }), "NO CURRENT LEVEL"));
 	EXPECT_EQ(outside->x(), 220);
 	EXPECT_EQ(outside->y(), 40);

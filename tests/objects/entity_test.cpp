@@ -275,11 +275,11 @@ TEST_F(EntityGl, DrawingOrderIsStrict)
 	player->reverse_zorder_ = true;
 	player->human_ = true;
 	lvl.add_player(player);
-	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
+	current_level_slot() = static_cast<level_view *>(&lvl);
 	EXPECT_TRUE(entity::zorder_compare(all[0], all[3]));
 	check_strict();
 	check_unique_sort();
-	current_level_hook() = nullptr;
+	current_level_slot() = nullptr;
 	EXPECT_FALSE(entity::zorder_compare(all[0], all[3]));
 }
 
@@ -295,7 +295,7 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 	const test_entity_ptr player = make(0, 0, true);
 	player->human_ = true;
 	lvl.add_player(player);
-	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
+	current_level_slot() = static_cast<level_view *>(&lvl);
 
 	zorder_sorter kept;
 	std::vector<entity_ptr> kept_out;
@@ -368,7 +368,7 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 			EXPECT_EQ(crowd[i]->refcount(), held[i] + in(kept_out) + in(fresh_out)) << step.what << " " << i;
 		}
 	}
-	current_level_hook() = nullptr;
+	current_level_slot() = nullptr;
 }
 
 TEST_F(EntityGl, LabelsAndAttachedObjects)
@@ -438,7 +438,7 @@ TEST_F(EntityGl, CommandsRunAgainstTheCurrentLevel)
 	lvl.advance_cycle();
 	const test_entity_ptr e = make(10, 10, true);
 	const boost::intrusive_ptr<move_command> command(new move_command);
-	current_level_hook() = [&] { return static_cast<level_view *>(&lvl); };
+	current_level_slot() = static_cast<level_view *>(&lvl);
 	const variant value(command.get());
 	EXPECT_TRUE(execute_object_command(*e, value, nullptr));
 	EXPECT_EQ(e->x(), 12);
@@ -449,7 +449,7 @@ TEST_F(EntityGl, CommandsRunAgainstTheCurrentLevel)
 	EXPECT_EQ(e->x(), 12);
 
 	assert_recover_scope scope;
-	current_level_hook() = nullptr;
+	current_level_slot() = nullptr;
 	EXPECT_THROW(execute_object_command(*e, value, nullptr), validation_failure_exception);
 }
 

@@ -33,11 +33,8 @@ variant swallow_mouse()
 class ObjectCommands : public testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		current_level_hook() = [this] { return static_cast<level_view *>(&level_); };
-	}
-	void TearDown() override { current_level_hook() = nullptr; }
+	void SetUp() override { current_level_slot() = static_cast<level_view *>(&level_); }
+	void TearDown() override { current_level_slot() = nullptr; }
 
 	test_support::fixture_level level_{rect(0, 0, 64, 64)};
 	script_entity_ptr obj_{new script_entity};
@@ -81,7 +78,7 @@ TEST_F(ObjectCommands, ValuesAndTheirEffects)
 
 TEST_F(ObjectCommands, ObjectCommandsNeedACurrentLevel)
 {
-	current_level_hook() = nullptr;
+	current_level_slot() = nullptr;
 	assert_recover_scope recover;
 	try {
 		execute_object_command(*obj_, logged("a"), nullptr);

@@ -219,6 +219,8 @@ TEST(Variant, AccessorErrors)
 	    {"list_decimal bool", [] { list_of({variant(false)}).as_list_decimal(); },
 	     "type error:  expected decimal but found bool false"},
 	    {"callable of int", [] { variant(1).as_callable(); }, "type error:  expected object but found int 1"},
+	    {"mutable callable of string", [] { str("x").mutable_callable(); },
+	     "type error:  expected object but found string \"x\""},
 	    {"num_elements string", [] { str("abc").num_elements(); },
 	     "type error:  expected a list or a map but found string (\"abc\")"},
 	    {"num_elements positioned string", [] { positioned(str("abc"), 3, 4).num_elements(); },
@@ -229,6 +231,8 @@ TEST(Variant, AccessorErrors)
 	}
 	EXPECT_EQ(variant(new probe_callable).num_elements(), 1);
 	EXPECT_EQ(variant().num_elements(), 0);
+	EXPECT_EQ(variant().as_callable(), nullptr);
+	EXPECT_EQ(variant().mutable_callable(), nullptr);
 }
 
 TEST(Variant, ListElements)
