@@ -7,7 +7,6 @@
 // the objects that have a solid or platform area. Nothing here owns a level.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
