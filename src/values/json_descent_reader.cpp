@@ -107,30 +107,22 @@ bool descent_reader::read(variant &out)
 	return false;
 }
 
-// A key: a string or a word that is not one of true, false and null.
+// The token of a key: a string, or a word (the caller refuses true, false
+// and null). The token is returned as the scan makes it: a copy would read
+// it back while its stores are still on their way.
 [[gnu::always_inline]] inline lex_token descent_reader::key(const char *&p)
 {
 	const char c = *p;
 	if(c == '"' || c == '\'' || c == '~') {
 		// A string is positioned just inside its quote.
 		track(p + 1);
-		const lex_token t = tokenizer_detail::read_string(p, end_, lines_);
-		// Where preprocessing is off such a key still makes its object keep a
-		// general map.
-		if(directive_like(t)) {
-			give_up();
-		}
-		return t;
+		return tokenizer_detail::read_string(p, end_, lines_);
 	}
 	if(!(CHARS[c] & tokenizer_detail::WORD_START)) {
 		give_up();
 	}
 	track(p);
-	const lex_token t = tokenizer_detail::read_word(p, end_);
-	if(t.kind != lex_token::WORD_TOKEN) {
-		give_up();
-	}
-	return t;
+	return tokenizer_detail::read_word(p, end_);
 }
 
 // `p` at the "{"; a member's object is positioned at its key, an element's
@@ -144,6 +136,11 @@ variant descent_reader::object(const char *&p, variant::debug_info position)
 	p = space(p + 1);
 	while(*p != '}') {
 		const lex_token t = key(p);
+		// Where preprocessing is off a key that may be a directive still makes
+		// its object keep a general map.
+		if((t.kind != lex_token::STRING_TOKEN && t.kind != lex_token::WORD_TOKEN) || directive_like(t)) {
+			give_up();
+		}
 		std::size_t index = 0;
 		if(read_values::gather_key(members_, begin,
 		                           read_values::make_text(texts_, t, end_, tracker_, true, name_number_), true,
