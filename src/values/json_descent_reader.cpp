@@ -19,6 +19,15 @@ using read_values::gathered_key;
 using read_values::gathered_member;
 using tokenizer_detail::CHARS;
 
+// The reader's line count as the string scan sees it, through a type of
+// its own at each place a string is scanned: each place then has a scan of
+// its own, called from there only, which the compiler puts inline.
+template <int place> struct lines_at {
+	read_values::line_tracker &lines;
+	void newline(const char *at) { lines.newline(at); }
+};
+enum scan_place { KEY_SCAN, MEMBER_SCAN, ELEMENT_SCAN };
+
 // Thrown at the first thing the descent leaves to the general reader.
 struct not_common {
 };
@@ -60,8 +69,13 @@ private:
 
 	variant object(const char *&p, variant::debug_info position);
 	variant array(const char *&p, variant::debug_info position);
-	variant value(const char *&p, bool member);
-	variant text_value(const char *&p, bool member);
+	template <bool member> variant value(const char *&p);
+	template <bool member> variant text_value(const char *&p);
+	template <int place> lex_token scan_string(const char *&p)
+	{
+		lines_at<place> lines{lines_};
+		return tokenizer_detail::read_string(p, end_, lines);
+	}
 	lex_token key(const char *&p);
 	void close(const char *&p, variant::debug_info &position);
 
@@ -116,7 +130,7 @@ bool descent_reader::read(variant &out)
 	if(c == '"' || c == '\'' || c == '~') {
 		// A string is positioned just inside its quote.
 		track(p + 1);
-		return tokenizer_detail::read_string(p, end_, lines_);
+		return scan_string<KEY_SCAN>(p);
 	}
 	if(!(CHARS[c] & tokenizer_detail::WORD_START)) {
 		give_up();
@@ -152,7 +166,7 @@ variant descent_reader::object(const char *&p, variant::debug_info position)
 			give_up();
 		}
 		p = space(p + 1);
-		variant member = value(p, true);
+		variant member = value<true>(p);
 		members_[index].second = std::move(member);
 		p = space(p);
 		if(*p == ',') {
@@ -173,7 +187,7 @@ variant descent_reader::array(const char *&p, variant::debug_info position)
 	const std::size_t begin = values_.size();
 	p = space(p + 1);
 	while(*p != ']') {
-		variant element = value(p, false);
+		variant element = value<false>(p);
 		values_.push_back(std::move(element));
 		p = space(p);
 		if(*p == ',') {
@@ -197,11 +211,11 @@ variant descent_reader::array(const char *&p, variant::debug_info position)
 }
 
 // A string, or a word read as one.
-[[gnu::always_inline]] inline variant descent_reader::text_value(const char *&p, bool member)
+template <bool member> [[gnu::always_inline]] inline variant descent_reader::text_value(const char *&p)
 {
 	// Positioned just inside the quote.
 	track(p + 1);
-	const lex_token t = tokenizer_detail::read_string(p, end_, lines_);
+	const lex_token t = scan_string < member ? MEMBER_SCAN : ELEMENT_SCAN > (p);
 	if(preprocess_ && directive_like(t)) {
 		give_up();
 	}
@@ -210,14 +224,14 @@ variant descent_reader::array(const char *&p, variant::debug_info position)
 
 // A member's value (`member`: strings positioned, containers at the key,
 // whose position is still the tracker's) or an element.
-[[gnu::always_inline]] inline variant descent_reader::value(const char *&p, bool member)
+template <bool member> [[gnu::always_inline]] inline variant descent_reader::value(const char *&p)
 {
 	const char c = *p;
 	switch(c) {
 	case '"':
 	case '\'':
 	case '~':
-		return text_value(p, member);
+		return text_value<member>(p);
 	case '{':
 		if(!member) {
 			track(p);
