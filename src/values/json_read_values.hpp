@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -200,13 +201,11 @@ enum class gathered_key {
 	}
 	index = std::size_t(at - members.data());
 	members.emplace_back();
-	// Every member moves as bytes, and the one made at the end is null.
+	// Every member moves as bytes: the null one made at the end is
+	// overwritten, and the member at the slot, moved up, is built anew.
 	gathered_member *const slot = members.data() + index;
-	alignas(gathered_member) unsigned char made[sizeof(gathered_member)];
-	std::memcpy(made, static_cast<const void *>(members.data() + end), sizeof made);
 	std::memmove(static_cast<void *>(slot + 1), static_cast<const void *>(slot), (end - index) * sizeof *slot);
-	std::memcpy(static_cast<void *>(slot), made, sizeof made);
-	slot->first = std::move(key);
+	new(slot) gathered_member(std::move(key), variant());
 	return gathered_key::placed;
 }
 
