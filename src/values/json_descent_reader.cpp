@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -56,10 +57,20 @@ private:
 	// Reads of *p may reach `end_`, where the text (a std::string) has its
 	// terminating zero, which no token begins with.
 	[[gnu::always_inline]] const char *space(const char *p) { return tokenizer_detail::skip_space(p, end_, lines_); }
-	[[gnu::always_inline]] void track(const char *at)
+	// Positions the token at `at`; its line and column as one word.
+	[[gnu::always_inline]] std::uint64_t track(const char *at)
 	{
 		lines_.token_start(at);
-		lines_.track(at, begin_, tracker_);
+		const std::uint64_t place = lines_.place(at, begin_);
+		std::memcpy(&tracker_.line, &place, sizeof place);
+		return place;
+	}
+	// The line and column of the last token positioned, as one word.
+	std::uint64_t tracked() const
+	{
+		std::uint64_t place;
+		std::memcpy(&place, &tracker_.line, sizeof place);
+		return place;
 	}
 	// A string whose text may act as a directive.
 	static bool directive_like(const lex_token &t)
@@ -67,8 +78,9 @@ private:
 		return t.first != t.last && (*t.first == '@' || *t.first == '\\');
 	}
 
-	variant object(const char *&p, variant::debug_info position);
-	variant array(const char *&p, variant::debug_info position);
+	// A container begun at `start` (a line and a column as one word).
+	variant object(const char *&p, std::uint64_t start);
+	variant array(const char *&p, std::uint64_t start);
 	template <bool member> variant value(const char *&p);
 	template <bool member> variant text_value(const char *&p);
 	template <int place> lex_token scan_string(const char *&p)
@@ -77,7 +89,7 @@ private:
 		return tokenizer_detail::read_string(p, end_, lines);
 	}
 	lex_token key(const char *&p);
-	void close(const char *&p, variant::debug_info &position);
+	variant::debug_info close(const char *&p, std::uint64_t start);
 
 	const char *const begin_;
 	const char *const end_;
@@ -104,9 +116,9 @@ bool descent_reader::read(variant &out)
 		variant document;
 		// The document's own container is positioned where reading starts.
 		if(*p == '{') {
-			document = object(p, tracker_);
+			document = object(p, tracked());
 		} else if(*p == '[') {
-			document = array(p, tracker_);
+			document = array(p, tracked());
 		} else {
 			return false;
 		}
@@ -141,7 +153,7 @@ bool descent_reader::read(variant &out)
 
 // `p` at the "{"; a member's object is positioned at its key, an element's
 // at its brace.
-variant descent_reader::object(const char *&p, variant::debug_info position)
+variant descent_reader::object(const char *&p, std::uint64_t start)
 {
 	if(++depth_ > DESCENT_DEPTH_LIMIT) {
 		give_up();
@@ -175,11 +187,11 @@ variant descent_reader::object(const char *&p, variant::debug_info position)
 			give_up();
 		}
 	}
-	close(p, position);
+	const variant::debug_info position = close(p, start);
 	return read_values::gathered_map(members_, begin, position, name_number_);
 }
 
-variant descent_reader::array(const char *&p, variant::debug_info position)
+variant descent_reader::array(const char *&p, std::uint64_t start)
 {
 	if(++depth_ > DESCENT_DEPTH_LIMIT) {
 		give_up();
@@ -196,18 +208,25 @@ variant descent_reader::array(const char *&p, variant::debug_info position)
 			give_up();
 		}
 	}
-	close(p, position);
+	const variant::debug_info position = close(p, start);
 	return read_values::element_list(values_, begin, position, name_number_);
 }
 
-// `p` at the closing bracket, which ends the container's position.
-[[gnu::always_inline]] inline void descent_reader::close(const char *&p, variant::debug_info &position)
+// `p` at the closing bracket, which ends the container's position. The
+// words are written as words: a copy of the tracker would read its halves
+// back while they are still on their way.
+[[gnu::always_inline]] inline variant::debug_info descent_reader::close(const char *&p, std::uint64_t start)
 {
-	track(p);
-	position.end_line = tracker_.line;
-	position.end_column = tracker_.column;
+	static_assert(offsetof(variant::debug_info, end_line) == offsetof(variant::debug_info, line) + 2 * sizeof(int),
+	              "the end follows the start");
+	const std::uint64_t end = track(p);
+	variant::debug_info position;
+	position.filename = tracker_.filename;
+	std::memcpy(&position.line, &start, sizeof start);
+	std::memcpy(&position.end_line, &end, sizeof end);
 	++p;
 	--depth_;
+	return position;
 }
 
 // A string, or a word read as one.
@@ -233,15 +252,9 @@ template <bool member> [[gnu::always_inline]] inline variant descent_reader::val
 	case '~':
 		return text_value<member>(p);
 	case '{':
-		if(!member) {
-			track(p);
-		}
-		return object(p, tracker_);
+		return object(p, member ? tracked() : track(p));
 	case '[':
-		if(!member) {
-			track(p);
-		}
-		return array(p, tracker_);
+		return array(p, member ? tracked() : track(p));
 	default:
 		break;
 	}

@@ -53,13 +53,17 @@ struct line_tracker {
 	// always numbered them.
 	void track(const char *at, const char *begin, variant::debug_info &position) const
 	{
-		const int column = static_cast<int>(token_line_start ? at - token_line_start - 1 : at - begin + 1);
 		// Both in one store: the position is copied as a whole word right after.
+		const std::uint64_t both = place(at, begin);
+		std::memcpy(&position.line, &both, sizeof both);
+	}
+	// The line and column as debug_info holds them, as one word.
+	std::uint64_t place(const char *at, const char *begin) const
+	{
 		static_assert(offsetof(variant::debug_info, column) == offsetof(variant::debug_info, line) + sizeof(int),
 		              "the line and column are one word");
-		const std::uint64_t both = std::uint64_t(std::uint32_t(token_line)) | std::uint64_t(std::uint32_t(column))
-		                                                                          << 32;
-		std::memcpy(&position.line, &both, sizeof both);
+		const int column = static_cast<int>(token_line_start ? at - token_line_start - 1 : at - begin + 1);
+		return std::uint64_t(std::uint32_t(token_line)) | std::uint64_t(std::uint32_t(column)) << 32;
 	}
 };
 
