@@ -26,7 +26,6 @@ namespace
 using read_values::gathered_key;
 using read_values::gathered_member;
 using read_values::line_tracker;
-using read_values::make_string;
 
 // Every document name ever parsed. Positions point at these copies, so the
 // set never shrinks. The lock is held only for the insertion.
@@ -281,6 +280,7 @@ private:
 	void add_to_object(open_container &object, const member_slot &slot, variant &&value);
 	void add_to_array(open_container &array, variant &&value);
 	variant preprocess_string(const std::string &text, const char *at) const;
+	variant make_text(const lex_token &t, bool positioned);
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
 	// take effect.
@@ -480,6 +480,14 @@ void document_reader::handle(const lex_token &t)
 	}
 }
 
+// A function of its own, flattened, called from one place: the table's
+// lookup is then inline in it (the compiler leaves it out of line
+// otherwise, about 10% of the reader's time), and it inline in the loop.
+[[gnu::flatten]] variant document_reader::make_text(const lex_token &t, bool positioned)
+{
+	return read_values::make_text(texts_, t, end_, tracker_, positioned, name_number_);
+}
+
 void document_reader::on_string(const lex_token &t)
 {
 	const open_container &top = stack_.back();
@@ -501,7 +509,7 @@ void document_reader::on_string(const lex_token &t)
 		}
 	} else {
 		positioned = kind != container_kind::array;
-		value = read_values::make_text(texts_, t, end_, tracker_, positioned, name_number_);
+		value = make_text(t, positioned);
 	}
 
 	switch(kind) {
