@@ -89,6 +89,8 @@ private:
 		return tokenizer_detail::read_string(p, end_, lines);
 	}
 	lex_token key(const char *&p);
+	void enter(const char *&p);
+	void next_item(const char *&p, char closing);
 	variant::debug_info close(const char *&p, std::uint64_t start);
 
 	const char *const begin_;
@@ -155,11 +157,8 @@ bool descent_reader::read(variant &out)
 // at its brace.
 variant descent_reader::object(const char *&p, std::uint64_t start)
 {
-	if(++depth_ > DESCENT_DEPTH_LIMIT) {
-		give_up();
-	}
+	enter(p);
 	const std::size_t begin = members_.size();
-	p = space(p + 1);
 	while(*p != '}') {
 		const lex_token t = key(p);
 		// Where preprocessing is off a key that may be a directive still makes
@@ -180,12 +179,7 @@ variant descent_reader::object(const char *&p, std::uint64_t start)
 		p = space(p + 1);
 		variant member = value<true>(p);
 		members_[index].second = std::move(member);
-		p = space(p);
-		if(*p == ',') {
-			p = space(p + 1);
-		} else if(*p != '}') {
-			give_up();
-		}
+		next_item(p, '}');
 	}
 	const variant::debug_info position = close(p, start);
 	return read_values::gathered_map(members_, begin, position, name_number_);
@@ -193,23 +187,36 @@ variant descent_reader::object(const char *&p, std::uint64_t start)
 
 variant descent_reader::array(const char *&p, std::uint64_t start)
 {
-	if(++depth_ > DESCENT_DEPTH_LIMIT) {
-		give_up();
-	}
+	enter(p);
 	const std::size_t begin = values_.size();
-	p = space(p + 1);
 	while(*p != ']') {
 		variant element = value<false>(p);
 		values_.push_back(std::move(element));
-		p = space(p);
-		if(*p == ',') {
-			p = space(p + 1);
-		} else if(*p != ']') {
-			give_up();
-		}
+		next_item(p, ']');
 	}
 	const variant::debug_info position = close(p, start);
 	return read_values::element_list(values_, begin, position, name_number_);
+}
+
+// `p` at the opening bracket: past it and the space after it.
+[[gnu::always_inline]] inline void descent_reader::enter(const char *&p)
+{
+	if(++depth_ > DESCENT_DEPTH_LIMIT) {
+		give_up();
+	}
+	p = space(p + 1);
+}
+
+// After a member or an element: past its comma and the space after it, or
+// at the container's closing bracket.
+[[gnu::always_inline]] inline void descent_reader::next_item(const char *&p, char closing)
+{
+	p = space(p);
+	if(*p == ',') {
+		p = space(p + 1);
+	} else if(*p != closing) {
+		give_up();
+	}
 }
 
 // `p` at the closing bracket, which ends the container's position. The
