@@ -1,7 +1,9 @@
 // Reads one generated document of level-like data (maps, lists, strings,
-// numbers) with the engine's document reader, RapidJSON and nlohmann::json,
-// all parsing the same bytes as plain JSON, and reports MB/s side by side,
-// and the heap each one's tree holds after reading the first document.
+// numbers) with the engine's document reader (as parse reads it, and by the
+// general reader alone, which reads documents with directives), RapidJSON
+// and nlohmann::json, all parsing the same bytes as plain JSON, and reports
+// MB/s side by side, and the heap each one's tree holds after reading the
+// first document.
 //
 //   json_bench [megabytes=20] [rounds=5] [file-to-write-the-document-to|-] [reader]
 //
@@ -169,6 +171,17 @@ void compare_readers(const char *title, const std::string &doc, int runs, const 
 	    {"tarnwick (plain)", engine(json::JSON_PARSE_PLAIN),
 	     [&doc, size]() { return live_heap_ratio([&]() { return json::parse(doc, json::JSON_PARSE_PLAIN); }, size); }},
 	    {"tarnwick (preprocessing on)", engine(json::JSON_PARSE_PREPROCESS)},
+	    // Documents with directives, or with errors, are read by the general
+	    // reader alone.
+	    {"tarnwick (general reader)",
+	     [&doc]() {
+		     return time_once(
+		         [&]() {
+			         return std::make_unique<variant>(
+			             json::readers::read_general(doc, "", json::JSON_PARSE_PLAIN, nullptr, nullptr));
+		         },
+		         [](const variant &v) { return v.is_map(); });
+	     }},
 	    {"RapidJSON",
 	     [&doc]() {
 		     return time_once(
@@ -225,11 +238,12 @@ void compare_readers(const char *title, const std::string &doc, int runs, const 
 	for(const reader &r : readers) {
 		std::printf("  %-28s %8.1f MB/s\n", r.name, mb / r.best);
 	}
-	if(readers.size() == 4) {
+	if(!only) {
+		const reader &engine_reader = readers[0], &rapidjson = readers[3], &nlohmann = readers[4];
 		std::printf("  speed ratios, best times:         tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
-		            readers[2].best / readers[0].best, readers[3].best / readers[0].best);
+		            rapidjson.best / engine_reader.best, nlohmann.best / engine_reader.best);
 		std::printf("  speed ratios, median of rounds:   tarnwick / RapidJSON %.2f   tarnwick / nlohmann::json %.2f\n",
-		            median_ratio(readers[0], readers[2]), median_ratio(readers[0], readers[3]));
+		            median_ratio(engine_reader, rapidjson), median_ratio(engine_reader, nlohmann));
 	}
 	if(!heaps.empty()) {
 		std::printf("  live heap after parse / input size:");

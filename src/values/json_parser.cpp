@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/thread.hpp"
+#include "values/json_descent_reader.hpp"
 #include "values/json_directives.hpp"
+#include "values/json_read_values.hpp"
 #include "values/json_repeated_texts.hpp"
 #include "values/json_scalars.hpp"
 #include "values/json_tokenizer.hpp"
@@ -21,6 +23,10 @@ namespace json
 {
 namespace
 {
+using read_values::gathered_key;
+using read_values::gathered_member;
+using read_values::line_tracker;
+
 // Every document name ever parsed. Positions point at these copies, so the
 // set never shrinks. The lock is held only for the insertion.
 const std::string *intern_document_name(const std::string &name)
@@ -58,10 +64,6 @@ enum class object_role : std::uint8_t {
 
 typedef variant_map_type entry_map;
 
-// A gathering object with this many members stops gathering at a key out
-// of order, as a map of that size turns into a tree.
-const std::size_t GATHERED_ORDER_LIMIT = variant_map_type::TREE_THRESHOLD;
-
 // Where a member's value goes: the node made for its key when the key was
 // read, and whether this key made it (it may hold a template's value).
 // Moving the stack's entries keeps the nodes, so it stays valid until the
@@ -72,9 +74,6 @@ struct member_slot {
 	// The member's index in the reader's members_, for a gathering object.
 	std::size_t index = 0;
 };
-
-// The members of the open objects that gather them (see open_container::gathering).
-typedef std::pair<variant, variant> gathered_member;
 
 // The flags and indexes of a stack entry (see open_container), reset at
 // once when an entry is reused.
@@ -208,69 +207,6 @@ struct open_container : container_state {
 	merge_members(object.entries, map);
 }
 
-// Gives a new string record the reader's position (no end). `number` is
-// the number of the position's name, or 0 when records cannot keep it.
-void position_string(variant_string *record, const variant::debug_info &position, std::uint32_t number)
-{
-	if(number != 0) {
-		record->position.word.set_name(number);
-		record->position.line = position.line;
-		record->position.column = position.column;
-	} else {
-		record_positions::set(record, record->position, position);
-	}
-}
-
-// Gives a new list or map record the reader's position, as set_debug_info
-// does. `number` is as for position_string.
-template <typename Record>
-void position_container(Record *record, const variant::debug_info &position, std::uint32_t number)
-{
-	if(number != 0) {
-		record->position.word.set_name(number);
-		record->position.line = position.line;
-		record->position.column = position.column;
-		record->position.end_line = position.end_line;
-		record->position.end_column = position.end_column;
-	} else {
-		record_positions::set(record, record->position, position);
-	}
-}
-
-// A string value built straight from the token, with its position when one
-// is given: one copy of the text and no temporary.
-variant make_string(const lex_token &t, const variant::debug_info *position, std::uint32_t number)
-{
-	variant_own_string *record = new variant_own_string(t.first, t.last);
-	if(t.escaped) {
-		decode_escapes(record->str);
-	}
-	if(position) {
-		position_string(record, *position, number);
-	}
-	return variant_access::adopt(record);
-}
-
-// Counts lines as the tokenizer passes newlines, and notes where the line
-// of each token began.
-struct line_tracker {
-	int lines_passed = 0;
-	const char *last_newline = nullptr;
-	int token_line = 1;
-	const char *token_line_start = nullptr;
-
-	void newline(const char *at)
-	{
-		++lines_passed;
-		last_newline = at;
-	}
-	void token_start(const char *)
-	{
-		token_line = 1 + lines_passed;
-		token_line_start = last_newline;
-	}
-};
-
 // The reader's stack of open containers. Popped entries are kept and
 // reused, so opening a container builds nothing.
 class reader_stack
@@ -301,9 +237,10 @@ private:
 class document_reader
 {
 public:
-	document_reader(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
+	// `name` is the interned name of the document.
+	document_reader(const std::string &doc, const std::string *name, JSON_PARSE_OPTIONS options, macro_table *macros,
 	                const game_logic::formula_callable *callable)
-	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(intern_document_name(name)),
+	    : doc_(doc), begin_(doc.data()), end_(doc.data() + doc.size()), name_(name),
 	      name_number_(record_positions::name_number(name_)), preprocess_((options & JSON_PARSE_PREPROCESS) != 0),
 	      macros_(macros ? macros : &own_macros_), callable_(callable), texts_(name_number_, doc.size())
 	{
@@ -343,7 +280,7 @@ private:
 	void add_to_object(open_container &object, const member_slot &slot, variant &&value);
 	void add_to_array(open_container &array, variant &&value);
 	variant preprocess_string(const std::string &text, const char *at) const;
-	variant make_text(const lex_token &t, const variant::debug_info *position);
+	variant make_text(const lex_token &t, bool positioned);
 
 	// Directives: hooks at which "@base", "@call", "@derive" and "@macro"
 	// take effect.
@@ -387,14 +324,8 @@ lex_token document_reader::next_token(const char *&cursor)
 	} catch(const TokenizerError &e) {
 		fail(e.message, e.location);
 	}
-	// Only a number with a digit takes an exponent: "-e5" stays "-" and a word.
 	if(t.kind == lex_token::NUMBER_TOKEN) {
-		const std::size_t length = exponent_length(cursor, end_);
-		if(length != 0 && std::any_of(t.first, t.last, [](char c) { return c >= '0' && c <= '9'; })) {
-			t.exponent = cursor;
-			cursor += length;
-			t.last = cursor;
-		}
+		read_values::take_exponent(t, cursor, end_);
 	}
 	return t;
 }
@@ -452,17 +383,9 @@ void document_reader::take_separator(const char *&cursor)
 	}
 }
 
-// Lines count from 1; the column counts from 1 on the first line and from
-// 0 after a newline, as documents have always numbered them.
 void document_reader::track(const char *at)
 {
-	const int column = static_cast<int>(lines_.token_line_start ? at - lines_.token_line_start - 1 : at - begin_ + 1);
-	// Both in one store: the position is copied as a whole word right after.
-	static_assert(offsetof(variant::debug_info, column) == offsetof(variant::debug_info, line) + sizeof(int),
-	              "the line and column are one word");
-	const std::uint64_t both = std::uint64_t(std::uint32_t(lines_.token_line)) | std::uint64_t(std::uint32_t(column))
-	                                                                                 << 32;
-	std::memcpy(&tracker_.line, &both, sizeof both);
+	lines_.track(at, begin_, tracker_);
 }
 
 void document_reader::push_container()
@@ -538,13 +461,7 @@ void document_reader::handle(const lex_token &t)
 		on_scalar(variant(), t.first);
 		break;
 	case lex_token::NUMBER_TOKEN:
-		if(t.exponent) {
-			on_scalar(variant(read_scientific(t.first, t.exponent, t.last)), t.first);
-		} else if(t.decimal_point) {
-			on_scalar(variant(decimal::from_string(t.first, t.last)), t.first);
-		} else {
-			on_scalar(variant(read_int(t.first, t.last)), t.first);
-		}
+		on_scalar(read_values::number_value(t), t.first);
 		break;
 	case lex_token::END_TOKEN:
 		break;
@@ -563,17 +480,12 @@ void document_reader::handle(const lex_token &t)
 	}
 }
 
-// A string without escapes, with the position when one is given; a
-// repeated one is a reading of the record its text shares.
-variant document_reader::make_text(const lex_token &t, const variant::debug_info *position)
+// A function of its own, flattened, called from one place: the table's
+// lookup is then inline in it (the compiler leaves it out of line
+// otherwise, about 10% of the reader's time), and it inline in the loop.
+[[gnu::flatten]] variant document_reader::make_text(const lex_token &t, bool positioned)
 {
-	std::uint32_t reading = 0;
-	variant_keyed_string *owner =
-	    texts_.find(t.first, t.last, end_, tracker_.line, tracker_.column, position == nullptr, &reading);
-	if(owner == nullptr) {
-		return make_string(t, position, name_number_);
-	}
-	return variant_access::adopt_reading(owner, reading);
+	return read_values::make_text(texts_, t, end_, tracker_, positioned, name_number_);
 }
 
 void document_reader::on_string(const lex_token &t)
@@ -589,18 +501,15 @@ void document_reader::on_string(const lex_token &t)
 	// Only text that begins with "@" once decoded is preprocessed.
 	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
 		value = directive_string(t, kind, macro_key, flatten_marker);
-	} else if(!t.escaped && !t.translatable) {
-		value = make_text(t, kind == container_kind::array ? nullptr : &tracker_);
-		positioned = kind != container_kind::array;
-	} else {
-		value = make_string(t, kind == container_kind::array ? nullptr : &tracker_, name_number_);
-		positioned = kind != container_kind::array && !t.translatable;
-	}
-	if(t.translatable && value.is_string()) {
-		value = variant::create_translated_string(value.as_string());
-		if(kind != container_kind::array) {
-			value.set_debug_info(tracker_);
+		if(t.translatable && value.is_string()) {
+			value = variant::create_translated_string(value.as_string());
+			if(kind != container_kind::array) {
+				value.set_debug_info(tracker_);
+			}
 		}
+	} else {
+		positioned = kind != container_kind::array;
+		value = make_text(t, positioned);
 	}
 
 	switch(kind) {
@@ -660,39 +569,20 @@ void document_reader::on_key(variant &&key, bool macro_key, bool directive_like,
 }
 
 // Adds the key to a gathering object, or returns false when the key was
-// read before (the key is then left as it was). A key above the last one,
-// the common case, is appended; another is placed by a search.
+// read before (the key is then left as it was).
 bool document_reader::gather_key(open_container &object, variant &&key)
 {
-	const std::less<variant> less;
-	const std::size_t end = members_.size();
-	if(end == object.members_begin || less(members_.back().first, key)) {
-		members_.emplace_back(std::move(key), variant());
-		object.pending.index = end;
+	switch(read_values::gather_key(members_, object.members_begin, std::move(key), !object.pinned_value,
+	                               object.pending.index)) {
+	case gathered_key::placed:
 		return true;
-	}
-	if(object.pinned_value || end - object.members_begin >= GATHERED_ORDER_LIMIT) {
-		stop_gathering(object);
-		return object.place_key(std::move(key), object.pending);
-	}
-	gathered_member *const first = members_.data() + object.members_begin, *const last = members_.data() + end;
-	gathered_member *const at = std::lower_bound(
-	    first, last, key, [&less](const gathered_member &m, const variant &k) { return less(m.first, k); });
-	if(!less(key, at->first)) {
+	case gathered_key::repeated:
 		return false;
+	case gathered_key::out_of_order:
+		break;
 	}
-	const std::size_t index = std::size_t(at - members_.data());
-	members_.emplace_back();
-	// Every member of the object moves as bytes (pinned_value is false), and
-	// the one made at the end is null.
-	gathered_member *const slot = members_.data() + index;
-	alignas(gathered_member) unsigned char made[sizeof(gathered_member)];
-	std::memcpy(made, static_cast<const void *>(members_.data() + end), sizeof made);
-	std::memmove(static_cast<void *>(slot + 1), static_cast<const void *>(slot), (end - index) * sizeof *slot);
-	std::memcpy(static_cast<void *>(slot), made, sizeof made);
-	slot->first = std::move(key);
-	object.pending.index = index;
-	return true;
+	stop_gathering(object);
+	return object.place_key(std::move(key), object.pending);
 }
 
 // Moves a gathering object's members into its entries. Called only while
@@ -793,12 +683,7 @@ void document_reader::on_close(container_kind kind, const char *at)
 	top.position.end_column = tracker_.column;
 	variant value;
 	if(kind == container_kind::object && top.gathering && !top.pinned_value) {
-		// The keys are strings, which every map may hold.
-		auto *map = new variant_map;
-		map->elements.take_sorted(members_.data() + top.members_begin, members_.size() - top.members_begin);
-		members_.resize(top.members_begin);
-		position_container(map, top.position, name_number_);
-		value = variant_access::adopt(map);
+		value = read_values::gathered_map(members_, top.members_begin, top.position, name_number_);
 	} else if(kind == container_kind::object && top.gathering) {
 		stop_gathering(top);
 		value = variant(std::move(top.entries));
@@ -813,13 +698,7 @@ void document_reader::on_close(container_kind kind, const char *at)
 		}
 		value.set_debug_info(top.position);
 	} else {
-		auto *list = new variant_list;
-		list->elements.assign(std::make_move_iterator(values_.begin() + top.items_begin),
-		                      std::make_move_iterator(values_.end()));
-		list->view_own_elements();
-		values_.resize(top.items_begin);
-		position_container(list, top.position, name_number_);
-		value = variant_access::adopt(list);
+		value = read_values::element_list(values_, top.items_begin, top.position, name_number_);
 	}
 	--depth_;
 	const bool consumed = kind == container_kind::object ? complete_object(value, at) : complete_macro_body(value, at);
@@ -1009,8 +888,27 @@ std::string parse_error::error_message() const
 variant parse_internal(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
                        const game_logic::formula_callable *callable)
 {
-	return document_reader(doc, name, options, macros, callable).read();
+	const std::string *const interned = intern_document_name(name);
+	variant value;
+	if(read_by_descent(doc, interned, (options & JSON_PARSE_PREPROCESS) != 0, value)) {
+		return value;
+	}
+	return document_reader(doc, interned, options, macros, callable).read();
 }
+
+namespace readers
+{
+bool read_common(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, variant *out)
+{
+	return read_by_descent(doc, intern_document_name(name), (options & JSON_PARSE_PREPROCESS) != 0, *out);
+}
+
+variant read_general(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
+                     const game_logic::formula_callable *callable)
+{
+	return document_reader(doc, intern_document_name(name), options, macros, callable).read();
+}
+} // namespace readers
 
 variant parse(const std::string &doc, JSON_PARSE_OPTIONS options)
 {

@@ -4,7 +4,9 @@
 // error for repeated keys, and a document position on every string, list
 // and map it builds (variant::debug_info) for later error texts.
 //
-// A non-recursive parser over an explicit stack of open containers; the
+// Documents of the common kind are read by a recursive descent
+// (json_descent_reader.hpp); every other one, and every error, by a
+// non-recursive parser over an explicit stack of open containers. The
 // nesting depth is limited so that no document can exhaust the stack of the
 // code that later walks or frees the value. Every error throws parse_error
 // with the document name, line and column; no partial value is returned.
@@ -67,6 +69,17 @@ variant parse(const std::string &doc, JSON_PARSE_OPTIONS options = JSON_PARSE_PR
 // The worker of parse and parse_from_file; `macros` and `callable` may be null.
 variant parse_internal(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
                        const game_logic::formula_callable *callable);
+
+// The two readers behind parse_internal on their own, for comparing them.
+namespace readers
+{
+// The reader of documents without directives (json_descent_reader.hpp):
+// false, leaving *out, for a document it leaves to the general reader.
+bool read_common(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, variant *out);
+// The general reader, which reads every document.
+variant read_general(const std::string &doc, const std::string &name, JSON_PARSE_OPTIONS options, macro_table *macros,
+                     const game_logic::formula_callable *callable);
+} // namespace readers
 
 // The positions error texts use: 1 + the newlines before the offset, and
 // the offset + 1 - the offset of the last line break at or before it.
