@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json
 {
 struct lex_token {
@@ -158,7 +162,30 @@ const char *skip_space_and_comments(const char *i, const char *end, LineObserver
 	}
 }
 
-// The common case, inline: a little white space and no comment.
+#if defined(__SSE2__)
+// The bytes of the 16 at p that equal c, one bit each, lowest byte first.
+inline unsigned bytes_equal16(__m128i bytes, char c)
+{
+	return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+inline __m128i load16(const char *p)
+{
+	return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+// How many of the 16 bytes at p are tabs and spaces before the first that is
+// neither (16 when all are).
+inline unsigned indentation16(const char *p)
+{
+	const __m128i bytes = load16(p);
+	const unsigned other = ~(bytes_equal16(bytes, '\t') | bytes_equal16(bytes, ' ')) & 0xFFFFu;
+	return other == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(other));
+}
+#endif
+
+// The common case, inline: a little white space and no comment. The tabs
+// and spaces that indent a line are passed sixteen at a time.
 template <typename LineObserver>
 [[gnu::always_inline]] inline const char *skip_space(const char *i, const char *end, LineObserver &lines)
 {
@@ -169,6 +196,12 @@ template <typename LineObserver>
 		}
 		if(*i == '\n') {
 			lines.newline(i);
+#if defined(__SSE2__)
+			if(end - i > 16) {
+				// No newline is among what is passed; the loop steps past the last.
+				i += indentation16(i + 1);
+			}
+#endif
 		}
 	}
 	return i;
@@ -188,6 +221,16 @@ inline unsigned find_string_stop(const char *p, std::uint64_t quote_pattern)
 	return found == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(found)) / 8;
 }
 
+#if defined(__SSE2__)
+// The same over the sixteen bytes at p, 16 when none stops the string.
+inline unsigned find_string_stop16(const char *p, char quote)
+{
+	const __m128i bytes = load16(p);
+	const unsigned found = bytes_equal16(bytes, quote) | bytes_equal16(bytes, '\\') | bytes_equal16(bytes, '\n');
+	return found == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(found));
+}
+#endif
+
 template <typename LineObserver> lex_token read_string(const char *&cursor, const char *end, LineObserver &lines)
 {
 	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the string scan reads words low byte first");
@@ -196,7 +239,17 @@ template <typename LineObserver> lex_token read_string(const char *&cursor, cons
 	const char *first = cursor + 1;
 	bool escaped = false;
 	for(const char *i = first; i != end; ++i) {
-		if(end - i >= 8) {
+#if defined(__SSE2__)
+		if(end - i >= 16) {
+			const unsigned skip = find_string_stop16(i, quote);
+			i += skip;
+			if(skip == 16) {
+				--i;
+				continue;
+			}
+		} else
+#endif
+		    if(end - i >= 8) {
 			const unsigned skip = find_string_stop(i, quote_pattern);
 			i += skip;
 			if(skip == 8) {

@@ -268,6 +268,36 @@ TEST(JsonParser, Positions)
 	EXPECT_EQ(doc.get_debug_info()->filename, member(doc, "a").get_debug_info()->filename);
 }
 
+// The tabs and spaces that indent a line are passed sixteen at a time; a
+// newline among them, or in a string, must still count wherever it falls.
+TEST(JsonParser, PositionsAfterIndentationOfEveryLength)
+{
+	const auto where = [](const variant &v) {
+		const variant::debug_info *info = v.get_debug_info();
+		return info ? std::to_string(info->line) + ":" + std::to_string(info->column) : std::string("none");
+	};
+	for(int length = 0; length != 40; ++length) {
+		std::string indent;
+		for(int i = 0; i != length; ++i) {
+			indent += i % 3 == 1 ? ' ' : '\t';
+		}
+		// The same run with a blank line in its middle.
+		std::string broken = indent;
+		broken.insert(broken.begin() + length / 2, '\n');
+		const std::string doc =
+		    "{\n" + indent + "a: '" + std::string(length, 'y') + "\nz',\n" + broken + "b: [\n" + indent + "1]}";
+		for(const bool general : {false, true}) {
+			SCOPED_TRACE(std::to_string(length) + (general ? " general" : " descent"));
+			const variant v = general ? json::readers::read_general(doc, "", JSON_PARSE_PLAIN, nullptr, nullptr)
+			                          : json::parse(doc, JSON_PARSE_PLAIN);
+			const auto keys = v.as_map();
+			EXPECT_EQ(where(keys.begin()->first), "2:" + std::to_string(length));
+			EXPECT_EQ(where(std::next(keys.begin())->first), "5:" + std::to_string(length - length / 2));
+			EXPECT_EQ(v.as_map().rbegin()->second.get_debug_info()->end_line, 6);
+		}
+	}
+}
+
 // A key met again in a document shares the text of its first reading; it
 // must answer every operation as a key with its own text does.
 // A string the reader shares with other readings of its text acts as one

@@ -131,12 +131,12 @@ TEST(JsonTokenizer, NeverReadsPastEnd)
 }
 } // namespace
 
-// Strings are scanned eight bytes at a time: a quote, an escape or a newline
-// must be found wherever it falls in a word.
+// Strings are scanned sixteen or eight bytes at a time: a quote, an escape
+// or a newline must be found wherever it falls in a block.
 TEST(JsonTokenizer, LongStringsAtEveryOffset)
 {
-	for(int before = 0; before != 20; ++before) {
-		const std::string body = std::string(before, 'a') + "\\\"'~" + std::string(19 - before, 'b');
+	for(int before = 0; before != 40; ++before) {
+		const std::string body = std::string(before, 'a') + "\\\"'~" + std::string(39 - before, 'b');
 		const std::string text = "\"" + body + "\" 1";
 		EXPECT_EQ(tokens(text), (list{"1:" + body, "0:1"})) << before;
 		EXPECT_EQ(error_of("'" + std::string(before, 'x')),
