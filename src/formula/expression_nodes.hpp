@@ -290,18 +290,22 @@ private:
 // The value of `node` as node->evaluate(variables) gives it, for a parent
 // that evaluates its operands: a constant, a slot read shown directly and
 // an integer operator over such a slot holding an int are computed here,
-// without a call; any other node, or any other case, goes through
-// evaluate. These kinds are leaves that cannot fail on those values.
+// without a call (leaves that cannot fail on those values); any other slot
+// read is the node's own read with evaluate's bookkeeping, without the
+// virtual call; any other node, or any other case, goes through evaluate.
 __attribute__((always_inline)) inline variant evaluate_operand(const formula_expression &node,
                                                                const formula_callable &variables)
 {
 	switch(node.shape()) {
 	case formula_expression::node_shape::slot_read: {
-		const variant *value = direct_slot(variables, static_cast<const slot_identifier_expression &>(node).slot());
+		const int slot = static_cast<const slot_identifier_expression &>(node).slot();
+		const variant *value = direct_slot(variables, slot);
 		if(value != nullptr && node.enter_inline()) {
 			return *value;
 		}
-		break;
+		// An object's field (vars, is_standing): the node's own read, as
+		// evaluate makes it.
+		return node.evaluate_as([&] { return read_slot(variables, slot); });
 	}
 	case formula_expression::node_shape::integer_operator: {
 		const auto &op = static_cast<const integer_operator_expression &>(node);
