@@ -290,22 +290,18 @@ private:
 // The value of `node` as node->evaluate(variables) gives it, for a parent
 // that evaluates its operands: a constant, a slot read shown directly and
 // an integer operator over such a slot holding an int are computed here,
-// without a call (leaves that cannot fail on those values); any other slot
-// read is the node's own read with evaluate's bookkeeping, without the
-// virtual call; any other node, or any other case, goes through evaluate.
+// without a call; any other node, or any other case, goes through
+// evaluate. These kinds are leaves that cannot fail on those values.
 __attribute__((always_inline)) inline variant evaluate_operand(const formula_expression &node,
                                                                const formula_callable &variables)
 {
 	switch(node.shape()) {
 	case formula_expression::node_shape::slot_read: {
-		const int slot = static_cast<const slot_identifier_expression &>(node).slot();
-		const variant *value = direct_slot(variables, slot);
+		const variant *value = direct_slot(variables, static_cast<const slot_identifier_expression &>(node).slot());
 		if(value != nullptr && node.enter_inline()) {
 			return *value;
 		}
-		// An object's field (vars, is_standing): the node's own read, as
-		// evaluate makes it.
-		return node.evaluate_as([&] { return read_slot(variables, slot); });
+		break;
 	}
 	case formula_expression::node_shape::integer_operator: {
 		const auto &op = static_cast<const integer_operator_expression &>(node);
@@ -323,6 +319,26 @@ __attribute__((always_inline)) inline variant evaluate_operand(const formula_exp
 		break;
 	}
 	return node.evaluate(variables);
+}
+
+// evaluate_operand for the operands of a handler's commands (the target
+// and value of add and set, the condition of an if whose command is run):
+// a slot read that the callable answers itself (an object's field: vars,
+// is_standing) is also the node's own read, with evaluate's bookkeeping
+// but without its virtual call. Kept apart from evaluate_operand, which
+// arithmetic inlines everywhere.
+__attribute__((always_inline)) inline variant evaluate_field_operand(const formula_expression &node,
+                                                                     const formula_callable &variables)
+{
+	if(node.shape() == formula_expression::node_shape::slot_read) {
+		const int slot = static_cast<const slot_identifier_expression &>(node).slot();
+		const variant *value = direct_slot(variables, slot);
+		if(value != nullptr && node.enter_inline()) {
+			return *value;
+		}
+		return node.evaluate_as([&] { return read_slot(variables, slot); });
+	}
+	return evaluate_operand(node, variables);
 }
 
 class list_expression : public formula_expression

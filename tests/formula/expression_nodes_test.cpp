@@ -49,6 +49,9 @@ TEST(EvaluateOperand, MatchesEvaluate)
 			EXPECT_EQ(outcome([&] { return game_logic::nodes::evaluate_operand(node, *slots); }), general)
 			    << text << " with x = " << operand.to_debug_string();
 			EXPECT_EQ(node.evaluation_count(), count + 2) << text;
+			EXPECT_EQ(outcome([&] { return game_logic::nodes::evaluate_field_operand(node, *slots); }), general)
+			    << text << " with x = " << operand.to_debug_string();
+			EXPECT_EQ(node.evaluation_count(), count + 3) << text;
 		}
 	}
 	EXPECT_EQ(formula(variant("x + 1"), nullptr, def.get()).expr()->shape(),
@@ -92,8 +95,8 @@ TEST(EvaluateOperand, LeavesTheRestToEvaluate)
 
 namespace
 {
-// A slot the callable answers itself (an object's field) is read by the
-// parent with all of evaluate's bookkeeping: the same value or failure,
+// A slot the callable answers itself (an object's field) is read by a
+// command's parent with all of evaluate's bookkeeping: the same value or failure,
 // one count, the clock's countdown, and the node on the call stack while
 // the callable answers (its failures name it).
 TEST(EvaluateOperand, FieldsTheCallableAnswersReadAsEvaluateReadsThem)
@@ -125,7 +128,7 @@ TEST(EvaluateOperand, FieldsTheCallableAnswersReadAsEvaluateReadsThem)
 		game_logic::formula_detail::steps_until_clock_check = game_logic::formula_detail::BUDGET_CHECK_INTERVAL;
 		const int steps = game_logic::formula_detail::steps_until_clock_check;
 		const std::string general = outcome([&] { return node.evaluate(*fields); });
-		const std::string direct = outcome([&] { return game_logic::nodes::evaluate_operand(node, *fields); });
+		const std::string direct = outcome([&] { return game_logic::nodes::evaluate_field_operand(node, *fields); });
 		EXPECT_EQ(direct, general) << text;
 		EXPECT_EQ(node.evaluation_count(), count + 2) << text;
 		EXPECT_EQ(game_logic::formula_detail::steps_until_clock_check, steps - 2) << text;
