@@ -321,6 +321,26 @@ __attribute__((always_inline)) inline variant evaluate_operand(const formula_exp
 	return node.evaluate(variables);
 }
 
+// evaluate_operand for the operands of a handler's commands (the target
+// and value of add and set, the condition of an if whose command is run):
+// a slot read that the callable answers itself (an object's field: vars,
+// is_standing) is also the node's own read, with evaluate's bookkeeping
+// but without its virtual call. Kept apart from evaluate_operand, which
+// arithmetic inlines everywhere.
+__attribute__((always_inline)) inline variant evaluate_field_operand(const formula_expression &node,
+                                                                     const formula_callable &variables)
+{
+	if(node.shape() == formula_expression::node_shape::slot_read) {
+		const int slot = static_cast<const slot_identifier_expression &>(node).slot();
+		const variant *value = direct_slot(variables, slot);
+		if(value != nullptr && node.enter_inline()) {
+			return *value;
+		}
+		return node.evaluate_as([&] { return read_slot(variables, slot); });
+	}
+	return evaluate_operand(node, variables);
+}
+
 class list_expression : public formula_expression
 {
 public:

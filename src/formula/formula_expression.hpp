@@ -121,6 +121,16 @@ public:
 		return execute(variables);
 	}
 
+	// evaluate, for a parent that knows the node's kind: `compute` does
+	// what the kind's execute does, and runs with the same bookkeeping
+	// around it, without the virtual call.
+	template <typename Compute> __attribute__((always_inline)) variant evaluate_as(Compute compute) const
+	{
+		enter_node();
+		call_stack_scope scope(this);
+		return compute();
+	}
+
 	// `acc = <this node>`, for a loop that keeps its running value in `acc`
 	// and lets the node's formula read it under a name. A node that adds to
 	// that name («NAME + operand», see adds_to) extends acc in place while

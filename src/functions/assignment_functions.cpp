@@ -168,14 +168,15 @@ private:
 		if(member_object_) {
 			variant target = [&] {
 				call_stack_scope scope(args()[0].get());
-				return nodes::evaluate_operand(*member_object_, variables);
+				return nodes::evaluate_field_operand(*member_object_, variables);
 			}();
-			out.push_deferred(this, &apply_member, std::move(target), nodes::evaluate_operand(*args()[1], variables));
+			out.push_deferred(this, &apply_member, std::move(target),
+			                  nodes::evaluate_field_operand(*args()[1], variables));
 			return;
 		}
 		if(slot_ != -1 || !key_.empty()) {
 			out.push_deferred(this, slot_ != -1 ? &apply_slot : &apply_named, variant(),
-			                  nodes::evaluate_operand(*args()[1], variables));
+			                  nodes::evaluate_field_operand(*args()[1], variables));
 			return;
 		}
 		out.push_value(execute(variables));

@@ -49,7 +49,7 @@ private:
 	// (set(velocity_y, v)) is not made.
 	void execute_item(const formula_callable &variables, command_list &out) const override
 	{
-		const bool condition = nodes::evaluate_operand(*args()[0], variables).as_bool();
+		const bool condition = nodes::evaluate_field_operand(*args()[0], variables).as_bool();
 		const formula_expression *branch = condition ? args()[1].get() : args().size() == 3 ? args()[2].get() : nullptr;
 		if(branch) {
 			branch->evaluate_item(variables, out);

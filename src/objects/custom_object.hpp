@@ -132,8 +132,9 @@ public:
 	game_logic::const_formula_ptr get_event_handler(int event) const override;
 	void set_event_handler(int event, game_logic::const_formula_ptr handler) override;
 
-	// The contexts of this object's running handlers, innermost last.
-	const std::vector<const game_logic::formula_callable *> &event_arg_stack() const { return event_arg_stack_; }
+	// The context of this object's innermost running handler ("arg"); null
+	// when none runs, or when it was given none.
+	const game_logic::formula_callable *event_arg() const { return event_arg_; }
 
 	// Every handler run, innermost last (the "call_stack" field and the
 	// profiler read it).
@@ -673,7 +674,10 @@ private:
 	entity_ptr driver_;
 	int fall_through_platforms_;
 	bool always_active_;
-	std::vector<const game_logic::formula_callable *> event_arg_stack_;
+	// The innermost running handler's context: each handler run keeps the
+	// one it replaces and puts it back (no list of them of its own: an
+	// object's record is all a dispatch touches).
+	const game_logic::formula_callable *event_arg_ = nullptr;
 	int last_cycle_active_;
 	int die_event_depth_;
 	std::unique_ptr<position_schedule> position_schedule_;

@@ -99,9 +99,11 @@ struct die_depth_guard {
 	}
 };
 
-struct arg_stack_guard {
-	std::vector<const game_logic::formula_callable *> &stack;
-	~arg_stack_guard() { stack.pop_back(); }
+// Puts back the context a handler run replaced.
+struct event_arg_guard {
+	const game_logic::formula_callable *&arg;
+	const game_logic::formula_callable *saved;
+	~event_arg_guard() { arg = saved; }
 };
 
 struct call_stack_guard {
@@ -276,8 +278,8 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	}
 
 	swallow_mouse_event_ = false;
-	event_arg_stack_.push_back(context);
-	const arg_stack_guard arg_guard{event_arg_stack_};
+	const event_arg_guard arg_guard{event_arg_, event_arg_};
+	event_arg_ = context;
 	// Handlers that run now yield their commands as the elements of their
 	// value: a list literal's commands are collected without making the list,
 	// and some without being made at all (deferred, run in their places).

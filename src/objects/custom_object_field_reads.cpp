@@ -154,10 +154,10 @@ variant custom_object::get_value(const std::string &key) const
 	if(system != systems.end()) {
 		return variant(system->second.get());
 	}
-	if(event_arg_stack_.empty() || !event_arg_stack_.back()) {
+	const game_logic::formula_callable *arg = event_arg_;
+	if(!arg) {
 		return variant();
 	}
-	const game_logic::formula_callable *arg = event_arg_stack_.back();
 	if(game_logic::key_is(key, "arg")) {
 		return variant(arg);
 	}

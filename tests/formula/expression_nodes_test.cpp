@@ -49,6 +49,9 @@ TEST(EvaluateOperand, MatchesEvaluate)
 			EXPECT_EQ(outcome([&] { return game_logic::nodes::evaluate_operand(node, *slots); }), general)
 			    << text << " with x = " << operand.to_debug_string();
 			EXPECT_EQ(node.evaluation_count(), count + 2) << text;
+			EXPECT_EQ(outcome([&] { return game_logic::nodes::evaluate_field_operand(node, *slots); }), general)
+			    << text << " with x = " << operand.to_debug_string();
+			EXPECT_EQ(node.evaluation_count(), count + 3) << text;
 		}
 	}
 	EXPECT_EQ(formula(variant("x + 1"), nullptr, def.get()).expr()->shape(),
@@ -87,5 +90,51 @@ TEST(EvaluateOperand, LeavesTheRestToEvaluate)
 	EXPECT_EQ(game_logic::nodes::evaluate_operand(node, *slots), variant(4));
 	EXPECT_EQ(game_logic::formula_detail::steps_until_clock_check,
 	          game_logic::formula_detail::BUDGET_CHECK_INTERVAL - 1);
+}
+} // namespace
+
+namespace
+{
+// A slot the callable answers itself (an object's field) is read by a
+// command's parent with all of evaluate's bookkeeping: the same value or failure,
+// one count, the clock's countdown, and the node on the call stack while
+// the callable answers (its failures name it).
+TEST(EvaluateOperand, FieldsTheCallableAnswersReadAsEvaluateReadsThem)
+{
+	const std::vector<std::string> names = {"x", "bad"};
+	const auto def = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+	class field_callable : public game_logic::formula_callable
+	{
+	public:
+		variant get_value(const std::string &) const override { return variant(); }
+		variant get_value_by_slot(int slot) const override
+		{
+			const auto &stack = formula_call_stack();
+			frames.push_back(stack.empty() ? nullptr : stack.back());
+			depths.push_back(stack.size());
+			ASSERT_MSG(slot == 0, "no such field");
+			return variant(42);
+		}
+		mutable std::vector<const call_stack_frame *> frames;
+		mutable std::vector<std::size_t> depths;
+	};
+	for(const char *text : {"x", "bad"}) {
+		formula f{variant(text), nullptr, def.get()};
+		const formula_expression &node = *f.expr();
+		GTEST_ASSERT_EQ(node.shape(), formula_expression::node_shape::slot_read) << text;
+		boost::intrusive_ptr<field_callable> fields(new field_callable);
+		const std::size_t depth = formula_call_stack().size();
+		const int count = node.evaluation_count();
+		game_logic::formula_detail::steps_until_clock_check = game_logic::formula_detail::BUDGET_CHECK_INTERVAL;
+		const int steps = game_logic::formula_detail::steps_until_clock_check;
+		const std::string general = outcome([&] { return node.evaluate(*fields); });
+		const std::string direct = outcome([&] { return game_logic::nodes::evaluate_field_operand(node, *fields); });
+		EXPECT_EQ(direct, general) << text;
+		EXPECT_EQ(node.evaluation_count(), count + 2) << text;
+		EXPECT_EQ(game_logic::formula_detail::steps_until_clock_check, steps - 2) << text;
+		EXPECT_EQ(fields->frames, (std::vector<const call_stack_frame *>{&node, &node})) << text;
+		EXPECT_EQ(fields->depths, (std::vector<std::size_t>{depth + 1, depth + 1})) << text;
+		EXPECT_EQ(formula_call_stack().size(), depth) << text;
+	}
 }
 } // namespace

@@ -383,7 +383,14 @@ TEST_F(CustomObjectGl, DispatchOrderAnyAndSwallow)
 	ctx->add("who", variant("me"));
 	EXPECT_TRUE(other->handle_event("hit", ctx.get()));
 	EXPECT_EQ(log_of(*other), (std::vector<std::string>{"me", "me"}));
-	EXPECT_TRUE(other->event_arg_stack().empty());
+	EXPECT_TRUE(other->event_arg() == nullptr);
+	// "any" runs first with a context of its own; the event's handler still
+	// reads the event's.
+	on(*other, "any", "add(log, [arg.event])");
+	other->vars()->add("log", empty_list());
+	EXPECT_TRUE(other->handle_event("hit", ctx.get()));
+	EXPECT_EQ(log_of(*other), (std::vector<std::string>{"hit", "me", "me"}));
+	EXPECT_TRUE(other->event_arg() == nullptr);
 
 	// A swallow_event() in a list still runs the list's other commands.
 	const custom_object_ptr sw = make();
@@ -489,11 +496,12 @@ TEST_F(CustomObjectGl, HandlerErrorsBecomeTheLastEventError)
 		on(*obj, "hit", c.handler);
 		// Outside any recovery scope: the game goes on.
 		EXPECT_FALSE(assert_recover_scope_active());
-		EXPECT_TRUE(obj->handle_event("hit")) << c.handler;
+		const boost::intrusive_ptr<game_logic::map_formula_callable> ctx(new game_logic::map_formula_callable);
+		EXPECT_TRUE(obj->handle_event("hit", ctx.get())) << c.handler;
 		ASSERT_TRUE(custom_object::last_event_error()) << c.handler;
 		EXPECT_EQ(custom_object::last_event_error()->rfind(c.error, 0), 0u) << *custom_object::last_event_error();
 		EXPECT_TRUE(custom_object::event_call_stack().empty());
-		EXPECT_TRUE(obj->event_arg_stack().empty());
+		EXPECT_TRUE(obj->event_arg() == nullptr);
 	}
 	custom_object::clear_last_event_error();
 	EXPECT_EQ(custom_object::last_event_error(), nullptr);
@@ -640,6 +648,6 @@ TEST_F(CustomObjectGl, EventsWithoutHandlersStillReachAny)
 		}
 		EXPECT_EQ(obj->handle_event("hit"), c.own_hit) << c.type << c.own_any;
 		EXPECT_EQ(log_of(*obj), c.log) << c.type << c.own_any << c.own_hit;
-		EXPECT_TRUE(obj->event_arg_stack().empty());
+		EXPECT_TRUE(obj->event_arg() == nullptr);
 	}
 }
