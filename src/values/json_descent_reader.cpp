@@ -24,6 +24,7 @@ using tokenizer_detail::CHARS;
 // its own at each place a string is scanned: each place then has a scan of
 // its own, called from there only, which the compiler puts inline.
 template <int place> struct lines_at {
+	static constexpr bool wide_string_scan = true;
 	read_values::line_tracker &lines;
 	void newline(const char *at) { lines.newline(at); }
 };

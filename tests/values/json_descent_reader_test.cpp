@@ -277,3 +277,20 @@ TEST(JsonDescentReader, LeavesTheRestToTheGeneralReader)
 	expect_read_alike(std::string(100, '[') + std::string(100, ']'), JSON_PARSE_PLAIN, true);
 }
 } // namespace
+
+namespace
+{
+// The descent scans strings sixteen bytes at a time: a quote, an escape or a
+// newline must be found wherever it falls in a block, in keys, members'
+// values and elements alike.
+TEST(JsonDescentReader, StringsStopWhereverTheirEndFalls)
+{
+	for(int before = 0; before != 40; ++before) {
+		const std::string run = std::string(before, 'a');
+		const std::string tail = std::string(39 - before, 'b');
+		const std::string doc = "{\"k" + run + "\\\"" + tail + "\": \"" + run + "\\n\\\\" + tail + "\", '" + run +
+		                        "': ['" + run + "\n" + tail + "', \"" + run + "'\" , ~" + run + "~], z: 1}";
+		expect_read_alike(doc, JSON_PARSE_PLAIN, true);
+	}
+}
+} // namespace

@@ -131,8 +131,8 @@ TEST(JsonTokenizer, NeverReadsPastEnd)
 }
 } // namespace
 
-// Strings are scanned sixteen or eight bytes at a time: a quote, an escape
-// or a newline must be found wherever it falls in a block.
+// Strings are scanned eight bytes at a time: a quote, an escape or a newline
+// must be found wherever it falls in a word.
 TEST(JsonTokenizer, LongStringsAtEveryOffset)
 {
 	for(int before = 0; before != 40; ++before) {
