@@ -24,7 +24,6 @@ using tokenizer_detail::CHARS;
 // its own at each place a string is scanned: each place then has a scan of
 // its own, called from there only, which the compiler puts inline.
 template <int place> struct lines_at {
-	static constexpr bool wide_string_scan = true;
 	read_values::line_tracker &lines;
 	void newline(const char *at) { lines.newline(at); }
 };
@@ -73,12 +72,6 @@ private:
 		std::memcpy(&place, &tracker_.line, sizeof place);
 		return place;
 	}
-	// A string whose text may act as a directive.
-	static bool directive_like(const lex_token &t)
-	{
-		return t.first != t.last && (*t.first == '@' || *t.first == '\\');
-	}
-
 	// A container begun at `start` (a line and a column as one word).
 	variant object(const char *&p, std::uint64_t start);
 	variant array(const char *&p, std::uint64_t start);
@@ -87,7 +80,7 @@ private:
 	template <int place> lex_token scan_string(const char *&p)
 	{
 		lines_at<place> lines{lines_};
-		return tokenizer_detail::read_string(p, end_, lines);
+		return tokenizer_detail::read_string<true>(p, end_, lines);
 	}
 	lex_token key(const char *&p);
 	void enter(const char *&p);
@@ -164,7 +157,7 @@ variant descent_reader::object(const char *&p, std::uint64_t start)
 		const lex_token t = key(p);
 		// Where preprocessing is off a key that may be a directive still makes
 		// its object keep a general map.
-		if((t.kind != lex_token::STRING_TOKEN && t.kind != lex_token::WORD_TOKEN) || directive_like(t)) {
+		if((t.kind != lex_token::STRING_TOKEN && t.kind != lex_token::WORD_TOKEN) || read_values::may_be_directive(t)) {
 			give_up();
 		}
 		std::size_t index = 0;
@@ -243,7 +236,7 @@ template <bool member> [[gnu::always_inline]] inline variant descent_reader::tex
 	// Positioned just inside the quote.
 	track(p + 1);
 	const lex_token t = scan_string < member ? MEMBER_SCAN : ELEMENT_SCAN > (p);
-	if(preprocess_ && directive_like(t)) {
+	if(preprocess_ && read_values::may_be_directive(t)) {
 		give_up();
 	}
 	return read_values::make_text(texts_, t, end_, tracker_, member, name_number_);

@@ -499,7 +499,7 @@ void document_reader::on_string(const lex_token &t)
 	bool positioned = false;
 	variant value;
 	// Only text that begins with "@" once decoded is preprocessed.
-	if(preprocess_ && t.first != t.last && (*t.first == '@' || *t.first == '\\')) {
+	if(preprocess_ && read_values::may_be_directive(t)) {
 		value = directive_string(t, kind, macro_key, flatten_marker);
 		if(t.translatable && value.is_string()) {
 			value = variant::create_translated_string(value.as_string());
@@ -514,7 +514,7 @@ void document_reader::on_string(const lex_token &t)
 
 	switch(kind) {
 	case container_kind::object:
-		on_key(std::move(value), macro_key, t.first != t.last && (*t.first == '@' || *t.first == '\\'), t.first);
+		on_key(std::move(value), macro_key, read_values::may_be_directive(t), t.first);
 		break;
 	case container_kind::array:
 		on_element(std::move(value), flatten_marker);

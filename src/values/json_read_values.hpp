@@ -110,6 +110,13 @@ inline variant make_string(const lex_token &t, const variant::debug_info *positi
 	return variant_access::adopt(record);
 }
 
+// Whether a string or word token may act as a directive where preprocessing
+// is on: its text, as written, begins with "@" or "\\".
+inline bool may_be_directive(const lex_token &t)
+{
+	return t.first != t.last && (*t.first == '@' || *t.first == '\\');
+}
+
 // A string with escapes or between tildes: a record of its own, translated
 // for the latter.
 [[gnu::noinline]] inline variant make_written_string(const lex_token &t, const variant::debug_info *position,

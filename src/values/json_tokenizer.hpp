@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -222,16 +221,6 @@ inline unsigned find_string_stop(const char *p, std::uint64_t quote_pattern)
 	return found == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(found)) / 8;
 }
 
-// Whether strings are scanned sixteen bytes at a time for a line observer:
-// only where it says so (`wide_string_scan`). Inlined into a large loop,
-// the wider scan can cost that loop more than it saves.
-template <typename LineObserver, typename = void> struct wide_string_scan : std::false_type {
-};
-template <typename LineObserver>
-struct wide_string_scan<LineObserver, std::void_t<decltype(LineObserver::wide_string_scan)>>
-    : std::bool_constant<LineObserver::wide_string_scan> {
-};
-
 #if defined(__SSE2__)
 // The same over the sixteen bytes at p, 16 when none stops the string.
 inline unsigned find_string_stop16(const char *p, char quote)
@@ -242,7 +231,10 @@ inline unsigned find_string_stop16(const char *p, char quote)
 }
 #endif
 
-template <typename LineObserver>
+// `wide`: strings are scanned sixteen bytes at a time. Inlined into a large
+// loop, the wider scan can cost that loop more than it saves, so only a
+// caller that gains by it asks for it.
+template <bool wide = false, typename LineObserver>
 [[gnu::always_inline]] inline lex_token read_string(const char *&cursor, const char *end, LineObserver &lines)
 {
 	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the string scan reads words low byte first");
@@ -252,7 +244,7 @@ template <typename LineObserver>
 	bool escaped = false;
 	for(const char *i = first; i != end; ++i) {
 #if defined(__SSE2__)
-		if(wide_string_scan<LineObserver>::value && end - i >= 16) {
+		if(wide && end - i >= 16) {
 			const unsigned skip = find_string_stop16(i, quote);
 			i += skip;
 			if(skip == 16) {
