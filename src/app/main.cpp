@@ -371,13 +371,16 @@ int main(int argc, char **argv)
 	if(!command_line::apply_master_config("master-config.cfg", args)) {
 		return -1;
 	}
+	// "--config-path" holds the downloaded modules, which may be the ones
+	// to load; modules may not give the option themselves.
+	const std::string config_path = command_line::config_path_argument(args);
+	preferences::set_config_path_for_downloads(config_path);
 	if(!load_modules(args)) {
 		return -1;
 	}
 
 	// Where the preferences are read from follows "--config-path" too, so
 	// that the file read is the one the run writes back.
-	const std::string config_path = command_line::config_path_argument(args);
 	if(!config_path.empty()) {
 		preferences::set_preferences_path(config_path);
 	}
