@@ -62,8 +62,9 @@
 
 namespace
 {
-// run_loaded's status for a game that ran to its end.
-const int GAME_ENDED = 1;
+// run_loaded's status for a game that ran to its end: no exit status (0 to
+// 255), so that a utility's own status passes through unchanged.
+const int GAME_ENDED = 256;
 
 // Runs a utility the registry knows; an allocation failure inside it ends
 // the run with a message instead of a crash.
@@ -78,6 +79,9 @@ int run_known_utility(const std::string &name, const std::vector<std::string> &a
 		// A check failed inside the utility's own recovery scope: its
 		// message is written; the run ends with a failure status.
 		return -1;
+	} catch(const test::utility_failure &failure) {
+		// The utility has said why.
+		return failure.status();
 	}
 	return 0;
 }

@@ -27,6 +27,18 @@ class failure_exception
 {
 };
 
+// Thrown by a utility that has reported why it failed: the run ends with the
+// status (1 unless another is given) instead of 0.
+class utility_failure
+{
+public:
+	explicit utility_failure(int status = 1) : status_(status) {}
+	int status() const { return status_; }
+
+private:
+	int status_;
+};
+
 using test_function = std::function<void()>;
 using benchmark_function = std::function<void(int)>;
 using command_line_benchmark_function = std::function<void(int, const std::string &)>;
