@@ -181,6 +181,11 @@ void level_runner::editor_step()
 
 std::unique_ptr<controls::local_controls_lock> level_runner::console_step()
 {
+	// A portal or a restart has put another level in play: the console's
+	// commands run in the level being played.
+	if(console_) {
+		console_->set_level(*lvl_);
+	}
 	// Typing into the console or an editor panel does not steer the player.
 	if((console_ && console_->has_keyboard_focus()) || (editor_ && editor_->has_keyboard_focus())) {
 		return std::unique_ptr<controls::local_controls_lock>(new controls::local_controls_lock(0));

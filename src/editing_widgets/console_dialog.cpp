@@ -65,6 +65,18 @@ void console_dialog::set_focus(entity_ptr obj)
 	add_message("Selected object: " + (obj ? obj->debug_description() : std::string("none")));
 }
 
+void console_dialog::set_level(level &lvl)
+{
+	if(lvl_.get() == &lvl) {
+		return;
+	}
+	lvl_ = &lvl;
+	const std::vector<entity_ptr> &objects = lvl.get_chars();
+	if(std::find(objects.begin(), objects.end(), focus_) == objects.end()) {
+		set_focus(lvl.player());
+	}
+}
+
 void console_dialog::keep_cursor_after_prompt()
 {
 	const int last = int(text_editor_->get_data().size()) - 1;
