@@ -27,6 +27,7 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
+#include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
 #include "editor/external_text_editor.hpp"
 #include "editor_dialogs/panel_setup.hpp"
@@ -304,6 +305,10 @@ int run_with_video(const command_line::startup_options &options)
 	// Setting the mode looked the entry points up; GLEW marks a version only
 	// when that found a usable context.
 	ASSERT_MSG(GLEW_VERSION_1_1, "GLEW found no usable OpenGL context");
+	// A script may put text on the clipboard at any time, and the window must
+	// then hear other programs ask for it. Turning the X events on empties
+	// SDL's queue, which holds nothing yet.
+	init_clipboard();
 
 	const stats_manager stats;
 
