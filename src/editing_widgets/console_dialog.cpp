@@ -60,8 +60,13 @@ bool console_dialog::has_keyboard_focus() const
 
 void console_dialog::set_focus(entity_ptr obj)
 {
-	focus_ = obj;
 	text_editor_->set_focus(true);
+	select(obj);
+}
+
+void console_dialog::select(const entity_ptr &obj)
+{
+	focus_ = obj;
 	add_message("Selected object: " + (obj ? obj->debug_description() : std::string("none")));
 }
 
@@ -71,9 +76,10 @@ void console_dialog::set_level(level &lvl)
 		return;
 	}
 	lvl_ = &lvl;
+	// The keys stay where they were: the player may be walking on.
 	const std::vector<entity_ptr> &objects = lvl.get_chars();
 	if(std::find(objects.begin(), objects.end(), focus_) == objects.end()) {
-		set_focus(lvl.player());
+		select(lvl.player());
 	}
 }
 

@@ -57,6 +57,8 @@ protected:
 
 private:
 	void setup_editor();
+	// The focus, said in the console; the keyboard focus is not touched.
+	void select(const entity_ptr &obj);
 	void keep_cursor_after_prompt();
 	// Runs the command of the prompt row; false, so that the editor adds
 	// no line break of its own.

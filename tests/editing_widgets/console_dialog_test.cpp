@@ -175,12 +175,15 @@ TEST_F(ConsoleGl, FollowsTheLevelBeingPlayed)
 	EXPECT_EQ(console_->focus(), hero) << "the player went along";
 
 	console_->set_focus(kid_);
+	console_->text_editor()->set_focus(false);
 	const boost::intrusive_ptr<test_support::fixture_level> third(
 	    new test_support::fixture_level(rect(0, 0, 640, 480)));
 	third->add_player(hero);
 	console_->set_level(*third);
 	EXPECT_EQ(console_->focus(), hero) << "the kid stayed behind";
 	EXPECT_EQ(shown()[shown().size() - 2], "Selected object: " + hero->debug_description());
+	EXPECT_FALSE(console_->has_keyboard_focus()) << "the keys stay with the game";
+	console_->text_editor()->set_focus(true);
 	EXPECT_NE(enter("label").find("OUTPUT: 'hero'\n"), std::string::npos);
 }
 
