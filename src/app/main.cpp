@@ -182,7 +182,10 @@ void load_shared_data(loading_screen &loader, variant &preload)
 	loader.draw_and_increment(translate("Initializing textures"));
 	loader.load(preload);
 	loader.draw_and_increment(translate("Initializing tiles"));
-	tile_map::init(parse_data_document("data/tiles.cfg"));
+	const variant tiles = parse_data_document("data/tiles.cfg");
+	std::cerr << "tile_map::init()\n";
+	tile_map::init(tiles);
+	std::cerr << "done tile_map::init()\n";
 
 	loader.draw_and_increment(translate("Initializing GUI"));
 	const variant gui = parse_data_document(preferences::load_compiled() ? "data/compiled/gui.cfg" : "data/gui.cfg");
