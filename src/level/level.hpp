@@ -722,6 +722,9 @@ private:
 
 	void draw_layer(int zorder, int x, int y, int w, int h) const;
 	void draw_object(const entity &e, int x, int y) const;
+	// The editor's marks over the drawn objects of the view: objects stuck
+	// in the ground, the highlighted object and the selection.
+	void draw_editor_highlights(int x, int y, const rect &view) const;
 	void draw_debug_solid(int x, int y, int w, int h) const;
 	void draw_darkness(int x, int y, int w, int h) const;
 	std::map<int, layer_blit_info> blit_cache_;
