@@ -66,6 +66,9 @@ void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
 		e.move_to_standing(lvl, 10000);
 	}
 }
+// A level open in the editor is seen beside the editor's side panel.
+const bool editor_sidebar_installed = (
+    level::editor_sidebar_width() = [] { return editor::sidebar_width(); }, true);
 // The editor's "Pause Game" pauses the game that is running.
 const bool editor_pause_installed = (
     editor::pause_hook() =

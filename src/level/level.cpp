@@ -158,6 +158,18 @@ std::function<bool()> &level::editor_video_mode_active()
 	return hook;
 }
 
+std::function<int()> &level::editor_sidebar_width()
+{
+	static std::function<int()> hook;
+	return hook;
+}
+
+int level::view_width() const
+{
+	const std::function<int()> &sidebar = editor_sidebar_width();
+	return graphics::screen_width() - (editor_ && sidebar ? sidebar() : 0);
+}
+
 void level::apply_window_resolution() const
 {
 	std::optional<window_sizes> &before = sizes_before_level_resolution();

@@ -131,6 +131,12 @@ public:
 	// Whether the editor's video mode is on, which also keeps the window as
 	// it is; the editor fills it. Empty: never.
 	static std::function<bool()> &editor_video_mode_active();
+	// The width of the editor's side panel; the level runner fills it.
+	// Empty: 0.
+	static std::function<int()> &editor_sidebar_width();
+	// The width of the view the level is seen in: the screen's, less the
+	// editor's side panel while the level is open in the editor.
+	int view_width() const;
 
 	const std::string &id() const { return id_; }
 	void set_id(const std::string &id) { id_ = id; }
