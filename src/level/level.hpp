@@ -185,6 +185,11 @@ public:
 	void set_show_foreground(bool show) { show_foreground_ = show; }
 	bool show_background() const { return show_background_; }
 	void set_show_background(bool show) { show_background_ = show; }
+	// While edited: whether the editor's marks (objects stuck in the ground,
+	// the highlight, the selection) and each object's label and group are
+	// drawn over the level. The level renderer turns them off.
+	bool show_editor_marks() const { return show_editor_marks_; }
+	void set_show_editor_marks(bool show) { show_editor_marks_ = show; }
 	bool editor() const { return editor_; }
 
 	// --- Objects, players and groups (level/level.cpp). ---
@@ -668,7 +673,7 @@ private:
 	entity_ptr editor_highlight_;
 	bool editor_dragging_objects_ = false;
 	std::vector<entity_ptr> editor_selection_;
-	bool show_foreground_ = true, show_background_ = true;
+	bool show_foreground_ = true, show_background_ = true, show_editor_marks_ = true;
 	bool dark_ = false;
 	graphics::color_transform dark_color_;
 	point auto_move_camera_;

@@ -254,6 +254,7 @@ void level::draw(int x, int y, int w, int h) const
 		objects = &editor_objects;
 	}
 
+	const bool marks = editor_ && show_editor_marks_;
 	bool water_drawn = !water_;
 	auto next = objects->begin();
 	for(const int z : layers_) {
@@ -263,7 +264,7 @@ void level::draw(int x, int y, int w, int h) const
 		}
 		for(; next != objects->end() && (*next)->zorder() <= z; ++next) {
 			draw_object(**next, x, y);
-			if(editor_) {
+			if(marks) {
 				(*next)->draw_group();
 			}
 		}
@@ -274,12 +275,14 @@ void level::draw(int x, int y, int w, int h) const
 	}
 	for(; next != objects->end(); ++next) {
 		draw_object(**next, x, y);
-		if(editor_) {
+		if(marks) {
 			(*next)->draw_group();
 		}
 	}
 	if(editor_) {
 		editor_objects.clear();
+	}
+	if(marks) {
 		draw_editor_highlights(x, y, widened);
 	}
 

@@ -369,6 +369,12 @@ TEST_F(LevelDrawGl, EditorMarksStuckHighlightedAndSelectedObjects)
 	draw(*lvl);
 	EXPECT_EQ(log.back(), "stuck glow 1,0,0");
 	EXPECT_EQ(log.size(), 9u);
+
+	// The level renderer draws every object as the editor does, unmarked.
+	lvl->set_show_editor_marks(false);
+	log.clear();
+	draw(*lvl);
+	EXPECT_EQ(log, (std::vector<std::string>{"plain draw", "stuck draw", "picked draw", "under draw"}));
 }
 
 TEST(LevelWater, ReadAndWrittenBack)
