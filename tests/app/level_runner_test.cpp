@@ -160,6 +160,16 @@ protected:
 		static font::manager fonts;
 		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
 	}
+	// The editor opened over the runner's level, its lines dropped; false
+	// when it did not open.
+	bool open_the_editor()
+	{
+		editor_documents();
+		testing::internal::CaptureStderr();
+		runner_.toggle_editor();
+		testing::internal::GetCapturedStderr();
+		return runner_.get_editor() != nullptr;
+	}
 	static level *load_quietly(const std::string &name)
 	{
 		testing::internal::CaptureStderr();
@@ -724,11 +734,7 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 // cycle too.
 TEST_F(LevelRunnerGl, WithTheEditorADeathRestartsThePlayingLevelOnce)
 {
-	editor_documents();
-	testing::internal::CaptureStderr();
-	runner_.toggle_editor();
-	testing::internal::GetCapturedStderr();
-	ASSERT_TRUE(runner_.get_editor());
+	ASSERT_TRUE(open_the_editor());
 	const level *playing = lvl_.get();
 	for(const int first : {100, 0}) {
 		SCOPED_TRACE(first);
@@ -756,11 +762,7 @@ TEST_F(LevelRunnerGl, WithTheEditorADeathRestartsThePlayingLevelOnce)
 // to the level that runs.
 TEST_F(LevelRunnerGl, WithTheEditorAPortalTakesTheEditorAlong)
 {
-	editor_documents();
-	testing::internal::CaptureStderr();
-	runner_.toggle_editor();
-	testing::internal::GetCapturedStderr();
-	ASSERT_TRUE(runner_.get_editor());
+	ASSERT_TRUE(open_the_editor());
 	take(to("next.cfg"));
 	EXPECT_EQ(lvl_->id(), "next.cfg");
 	const editor *moved = runner_.get_editor();
@@ -778,11 +780,7 @@ TEST_F(LevelRunnerGl, WithTheEditorAPortalTakesTheEditorAlong)
 // Ctrl+Alt+R starts the player again too, and the camera finds it anew.
 TEST_F(LevelRunnerGl, WithTheEditorCtrlRKeepsThePlayerAndCtrlAltRDoesNot)
 {
-	editor_documents();
-	testing::internal::CaptureStderr();
-	runner_.toggle_editor();
-	testing::internal::GetCapturedStderr();
-	ASSERT_TRUE(runner_.get_editor());
+	ASSERT_TRUE(open_the_editor());
 	SDL_Event key = {};
 	key.type = SDL_KEYDOWN;
 	key.key.keysym.sym = SDLK_r;
