@@ -776,6 +776,23 @@ TEST_F(LevelRunnerGl, WithTheEditorAPortalTakesTheEditorAlong)
 	testing::internal::GetCapturedStderr();
 }
 
+// A level the editor asks for (opened from its menu) is played and edited in
+// the runner's place, with its title on the screen.
+TEST_F(LevelRunnerGl, WithTheEditorALevelItAsksForComesWithItsTitle)
+{
+	ASSERT_TRUE(open_the_editor());
+	set_scene_title("", 0);
+	runner_.get_editor()->request_level("next.cfg");
+	testing::internal::CaptureStderr();
+	runner_.follow_editor_request();
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->id(), "next.cfg");
+	GTEST_ASSERT_TRUE(runner_.get_editor());
+	EXPECT_EQ(runner_.get_editor()->get_level_list().back(), lvl_);
+	EXPECT_EQ(scene_title_duration(), 150);
+	runner_.close_editor();
+}
+
 // Ctrl+R starts the playing level again around the player as it is;
 // Ctrl+Alt+R starts the player again too, and the camera finds it anew.
 TEST_F(LevelRunnerGl, WithTheEditorCtrlRKeepsThePlayerAndCtrlAltRDoesNot)
