@@ -331,6 +331,7 @@ TEST_F(PlayCycleGl, AMessageBoxTakesTheInputButNotTheWindowClosing)
 	EXPECT_NE(message_dialog::get(), nullptr);
 	message_dialog::clear();
 }
+
 // A sound an object plays as it is made starts on a mixer channel within a
 // few cycles of the play loop, on SDL's silent driver: the drawn frames hand
 // the mixer the sounds that have loaded.
