@@ -88,14 +88,17 @@ int session_from_cookie(const http::web_server::header_map &headers)
 
 void web_server::handle_post(socket_ptr socket, variant doc, const header_map &headers)
 {
+	if(!doc.is_map()) {
+		const std::string why =
+		    "a turn-based request is a map with a \"type\", not a " + variant_type_to_string(doc.type());
+		std::cerr << "BAD REQUEST: " << why << "\n";
+		send_error(socket, "400 Bad Request", why, true);
+		return;
+	}
 	int session_id = session_from_cookie(headers);
 	const variant debug_session = doc["debug_session"];
-	if(debug_session.is_bool() && debug_sessions_) {
-		boost::system::error_code error;
-		const auto peer = socket->remote_endpoint(error);
-		if(!error && peer.address().is_loopback()) {
-			session_id = debug_session.as_bool() ? 1 : 0;
-		}
+	if(debug_session.is_bool() && debug_sessions_ && from_this_machine(socket)) {
+		session_id = debug_session.as_bool() ? 1 : 0;
 	}
 	server_.handle_message(socket, session_id, doc);
 }
@@ -120,7 +123,7 @@ void web_server::handle_get(socket_ptr socket, const std::string &url, const arg
 		}
 	}
 	std::cerr << "UNSUPPORTED GET REQUEST\n";
-	disconnect(socket);
+	send_404(socket);
 }
 
 void web_server::set_debug_state(const variant &doc)

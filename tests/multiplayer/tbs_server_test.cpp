@@ -96,6 +96,19 @@ protected:
 		return r;
 	}
 	reply post(const std::string &body, int session = -1) const { return read(send(body, session)); }
+	// One GET of the target.
+	reply get(const std::string &target) const
+	{
+		const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in addr{};
+		addr.sin_family = AF_INET;
+		addr.sin_port = htons(port_);
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		EXPECT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)));
+		const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+		EXPECT_EQ(static_cast<ssize_t>(request.size()), ::write(fd, request.data(), request.size()));
+		return read(fd);
+	}
 	static std::string type_of(const reply &r) { return msg(r.body)["type"].as_string(); }
 
 	// Runs on the server's thread, between two of its handlers.
@@ -138,6 +151,8 @@ TEST_F(TbsServer, MalformedRequestsGetAnErrorAndTheServerRunsOn)
 	} const cases[] = {
 	    {"this is not JSON", -1, 400, nullptr},
 	    {"[1, 2", -1, 400, nullptr},
+	    {"[]", -1, 400, nullptr},
+	    {"\"hello\"", 11, 400, nullptr},
 	    {"{type: 5}", -1, 200, "error"},
 	    {"{}", -1, 200, "error"},
 	    {"{type: 'bogus'}", -1, 200, "unknown_message"},
@@ -159,6 +174,10 @@ TEST_F(TbsServer, MalformedRequestsGetAnErrorAndTheServerRunsOn)
 		if(c.type) {
 			EXPECT_EQ(c.type, type_of(r));
 		}
+		// A refusal says why, in words for the client: no source location.
+		EXPECT_NE("", r.body);
+		EXPECT_EQ(std::string::npos, r.body.find("src/")) << r.body;
+		EXPECT_EQ(std::string::npos, r.body.find("ASSERTION FAILED")) << r.body;
 	}
 	const reply huge = post("[" + std::string(10000, ' ') + "1]");
 	EXPECT_EQ(413, huge.status);
@@ -167,6 +186,16 @@ TEST_F(TbsServer, MalformedRequestsGetAnErrorAndTheServerRunsOn)
 	GTEST_ASSERT_EQ("lobby", type_of(lobby));
 	EXPECT_EQ(1, msg(lobby.body)["games"].num_elements());
 	EXPECT_EQ(0u, on_server([this] { return server_->waiting_count(); }));
+}
+
+TEST_F(TbsServer, UnknownPagesAreNotFound)
+{
+	start();
+	for(const char *target : {"/favicon.ico", "/../", "/tbs_monitor", "/tbs"}) {
+		SCOPED_TRACE(target);
+		EXPECT_EQ(404, get(target).status);
+	}
+	EXPECT_EQ(200, get("/tbs_monitor?state=3").status);
 }
 
 TEST_F(TbsServer, RequestsWaitBySessionNotByNick)
