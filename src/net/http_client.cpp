@@ -13,6 +13,7 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 #include "values/variant.hpp"
 
 using boost::asio::ip::tcp;
@@ -31,12 +32,13 @@ const std::chrono::milliseconds PROCESS_BUDGET(4);
 // Replies quoted in messages are cut to this many bytes.
 const size_t EXCERPT_BYTES = 200;
 
+// Server bytes in a message: cut, and with control bytes escaped.
 std::string excerpt(const std::string &text)
 {
 	if(text.size() <= EXCERPT_BYTES) {
-		return text;
+		return printable_text(text);
 	}
-	return text.substr(0, EXCERPT_BYTES) + "... (" + std::to_string(text.size()) + " bytes)";
+	return printable_text(text.substr(0, EXCERPT_BYTES)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 // The offset of the blank line that ends the headers (the earlier of LF LF
