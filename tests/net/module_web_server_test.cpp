@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base64.hpp"
+#include "core/compress.hpp"
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
 #include "net/http_client.hpp"
@@ -265,13 +265,14 @@ TEST_F(ModuleServer, DownloadsAreCountedInMemoryAndWrittenWithin)
 // once a large upload has been sent is answered first.
 TEST_F(ModuleServer, UploadsAreUnpackedBesideOtherRequests)
 {
-	file("modules/big/module.cfg", "{id: 'big', version: [1]}");
-	file("modules/big/zeros", std::string(size_t(128) << 20, '\0'));
-	variant_map_type body;
-	body[variant("module")] = module::build_package("big");
-	body[variant("type")] = variant("upload_module");
-	const std::string text = variant(std::move(body)).write_json(true);
-	std::remove("modules/big/zeros");
+	// 128 MiB of zeros: quick to send, slow to unpack and hash.
+	const std::vector<char> zeros(size_t(128) << 20, '\0');
+	const std::vector<char> data = encode_base64(zlib_compress(zeros), 64);
+	const std::string text =
+	    "{type: 'upload_module', module: {id: 'big', version: [1], manifest: {zeros: {begin: 0, "
+	    "size: " +
+	    std::to_string(zeros.size()) + ", md5: '" + md5_hex_digest(std::string(zeros.begin(), zeros.end())) +
+	    "'}}, data_size: " + std::to_string(zeros.size()) + ", data: '" + std::string(data.begin(), data.end()) + "'}}";
 	http_client other("127.0.0.1", std::to_string(server_->local_endpoint().port()), -1, &io_);
 	std::vector<std::string> order;
 	bool sent = false;
