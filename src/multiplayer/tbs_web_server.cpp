@@ -174,7 +174,20 @@ struct tbs_server_options {
 	std::string listen_address = "127.0.0.1";
 	std::vector<std::string> bots;
 	bool debug = false;
+	int finished_grace_s = tbs::server::DEFAULT_FINISHED_GRACE_S;
+	int idle_timeout_s = tbs::server::DEFAULT_IDLE_TIMEOUT_S;
+	int max_games = int(tbs::server::DEFAULT_MAX_GAMES);
 };
+
+// A count option's value: a whole number from 1 up.
+int positive_value(const std::string &option, const std::string &value)
+{
+	char *end = nullptr;
+	const long n = std::strtol(value.c_str(), &end, 10);
+	ASSERT_MSG(!value.empty() && *end == '\0' && n >= 1 && n <= 1000000000L, "tbs_server(): ", option,
+	           " needs a whole number from 1 up, not '", value, "'");
+	return int(n);
+}
 
 tbs_server_options read_options(const std::vector<std::string> &args)
 {
@@ -193,6 +206,12 @@ tbs_server_options read_options(const std::vector<std::string> &args)
 			options.bots.push_back(args[++i]);
 		} else if(word == "--listen-address") {
 			options.listen_address = args[++i];
+		} else if(word == "--finished-grace") {
+			options.finished_grace_s = positive_value(word, args[++i]);
+		} else if(word == "--idle-timeout") {
+			options.idle_timeout_s = positive_value(word, args[++i]);
+		} else if(word == "--max-games") {
+			options.max_games = positive_value(word, args[++i]);
 		}
 	}
 	return options;
@@ -254,8 +273,10 @@ std::vector<tbs::bot_ptr> create_bots(boost::asio::io_context &service, const tb
 // Runs the turn-based server until the process is stopped: "--port N" (or
 // "--listen-port N"; 23457 by default), "--bot NAME" (a test bot from
 // "data/tbs_test/NAME.cfg"; repeatable), "--listen-address A" (loopback by
-// default) and "--debug" (bodies from this machine may pick their session
-// with "debug_session").
+// default), "--debug" (bodies from this machine may pick their session
+// with "debug_session"), "--finished-grace S" and "--idle-timeout S" (how
+// long finished and unpolled games stay: 600 and 3600 s by default) and
+// "--max-games N" (10000 by default).
 UTILITY(tbs_server)
 {
 	const assert_recover_scope recover;
@@ -267,6 +288,9 @@ UTILITY(tbs_server)
 	boost::asio::io_context io_service;
 	std::cerr << "tbs_server(): Listening on port " << options.port << "\n";
 	tbs::server serv(io_service);
+	serv.set_finished_grace_s(options.finished_grace_s);
+	serv.set_idle_timeout_s(options.idle_timeout_s);
+	serv.set_max_games(size_t(options.max_games));
 	std::unique_ptr<tbs::web_server> web;
 	try {
 		web.reset(new tbs::web_server(serv, io_service, options.port, options.listen_address));

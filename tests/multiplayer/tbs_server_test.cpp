@@ -267,6 +267,63 @@ TEST_F(TbsServer, QuitNoticeIsADocumentWhateverTheNick)
 	EXPECT_EQ(0, on_server([this] { return server_->waiting_count(); }));
 }
 
+// Games that are over or that nobody polls are dropped with their
+// sessions, whose requests are then told why; the number of games is bound.
+TEST_F(TbsServer, TheLobbyForgetsGamesThatAreOverOrIdle)
+{
+	server_->set_finished_grace_s(1);
+	server_->set_idle_timeout_s(3);
+	server_->set_max_games(2);
+	start();
+	const auto game_count = [this] { return on_server([this] { return server_->game_count(); }); };
+	const auto session_count = [this] { return on_server([this] { return server_->session_count(); }); };
+	const auto wait_for_games = [&](size_t n) {
+		for(int i = 0; i < 600 && game_count() != n; ++i) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return game_count();
+	};
+	GTEST_ASSERT_EQ("game_created", type_of(post("{type: 'create_game', game_type: 'take_away', pile: 1, users: "
+	                                             "[{user: 'ann', session_id: 31}, {user: 'bob', session_id: 32}]}")));
+	GTEST_ASSERT_EQ("game", type_of(post("{type: 'start_game'}", 31)));
+	const reply won = post("{type: 'take', count: 1}", 31);
+	GTEST_ASSERT_EQ("game", type_of(won));
+	EXPECT_EQ(0, msg(won.body)["state"]["winner"].as_int());
+	GTEST_ASSERT_EQ(
+	    "game_created",
+	    type_of(post("{type: 'create_game', game_type: 'take_away', users: [{user: 'cy', session_id: 41}]}")));
+	const reply full = post("{type: 'create_game', game_type: 'take_away', users: []}");
+	EXPECT_EQ("create_game_failed", type_of(full));
+	EXPECT_NE(std::string::npos, msg(full.body)["message"].as_string().find("holds 2 games")) << full.body;
+	EXPECT_EQ(3u, session_count());
+
+	// Bob takes what is queued for him (the start and the move), then waits:
+	// the game's end reaches him when it is dropped, a grace period after
+	// its last move.
+	GTEST_ASSERT_EQ("game", type_of(post("{type: 'request_updates'}", 32)));
+	GTEST_ASSERT_EQ("game", type_of(post("{type: 'request_updates'}", 32)));
+	const int waiting = send("{type: 'request_updates'}", 32);
+	wait_for_waiting(1);
+	EXPECT_EQ(1u, wait_for_games(1));
+	const reply told = read(waiting);
+	GTEST_ASSERT_EQ("error", type_of(told));
+	EXPECT_NE(std::string::npos, msg(told.body)["message"].as_string().find(" is closed: it is over.")) << told.body;
+	const reply later = post("{type: 'request_updates'}", 31);
+	GTEST_ASSERT_EQ("error", type_of(later));
+	EXPECT_NE(std::string::npos, msg(later.body)["message"].as_string().find("is closed")) << later.body;
+	EXPECT_EQ(1u, session_count());
+	EXPECT_EQ(1, msg(post("{type: 'get_status', last_seen: -1}").body)["games"].num_elements());
+
+	// The room is free again; the game nobody polls goes after its idle time.
+	EXPECT_EQ("game_created", type_of(post("{type: 'create_game', game_type: 'take_away', users: []}")));
+	EXPECT_EQ(1u, wait_for_games(1));
+	const reply idle = post("{type: 'request_updates'}", 41);
+	GTEST_ASSERT_EQ("error", type_of(idle));
+	EXPECT_NE(std::string::npos, msg(idle.body)["message"].as_string().find("sent a request for 3 s")) << idle.body;
+	EXPECT_EQ(0u, session_count());
+	EXPECT_EQ("invalid_session", type_of(post("{type: 'request_updates'}", 77)));
+}
+
 TEST(TbsServerCookie, SessionFromTheCookieHeader)
 {
 	struct {
