@@ -64,6 +64,8 @@ while IFS='|' read -r name url; do
 	curl -s -m 10 -o "$out/www/$name" "$url" || fail "GET $url"
 done <<<"$targets"
 
+# nginx's worker runs as another user: it must be able to read them.
+chmod a+rx "$out" "$out/www" && chmod a+r "$out"/www/*
 have_nginx=
 if command -v nginx >/dev/null || [ -x /usr/sbin/nginx ]; then
 	nginx=$(command -v nginx || echo /usr/sbin/nginx)
