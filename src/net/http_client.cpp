@@ -32,13 +32,12 @@ const std::chrono::milliseconds PROCESS_BUDGET(4);
 // Replies quoted in messages are cut to this many bytes.
 const size_t EXCERPT_BYTES = 200;
 
-// Server bytes in a message: cut, and with control bytes escaped.
 std::string excerpt(const std::string &text)
 {
 	if(text.size() <= EXCERPT_BYTES) {
-		return printable_text(text);
+		return text;
 	}
-	return printable_text(text.substr(0, EXCERPT_BYTES)) + "... (" + std::to_string(text.size()) + " bytes)";
+	return text.substr(0, EXCERPT_BYTES) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 // The offset of the blank line that ends the headers (the earlier of LF LF
@@ -483,7 +482,8 @@ void http_client::finish_chunked(const connection_ptr &conn, bool closed)
 void http_client::handle_receive(const connection_ptr &conn, const boost::system::error_code &error, size_t nbytes)
 {
 	if(error) {
-		std::cerr << "ERROR WITH (" << error.value() << ", " << excerpt(conn->response) << ")\n";
+		// Server bytes reach a terminal only escaped.
+		std::cerr << "ERROR WITH (" << error.value() << ", " << printable_text(excerpt(conn->response), true) << ")\n";
 		const bool closed = error == boost::asio::error::eof;
 		if(!closed || conn->header_end == std::string::npos) {
 			fail(conn, "ERROR RECEIVING DATA");
