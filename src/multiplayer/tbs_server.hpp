@@ -33,7 +33,9 @@
 // steps it completed; the server runs on. Everything runs on the one thread
 // that runs the io_context.
 
+#include <algorithm>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -76,8 +78,8 @@ public:
 	void set_max_waiting(size_t n) { max_waiting_ = n; }
 	// How long a finished game and a game nobody polls stay, in seconds
 	// (counted in heartbeat ticks), and how many games there may be.
-	void set_finished_grace_s(int seconds) { finished_grace_ticks_ = seconds * TICKS_PER_SECOND; }
-	void set_idle_timeout_s(int seconds) { idle_timeout_ticks_ = seconds * TICKS_PER_SECOND; }
+	void set_finished_grace_s(int seconds) { finished_grace_ticks_ = seconds_to_ticks(seconds); }
+	void set_idle_timeout_s(int seconds) { idle_timeout_ticks_ = seconds_to_ticks(seconds); }
 	void set_max_games(size_t n) { max_games_ = n; }
 
 	// One request of a client: session -1 for one without a session. The
@@ -99,6 +101,10 @@ public:
 
 private:
 	static constexpr int TICKS_PER_SECOND = 10;
+	static int seconds_to_ticks(int seconds)
+	{
+		return std::min(seconds, std::numeric_limits<int>::max() / TICKS_PER_SECOND) * TICKS_PER_SECOND;
+	}
 
 	struct game_info {
 		game_ptr game;
