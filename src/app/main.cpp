@@ -78,6 +78,8 @@ int run_known_utility(const std::string &name, const std::vector<std::string> &a
 		// A check failed inside the utility's own recovery scope: its
 		// message is written; the run ends with a failure status.
 		return -1;
+	} catch(const test::utility_failure &failure) {
+		return failure.status;
 	}
 	return 0;
 }

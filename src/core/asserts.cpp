@@ -7,7 +7,9 @@
 
 validation_failure_exception::validation_failure_exception(const std::string &m) : msg(redact_secrets(m))
 {
-	std::cerr << "ASSERT FAIL: " << msg << "\n";
+	if(assert_detail::quiet_scope_depth() == 0) {
+		std::cerr << "ASSERT FAIL: " << msg << "\n";
+	}
 }
 
 namespace assert_hooks

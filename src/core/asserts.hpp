@@ -48,6 +48,26 @@ public:
 	assert_recover_scope &operator=(const assert_recover_scope &) = delete;
 };
 
+namespace assert_detail
+{
+inline int &quiet_scope_depth()
+{
+	static thread_local int depth = 0;
+	return depth;
+}
+} // namespace assert_detail
+
+// While alive, a failed check that throws (inside a recovery scope) writes
+// nothing: for a caller that reports the failure itself, in its own words.
+class assert_quiet_scope
+{
+public:
+	assert_quiet_scope() { ++assert_detail::quiet_scope_depth(); }
+	~assert_quiet_scope() { --assert_detail::quiet_scope_depth(); }
+	assert_quiet_scope(const assert_quiet_scope &) = delete;
+	assert_quiet_scope &operator=(const assert_quiet_scope &) = delete;
+};
+
 inline bool assert_recover_scope_active()
 {
 	return assert_detail::recover_scope_depth() != 0;

@@ -10,8 +10,14 @@ namespace server_documents
 {
 // {"status": "ok"}.
 variant ok_reply();
-// {"status": "error", "message": message}.
+// {"status": "error", "message": the client's text of the message}.
 variant error_reply(const std::string &message);
+
+// What a client is told of a refusal: the message of a failed check
+// without the source location, the form of the check ("ASSERTION FAILED: ")
+// and the line end. The whole message is the server's: the failure wrote it
+// to the log when it was raised.
+std::string client_text(const std::string &message);
 
 // A file the server wrote, read as plain JSON: never through the
 // preprocessor, since its texts come from requests. Null when the file does
