@@ -185,7 +185,8 @@ public:
 	// adds to it); a click of at most 8 pixels adds none. One step.
 	void select_tile_rect(int x1, int y1, int x2, int y2);
 	// The frame's part of a pencil or hex stroke while a button is held:
-	// each new mouse position is painted. The mouse in drawing pixels.
+	// each new mouse position is painted as the press did. The mouse in
+	// drawing pixels.
 	void stroke_step(int mousex, int mousey, int buttons);
 
 	// --- Tile commands (editor_tiles.cpp). Each is one step in every level.
@@ -400,8 +401,10 @@ public:
 	int prev_mousex_, prev_mousey_;
 	bool drawing_rect_;
 	bool dragging_;
-	// A pencil or hex stroke is being painted.
+	// A pencil or hex stroke is being painted; it adds tiles (its press was
+	// the left button) or removes them.
 	bool stroking_;
+	bool stroke_adds_ = true;
 	std::vector<executable_command> undo_, redo_;
 	std::stack<int> undo_commands_groups_;
 	std::vector<entity_ptr> ghost_objects_;
@@ -442,8 +445,9 @@ private:
 
 	// The tool steps of the mouse handlers (editor_mouse.cpp).
 	// The press of the tile tools; false when an object press ended it.
-	bool tile_tools_press(const SDL_MouseButtonEvent &e, int buttons);
-	void segment_press(int buttons);
+	bool tile_tools_press(const SDL_MouseButtonEvent &e);
+	// The segment tool's press of the button.
+	void segment_press(int button);
 	// True when it found something to pick.
 	bool picker_press();
 	void finish_boundary_resize(int x, int y);
