@@ -352,3 +352,47 @@ TEST_F(EditorTilesGl, AStrokePaintsAsItsPressEventsButtonSays)
 		EXPECT_EQ(text.find("Ww"), std::string::npos) << text;
 	}
 }
+
+TEST_F(EditorTilesGl, TheToolsSeeALayerMadeSinceTheLastRebuild)
+{
+	// Each action runs on a tile of a layer of its own, made just before it,
+	// while the background rebuild that lists the level's layers in use has
+	// not finished.
+	editor *e = opened("tiles_new_layer.cfg");
+	struct layer_case {
+		int zorder;
+		const char *action;
+		ids_t row; // cells 0 to 2 of the layer afterwards
+	};
+	const std::vector<layer_case> cases = {
+	    {7, "delete", {"", "", ""}}, {8, "move", {"", "d", ""}}, {9, "pick", {"d", "", ""}}};
+	for(const layer_case &c : cases) {
+		const std::string action = c.action;
+		e->add_tile_rect(c.zorder, "d", 0, 0, 0, 0);
+		GTEST_ASSERT_EQ(both(c.zorder, 0, 0, 64, 0), (ids_t{"d", "", ""})) << action;
+		const size_t steps = e->undo_.size();
+		e->change_tool(editor::TOOL_SELECT_RECT);
+		if(action == "pick") {
+			e->set_tileset(0);
+			SDL_SetModState(KMOD_LALT);
+			point_at(10, 10);
+			const std::string err = press(SDL_BUTTON_LEFT);
+			release(SDL_BUTTON_LEFT);
+			SDL_SetModState(KMOD_NONE);
+			EXPECT_NE(err.find("picking tile: 'd'\n"), std::string::npos) << err;
+			EXPECT_EQ(e->get_tileset(), 4);
+			continue;
+		}
+		e->set_selection(editor::tile_selection{point(0, 0)});
+		if(action == "delete") {
+			key(SDLK_DELETE);
+		} else {
+			drag(10, 10, 50, 10);
+		}
+		EXPECT_EQ(both(c.zorder, 0, 0, 64, 0), c.row) << action;
+		GTEST_ASSERT_EQ(e->undo_.size(), steps + 1) << action;
+		e->undo_command();
+		EXPECT_EQ(both(c.zorder, 0, 0, 64, 0), (ids_t{"d", "", ""})) << action;
+		e->set_selection(editor::tile_selection());
+	}
+}
