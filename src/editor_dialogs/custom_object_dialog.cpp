@@ -228,11 +228,12 @@ void custom_object_dialog::init()
 		add_widget(preview_, W - 158, 230);
 	} catch(const validation_failure_exception &e) {
 		std::cerr << "error parsing formula: " << e.msg << "\n";
-		error_text_ = e.msg;
+		// What is wrong in the document, not where the engine found it.
+		error_text_ = object_["id"].is_string() ? readable_failure(e.msg) : std::string("The id is missing");
 		preview_.reset();
 	} catch(const type_error &e) {
 		std::cerr << "error executing formula: " << e.message << "\n";
-		error_text_ = e.message;
+		error_text_ = object_["id"].is_string() ? readable_failure(e.message) : std::string("The id is missing");
 		preview_.reset();
 	}
 
@@ -302,7 +303,7 @@ void custom_object_dialog::change_template(int index, const std::string &name)
 		refuse("OBJECT TEMPLATE NOT READ: " + e.error_message());
 		return;
 	} catch(const validation_failure_exception &e) {
-		refuse("OBJECT TEMPLATE NOT READ: " + e.msg);
+		refuse("OBJECT TEMPLATE NOT READ: " + readable_failure(e.msg));
 		return;
 	}
 	if(!doc.is_map()) {
