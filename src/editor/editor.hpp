@@ -266,6 +266,14 @@ public:
 	};
 	// Runs redo and records the pair; the redo stack empties.
 	void execute_command(const boost::function<void()> &redo, const boost::function<void()> &undo, int kind = 0);
+	// An edit made through one control of a side panel, recorded as
+	// execute_command does. Edits through the same control one after
+	// another, with nothing recorded between them (the keystrokes of one
+	// text, the moves of one slider), stay one command: it redoes the last
+	// of them and undoes to what the first found. `control` names the
+	// control for as long as it is shown; an empty name never merges.
+	void execute_panel_command(const std::string &control, const boost::function<void()> &redo,
+	                           const boost::function<void()> &undo);
 	void undo_command();
 	void redo_command();
 	// Groups nest; each end merges what its group recorded into one command
@@ -406,6 +414,9 @@ public:
 	bool stroking_;
 	bool stroke_adds_ = true;
 	std::vector<executable_command> undo_, redo_;
+	// The control of the last panel command and that command's generation.
+	std::string panel_command_control_;
+	unsigned panel_command_generation_ = 0;
 	std::stack<int> undo_commands_groups_;
 	std::vector<entity_ptr> ghost_objects_;
 	// The rectangle shown while it is dragged; never in the history.
