@@ -122,9 +122,9 @@ std::string type_load_failure(const std::string &text)
 		    new custom_object_type(custom_object_type::merge_prototype(json::parse(text))));
 		return "";
 	} catch(const validation_failure_exception &e) {
-		return e.msg;
+		return readable_failure(e.msg);
 	} catch(const type_error &e) {
-		return e.message;
+		return readable_failure(e.message);
 	} catch(const json::parse_error &e) {
 		return e.error_message();
 	} catch(const graphics::load_image_error &e) {
