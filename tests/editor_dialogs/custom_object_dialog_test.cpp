@@ -562,6 +562,7 @@ TEST_F(CustomObjectDialogGl, CreateWritesOnlyATypeThatLoads)
 	quietly([&] { d->change_template(1, "mm:nameless.cfg"); });
 	quietly([&] { d->create_object(); });
 	EXPECT_EQ(d->shown_error().find("The type does not load, nothing is written: "), 0u) << d->shown_error();
+	EXPECT_EQ(d->shown_error().find(".cpp:"), std::string::npos) << d->shown_error();
 	EXPECT_EQ(sys::read_file(path), before);
 	EXPECT_TRUE(asked.empty()) << "nothing to replace the file with";
 	EXPECT_TRUE(d->opened());
