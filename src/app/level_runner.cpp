@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_resolution_manager.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
@@ -254,7 +255,8 @@ void level_runner::update_history_slider()
 	if(paused_ && editor_) {
 		const boost::intrusive_ptr<gui::slider> slider(new gui::slider(
 		    110, [this](double position) { on_history_change(position); }, 0));
-		slider->set_loc(370, 4);
+		// On the menu bar beside its buttons, not over them.
+		slider->set_loc(std::max(370, editor_->menu_dialog().items_right() + 10), 4);
 		// The right end stands for the present.
 		slider->set_position(1.0);
 		history_slider_ = slider;

@@ -27,6 +27,11 @@ public:
 	std::string msg;
 };
 
+// A failure message as the user of a tool reads it: what is wrong, without
+// the checks' source locations and form texts, a script failure's "ERROR: "
+// and the formula call stack that such a report goes on with.
+std::string readable_failure(const std::string &msg);
+
 namespace assert_detail
 {
 // The number of recovery scopes alive on this thread. Scopes open around

@@ -15,6 +15,7 @@
 #include "core/file_watcher.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_panel_gui.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/panel_setup.hpp"
@@ -274,11 +275,16 @@ TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 	runner_.toggle_editor();
 	EXPECT_TRUE(runner_.paused());
 	// Paused in the editor: the history slider with its "Trails" button.
+	// Beside the menu bar's buttons (the menus, "Scripts" the last of them,
+	// and the code button), none of them covered.
 	ASSERT_TRUE(runner_.history_slider());
-	EXPECT_EQ(runner_.history_slider()->x(), 370);
+	const editor_menu_dialog &bar = runner_.get_editor()->menu_dialog();
+	ASSERT_TRUE(bar.code_button());
+	EXPECT_GT(bar.items_right(), bar.code_button()->x());
+	EXPECT_GE(runner_.history_slider()->x(), bar.items_right());
 	EXPECT_EQ(runner_.history_slider()->y(), 4);
 	ASSERT_TRUE(runner_.history_button());
-	EXPECT_EQ(runner_.history_button()->x(), 370 + runner_.history_slider()->width());
+	EXPECT_EQ(runner_.history_button()->x(), runner_.history_slider()->x() + runner_.history_slider()->width());
 	runner_.toggle_history_trails();
 	EXPECT_FALSE(runner_.history_trails().empty());
 	runner_.toggle_editor();
