@@ -166,8 +166,14 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 			graphics::texture::refresh_cache();
 			break;
 		case PLAY_KEY_RESET_PLAYING_LEVEL:
+			// Ctrl+R starts the level again around the player as it is;
+			// with Alt the player starts again too, and the camera with it.
 			if(editor_) {
-				editor_->reset_playing_level(true);
+				const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+				editor_->reset_playing_level(!alt);
+				if(alt) {
+					last_draw_position().init = false;
+				}
 			}
 			break;
 		case PLAY_KEY_SCREENSHOT:

@@ -196,19 +196,6 @@ void report_write_failure(const std::string &path, const char *step, int error)
 	std::cerr << "write_file: could not write '" << path << "' (" << step << "): " << std::strerror(error) << "\n";
 }
 
-// Makes a rename in `dir` durable: without this a power cut may bring back
-// the old name.
-bool sync_directory(const std::string &dir)
-{
-	const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if(fd < 0) {
-		return false;
-	}
-	const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-	::close(fd);
-	return ok;
-}
-
 // Writes data into a fresh temporary file and moves it over `target`. Any
 // failure removes the temporary file, leaves the target as it was and
 // reports one line naming `path` and the reason.
@@ -513,6 +500,77 @@ bool write_file(const std::string &path, const std::string &data)
 	}
 	remove_stale_temporaries(target);
 	return replace_file_contents(path, target, data);
+}
+
+// Without this a power cut may bring back the old name of a rename.
+bool sync_directory(const std::string &dir)
+{
+	const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+	::close(fd);
+	return ok;
+}
+
+bool sync_file_system(const std::string &path)
+{
+	const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	const bool ok = ::syncfs(fd) == 0;
+	::close(fd);
+	return ok;
+}
+
+file_appender::~file_appender()
+{
+	if(fd_ >= 0) {
+		::close(fd_);
+	}
+}
+
+bool file_appender::open(const std::string &path)
+{
+	if(fd_ >= 0 && !close()) {
+		return false;
+	}
+	create_parent_directories(path);
+	path_ = path;
+	fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+	if(fd_ < 0) {
+		report_write_failure(path, "creating it", errno);
+		return false;
+	}
+	return true;
+}
+
+bool file_appender::append(const char *data, size_t size)
+{
+	if(fd_ < 0) {
+		return false;
+	}
+	if(!write_all(fd_, data, size)) {
+		report_write_failure(path_, "writing", errno);
+		return false;
+	}
+	return true;
+}
+
+bool file_appender::close()
+{
+	if(fd_ < 0) {
+		return true;
+	}
+	const int fd = fd_;
+	fd_ = -1;
+	if(::close(fd) != 0) {
+		report_write_failure(path_, "closing", errno);
+		return false;
+	}
+	return true;
 }
 
 bool path_resolves_inside(const std::string &path, const std::string &dir)

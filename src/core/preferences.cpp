@@ -94,6 +94,18 @@ std::atomic<uint64_t> &response_size_setting()
 	return value;
 }
 
+std::atomic<int64_t> &request_time_setting()
+{
+	static std::atomic<int64_t> value{60000};
+	return value;
+}
+
+std::atomic<uint64_t> &package_size_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(256) << 20};
+	return value;
+}
+
 std::atomic<uint64_t> &layer_tiles_setting()
 {
 	static std::atomic<uint64_t> value{uint64_t(1) << 20};
@@ -493,6 +505,26 @@ uint64_t max_response_size()
 void set_max_response_size(uint64_t value)
 {
 	response_size_setting().store(value, std::memory_order_relaxed);
+}
+
+int64_t request_time_limit_ms()
+{
+	return request_time_setting().load(std::memory_order_relaxed);
+}
+
+void set_request_time_limit_ms(int64_t value)
+{
+	request_time_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_package_size()
+{
+	return package_size_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_package_size(uint64_t value)
+{
+	package_size_setting().store(value, std::memory_order_relaxed);
 }
 
 uint64_t max_layer_tiles()

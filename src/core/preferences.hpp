@@ -298,6 +298,20 @@ void set_max_request_body_size(uint64_t value);
 uint64_t max_response_size();
 void set_max_response_size(uint64_t value);
 
+// How long the engine's HTTP servers wait for the whole of one request,
+// its headers and body together, in milliseconds
+// ("--request-time-limit=SECONDS"): 60 s by default. A request that has not
+// arrived by then is answered 408, however steadily its bytes trickle in;
+// 0 leaves only the idle time-out.
+int64_t request_time_limit_ms();
+void set_request_time_limit_ms(int64_t value);
+
+// The most bytes a module package may unpack to ("--max-package-size=BYTES"):
+// 256 MiB by default. Building, publishing and installing refuse a larger
+// package.
+uint64_t max_package_size();
+void set_max_package_size(uint64_t value);
+
 // The most cells one tile layer of a level may hold
 // ("--max-layer-tiles=N"): 2^20 by default. A layer with more is refused
 // when it is read.

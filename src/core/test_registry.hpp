@@ -27,16 +27,10 @@ class failure_exception
 {
 };
 
-// Thrown by a utility that has reported why it failed: the run ends with the
-// status (1 unless another is given) instead of 0.
-class utility_failure
-{
-public:
-	explicit utility_failure(int status = 1) : status_(status) {}
-	int status() const { return status_; }
-
-private:
-	int status_;
+// Thrown by a utility that has reported its own failure: the run ends with
+// this exit status and nothing more is written.
+struct utility_failure {
+	int status;
 };
 
 using test_function = std::function<void()>;

@@ -189,7 +189,7 @@ UTILITY(query)
 {
 	if(args.size() != 2) {
 		std::cerr << "USAGE: <dir> <formula>\n";
-		throw test::utility_failure();
+		throw test::utility_failure{1};
 	}
 	const assert_recover_scope recover;
 	// set(colour.g, 0) on a document without "colour" is an error, not a
@@ -201,7 +201,7 @@ UTILITY(query)
 	} catch(const validation_failure_exception &) {
 		// The failure wrote its message when it was made.
 		std::cerr << "FORMULA DOES NOT COMPILE. NO CHANGES MADE\n";
-		throw test::utility_failure();
+		throw test::utility_failure{1};
 	}
 
 	const std::string &target = args[0];
@@ -215,9 +215,9 @@ UTILITY(query)
 	}
 	if(!run.error_files.empty()) {
 		std::cerr << "ERRORS IN " << run.error_files.size() << " FILES. NO CHANGES MADE\n";
-		throw test::utility_failure();
+		throw test::utility_failure{1};
 	}
 	if(!write_modified_files(run)) {
-		throw test::utility_failure();
+		throw test::utility_failure{1};
 	}
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_mode_dialog.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "graphics/raster.hpp"
 #include "gui/grid.hpp"
@@ -76,7 +77,12 @@ TEST_F(LayersPanelGl, RowsListTheLayersInOrderThenLockAndTheClassifications)
 	EXPECT_EQ(panel.rows()[1].zorder, 1000);
 	// The classifications sit 80 pixels below the layer grid.
 	EXPECT_EQ(panel.children()[1]->y(), panel.children()[0]->height() + 80);
-	EXPECT_EQ(panel.width(), 40);
+	// As wide as its widest row and a little room, at least 40, its right
+	// edge against the tool palette.
+	const int widest = std::max(panel.children()[0]->width(), panel.children()[1]->width());
+	EXPECT_EQ(panel.width(), std::max(40, widest + 4));
+	EXPECT_GT(widest, 40) << "the lock row's word and the crate's are wider than 40";
+	EXPECT_EQ(panel.x() + panel.width(), e->mode_dialog().x());
 
 	// Without tiles only the lock row; without classified objects no
 	// classification rows.
