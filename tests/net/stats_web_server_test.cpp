@@ -175,6 +175,7 @@ TEST_F(StatsServer, RefusedRequestsChangeNothing)
 // written regardless.
 TEST_F(StatsServer, DataFilesRotate)
 {
+	GTEST_ASSERT_EQ(message(reply_doc("POST /", definitions_body(DEFINITIONS))), "(ok)");
 	file("stats-1.json", "{}");
 	file("stats-3.json", "{\"three\": {}}");
 	EXPECT_EQ(request("POST /", stats_body(1)), "{ \"status\": \"ok\" }");
