@@ -55,6 +55,29 @@ std::unique_ptr<fake_http_server> upload_listener(std::vector<fake_reply> replie
 	}
 	return server;
 }
+// Download settings for one test, put back afterwards: the host and port
+// of the test's listener, and the user data in a scratch folder.
+class download_settings
+{
+public:
+	explicit download_settings(const fake_http_server &server) : saved_path_(preferences::user_data_path())
+	{
+		preferences::set_user_data_path(dir_.path());
+		preferences::set_stats_download_host("127.0.0.1");
+		preferences::set_stats_download_port(server.port_text());
+	}
+	~download_settings()
+	{
+		preferences::set_stats_download_host("");
+		preferences::set_stats_download_port("80");
+		preferences::set_user_data_path(saved_path_);
+	}
+	const std::string &path() const { return dir_.path(); }
+
+private:
+	test_support::temp_dir dir_;
+	std::string saved_path_;
+};
 } // namespace
 
 TEST(Stats, SettingsDefaultToNothingSent)
@@ -302,11 +325,7 @@ TEST(Stats, DownloadWritesThePlainFileName)
 {
 	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"a\": 1}\n"}}});
 	ASSERT_TRUE(server.listening());
-	test_support::temp_dir dir;
-	const std::string saved_path = preferences::user_data_path();
-	preferences::set_user_data_path(dir.path());
-	preferences::set_stats_download_host("127.0.0.1");
-	preferences::set_stats_download_port(server.port_text());
+	const download_settings dir(server);
 	testing::internal::CaptureStderr();
 	const bool ok = download_stats("../sub/level1.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
@@ -339,9 +358,6 @@ TEST(Stats, DownloadWritesThePlainFileName)
 		EXPECT_FALSE(download_stats(c.level_id));
 		EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("DOWNLOAD ERROR: "));
 	}
-	preferences::set_stats_download_host("");
-	preferences::set_stats_download_port("80");
-	preferences::set_user_data_path(saved_path);
 }
 
 // The download on a worker: the caller goes on while it runs, and one
@@ -350,11 +366,7 @@ TEST(Stats, DownloadOnAWorkerEndsOrIsDropped)
 {
 	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]"}}, {{}, true}});
 	ASSERT_TRUE(server.listening());
-	test_support::temp_dir dir;
-	const std::string saved_path = preferences::user_data_path();
-	preferences::set_user_data_path(dir.path());
-	preferences::set_stats_download_host("127.0.0.1");
-	preferences::set_stats_download_port(server.port_text());
+	const download_settings dir(server);
 	testing::internal::CaptureStderr();
 	{
 		stats_download download("level2.cfg");
@@ -375,9 +387,6 @@ TEST(Stats, DownloadOnAWorkerEndsOrIsDropped)
 	EXPECT_LT(dropped_in, std::chrono::milliseconds(500));
 	testing::internal::GetCapturedStderr();
 	server.stop();
-	preferences::set_stats_download_host("");
-	preferences::set_stats_download_port("80");
-	preferences::set_user_data_path(saved_path);
 }
 
 // The whole fatal road: a failed check outside any recovery scope, with a
