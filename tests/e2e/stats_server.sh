@@ -189,7 +189,7 @@ req "the game's records over all levels" GET "/?version=&module=stats_probe&modu
 
 # The level editor's "Refresh stats" fetches the level's rows back, through
 # a proxy that holds the answer for 3 s: meanwhile the editor shows
-# "Downloading..." and goes on drawing (the view scrolls with the keys).
+# "Downloading..." and goes on (the hero walks with the keys meanwhile).
 proxy_port=$(free_port)
 python3 - "$proxy_port" "$port" >"$out/proxy.log" 2>&1 <<'PY' &
 import socket, sys, time
@@ -277,7 +277,7 @@ if white("during1") < 20 or white("during2") < 20:
 if white("after") >= 20:
     fail.append("Downloading... still shown after the download (%d white pixels)" % white("after"))
 if view("during1") == view("during2"):
-    fail.append("the editor's view did not move while the download ran")
+    fail.append("the editor showed the same frame while the download ran (the hero did not walk)")
 got = json.load(open(sys.argv[3])) if os.path.exists(sys.argv[3]) else None
 if got != json.load(open(sys.argv[4])):
     fail.append("the downloaded statistics are not the rows the game uploaded: %r" % (got,))
