@@ -94,17 +94,18 @@ template <typename F> int stopping_at_missing_compiled_object(F run)
 	}
 }
 
-// An unknown name is a mistake on the command line, not a crash: the
-// registry's message (which lists the known utilities) and status -1.
+// An unknown name is a mistake on the command line, not a crash: one line
+// that names it and lists the known utilities, and status 1.
 int report_unknown_utility(const std::string &name)
 {
-	const assert_recover_scope recover;
-	try {
-		test::run_utility(name, {});
-	} catch(const validation_failure_exception &) {
-		// The exception wrote the message when it was made.
+	std::string known;
+	for(const auto &entry : test::get_utility_registry()) {
+		if(entry.second) {
+			known += (known.empty() ? "" : ", ") + entry.first;
+		}
 	}
-	return -1;
+	std::cerr << "unknown utility '" << name << "'; known utilities: " << known << "\n";
+	return 1;
 }
 
 // Options and documents name difficulties; false when the table is missing
@@ -182,7 +183,10 @@ void load_shared_data(loading_screen &loader, variant &preload)
 	loader.draw_and_increment(translate("Initializing textures"));
 	loader.load(preload);
 	loader.draw_and_increment(translate("Initializing tiles"));
-	tile_map::init(parse_data_document("data/tiles.cfg"));
+	const variant tiles = parse_data_document("data/tiles.cfg");
+	std::cerr << "tile_map::init()\n";
+	tile_map::init(tiles);
+	std::cerr << "done tile_map::init()\n";
 
 	loader.draw_and_increment(translate("Initializing GUI"));
 	const variant gui = parse_data_document(preferences::load_compiled() ? "data/compiled/gui.cfg" : "data/gui.cfg");
@@ -260,7 +264,7 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 int run_with_video(const command_line::startup_options &options)
 {
 	if(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-		std::cerr << "could not init SDL\n";
+		std::cerr << "could not init SDL: " << SDL_GetError() << "\n";
 		return -1;
 	}
 	init_i18n();

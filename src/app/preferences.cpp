@@ -264,4 +264,20 @@ bool parse_arg(const std::string &arg)
 	}
 	return false;
 }
+
+std::vector<std::string> option_names()
+{
+	std::vector<std::string> names;
+	for(const preference_row &row : table()) {
+		for(const char *name : {row.option, row.clear_option}) {
+			if(name) {
+				names.push_back(name);
+			}
+		}
+	}
+	for(const option &entry : OPTIONS) {
+		names.push_back(entry.name);
+	}
+	return names;
+}
 } // namespace preferences

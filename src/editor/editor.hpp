@@ -352,6 +352,10 @@ public:
 	static int ask(const std::string &question, const std::vector<std::string> &answers);
 	// Where a level of that name is written.
 	static std::string level_save_path(const std::string &name);
+	// Where New Level makes a level of that name: as level_save_path, but
+	// with the save-to-preferences option into the user data of the module
+	// the name gives (the top module when it gives none).
+	static std::string new_level_save_path(const std::string &name);
 
 	// Thin reads for the dialogs.
 	const level &get_level() const { return *lvl_; }

@@ -282,7 +282,7 @@ void editor_menu_dialog::new_level()
 		return;
 	}
 	const std::string id = module::make_module_id(name);
-	const std::string path = editor::level_save_path(id);
+	const std::string path = editor::new_level_save_path(id);
 	if(file_exists(path) &&
 	   editor::ask("The level " + id + " exists. Replace it with a new level?", {"Yes", "No"}) != 0) {
 		return;

@@ -195,6 +195,14 @@ std::string editor::level_save_path(const std::string &name)
 	return new_level_path(name);
 }
 
+std::string editor::new_level_save_path(const std::string &name)
+{
+	if(!preferences::level_path_set() && preferences::editor_save_to_user_preferences()) {
+		return new_level_path(name);
+	}
+	return level_save_path(name);
+}
+
 bool editor::save_level()
 {
 	const controls::control_backup_scope controls_kept;

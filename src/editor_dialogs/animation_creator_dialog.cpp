@@ -93,6 +93,18 @@ rect listed_area(const variant &animation)
 	return rect(values[0], values[1], values[2], values[3]);
 }
 
+// Whether the animation's id names it: a text with more than blanks that
+// is not the placeholder the editor starts with.
+bool has_real_id(const variant &animation)
+{
+	const variant id = animation["id"];
+	if(!id.is_string() || id == animation_creator_dialog::animation_defaults().at("id")) {
+		return false;
+	}
+	const std::string &text = id.as_string();
+	return text.find_first_not_of(" \t") != std::string::npos;
+}
+
 std::string rect_text(const rect &r)
 {
 	std::ostringstream s;
@@ -509,6 +521,13 @@ bool animation_creator_dialog::save_animation()
 		return false;
 	}
 	message_.clear();
+	// The type loader finds animations by id: one stored without a real id
+	// (the placeholder "id" is dropped as a default) breaks the type.
+	if(!has_real_id(current_animation_)) {
+		report("Give the animation an id other than \"id\": the animation is not stored.");
+		init();
+		return false;
+	}
 	const bool is_new = selected_index_ < 0 || selected_index_ >= int(animations_.size());
 	// A selected animation given another image takes a copy of it like a
 	// new one; otherwise its image stays where it is.

@@ -5,7 +5,8 @@
 // each a text box with a jog slider), the animation playing in a preview
 // beside them, and the buttons "New", "Save", "Delete" and "Finish".
 //
-// Edits change the working animation only; "Save" stores it into the list.
+// Edits change the working animation only; "Save" stores it into the list,
+// never without an id of its own (the type loader finds animations by id).
 // Storing a new animation (or one whose image was chosen anew) copies its
 // image into the destination directory and refers to the copy by a path
 // relative to the module's images directory. Every operation rebuilds the

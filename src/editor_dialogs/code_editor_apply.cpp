@@ -125,8 +125,10 @@ void code_editor_dialog::apply_tiles(const std::string &text)
 		const variant tiles = json::parse_from_file("data/tiles.cfg");
 		tile_map::prepare_rebuild_all();
 		prepared = true;
+		std::cerr << "tile_map::init()\n";
 		tile_map::init(tiles);
 		tile_map::rebuild_all();
+		std::cerr << "done tile_map::init()\n";
 		rebuild_tile_views();
 	} catch(...) {
 		// Whatever failed after the new text entered the cache, the old

@@ -360,10 +360,6 @@ void property_editor_dialog::add_numeric_editor(const editor_variable_info &var,
 
 	const float position = slider_position(v, var);
 	const int below = row->y() + row->height();
-	add_widget(gui::widget_ptr(new gui::label(std::to_string(int(var.min_value().value() / 1000000)), 10)), row->x(),
-	           below + 6);
-	add_widget(gui::widget_ptr(new gui::label(std::to_string(int(var.max_value().value() / 1000000)), 10)),
-	           row->x() + 170, below + 6);
 	// The panel holds the pair; the box and the slider, which the pair holds,
 	// see it only while the panel does.
 	const numeric_pair pair = std::make_shared<numeric_pair::element_type>();
@@ -376,7 +372,14 @@ void property_editor_dialog::add_numeric_editor(const editor_variable_info &var,
 		    }
 	    },
 	    position));
-	add_widget(slider, row->x(), below + 8);
+	// The range labels stand over the slider's two ends, clear of its end
+	// caps, which would cover them; the slider comes last, so the next
+	// variable starts below it.
+	const gui::widget_ptr low(new gui::label(std::to_string(int(var.min_value().value() / 1000000)), 10));
+	const gui::widget_ptr high(new gui::label(std::to_string(int(var.max_value().value() / 1000000)), 10));
+	add_widget(low, row->x(), below + 6);
+	add_widget(high, row->x() + slider->width() - high->width(), below + 6);
+	add_widget(slider, row->x(), below + 6 + std::max(low->height(), high->height()) + 2);
 	pair->first = editor;
 	pair->second = slider;
 	numerics_[name] = pair;

@@ -9,6 +9,7 @@
 #include "code_panel_fixture.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
 #include "objects/custom_object.hpp"
+#include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
 
 namespace
@@ -177,6 +178,22 @@ TEST_F(CodeEditorApplyGl, TileDocumentsRebuildTheTilesOrRollBack)
 	EXPECT_EQ(dialog_->error_label()->text(), "Ok");
 	EXPECT_EQ(json::get_file_contents("data/tiles/panel_cave.cfg"), "{ }");
 	EXPECT_EQ(rebuilt, 1);
+
+	// A layer that cannot be read back with the new text: the rebuild is
+	// not done, and says so by not saying it is.
+	{
+		file("data/tiles.cfg", "{panel_cave: 'panel_cave.cfg', pc: 'panel_cave.cfg'}");
+		testing::internal::CaptureStderr();
+		const tile_map layer(json::parse("{tiles: 'pc'}"));
+		testing::internal::GetCapturedStderr();
+		now = t + 500;
+		dialog_->editor_widget()->set_text("{tile_pattern: [{pattern: 'pc', image: ''}]}", false);
+		log = frame_at(t + 701);
+		EXPECT_EQ(dialog_->error_label()->text(), "Error");
+		EXPECT_TRUE(contains(log, "tile_map::init()\n")) << log;
+		EXPECT_FALSE(contains(log, "done tile_map::init()")) << log;
+		EXPECT_EQ(json::get_file_contents("data/tiles/panel_cave.cfg"), "{ }");
+	}
 
 	// A syntax error changes nothing.
 	now = t + 1000;

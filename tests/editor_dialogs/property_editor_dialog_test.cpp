@@ -231,6 +231,23 @@ TEST_F(PropertyPanelGl, LayoutFollowsTheSelection)
 	EXPECT_TRUE(p.children().empty());
 }
 
+// A numeric variable's range labels stand clear of its slider (whose end
+// caps would cover them), over its two ends.
+TEST_F(PropertyPanelGl, RangeLabelsStandClearOfTheSlider)
+{
+	editor &e = *opened("range.cfg");
+	const property_editor_dialog &p = showing(e, {"c"});
+	const gui::slider *s = find<gui::slider>(p, "");
+	const gui::label *low = find<gui::label>(p, "0"), *high = find<gui::label>(p, "10");
+	GTEST_ASSERT_TRUE(s && low && high);
+	for(const gui::label *l : {low, high}) {
+		EXPECT_GT(l->height(), 0) << l->text();
+		EXPECT_LE(l->y() + l->height(), s->y()) << l->text();
+	}
+	EXPECT_EQ(low->x(), s->x());
+	EXPECT_EQ(high->x() + high->width(), s->x() + s->width());
+}
+
 // Edits reach the matching object of every level, fire the editor events
 // once per write and count as unsaved changes.
 TEST_F(PropertyPanelGl, EditsFanOutByLabel)
