@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <utility>
@@ -222,7 +223,7 @@ void stats_web_server::write_data(bool wait)
 	std::cerr << ("STATS SNAPSHOT TAKEN IN " + std::to_string(microseconds_since(start)) + "us\n");
 	writing_ = true;
 	const stats_snapshot *snapshot = snapshot_.get();
-	writer_.reset(new threading::thread([this, snapshot, covered, start] {
+	const std::function<void()> work = [this, snapshot, covered, start] {
 		std::ostringstream stream;
 		snapshot->write_text(stream);
 		const std::string text = stream.str();
@@ -231,7 +232,12 @@ void stats_web_server::write_data(bool wait)
 			              std::to_string(text.size()) + " bytes)\n");
 		}
 		writing_ = false;
-	}));
+	};
+	writer_.reset(new threading::thread(work));
+	if(!writer_->joinable()) {
+		// No worker to be had: the write is done here rather than not at all.
+		work();
+	}
 	if(wait) {
 		join_writer();
 	}
