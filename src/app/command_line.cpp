@@ -160,6 +160,8 @@ const usage_entry OTHER_OPTIONS[] = {
     {"--max-request-body=BYTES", {"the largest request body the servers take", "(16 MiB)"}},
     {"--max-response-size=BYTES", {"the largest reply the HTTP client takes", "(64 MiB)"}},
     {"--max-layer-tiles=N", {"the most cells of one tile layer (2^20)"}},
+    {"--max-package-size=BYTES", {"the most bytes a module package may unpack to", "(256 MiB)"}},
+    {"--request-time-limit=SECONDS", {"how long the servers wait for one whole", "request (60)"}},
     {"--port-scan", {"a networked start tries the ports around the", "one the rendezvous server saw"}},
     {"--module-server-host=HOST", {"the module server of the module client and", "utilities (localhost)"}},
     {"--module-server-port=PORT", {"its port"}},

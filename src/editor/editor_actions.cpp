@@ -205,7 +205,7 @@ void editor::create_new_object()
 		const assert_recover_scope recover;
 		type = custom_object_type::get(id);
 	} catch(const validation_failure_exception &e) {
-		report("The new object type " + id + " could not be loaded: " + e.msg);
+		report("The new object type " + id + " could not be loaded: " + readable_failure(e.msg));
 		return;
 	}
 	if(!type || !type->editor_info()) {

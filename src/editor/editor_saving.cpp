@@ -138,7 +138,7 @@ void link_neighbour(const std::string &neighbour, const std::string &id, const s
 		}
 		failure = "the file could not be written";
 	} catch(const validation_failure_exception &e) {
-		failure = e.msg;
+		failure = readable_failure(e.msg);
 	} catch(const json::parse_error &e) {
 		failure = e.error_message();
 	} catch(const type_error &e) {

@@ -147,6 +147,12 @@ private:
 	// The working animation the preview last failed on: not tried again
 	// until it changes.
 	variant failed_preview_;
+	// The working animation as the preview shows it: an image outside the
+	// game folder replaced by a copy the image layer reads.
+	variant readable_animation();
+	// The image file that copy was made of, and its key ("" when it could
+	// not be made).
+	std::string preview_source_, preview_key_;
 	std::string message_;
 };
 } // namespace editor_dialogs

@@ -122,9 +122,9 @@ std::string type_load_failure(const std::string &text)
 		    new custom_object_type(custom_object_type::merge_prototype(json::parse(text))));
 		return "";
 	} catch(const validation_failure_exception &e) {
-		return e.msg;
+		return readable_failure(e.msg);
 	} catch(const type_error &e) {
-		return e.message;
+		return readable_failure(e.message);
 	} catch(const json::parse_error &e) {
 		return e.error_message();
 	} catch(const graphics::load_image_error &e) {
@@ -251,11 +251,12 @@ void custom_object_dialog::init()
 		add_widget(preview_, W - 158, 230);
 	} catch(const validation_failure_exception &e) {
 		std::cerr << "error parsing formula: " << e.msg << "\n";
-		error_text_ = e.msg;
+		// What is wrong in the document, not where the engine found it.
+		error_text_ = object_["id"].is_string() ? readable_failure(e.msg) : std::string("The id is missing");
 		preview_.reset();
 	} catch(const type_error &e) {
 		std::cerr << "error executing formula: " << e.message << "\n";
-		error_text_ = e.message;
+		error_text_ = object_["id"].is_string() ? readable_failure(e.message) : std::string("The id is missing");
 		preview_.reset();
 	}
 
@@ -325,7 +326,7 @@ void custom_object_dialog::change_template(int index, const std::string &name)
 		refuse("OBJECT TEMPLATE NOT READ: " + e.error_message());
 		return;
 	} catch(const validation_failure_exception &e) {
-		refuse("OBJECT TEMPLATE NOT READ: " + e.msg);
+		refuse("OBJECT TEMPLATE NOT READ: " + readable_failure(e.msg));
 		return;
 	}
 	if(!doc.is_map()) {

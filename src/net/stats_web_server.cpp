@@ -70,20 +70,6 @@ int64_t microseconds_since(std::chrono::steady_clock::time_point start)
 {
 	return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
-
-bool is_loopback(const http::web_server::socket_ptr &socket)
-{
-	boost::system::error_code error;
-	const auto peer = socket->remote_endpoint(error);
-	if(error) {
-		return false;
-	}
-	const auto address = peer.address();
-	if(address.is_v6() && address.to_v6().is_v4_mapped()) {
-		return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).is_loopback();
-	}
-	return address.is_loopback();
-}
 } // namespace
 
 stats_web_server::stats_web_server(boost::asio::io_context &io_service, int port, const std::string &listen_address,
@@ -245,7 +231,7 @@ void stats_web_server::write_data(bool wait)
 
 void stats_web_server::handle_post(socket_ptr socket, variant doc, const header_map &)
 {
-	send_msg(socket, "text/json", reply_text(answer_post(doc, is_loopback(socket))), "");
+	send_msg(socket, "text/json", reply_text(answer_post(doc, from_this_machine(socket))), "");
 }
 
 variant stats_web_server::answer_post(const variant &doc, bool local)

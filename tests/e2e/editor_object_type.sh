@@ -7,8 +7,9 @@
 # PNG outside the module, the identifier "stand", "Save" and "Finish", "Variables" with one string
 # entry and "Save Text", "Editor Info" with the category "e2e", "Create".
 # The module's "data/objects/e2e_new.cfg" then holds hitpoints 100, the
-# animation with its image and only the values that differ from the
-# defaults, the variable and the category; the image is copied into the
+# animation with its image, the image's area (it has none of its own) and
+# only the values that differ from the defaults, the variable and the
+# category; the creator's preview showed the image; the image is copied into the
 # module's "images"; the palette selects the new type ("SELECT CATEGORY:
 # "). A second "Create" of the same id with nothing but the id is refused
 # (a type without animations does not load) and leaves the file as it was;
@@ -168,6 +169,12 @@ else:
             fail.append("the animation's id is %r" % a.get("id"))
         if not str(a.get("image", "")).endswith("e2e_pick.png"):
             fail.append("the animation's image is %r" % a.get("image"))
+        # Without an area of its own it shows the whole image: the new type
+        # can be seen and selected.
+        png = open(os.path.join(sys.argv[1], "pick", "e2e_pick.png"), "rb").read()
+        w, h = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+        if a.get("rect") != [0, 0, w - 1, h - 1]:
+            fail.append("the animation's area is %r, not the image's [0, 0, %d, %d]" % (a.get("rect"), w - 1, h - 1))
         defaults = {"duration": -1, "frames": 1, "frames_per_row": -1, "pad": 0}
         kept = [k for k, v in defaults.items() if a.get(k) == v]
         if kept:
@@ -176,6 +183,9 @@ else:
         fail.append("vars %r" % doc.get("vars"))
     if doc.get("editor_info") != {"category": "e2e"}:
         fail.append("editor_info %r" % doc.get("editor_info"))
+# The creator's preview showed the image chosen outside the module.
+if any(l.startswith("failed to load image '") and "e2e_pick.png" in l for l in lines):
+    fail.append("the animation creator could not show the image chosen outside the module")
 if not os.path.exists(os.path.join(module, "images", "e2e_pick.png")):
     fail.append("the image was not copied into the module's images")
 if not any(l.startswith("SELECT CATEGORY: ") for l in lines):

@@ -299,6 +299,17 @@ TEST_F(AnimationCreatorGl, ConstructionAndTheRowsShown)
 	d->toggle_simplified_options();
 	EXPECT_EQ(value_rows(*d), "accel_x accel_y blur damage duration feet_x feet_y frames frames_per_row pad rotate "
 	                          "scale velocity_x velocity_y");
+	// An unset velocity or acceleration shows an empty box, and an emptied
+	// box leaves it unset; other values read an empty box as 0.
+	for(const char *key : {"accel_x", "accel_y", "velocity_x", "velocity_y"}) {
+		EXPECT_EQ(row_editor(*d, key)->text(), "") << key;
+		row_editor(*d, key)->set_text("3");
+		EXPECT_EQ(d->current_animation()[key].as_int(), 3) << key;
+		row_editor(*d, key)->set_text("");
+		EXPECT_EQ(d->current_animation()[key].as_int(), INT_MIN) << key;
+	}
+	row_editor(*d, "pad")->set_text("");
+	EXPECT_EQ(d->current_animation()["pad"].as_int(), 0);
 
 	// Selecting a row adds the missing defaults; the header row is no row.
 	const creator_ptr two = creator("[{id: 'a', image: 'a.png', frames: 4}, {id: 'b', image: 'b.png'}]");
@@ -429,9 +440,19 @@ TEST_F(AnimationCreatorGl, ChoosingSavingAndFinishingInTheModalRun)
 	EXPECT_FALSE(d->cancelled()) << log_;
 	EXPECT_EQ(d->image_file_name(), "walk.png");
 	EXPECT_EQ(d->relative_image_path(), "walk.png");
-	EXPECT_EQ(json_of(d->get_animations()), "[{\"id\":\"walk\",\"image\":\"walk.png\"}]");
+	// The stored animation shows the whole image: without an area of its
+	// own the type would be invisible.
+	EXPECT_EQ(json_of(d->get_animations()), "[{\"id\":\"walk\",\"image\":\"walk.png\",\"rect\":[0,0,39,21]}]");
 	EXPECT_EQ(sys::read_file("modules/m/images/walk.png"), sys::read_file(source));
 	// The next new animation starts with the image chosen last.
+	EXPECT_EQ(d->current_animation()["image"].as_string(), source);
+	// An image outside the game folder, which the image layer does not read
+	// from there, still shows in the preview.
+	testing::internal::CaptureStderr();
+	d->update_preview();
+	const std::string preview_log = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(d->preview()) << preview_log;
+	EXPECT_EQ(preview_log.find("failed to load image"), std::string::npos) << preview_log;
 	EXPECT_EQ(d->current_animation()["image"].as_string(), source);
 
 	// Enter finishes too.

@@ -182,8 +182,9 @@ TEST_F(CustomObjectDialogGl, ABlankDialog)
 	                                    "traction:  <0> ~", "traction_in_air:  <0> ~"}));
 	EXPECT_NE(err.find("Unhandled attribute vars\n"), std::string::npos) << err;
 	EXPECT_EQ(path_text(*d), "modules/mymod/data/objects/<no id>.cfg");
-	EXPECT_FALSE(d->error_text().empty());
-	EXPECT_FALSE(d->shown_error().empty());
+	// What is wrong in the document, not where the engine found it.
+	EXPECT_EQ(d->error_text(), "The id is missing");
+	EXPECT_EQ(d->shown_error(), "The id is missing");
 	EXPECT_TRUE(err.find("error parsing formula: ") != std::string::npos ||
 	            err.find("error executing formula: ") != std::string::npos)
 	    << err;
@@ -291,6 +292,13 @@ TEST_F(CustomObjectDialogGl, Templates)
 		quietly([&] { d->init(); });
 		EXPECT_EQ(d->shown_error(), "");
 	}
+
+	// A document the type refuses: the refusal without the engine's source
+	// locations.
+	quietly([&] { d->add_prototype({"nowhere"}, 0); });
+	EXPECT_FALSE(d->shown_error().empty());
+	EXPECT_EQ(d->shown_error().find("FAILED"), std::string::npos) << d->shown_error();
+	EXPECT_EQ(d->shown_error().find(".cpp:"), std::string::npos) << d->shown_error();
 
 	quietly([&] { d->change_template(0, "Blank"); });
 	EXPECT_EQ(json_of(d->get_object()), "{}");
@@ -554,6 +562,7 @@ TEST_F(CustomObjectDialogGl, CreateWritesOnlyATypeThatLoads)
 	quietly([&] { d->change_template(1, "mm:nameless.cfg"); });
 	quietly([&] { d->create_object(); });
 	EXPECT_EQ(d->shown_error().find("The type does not load, nothing is written: "), 0u) << d->shown_error();
+	EXPECT_EQ(d->shown_error().find(".cpp:"), std::string::npos) << d->shown_error();
 	EXPECT_EQ(sys::read_file(path), before);
 	EXPECT_TRUE(asked.empty()) << "nothing to replace the file with";
 	EXPECT_TRUE(d->opened());
