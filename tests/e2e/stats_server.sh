@@ -8,8 +8,8 @@
 # those rows back through a slow proxy while the editor goes on drawing;
 # SIGTERM and a restart that answers the same rows; the module's publisher
 # token; ab for 2 KB uploads under load; and the server's memory before
-# and after 100 uploads of 1 MB. Bounded: every client has a timeout, the
-# load runs are fixed in size.
+# and after 100 uploads of 1 MB, and after a restart. Bounded: every
+# client has a timeout, the load runs are fixed in size.
 set -u
 source "$(dirname "$0")/../net_tools.sh"
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -377,3 +377,9 @@ stop_server
 snapshot=$(grep -o "STATS SNAPSHOT TAKEN IN [0-9]*us" "$out/err" | tail -n 1)
 wrote=$(grep -o "WROTE STATS IN [0-9]*us ([0-9]* bytes)" "$out/err" | tail -n 1)
 echo "stats server: the data write at the end: $snapshot on the server's thread; $wrote in all"
+# What a restart reads back stays within the same bounds.
+start_server
+restarted=$(rss)
+echo "stats server: RSS $restarted MB after the restart; load $(cut -d' ' -f1-3 /proc/loadavg)"
+[ "$restarted" -lt 1000 ] || fail "the restarted server holds $restarted MB"
+stop_server
