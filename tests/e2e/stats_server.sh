@@ -265,9 +265,12 @@ import json, os, sys
 sys.path.insert(0, sys.argv[2])
 import xwd_screen
 work = sys.argv[1]
+# White text pixels where "Downloading..." stands; a column white from top
+# to bottom is a grid line, not text.
 def white(name):
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
-    return sum(1 for x in range(5, 140) for y in range(58, 78) if min(rgb(x, y)) > 230)
+    columns = [[min(rgb(x, y)) > 230 for y in range(58, 78)] for x in range(5, 140)]
+    return sum(sum(c) for c in columns if not all(c))
 def view(name):
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
     return [rgb(x, y) for x in range(200, 900, 7) for y in range(300, 700, 7)]
