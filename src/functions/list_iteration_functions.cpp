@@ -6,6 +6,7 @@
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/list_filling.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
@@ -130,6 +131,7 @@ std::vector<variant> list_elements(const variant &list)
 	std::vector<variant> out;
 	out.reserve(n);
 	for(int i = 0; i != n; ++i) {
+		count_evaluation_work(1);
 		out.push_back(list[i]);
 	}
 	return out;
@@ -455,17 +457,20 @@ variant sum_function(const function_expression &f, const formula_callable &varia
 			// A run of ints is added in a register, wrapping the same way.
 			uint32_t total = uint32_t(sum.int_payload());
 			for(; element != range.second && element->is_int(); ++element) {
+				count_evaluation_work(1);
 				total += uint32_t(element->int_payload());
 			}
 			sum = variant(int(total));
 		}
 		for(; element != range.second; ++element) {
+			count_evaluation_work(1);
 			add(*element);
 		}
 		return sum;
 	}
 	const int n = list.num_elements();
 	for(int i = 0; i != n; ++i) {
+		count_evaluation_work(1);
 		add(list[i]);
 	}
 	return sum;
@@ -476,6 +481,7 @@ variant sum_function(const function_expression &f, const formula_callable &varia
 // rather than an endless walk.
 void visit(const variant &v, std::vector<variant> &found, std::vector<const void *> &path)
 {
+	count_evaluation_work(1);
 	const void *identity = nullptr;
 	const auto *wrapper = v.is_callable() ? dynamic_cast<const variant_callable *>(v.as_callable()) : nullptr;
 	if(v.is_map()) {

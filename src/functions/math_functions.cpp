@@ -8,6 +8,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/sort_function.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 
@@ -166,6 +167,7 @@ template <typename Better> variant extreme(const std::vector<variant> &values, B
 {
 	variant result;
 	for(size_t i = 0; i != values.size(); ++i) {
+		count_evaluation_work(1);
 		if(i == 0 || better(values[i], result)) {
 			result = values[i];
 		}
