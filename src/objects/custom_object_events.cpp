@@ -44,6 +44,7 @@
 #include "objects/widgets_callable.hpp"
 #include "values/difficulty.hpp"
 #include "values/error_text.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/geometry_values.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/rect_callable.hpp"
@@ -246,6 +247,15 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
                                                            bool execute, const game_logic::formula *own,
                                                            const game_logic::formula *of_type, bool any)
 {
+	// The handlers of this cycle used up their time: the rest of them wait
+	// for the next cycle. A player's still run (an evaluation past the
+	// budget fails at its first look at the clock): players come last in a
+	// cycle, and would otherwise never move again once one object's handler
+	// ran away.
+	if(game_logic::cycle_budget_spent() && !is_human()) {
+		game_logic::skip_for_cycle_budget(type_->id() + " " + object_event_name_from_id(event));
+		return false;
+	}
 	die_depth_guard die_guard{nullptr};
 	if(event == OBJECT_EVENT_DIE) {
 		++die_event_depth_;
