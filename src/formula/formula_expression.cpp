@@ -48,6 +48,11 @@ void stack_exhausted(const formula_expression &node)
 	           node.debug_location());
 }
 
+void check_node_budget(const formula_expression &node)
+{
+	check_evaluation_budget(&node);
+}
+
 } // namespace formula_detail
 
 formula_expression::formula_expression(const char *name) : name_(name), begin_(0), end_(0), evaluation_count_(0) {}

@@ -43,6 +43,10 @@ inline thread_local uintptr_t stack_floor = UINTPTR_MAX;
 // Measures the stack on first use; otherwise fails with the node's location.
 void stack_exhausted(const formula_expression &node);
 
+// The clock check of the time budget (values/evaluation_budget.hpp) for a
+// node: out of line, so that the node's evaluation only counts its step.
+void check_node_budget(const formula_expression &node);
+
 // True when the native stack of this thread is nearly exhausted.
 bool stack_nearly_exhausted();
 } // namespace formula_detail
@@ -201,7 +205,7 @@ private:
 	{
 		++evaluation_count_;
 		if(check_budget && --formula_detail::steps_until_clock_check == 0) {
-			formula_detail::check_evaluation_budget(this);
+			formula_detail::check_node_budget(*this);
 		}
 		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
 			formula_detail::stack_exhausted(*this);

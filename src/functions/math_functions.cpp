@@ -166,8 +166,8 @@ std::vector<variant> candidates(const args_list &args, const formula_callable &v
 template <typename Better> variant extreme(const std::vector<variant> &values, Better better)
 {
 	variant result;
+	count_evaluation_work(values.size());
 	for(size_t i = 0; i != values.size(); ++i) {
-		count_evaluation_work(1);
 		if(i == 0 || better(values[i], result)) {
 			result = values[i];
 		}

@@ -89,6 +89,12 @@ const game_logic::formula *handler_in(const std::vector<game_logic::const_formul
 	return event >= 0 && static_cast<size_t>(event) < handlers.size() ? handlers[event].get() : nullptr;
 }
 
+// Out of line: only a cycle past its budget names what it skips.
+__attribute__((noinline, cold)) void note_skipped_handler(const custom_object_type &type, int event)
+{
+	game_logic::skip_for_cycle_budget(type.id() + " " + object_event_name_from_id(event));
+}
+
 // Undoes one step of a dispatch on every way out of it.
 struct die_depth_guard {
 	int *depth;
@@ -252,8 +258,8 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	// budget fails at its first look at the clock): players come last in a
 	// cycle, and would otherwise never move again once one object's handler
 	// ran away.
-	if(game_logic::cycle_budget_spent() && !is_human()) {
-		game_logic::skip_for_cycle_budget(type_->id() + " " + object_event_name_from_id(event));
+	if(__builtin_expect(game_logic::cycle_budget_spent(), 0) && !is_human()) {
+		note_skipped_handler(*type_, event);
 		return false;
 	}
 	die_depth_guard die_guard{nullptr};

@@ -122,8 +122,8 @@ bool variant::operator==(const variant &v) const
 		if(list_->size() != v.list_->size()) {
 			return false;
 		}
+		game_logic::count_evaluation_work(list_->size());
 		for(const variant *a = list_->begin, *b = v.list_->begin; a != list_->end; ++a, ++b) {
-			game_logic::count_evaluation_work(1);
 			if(*a != *b) {
 				return false;
 			}
@@ -170,8 +170,8 @@ bool variant::operator<=(const variant &v) const
 		return false;
 	case VARIANT_TYPE_LIST: {
 		const variant *a = list_->begin, *b = v.list_->begin;
+		game_logic::count_evaluation_work(std::min(list_->size(), v.list_->size()));
 		for(; a != list_->end && b != v.list_->end; ++a, ++b) {
-			game_logic::count_evaluation_work(1);
 			if(*a < *b) {
 				return true;
 			}
@@ -185,8 +185,8 @@ bool variant::operator<=(const variant &v) const
 		return string_->text().compare(v.string_->text()) <= 0;
 	case VARIANT_TYPE_MAP: {
 		auto a = map_->elements.begin(), b = v.map_->elements.begin();
+		game_logic::count_evaluation_work(std::min(map_->elements.size(), v.map_->elements.size()));
 		for(; a != map_->elements.end() && b != v.map_->elements.end(); ++a, ++b) {
-			game_logic::count_evaluation_work(1);
 			if(a->first < b->first) {
 				return true;
 			}
