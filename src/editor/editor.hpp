@@ -360,6 +360,9 @@ public:
 	// ("<file>.recovery", or with a number after it when that is taken) and
 	// says where; the level file is left as it was. False when it could not.
 	bool save_recovery_copy();
+	// The level document save_level writes: the editor's own copy as edited
+	// (without ghost objects and the cycle), under the editor's file name.
+	variant document_to_save();
 	// A modal question with a button per answer: the answer's index, or -1
 	// when it was cancelled (Escape, or the window asked to close: that
 	// request is queued again).

@@ -227,9 +227,8 @@ std::string editor::new_level_save_path(const std::string &name)
 	return level_save_path(name);
 }
 
-bool editor::save_level()
+variant editor::document_to_save()
 {
-	const controls::control_backup_scope controls_kept;
 	// The editor's own copy holds the level as edited, whichever is shown.
 	const level_ptr edited = levels_.front();
 	if(edited == lvl_) {
@@ -239,6 +238,14 @@ bool editor::save_level()
 	edited->set_id(filename_);
 	variant doc = edited->write();
 	doc.remove_attr_in_place(variant("cycle"));
+	return doc;
+}
+
+bool editor::save_level()
+{
+	const controls::control_backup_scope controls_kept;
+	const level_ptr edited = levels_.front();
+	const variant doc = document_to_save();
 	std::cerr << "GET LEVEL FILENAME: " << filename_ << "\n";
 	const std::string path = level_save_path(filename_);
 	std::string why;
@@ -324,15 +331,7 @@ bool editor::confirm_quit(bool allow_cancel)
 
 bool editor::save_recovery_copy()
 {
-	// The editor's own copy, as save_level writes it.
-	const level_ptr edited = levels_.front();
-	if(edited == lvl_) {
-		remove_ghost_objects();
-		ghost_objects_.clear();
-	}
-	edited->set_id(filename_);
-	variant doc = edited->write();
-	doc.remove_attr_in_place(variant("cycle"));
+	const variant doc = document_to_save();
 	const std::string level_path = level_save_path(filename_);
 	std::string path = level_path + ".recovery";
 	for(int n = 2; file_exists(path); ++n) {
