@@ -69,6 +69,12 @@ variant new_int_sequence(int64_t first, int64_t step, std::size_t size)
 	// Made a chunk at a time, each counted against the evaluation's budget:
 	// a long sequence may end on its way.
 	std::unique_ptr<variant_list> list(new variant_list);
+	if(size <= game_logic::EVALUATION_WORK_CHUNK) {
+		game_logic::count_evaluation_work(size);
+		list->elements.assign(int_term_iterator(first, step, 0), int_term_iterator(first, step, size));
+		list->view_own_elements();
+		return variant_access::adopt(list.release());
+	}
 	list->elements.reserve(size);
 	for(std::size_t i = 0; i != size;) {
 		const std::size_t n = std::min(size - i, game_logic::EVALUATION_WORK_CHUNK);
