@@ -52,10 +52,7 @@ void ease_zoom(float &zoom, float target)
 	}
 	zoom += step;
 }
-} // namespace
 
-namespace
-{
 // While the game's own scripts run in a cycle, in its processing and its
 // drawing: a handler that runs away is cut off within a part of a frame,
 // and all the handlers of the level's processing together get about a
