@@ -181,7 +181,7 @@ variant flatten_function(const function_expression &f, const formula_callable &v
 
 variant reverse_function(const function_expression &f, const formula_callable &variables)
 {
-	std::vector<variant> out = list_elements(f.args()[0]->evaluate(variables));
+	std::vector<variant> out = f.args()[0]->evaluate(variables).as_list();
 	std::reverse(out.begin(), out.end());
 	return variant(&out);
 }
