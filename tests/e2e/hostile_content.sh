@@ -99,7 +99,8 @@ prepare_broken_type() {
 # there is one, adds the case's files to the probe module; ARGS are more
 # options for the game. The cycles per second from the line matching
 # RATE_FROM (by default the clock's "CYCLE 20") to UNTIL, and the game's
-# peak memory, are shown; fewer cycles a second than MIN_RATE fail.
+# peak memory, are shown; fewer cycles a second than MIN_RATE fail, and so
+# does a peak above MAX_PEAK_KB.
 check() {
   local name=$1 level=$2 until=$3 case=$work/$1
   shift 3
@@ -138,6 +139,7 @@ check() {
     rate=$(((BASH_REMATCH[1] - 20) * 1000000000 / (at_until - at20 + 1)))
     [ -n "${MIN_RATE:-}" ] && [ "$rate" -lt "$MIN_RATE" ] && why="$why; $rate cycles a second, fewer than $MIN_RATE"
   fi
+  [ -n "${MAX_PEAK_KB:-}" ] && [ "${peak:-0}" -gt "$MAX_PEAK_KB" ] && why="$why; peak memory $peak kB"
   local pattern
   for pattern in "$@"; do
     if [[ "$pattern" == once:* ]]; then
@@ -274,7 +276,8 @@ check missing_portal missing_portal.cfg "^CONSOLE: 'CYCLE 100'" \
   "once:^PORTAL TO nowhere.cfg NOT TAKEN: NO SUCH LEVEL IN THE MODULES; THE PLAYER STAYS IN missing_portal.cfg"
 check broken_portal broken_portal.cfg "^CONSOLE: 'CYCLE 100'" \
   "once:^ERROR LOADING LEVEL broken_dest.cfg: " "once:^PORTAL TO broken_dest.cfg NOT TAKEN: THE PLAYER STAYS IN broken_portal.cfg"
-check hex_huge hex_huge.cfg "^LEVEL titlescreen.cfg STARTS" \
+# 1.8 GB when each cell was made.
+MAX_PEAK_KB=600000 check hex_huge hex_huge.cfg "^LEVEL titlescreen.cfg STARTS" \
   "^ERROR LOADING LEVEL hex_huge.cfg: .*Hex map too large: 10000000 cells, more than 1048576 (--max-layer-tiles)" \
   "^GOING ON FROM titlescreen.cfg"
 check hex_far hex_far.cfg "^LEVEL titlescreen.cfg STARTS" \
