@@ -207,45 +207,36 @@ check_tbs() {
   HOME=$case/home "$bin" --module=looping --utility=tbs_server --port "$port" >"$case/out" 2>"$case/err" &
   local server=$!
   for _ in $(seq 100); do grep -q "Listening on port $port" "$case/err" 2>/dev/null && break; sleep 0.1; done
-  if ! timeout 120 python3 - "$port" <<'PY'; then
-import http.client, json, sys, threading, time
-port = int(sys.argv[1])
-def post(doc, session=None):
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
-    headers = {"Content-Type": "application/json"}
-    if session is not None:
-        headers["Cookie"] = "session=%d" % session
-    conn.request("POST", "/tbs", json.dumps(doc), headers)
-    body = conn.getresponse().read().decode()
-    conn.close()
-    return json.loads(body)
-created = post({"type": "create_game", "game_type": "looping", "users": [{"user": "a", "session_id": 7}]})
-assert created["type"] == "game_created", created
-waits, done = [], threading.Event()
-def lobby():
-    while not done.is_set():
-        t = time.monotonic()
-        post({"type": "get_status", "last_seen": -1})
-        waits.append(time.monotonic() - t)
-asking = threading.Thread(target=lobby)
-asking.start()
-errors, took = [], []
-for _ in range(5):
-    t = time.monotonic()
-    reply = post({"type": "spin"}, 7)
-    took.append(time.monotonic() - t)
-    errors.append(reply)
-done.set()
-asking.join()
-bad = [r for r in errors if r.get("type") != "error" or "--tbs-handler-time-limit=MS" not in r.get("message", "")]
-if bad or max(waits) > 1.0 or max(took) > 2.0:
-    print("FAIL: tbs_loop; replies %s; lobby worst wait %.3f s; sender waited %.3f s" % (bad[:1], max(waits), max(took)))
-    sys.exit(1)
-print("tbs_loop: the sender's error in %.0f ms at worst; the lobby's worst wait %.0f ms over %d requests"
-      % (max(took) * 1000, max(waits) * 1000, len(waits)))
-PY
-    failures=$((failures + 1))
+  local url=http://127.0.0.1:$port/tbs why="" reply
+  curl -s -m 30 -d '{"type": "create_game", "game_type": "looping", "users": [{"user": "a", "session_id": 7}]}' \
+    "$url" | grep -q '"game_created"' || why="$why; the game was not created"
+  # The lobby is asked all the while, each wait written down.
+  (
+    while [ ! -e "$case/done" ]; do
+      curl -s -o /dev/null -m 60 -w '%{time_total}\n' -d '{"type": "get_status", "last_seen": -1}' "$url"
+    done >"$case/lobby_waits"
+  ) &
+  local asking=$! i
+  for i in 1 2 3 4 5; do
+    reply=$(curl -s -m 60 -w '\n%{time_total}' --cookie "session=7" -d '{"type": "spin"}' "$url")
+    echo "$reply" | tail -n 1 >>"$case/sender_waits"
+    echo "$reply" | grep -q '"type": "error"' && echo "$reply" | grep -q -- "--tbs-handler-time-limit=MS" ||
+      why="$why; reply $i: $(echo "$reply" | head -c 200)"
+  done
+  touch "$case/done"
+  wait "$asking"
+  local lobby_worst sender_worst
+  lobby_worst=$(sort -g "$case/lobby_waits" | tail -n 1)
+  sender_worst=$(sort -g "$case/sender_waits" | tail -n 1)
+  awk -v w="$lobby_worst" 'BEGIN { exit !(w < 1.0) }' || why="$why; the lobby waited $lobby_worst s"
+  awk -v w="$sender_worst" 'BEGIN { exit !(w < 2.0) }' || why="$why; the sender waited $sender_worst s"
+  if [ -n "$why" ]; then
+    echo "FAIL: tbs_loop$why"
     tail -n 10 "$case/err" | cut -c 1-200
+    failures=$((failures + 1))
+  else
+    echo "tbs_loop: the sender's error in $sender_worst s at worst; the lobby's worst wait $lobby_worst s over" \
+      "$(wc -l <"$case/lobby_waits") requests"
   fi
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
