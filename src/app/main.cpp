@@ -28,6 +28,7 @@
 #include "core/preferences.hpp"
 #include "core/termination.hpp"
 #include "core/test_registry.hpp"
+#include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
 #include "editor/external_text_editor.hpp"
 #include "editor_dialogs/panel_setup.hpp"
@@ -64,8 +65,9 @@
 
 namespace
 {
-// run_loaded's status for a game that ran to its end.
-const int GAME_ENDED = 1;
+// run_loaded's status for a game that ran to its end: no exit status (0 to
+// 255), so that a utility's own status passes through unchanged.
+const int GAME_ENDED = 256;
 
 // Runs a utility the registry knows; an allocation failure inside it ends
 // the run with a message instead of a crash.
@@ -323,6 +325,10 @@ int run_with_video(const command_line::startup_options &options)
 	// Setting the mode looked the entry points up; GLEW marks a version only
 	// when that found a usable context.
 	ASSERT_MSG(GLEW_VERSION_1_1, "GLEW found no usable OpenGL context");
+	// A script may put text on the clipboard at any time, and the window must
+	// then hear other programs ask for it. Turning the X events on empties
+	// SDL's queue, which holds nothing yet.
+	init_clipboard();
 
 	const stats_manager stats;
 
@@ -394,13 +400,16 @@ int main(int argc, char **argv)
 	if(!command_line::apply_master_config("master-config.cfg", args)) {
 		return -1;
 	}
+	// "--config-path" holds the downloaded modules, which may be the ones
+	// to load; modules may not give the option themselves.
+	const std::string config_path = command_line::config_path_argument(args);
+	preferences::set_config_path_for_downloads(config_path);
 	if(!load_modules(args)) {
 		return -1;
 	}
 
 	// Where the preferences are read from follows "--config-path" too, so
 	// that the file read is the one the run writes back.
-	const std::string config_path = command_line::config_path_argument(args);
 	if(!config_path.empty()) {
 		preferences::set_preferences_path(config_path);
 	}

@@ -250,6 +250,11 @@ bool level_runner::keyboard_taken() const
 
 std::unique_ptr<controls::local_controls_lock> level_runner::console_step()
 {
+	// A portal or a restart has put another level in play: the console's
+	// commands run in the level being played.
+	if(console_) {
+		console_->set_level(*lvl_);
+	}
 	// Typing into the console or an editor panel does not steer the player.
 	if(keyboard_taken()) {
 		return std::unique_ptr<controls::local_controls_lock>(new controls::local_controls_lock(0));

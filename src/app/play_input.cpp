@@ -17,6 +17,7 @@
 #include "audio/sound.hpp"
 #include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
@@ -82,10 +83,12 @@ bool level_runner::route_input()
 		return should_pause;
 	}
 	while(SDL_PollEvent(&event)) {
-		bool claimed = false;
+		// Other programs asking for text that a script or a text field put
+		// on the clipboard are answered whatever has the focus.
+		bool claimed = handle_system_event(event);
 		// Held: Ctrl+D may close the console while it has the event.
 		if(const debug_console::console_dialog_ptr console = console_) {
-			claimed = console->process_event(event, false);
+			claimed = console->process_event(event, claimed);
 		}
 		// The history slider and its button, over the level, first.
 		if(history_slider_) {

@@ -280,9 +280,11 @@ bool list_entries(const std::string &dir, std::vector<std::string> *files, std::
 	return true;
 }
 
-// Removes the directory `name` under the open directory `parent_fd`. The
-// directory is opened without following links, and entries are examined
-// without following them, so a link can never lead the removal elsewhere.
+// Removes the directory `name` under the open directory `parent_fd`, with
+// every entry in it, hidden ones included (a folder left holding a ".keep"
+// would stay behind). The directory is opened without following links, and
+// entries are examined without following them, so a link can never lead the
+// removal elsewhere.
 bool remove_tree_at(int parent_fd, const char *name)
 {
 	const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -298,15 +300,14 @@ bool remove_tree_at(int parent_fd, const char *name)
 		dir_closer closer(handle);
 		std::vector<std::string> files, subdirs;
 		while(const dirent *entry = ::readdir(handle)) {
+			const char *entry_name = entry->d_name;
 			struct stat st;
-			if(entry->d_name[0] == '.' || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+			if(std::strcmp(entry_name, ".") == 0 || std::strcmp(entry_name, "..") == 0 ||
+			   ::fstatat(fd, entry_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
 				continue;
 			}
-			if(S_ISDIR(st.st_mode)) {
-				subdirs.push_back(entry->d_name);
-			} else if(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-				files.push_back(entry->d_name);
-			}
+			// Links, sockets and pipes go as they are, like files.
+			(S_ISDIR(st.st_mode) ? subdirs : files).push_back(entry_name);
 		}
 		for(const std::string &file : files) {
 			::unlinkat(fd, file.c_str(), 0);

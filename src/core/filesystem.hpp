@@ -87,9 +87,10 @@ int remove_file(const std::string &path);
 // given, then sorts each non-empty list. Mode non-zero gives bare names,
 // mode 0 full paths.
 void list_directory(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs, int mode);
-// Deletes a directory and what list_directory shows in it. Symbolic links
-// inside are removed as links, never followed; a path that is itself a link
-// is left alone. True when the directory is gone.
+// Deletes a directory and everything in it, hidden entries (names that
+// begin with '.') included. Symbolic links inside are removed as links,
+// never followed; a path that is itself a link is left alone. True when the
+// directory is gone.
 bool remove_directory_tree(const std::string &dir);
 // Maps prefix + bare file name to full path for every file under `dir`.
 void map_file_names_under_dir(const std::string &dir, std::map<std::string, std::string> &file_map,

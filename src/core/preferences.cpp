@@ -38,6 +38,8 @@ struct settings {
 	std::string auto_save_file_path = preferences_path + "autosave.cfg";
 	std::string level_path = "data/level/";
 	bool level_path_set = false;
+	// The folder that holds the downloaded modules' folder ("dlc").
+	std::string downloads_parent = DEFAULT_PREFERENCES_PATH;
 
 	int unique_user_id = 0;
 	std::string password;
@@ -383,9 +385,16 @@ void expand_data_paths()
 
 std::string dlc_path()
 {
-	std::string path = std::string(DEFAULT_PREFERENCES_PATH) + "/dlc";
+	std::string path = current().downloads_parent + "/dlc";
 	expand_path(path);
 	return path;
+}
+
+void set_config_path_for_downloads(const std::string &config_path)
+{
+	if(!config_path.empty()) {
+		current().downloads_parent = config_path;
+	}
 }
 
 int get_unique_user_id()

@@ -229,9 +229,15 @@ void expand_path(std::string &path);
 // Expands the level path, the save file, the autosave file and the
 // preferences directory, then writes "EXPAND DATA PATHS".
 void expand_data_paths();
-// Where downloaded modules live: "~/.tarnwick//dlc", expanded. It does not
-// follow a changed preferences directory.
+// Where downloaded modules live: "~/.tarnwick//dlc", or "dlc" in the folder
+// "--config-path" names, expanded. It does not follow the preferences
+// directory a module sets: a module installed there must stay where the
+// next run, with another top module, finds it.
 std::string dlc_path();
+// The folder given with "--config-path" holds the downloaded modules from
+// now on (before the modules load, so that they are found there); an empty
+// path changes nothing.
+void set_config_path_for_downloads(const std::string &config_path);
 
 // The user's id for statistics; made from the time and a random number when
 // asked for while it is 0.

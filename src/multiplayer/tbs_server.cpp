@@ -10,7 +10,6 @@
 
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
-#include "net/server_documents.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -80,7 +79,7 @@ void server::handle_message(socket_ptr socket, int session_id, const variant &ms
 		if(!answered_.count(socket) && !waiting_connections_.count(socket)) {
 			variant_map_type reply;
 			reply[string_value("type")] = string_value("error");
-			reply[string_value("message")] = string_value("bad request: " + server_documents::client_text(e.msg));
+			reply[string_value("message")] = string_value("bad request: " + readable_failure(e.msg));
 			send_msg(socket, write_doc(std::move(reply)));
 		}
 	}

@@ -18,7 +18,6 @@
 #include "net/held_tokens.hpp"
 #include "net/http_client.hpp"
 #include "net/module_package.hpp"
-#include "net/server_documents.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
@@ -272,7 +271,7 @@ void run_client_utility(const std::function<void()> &work)
 		work();
 		return;
 	} catch(const validation_failure_exception &e) {
-		failure = server_documents::client_text(e.msg);
+		failure = readable_failure(e.msg);
 	} catch(const std::bad_alloc &) {
 		failure = "OUT OF MEMORY";
 	} catch(const std::exception &e) {

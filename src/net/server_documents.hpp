@@ -10,14 +10,11 @@ namespace server_documents
 {
 // {"status": "ok"}.
 variant ok_reply();
-// {"status": "error", "message": the client's text of the message}.
+// {"status": "error", "message": the message as a client reads it}: a
+// failed check's text without its source location and form
+// (`readable_failure`). The whole message is the server's: the failure wrote
+// it to the log when it was raised.
 variant error_reply(const std::string &message);
-
-// What a client is told of a refusal: the message of a failed check
-// without the source location, the form of the check ("ASSERTION FAILED: ")
-// and the line end. The whole message is the server's: the failure wrote it
-// to the log when it was raised.
-std::string client_text(const std::string &message);
 
 // A file the server wrote, read as plain JSON: never through the
 // preprocessor, since its texts come from requests. Null when the file does

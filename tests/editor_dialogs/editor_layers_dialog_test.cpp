@@ -15,6 +15,7 @@
 #include "gui/label.hpp"
 #include "objects/custom_object.hpp"
 #include "panel_fixture.hpp"
+#include "support/sanitized_build.hpp"
 
 using editor_dialogs::editor_layers_dialog;
 
@@ -324,7 +325,11 @@ TEST_F(LayersPanelGl, AFrameOverAThousandObjectsIsQuickAndRebuildsNothing)
 	panel.process();
 	int builds = panel.builds();
 	const double unlocked = frame_ms();
-	EXPECT_LE(unlocked, 0.5);
+	// The time bound holds for the optimised build; a sanitised one only
+	// checks that nothing is rebuilt.
+	if(!SANITIZED_BUILD) {
+		EXPECT_LE(unlocked, 0.5);
+	}
 	EXPECT_EQ(panel.builds(), builds);
 	// Locked, once the lock is in place: its report line every frame, and
 	// still no rebuild.
@@ -334,7 +339,9 @@ TEST_F(LayersPanelGl, AFrameOverAThousandObjectsIsQuickAndRebuildsNothing)
 	builds = panel.builds();
 	const double locked = frame_ms();
 	testing::internal::GetCapturedStderr();
-	EXPECT_LE(locked, 0.5);
+	if(!SANITIZED_BUILD) {
+		EXPECT_LE(locked, 0.5);
+	}
 	EXPECT_EQ(panel.builds(), builds);
 	std::cout << "layers panel frame over " << objects << " objects: " << unlocked << " ms, locked " << locked
 	          << " ms\n";
