@@ -411,6 +411,10 @@ bool level_runner::take_portal()
 		return false;
 	}
 	const level::portal portal = *found;
+	if(!portal.level_dest.empty() && !portal_level_reachable(portal.level_dest)) {
+		return false;
+	}
+	const std::string staying_cfg = level_cfg_;
 	level_cfg_ = portal.level_dest;
 
 	if(portal.level_dest.empty()) {
@@ -455,8 +459,12 @@ bool level_runner::take_portal()
 
 	const level_ptr fresh = load_level_or_report(level_cfg_);
 	if(!fresh) {
-		done_ = true;
-		return true;
+		// Reported as it failed: the player stays, and the portal leads
+		// nowhere from now on.
+		std::cerr << "PORTAL TO " << level_cfg_ << " NOT TAKEN: THE PLAYER STAYS IN " << lvl_->id() << "\n";
+		unreachable_levels_.insert(level_cfg_);
+		level_cfg_ = staying_cfg;
+		return false;
 	}
 	if(!preferences::load_compiled() && !fresh->music().empty()) {
 		sound::play_music(fresh->music());
@@ -521,6 +529,20 @@ bool level_runner::take_portal()
 	lvl_ = fresh;
 	done_ = true;
 	throw multiplayer_exception();
+}
+
+bool level_runner::portal_level_reachable(const std::string &name)
+{
+	if(unreachable_levels_.count(name)) {
+		return false;
+	}
+	if(level_file_exists(name)) {
+		return true;
+	}
+	std::cerr << "PORTAL TO " << name << " NOT TAKEN: NO SUCH LEVEL IN THE MODULES; THE PLAYER STAYS IN " << lvl_->id()
+	          << "\n";
+	unreachable_levels_.insert(name);
+	return false;
 }
 
 bool level_runner::handle_end_game()

@@ -52,6 +52,25 @@ void ease_zoom(float &zoom, float target)
 	}
 	zoom += step;
 }
+
+// While the game's own scripts run in a cycle, in its processing and its
+// drawing: a handler that runs away is cut off within a part of a frame,
+// and all the handlers of the level's processing together get about a
+// frame's length, so that many slow ones still leave the game its frame
+// rate and its window.
+class script_limits
+{
+public:
+	script_limits()
+	    : handler_(preferences::handler_time_limit_ms() > 0 ? preferences::handler_time_limit_ms() : -1),
+	      cycle_(preferences::cycle_time_limit_ms())
+	{
+	}
+
+private:
+	const game_logic::evaluation_limit_scope handler_;
+	const game_logic::cycle_budget_limit_scope cycle_;
+};
 } // namespace
 
 bool level_runner::play_level()
@@ -151,11 +170,14 @@ bool level_runner::play_cycle()
 	if(route_input()) {
 		handle_pause_game_result(show_pause_game_dialog());
 	}
-	process_level();
-	if(handle_end_game()) {
-		return true;
+	{
+		const script_limits limits;
+		process_level();
+		if(handle_end_game()) {
+			return true;
+		}
+		draw_frame(deadline);
 	}
-	draw_frame(deadline);
 	// Once a cycle, drawn or not; after the drawing, so that what this
 	// cycle queued shows as it was queued.
 	age_screen_effects();
@@ -247,9 +269,6 @@ void level_runner::process_level()
 		return;
 	}
 	const Uint32 t = SDL_GetTicks();
-	// A handler that runs away is cut off within a part of a frame.
-	const int64_t handler_limit = preferences::handler_time_limit_ms();
-	const game_logic::evaluation_limit_scope limit(handler_limit > 0 ? handler_limit : -1);
 	try {
 		lvl_->process(last_draw_position());
 		debug_console::process_graph();

@@ -353,8 +353,19 @@ public:
 	// Asks whether to save when there are unsaved changes; true when the
 	// caller may go on. A request to close the window while it asks leaves
 	// without saving (the request stays queued, to end the run).
+	//
+	// Asked to end by the system (SIGTERM) it asks nothing: unsaved changes
+	// go to a recovery copy beside the level file, never over it, and the
+	// caller may go on.
 	bool confirm_quit(bool allow_cancel = true);
 	void quit();
+	// Writes the level as edited to a new file beside the level's own
+	// ("<file>.recovery", or with a number after it when that is taken) and
+	// says where; the level file is left as it was. False when it could not.
+	bool save_recovery_copy();
+	// The level document save_level writes: the editor's own copy as edited
+	// (without ghost objects and the cycle), under the editor's file name.
+	variant document_to_save();
 	// A modal question with a button per answer: the answer's index, or -1
 	// when it was cancelled (Escape, or the window asked to close: that
 	// request is queued again).
