@@ -40,6 +40,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "scenery/water.hpp"
+#include "support/bundled_game.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
@@ -51,10 +52,7 @@ namespace
 // standing object are on it.
 const int GROUND_Y = 512;
 
-variant module_document(const std::string &name)
-{
-	return json::parse_from_file(module::map_file(name));
-}
+using bundled_game::module_document;
 
 // The message of the assertion that f fails, or "" when it passes.
 template <typename F> std::string failure_of(F f)
@@ -99,21 +97,9 @@ protected:
 	// What start-up does before the first level, once for the suite.
 	static void SetUpTestSuite()
 	{
-		// The game's 800 x 600 window from the start (the area the camera
-		// shows and objects are active in), with the texture manager made
-		// before it as at start-up.
-		GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-		gl_window::ensure_texture_manager();
-		GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
-		module::loaded_modules().assign(1, module::core_module());
-		module::load("tarnwick");
-		graphical_font::init(module_document("data/fonts.cfg"));
-		init_custom_object_functions(module_document("data/functions.cfg"));
-		tile_map::init(module_document("data/tiles.cfg"));
-		const variant gui = module_document("data/gui.cfg");
-		gui_section::init(gui);
-		framed_gui_element::init(gui);
-		reload_level_paths();
+		// The game's 800 x 600 window from the start: the area the camera
+		// shows and objects are active in.
+		bundled_game::load();
 	}
 	static void TearDownTestSuite()
 	{
