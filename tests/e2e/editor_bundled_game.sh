@@ -41,17 +41,9 @@ choose_tool() {
 # The object palette's category menu, from the category button, and its
 # row N; false when the menu has no such row.
 choose_category() {
-	local y=-1 before
+	local before
 	before=$(grep -c "^SELECT CATEGORY: " "$work/err")
-	press 1020 225
-	for _ in 1 2 3 4; do
-		y=$(ed_menu_row "$1")
-		[ "$y" -ge 0 ] && break
-		sleep 0.3
-	done
-	[ "$y" -ge 0 ] || return 1
-	press 1040 "$y"
-	ed_wait_line "^SELECT CATEGORY: " $((before + 1)) 3
+	ed_menu_at 1020 225 "$1" && ed_wait_line "^SELECT CATEGORY: " $((before + 1)) 3
 }
 
 session() {
