@@ -14,8 +14,10 @@ packages=(
   libboost-dev libboost-regex-dev libboost-system-dev
   libx11-dev xvfb xauth xdotool x11-apps xclip fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14
-  # tests/e2e: the real HTTP clients the servers are driven and loaded with
-  curl apache2-utils
+  # tests/e2e: the real HTTP clients the servers are driven and loaded with,
+  # nginx serving the same files beside them, and strace counting the syncs
+  # of an installation
+  curl apache2-utils nginx strace
   # tests/e2e: the turn-based monitor page in a real browser
   chromium chromium-driver python3-selenium
   # tests/e2e: the external text editor the level editor drives

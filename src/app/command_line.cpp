@@ -136,11 +136,49 @@ const usage_entry DEVELOPER_OPTIONS[] = {
       "with the specified arguments"}},
 };
 
+// The rest of what the command line takes: main's own options, the limits
+// on what content and scripts may cost, and the settings of the servers the
+// game talks to.
+const usage_entry OTHER_OPTIONS[] = {
+    {"--module=NAME", {"plays the named module (several may be given;", "the first is on top)"}},
+    {"--profile[=FILE]", {"samples where the time goes and writes the", "profile at exit"}},
+    {"--help, -h", {"prints this text"}},
+    {"--failing-tests", {"also runs the unit tests known to fail"}},
+    {"--time-travel", {"keeps a snapshot each cycle; holding T plays", "the game backwards"}},
+    {"--difficulty=NAME|NUM", {"forces a difficulty of data/difficulty.cfg"}},
+    {"--autopause", {"pauses the game when it loses focus"}},
+    {"--bigscreen", {"draws at the window's own size"}},
+    {"--proportional-resize", {"lets the window resize, keeping its shape"}},
+    {"--textures32_if_kb_memory_at_least=KB", {"32 bpp textures only when the machine has at", "least KB of memory"}},
+    {"--no-iphone-controls", {"hides the touch controls"}},
+    {"--serialize-bad-objects", {"writes a placeholder for objects that cannot", "be written as formula text"}},
+    {"--editor_save_to_user_preferences", {"the editor saves levels into the preferences", "directory"}},
+    {"--max-value-size=N", {"the most elements or bytes a formula value may", "reach (2^24)"}},
+    {"--evaluation-time-limit=SECONDS", {"processor time of one formula evaluation (30)"}},
+    {"--handler-time-limit=MS", {"processor time of one event handler in play", "(50)"}},
+    {"--max-file-size=BYTES", {"the largest content file read (256 MiB)"}},
+    {"--max-request-body=BYTES", {"the largest request body the servers take", "(16 MiB)"}},
+    {"--max-response-size=BYTES", {"the largest reply the HTTP client takes", "(64 MiB)"}},
+    {"--max-layer-tiles=N", {"the most cells of one tile layer (2^20)"}},
+    {"--max-package-size=BYTES", {"the most bytes a module package may unpack to", "(256 MiB)"}},
+    {"--request-time-limit=SECONDS", {"how long the servers wait for one whole", "request (60)"}},
+    {"--port-scan", {"a networked start tries the ports around the", "one the rendezvous server saw"}},
+    {"--module-server-host=HOST", {"the module server of the module client and", "utilities (localhost)"}},
+    {"--module-server-port=PORT", {"its port"}},
+    {"--stats-upload-host=HOST", {"where play statistics are sent (none)"}},
+    {"--stats-upload-port=PORT", {"its port"}},
+};
+
 template <typename Table> void print_section(std::ostream &out, const char *header, const Table &entries)
 {
 	out << header;
 	for(const usage_entry &entry : entries) {
 		std::string option = entry.option;
+		// A name too long for its column stands on a line of its own.
+		if(option.size() > 23) {
+			out << "      " << option << "\n";
+			option.clear();
+		}
 		option.resize(25, ' ');
 		out << "      " << option << entry.lines[0] << "\n";
 		for(int i = 1; i != 5 && entry.lines[i]; ++i) {
@@ -386,5 +424,7 @@ void print_usage(std::ostream &out, const std::string &program)
 	print_section(out, "Diagnostic options:\n", DIAGNOSTIC_OPTIONS);
 	out << "\n";
 	print_section(out, "Developer options:\n", DEVELOPER_OPTIONS);
+	out << "\n";
+	print_section(out, "Other options:\n", OTHER_OPTIONS);
 }
 } // namespace command_line

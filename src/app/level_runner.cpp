@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_resolution_manager.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
@@ -66,6 +67,9 @@ void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
 		e.move_to_standing(lvl, 10000);
 	}
 }
+// A level open in the editor is seen beside the editor's side panel.
+const bool editor_sidebar_installed = (
+    level::editor_sidebar_width() = [] { return editor::sidebar_width(); }, true);
 // The editor's "Pause Game" pauses the game that is running.
 const bool editor_pause_installed = (
     editor::pause_hook() =
@@ -81,7 +85,7 @@ level_runner::level_runner(level_ptr &lvl, std::string &level_cfg, std::string &
     : lvl_(lvl), level_cfg_(level_cfg), return_level_cfg_(return_level_cfg), quit_(false), nskip_draw_(0), cycle_(0),
       die_at_(-1), paused_(false), done_(false), start_time_(SDL_GetTicks()),
       pause_time_(-controls_wait_timer::total_millis()), editor_(nullptr), history_trails_state_id_(-1),
-      object_reloads_state_id_(-1), tile_rebuild_state_id_(-1)
+      object_reloads_state_id_(-1), tile_rebuild_state_id_(-1), editor_cycles_(0)
 {
 }
 
@@ -204,14 +208,28 @@ void level_runner::follow_editor_request()
 	}
 	if(editor_->confirm_quit(true)) {
 		if(const level_ptr fresh = load_level_or_report(wanted)) {
+			if(!fresh->music().empty()) {
+				sound::play_music(fresh->music());
+			}
+			set_scene_title(fresh->title(), 150);
 			lvl_ = fresh;
 			level_cfg_ = wanted;
+			lvl_->editor_clear_selection();
 			last_draw_position() = screen_position();
 			open_editor();
 		}
 	}
 	// Refused, or the level did not load: the editor that asked closes.
 	if(editor_ && editor_->done_) {
+		close_editor();
+	}
+}
+
+void level_runner::follow_with_editor()
+{
+	if(!open_editor()) {
+		// The new level cannot be edited: play goes on there without the
+		// editor.
 		close_editor();
 	}
 }
@@ -237,7 +255,8 @@ void level_runner::update_history_slider()
 	if(paused_ && editor_) {
 		const boost::intrusive_ptr<gui::slider> slider(new gui::slider(
 		    110, [this](double position) { on_history_change(position); }, 0));
-		slider->set_loc(370, 4);
+		// On the menu bar beside its buttons, not over them.
+		slider->set_loc(std::max(370, editor_->menu_dialog().items_right() + 10), 4);
 		// The right end stands for the present.
 		slider->set_position(1.0);
 		history_slider_ = slider;
@@ -318,18 +337,22 @@ void level_runner::on_window_resize(const SDL_Event &event)
 bool level_runner::handle_death_and_restart()
 {
 	const entity_ptr player = lvl_->player();
-	if(die_at_ <= 0 && lvl_->players().size() == 1 && player && player->hitpoints() <= 0) {
+	// Not dying while negative: a death seen in the first cycle (0) counts.
+	if(die_at_ < 0 && lvl_->players().size() == 1 && player && player->hitpoints() <= 0) {
 		die_at_ = cycle_;
 		// For the logs, and for tests that play by the keys: the moment the
 		// restart's 30 cycles begin.
 		std::cerr << "PLAYER DIES IN " << lvl_->id() << " AT " << player->midpoint().x << "," << player->midpoint().y
 		          << "\n";
 	}
-	if(die_at_ <= 0 || cycle_ <= die_at_ + 29) {
+	if(die_at_ < 0 || cycle_ <= die_at_ + 29) {
 		return true;
 	}
 	die_at_ = -1;
 	if(editor_) {
+		// Behind the editor the level starts again from the edited copy,
+		// the player with it.
+		editor_->reset_playing_level(false);
 		last_draw_position().init = false;
 		return true;
 	}
@@ -487,6 +510,11 @@ bool level_runner::take_portal()
 		custom_object::run_garbage_collection();
 		if(portal.transition == "flip") {
 			transition_scene(*lvl_, last_draw_position(), false, flip_transition);
+		}
+		if(editor_) {
+			// The editor follows the player: its edits go to the level
+			// that runs now.
+			follow_with_editor();
 		}
 		return true;
 	}

@@ -71,8 +71,11 @@ public:
 	// --- The steps of the play cycle, in order. ---
 	// Lock-step bookkeeping and the background tasks' results.
 	void prepare_cycle();
-	// What the editor does in a cycle while open.
+	// What the editor does in a cycle while open, and the reload of the
+	// files changed on disk.
 	void editor_step();
+	// Whether the console or an editor panel holds the keyboard.
+	bool keyboard_taken() const;
 	// While the console or the editor has the keyboard, a lock that holds the player's
 	// controls released for the rest of the cycle (typing does not move
 	// the player); null otherwise.
@@ -91,6 +94,8 @@ public:
 	// Camera, scene and frame rate overlay, when the schedule lets the
 	// cycle draw.
 	void draw_frame(std::int64_t deadline);
+	// The scene, the history trails drawn faint among its objects.
+	void render_with_trails(const screen_position &pos);
 	// The sleep to the deadline and the cycle's figures made current.
 	void wait_for_deadline(std::int64_t deadline);
 
@@ -113,6 +118,9 @@ public:
 	// the unsaved edits allow; the editor that asked closes when it was
 	// refused or the level did not load.
 	void follow_editor_request();
+	// After a portal: the editor moves to the level the runner now plays,
+	// or closes when that level cannot be edited.
+	void follow_with_editor();
 	// The open editor, or null.
 	editor *get_editor() const { return editor_; }
 	void update_history_slider();
@@ -167,7 +175,7 @@ private:
 	key_state key_;
 	// Cycles run while not paused; the frame schedule is built on it.
 	int cycle_;
-	// cycle_ when the single player was seen dead; 0 or less: not dying.
+	// cycle_ when the single player was seen dead; negative: not dying.
 	int die_at_;
 	// With the editor open, the editor's edit mode.
 	bool paused_;
@@ -192,6 +200,9 @@ private:
 	int history_trails_state_id_;
 	int object_reloads_state_id_;
 	int tile_rebuild_state_id_;
+	// Cycles run with the editor open; the backgrounds are reloaded every
+	// so many.
+	int editor_cycles_;
 	debug_console::console_dialog_ptr console_;
 };
 

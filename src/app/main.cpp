@@ -27,6 +27,7 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
+#include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
 #include "editor/external_text_editor.hpp"
 #include "editor_dialogs/panel_setup.hpp"
@@ -62,8 +63,9 @@
 
 namespace
 {
-// run_loaded's status for a game that ran to its end.
-const int GAME_ENDED = 1;
+// run_loaded's status for a game that ran to its end: no exit status (0 to
+// 255), so that a utility's own status passes through unchanged.
+const int GAME_ENDED = 256;
 
 // Runs a utility the registry knows; an allocation failure inside it ends
 // the run with a message instead of a crash.
@@ -78,6 +80,8 @@ int run_known_utility(const std::string &name, const std::vector<std::string> &a
 		// A check failed inside the utility's own recovery scope: its
 		// message is written; the run ends with a failure status.
 		return -1;
+	} catch(const test::utility_failure &failure) {
+		return failure.status;
 	}
 	return 0;
 }
@@ -94,17 +98,18 @@ template <typename F> int stopping_at_missing_compiled_object(F run)
 	}
 }
 
-// An unknown name is a mistake on the command line, not a crash: the
-// registry's message (which lists the known utilities) and status -1.
+// An unknown name is a mistake on the command line, not a crash: one line
+// that names it and lists the known utilities, and status 1.
 int report_unknown_utility(const std::string &name)
 {
-	const assert_recover_scope recover;
-	try {
-		test::run_utility(name, {});
-	} catch(const validation_failure_exception &) {
-		// The exception wrote the message when it was made.
+	std::string known;
+	for(const auto &entry : test::get_utility_registry()) {
+		if(entry.second) {
+			known += (known.empty() ? "" : ", ") + entry.first;
+		}
 	}
-	return -1;
+	std::cerr << "unknown utility '" << name << "'; known utilities: " << known << "\n";
+	return 1;
 }
 
 // Options and documents name difficulties; false when the table is missing
@@ -182,7 +187,10 @@ void load_shared_data(loading_screen &loader, variant &preload)
 	loader.draw_and_increment(translate("Initializing textures"));
 	loader.load(preload);
 	loader.draw_and_increment(translate("Initializing tiles"));
-	tile_map::init(parse_data_document("data/tiles.cfg"));
+	const variant tiles = parse_data_document("data/tiles.cfg");
+	std::cerr << "tile_map::init()\n";
+	tile_map::init(tiles);
+	std::cerr << "done tile_map::init()\n";
 
 	loader.draw_and_increment(translate("Initializing GUI"));
 	const variant gui = parse_data_document(preferences::load_compiled() ? "data/compiled/gui.cfg" : "data/gui.cfg");
@@ -260,7 +268,7 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 int run_with_video(const command_line::startup_options &options)
 {
 	if(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-		std::cerr << "could not init SDL\n";
+		std::cerr << "could not init SDL: " << SDL_GetError() << "\n";
 		return -1;
 	}
 	init_i18n();
@@ -300,6 +308,10 @@ int run_with_video(const command_line::startup_options &options)
 	// Setting the mode looked the entry points up; GLEW marks a version only
 	// when that found a usable context.
 	ASSERT_MSG(GLEW_VERSION_1_1, "GLEW found no usable OpenGL context");
+	// A script may put text on the clipboard at any time, and the window must
+	// then hear other programs ask for it. Turning the X events on empties
+	// SDL's queue, which holds nothing yet.
+	init_clipboard();
 
 	const stats_manager stats;
 
@@ -371,13 +383,16 @@ int main(int argc, char **argv)
 	if(!command_line::apply_master_config("master-config.cfg", args)) {
 		return -1;
 	}
+	// "--config-path" holds the downloaded modules, which may be the ones
+	// to load; modules may not give the option themselves.
+	const std::string config_path = command_line::config_path_argument(args);
+	preferences::set_config_path_for_downloads(config_path);
 	if(!load_modules(args)) {
 		return -1;
 	}
 
 	// Where the preferences are read from follows "--config-path" too, so
 	// that the file read is the one the run writes back.
-	const std::string config_path = command_line::config_path_argument(args);
 	if(!config_path.empty()) {
 		preferences::set_preferences_path(config_path);
 	}

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 
@@ -13,11 +14,14 @@
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
 #include "core/debug_console.hpp"
+#include "core/decimal.hpp"
+#include "core/file_watcher.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/raster.hpp"
+#include "graphics/texture.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
 #include "input/controls.hpp"
@@ -26,6 +30,29 @@
 #include "level/screen_position.hpp"
 #include "object_functions/fast_forward.hpp"
 #include "objects/custom_object_type.hpp"
+#include "scenery/background.hpp"
+
+namespace
+{
+// How often, in cycles with the editor open, the backgrounds' files are
+// looked at.
+const int BACKGROUND_RELOAD_CYCLES = 25;
+
+// The camera's zoom eases toward the editor's: a tenth of the way per
+// frame, at least 0.02, never past it.
+void ease_zoom(float &zoom, float target)
+{
+	const float distance = target - zoom;
+	float step = distance / 10;
+	if(std::fabs(step) < 0.02f) {
+		step = step > 0 ? 0.02f : -0.02f;
+	}
+	if(std::fabs(step) > std::fabs(distance)) {
+		step = distance;
+	}
+	zoom += step;
+}
+} // namespace
 
 bool level_runner::play_level()
 {
@@ -35,12 +62,15 @@ bool level_runner::play_level()
 	if(preferences::edit_on_start()) {
 		toggle_editor();
 	}
-	if(!lvl_->player() && !editor_) {
-		// A level without a player opens in the editor, paused; when the
-		// editor cannot open it plays as it is.
+	if(!lvl_->player() && !paused_) {
+		// A level without a player opens in the editor, paused (also when
+		// the editor opened at start); when the editor cannot open it plays
+		// as it is.
 		paused_ = true;
 		show_pause_title();
-		if(!open_editor()) {
+		if(editor_) {
+			update_history_slider();
+		} else if(!open_editor()) {
 			paused_ = false;
 			show_pause_title();
 			std::cerr << "LEVEL " << lvl_->id() << " HAS NO PLAYER: PLAYING WITHOUT ONE\n";
@@ -54,6 +84,10 @@ bool level_runner::play_level()
 				return quit_;
 			}
 			if(!key_[SDLK_t] || !preferences::time_travel_enabled()) {
+				break;
+			}
+			// A T typed into a text field is not a request to go back.
+			if(keyboard_taken()) {
 				break;
 			}
 			if(!reversed) {
@@ -147,42 +181,60 @@ void level_runner::prepare_cycle()
 }
 
 // The editor's frame step, before the game logic: its camera follows the
-// game's, corrected for its zoom; while paused its keys scroll the game's
-// camera. A done editor is closed here.
+// game's, corrected for its zoom, and the level is drawn at that zoom; the
+// files changed on disk are reloaded. A done editor is closed here.
 void level_runner::editor_step()
 {
 	if(editor_ && editor_->done_) {
 		close_editor();
 		return;
 	}
-	if(editor_) {
-		screen_position &pos = last_draw_position();
-		const int zoom = editor_->zoom_;
-		editor_->set_pos(pos.x / 100 - (zoom - 1) * (graphics::screen_width() - editor::sidebar_width()) / 2,
-		                 pos.y / 100 - (zoom - 1) * graphics::screen_height() / 2);
-		editor_->process();
-		lvl_->complete_rebuild_tiles_in_background();
-		lvl_->set_as_current_level();
-		if(paused_) {
-			const int x = editor_->xpos_, y = editor_->ypos_;
-			editor_->handle_scrolling();
-			pos.x += (editor_->xpos_ - x) * 100;
-			pos.y += (editor_->ypos_ - y) * 100;
-		}
+	if(!editor_) {
+		return;
 	}
+	// What the editor does must not leave the controls' record changed.
+	const controls::control_backup_scope controls_kept;
+	const screen_position &pos = last_draw_position();
+	const int zoom = editor_->zoom_;
+	editor_->set_pos(pos.x / 100 - (zoom - 1) * lvl_->view_width() / 2,
+	                 pos.y / 100 - (zoom - 1) * graphics::screen_height() / 2);
+	editor_->process();
+	lvl_->complete_rebuild_tiles_in_background();
+	lvl_->set_as_current_level();
+	lvl_->set_value("zoom", variant(decimal::from_int(1) / decimal::from_int(zoom)));
+
+	// Only while the editor is open does play follow the files on disk.
+	sys::dispatch_file_changes();
+	custom_object_type::reload_changed_types();
+	graphics::texture::reload_modified_textures();
+	// Counted here, not by the level's cycle, which stands still while the
+	// game is paused for editing.
+	if(++editor_cycles_ % BACKGROUND_RELOAD_CYCLES == 0) {
+		background::load_modified_backgrounds();
+	}
+
 	// The trails follow edits, reloaded object types and rebuilt tiles.
-	if(editor_ && !history_trails_.empty() &&
-	   (history_trails_state_id_ != editor_->level_changed_ ||
-	    object_reloads_state_id_ != custom_object_type::num_object_reloads() ||
-	    tile_rebuild_state_id_ != level::tile_rebuild_state_id())) {
+	if(!history_trails_.empty() && (history_trails_state_id_ != editor_->level_changed_ ||
+	                                object_reloads_state_id_ != custom_object_type::num_object_reloads() ||
+	                                tile_rebuild_state_id_ != level::tile_rebuild_state_id())) {
 		update_history_trails();
 	}
 }
 
+bool level_runner::keyboard_taken() const
+{
+	return (console_ && console_->has_keyboard_focus()) || (editor_ && editor_->has_keyboard_focus());
+}
+
 std::unique_ptr<controls::local_controls_lock> level_runner::console_step()
 {
+	// A portal or a restart has put another level in play: the console's
+	// commands run in the level being played.
+	if(console_) {
+		console_->set_level(*lvl_);
+	}
 	// Typing into the console or an editor panel does not steer the player.
-	if((console_ && console_->has_keyboard_focus()) || (editor_ && editor_->has_keyboard_focus())) {
+	if(keyboard_taken()) {
 		return std::unique_ptr<controls::local_controls_lock>(new controls::local_controls_lock(0));
 	}
 	return nullptr;
@@ -218,23 +270,41 @@ void level_runner::draw_frame(std::int64_t deadline)
 		return;
 	}
 	screen_position &pos = last_draw_position();
-	const bool placed = pos.init;
-	// The camera's first update only places it; this frame is drawn all
-	// the same, so that the level shows one cycle sooner.
-	const bool drawn =
-	    update_camera(*lvl_, pos, nullptr, !is_fast_forwarding()) || (!placed && pos.init && !is_fast_forwarding());
+	bool drawn = false;
+	if(editor_ && paused_) {
+		// Editing: the camera is where the editor's keys put it, at the
+		// editor's zoom, whether or not the level has anyone to follow.
+		const int x = editor_->xpos_, y = editor_->ypos_;
+		editor_->handle_scrolling();
+		pos.x += (editor_->xpos_ - x) * 100;
+		pos.y += (editor_->ypos_ - y) * 100;
+		ease_zoom(pos.zoom, 1.0f / float(editor_->zoom_));
+		pos.init = true;
+		drawn = true;
+	} else {
+		const bool placed = pos.init;
+		// The camera's first update only places it; this frame is drawn all
+		// the same, so that the level shows one cycle sooner.
+		drawn =
+		    update_camera(*lvl_, pos, nullptr, !is_fast_forwarding()) || (!placed && pos.init && !is_fast_forwarding());
+		if(editor_ && !pos.init && !is_fast_forwarding()) {
+			// Nothing to follow (a new level, say): the camera stays where
+			// the editor had it.
+			pos.init = true;
+			drawn = true;
+		}
+	}
 	lvl_->fire_draw_event();
 	if(drawn) {
 		// Holding L shows the editor's other level in place of this one,
 		// unless L is being typed into a text field.
-		const bool typing = editor_ && (editor_->has_keyboard_focus() || (console_ && console_->has_keyboard_focus()));
-		if(editor_ && key_[SDLK_l] && !typing) {
+		if(editor_ && key_[SDLK_l] && !keyboard_taken()) {
 			editor_->toggle_active_level();
 			render_scene(*editor_->lvl_, pos);
 			editor_->toggle_active_level();
 			lvl_->set_as_current_level();
 		} else {
-			render_scene(*lvl_, pos);
+			render_with_trails(pos);
 		}
 		if(editor_) {
 			editor_->draw_gui();
@@ -257,6 +327,27 @@ void level_runner::draw_frame(std::int64_t deadline)
 	}
 	stats_.flipped(static_cast<int>(SDL_GetTicks() - t));
 	nskip_draw_ = 0;
+}
+
+// The trails, faint, among the level's objects for this frame only.
+void level_runner::render_with_trails(const screen_position &pos)
+{
+	static const std::string alpha = "alpha";
+	static std::vector<variant> alphas;
+	alphas.clear();
+	for(const entity_ptr &t : history_trails_) {
+		alphas.push_back(t->get_value(alpha));
+		t->set_value(alpha, variant(32));
+		lvl_->add_to_active_chars(t);
+	}
+	render_scene(*lvl_, pos);
+	if(history_trails_.empty()) {
+		return;
+	}
+	for(size_t n = 0; n != history_trails_.size(); ++n) {
+		history_trails_[n]->set_value(alpha, alphas[n]);
+	}
+	lvl_->set_active_chars(pos);
 }
 
 void level_runner::wait_for_deadline(std::int64_t deadline)

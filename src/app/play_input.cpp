@@ -17,6 +17,7 @@
 #include "audio/sound.hpp"
 #include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
@@ -82,10 +83,12 @@ bool level_runner::route_input()
 		return should_pause;
 	}
 	while(SDL_PollEvent(&event)) {
-		bool claimed = false;
+		// Other programs asking for text that a script or a text field put
+		// on the clipboard are answered whatever has the focus.
+		bool claimed = handle_system_event(event);
 		// Held: Ctrl+D may close the console while it has the event.
 		if(const debug_console::console_dialog_ptr console = console_) {
-			claimed = console->process_event(event, false);
+			claimed = console->process_event(event, claimed);
 		}
 		// The history slider and its button, over the level, first.
 		if(history_slider_) {
@@ -163,8 +166,14 @@ void level_runner::handle_play_event(const SDL_Event &event, bool &should_pause)
 			graphics::texture::refresh_cache();
 			break;
 		case PLAY_KEY_RESET_PLAYING_LEVEL:
+			// Ctrl+R starts the level again around the player as it is;
+			// with Alt the player starts again too, and the camera with it.
 			if(editor_) {
-				editor_->reset_playing_level(true);
+				const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+				editor_->reset_playing_level(!alt);
+				if(alt) {
+					last_draw_position().init = false;
+				}
 			}
 			break;
 		case PLAY_KEY_SCREENSHOT:

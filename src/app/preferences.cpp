@@ -148,6 +148,8 @@ const option OPTIONS[] = {
     {"--max-request-body", false, take_limit<uint64_t, set_max_request_body_size>},
     {"--max-response-size", false, take_limit<uint64_t, set_max_response_size>},
     {"--max-layer-tiles", false, take_limit<uint64_t, set_max_layer_tiles>},
+    {"--request-time-limit", false, take_limit<int64_t, set_request_time_limit_ms, 1000000000ULL, 1000>},
+    {"--max-package-size", false, take_limit<uint64_t, set_max_package_size>},
     {"--level-path", false,
      [](const std::string &value) {
 	     set_level_path(value + "/");
@@ -263,5 +265,21 @@ bool parse_arg(const std::string &arg)
 		}
 	}
 	return false;
+}
+
+std::vector<std::string> option_names()
+{
+	std::vector<std::string> names;
+	for(const preference_row &row : table()) {
+		for(const char *name : {row.option, row.clear_option}) {
+			if(name) {
+				names.push_back(name);
+			}
+		}
+	}
+	for(const option &entry : OPTIONS) {
+		names.push_back(entry.name);
+	}
+	return names;
 }
 } // namespace preferences

@@ -6,6 +6,7 @@
 // Grows with the game shell (the preferences file).
 
 #include <string>
+#include <vector>
 
 #include "core/preferences.hpp"
 #include "values/code_editor_settings.hpp"
@@ -25,4 +26,8 @@ game_registry &registry();
 // that is not a positive whole number, an unknown "--difficulty" name) fails
 // an assertion naming the option.
 bool parse_arg(const std::string &arg);
+
+// Every option parse_arg takes, switches and clear switches as they are
+// typed, the others as "--key", for the help text to list them all.
+std::vector<std::string> option_names();
 } // namespace preferences

@@ -2,12 +2,40 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <regex>
+#include <sstream>
 
 #include "core/secrets.hpp"
 
+std::string readable_failure(const std::string &msg)
+{
+	// "src/x/y.cpp:40 ASSERTION FAILED: " goes whole; the other forms keep
+	// their text ("ASSERT EQ FAILED: a != b: 1 != 2").
+	static const std::regex located("[^ \n]+\\.(cpp|hpp|h|inl):[0-9]+ (ASSERTION FAILED: (ERROR: )?)?");
+	const std::string plain = std::regex_replace(msg, located, "");
+	std::istringstream lines(plain);
+	std::string line, text;
+	while(std::getline(lines, line)) {
+		// A script's failure goes on with where its formula was and the
+		// formula call stack.
+		if(line.compare(0, 9, "FORMULA: ") == 0 || line == "type error") {
+			break;
+		}
+		if(line.compare(0, 7, "ERROR: ") == 0) {
+			line.erase(0, 7);
+		}
+		if(!line.empty()) {
+			text += (text.empty() ? "" : "\n") + line;
+		}
+	}
+	return text;
+}
+
 validation_failure_exception::validation_failure_exception(const std::string &m) : msg(redact_secrets(m))
 {
-	std::cerr << "ASSERT FAIL: " << msg << "\n";
+	if(assert_detail::quiet_scope_depth() == 0) {
+		std::cerr << "ASSERT FAIL: " << msg << "\n";
+	}
 }
 
 namespace assert_hooks

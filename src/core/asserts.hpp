@@ -27,6 +27,11 @@ public:
 	std::string msg;
 };
 
+// A failure message as the user of a tool reads it: what is wrong, without
+// the checks' source locations and form texts, a script failure's "ERROR: "
+// and the formula call stack that such a report goes on with.
+std::string readable_failure(const std::string &msg);
+
 namespace assert_detail
 {
 // The number of recovery scopes alive on this thread. Scopes open around
@@ -46,6 +51,26 @@ public:
 	~assert_recover_scope() { --assert_detail::recover_scope_depth(); }
 	assert_recover_scope(const assert_recover_scope &) = delete;
 	assert_recover_scope &operator=(const assert_recover_scope &) = delete;
+};
+
+namespace assert_detail
+{
+inline int &quiet_scope_depth()
+{
+	static thread_local int depth = 0;
+	return depth;
+}
+} // namespace assert_detail
+
+// While alive, a failed check that throws (inside a recovery scope) writes
+// nothing: for a caller that reports the failure itself, in its own words.
+class assert_quiet_scope
+{
+public:
+	assert_quiet_scope() { ++assert_detail::quiet_scope_depth(); }
+	~assert_quiet_scope() { --assert_detail::quiet_scope_depth(); }
+	assert_quiet_scope(const assert_quiet_scope &) = delete;
+	assert_quiet_scope &operator=(const assert_quiet_scope &) = delete;
 };
 
 inline bool assert_recover_scope_active()

@@ -139,3 +139,54 @@ std::vector<char> zlib_decompress(const std::vector<char> &data, size_t limit)
 	out.resize(r.produced);
 	return out;
 }
+
+struct zlib_inflater::state {
+	z_stream stream{};
+	const char *data = nullptr;
+	size_t size = 0;
+	size_t consumed = 0;
+};
+
+zlib_inflater::zlib_inflater(const char *data, size_t size) : state_(new state), ended_(size == 0)
+{
+	state_->data = data;
+	state_->size = size;
+	if(!ended_) {
+		ASSERT_MSG(inflateInit(&state_->stream) == Z_OK, "Decompression out of memory");
+	}
+}
+
+zlib_inflater::~zlib_inflater()
+{
+	if(state_->size != 0) {
+		inflateEnd(&state_->stream);
+	}
+}
+
+size_t zlib_inflater::read(char *out, size_t size)
+{
+	z_stream &stream = state_->stream;
+	size_t produced = 0;
+	while(produced < size && !ended_) {
+		if(stream.avail_in == 0) {
+			stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(state_->data + state_->consumed));
+			stream.avail_in = chunk(state_->size - state_->consumed);
+			state_->consumed += stream.avail_in;
+		}
+		stream.next_out = reinterpret_cast<Bytef *>(out + produced);
+		stream.avail_out = chunk(size - produced);
+		const uInt room = stream.avail_out;
+		const int code = inflate(&stream, Z_NO_FLUSH);
+		produced += room - stream.avail_out;
+		if(code == Z_STREAM_END) {
+			ended_ = true;
+			break;
+		}
+		ASSERT_MSG(code != Z_MEM_ERROR, "Decompression out of memory");
+		// Z_BUF_ERROR with room to write: every byte was read and the
+		// stream has not ended.
+		ASSERT_MSG(code == Z_OK || (code == Z_BUF_ERROR && state_->consumed < state_->size),
+		           "Compression data corrupt");
+	}
+	return produced;
+}

@@ -8,6 +8,7 @@
 // costs neither a huge allocation nor repeated attempts.
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // Deflate cannot expand one input byte to more than this many bytes: a
@@ -26,3 +27,25 @@ std::vector<char> zlib_decompress(const std::vector<char> &data);
 // Output of up to `limit` bytes: untrusted data (script values) gets a
 // smaller cap than the engine's own files.
 std::vector<char> zlib_decompress(const std::vector<char> &data, size_t limit);
+
+// A zlib stream inflated a piece at a time, for output too large to hold
+// whole. An empty buffer is the empty stream, as zlib_compress makes it.
+class zlib_inflater
+{
+public:
+	// The stream in data[0, size), which must outlive the inflater.
+	zlib_inflater(const char *data, size_t size);
+	~zlib_inflater();
+	zlib_inflater(const zlib_inflater &) = delete;
+	zlib_inflater &operator=(const zlib_inflater &) = delete;
+
+	// Up to `size` more bytes of output; fewer only where the stream ends
+	// (then 0 from there on). Corrupt or truncated data fails an assertion.
+	size_t read(char *out, size_t size);
+	bool at_end() const { return ended_; }
+
+private:
+	struct state;
+	std::unique_ptr<state> state_;
+	bool ended_;
+};

@@ -196,19 +196,6 @@ void report_write_failure(const std::string &path, const char *step, int error)
 	std::cerr << "write_file: could not write '" << path << "' (" << step << "): " << std::strerror(error) << "\n";
 }
 
-// Makes a rename in `dir` durable: without this a power cut may bring back
-// the old name.
-bool sync_directory(const std::string &dir)
-{
-	const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if(fd < 0) {
-		return false;
-	}
-	const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-	::close(fd);
-	return ok;
-}
-
 // Writes data into a fresh temporary file and moves it over `target`. Any
 // failure removes the temporary file, leaves the target as it was and
 // reports one line naming `path` and the reason.
@@ -293,9 +280,11 @@ bool list_entries(const std::string &dir, std::vector<std::string> *files, std::
 	return true;
 }
 
-// Removes the directory `name` under the open directory `parent_fd`. The
-// directory is opened without following links, and entries are examined
-// without following them, so a link can never lead the removal elsewhere.
+// Removes the directory `name` under the open directory `parent_fd`, with
+// every entry in it, hidden ones included (a folder left holding a ".keep"
+// would stay behind). The directory is opened without following links, and
+// entries are examined without following them, so a link can never lead the
+// removal elsewhere.
 bool remove_tree_at(int parent_fd, const char *name)
 {
 	const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -311,15 +300,14 @@ bool remove_tree_at(int parent_fd, const char *name)
 		dir_closer closer(handle);
 		std::vector<std::string> files, subdirs;
 		while(const dirent *entry = ::readdir(handle)) {
+			const char *entry_name = entry->d_name;
 			struct stat st;
-			if(entry->d_name[0] == '.' || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+			if(std::strcmp(entry_name, ".") == 0 || std::strcmp(entry_name, "..") == 0 ||
+			   ::fstatat(fd, entry_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
 				continue;
 			}
-			if(S_ISDIR(st.st_mode)) {
-				subdirs.push_back(entry->d_name);
-			} else if(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-				files.push_back(entry->d_name);
-			}
+			// Links, sockets and pipes go as they are, like files.
+			(S_ISDIR(st.st_mode) ? subdirs : files).push_back(entry_name);
 		}
 		for(const std::string &file : files) {
 			::unlinkat(fd, file.c_str(), 0);
@@ -512,6 +500,77 @@ bool write_file(const std::string &path, const std::string &data)
 	}
 	remove_stale_temporaries(target);
 	return replace_file_contents(path, target, data);
+}
+
+// Without this a power cut may bring back the old name of a rename.
+bool sync_directory(const std::string &dir)
+{
+	const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+	::close(fd);
+	return ok;
+}
+
+bool sync_file_system(const std::string &path)
+{
+	const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	const bool ok = ::syncfs(fd) == 0;
+	::close(fd);
+	return ok;
+}
+
+file_appender::~file_appender()
+{
+	if(fd_ >= 0) {
+		::close(fd_);
+	}
+}
+
+bool file_appender::open(const std::string &path)
+{
+	if(fd_ >= 0 && !close()) {
+		return false;
+	}
+	create_parent_directories(path);
+	path_ = path;
+	fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+	if(fd_ < 0) {
+		report_write_failure(path, "creating it", errno);
+		return false;
+	}
+	return true;
+}
+
+bool file_appender::append(const char *data, size_t size)
+{
+	if(fd_ < 0) {
+		return false;
+	}
+	if(!write_all(fd_, data, size)) {
+		report_write_failure(path_, "writing", errno);
+		return false;
+	}
+	return true;
+}
+
+bool file_appender::close()
+{
+	if(fd_ < 0) {
+		return true;
+	}
+	const int fd = fd_;
+	fd_ = -1;
+	if(::close(fd) != 0) {
+		report_write_failure(path_, "closing", errno);
+		return false;
+	}
+	return true;
 }
 
 bool path_resolves_inside(const std::string &path, const std::string &dir)

@@ -45,6 +45,35 @@ std::string read_file(const std::string &path);
 // anything failed (the target is then untouched), after one line on
 // standard error naming the path and the system's reason.
 [[nodiscard]] bool write_file(const std::string &path, const std::string &data);
+// A new file written piece by piece, for data too large to hold whole. It
+// goes straight to its path (missing directories made; an existing file or
+// a link there is refused): no temporary file, and nothing is flushed to
+// disk. Meant for a folder that is made whole and then moved into place:
+// sync_file_system once for all its files, then the rename.
+class file_appender
+{
+public:
+	file_appender() = default;
+	~file_appender();
+	file_appender(const file_appender &) = delete;
+	file_appender &operator=(const file_appender &) = delete;
+
+	// False, after one line on standard error, when it cannot be made.
+	[[nodiscard]] bool open(const std::string &path);
+	[[nodiscard]] bool append(const char *data, size_t size);
+	// False when a write or the close failed.
+	[[nodiscard]] bool close();
+
+private:
+	int fd_ = -1;
+	std::string path_;
+};
+// Flushes to disk everything written to the file system that holds the
+// path: one sync for a whole tree of files.
+bool sync_file_system(const std::string &path);
+// Makes the renames and new entries in a directory survive a power cut.
+bool sync_directory(const std::string &dir);
+
 // True when the path exists and, links followed, lies inside the directory
 // ("" is the working directory).
 bool path_resolves_inside(const std::string &path, const std::string &dir);
@@ -58,9 +87,10 @@ int remove_file(const std::string &path);
 // given, then sorts each non-empty list. Mode non-zero gives bare names,
 // mode 0 full paths.
 void list_directory(const std::string &dir, std::vector<std::string> *files, std::vector<std::string> *dirs, int mode);
-// Deletes a directory and what list_directory shows in it. Symbolic links
-// inside are removed as links, never followed; a path that is itself a link
-// is left alone. True when the directory is gone.
+// Deletes a directory and everything in it, hidden entries (names that
+// begin with '.') included. Symbolic links inside are removed as links,
+// never followed; a path that is itself a link is left alone. True when the
+// directory is gone.
 bool remove_directory_tree(const std::string &dir);
 // Maps prefix + bare file name to full path for every file under `dir`.
 void map_file_names_under_dir(const std::string &dir, std::map<std::string, std::string> &file_map,

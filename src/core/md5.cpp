@@ -144,16 +144,26 @@ std::string calc(const std::string &text)
 	final(ctx, digest);
 	return std::string(reinterpret_cast<const char *>(digest), 16);
 }
+
+std::string final_hex(context &ctx)
+{
+	unsigned char digest[16];
+	final(ctx, digest);
+	std::string hex(32, '0');
+	for(int i = 0; i != 16; ++i) {
+		hex[2 * i] = HEX_DIGITS[digest[i] >> 4];
+		hex[2 * i + 1] = HEX_DIGITS[digest[i] & 15];
+	}
+	return hex;
+}
 } // namespace md5
 
 std::string md5_hex_digest(const std::string &text)
 {
-	const std::string digest = md5::calc(text);
-	std::string hex(32, '0');
-	for(int i = 0; i != 16; ++i) {
-		const unsigned char byte = (unsigned char)digest[i];
-		hex[2 * i] = HEX_DIGITS[byte >> 4];
-		hex[2 * i + 1] = HEX_DIGITS[byte & 15];
+	md5::context ctx;
+	md5::init(ctx);
+	if(!text.empty()) {
+		md5::update(ctx, reinterpret_cast<const unsigned char *>(text.data()), text.size());
 	}
-	return hex;
+	return md5::final_hex(ctx);
 }

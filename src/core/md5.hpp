@@ -21,6 +21,8 @@ struct context {
 void init(context &ctx);
 void update(context &ctx, const unsigned char *bytes, size_t length);
 void final(context &ctx, unsigned char digest[16]);
+// final, as 32 lowercase hexadecimal digits.
+std::string final_hex(context &ctx);
 
 // The 16 raw digest bytes of the text's bytes.
 std::string calc(const std::string &text);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
@@ -271,16 +275,35 @@ void get_module_list(std::vector<std::string> &dirs)
 	std::sort(dirs.begin(), dirs.end());
 }
 
-void get_files_recursive(const std::string &dir, std::vector<std::string> &files)
+namespace
 {
+// A directory as the file system knows it, whatever path leads there.
+typedef std::pair<dev_t, ino_t> directory_identity;
+
+void collect_files(const std::string &dir, std::vector<std::string> &files, std::set<directory_identity> &visited)
+{
+	// Links can lead back into a directory already walked (a link to "."
+	// would make the walk endless): each real directory is walked once,
+	// under the first path that reaches it.
+	struct stat st;
+	if(::stat(dir.c_str(), &st) != 0 || !visited.insert(directory_identity(st.st_dev, st.st_ino)).second) {
+		return;
+	}
 	std::vector<std::string> own_files, subdirs;
 	sys::list_directory(dir, &own_files, &subdirs, 1);
 	for(const std::string &subdir : subdirs) {
-		get_files_recursive(dir + "/" + subdir, files);
+		collect_files(dir + "/" + subdir, files, visited);
 	}
 	for(const std::string &file : own_files) {
 		files.push_back(dir + "/" + file);
 	}
+}
+} // namespace
+
+void get_files_recursive(const std::string &dir, std::vector<std::string> &files)
+{
+	std::set<directory_identity> visited;
+	collect_files(dir, files, visited);
 }
 
 } // namespace module

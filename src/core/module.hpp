@@ -86,6 +86,8 @@ std::string find_module_dir(const std::string &name);
 // Every module directory under every root, sorted together.
 void get_module_list(std::vector<std::string> &dirs);
 // Every file below the directory, subdirectories first, each level sorted.
+// A directory reached again through a link (a loop among them) is walked
+// only the first time.
 void get_files_recursive(const std::string &dir, std::vector<std::string> &files);
 
 } // namespace module

@@ -38,6 +38,8 @@ struct settings {
 	std::string auto_save_file_path = preferences_path + "autosave.cfg";
 	std::string level_path = "data/level/";
 	bool level_path_set = false;
+	// The folder that holds the downloaded modules' folder ("dlc").
+	std::string downloads_parent = DEFAULT_PREFERENCES_PATH;
 
 	int unique_user_id = 0;
 	std::string password;
@@ -89,6 +91,18 @@ std::atomic<uint64_t> &request_body_setting()
 std::atomic<uint64_t> &response_size_setting()
 {
 	static std::atomic<uint64_t> value{uint64_t(64) << 20};
+	return value;
+}
+
+std::atomic<int64_t> &request_time_setting()
+{
+	static std::atomic<int64_t> value{60000};
+	return value;
+}
+
+std::atomic<uint64_t> &package_size_setting()
+{
+	static std::atomic<uint64_t> value{uint64_t(256) << 20};
 	return value;
 }
 
@@ -358,9 +372,16 @@ void expand_data_paths()
 
 std::string dlc_path()
 {
-	std::string path = std::string(DEFAULT_PREFERENCES_PATH) + "/dlc";
+	std::string path = current().downloads_parent + "/dlc";
 	expand_path(path);
 	return path;
+}
+
+void set_config_path_for_downloads(const std::string &config_path)
+{
+	if(!config_path.empty()) {
+		current().downloads_parent = config_path;
+	}
 }
 
 int get_unique_user_id()
@@ -484,6 +505,26 @@ uint64_t max_response_size()
 void set_max_response_size(uint64_t value)
 {
 	response_size_setting().store(value, std::memory_order_relaxed);
+}
+
+int64_t request_time_limit_ms()
+{
+	return request_time_setting().load(std::memory_order_relaxed);
+}
+
+void set_request_time_limit_ms(int64_t value)
+{
+	request_time_setting().store(value, std::memory_order_relaxed);
+}
+
+uint64_t max_package_size()
+{
+	return package_size_setting().load(std::memory_order_relaxed);
+}
+
+void set_max_package_size(uint64_t value)
+{
+	package_size_setting().store(value, std::memory_order_relaxed);
 }
 
 uint64_t max_layer_tiles()

@@ -229,9 +229,15 @@ void expand_path(std::string &path);
 // Expands the level path, the save file, the autosave file and the
 // preferences directory, then writes "EXPAND DATA PATHS".
 void expand_data_paths();
-// Where downloaded modules live: "~/.tarnwick//dlc", expanded. It does not
-// follow a changed preferences directory.
+// Where downloaded modules live: "~/.tarnwick//dlc", or "dlc" in the folder
+// "--config-path" names, expanded. It does not follow the preferences
+// directory a module sets: a module installed there must stay where the
+// next run, with another top module, finds it.
 std::string dlc_path();
+// The folder given with "--config-path" holds the downloaded modules from
+// now on (before the modules load, so that they are found there); an empty
+// path changes nothing.
+void set_config_path_for_downloads(const std::string &config_path);
 
 // The user's id for statistics; made from the time and a random number when
 // asked for while it is 0.
@@ -291,6 +297,20 @@ void set_max_request_body_size(uint64_t value);
 // that declares a longer length, fails its request.
 uint64_t max_response_size();
 void set_max_response_size(uint64_t value);
+
+// How long the engine's HTTP servers wait for the whole of one request,
+// its headers and body together, in milliseconds
+// ("--request-time-limit=SECONDS"): 60 s by default. A request that has not
+// arrived by then is answered 408, however steadily its bytes trickle in;
+// 0 leaves only the idle time-out.
+int64_t request_time_limit_ms();
+void set_request_time_limit_ms(int64_t value);
+
+// The most bytes a module package may unpack to ("--max-package-size=BYTES"):
+// 256 MiB by default. Building, publishing and installing refuse a larger
+// package.
+uint64_t max_package_size();
+void set_max_package_size(uint64_t value);
 
 // The most cells one tile layer of a level may hold
 // ("--max-layer-tiles=N"): 2^20 by default. A layer with more is refused

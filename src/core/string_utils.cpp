@@ -229,3 +229,63 @@ std::string string_remove_prefix(const std::string &target, const std::string &p
 {
 	return target.size() < prefix.size() ? std::string() : target.substr(prefix.size());
 }
+
+namespace
+{
+// The length of the well-formed UTF-8 sequence of more than one byte that
+// starts at `at`, or 0 when none does.
+size_t utf8_sequence_length(const std::string &text, size_t at)
+{
+	const unsigned char lead = static_cast<unsigned char>(text[at]);
+	size_t length = 0;
+	unsigned char low = 0x80, high = 0xbf;
+	if(lead >= 0xc2 && lead <= 0xdf) {
+		length = 2;
+	} else if(lead >= 0xe0 && lead <= 0xef) {
+		length = 3;
+		low = lead == 0xe0 ? 0xa0 : 0x80;
+		high = lead == 0xed ? 0x9f : 0xbf;
+	} else if(lead >= 0xf0 && lead <= 0xf4) {
+		length = 4;
+		low = lead == 0xf0 ? 0x90 : 0x80;
+		high = lead == 0xf4 ? 0x8f : 0xbf;
+	}
+	if(length == 0 || at + length > text.size()) {
+		return 0;
+	}
+	for(size_t i = 1; i < length; ++i) {
+		const unsigned char c = static_cast<unsigned char>(text[at + i]);
+		if(c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xbf)) {
+			return 0;
+		}
+	}
+	return length;
+}
+} // namespace
+
+std::string printable_text(const std::string &text, bool keep_lines)
+{
+	static const char HEX[] = "0123456789ABCDEF";
+	std::string out;
+	out.reserve(text.size());
+	for(size_t i = 0; i < text.size();) {
+		const unsigned char c = static_cast<unsigned char>(text[i]);
+		if(c >= 0x80) {
+			const size_t length = utf8_sequence_length(text, i);
+			if(length != 0) {
+				out.append(text, i, length);
+				i += length;
+				continue;
+			}
+		} else if((c >= 0x20 && c != 0x7f) || (keep_lines && (c == '\n' || c == '\t'))) {
+			out += char(c);
+			++i;
+			continue;
+		}
+		out += "\\x";
+		out += HEX[c >> 4];
+		out += HEX[c & 15];
+		++i;
+	}
+	return out;
+}

@@ -55,3 +55,8 @@ std::string join_ints(const int *ints, int size);
 bool string_starts_with(const std::string &target, const std::string &prefix);
 // The text without its first prefix.size() characters (not compared).
 std::string string_remove_prefix(const std::string &target, const std::string &prefix);
+
+// The text as it may reach a terminal: control bytes, DEL and bytes that
+// are no part of a well-formed UTF-8 sequence become \xHH. Tabs and line
+// ends stay only when `keep_lines` is true; otherwise the result is one line.
+std::string printable_text(const std::string &text, bool keep_lines = false);

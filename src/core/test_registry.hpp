@@ -27,6 +27,12 @@ class failure_exception
 {
 };
 
+// Thrown by a utility that has reported its own failure: the run ends with
+// this exit status and nothing more is written.
+struct utility_failure {
+	int status;
+};
+
 using test_function = std::function<void()>;
 using benchmark_function = std::function<void(int)>;
 using command_line_benchmark_function = std::function<void(int, const std::string &)>;

@@ -60,9 +60,27 @@ bool console_dialog::has_keyboard_focus() const
 
 void console_dialog::set_focus(entity_ptr obj)
 {
-	focus_ = obj;
 	text_editor_->set_focus(true);
+	select(obj);
+}
+
+void console_dialog::select(const entity_ptr &obj)
+{
+	focus_ = obj;
 	add_message("Selected object: " + (obj ? obj->debug_description() : std::string("none")));
+}
+
+void console_dialog::set_level(level &lvl)
+{
+	if(lvl_.get() == &lvl) {
+		return;
+	}
+	lvl_ = &lvl;
+	// The keys stay where they were: the player may be walking on.
+	const std::vector<entity_ptr> &objects = lvl.get_chars();
+	if(std::find(objects.begin(), objects.end(), focus_) == objects.end()) {
+		select(lvl.player());
+	}
 }
 
 void console_dialog::keep_cursor_after_prompt()

@@ -40,6 +40,11 @@ public:
 	bool has_keyboard_focus() const;
 	// The object commands run against; says so in the console.
 	void set_focus(entity_ptr obj);
+	// The level being played, after a portal or a restart: the console
+	// follows it, and a focus object that stayed behind in the old level
+	// gives way to the new level's player.
+	void set_level(level &lvl);
+	const level *current_level() const { return lvl_.get(); }
 	// A line above the prompt row; the command being typed stays.
 	void add_message(const std::string &text) override;
 
@@ -52,6 +57,8 @@ protected:
 
 private:
 	void setup_editor();
+	// The focus, said in the console; the keyboard focus is not touched.
+	void select(const entity_ptr &obj);
 	void keep_cursor_after_prompt();
 	// Runs the command of the prompt row; false, so that the editor adds
 	// no line break of its own.

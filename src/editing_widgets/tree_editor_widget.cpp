@@ -127,7 +127,6 @@ void tree_editor_widget::set_value(const std::string &key, const variant &value)
 
 void tree_editor_widget::init()
 {
-	++generation_;
 	row_map_.clear();
 	context_menu_.reset();
 	edit_menu_.reset();
@@ -294,11 +293,9 @@ void tree_editor_widget::edit_field(int row, variant *value)
 	edit_menu_.reset();
 	const auto registered = ex_editor_map_.find(value->type());
 	if(registered != ex_editor_map_.end()) {
-		if(editor_handler_) {
-			const unsigned generation = generation_;
-			editor_handler_(value, [this, generation, value](const variant &new_value) {
-				on_editor_done(generation, value, new_value);
-			});
+		tree_path path;
+		if(editor_handler_ && find_path(&tree_, value, &path)) {
+			editor_handler_(value, [this, path](const variant &new_value) { on_editor_done(path, new_value); });
 		}
 		edit_menu_ = registered->second;
 		return;
@@ -406,10 +403,61 @@ void tree_editor_widget::execute_edit_select(variant *value, int index, const st
 	}
 }
 
-void tree_editor_widget::on_editor_done(unsigned generation, variant *value, const variant &new_value)
+bool tree_editor_widget::find_path(variant *node, const variant *target, tree_path *path)
 {
-	if(generation != generation_) {
-		std::cerr << "Tree edit not stored: the rows were rebuilt since the editor opened." << std::endl;
+	if(node == target) {
+		return true;
+	}
+	if(node->is_list()) {
+		for(int i = 0; i < node->num_elements(); ++i) {
+			path->push_back(tree_step{node->element_range().first, node->num_elements(), i, variant()});
+			if(find_path(node->get_list_element_mutable(i), target, path)) {
+				return true;
+			}
+			path->pop_back();
+		}
+	} else if(node->is_map()) {
+		const variant keys = node->get_keys();
+		for(const variant &k : keys.as_list()) {
+			path->push_back(tree_step{nullptr, 0, 0, k});
+			if(find_path(node->get_attr_mutable(k), target, path)) {
+				return true;
+			}
+			path->pop_back();
+		}
+	}
+	return false;
+}
+
+variant *tree_editor_widget::resolve_path(const tree_path &path)
+{
+	variant *v = &tree_;
+	for(const tree_step &step : path) {
+		if(step.list_storage) {
+			// A list whose length changed holds other elements at the index.
+			if(!v->is_list() || v->element_range().first != step.list_storage ||
+			   v->num_elements() != step.list_length) {
+				return nullptr;
+			}
+			v = v->get_list_element_mutable(step.index);
+		} else {
+			if(!v->is_map() || !v->has_key(step.key)) {
+				return nullptr;
+			}
+			v = v->get_attr_mutable(step.key);
+		}
+		if(v == nullptr) {
+			return nullptr;
+		}
+	}
+	return v;
+}
+
+void tree_editor_widget::on_editor_done(const tree_path &path, const variant &new_value)
+{
+	variant *const value = resolve_path(path);
+	if(value == nullptr) {
+		std::cerr << "Tree edit not stored: the edited entry is no longer in the tree." << std::endl;
 		return;
 	}
 	edit_menu_.reset();

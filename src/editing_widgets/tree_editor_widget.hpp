@@ -44,7 +44,10 @@ public:
 
 	// Values of the kind are edited in the widget; the handler is called
 	// with the value and a function that stores a new one, closes the widget
-	// and rebuilds (a call after a later rebuild changes nothing).
+	// and rebuilds. The function finds its entry again by its place in the
+	// tree, so it may be called again after rebuilds; once the entry is gone
+	// (its key removed or renamed, its list changed in length) it stores
+	// nothing.
 	void set_editor_widget(variant::TYPE kind, const widget_ptr &w) { ex_editor_map_[kind] = w; }
 	void set_on_editor_select(editor_handler f) { editor_handler_ = f; }
 
@@ -87,14 +90,25 @@ private:
 	void execute_edit_enter(text_editor_widget *editor, variant *value);
 	void execute_key_edit_enter(text_editor_widget *editor, variant *parent, const variant &old_key, variant *value);
 	void execute_edit_select(variant *value, int index, const std::string &text);
-	void on_editor_done(unsigned generation, variant *value, const variant &new_value);
+
+	// Where a value sits in the tree: per level, the list element (with the
+	// list's storage and length: a change of the length replaces the
+	// storage) or the map key.
+	struct tree_step {
+		const variant *list_storage;
+		int list_length;
+		int index;
+		variant key;
+	};
+	typedef std::vector<tree_step> tree_path;
+	bool find_path(variant *node, const variant *target, tree_path *path);
+	// The value at the path, or null when it is no longer there.
+	variant *resolve_path(const tree_path &path);
+	void on_editor_done(const tree_path &path, const variant &new_value);
 
 	widget_ptr context_menu_;
 	widget_ptr edit_menu_;
 	std::map<int, std::pair<variant *, variant *>> row_map_;
-	// Counts the rebuilds, so that a done function outliving its row's
-	// pointer knows it.
-	unsigned generation_ = 0;
 };
 typedef boost::intrusive_ptr<tree_editor_widget> tree_editor_widget_ptr;
 } // namespace gui

@@ -185,7 +185,8 @@ public:
 	// adds to it); a click of at most 8 pixels adds none. One step.
 	void select_tile_rect(int x1, int y1, int x2, int y2);
 	// The frame's part of a pencil or hex stroke while a button is held:
-	// each new mouse position is painted. The mouse in drawing pixels.
+	// each new mouse position is painted as the press did. The mouse in
+	// drawing pixels.
 	void stroke_step(int mousex, int mousey, int buttons);
 
 	// --- Tile commands (editor_tiles.cpp). Each is one step in every level.
@@ -265,6 +266,14 @@ public:
 	};
 	// Runs redo and records the pair; the redo stack empties.
 	void execute_command(const boost::function<void()> &redo, const boost::function<void()> &undo, int kind = 0);
+	// An edit made through one control of a side panel, recorded as
+	// execute_command does. Edits through the same control one after
+	// another, with nothing recorded between them (the keystrokes of one
+	// text, the moves of one slider), stay one command: it redoes the last
+	// of them and undoes to what the first found. `control` names the
+	// control for as long as it is shown; an empty name never merges.
+	void execute_panel_command(const std::string &control, const boost::function<void()> &redo,
+	                           const boost::function<void()> &undo);
 	void undo_command();
 	void redo_command();
 	// Groups nest; each end merges what its group recorded into one command
@@ -349,6 +358,10 @@ public:
 	static int ask(const std::string &question, const std::vector<std::string> &answers);
 	// Where a level of that name is written.
 	static std::string level_save_path(const std::string &name);
+	// Where New Level makes a level of that name: as level_save_path, but
+	// with the save-to-preferences option into the user data of the module
+	// the name gives (the top module when it gives none).
+	static std::string new_level_save_path(const std::string &name);
 
 	// Thin reads for the dialogs.
 	const level &get_level() const { return *lvl_; }
@@ -400,9 +413,14 @@ public:
 	int prev_mousex_, prev_mousey_;
 	bool drawing_rect_;
 	bool dragging_;
-	// A pencil or hex stroke is being painted.
+	// A pencil or hex stroke is being painted; it adds tiles (its press was
+	// the left button) or removes them.
 	bool stroking_;
+	bool stroke_adds_ = true;
 	std::vector<executable_command> undo_, redo_;
+	// The control of the last panel command and that command's generation.
+	std::string panel_command_control_;
+	unsigned panel_command_generation_ = 0;
 	std::stack<int> undo_commands_groups_;
 	std::vector<entity_ptr> ghost_objects_;
 	// The rectangle shown while it is dragged; never in the history.
@@ -442,8 +460,9 @@ private:
 
 	// The tool steps of the mouse handlers (editor_mouse.cpp).
 	// The press of the tile tools; false when an object press ended it.
-	bool tile_tools_press(const SDL_MouseButtonEvent &e, int buttons);
-	void segment_press(int buttons);
+	bool tile_tools_press(const SDL_MouseButtonEvent &e);
+	// The segment tool's press of the button.
+	void segment_press(int button);
 	// True when it found something to pick.
 	bool picker_press();
 	void finish_boundary_resize(int x, int y);

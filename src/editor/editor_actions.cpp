@@ -205,7 +205,7 @@ void editor::create_new_object()
 		const assert_recover_scope recover;
 		type = custom_object_type::get(id);
 	} catch(const validation_failure_exception &e) {
-		report("The new object type " + id + " could not be loaded: " + e.msg);
+		report("The new object type " + id + " could not be loaded: " + readable_failure(e.msg));
 		return;
 	}
 	if(!type || !type->editor_info()) {
@@ -271,7 +271,7 @@ void editor_menu_dialog::new_level()
 		return;
 	}
 	const std::string id = module::make_module_id(name);
-	const std::string path = editor::level_save_path(id);
+	const std::string path = editor::new_level_save_path(id);
 	if(file_exists(path) &&
 	   editor::ask("The level " + id + " exists. Replace it with a new level?", {"Yes", "No"}) != 0) {
 		return;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_script.hpp"
@@ -49,6 +51,7 @@ void editor_menu_dialog::init()
 		bar->add_col(gui::widget_ptr(new gui::button(white_label(menu.first), [this, show] { (this->*show)(); })));
 	}
 	add_widget(bar, 0, 10);
+	menus_ = bar;
 	code_button_text_.clear();
 	set_code_button_text("Code ->");
 }
@@ -85,6 +88,24 @@ void editor_menu_dialog::execute_menu_item(const std::vector<menu_item> &items, 
 		items[size_t(n)].action();
 	}
 	close_context_menu();
+}
+
+int editor_menu_dialog::items_right() const
+{
+	int right = menus_ ? menus_->x() + menus_->width() : 0;
+	if(code_button_ && !code_button_text_.empty()) {
+		right = std::max(right, code_button_->x() + code_button_->width());
+	}
+	return x() + right;
+}
+
+bool editor_menu_dialog::handle_event(const SDL_Event &event, bool claimed)
+{
+	if(!claimed && context_menu_ && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+		close_context_menu();
+		return true;
+	}
+	return gui::dialog::handle_event(event, claimed);
 }
 
 void editor_menu_dialog::close_context_menu()

@@ -3,7 +3,7 @@
 // up their menus at the mouse, and the code button near its right end.
 // Each menu is built when it opens, so its texts show the state of that
 // moment; a press anywhere while a menu is shown closes it, a press on a row
-// first runs the row's item.
+// first runs the row's item, and Escape closes it.
 
 #include <string>
 #include <vector>
@@ -50,11 +50,19 @@ public:
 	void save_level_as();
 	void switch_to_level(const std::string &level);
 
+	// The right end of what the bar shows (the six menu buttons and the
+	// code button), in screen pixels: what is placed on the bar beside them
+	// starts after it.
+	int items_right() const;
 	// The menu shown now; null when none.
 	const boost::intrusive_ptr<gui::grid> &context_menu() const { return context_menu_; }
 	// The last code button made (also after it left the bar).
 	const boost::intrusive_ptr<gui::button> &code_button() const { return code_button_; }
 	const std::string &code_button_text() const { return code_button_text_; }
+
+protected:
+	// Escape while a menu is shown closes the menu, and goes no further.
+	bool handle_event(const SDL_Event &event, bool claimed) override;
 
 private:
 	// Takes the shown menu off the bar.
@@ -63,7 +71,7 @@ private:
 	int bar_width() const;
 
 	editor &editor_;
-	boost::intrusive_ptr<gui::grid> context_menu_;
+	boost::intrusive_ptr<gui::grid> menus_, context_menu_;
 	boost::intrusive_ptr<gui::button> code_button_;
 	std::string code_button_text_;
 };

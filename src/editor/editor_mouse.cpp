@@ -117,8 +117,11 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent &event)
 	if(is_wheel(button) || (button == SDL_BUTTON_MIDDLE && !alt_held())) {
 		return;
 	}
+	// The press event's button decides, not the buttons held when the frame
+	// gets to it: a press and release within one frame (a tap, a quick
+	// click) holds none by then.
 	int mx = 0, my = 0;
-	const int buttons = get_mouse_state(&mx, &my);
+	get_mouse_state(&mx, &my);
 	anchorx_ = xpos_ + mx * zoom_;
 	anchory_ = ypos_ + my * zoom_;
 
@@ -144,7 +147,7 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent &event)
 	} else {
 		switch(tool()) {
 		case TOOL_EDIT_SEGMENTS:
-			segment_press(buttons);
+			segment_press(button);
 			break;
 		case TOOL_PICKER:
 			if(picker_press()) {
@@ -152,7 +155,7 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent &event)
 			}
 			break;
 		default:
-			if(!tile_tools_press(event, buttons)) {
+			if(!tile_tools_press(event)) {
 				return;
 			}
 			break;
@@ -161,7 +164,7 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent &event)
 	object_press_tail(event);
 }
 
-bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
+bool editor::tile_tools_press(const SDL_MouseButtonEvent &event)
 {
 	if(!object_tool(tool_) && !tile_selection_.empty()) {
 		const point cell(snap32(anchorx_) / 32, snap32(anchory_) / 32);
@@ -171,7 +174,7 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
 			return true;
 		}
 	}
-	const bool left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+	const bool left = event.button == SDL_BUTTON_LEFT;
 	const EDIT_TOOL t = tool();
 	switch(t) {
 	case TOOL_ADD_RECT:
@@ -184,6 +187,7 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
 	case TOOL_PENCIL:
 	case TOOL_EDIT_HEXES:
 		stroking_ = true;
+		stroke_adds_ = left;
 		paint_stroke_point(t == TOOL_EDIT_HEXES, left, point(anchorx_, anchory_));
 		(t == TOOL_PENCIL ? pencil_stroke_points : hex_stroke_points).assign(1, point(anchorx_, anchory_));
 		break;
@@ -196,7 +200,7 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event, int buttons)
 	return true;
 }
 
-void editor::segment_press(int buttons)
+void editor::segment_press(int button)
 {
 	ASSERT_MSG(segment_dialog_, "segment_dialog_");
 	const rect &bounds = lvl_->boundaries();
@@ -214,7 +218,7 @@ void editor::segment_press(int buttons)
 	if(selected_segment_ == -1) {
 		selected_segment_ = seg;
 		segment_dialog_->set_segment(seg);
-	} else if((buttons & (SDL_BUTTON(SDL_BUTTON_LEFT) | SDL_BUTTON(SDL_BUTTON_MIDDLE))) && seg != selected_segment_) {
+	} else if((button == SDL_BUTTON_LEFT || button == SDL_BUTTON_MIDDLE) && seg != selected_segment_) {
 		toggle_segment_link(selected_segment_, seg);
 	}
 }
@@ -416,7 +420,8 @@ void editor::stroke_step(int mousex, int mousey, int buttons)
 		return;
 	}
 	painted.push_back(p);
-	paint_stroke_point(t == TOOL_EDIT_HEXES, (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0, p);
+	// The whole stroke adds, or removes, as its press did.
+	paint_stroke_point(t == TOOL_EDIT_HEXES, stroke_adds_, p);
 }
 
 void editor::paint_stroke_point(bool hexes, bool add, const point &p)

@@ -138,7 +138,7 @@ void link_neighbour(const std::string &neighbour, const std::string &id, const s
 		}
 		failure = "the file could not be written";
 	} catch(const validation_failure_exception &e) {
-		failure = e.msg;
+		failure = readable_failure(e.msg);
 	} catch(const json::parse_error &e) {
 		failure = e.error_message();
 	} catch(const type_error &e) {
@@ -193,6 +193,14 @@ std::string editor::level_save_path(const std::string &name)
 		return get_level_path(name);
 	}
 	return new_level_path(name);
+}
+
+std::string editor::new_level_save_path(const std::string &name)
+{
+	if(!preferences::level_path_set() && preferences::editor_save_to_user_preferences()) {
+		return new_level_path(name);
+	}
+	return level_save_path(name);
 }
 
 bool editor::save_level()

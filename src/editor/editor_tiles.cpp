@@ -13,6 +13,7 @@
 #include "editor/editor.hpp"
 #include "hex/hex_object.hpp"
 #include "hex/hex_tile.hpp"
+#include "level/rect_cells.hpp"
 #include "tiles/tile_map.hpp"
 
 namespace
@@ -65,6 +66,7 @@ bool ctrl_held()
 }
 
 const std::vector<std::string> one_empty_id(1);
+const std::vector<std::string> filler_id(1, HEX_FILLER_CODE);
 } // namespace
 
 void editor::add_tile_rect(int zorder, const std::string &tile_id, int x1, int y1, int x2, int y2)
@@ -136,6 +138,9 @@ void editor::add_hex_tile_rect(int x1, int y1, int x2, int y2)
 	for(const level_ptr &lvl : levels_) {
 		std::vector<std::string> old;
 		lvl->get_hex_tile_rect(HEX_ZORDER, x1, y1, x2, y2, old);
+		// Where the layer had no cell, the undo leaves a filler cell (the
+		// layer keeps the size the fill gave it), not an empty code.
+		std::replace(old.begin(), old.end(), std::string(), std::string(HEX_FILLER_CODE));
 		redo.push_back([=] { lvl->add_hex_tile_rect(HEX_ZORDER, x1, y1, x2, y2, name); });
 		undo.push_back([=] { lvl->add_hex_tile_rect_vector(HEX_ZORDER, x1, y1, x2, y2, old); });
 		redo.push_back(rebuild_hex(lvl, HEX_ZORDER));
@@ -158,8 +163,17 @@ void editor::remove_hex_tile_rect(int x1, int y1, int x2, int y2)
 			const int zorder = layer.first;
 			const std::vector<std::string> ids = layer.second;
 			undo.push_back([=] { lvl->add_hex_tile_rect_vector(zorder, x1, y1, x2, y2, ids); });
+			// Only the cells that hold a tile lose it, and become filler
+			// cells as those a layer grows by: writing a cell where the layer
+			// has none would grow it, and an empty code names no type.
+			size_t i = 0;
+			rect_cells::for_each(rect_cells::hex_cells(x1, y1, x2, y2), [&](int x, int y) {
+				if(i < ids.size() && !ids[i].empty() && ids[i] != HEX_FILLER_CODE) {
+					redo.push_back([=] { lvl->add_hex_tile_rect_vector(zorder, x, y, x, y, filler_id); });
+				}
+				++i;
+			});
 		}
-		redo.push_back([=] { lvl->clear_hex_tile_rect(x1, y1, x2, y2); });
 		// The emptied hex cells are built again, as after a fill.
 		for(const auto &layer : layers) {
 			undo.push_back(rebuild_hex(lvl, layer.first));

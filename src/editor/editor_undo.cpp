@@ -35,6 +35,27 @@ void editor::execute_command(const boost::function<void()> &redo, const boost::f
 	redo_.clear();
 }
 
+void editor::execute_panel_command(const std::string &control, const boost::function<void()> &redo,
+                                   const boost::function<void()> &undo)
+{
+	if(control.empty() || control != panel_command_control_ || undo_.empty() ||
+	   undo_.back().generation != panel_command_generation_) {
+		execute_command(redo, undo);
+	} else {
+		{
+			const command_scope running(in_command_);
+			redo();
+		}
+		// A new generation: a save in between still sees a change.
+		executable_command &last = undo_.back();
+		last.redo_action = redo;
+		last.generation = ++next_generation;
+		redo_.clear();
+	}
+	panel_command_control_ = control;
+	panel_command_generation_ = undo_.back().generation;
+}
+
 void editor::execute_functions(const action_list &actions)
 {
 	for(const boost::function<void()> &f : actions) {
@@ -57,6 +78,10 @@ void editor::move_command(std::vector<executable_command> &from, std::vector<exe
 	from.pop_back();
 	if(layers_dialog_) {
 		layers_dialog_->init();
+	}
+	// The panel shows the values the step brought back.
+	if(property_dialog_) {
+		property_dialog_->init();
 	}
 }
 

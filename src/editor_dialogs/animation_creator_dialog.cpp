@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "core/preferences.hpp"
 #include "editing_widgets/file_chooser_dialog.hpp"
 #include "editor_dialogs/slider_transform.hpp"
+#include "graphics/surface_cache.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
 #include "gui/grid.hpp"
@@ -93,11 +95,42 @@ rect listed_area(const variant &animation)
 	return rect(values[0], values[1], values[2], values[3]);
 }
 
+// Whether the animation's id names it: a text with more than blanks that
+// is not the placeholder the editor starts with.
+bool has_real_id(const variant &animation)
+{
+	const variant id = animation["id"];
+	if(!id.is_string() || id == animation_creator_dialog::animation_defaults().at("id")) {
+		return false;
+	}
+	const std::string &text = id.as_string();
+	return text.find_first_not_of(" \t") != std::string::npos;
+}
+
 std::string rect_text(const rect &r)
 {
 	std::ostringstream s;
 	s << r;
 	return s.str();
+}
+
+// The value of the velocities and accelerations that are not set.
+const int UNSET = INT_MIN;
+
+// A value as its box shows it: an unset one as an empty box.
+std::string value_text(int value)
+{
+	return value == UNSET ? std::string() : std::to_string(value);
+}
+
+// What a box's text stores for the key: an empty box leaves a velocity or
+// acceleration unset.
+int typed_value(const std::string &key, const std::string &text)
+{
+	const auto found = animation_creator_dialog::animation_defaults().find(key);
+	const bool may_be_unset =
+	    found != animation_creator_dialog::animation_defaults().end() && found->second == variant(UNSET);
+	return may_be_unset && text.find_first_not_of(" \t") == std::string::npos ? UNSET : leading_int(text);
 }
 
 // The working directory, for making chosen paths relative to it.
@@ -264,7 +297,7 @@ void animation_creator_dialog::init()
 			// own the handlers); a dispatch keeps a rebuilt row alive until
 			// its event is done.
 			const gui::text_editor_widget_ptr text(new gui::text_editor_widget(100, 28));
-			text->set_text(std::to_string(entry.second.as_int()));
+			text->set_text(value_text(entry.second.as_int()));
 			gui::text_editor_widget *const e = text.get();
 			const gui::slider_ptr jog(new gui::slider(
 			    200, [this, key, e](double p) { on_value_slider_move(key, gui::text_editor_widget_ptr(e), p); }, 0.5));
@@ -509,6 +542,13 @@ bool animation_creator_dialog::save_animation()
 		return false;
 	}
 	message_.clear();
+	// The type loader finds animations by id: one stored without a real id
+	// (the placeholder "id" is dropped as a default) breaks the type.
+	if(!has_real_id(current_animation_)) {
+		report("Give the animation an id other than \"id\": the animation is not stored.");
+		init();
+		return false;
+	}
 	const bool is_new = selected_index_ < 0 || selected_index_ >= int(animations_.size());
 	// A selected animation given another image takes a copy of it like a
 	// new one; otherwise its image stays where it is.
@@ -520,6 +560,17 @@ bool animation_creator_dialog::save_animation()
 			return false;
 		}
 		stored = stored.add_attr(variant("image"), variant(relative_image_path_));
+		// Without an area of its own the animation shows the whole image:
+		// an empty one would leave the type invisible, and unselectable.
+		const variant area = stored["rect"];
+		if(!area.is_list() || area.num_elements() == 0) {
+			try {
+				const graphics::surface copy = graphics::load_surface_uncached(relative_image_path_);
+				stored = stored.add_attr(variant("rect"), rect_to_variant(rect(0, 0, copy->w, copy->h)));
+			} catch(const graphics::load_image_error &) {
+				// Not an image the game reads: left as it is.
+			}
+		}
 	}
 	// Only what differs from the defaults is written into type documents.
 	if(stored.is_map()) {
@@ -580,7 +631,8 @@ void animation_creator_dialog::on_id_select(const gui::dropdown_widget_ptr &box,
 void animation_creator_dialog::set_integer_value(const std::string &key, int value)
 {
 	changed_ = true;
-	slider_base_values_[key] = value;
+	// An unset value's slider moves from 0.
+	slider_base_values_[key] = value == UNSET ? 0 : value;
 	if(!current_animation_.is_null()) {
 		current_animation_ = current_animation_.add_attr(variant(key), variant(value));
 	}
@@ -593,7 +645,7 @@ void animation_creator_dialog::on_value_text_change(const std::string &key, cons
 	if(dragging_slider_) {
 		return;
 	}
-	const int n = leading_int(editor->text());
+	const int n = typed_value(key, editor->text());
 	slider->set_position(0.5);
 	if(!current_animation_.is_null()) {
 		current_animation_ = current_animation_.add_attr(variant(key), variant(n));
@@ -608,7 +660,7 @@ void animation_creator_dialog::on_value_text_commit(const std::string &key, cons
 		return;
 	}
 	on_value_text_change(key, editor, slider);
-	set_integer_value(key, leading_int(editor->text()));
+	set_integer_value(key, typed_value(key, editor->text()));
 }
 
 void animation_creator_dialog::on_value_slider_move(const std::string &key, const gui::text_editor_widget_ptr &editor,
@@ -638,11 +690,12 @@ void animation_creator_dialog::update_preview()
 		return;
 	}
 	// A document the frame refuses fails its checks here, not the editor.
-	const gui::animation_preview_widget::showing shown = gui::animation_preview_widget::show_safely([this] {
+	const variant shown_animation = readable_animation();
+	const gui::animation_preview_widget::showing shown = gui::animation_preview_widget::show_safely([&] {
 		if(preview_) {
-			preview_->set_object(current_animation_);
+			preview_->set_object(shown_animation);
 		} else {
-			const gui::animation_preview_widget_ptr made(new gui::animation_preview_widget(current_animation_));
+			const gui::animation_preview_widget_ptr made(new gui::animation_preview_widget(shown_animation));
 			made->set_rect_handler([this](rect r) { on_preview_rect_change(r); });
 			made->set_solid_handler([this](int dx, int dy) { on_preview_solid_move(dx, dy); });
 			made->set_pad_handler([this](int n) { set_integer_value("pad", n); });
@@ -663,6 +716,35 @@ void animation_creator_dialog::update_preview()
 		preview_.reset();
 	}
 	failed_preview_ = current_animation_;
+}
+
+variant animation_creator_dialog::readable_animation()
+{
+	const std::string image = string_at(current_animation_, "image");
+	if(!sys::is_path_absolute(image)) {
+		return current_animation_;
+	}
+	// The image layer reads no file outside the game folder: the preview
+	// shows a copy among the user's temporary images, made once per file.
+	if(image != preview_source_) {
+		preview_source_ = image;
+		preview_key_.clear();
+		std::string bytes;
+		const std::string::size_type slash = image.rfind('/');
+		const std::string name =
+		    "creator_" + std::to_string(std::hash<std::string>()(image)) + "_" + image.substr(slash + 1);
+		if(sys::read_file(image, bytes) &&
+		   sys::write_file(preferences::user_data_path() + "/tmp_images/" + name, bytes)) {
+			preview_key_ = "#" + name;
+		}
+	}
+	if(preview_key_.empty()) {
+		return current_animation_;
+	}
+	// A copy of its own: the working animation keeps the chosen path.
+	variant shown = current_animation_;
+	shown.add_attr(variant("image"), variant(preview_key_));
+	return shown;
 }
 
 void animation_creator_dialog::on_preview_rect_change(rect r)

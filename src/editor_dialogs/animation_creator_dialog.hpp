@@ -5,7 +5,8 @@
 // each a text box with a jog slider), the animation playing in a preview
 // beside them, and the buttons "New", "Save", "Delete" and "Finish".
 //
-// Edits change the working animation only; "Save" stores it into the list.
+// Edits change the working animation only; "Save" stores it into the list,
+// never without an id of its own (the type loader finds animations by id).
 // Storing a new animation (or one whose image was chosen anew) copies its
 // image into the destination directory and refers to the copy by a path
 // relative to the module's images directory. Every operation rebuilds the
@@ -146,6 +147,12 @@ private:
 	// The working animation the preview last failed on: not tried again
 	// until it changes.
 	variant failed_preview_;
+	// The working animation as the preview shows it: an image outside the
+	// game folder replaced by a copy the image layer reads.
+	variant readable_animation();
+	// The image file that copy was made of, and its key ("" when it could
+	// not be made).
+	std::string preview_source_, preview_key_;
 	std::string message_;
 };
 } // namespace editor_dialogs

@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
+#include "graphics/font.hpp"
+#include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
@@ -45,6 +49,28 @@ void rebuild_tile_views()
 	}
 }
 
+// The text in lines of at most `columns` characters, broken at spaces where
+// it has them (a longer word is cut).
+std::string wrap_at_spaces(const std::string &text, size_t columns)
+{
+	std::string out, line;
+	std::istringstream lines(text);
+	while(std::getline(lines, line)) {
+		while(line.size() > columns) {
+			const size_t space = line.rfind(' ', columns);
+			const size_t cut = space == std::string::npos || space == 0 ? columns : space;
+			out += line.substr(0, cut) + "\n";
+			const size_t next = line.find_first_not_of(' ', cut);
+			line.erase(0, next == std::string::npos ? line.size() : next);
+		}
+		out += line + "\n";
+	}
+	if(!out.empty()) {
+		out.pop_back();
+	}
+	return out;
+}
+
 // The names the document is read by: its own and, for a document shown by
 // its resolved path (as the editor opens them), the module name under
 // "data/tiles/" that the tile definitions read, when that name leads to
@@ -67,11 +93,12 @@ std::vector<std::string> tile_document_names(const std::string &fname)
 
 void code_editor_dialog::process()
 {
+	applies_ = true;
 	if(last_edit_ != 0 && now() > last_edit_ + APPLY_DELAY_MS) {
 		apply_text();
 	} else if(const std::string *error = custom_object::last_event_error()) {
 		error_label_->set_text("Runtime Error");
-		error_label_->set_tooltip(*error, 18);
+		set_result_tooltip(readable_failure(*error));
 	}
 	const bool matches = editor_widget_->has_search_matches();
 	replace_label_->set_visible(matches);
@@ -82,29 +109,57 @@ void code_editor_dialog::process()
 	keep_preview(info.obj);
 }
 
+std::string code_editor_dialog::document_fault(const std::string &text)
+{
+	try {
+		const assert_recover_scope recover;
+		json::parse(text);
+	} catch(const json::parse_error &e) {
+		return "line " + std::to_string(e.line_number) + " col " + std::to_string(e.column_number) + ": " + e.message;
+	} catch(const validation_failure_exception &e) {
+		return readable_failure(e.msg);
+	}
+	return std::string();
+}
+
 void code_editor_dialog::apply_text()
 {
 	custom_object::clear_last_event_error();
 	const std::string text = editor_widget_->text();
-	try {
-		// Only the application reports its failed assertions as exceptions.
-		const assert_recover_scope recover;
-		if(fname_.find("/tiles/") != std::string::npos) {
-			apply_tiles(text);
-		} else {
-			std::cerr << "SET FILE: " << fname_ << "\n";
-			custom_object_type::set_file_contents(fname_, text);
+	applied_text_ = text;
+	// A text that is not a document reaches neither the document cache nor
+	// the object types: the game goes on with the last one that was.
+	applied_failure_ = document_fault(text);
+	if(applied_failure_.empty()) {
+		try {
+			// Only the application reports its failed assertions as exceptions.
+			const assert_recover_scope recover;
+			if(fname_.find("/tiles/") != std::string::npos) {
+				apply_tiles(text);
+			} else {
+				std::cerr << "SET FILE: " << fname_ << "\n";
+				custom_object_type::set_file_contents(fname_, text);
+			}
+		} catch(const validation_failure_exception &e) {
+			applied_failure_ = readable_failure(e.msg);
+		} catch(const json::parse_error &e) {
+			applied_failure_ = e.error_message();
+		} catch(const type_error &e) {
+			applied_failure_ = readable_failure(e.message);
+		} catch(...) {
+			applied_failure_ = "Unknown error";
 		}
-		error_label_->set_text("Ok");
-		error_label_->set_tooltip("", 18);
-	} catch(const validation_failure_exception &e) {
-		error_label_->set_text("Error");
-		error_label_->set_tooltip(e.msg, 18);
-	} catch(...) {
-		error_label_->set_text("Error");
-		error_label_->set_tooltip("Unknown error", 18);
 	}
+	error_label_->set_text(applied_failure_.empty() ? "Ok" : "Error");
+	set_result_tooltip(applied_failure_);
 	last_edit_ = 0;
+}
+
+void code_editor_dialog::set_result_tooltip(const std::string &text)
+{
+	// Broken into lines at spaces, so that the tip stays inside the window.
+	const int columns = std::max(20, (graphics::screen_width() - 40) / std::max(1, font::char_width(18)));
+	error_label_->set_tooltip(wrap_at_spaces(text, size_t(columns)), 18);
 }
 
 void code_editor_dialog::apply_tiles(const std::string &text)
@@ -125,8 +180,10 @@ void code_editor_dialog::apply_tiles(const std::string &text)
 		const variant tiles = json::parse_from_file("data/tiles.cfg");
 		tile_map::prepare_rebuild_all();
 		prepared = true;
+		std::cerr << "tile_map::init()\n";
 		tile_map::init(tiles);
 		tile_map::rebuild_all();
+		std::cerr << "done tile_map::init()\n";
 		rebuild_tile_views();
 	} catch(...) {
 		// Whatever failed after the new text entered the cache, the old

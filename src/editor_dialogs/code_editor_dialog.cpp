@@ -57,9 +57,6 @@ void code_editor_dialog::init()
 {
 	clear();
 	files_grid_.reset();
-	if(!editor_widget_) {
-		editor_widget_.reset(new gui::code_editor_widget(width() - 40, height() - 60));
-	}
 	const gui::widget_ptr save_button(new gui::button(white_label("Save"), [this]() { save(); }));
 	const gui::widget_ptr larger(new gui::button(white_label("+"), [this]() { change_font_size(1); }));
 	const gui::widget_ptr smaller(new gui::button(white_label("-"), [this]() { change_font_size(-1); }));
@@ -73,6 +70,17 @@ void code_editor_dialog::init()
 	replace_label_ = white_label("Replace: ");
 	status_label_ = white_label("Ok");
 	error_label_ = white_label("");
+
+	// The editors take what the row of controls above them and the status
+	// line below them leave.
+	code_height_ = std::max(40, height() - (12 + save_button->height() + 2) - status_label_->height() - 2 * padding());
+	if(!editor_widget_) {
+		editor_widget_.reset(new gui::code_editor_widget(width() - 40, code_height_));
+	}
+	editor_widget_->set_dim(width() - 40, code_height_);
+	for(const file_entry &f : files_) {
+		f.code_widget->set_dim(width() - 40, code_height_);
+	}
 
 	add_widget(find_label, 42, 12, MOVE_RIGHT);
 	add_widget(search_, MOVE_RIGHT);
@@ -128,7 +136,7 @@ void code_editor_dialog::load_entry(const std::string &fname)
 {
 	file_entry f;
 	f.fname = fname;
-	f.code_widget.reset(new gui::code_editor_widget(width() - 40, height() - 60));
+	f.code_widget.reset(new gui::code_editor_widget(width() - 40, code_height_));
 	const std::string text = json::get_file_contents(fname);
 
 	// Opening an object document also opens, unseen, the prototypes it
@@ -223,8 +231,29 @@ void code_editor_dialog::save()
 		status_label_->set_text("No file to save");
 		return;
 	}
+	const std::string text = editor_widget_->text();
+	// A text not applied yet is applied now, so that what the game thinks of
+	// it is known before the file is written.
+	if(applies_ && last_edit_ != 0) {
+		apply_text();
+	}
+	std::string fault = document_fault(text);
+	const bool does_not_parse = !fault.empty();
+	if(fault.empty() && applies_ && applied_text_ == text) {
+		fault = applied_failure_;
+	}
+	if(!fault.empty() && refused_text_ != text) {
+		refused_text_ = text;
+		status_label_->set_text(std::string("Not saved: ") +
+		                        (does_not_parse ? "it does not parse" : "the game refuses it") +
+		                        "; save again to force");
+		error_label_->set_text("Error");
+		set_result_tooltip(fault);
+		return;
+	}
+	refused_text_.clear();
 	const std::string path = module::map_file(fname_);
-	if(!sys::write_file(path, editor_widget_->text())) {
+	if(!sys::write_file(path, text)) {
 		const std::string reason = std::strerror(errno);
 		status_label_->set_text("Could not save " + fname_ + ": " + reason + (modified_ ? " (Modified)" : ""));
 		return;
@@ -255,7 +284,7 @@ void code_editor_dialog::on_drag(int dx)
 	set_loc(x() - (w - old_width), y());
 	set_dim(w, height());
 	for(const file_entry &f : files_) {
-		f.code_widget->set_dim(w - 40, height() - 60);
+		f.code_widget->set_dim(w - 40, code_height_);
 	}
 }
 

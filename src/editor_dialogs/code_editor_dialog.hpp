@@ -72,7 +72,10 @@ public:
 	void process() override;
 	bool has_keyboard_focus() const override;
 	// Writes the shown text to its file. Without a file, or when the write
-	// fails, the status line says so and the text stays modified.
+	// fails, the status line says so and the text stays modified. A text
+	// that does not parse, or that the game refused when it was applied (a
+	// pending text is applied first), is not written: the status line says
+	// so, and saving the same text again writes it.
 	void save();
 	void change_font_size(int delta);
 	void select_file(int index);
@@ -124,6 +127,11 @@ private:
 	void on_move_cursor();
 
 	void apply_text();
+	// What is wrong with the text as a document (its position and the
+	// reader's message); empty when it parses.
+	static std::string document_fault(const std::string &text);
+	// The result line's tooltip, in lines that fit the window.
+	void set_result_tooltip(const std::string &text);
 	void apply_tiles(const std::string &text);
 	void refresh_suggestions(const gui::code_editor_widget::ObjectInfo &info);
 	void place_suggestions();
@@ -154,4 +162,14 @@ private:
 	// Ctrl+Tab cycling through the column is on (its highlighted row is the
 	// grid's selected row); rebuilding the column ends it.
 	bool cycling_files_ = false;
+	// The height of the code editors, so that the status line below them
+	// stays inside the dialog; set by init.
+	int code_height_ = 0;
+	// The frames apply the text (the utility's dialog never does).
+	bool applies_ = false;
+	// The text last applied and what the game found wrong with it (empty
+	// when it took it).
+	std::string applied_text_, applied_failure_;
+	// A text that save refused once; saving it again writes it.
+	std::string refused_text_;
 };

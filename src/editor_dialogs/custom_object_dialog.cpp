@@ -19,6 +19,7 @@
 #include "editor_dialogs/item_edit_dialog.hpp"
 #include "editor_dialogs/slider_transform.hpp"
 #include "graphics/font.hpp"
+#include "graphics/surface_cache.hpp"
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
@@ -26,6 +27,7 @@
 #include "input/input.hpp"
 #include "objects/animation_widget.hpp"
 #include "values/json_file.hpp"
+#include "values/json_parser.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -107,6 +109,27 @@ std::string one_line(std::string text, int width)
 std::string shown_text(const variant &v)
 {
 	return v.is_string() ? v.as_string() : v.write_json(false);
+}
+
+// Why the type loader would refuse the text as an object type document
+// (read back as the loader reads a file, its prototypes merged in), or ""
+// when it loads.
+std::string type_load_failure(const std::string &text)
+{
+	try {
+		const assert_recover_scope recover;
+		const custom_object_type_ptr type(
+		    new custom_object_type(custom_object_type::merge_prototype(json::parse(text))));
+		return "";
+	} catch(const validation_failure_exception &e) {
+		return readable_failure(e.msg);
+	} catch(const type_error &e) {
+		return readable_failure(e.message);
+	} catch(const json::parse_error &e) {
+		return e.error_message();
+	} catch(const graphics::load_image_error &e) {
+		return "the image " + e.key + " does not load";
+	}
 }
 
 void mouse_position(int *x, int *y)
@@ -228,11 +251,12 @@ void custom_object_dialog::init()
 		add_widget(preview_, W - 158, 230);
 	} catch(const validation_failure_exception &e) {
 		std::cerr << "error parsing formula: " << e.msg << "\n";
-		error_text_ = e.msg;
+		// What is wrong in the document, not where the engine found it.
+		error_text_ = object_["id"].is_string() ? readable_failure(e.msg) : std::string("The id is missing");
 		preview_.reset();
 	} catch(const type_error &e) {
 		std::cerr << "error executing formula: " << e.message << "\n";
-		error_text_ = e.message;
+		error_text_ = object_["id"].is_string() ? readable_failure(e.message) : std::string("The id is missing");
 		preview_.reset();
 	}
 
@@ -302,7 +326,7 @@ void custom_object_dialog::change_template(int index, const std::string &name)
 		refuse("OBJECT TEMPLATE NOT READ: " + e.error_message());
 		return;
 	} catch(const validation_failure_exception &e) {
-		refuse("OBJECT TEMPLATE NOT READ: " + e.msg);
+		refuse("OBJECT TEMPLATE NOT READ: " + readable_failure(e.msg));
 		return;
 	}
 	if(!doc.is_map()) {
@@ -383,13 +407,21 @@ void custom_object_dialog::create_object()
 		return;
 	}
 	const std::string path = object_dir_ + id.as_string() + ".cfg";
+	// Never a file the type loader refuses: a type file that does not load
+	// breaks every level placing the type. An existing file stays as it is.
+	const std::string text = object_.write_json(true);
+	const std::string failure = type_load_failure(text);
+	if(!failure.empty()) {
+		refuse("The type does not load, nothing is written: " + failure);
+		return;
+	}
 	if(sys::file_exists(path)) {
 		std::cerr << "OBJECT TYPE FILE EXISTS: " << path << "\n";
 		if(asker()("The file " + path + " exists. Replace it?", {"Replace", "Cancel"}) != 0) {
 			return;
 		}
 	}
-	if(!sys::write_file(path, object_.write_json(true))) {
+	if(!sys::write_file(path, text)) {
 		refuse("The file " + path + " could not be written");
 		return;
 	}

@@ -5,7 +5,7 @@
 // the animation creator, and "vars", "properties" and "editor_info" through
 // the item edit dialog), sees it checked and previewed at every rebuild,
 // and "Create" writes it as "<id>.cfg" into the chosen directory, by default
-// the current module's "data/objects/".
+// the current module's "data/objects/", once the type loader takes it.
 //
 // Every change that alters what the panel shows ends with init, which
 // throws every widget away and builds them again from the members. Only

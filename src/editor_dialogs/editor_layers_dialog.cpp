@@ -1,5 +1,6 @@
 #include "editor_dialogs/editor_layers_dialog.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <iostream>
 
@@ -21,6 +22,9 @@ gui::widget_ptr checkbox_image(bool filled)
 {
 	return gui::widget_ptr(new gui::gui_section_widget(filled ? "checkbox-filled" : "checkbox-empty", -1, -1, 1));
 }
+
+// Pixels between the rows' words and the tool palette.
+const int ROOM_BESIDE_PALETTE = 4;
 
 gui::widget_ptr row_label(const std::string &text)
 {
@@ -81,6 +85,15 @@ void editor_layers_dialog::init()
 	classes->register_selection_callback(
 	    boost::bind(&editor_layers_dialog::classification_selected, this, boost::placeholders::_1));
 	add_widget(classes, 0, below_layers + 80);
+
+	// As wide as its rows ("lock", a long classification) and a little room,
+	// growing to the left: its right edge stays against the tool palette,
+	// which would otherwise cover what sticks out.
+	const int w = std::max(40, std::max(layers->width(), classes->width()) + ROOM_BESIDE_PALETTE);
+	if(w != width()) {
+		set_loc(x() + width() - w, y());
+		set_dim(w, height());
+	}
 }
 
 void editor_layers_dialog::process()

@@ -407,7 +407,7 @@ std::string editor_module_properties_dialog::on_exit()
 		const assert_recover_scope recover;
 		module::reload(id);
 	} catch(const validation_failure_exception &e) {
-		show_message("Could not load the module " + id + ": " + e.msg);
+		show_message("Could not load the module " + id + ": " + readable_failure(e.msg));
 		return result_;
 	}
 	reload_level_paths();

@@ -93,6 +93,14 @@ std::vector<std::string> document_labels(const std::string &level_name)
 	return labels;
 }
 
+// The actions moving an object of a level to a group (-1 for none) and back.
+void regroup(const level_ptr &lvl, const entity_ptr &e, int group, editor::action_list &redo, editor::action_list &undo)
+{
+	const int old = e->group();
+	redo.push_back([lvl, e, group] { lvl->set_character_group(e, group); });
+	undo.push_back([lvl, e, old] { lvl->set_character_group(e, old); });
+}
+
 bool hidden_label(const std::string &label)
 {
 	return label.empty() || label[0] == '_';
@@ -173,6 +181,7 @@ property_editor_dialog::numeric_pair property_editor_dialog::numeric_editor(cons
 
 void property_editor_dialog::init()
 {
+	++builds_;
 	clear();
 	numerics_.clear();
 	if(entities_.empty()) {
@@ -360,10 +369,6 @@ void property_editor_dialog::add_numeric_editor(const editor_variable_info &var,
 
 	const float position = slider_position(v, var);
 	const int below = row->y() + row->height();
-	add_widget(gui::widget_ptr(new gui::label(std::to_string(int(var.min_value().value() / 1000000)), 10)), row->x(),
-	           below + 6);
-	add_widget(gui::widget_ptr(new gui::label(std::to_string(int(var.max_value().value() / 1000000)), 10)),
-	           row->x() + 170, below + 6);
 	// The panel holds the pair; the box and the slider, which the pair holds,
 	// see it only while the panel does.
 	const numeric_pair pair = std::make_shared<numeric_pair::element_type>();
@@ -376,7 +381,14 @@ void property_editor_dialog::add_numeric_editor(const editor_variable_info &var,
 		    }
 	    },
 	    position));
-	add_widget(slider, row->x(), below + 8);
+	// The range labels stand over the slider's two ends, clear of its end
+	// caps, which would cover them; the slider comes last, so the next
+	// variable starts below it.
+	const gui::widget_ptr low(new gui::label(std::to_string(int(var.min_value().value() / 1000000)), 10));
+	const gui::widget_ptr high(new gui::label(std::to_string(int(var.max_value().value() / 1000000)), 10));
+	add_widget(low, row->x(), below + 6);
+	add_widget(high, row->x() + slider->width() - high->width(), below + 6);
+	add_widget(slider, row->x(), below + 6 + std::max(low->height(), high->height()) + 2);
 	pair->first = editor;
 	pair->second = slider;
 	numerics_[name] = pair;
@@ -387,9 +399,28 @@ void property_editor_dialog::add_numeric_editor(const editor_variable_info &var,
 	});
 }
 
+void property_editor_dialog::record(const std::string &field, const action_list &redo, const action_list &undo)
+{
+	if(redo.empty()) {
+		return;
+	}
+	// Named by this build of the panel: a control of another build, or
+	// another object's, never continues an edit.
+	editor_.execute_panel_command(
+	    std::to_string(builds_) + ":" + field, [redo] { editor::execute_functions(redo); },
+	    [undo] { editor::execute_functions(undo); });
+}
+
 void property_editor_dialog::mutate_value(const std::string &key, variant value)
 {
-	for_each_match([&](const level_ptr &lvl, const entity_ptr &e) { editor_.mutate_object_value(lvl, e, key, value); });
+	editor *const ed = &editor_;
+	editor::action_list redo, undo;
+	for_each_match([&](const level_ptr &lvl, const entity_ptr &e) {
+		const variant old = e->get_value(key);
+		redo.push_back([ed, lvl, e, key, value] { ed->mutate_object_value(lvl, e, key, value); });
+		undo.push_back([ed, lvl, e, key, old] { ed->mutate_object_value(lvl, e, key, old); });
+	});
+	record("var:" + key, redo, undo);
 }
 
 void property_editor_dialog::change_numeric_property(const std::string &name, const numeric_pair &pair)
@@ -458,23 +489,24 @@ void property_editor_dialog::change_label(gui::text_editor_widget *editor)
 			return;
 		}
 	}
-	std::vector<std::string> labels;
-	for(const entity_ptr &e : entities_) {
-		labels.push_back(e->label());
-	}
+	const auto rename = [](const level_ptr &lvl, const entity_ptr &e, const std::string &label) {
+		lvl->remove_character(e);
+		e->set_label(label);
+		lvl->add_character(e);
+	};
+	editor::action_list redo, undo;
 	for(const level_ptr &lvl : editor_.get_level_list()) {
 		if(!lvl) {
 			continue;
 		}
-		for(const std::string &old : labels) {
+		for(const std::string &old : old_labels) {
 			if(const entity_ptr e = lvl->get_entity_by_label(old)) {
-				lvl->remove_character(e);
-				e->set_label(text);
-				lvl->add_character(e);
+				redo.push_back([rename, lvl, e, text] { rename(lvl, e, text); });
+				undo.push_back([rename, lvl, e, old] { rename(lvl, e, old); });
 			}
 		}
 	}
-	editor_.mark_level_changed();
+	record("label", redo, undo);
 }
 
 void property_editor_dialog::change_event_handler(const std::string &event, gui::label *label,
@@ -487,6 +519,7 @@ void property_editor_dialog::change_event_handler(const std::string &event, gui:
 		const game_logic::const_formula_ptr handler(new game_logic::formula(
 		    variant(editor->text()), get_custom_object_functions_symbol_table(), &handler_definition()));
 		const int id = object_event_id_from_name(event);
+		editor::action_list redo, undo;
 		for(const level_ptr &lvl : editor_.get_level_list()) {
 			if(!lvl) {
 				continue;
@@ -494,15 +527,17 @@ void property_editor_dialog::change_event_handler(const std::string &event, gui:
 			for(const entity_ptr &selected : entities_) {
 				if(const entity_ptr e = lvl->get_entity_by_label(selected->label())) {
 					std::cerr << "SET EVENT HANDLER\n";
-					e->set_event_handler(id, handler);
+					const game_logic::const_formula_ptr old = e->get_event_handler(id);
+					redo.push_back([e, id, handler] { e->set_event_handler(id, handler); });
+					undo.push_back([e, id, old] { e->set_event_handler(id, old); });
 				} else {
 					std::cerr << "NO EVENT HANDLER FOUND\n";
 				}
 			}
 		}
+		record("event:" + event, redo, undo);
 		std::cerr << "CHANGED EVENT HANDLER OKAY\n";
 		label->set_text(event + " event handler");
-		editor_.mark_level_changed();
 	} catch(const validation_failure_exception &) {
 		label->set_text(event + " event handler (Error)");
 	}
@@ -597,44 +632,48 @@ void property_editor_dialog::change_max_difficulty(int delta)
 void property_editor_dialog::move_difficulty(int delta, int (custom_object::*get)() const,
                                              void (custom_object::*set)(int))
 {
+	editor::action_list redo, undo;
 	for_each_match([&](const level_ptr &, const entity_ptr &e) {
 		// Objects that are not scripted ones have no difficulty range.
 		if(custom_object *obj = dynamic_cast<custom_object *>(e.get())) {
-			const int v = (obj->*get)() + delta;
-			(obj->*set)(v < 0 ? -1 : v);
+			const int old = (obj->*get)(), v = old + delta < 0 ? -1 : old + delta;
+			// The object is held by the actions through its entity pointer.
+			redo.push_back([e, obj, set, v] { (obj->*set)(v); });
+			undo.push_back([e, obj, set, old] { (obj->*set)(old); });
 		}
 	});
-	editor_.mark_level_changed();
+	record("difficulty", redo, undo);
 	init();
 }
 
 void property_editor_dialog::remove_object_from_group(entity_ptr e)
 {
+	editor::action_list redo, undo;
 	for(const level_ptr &lvl : editor_.get_level_list()) {
 		if(lvl) {
 			if(const entity_ptr o = lvl->get_entity_by_label(e->label())) {
-				lvl->set_character_group(o, -1);
+				regroup(lvl, o, -1, redo, undo);
 			}
 		}
 	}
-	editor_.mark_level_changed();
+	record("group", redo, undo);
 	init();
 }
 
 void property_editor_dialog::breakup_group(int group)
 {
+	editor::action_list redo, undo;
 	for(const level_ptr &lvl : editor_.get_level_list()) {
 		if(!lvl) {
 			continue;
 		}
-		const std::vector<entity_ptr> chars = lvl->get_chars();
-		for(const entity_ptr &o : chars) {
+		for(const entity_ptr &o : lvl->get_chars()) {
 			if(o->group() == group) {
-				lvl->set_character_group(o, -1);
+				regroup(lvl, o, -1, redo, undo);
 			}
 		}
 	}
-	editor_.mark_level_changed();
+	record("group", redo, undo);
 	init();
 }
 

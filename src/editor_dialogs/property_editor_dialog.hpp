@@ -3,7 +3,9 @@
 // range, type, label, per-type counts and group commands, one text editor
 // per editable event handler and one control per editor variable. Every
 // edit reaches the matching object (by label) of each level the editor keeps
-// in step. Edits stay out of the undo history but count as unsaved changes.
+// in step, as one undoable command of the editor; the keystrokes of one
+// text and the moves of one slider are one command until another control
+// is used.
 //
 // Main thread only.
 
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "editing_widgets/text_editor_widget.hpp"
+#include <boost/function.hpp>
+
 #include "editor/editor_panels.hpp"
 #include "gui/label.hpp"
 #include "gui/slider.hpp"
@@ -77,6 +81,10 @@ private:
 	void move_difficulty(int delta, int (custom_object::*get)() const, void (custom_object::*set)(int));
 	// Each level's object matching each selected object, in that order.
 	template <typename F> void for_each_match(F f);
+	// Records an edit of one field (its control in this build of the panel)
+	// as one command; nothing when no object took part.
+	typedef std::vector<boost::function<void()>> action_list;
+	void record(const std::string &field, const action_list &redo, const action_list &undo);
 
 	editor &editor_;
 	std::vector<entity_ptr> entities_;
@@ -84,5 +92,8 @@ private:
 	std::map<std::string, numeric_pair> numerics_;
 	// A slider move writes its value through the text editor once only.
 	bool writing_from_slider_ = false;
+	// Counts the builds of the panel: the controls of one build name their
+	// edits with it.
+	unsigned builds_ = 0;
 };
 } // namespace editor_dialogs

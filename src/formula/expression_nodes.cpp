@@ -10,6 +10,7 @@
 #include "formula/formula_function.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/formula_callable.hpp"
+#include "values/type_error.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace game_logic
@@ -199,10 +200,41 @@ int dot_expression::member_slot(std::string &name) const
 	return slot->slot();
 }
 
+namespace
+{
+int &null_holder_refusal_depth()
+{
+	static int depth = 0;
+	return depth;
+}
+} // namespace
+
+null_holder_refusal_scope::null_holder_refusal_scope()
+{
+	++null_holder_refusal_depth();
+}
+
+null_holder_refusal_scope::~null_holder_refusal_scope()
+{
+	--null_holder_refusal_depth();
+}
+
+bool null_holder_refusal_scope::active()
+{
+	return null_holder_refusal_depth() > 0;
+}
+
+void refuse_assignment_target(const variant &target, const formula_expression &holder, const std::string &member)
+{
+	raise_variant_error("Trying to set " + member + " on " + holder.str() + ", which is " +
+	                    variant_type_to_string(target.type()) + ", not an object or a map");
+}
+
 variant dot_expression::evaluate_with_member(const formula_callable &variables, std::string &id) const
 {
 	const variant left = left_->evaluate(variables);
 	if(right_->is_identifier(&id)) {
+		check_assignment_target(left, *left_, id);
 		return left;
 	}
 	if(!left.is_callable()) {
@@ -294,6 +326,7 @@ variant square_bracket_expression::evaluate_with_member(const formula_callable &
 	const variant left = left_->evaluate(variables);
 	const variant key = key_->evaluate(variables);
 	id = key.as_string();
+	check_assignment_target(left, *left_, id);
 	return left;
 }
 

@@ -341,6 +341,34 @@ __attribute__((always_inline)) inline variant evaluate_field_operand(const formu
 	return evaluate_operand(node, variables);
 }
 
+// An assignment through holder.member (or holder[member]) whose holder is
+// neither an object nor a map sets the member on the object the command
+// runs against, as a null target does (scripts rely on it: the built-in
+// shaders set "uniforms.u_color" on a program that answers null). While a
+// scope of this kind lives such an assignment is refused instead: the query
+// utility holds one, so that a key missing from a document never becomes a
+// key of the document itself. Main thread only.
+class null_holder_refusal_scope
+{
+public:
+	null_holder_refusal_scope();
+	~null_holder_refusal_scope();
+	null_holder_refusal_scope(const null_holder_refusal_scope &) = delete;
+	null_holder_refusal_scope &operator=(const null_holder_refusal_scope &) = delete;
+	static bool active();
+};
+
+[[noreturn]] void refuse_assignment_target(const variant &target, const formula_expression &holder,
+                                           const std::string &member);
+// Inline for the handlers' hot add(vars.n, 1): one test of the kind.
+__attribute__((always_inline)) inline void
+check_assignment_target(const variant &target, const formula_expression &holder, const std::string &member)
+{
+	if(__builtin_expect(!target.is_callable() && !target.is_map(), 0) && null_holder_refusal_scope::active()) {
+		refuse_assignment_target(target, holder, member);
+	}
+}
+
 class list_expression : public formula_expression
 {
 public:

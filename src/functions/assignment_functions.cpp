@@ -168,7 +168,9 @@ private:
 		if(member_object_) {
 			variant target = [&] {
 				call_stack_scope scope(args()[0].get());
-				return nodes::evaluate_field_operand(*member_object_, variables);
+				variant value = nodes::evaluate_field_operand(*member_object_, variables);
+				nodes::check_assignment_target(value, *member_object_, member_name_);
+				return value;
 			}();
 			out.push_deferred(this, &apply_member, std::move(target),
 			                  nodes::evaluate_field_operand(*args()[1], variables));
@@ -220,6 +222,7 @@ private:
 			{
 				call_stack_scope scope(args()[0].get());
 				target = member_object_->evaluate(variables);
+				nodes::check_assignment_target(target, *member_object_, member_name_);
 			}
 			return variant(
 			    new MemberSlotCommand(std::move(target), member_name_, member_slot_, args()[1]->evaluate(variables)));

@@ -52,6 +52,19 @@ std::map<text_key, graphics::texture> &text_cache()
 constexpr size_t MAX_CACHED_TEXTS = 512;
 constexpr int MAX_CACHED_PIXELS = 65536;
 
+// Says which text SDL_ttf did not render, and SDL_ttf's reason (a line
+// too wide for a surface says "Width or height is too large"). A long text
+// is shown by its start and its length.
+void report_failed_render(const std::string &text)
+{
+	const size_t SHOWN = 80;
+	std::cerr << "FAILED TO RENDER STRING: '" << text.substr(0, SHOWN) << "'";
+	if(text.size() > SHOWN) {
+		std::cerr << "... (" << text.size() << " bytes)";
+	}
+	std::cerr << ": " << TTF_GetError() << "\n";
+}
+
 graphics::texture render_lines(TTF_Font *font, const std::vector<std::string> &lines, const SDL_Color &color)
 {
 	std::vector<graphics::surface> rendered;
@@ -59,7 +72,7 @@ graphics::texture render_lines(TTF_Font *font, const std::vector<std::string> &l
 	for(const std::string &line : lines) {
 		graphics::surface s(TTF_RenderUTF8_Blended(font, line.c_str(), color));
 		if(s.null()) {
-			std::cerr << "FAILED TO RENDER STRING: '" << line << "'\n";
+			report_failed_render(line);
 			throw error();
 		}
 		width = std::max(width, s->w);
@@ -113,7 +126,14 @@ graphics::texture render_text_uncached(const std::string &text, const SDL_Color 
 {
 	TTF_Font *font = get_font(size);
 	if(text.find('\n') == std::string::npos) {
-		return graphics::texture(graphics::surface(TTF_RenderUTF8_Blended(font, text.c_str(), color)));
+		// SDL_ttf renders nothing for the empty text: that is no failure.
+		// Any other text that renders to nothing is reported, and shows as
+		// nothing rather than ending the game in the label that holds it.
+		graphics::surface s(text.empty() ? nullptr : TTF_RenderUTF8_Blended(font, text.c_str(), color));
+		if(s.null() && !text.empty()) {
+			report_failed_render(text);
+		}
+		return graphics::texture(s);
 	}
 	return render_lines(font, split(text, '\n', REMOVE_EMPTY | STRIP_SPACES), color);
 }

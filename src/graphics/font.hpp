@@ -34,7 +34,9 @@ public:
 
 // UTF-8 text in the colour's r, g, b; lines (split at "\n", stripped, blank
 // ones dropped) are stacked left-aligned. The empty text gives an empty
-// texture.
+// texture. A text SDL_ttf cannot render (a line too wide for a surface) is
+// reported on standard error with SDL_ttf's reason: a single line then
+// gives an empty texture, a line of multi-line text throws error.
 graphics::texture render_text_uncached(const std::string &text, const SDL_Color &color, int size);
 // The same through the cache; textures of at most 65536 pixels are kept.
 graphics::texture render_text(const std::string &text, const SDL_Color &color, int size);

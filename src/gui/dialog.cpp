@@ -179,7 +179,9 @@ void dialog::show_modal()
 	opened_ = true;
 	cancelled_ = false;
 	bool running = true;
-	while(opened_ && (running = pump.process())) {
+	// Events after the one that closes the dialog are left for the loop
+	// underneath (or the dialog opened next), not taken into a closed one.
+	while(opened_ && (running = pump.process([this] { return opened_; }))) {
 		widget::handle_process();
 		prepare_draw();
 		draw();

@@ -125,7 +125,7 @@ widget::widget(const variant &v, game_logic::formula_callable *e) : environment_
 
 widget::~widget()
 {
-	if(tooltip_shown_) {
+	if(tooltip_shown_.on) {
 		remove_tooltip(tooltip_);
 	}
 }
@@ -228,12 +228,12 @@ bool widget::process_event(const SDL_Event &event, bool claimed)
 	if(!claimed && tooltip_ && event.type == SDL_MOUSEMOTION) {
 		const int mx = event.motion.x, my = event.motion.y;
 		const bool inside = mx >= x_ && mx <= x_ + w_ && my >= y_ && my <= y_ + h_;
-		if(inside && !tooltip_shown_) {
+		if(inside && !tooltip_shown_.on) {
 			gui::set_tooltip(tooltip_);
-			tooltip_shown_ = true;
-		} else if(!inside && tooltip_shown_) {
+			tooltip_shown_.on = true;
+		} else if(!inside && tooltip_shown_.on) {
 			remove_tooltip(tooltip_);
-			tooltip_shown_ = false;
+			tooltip_shown_.on = false;
 		}
 	}
 	return handle_event(event, claimed);
@@ -246,12 +246,12 @@ bool widget::handle_event(const SDL_Event &, bool claimed)
 
 void widget::set_tooltip(const std::string &text, int font_size)
 {
-	if(tooltip_shown_ && tooltip_ && tooltip_->text == text) {
+	if(tooltip_shown_.on && tooltip_ && tooltip_->text == text) {
 		return;
 	}
-	if(tooltip_shown_) {
+	if(tooltip_shown_.on) {
 		remove_tooltip(tooltip_);
-		tooltip_shown_ = false;
+		tooltip_shown_.on = false;
 	}
 	tooltip_.reset(new tooltip_item(translate(text), font_size));
 }

@@ -95,7 +95,7 @@ public:
 	void set_halign(HORIZONTAL_ALIGN a) { halign_ = a; }
 	void set_valign(VERTICAL_ALIGN a) { valign_ = a; }
 	const tooltip_item_ptr &tooltip() const { return tooltip_; }
-	bool tooltip_shown() const { return tooltip_shown_; }
+	bool tooltip_shown() const { return tooltip_shown_.on; }
 	game_logic::formula_callable *environment() const { return environment_; }
 	// Runs the "on_process" formula against the environment and executes
 	// its result there.
@@ -128,8 +128,17 @@ private:
 	boost::function<void()> on_process_;
 	int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
 	int requested_x_ = 0, requested_y_ = 0;
+	// Whether this widget's tooltip is the one on display. A copy of a
+	// widget (a text editor's undo snapshot) is never on display, so the
+	// mark is not copied: the end of a copy leaves the tooltip alone.
+	struct display_mark {
+		bool on = false;
+		display_mark() = default;
+		display_mark(const display_mark &) {}
+		display_mark &operator=(const display_mark &) { return *this; }
+	};
 	tooltip_item_ptr tooltip_;
-	bool tooltip_shown_ = false;
+	display_mark tooltip_shown_;
 	bool visible_ = true;
 	game_logic::formula_callable *environment_ = nullptr;
 	game_logic::formula_ptr on_process_formula_;

@@ -10,8 +10,6 @@ namespace hex
 {
 namespace
 {
-const char FILLER_CODE[] = "Xv";
-
 // The long name of each direction, in enumerator order.
 const char *const DIRECTION_NAMES[] = {"north", "south", "north_west", "north_east", "south_west", "south_east"};
 
@@ -185,7 +183,7 @@ bool hex_map::set_tile(int x, int y, const std::string &code)
 		for(size_t row = 0; row != tiles_.size(); ++row) {
 			std::vector<hex_object_ptr> fillers;
 			for(int i = 0; i != added; ++i) {
-				fillers.push_back(new hex_object(FILLER_CODE, c + i, y_ + int(row), this));
+				fillers.push_back(new hex_object(HEX_FILLER_CODE, c + i, y_ + int(row), this));
 			}
 			tiles_[row].insert(tiles_[row].begin(), fillers.begin(), fillers.end());
 		}
@@ -198,7 +196,7 @@ bool hex_map::set_tile(int x, int y, const std::string &code)
 	std::vector<hex_object_ptr> &row = tiles_[r - y_];
 	const size_t col = size_t(c - x_);
 	while(row.size() <= col) {
-		row.push_back(new hex_object(FILLER_CODE, x_ + int(row.size()), r, this));
+		row.push_back(new hex_object(HEX_FILLER_CODE, x_ + int(row.size()), r, this));
 		grown = true;
 	}
 	if(row[col]->type() == code) {

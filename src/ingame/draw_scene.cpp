@@ -35,7 +35,8 @@ int camera_rotation(const level &lvl)
 void render_scene(const level &lvl, const screen_position &pos)
 {
 	const instrument probe("DRAW");
-	const int sw = screen_width();
+	// Beside the editor's side panel the view is narrower.
+	const int sw = lvl.view_width();
 	const int sh = screen_height();
 	// Evaluated first: a failing formula leaves the GL state as it was.
 	const int rotation = camera_rotation(lvl);

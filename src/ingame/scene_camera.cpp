@@ -46,8 +46,8 @@ bool update_camera(const level &lvl, screen_position &pos, const entity *focus, 
 	if(!focus && lvl.player() && lvl.player()->is_human()) {
 		focus = lvl.player().get();
 	}
-	// The editor's panels are not open while the game runs: no sidebar.
-	const int sw = screen_width();
+	// Beside the editor's side panel the view is narrower.
+	const int sw = lvl.view_width();
 	const int sh = screen_height();
 	if(!focus) {
 		last_draw_position() = pos;

@@ -206,6 +206,36 @@ void unread_local_controls()
 	}
 }
 
+namespace
+{
+// Takes the waiting datagrams for up to WAIT_MILLIS until the player's
+// byte for the history cycle has come; the networked game ends when it
+// does not.
+void wait_for_byte(int player, int index)
+{
+	state &s = st();
+	std::cerr << "DELAYING AND WAITING" << std::endl;
+	const Uint32 deadline = SDL_GetTicks() + WAIT_MILLIS;
+	{
+		const controls_wait_timer timer;
+		while(s.highest_confirmed[player] < index && SDL_GetTicks() < deadline) {
+			receive_hook()();
+		}
+	}
+	if(s.highest_confirmed[player] < index) {
+		std::cerr << "ERROR: REMOTE HOST TIMED OUT. GAME ABORTED." << std::endl;
+		throw multiplayer::error();
+	}
+}
+} // namespace
+
+void wait_for_remote_player(int player)
+{
+	if(player >= 0 && player < MAX_PLAYERS && player != st().local_player) {
+		wait_for_byte(player, st().highest_confirmed[player] + 1);
+	}
+}
+
 void get_control_status(int cycle, int player, bool *output)
 {
 	state &s = st();
@@ -219,18 +249,7 @@ void get_control_status(int cycle, int player, bool *output)
 		throw multiplayer::error();
 	}
 	if(player != s.local_player && s.highest_confirmed[player] < index) {
-		std::cerr << "DELAYING AND WAITING" << std::endl;
-		const Uint32 deadline = SDL_GetTicks() + WAIT_MILLIS;
-		{
-			const controls_wait_timer timer;
-			while(s.highest_confirmed[player] < index && SDL_GetTicks() < deadline) {
-				receive_hook()();
-			}
-		}
-		if(s.highest_confirmed[player] < index) {
-			std::cerr << "ERROR: REMOTE HOST TIMED OUT. GAME ABORTED." << std::endl;
-			throw multiplayer::error();
-		}
+		wait_for_byte(player, index);
 	}
 	const std::vector<unsigned char> &history = s.controls[player];
 	if(index >= static_cast<int>(history.size())) {

@@ -61,6 +61,11 @@ void unread_local_controls();
 // 1000 ms (polling the receiver); then, and when the history has no byte for
 // the cycle, the failure is reported and multiplayer::error thrown.
 void get_control_status(int cycle, int player, bool *output);
+// The same wait for the remote player's next byte, whatever cycle the
+// objects have reached: for a peer that has fallen silent before this copy
+// needed its controls ("DELAYING AND WAITING", then the time-out). Nothing
+// for the local player.
+void wait_for_remote_player(int player);
 
 void set_checksum(int cycle, int checksum);
 

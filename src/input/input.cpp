@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "values/variant.hpp"
 
@@ -10,6 +11,29 @@ namespace input
 {
 namespace
 {
+// Puts the event at the head of the window's queue, before the events
+// waiting there, which keep their order. A window-manager event points at
+// its message in SDL's own ring, which the events put back overwrite: the
+// messages are copied out first (SDL copies them in again).
+void push_in_front(SDL_Event event)
+{
+	const int MOST_QUEUED = 128;
+	std::vector<SDL_Event> waiting(MOST_QUEUED);
+	const int n = std::max(0, SDL_PeepEvents(waiting.data(), MOST_QUEUED, SDL_GETEVENT, SDL_ALLEVENTS));
+	waiting.resize(size_t(n));
+	std::vector<SDL_SysWMmsg> messages(waiting.size());
+	for(size_t i = 0; i != waiting.size(); ++i) {
+		if(waiting[i].type == SDL_SYSWMEVENT && waiting[i].syswm.msg) {
+			messages[i] = *waiting[i].syswm.msg;
+			waiting[i].syswm.msg = &messages[i];
+		}
+	}
+	SDL_PushEvent(&event);
+	for(SDL_Event &e : waiting) {
+		SDL_PushEvent(&e);
+	}
+}
+
 template <typename T> bool erase_first(std::vector<T *> &v, const T *item)
 {
 	const auto it = std::find(v.begin(), v.end(), item);
@@ -116,14 +140,16 @@ pump::~pump()
 	event.user.code = RESET_REQUEST_CODE;
 	event.user.data1 = nullptr;
 	event.user.data2 = nullptr;
-	SDL_PushEvent(&event);
+	// Ahead of the events this pump left: the loop underneath forgets what
+	// was half done before it takes them.
+	push_in_front(event);
 }
 
-bool pump::process()
+bool pump::process(const std::function<bool()> &wanted)
 {
 	SDL_Event event;
 	while(!quit_) {
-		if(!SDL_PollEvent(&event)) {
+		if((wanted && !wanted()) || !SDL_PollEvent(&event)) {
 			return true;
 		}
 		if(event.type == SDL_QUIT) {

@@ -79,14 +79,17 @@ class pump : private listener_container
 {
 public:
 	pump();
-	// Posts one reset request, so that the loop underneath forgets input
-	// that was half done when this one took over.
+	// Posts one reset request, ahead of any events still queued, so that
+	// the loop underneath forgets input that was half done when this one
+	// took over before it reads them.
 	~pump() override;
 
-	// Drains the event queue. False once a quit request was seen (then and
-	// on every later call, without polling): the request is put back on the
-	// queue for the loop underneath.
-	bool process();
+	// Drains the event queue, or, given `wanted`, takes events only while it
+	// answers true (a modal dialog's, while the dialog is open): the events
+	// after the one that closed it stay queued for whoever reads next. False
+	// once a quit request was seen (then and on every later call, without
+	// polling): the request is put back on the queue for the loop underneath.
+	bool process(const std::function<bool()> &wanted = nullptr);
 
 	using listener_container::deregister_listener;
 	using listener_container::register_listener;

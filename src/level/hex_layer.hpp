@@ -44,6 +44,10 @@ typedef boost::intrusive_ptr<hex_layer> hex_layer_ptr;
 // The pixel step of the level's hex rectangle operations: one cell box.
 const int HEX_EDIT_STEP = 72;
 
+// The code of the cells a layer fills the places it grows into with, and
+// that a cell whose tile was taken away holds: no type of its own.
+const char HEX_FILLER_CODE[] = "Xv";
+
 // Makes a layer from its node, or an empty layer (zorder -1000) for null.
 typedef std::function<hex_layer_ptr(const variant *node)> hex_layer_factory;
 

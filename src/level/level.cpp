@@ -91,8 +91,8 @@ level::level(const level &o)
       widest_tile_(o.widest_tile_), highest_tile_(o.highest_tile_), tile_maps_(o.tile_maps_), xscale_(o.xscale_),
       yscale_(o.yscale_), hex_maps_(o.hex_maps_), editor_(o.editor_), editor_highlight_(o.editor_highlight_),
       editor_selection_(o.editor_selection_), show_foreground_(o.show_foreground_),
-      show_background_(o.show_background_), dark_(o.dark_), dark_color_(o.dark_color_),
-      auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
+      show_background_(o.show_background_), show_editor_marks_(o.show_editor_marks_), dark_(o.dark_),
+      dark_color_(o.dark_color_), auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
       water_resistance_(o.water_resistance_), camera_rotation_(o.camera_rotation_),
       camera_rotation_text_(o.camera_rotation_text_), end_game_(o.end_game_), preloads_(o.preloads_),
       movement_scripts_(o.movement_scripts_), lock_screen_(o.lock_screen_), tiles_freeze_count_(0),
@@ -156,6 +156,18 @@ std::function<bool()> &level::editor_video_mode_active()
 {
 	static std::function<bool()> hook;
 	return hook;
+}
+
+std::function<int()> &level::editor_sidebar_width()
+{
+	static std::function<int()> hook;
+	return hook;
+}
+
+int level::view_width() const
+{
+	const std::function<int()> &sidebar = editor_sidebar_width();
+	return graphics::screen_width() - (editor_ && sidebar ? sidebar() : 0);
 }
 
 void level::apply_window_resolution() const

@@ -131,6 +131,12 @@ public:
 	// Whether the editor's video mode is on, which also keeps the window as
 	// it is; the editor fills it. Empty: never.
 	static std::function<bool()> &editor_video_mode_active();
+	// The width of the editor's side panel; the level runner fills it.
+	// Empty: 0.
+	static std::function<int()> &editor_sidebar_width();
+	// The width of the view the level is seen in: the screen's, less the
+	// editor's side panel while the level is open in the editor.
+	int view_width() const;
 
 	const std::string &id() const { return id_; }
 	void set_id(const std::string &id) { id_ = id; }
@@ -179,6 +185,11 @@ public:
 	void set_show_foreground(bool show) { show_foreground_ = show; }
 	bool show_background() const { return show_background_; }
 	void set_show_background(bool show) { show_background_ = show; }
+	// While edited: whether the editor's marks (objects stuck in the ground,
+	// the highlight, the selection) and each object's label and group are
+	// drawn over the level. The level renderer turns them off.
+	bool show_editor_marks() const { return show_editor_marks_; }
+	void set_show_editor_marks(bool show) { show_editor_marks_ = show; }
 	bool editor() const { return editor_; }
 
 	// --- Objects, players and groups (level/level.cpp). ---
@@ -662,7 +673,7 @@ private:
 	entity_ptr editor_highlight_;
 	bool editor_dragging_objects_ = false;
 	std::vector<entity_ptr> editor_selection_;
-	bool show_foreground_ = true, show_background_ = true;
+	bool show_foreground_ = true, show_background_ = true, show_editor_marks_ = true;
 	bool dark_ = false;
 	graphics::color_transform dark_color_;
 	point auto_move_camera_;
@@ -722,6 +733,9 @@ private:
 
 	void draw_layer(int zorder, int x, int y, int w, int h) const;
 	void draw_object(const entity &e, int x, int y) const;
+	// The editor's marks over the drawn objects of the view: objects stuck
+	// in the ground, the highlighted object and the selection.
+	void draw_editor_highlights(int x, int y, const rect &view) const;
 	void draw_debug_solid(int x, int y, int w, int h) const;
 	void draw_darkness(int x, int y, int w, int h) const;
 	std::map<int, layer_blit_info> blit_cache_;

@@ -10,16 +10,34 @@
 #include <unordered_set>
 #include <vector>
 
+#include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"
 #include "level/level.hpp"
+#include "objects/collision_utils.hpp"
 
 namespace
 {
 int level_draw_count = 0;
+
+// The editor's highlights pulse with the frames drawn, between 0 and 1.
+GLfloat pulse()
+{
+	return GLfloat(std::sin(level_draw_count / 5.0) * 0.5 + 0.5);
+}
+
+// Drawn again over themselves, the objects glow in the colour.
+template <typename Draw> void glow(GLfloat r, GLfloat g, GLfloat b, Draw draw)
+{
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+	glColor4f(r, g, b, pulse());
+	draw();
+	glColor4f(1, 1, 1, 1);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
 
 // Floor division by the 32-pixel tile size.
 int tile_floor(int n)
@@ -153,8 +171,63 @@ void level::draw_object(const entity &e, int x, int y) const
 	glPopMatrix();
 }
 
+void level::draw_editor_highlights(int x, int y, const rect &view) const
+{
+	// Objects stuck in the ground glow red: the author sees what will not
+	// move as placed.
+	static std::vector<const entity *> stuck;
+	stuck.clear();
+	for(const entity_ptr &e : chars_) {
+		if(!e->allow_level_collisions() && rects_intersect(e->draw_rect(), view) &&
+		   entity_collides_with_level(*this, *e, MOVE_NONE)) {
+			stuck.push_back(e.get());
+		}
+	}
+	if(!stuck.empty()) {
+		glow(1, 0, 0, [&] {
+			for(const entity *e : stuck) {
+				draw_object(*e, x, y);
+			}
+		});
+	}
+
+	const entity *highlight =
+	    editor_highlight_ && has_character(*editor_highlight_) ? editor_highlight_.get() : nullptr;
+	static std::vector<const entity *> selected;
+	selected.clear();
+	for(const entity_ptr &e : editor_selection_) {
+		if(has_character(*e)) {
+			selected.push_back(e.get());
+		}
+	}
+	if(!highlight && selected.empty()) {
+		return;
+	}
+	if(highlight) {
+		draw_object(*highlight, x, y);
+		highlight->draw_group();
+	}
+	for(const entity *e : selected) {
+		draw_object(*e, x, y);
+		e->draw_group();
+	}
+	if(highlight) {
+		// What another object spawned glows yellow: it is not in the
+		// level's file.
+		const bool spawned = !highlight->spawned_by().empty();
+		glow(1, 1, spawned ? 0 : 1, [&] { draw_object(*highlight, x, y); });
+	}
+	glow(1, 1, 1, [&] {
+		for(const entity *e : selected) {
+			draw_object(*e, x, y);
+		}
+	});
+}
+
 void level::draw(int x, int y, int w, int h) const
 {
+	// Once per drawn frame: the sounds that arrived start playing.
+	sound::flush_sound_cache();
 	++level_draw_count;
 	if(tile_draw_layers_stale_) {
 		const_cast<level *>(this)->rebuild_tile_draw_layers();
@@ -181,6 +254,7 @@ void level::draw(int x, int y, int w, int h) const
 		objects = &editor_objects;
 	}
 
+	const bool marks = editor_ && show_editor_marks_;
 	bool water_drawn = !water_;
 	auto next = objects->begin();
 	for(const int z : layers_) {
@@ -190,6 +264,9 @@ void level::draw(int x, int y, int w, int h) const
 		}
 		for(; next != objects->end() && (*next)->zorder() <= z; ++next) {
 			draw_object(**next, x, y);
+			if(marks) {
+				(*next)->draw_group();
+			}
 		}
 		draw_layer(z, wx, wy, ww, wh);
 	}
@@ -198,9 +275,15 @@ void level::draw(int x, int y, int w, int h) const
 	}
 	for(; next != objects->end(); ++next) {
 		draw_object(**next, x, y);
+		if(marks) {
+			(*next)->draw_group();
+		}
 	}
 	if(editor_) {
 		editor_objects.clear();
+	}
+	if(marks) {
+		draw_editor_highlights(x, y, widened);
 	}
 
 	if(preferences::show_debug_hitboxes()) {

@@ -47,12 +47,17 @@ void level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std:
 
 void level::clear_tile_rect(int x1, int y1, int x2, int y2)
 {
+	// Every tile layer, also one made since the last rebuild of the placed
+	// tiles; a zorder that only objects use gets no empty layer.
 	const std::vector<std::string> empty(1);
-	const std::set<int> zorders = layers_;
-	for(int zorder : zorders) {
-		if(!hidden_layers_.count(zorder)) {
-			add_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
+	std::vector<int> zorders;
+	for(const auto &layer : tile_maps_) {
+		if(!hidden_layers_.count(layer.first)) {
+			zorders.push_back(layer.first);
 		}
+	}
+	for(int zorder : zorders) {
+		add_tile_rect_vector(zorder, x1, y1, x2, y2, empty);
 	}
 }
 

@@ -403,16 +403,10 @@ std::vector<rect> level::cut_segments()
 			areas.push_back(area);
 		}
 	}
-	const std::vector<entity_ptr> chars = chars_;
-	for(const entity_ptr &e : chars) {
-		if(!e->is_human()) {
-			remove_character(e);
-		}
-	}
-	solid_.clear();
-	standable_.clear();
-	tiles_.clear();
-	tiles_by_position_.clear();
+	// The segments are copies: the level keeps its own tiles, solidity and
+	// objects, so that it draws, plays, saves and is edited whole, as an
+	// uncut level is. A script that adds a segment somewhere gets a copy of
+	// it there.
 	for(size_t n = 0; n != segments.size(); ++n) {
 		sub_levels_[std::to_string(n)] = segments[n];
 	}
@@ -574,6 +568,10 @@ void level::finish_loading()
 		preload_neighbour_level(right_portal_.level_dest);
 	}
 
+	read_scope.finish();
+
+	// Each segment holds a copy of the objects whose middle lies in it, for
+	// the scripts that add the segment elsewhere; the level keeps its own.
 	std::vector<level *> sub_levels;
 	for(size_t n = 0; n != segments.size(); ++n) {
 		sub_levels.push_back(sub_levels_[std::to_string(n)].lvl.get());
@@ -581,15 +579,12 @@ void level::finish_loading()
 	for(size_t segment_number = 0; segment_number != segments.size(); ++segment_number) {
 		ASSERT_INDEX_INTO_VECTOR(segment_number, sub_levels);
 		const rect &area = segments[segment_number];
-		const std::vector<entity_ptr> chars = chars_;
-		for(const entity_ptr &e : chars) {
+		for(const entity_ptr &e : chars_) {
 			if(!e->is_human() && point_in_rect(e->midpoint(), area)) {
-				sub_levels[segment_number]->add_character(e);
-				remove_character(e);
+				sub_levels[segment_number]->add_character(e->backup());
 			}
 		}
 	}
-	read_scope.finish();
 
 	if(preferences::force_difficulty() != INT_MIN && !editor_) {
 		const int difficulty = current_difficulty();

@@ -65,7 +65,10 @@ void level::get_all_hex_tile_rect(int x1, int y1, int x2, int y2, std::map<int, 
 
 void level::get_all_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>> &tiles) const
 {
-	for(int zorder : layers_) {
+	// The tile layers themselves: a layer made since the last rebuild of the
+	// placed tiles has no zorder among the layers in use yet.
+	for(const auto &layer : tile_maps_) {
+		const int zorder = layer.first;
 		if(hidden_layers_.count(zorder)) {
 			continue;
 		}

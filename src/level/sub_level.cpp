@@ -1,9 +1,9 @@
 // Sub-levels and the shift of the whole level, and the level's side of the
 // object functions' commands.
 //
-// While sub-levels are used the level's solid grids are the union of the
-// active sub-levels' grids, each moved by its offset rounded toward zero to
-// whole tile cells.
+// While sub-levels are used the level's solid grids are its own ground and
+// the active sub-levels' grids, each moved by its offset rounded toward zero
+// to whole tile cells.
 
 #include <iostream>
 
@@ -105,8 +105,15 @@ void level::remove_sub_level(const std::string &name)
 
 void level::merge_sub_level_solidity()
 {
+	// The level's own ground stays under what its sub-levels bring: a
+	// segmented level keeps its tiles, and a segment added elsewhere must
+	// not leave them without ground.
 	solid_.clear();
 	standable_.clear();
+	for(const level_tile &t : tiles_) {
+		add_tile_solid(t);
+	}
+	add_extra_solids();
 	add_sub_level_solidity();
 }
 

@@ -96,7 +96,9 @@ VIDEO_UTILITY(render_level)
 	std::cout << "[";
 	for(size_t i = 0; i != names.size(); ++i) {
 		const level_ptr lvl(new level(names[i], variant()));
+		// Every object, as the editor shows them, without the editor's marks.
 		lvl->set_editor();
+		lvl->set_show_editor_marks(false);
 		lvl->rebuild_tile_draw_layers();
 		lvl->finish_loading();
 		const current_level_scope current(lvl.get());

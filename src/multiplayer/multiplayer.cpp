@@ -40,8 +40,10 @@ struct peer {
 	int last_heard = 0;
 };
 
-// A peer silent this long during play has gone: the game ends, whether or
-// not this copy has had to wait for its controls yet.
+// A peer silent this long during play is waited for as if this copy needed
+// its controls now, with the same time-out: the copy may not need them for
+// a while yet (no object reads that slot, or its own loop was held up as
+// long), and a peer that has gone must end the game the one way.
 const int PEER_SILENCE_MS = 3000;
 
 struct network_game {
@@ -638,8 +640,7 @@ void send_and_receive()
 	for(int s = 0; s < static_cast<int>(g.peers.size()); ++s) {
 		if(s != g.local_slot && g.peers[s].endpoint && ticks() - g.peers[s].last_heard > PEER_SILENCE_MS) {
 			std::cerr << "NOTHING FROM SLOT " << s << " FOR " << PEER_SILENCE_MS << " ms\n";
-			std::cerr << "ERROR: REMOTE HOST TIMED OUT. GAME ABORTED." << std::endl;
-			throw error();
+			controls::wait_for_remote_player(s);
 		}
 	}
 }

@@ -369,6 +369,7 @@ void game::start_game()
 		send_notify("The game has been restarted.");
 	}
 	started_ = true;
+	finished_ = false;
 	handle_event("start");
 	send_game_state();
 	for(size_t n = 0; n != ai_.size(); ++n) {
@@ -400,6 +401,9 @@ variant game::get_value(const std::string &key) const
 	if(key == "doc") {
 		return doc_;
 	}
+	if(key == "finished") {
+		return variant::from_bool(finished_);
+	}
 	if(!event_arg_) {
 		return variant();
 	}
@@ -424,6 +428,8 @@ void game::set_value(const std::string &key, const variant &value)
 		if(!value.is_null()) {
 			log_.push_back(value.as_string());
 		}
+	} else if(key == "finished") {
+		finished_ = value.as_bool();
 	} else if(event_arg_) {
 		event_arg_->set_value(key, value);
 	}
@@ -437,6 +443,7 @@ std::optional<std::string> game::run_or_restore(const std::function<void()> &wor
 	const size_t log_size = log_.size();
 	const size_t queued = outgoing_messages_.size();
 	const bool started = started_;
+	const bool finished = finished_;
 	const int state_id = state_id_;
 	const std::string message_text = message_;
 	std::optional<std::string> failure = failure_of(work);
@@ -446,6 +453,7 @@ std::optional<std::string> game::run_or_restore(const std::function<void()> &wor
 		log_.resize(log_size);
 		outgoing_messages_.resize(queued);
 		started_ = started;
+		finished_ = finished;
 		state_id_ = state_id;
 		message_ = message_text;
 	}

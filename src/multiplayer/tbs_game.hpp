@@ -128,16 +128,21 @@ public:
 
 	int game_id() const { return game_id_; }
 	bool started() const { return started_; }
+	// Set by the game's scripts ("finished"): the game is over, and the
+	// server may drop it after a grace period. A restart clears it.
+	bool finished() const { return finished_; }
 	int state_id() const { return state_id_; }
 	const variant &doc() const { return doc_; }
 	const std::vector<player> &players() const { return players_; }
 	const const_game_type_ptr &type() const { return type_; }
 
-	// "game", "doc", else the event argument's value (null without one).
+	// "game", "doc", "finished", else the event argument's value (null
+	// without one).
 	variant get_value(const std::string &key) const override;
 	// "doc" replaces the document, "event" fires an event (a name, or a map
-	// of "event" and "arg"), "log_message" appends a line to the log; any
-	// other key goes to the event argument.
+	// of "event" and "arg"), "log_message" appends a line to the log,
+	// "finished" (a bool) marks the game as over or not; any other key goes
+	// to the event argument.
 	void set_value(const std::string &key, const variant &value) override;
 
 private:
@@ -151,6 +156,7 @@ private:
 	const_game_type_ptr type_;
 	int game_id_;
 	bool started_;
+	bool finished_ = false;
 	int state_id_;
 	std::string message_;
 	std::vector<player> players_;

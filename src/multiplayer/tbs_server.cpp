@@ -63,11 +63,15 @@ void server::handle_message(socket_ptr socket, int session_id, const variant &ms
 		}
 		const auto cli = clients_.find(session_id);
 		if(cli == clients_.end()) {
+			if(answer_closed_session(socket, session_id)) {
+				return;
+			}
 			std::cerr << "BAD SESSION ID: " << session_id << "\n";
 			send_msg(socket, fixed_reply("invalid_session"));
 			return;
 		}
 		connections_[socket] = socket_info{cli->second.nick, session_id};
+		note_request(cli->second);
 		handle_client_message(cli->second, type, msg);
 		answer_or_park(socket, cli->second);
 	} catch(const validation_failure_exception &e) {
@@ -75,7 +79,7 @@ void server::handle_message(socket_ptr socket, int session_id, const variant &ms
 		if(!answered_.count(socket) && !waiting_connections_.count(socket)) {
 			variant_map_type reply;
 			reply[string_value("type")] = string_value("error");
-			reply[string_value("message")] = string_value("bad request: " + e.msg);
+			reply[string_value("message")] = string_value("bad request: " + readable_failure(e.msg));
 			send_msg(socket, write_doc(std::move(reply)));
 		}
 	}
@@ -96,6 +100,9 @@ void server::handle_session_less(const socket_ptr &socket, const std::string &ty
 
 void server::create_game(const socket_ptr &socket, const variant &msg)
 {
+	if(refuse_when_full(socket)) {
+		return;
+	}
 	const game_ptr created = game::create(msg);
 	if(!created) {
 		std::cerr << "COULD NOT CREATE GAME TYPE: " << game_type_text(msg["game_type"]) << "\n";
@@ -120,6 +127,8 @@ void server::create_game(const socket_ptr &socket, const variant &msg)
 			cli.nplayer = i;
 			cli.last_contact = ticks_;
 			cli.session_id = session_id;
+			g->members.insert(session_id);
+			closed_sessions_.erase(session_id);
 			created->add_player(nick);
 		} else {
 			created->add_ai_player(nick);
@@ -130,6 +139,7 @@ void server::create_game(const socket_ptr &socket, const variant &msg)
 		const current_game_scope scope(created);
 		created->setup_game();
 	}
+	g->last_request = ticks_;
 	games_.push_back(g);
 	send_msg(socket, create_game_reply(created.get()));
 	lobby_changed();
@@ -157,6 +167,8 @@ void server::observe_game(const socket_ptr &socket, const variant &msg)
 	cli.last_contact = ticks_;
 	cli.session_id = session_id;
 	(*g)->clients.push_back(session_id);
+	(*g)->members.insert(session_id);
+	closed_sessions_.erase(session_id);
 	send_msg(socket, fixed_reply("observing_game"));
 }
 
@@ -278,9 +290,10 @@ void server::quit_games(int session_id)
 			flush_game_messages(*g);
 		}
 	}
-	games_.erase(
-	    std::remove_if(games_.begin(), games_.end(), [](const game_info_ptr &g) { return g->clients.empty(); }),
-	    games_.end());
+	const auto left =
+	    std::stable_partition(games_.begin(), games_.end(), [](const game_info_ptr &g) { return !g->clients.empty(); });
+	left_games_.insert(left_games_.end(), left, games_.end());
+	games_.erase(left, games_.end());
 	cli.game.reset();
 	if(games_.size() != open_before) {
 		lobby_changed();
@@ -289,6 +302,7 @@ void server::quit_games(int session_id)
 
 void server::clear_games()
 {
+	unlisted_games_.insert(unlisted_games_.end(), games_.begin(), games_.end());
 	games_.clear();
 }
 
@@ -322,9 +336,10 @@ void server::heartbeat()
 		g->game->process();
 	}
 	++ticks_;
-	if(ticks_ % 10 != 0) {
+	if(ticks_ % TICKS_PER_SECOND != 0) {
 		return;
 	}
+	sweep_games();
 	sys::dispatch_file_changes();
 
 	const bool heartbeat_due = ticks_ % 100 == 0;
@@ -341,6 +356,119 @@ void server::heartbeat()
 	if(heartbeat_due) {
 		lobby_changed();
 	}
+}
+
+bool server::refuse_when_full(const socket_ptr &socket)
+{
+	if(game_count() < max_games_) {
+		return false;
+	}
+	std::cerr << "LOBBY FULL: " << game_count() << " GAMES\n";
+	variant_map_type reply;
+	reply[string_value("type")] = string_value("create_game_failed");
+	reply[string_value("message")] =
+	    string_value("The server holds " + std::to_string(max_games_) + " games, the most it may; try again later.");
+	send_msg(socket, write_doc(std::move(reply)));
+	return true;
+}
+
+void server::note_request(const client_info &cli)
+{
+	if(cli.game) {
+		cli.game->last_request = ticks_;
+	}
+}
+
+std::string server::closing_reason(game_info &g)
+{
+	bool players_left = false;
+	for(const int session_id : g.clients) {
+		const auto cli = clients_.find(session_id);
+		players_left =
+		    players_left || (cli != clients_.end() && cli->second.game.get() == &g && cli->second.nplayer >= 0);
+	}
+	const bool finished = g.game->finished() || (g.game->started() && !players_left);
+	if(!finished) {
+		g.finished_at = -1;
+	} else if(g.finished_at < 0) {
+		g.finished_at = ticks_;
+	}
+	if(finished && ticks_ - g.finished_at >= finished_grace_ticks_) {
+		return "it is over";
+	}
+	if(ticks_ - g.last_request >= idle_timeout_ticks_) {
+		return "none of its players sent a request for " + std::to_string(idle_timeout_ticks_ / TICKS_PER_SECOND) +
+		       " s";
+	}
+	return std::string();
+}
+
+void server::sweep_games()
+{
+	for(const game_info_ptr &g : std::vector<game_info_ptr>(std::move(left_games_))) {
+		forget_sessions(*g, g->game->started() ? "every player left it" : "it was called off before its start");
+	}
+	left_games_.clear();
+	const size_t listed = games_.size();
+	for(std::vector<game_info_ptr> *list : {&games_, &unlisted_games_}) {
+		std::vector<game_info_ptr> kept;
+		for(const game_info_ptr &g : *list) {
+			const std::string why = closing_reason(*g);
+			if(why.empty()) {
+				kept.push_back(g);
+				continue;
+			}
+			std::cerr << "DROPPING GAME " << g->game->game_id() << ": " << why << "\n";
+			forget_sessions(*g, why);
+		}
+		list->swap(kept);
+	}
+	// A forgotten session is told why for the idle time, then no more.
+	const size_t MAX_CLOSED_SESSIONS = 8 * max_games_;
+	while(!closed_order_.empty() && (ticks_ - closed_order_.front().second >= idle_timeout_ticks_ ||
+	                                 closed_order_.size() > MAX_CLOSED_SESSIONS)) {
+		const auto closed = closed_sessions_.find(closed_order_.front().first);
+		if(closed != closed_sessions_.end() && closed->second.at == closed_order_.front().second) {
+			closed_sessions_.erase(closed);
+		}
+		closed_order_.pop_front();
+	}
+	if(games_.size() != listed) {
+		lobby_changed();
+	}
+}
+
+void server::forget_sessions(const game_info &g, const std::string &why)
+{
+	variant_map_type error;
+	error[string_value("type")] = string_value("error");
+	error[string_value("message")] =
+	    string_value("Game " + std::to_string(g.game->game_id()) + " is closed: " + why + ".");
+	const auto reply = std::make_shared<const std::string>(write_doc(std::move(error)));
+	for(const int session_id : g.members) {
+		const auto cli = clients_.find(session_id);
+		if(cli == clients_.end() || (cli->second.game && cli->second.game.get() != &g)) {
+			continue;
+		}
+		const auto waiting = waiting_by_session_.find(session_id);
+		if(waiting != waiting_by_session_.end()) {
+			send_msg(waiting->second, cli->second.msg_queue.empty() ? *reply : cli->second.msg_queue.front());
+		}
+		clients_.erase(cli);
+		closed_sessions_[session_id] = closed_session{reply, ticks_};
+		closed_order_.emplace_back(session_id, ticks_);
+	}
+}
+
+bool server::answer_closed_session(const socket_ptr &socket, int session_id)
+{
+	const auto closed = closed_sessions_.find(session_id);
+	if(closed == closed_sessions_.end()) {
+		return false;
+	}
+	std::cerr << "SESSION " << session_id << ": ITS GAME IS CLOSED\n";
+	send_msg(socket, *closed->second.reply);
+	return true;
 }
 
 std::string server::lobby_text() const

@@ -88,14 +88,17 @@ int session_from_cookie(const http::web_server::header_map &headers)
 
 void web_server::handle_post(socket_ptr socket, variant doc, const header_map &headers)
 {
+	if(!doc.is_map()) {
+		const std::string why =
+		    "a turn-based request is a map with a \"type\", not a " + variant_type_to_string(doc.type());
+		std::cerr << "BAD REQUEST: " << why << "\n";
+		send_error(socket, "400 Bad Request", why, true);
+		return;
+	}
 	int session_id = session_from_cookie(headers);
 	const variant debug_session = doc["debug_session"];
-	if(debug_session.is_bool() && debug_sessions_) {
-		boost::system::error_code error;
-		const auto peer = socket->remote_endpoint(error);
-		if(!error && peer.address().is_loopback()) {
-			session_id = debug_session.as_bool() ? 1 : 0;
-		}
+	if(debug_session.is_bool() && debug_sessions_ && from_this_machine(socket)) {
+		session_id = debug_session.as_bool() ? 1 : 0;
 	}
 	server_.handle_message(socket, session_id, doc);
 }
@@ -120,7 +123,7 @@ void web_server::handle_get(socket_ptr socket, const std::string &url, const arg
 		}
 	}
 	std::cerr << "UNSUPPORTED GET REQUEST\n";
-	disconnect(socket);
+	send_404(socket);
 }
 
 void web_server::set_debug_state(const variant &doc)
@@ -171,7 +174,20 @@ struct tbs_server_options {
 	std::string listen_address = "127.0.0.1";
 	std::vector<std::string> bots;
 	bool debug = false;
+	int finished_grace_s = tbs::server::DEFAULT_FINISHED_GRACE_S;
+	int idle_timeout_s = tbs::server::DEFAULT_IDLE_TIMEOUT_S;
+	int max_games = int(tbs::server::DEFAULT_MAX_GAMES);
 };
+
+// A count option's value: a whole number from 1 up.
+int positive_value(const std::string &option, const std::string &value)
+{
+	char *end = nullptr;
+	const long n = std::strtol(value.c_str(), &end, 10);
+	ASSERT_MSG(!value.empty() && *end == '\0' && n >= 1 && n <= 1000000000L, "tbs_server(): ", option,
+	           " needs a whole number from 1 up, not '", value, "'");
+	return int(n);
+}
 
 tbs_server_options read_options(const std::vector<std::string> &args)
 {
@@ -190,6 +206,12 @@ tbs_server_options read_options(const std::vector<std::string> &args)
 			options.bots.push_back(args[++i]);
 		} else if(word == "--listen-address") {
 			options.listen_address = args[++i];
+		} else if(word == "--finished-grace") {
+			options.finished_grace_s = positive_value(word, args[++i]);
+		} else if(word == "--idle-timeout") {
+			options.idle_timeout_s = positive_value(word, args[++i]);
+		} else if(word == "--max-games") {
+			options.max_games = positive_value(word, args[++i]);
 		}
 	}
 	return options;
@@ -251,8 +273,10 @@ std::vector<tbs::bot_ptr> create_bots(boost::asio::io_context &service, const tb
 // Runs the turn-based server until the process is stopped: "--port N" (or
 // "--listen-port N"; 23457 by default), "--bot NAME" (a test bot from
 // "data/tbs_test/NAME.cfg"; repeatable), "--listen-address A" (loopback by
-// default) and "--debug" (bodies from this machine may pick their session
-// with "debug_session").
+// default), "--debug" (bodies from this machine may pick their session
+// with "debug_session"), "--finished-grace S" and "--idle-timeout S" (how
+// long finished and unpolled games stay: 600 and 3600 s by default) and
+// "--max-games N" (10000 by default).
 UTILITY(tbs_server)
 {
 	const assert_recover_scope recover;
@@ -264,6 +288,9 @@ UTILITY(tbs_server)
 	boost::asio::io_context io_service;
 	std::cerr << "tbs_server(): Listening on port " << options.port << "\n";
 	tbs::server serv(io_service);
+	serv.set_finished_grace_s(options.finished_grace_s);
+	serv.set_idle_timeout_s(options.idle_timeout_s);
+	serv.set_max_games(size_t(options.max_games));
 	std::unique_ptr<tbs::web_server> web;
 	try {
 		web.reset(new tbs::web_server(serv, io_service, options.port, options.listen_address));

@@ -13,6 +13,7 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 #include "values/variant.hpp"
 
 using boost::asio::ip::tcp;
@@ -481,7 +482,8 @@ void http_client::finish_chunked(const connection_ptr &conn, bool closed)
 void http_client::handle_receive(const connection_ptr &conn, const boost::system::error_code &error, size_t nbytes)
 {
 	if(error) {
-		std::cerr << "ERROR WITH (" << error.value() << ", " << excerpt(conn->response) << ")\n";
+		// Server bytes reach a terminal only escaped.
+		std::cerr << "ERROR WITH (" << error.value() << ", " << printable_text(excerpt(conn->response), true) << ")\n";
 		const bool closed = error == boost::asio::error::eof;
 		if(!closed || conn->header_end == std::string::npos) {
 			fail(conn, "ERROR RECEIVING DATA");

@@ -9,6 +9,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 #include "net/module_package.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
@@ -115,7 +116,7 @@ void client::on_error(const std::string &message)
 
 void client::on_response(const std::string &body)
 {
-	std::cerr << "GOT RESPONSE: " << body << "\n";
+	std::cerr << "GOT RESPONSE: " << printable_text(body, true) << "\n";
 	const int state = state_;
 	bool chained = false;
 	try {
@@ -147,7 +148,7 @@ void client::handle_reply(const variant &reply)
 	const variant status = reply["status"];
 	if(!status.is_string() || status.as_string() != "ok") {
 		values_["error"] = reply["message"];
-		std::cerr << "SET ERROR: " << reply.write_json(true) << "\n";
+		std::cerr << "SET ERROR: " << printable_text(reply.write_json(true), true) << "\n";
 		return;
 	}
 	switch(state_) {

@@ -1,12 +1,20 @@
 #include "net/module_package.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "core/asserts.hpp"
 #include "core/base64.hpp"
@@ -14,6 +22,7 @@
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
 #include "core/module.hpp"
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
@@ -24,6 +33,8 @@ namespace module
 namespace
 {
 const int BASE64_LINE = 64;
+// How much of the block is unpacked at once.
+const size_t UNPACK_PIECE = 64 * 1024;
 
 std::string to_base64(const std::vector<char> &bytes)
 {
@@ -56,6 +67,10 @@ struct package_file {
 	std::string md5;
 };
 
+// The entries of the manifest in the order of their bytes in the block,
+// each range inside the claimed block and no two ranges sharing a byte: so
+// the files together are never more than the block, and each byte is
+// unpacked and hashed once.
 std::vector<package_file> checked_manifest(const variant &manifest, const std::string &folder, int64_t block_size)
 {
 	ASSERT_MSG(manifest.is_map() && !manifest.as_map().empty(), "MODULE PACKAGE HAS NO FILES");
@@ -80,46 +95,156 @@ std::vector<package_file> checked_manifest(const variant &manifest, const std::s
 		file.md5 = md5->as_string();
 		files.push_back(file);
 	}
+	std::stable_sort(files.begin(), files.end(),
+	                 [](const package_file &a, const package_file &b) { return a.begin < b.begin; });
+	// An empty file shares no byte with anything, wherever it begins.
+	const package_file *last = nullptr;
+	for(const package_file &file : files) {
+		if(file.begin == file.end) {
+			continue;
+		}
+		ASSERT_MSG(!last || last->end <= file.begin, "OVERLAPPING PATH INDEXES FOR ", folder + last->path, " AND ",
+		           folder + file.path, ": ", last->begin, ",", last->end, " AND ", file.begin, ",", file.end);
+		last = &file;
+	}
 	return files;
 }
 
-// The files of a package and its data block, every check passed: the
-// claimed length against the compressed data, the manifest against the
-// claimed length, then each file's md5 against its bytes.
-struct unpacked_package {
+// Hands a file's bytes on as they are unpacked: the file, where in it they
+// go, and the bytes (a file of no bytes is handed on once, with none).
+typedef std::function<void(const package_file &, int64_t, const char *, size_t)> file_sink;
+} // namespace
+
+// What unpacking needs of a package, out of its document, after the checks
+// that cost no more than reading the document: the claimed length against
+// the compressed data and the package size limit, and the manifest against
+// the claimed length.
+struct package_check::plan {
+	std::string folder;
+	std::vector<char> compressed;
+	int data_size = 0;
 	std::vector<package_file> files;
-	std::vector<char> block;
 };
 
-unpacked_package unpack(const variant &package, const std::string &folder)
+namespace
 {
+std::unique_ptr<package_check::plan> make_plan(const variant &package, const std::string &folder)
+{
+	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");
+	std::unique_ptr<package_check::plan> plan(new package_check::plan);
+	plan->folder = folder;
 	const variant data = package["data"];
 	ASSERT_MSG(data.is_string(), "MODULE PACKAGE HAS NO DATA");
 	const std::string &text = data.as_string();
-	const int data_size = package["data_size"].as_int();
-	const std::vector<char> compressed = decode_base64(std::vector<char>(text.begin(), text.end()));
-	ASSERT_MSG(data_size >= 0 && uint64_t(data_size) <= uint64_t(compressed.size()) * ZLIB_MAX_EXPANSION,
-	           "MODULE PACKAGE CLAIMS ", data_size, " BYTES FROM ", compressed.size(), " COMPRESSED BYTES");
-	unpacked_package result;
-	result.files = checked_manifest(package["manifest"], folder, data_size);
-	result.block = zlib_decompress_known_size(compressed, size_t(data_size));
-	for(const package_file &file : result.files) {
-		const std::string digest =
-		    md5_hex_digest(std::string(result.block.begin() + file.begin, result.block.begin() + file.end));
-		ASSERT_MSG(digest == file.md5, "MD5 MISMATCH FOR ", folder + file.path, ": ", file.md5, " IN MANIFEST, ",
-		           digest, " IN DATA");
-	}
-	return result;
+	plan->data_size = package["data_size"].as_int();
+	plan->compressed = decode_base64(std::vector<char>(text.begin(), text.end()));
+	const int data_size = plan->data_size;
+	ASSERT_MSG(data_size >= 0 && uint64_t(data_size) <= uint64_t(plan->compressed.size()) * ZLIB_MAX_EXPANSION,
+	           "MODULE PACKAGE CLAIMS ", data_size, " BYTES FROM ", plan->compressed.size(), " COMPRESSED BYTES");
+	const uint64_t limit = preferences::max_package_size();
+	ASSERT_MSG(uint64_t(data_size) <= limit, "MODULE PACKAGE UNPACKS TO ", data_size, " BYTES, OVER THE LIMIT OF ",
+	           limit, " BYTES (--max-package-size)");
+	plan->files = checked_manifest(package["manifest"], folder, data_size);
+	return plan;
 }
 
-// A name for a hidden sibling of the target that nothing else uses.
+// Unpacks the block in the order of its bytes, a piece at a time, into the
+// sink: each file's md5 is checked once its bytes have all gone there, and
+// the data must hold exactly the claimed length. Holds the compressed data
+// and one piece, never the block.
+void unpack(const package_check::plan &plan, const file_sink &sink)
+{
+	zlib_inflater inflater(plan.compressed.data(), plan.compressed.size());
+	std::vector<char> piece(UNPACK_PIECE);
+	int64_t at = 0;
+	// Reads up to `wanted` more bytes of the block into the piece.
+	const auto next = [&](int64_t wanted) {
+		const size_t n = inflater.read(piece.data(), size_t(std::min<int64_t>(wanted, int64_t(piece.size()))));
+		ASSERT_MSG(n > 0, "FAILED TO DECOMPRESS ", plan.compressed.size(), " BYTES OF DATA TO EXPECTED ",
+		           plan.data_size, " BYTES: OUTPUT ", at);
+		at += int64_t(n);
+		return n;
+	};
+	for(const package_file &file : plan.files) {
+		while(at < file.begin) {
+			next(file.begin - at);
+		}
+		md5::context digest;
+		md5::init(digest);
+		if(file.begin == file.end) {
+			sink(file, 0, nullptr, 0);
+		}
+		for(int64_t offset = 0; file.begin + offset < file.end;) {
+			const size_t n = next(file.end - file.begin - offset);
+			md5::update(digest, reinterpret_cast<const unsigned char *>(piece.data()), n);
+			sink(file, offset, piece.data(), n);
+			offset += int64_t(n);
+		}
+		const std::string found = md5::final_hex(digest);
+		ASSERT_MSG(found == file.md5, "MD5 MISMATCH FOR ", plan.folder + file.path, ": ", file.md5, " IN MANIFEST, ",
+		           found, " IN DATA");
+	}
+	while(at < plan.data_size) {
+		next(plan.data_size - at);
+	}
+	char spare;
+	ASSERT_MSG(inflater.read(&spare, 1) == 0, "Insufficient space in output buffer");
+}
+
+void unpack(const variant &package, const std::string &folder, const file_sink &sink)
+{
+	unpack(*make_plan(package, folder), sink);
+}
+
+// A name for a hidden sibling of the target that nothing else uses:
+// "." + base + "." + kind + "-" + this process's id + "-" + a random number.
 std::string unused_sibling(const std::string &parent, const std::string &base, const char *kind)
 {
 	std::random_device random;
 	for(;;) {
-		const std::string path = parent + "/." + base + "." + kind + "-" + std::to_string(random() % 1000000000u);
+		const std::string path = parent + "/." + base + "." + kind + "-" + std::to_string(::getpid()) + "-" +
+		                         std::to_string(random() % 1000000000u);
 		if(!sys::file_exists(path) && !sys::is_directory(path)) {
 			return path;
+		}
+	}
+}
+
+// True when the name is one of unused_sibling's (of any module) whose
+// process has ended, or of the form without a process id that earlier
+// versions used: left by an installation that was killed.
+bool is_stale_sibling(const std::string &name)
+{
+	for(const char *kind : {".install-", ".old-"}) {
+		const size_t at = name.find(kind, 1);
+		if(name[0] != '.' || at == std::string::npos || !is_valid_module_id(name.substr(1, at - 1))) {
+			continue;
+		}
+		const std::string rest = name.substr(at + std::strlen(kind));
+		const size_t dash = rest.find('-');
+		const std::string pid = rest.substr(0, dash);
+		if(pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+			return false;
+		}
+		if(dash == std::string::npos) {
+			return true;
+		}
+		const long process = std::strtol(pid.c_str(), nullptr, 10);
+		return process > 0 && process != ::getpid() && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
+	}
+	return false;
+}
+
+// Removes the staging and set-aside folders that killed installations left
+// in the parent folder.
+void remove_stale_siblings(const std::string &parent)
+{
+	std::error_code error;
+	for(std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+		const std::string name = it->path().filename().string();
+		if(is_stale_sibling(name) && it->is_directory(error) && !it->is_symlink(error)) {
+			std::cerr << "REMOVING " << parent << "/" << name << ", LEFT BY AN INSTALLATION THAT DID NOT END\n";
+			sys::remove_directory_tree(parent + "/" + name);
 		}
 	}
 }
@@ -235,7 +360,11 @@ variant build_package(const std::string &id)
 	// The self-test: the package unpacks, with every check of installing,
 	// to exactly the bytes read.
 	variant result(std::move(package));
-	ASSERT_MSG(unpack(result, dir + "/").block == block, "COMPRESS/DECOMPRESS BROKEN");
+	std::vector<char> unpacked(block.size());
+	unpack(result, dir + "/", [&](const package_file &file, int64_t offset, const char *bytes, size_t n) {
+		std::copy(bytes, bytes + n, unpacked.begin() + file.begin + offset);
+	});
+	ASSERT_MSG(unpacked == block, "COMPRESS/DECOMPRESS BROKEN");
 	return result;
 }
 
@@ -260,10 +389,18 @@ bool is_glob_key(const std::string &key)
 	       });
 }
 
+package_check::package_check(const variant &package) : plan_(make_plan(package, "")) {}
+
+package_check::~package_check() = default;
+
+void package_check::run() const
+{
+	unpack(*plan_, [](const package_file &, int64_t, const char *, size_t) {});
+}
+
 void check_package(const variant &package)
 {
-	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");
-	unpack(package, "");
+	package_check(package).run();
 }
 
 void check_package_id(const variant &package, const std::string &id)
@@ -291,21 +428,33 @@ void install_package(const variant &package, const std::string &folder)
 	ASSERT_MSG(is_valid_module_id(base), "ILLEGAL MODULE ID: ", base);
 	ASSERT_MSG(!holds_module_root(target), "INVALID MODULE INSTALL FOLDER: ", folder);
 
-	const unpacked_package unpacked = unpack(package, folder);
-	const std::vector<package_file> &files = unpacked.files;
-	const std::vector<char> &block = unpacked.block;
+	remove_stale_siblings(parent);
 	const std::string staged = unused_sibling(parent, base, "install");
-	for(const package_file &file : files) {
-		std::cerr << "CREATING FILE AT " << folder << file.path << "\n";
-		if(!sys::write_file(staged + "/" + file.path,
-		                    std::string(block.begin() + file.begin, block.begin() + file.end))) {
-			sys::remove_directory_tree(staged);
-			ASSERT_MSG(false, "COULD NOT WRITE FILE ", folder + file.path);
-		}
+	// Each file goes to disk as it is unpacked; the staged folder is synced
+	// once, before it takes the target's place.
+	sys::file_appender out;
+	const package_file *current = nullptr;
+	try {
+		unpack(package, folder, [&](const package_file &file, int64_t, const char *bytes, size_t n) {
+			if(current != &file) {
+				ASSERT_MSG(out.close(), "COULD NOT WRITE FILE ", folder + current->path);
+				current = &file;
+				std::cerr << "CREATING FILE AT " << folder << file.path << "\n";
+				ASSERT_MSG(out.open(staged + "/" + file.path), "COULD NOT WRITE FILE ", folder + file.path);
+			}
+			ASSERT_MSG(out.append(bytes, n), "COULD NOT WRITE FILE ", folder + file.path);
+		});
+		ASSERT_MSG(out.close(), "COULD NOT WRITE FILE ", folder + current->path);
+		ASSERT_MSG(sys::sync_file_system(staged), "COULD NOT WRITE THE INSTALLED MODULE TO DISK: ", folder);
+	} catch(...) {
+		(void)out.close();
+		sys::remove_directory_tree(staged);
+		throw;
 	}
 	if(!replace_folder(staged, target, parent, base)) {
 		sys::remove_directory_tree(staged);
 		ASSERT_MSG(false, "COULD NOT MOVE THE INSTALLED MODULE INTO ", folder);
 	}
+	sys::sync_directory(parent);
 }
 } // namespace module

@@ -9,14 +9,19 @@
 // then base64 with a newline every 64 characters), its length "data_size"
 // and, when "module.cfg" names one, the "icon" file in base64.
 //
-// A package is outside input. Installing checks everything before it
-// writes anything: every path (module::is_module_path_valid), every range
-// against the claimed block length, the claimed length against what the
-// compressed data can hold, and every file's md5. The files go into a
-// hidden temporary folder beside the target, which replaces the target only
-// once every file is written: a bad package leaves an installed module as
-// it was. Failures are assertions.
+// A package is outside input, checked the same way wherever it is read
+// (the module server, the game, the install utility): every path
+// (module::is_module_path_valid), every range against the claimed block
+// length, no two ranges sharing a byte, the claimed length against what
+// the compressed data can hold and against preferences::max_package_size(),
+// and every file's md5. The block is unpacked a piece at a time, never
+// held whole; installing writes each file as it comes into a hidden folder
+// beside the target (".<id>.install-<process>-<n>"), syncs that folder to
+// disk once and only then lets it replace the target: a bad package leaves
+// an installed module as it was. Folders that killed installations left
+// there are removed by the next installation. Failures are assertions.
 
+#include <memory>
 #include <string>
 
 class variant;
@@ -41,8 +46,30 @@ bool is_module_path_valid(const std::string &path);
 bool is_glob_key(const std::string &key);
 
 // Every check of installing, writing nothing: the package's paths, ranges,
-// data and md5s are sound. Fails an assertion otherwise.
+// data and md5s are sound. Fails an assertion otherwise. Its cost grows
+// with the package's unpacked size (at most the package size limit), not
+// with the number or the ranges of its entries.
 void check_package(const variant &package);
+
+// check_package in two steps, for a server that unpacks away from its
+// serving thread. Making it takes what unpacking needs out of the document
+// and makes the checks that cost no more than reading it (paths, ranges,
+// sizes); run unpacks and hashes. Run touches neither the document nor
+// any shared state, so another thread may run it.
+class package_check
+{
+public:
+	explicit package_check(const variant &package);
+	~package_check();
+	package_check(const package_check &) = delete;
+	package_check &operator=(const package_check &) = delete;
+	void run() const;
+
+	struct plan;
+
+private:
+	std::unique_ptr<plan> plan_;
+};
 
 // A package that came as module `id`: a map whose own "id" is that id.
 // Fails an assertion naming both otherwise.

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <iostream>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -10,6 +13,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 #include "core/test_registry.hpp"
 #include "net/held_tokens.hpp"
 #include "net/http_client.hpp"
@@ -61,31 +65,34 @@ void take_module_id(options &result, const std::string &arg, bool &have_id)
 	have_id = true;
 }
 
-// The reply document when its "status" is "ok"; otherwise an assertion
-// begins with `refusal` and shows the reply's "message" as JSON.
+// The reply document when it is a map whose "status" is "ok"; otherwise an
+// assertion begins with `refusal` and shows the reply's "message" as JSON,
+// or says the reply is malformed.
 variant accepted_reply(const std::string &text, const char *refusal)
 {
 	variant reply;
 	try {
 		reply = json::parse(text, json::JSON_PARSE_PLAIN);
 	} catch(const json::parse_error &e) {
-		ASSERT_MSG(false, refusal, "THE REPLY IS NO DOCUMENT: ", e.error_message());
+		ASSERT_MSG(false, refusal, "MALFORMED REPLY: NO DOCUMENT: ", e.error_message());
 	}
-	ASSERT_MSG(reply.is_map(), refusal, "THE REPLY IS NO MAP");
+	ASSERT_MSG(reply.is_map(), refusal, "MALFORMED REPLY: NO MAP: ", text.substr(0, 200));
 	const variant status = reply["status"];
-	if(!status.is_string() || status.as_string() != "ok") {
+	ASSERT_MSG(status.is_string(), refusal, "MALFORMED REPLY: NO \"status\": ", text.substr(0, 200));
+	if(status.as_string() != "ok") {
 		ASSERT_MSG(false, refusal, reply["message"].write_json(true));
 	}
 	return reply;
 }
 
 // Prints the reply of an upload and keeps the token it may hold for that
-// server; an upload that failed or was refused ends the utility.
+// server; an upload that failed or was refused ends the utility before
+// anything is printed.
 void finish_upload(const transfer_result &result, const char *kind, const options &o)
 {
 	ASSERT_MSG(result.ok, "UPLOAD FAILED: ", result.text);
-	std::cout << "UPLOAD COMPLETE " << printable_reply(result.text) << std::endl;
 	const variant reply = accepted_reply(result.text, "UPLOAD REFUSED: ");
+	std::cout << "UPLOAD COMPLETE " << printable_text(printable_reply(result.text), true) << std::endl;
 	const variant token = reply["token"];
 	if(!token.is_string()) {
 		return;
@@ -214,7 +221,6 @@ transfer_result transfer(const server &to, const std::string &method_path, const
 		    done = true;
 	    },
 	    [&](const std::string &error) {
-		    std::cerr << "ERROR: " << error << "\n";
 		    result = transfer_result{false, error};
 		    done = true;
 	    },
@@ -230,7 +236,6 @@ transfer_result transfer(const server &to, const std::string &method_path, const
 		if(std::chrono::steady_clock::now() > deadline) {
 			result = transfer_result{false, "NO REPLY FROM " + to.host + ":" + to.port + " WITHIN " +
 			                                    std::to_string(timeout_ms / 1000) + " SECONDS"};
-			std::cerr << "ERROR: " << result.text << "\n";
 			break;
 		}
 		std::this_thread::sleep_for(POLL_PAUSE);
@@ -257,53 +262,83 @@ std::string printable_reply(const std::string &reply)
 	return text;
 }
 
+void run_client_utility(const std::function<void()> &work)
+{
+	std::string failure;
+	try {
+		const assert_recover_scope recover;
+		const assert_quiet_scope quiet;
+		work();
+		return;
+	} catch(const validation_failure_exception &e) {
+		failure = readable_failure(e.msg);
+	} catch(const std::bad_alloc &) {
+		failure = "OUT OF MEMORY";
+	} catch(const std::exception &e) {
+		failure = e.what();
+	}
+	std::cout << std::flush;
+	std::cerr << "ERROR: " << printable_text(failure) << std::endl;
+	throw test::utility_failure{1};
+}
+
 UTILITY(publish_module)
 {
-	const options o = read_publish_arguments(args);
-	variant_map_type body;
-	body[variant("type")] = variant("upload_module");
-	body[variant("module")] = module::build_package(o.module_id);
-	finish_upload(transfer(o.to, "POST /module_upload", upload_body(std::move(body), held_tokens::MODULE_SERVER, o)),
-	              held_tokens::MODULE_SERVER, o);
+	run_client_utility([&] {
+		const options o = read_publish_arguments(args);
+		variant_map_type body;
+		body[variant("type")] = variant("upload_module");
+		body[variant("module")] = module::build_package(o.module_id);
+		const std::string text = upload_body(std::move(body), held_tokens::MODULE_SERVER, o);
+		finish_upload(transfer(o.to, "POST /module_upload", text), held_tokens::MODULE_SERVER, o);
+	});
 }
 
 UTILITY(install_module)
 {
-	const options o = read_install_arguments(args);
-	const transfer_result result = transfer(o.to, "GET /download_module?module_id=" + o.module_id, "");
-	ASSERT_MSG(result.ok, "COULD NOT DOWNLOAD MODULE: ", result.text);
-	const variant reply = accepted_reply(result.text, "COULD NOT DOWNLOAD MODULE: ");
-	const variant package = reply["module"];
-	module::check_package_id(package, o.module_id);
-	const std::string folder = preferences::dlc_path() + "/" + o.module_id + "/";
-	module::install_package(package, folder);
-	std::cout << "INSTALLED " << o.module_id << " IN " << folder << std::endl;
+	run_client_utility([&] {
+		const options o = read_install_arguments(args);
+		const transfer_result result = transfer(o.to, "GET /download_module?module_id=" + o.module_id, "");
+		ASSERT_MSG(result.ok, "COULD NOT DOWNLOAD MODULE FROM ", o.to.host, ":", o.to.port, ": ", result.text);
+		const variant reply = accepted_reply(result.text, "COULD NOT DOWNLOAD MODULE: ");
+		const variant package = reply["module"];
+		module::check_package_id(package, o.module_id);
+		const std::string folder = preferences::dlc_path() + "/" + o.module_id + "/";
+		module::install_package(package, folder);
+		std::cout << "INSTALLED " << o.module_id << " IN " << folder << std::endl;
+	});
 }
 
 UTILITY(publish_module_stats)
 {
-	const options o = read_publish_stats_arguments(args);
-	const std::string file = "modules/" + o.module_id + "/stats-server.json";
-	ASSERT_MSG(sys::file_exists(file), "DID NOT FIND STATS FILE DEFINITION AT ", file);
-	variant definition;
-	try {
-		definition = json::parse_from_resolved_file(file, json::JSON_PARSE_PREPROCESS);
-	} catch(const json::parse_error &e) {
-		ASSERT_MSG(false, "COULD NOT READ ", file, ": ", e.error_message());
-	}
-	variant_map_type body;
-	body[variant("type")] = variant("upload_table_definitions");
-	body[variant("module")] = variant(o.module_id);
-	body[variant("definition")] = definition;
-	finish_upload(transfer(o.to, "POST /stats", upload_body(std::move(body), held_tokens::STATS_SERVER, o)),
-	              held_tokens::STATS_SERVER, o);
+	run_client_utility([&] {
+		const options o = read_publish_stats_arguments(args);
+		const std::string file = "modules/" + o.module_id + "/stats-server.json";
+		ASSERT_MSG(sys::file_exists(file), "DID NOT FIND STATS FILE DEFINITION AT ", file);
+		variant definition;
+		try {
+			definition = json::parse_from_resolved_file(file, json::JSON_PARSE_PREPROCESS);
+		} catch(const json::parse_error &e) {
+			ASSERT_MSG(false, "COULD NOT READ ", file, ": ", e.error_message());
+		}
+		variant_map_type body;
+		body[variant("type")] = variant("upload_table_definitions");
+		body[variant("module")] = variant(o.module_id);
+		body[variant("definition")] = definition;
+		const std::string text = upload_body(std::move(body), held_tokens::STATS_SERVER, o);
+		finish_upload(transfer(o.to, "POST /stats", text), held_tokens::STATS_SERVER, o);
+	});
 }
 
 UTILITY(list_modules)
 {
-	const options o = read_list_arguments(args);
-	const transfer_result result = transfer(o.to, "GET /get_summary", "");
-	std::cout << "RESPONSE:\n\n" << (result.ok ? result.text : std::string()) << std::flush;
-	ASSERT_MSG(result.ok, "COULD NOT LIST MODULES: ", result.text);
+	run_client_utility([&] {
+		const options o = read_list_arguments(args);
+		const transfer_result result = transfer(o.to, "GET /get_summary", "");
+		ASSERT_MSG(result.ok, "COULD NOT LIST MODULES FROM ", o.to.host, ":", o.to.port, ": ", result.text);
+		const variant reply = accepted_reply(result.text, "COULD NOT LIST MODULES: ");
+		ASSERT_MSG(reply["summary"].is_map(), "COULD NOT LIST MODULES: MALFORMED REPLY: NO \"summary\" MAP");
+		std::cout << "RESPONSE:\n\n" << printable_text(result.text, true) << std::flush;
+	});
 }
 } // namespace module_utilities

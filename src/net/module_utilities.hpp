@@ -15,9 +15,13 @@
 //
 // Every id passes the one module id rule before it reaches a path or a
 // request; every host and port is checked before it reaches a request.
-// Each transfer waits at most TRANSFER_TIMEOUT_MS. Failures end the utility
-// through the assertion machinery.
+// Each transfer waits at most TRANSFER_TIMEOUT_MS. Every failure (a bad
+// argument, a transfer that failed, a refusal, a malformed reply) ends the
+// utility with one line on standard error, "ERROR: " and what failed and
+// why, with the server's control bytes escaped, and exit status 1; nothing
+// says "COMPLETE" then.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,4 +61,8 @@ transfer_result transfer(const server &to, const std::string &method_path, const
 
 // The reply text fit to print: a "token" in it is shown as "(stored)".
 std::string printable_reply(const std::string &reply);
+
+// Runs a utility's work; a failure ends it as said above (it throws
+// test::utility_failure with status 1 once the line is written).
+void run_client_utility(const std::function<void()> &work);
 } // namespace module_utilities

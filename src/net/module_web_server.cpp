@@ -1,6 +1,8 @@
 #include "net/module_web_server.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "core/asserts.hpp"
@@ -91,7 +95,8 @@ variant with_key(variant map, const std::string &key, const variant &value)
 
 module_web_server::module_web_server(const std::string &path, boost::asio::io_context &io_service, int port,
                                      const std::string &listen_address)
-    : http::web_server(io_service, port, listen_address), path_(folder_path(path)), owners_(path_ + OWNERS_FILE)
+    : http::web_server(io_service, port, listen_address), path_(folder_path(path)), owners_(path_ + OWNERS_FILE),
+      download_flush_(io_service), alive_(std::make_shared<char>(0)), workers_(1)
 {
 	data_ = server_documents::read_file_document(path_ + DATA_FILE);
 	if(data_.is_null()) {
@@ -109,6 +114,14 @@ module_web_server::module_web_server(const std::string &path, boost::asio::io_co
 			}
 		}
 	}
+}
+
+module_web_server::~module_web_server()
+{
+	alive_.reset();
+	workers_.stop();
+	workers_.join();
+	flush_downloads();
 }
 
 std::string module_web_server::raters_text(const std::map<std::string, std::set<std::string>> &raters) const
@@ -169,21 +182,52 @@ bool module_web_server::read_package(const std::string &id, std::string &text) c
 
 void module_web_server::count_download(const std::string &id)
 {
-	const variant entry = data_[id];
-	if(!entry.is_map()) {
+	variant *entry = data_.get_attr_mutable(variant(id));
+	if(!entry || !entry->is_map()) {
 		return;
 	}
-	data_ = with_key(data_, id, with_key(entry, "num_downloads", variant(entry["num_downloads"].as_int() + 1)));
+	*entry = with_key(*entry, "num_downloads", variant((*entry)["num_downloads"].as_int() + 1));
 	summary_reply_.clear();
-	// The package has gone out; a count that cannot be written now is
-	// written with the next change.
-	if(!sys::write_file(path_ + DATA_FILE, data_.write_json(true))) {
-		std::cerr << "COULD NOT WRITE THE DOWNLOAD COUNT OF " << id << "\n";
+	if(!downloads_unwritten_) {
+		downloads_unwritten_ = true;
+		arm_download_flush();
 	}
+}
+
+void module_web_server::arm_download_flush()
+{
+	download_flush_.expires_after(std::chrono::milliseconds(DOWNLOAD_FLUSH_MS));
+	std::weak_ptr<char> alive = alive_;
+	download_flush_.async_wait([this, alive](const boost::system::error_code &error) {
+		if(!error && !alive.expired()) {
+			flush_downloads();
+		}
+	});
+}
+
+void module_web_server::flush_downloads()
+{
+	if(!downloads_unwritten_) {
+		return;
+	}
+	if(!sys::write_file(path_ + DATA_FILE, data_.write_json(true))) {
+		// Kept in memory, and tried again in a second.
+		std::cerr << "COULD NOT WRITE THE DOWNLOAD COUNTS TO " << path_ << DATA_FILE << "\n";
+		if(alive_) {
+			arm_download_flush();
+		}
+		return;
+	}
+	downloads_unwritten_ = false;
 }
 
 void module_web_server::handle_post(socket_ptr socket, variant doc, const header_map &)
 {
+	const bool local = from_this_machine(socket);
+	if(doc.is_map() && doc["type"].is_string() && doc["type"].as_string() == "upload_module") {
+		start_upload(socket, doc, local);
+		return;
+	}
 	boost::system::error_code error;
 	const auto peer = socket->remote_endpoint(error);
 	const std::string address = error ? std::string() : peer.address().to_string();
@@ -196,9 +240,7 @@ variant module_web_server::answer_post(const variant &doc, const std::string &ad
 		const assert_recover_scope recover;
 		ASSERT_MSG(doc.is_map(), "REQUEST IS NOT A MAP");
 		const std::string &type = doc["type"].as_string();
-		if(type == "upload_module") {
-			return upload(doc);
-		} else if(type == "query_globs") {
+		if(type == "query_globs") {
 			return query_globs(doc);
 		} else if(type == "rate") {
 			return rate(doc, address);
@@ -210,41 +252,129 @@ variant module_web_server::answer_post(const variant &doc, const std::string &ad
 	return variant();
 }
 
-variant module_web_server::upload(const variant &doc)
+void module_web_server::start_upload(const socket_ptr &socket, const variant &doc, bool local)
+{
+	std::shared_ptr<module::package_check> check;
+	pending_upload pending;
+	try {
+		const assert_recover_scope recover;
+		pending = check_upload(doc, local);
+		pending.socket = socket;
+		check = std::make_shared<module::package_check>(pending.module);
+	} catch(const validation_failure_exception &e) {
+		send_msg(socket, "text/json", server_documents::error_reply(e.msg).write_json(true), "");
+		return;
+	}
+	const int number = ++last_upload_number_;
+	ids_being_checked_.insert(pending.id);
+	pending_uploads_[number] = std::move(pending);
+	// The worker sees only the check, which holds plain data: values and
+	// their counts stay on this thread.
+	std::weak_ptr<char> alive = alive_;
+	boost::asio::io_context &service = io_service();
+	boost::asio::post(workers_, [this, alive, number, check, &service]() {
+		std::string failure;
+		try {
+			const assert_recover_scope recover;
+			check->run();
+		} catch(const validation_failure_exception &e) {
+			failure = e.msg;
+		} catch(const std::bad_alloc &) {
+			failure = "OUT OF MEMORY WHILE UNPACKING THE PACKAGE";
+		}
+		boost::asio::post(service, [this, alive, number, failure]() {
+			if(!alive.expired()) {
+				finish_upload(number, failure);
+			}
+		});
+	});
+}
+
+void module_web_server::finish_upload(int number, const std::string &failure)
+{
+	const auto found = pending_uploads_.find(number);
+	if(found == pending_uploads_.end()) {
+		return;
+	}
+	const pending_upload pending = std::move(found->second);
+	pending_uploads_.erase(found);
+	ids_being_checked_.erase(pending.id);
+	variant reply;
+	if(!failure.empty()) {
+		reply = server_documents::error_reply(failure);
+	} else {
+		const auto start = std::chrono::steady_clock::now();
+		try {
+			const assert_recover_scope recover;
+			reply = upload(pending);
+		} catch(const validation_failure_exception &e) {
+			reply = server_documents::error_reply(e.msg);
+		}
+		const auto ms =
+		    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+		std::cerr << ("UPLOAD OF " + pending.id + " STORED IN " + std::to_string(ms) + "ms\n");
+	}
+	send_msg(pending.socket, "text/json", reply.write_json(true), "");
+}
+
+module_web_server::pending_upload module_web_server::check_upload(const variant &doc, bool local) const
 {
 	const variant module = doc["module"];
 	ASSERT_MSG(module.is_map(), "MODULE PACKAGE IS NOT A MAP");
 	const variant id_value = module["id"];
 	ASSERT_MSG(id_value.is_string() && module::is_valid_module_id(id_value.as_string()), "ILLEGAL MODULE ID");
 	const std::string id = id_value.as_string();
+	ASSERT_MSG(!ids_being_checked_.count(id), "AN UPLOAD OF ", id, " IS BEING CHECKED: TRY AGAIN IN A MOMENT");
+	ASSERT_MSG(pending_uploads_.size() < MAX_UPLOADS_CHECKED, "THE SERVER IS CHECKING ", MAX_UPLOADS_CHECKED,
+	           " UPLOADS: TRY AGAIN IN A MOMENT");
 
 	// The token is never part of a message.
 	const variant token = doc["token"];
 	const bool owned = owners_.has_owner(id);
 	ASSERT_MSG(!owned || (token.is_string() && owners_.check(id, token.as_string())), "MODULE ", id,
 	           " BELONGS TO ANOTHER PUBLISHER: ITS UPLOADS NEED ITS PUBLISHER TOKEN");
+	// Whoever uploads a module that has no owner yet becomes its owner: for
+	// one already on the server that is whoever runs the server.
+	const bool on_server = data_[id].is_map() || sys::file_exists(path_ + id + ".cfg");
+	ASSERT_MSG(owned || !on_server || local, "MODULE ", id,
+	           " IS ON THE SERVER WITHOUT A PUBLISHER TOKEN: ITS FIRST TOKEN GOES ONLY TO AN UPLOAD FROM THIS MACHINE");
 
 	const variant version = module["version"];
 	ASSERT_MSG(is_version(version), "VERSION ", version.write_json_for_message(), " IS NOT A LIST OF INTEGERS");
 	const variant old = data_[id];
-	std::vector<variant> history;
 	if(old.is_map()) {
 		const variant old_version = old["version"];
 		ASSERT_MSG(version > old_version, "VERSION ", version.write_json(true), " IS NOT NEWER THAN EXISTING VERSION ",
 		           old_version.write_json(true));
+	}
+	const variant data_size = module["data_size"];
+	const uint64_t limit = preferences::max_package_size();
+	ASSERT_MSG(data_size.is_int() && data_size.as_int() >= 0 && uint64_t(data_size.as_int()) <= limit,
+	           "MODULE PACKAGE DATA SIZE ", data_size.write_json_for_message(), " IS NOT A SIZE UP TO ", limit);
+	const variant icon = module["icon"];
+	ASSERT_MSG(icon.is_null() || icon.is_string(), "MODULE ICON IS NOT A BASE64 TEXT");
+
+	pending_upload pending;
+	pending.id = id;
+	pending.module = module;
+	pending.owned = owned;
+	return pending;
+}
+
+variant module_web_server::upload(const pending_upload &pending)
+{
+	const std::string &id = pending.id;
+	const variant &module = pending.module;
+	const bool owned = pending.owned;
+	std::vector<variant> history;
+	const variant old = data_[id];
+	if(old.is_map()) {
 		if(old["previous_versions"].is_list()) {
 			history = old["previous_versions"].as_list();
 		}
 		variant summary = old;
 		history.push_back(summary.remove_attr(variant("previous_versions")));
 	}
-	// Unpacking allocates the claimed size first: it may not pass the
-	// limit of what the server would read back as a file.
-	const variant data_size = module["data_size"];
-	const uint64_t limit = preferences::max_content_file_size();
-	ASSERT_MSG(data_size.is_int() && data_size.as_int() >= 0 && uint64_t(data_size.as_int()) <= limit,
-	           "MODULE PACKAGE DATA SIZE ", data_size.write_json_for_message(), " IS NOT A SIZE UP TO ", limit);
-	module::check_package(module);
 
 	variant_map_type record;
 	for(const char *key : DESCRIPTION_KEYS) {
@@ -260,7 +390,6 @@ variant module_web_server::upload(const variant &doc)
 	std::vector<std::pair<std::string, std::string>> files;
 	const variant icon = module["icon"];
 	if(!icon.is_null()) {
-		ASSERT_MSG(icon.is_string(), "MODULE ICON IS NOT A BASE64 TEXT");
 		const std::string bytes = decode_base64(icon.as_string());
 		const std::string key = md5_hex_digest(bytes);
 		record[variant("icon")] = variant(key);
@@ -291,6 +420,7 @@ variant module_web_server::upload(const variant &doc)
 	}
 
 	data_ = data;
+	downloads_unwritten_ = false;
 	raters_.swap(raters);
 	summary_reply_.clear();
 	variant reply = server_documents::ok_reply();
@@ -334,6 +464,7 @@ variant module_web_server::rate(const variant &doc, const std::string &address)
 	write_files({{path_ + RATERS_FILE, raters_text(raters)}, {path_ + DATA_FILE, data.write_json(true)}});
 
 	data_ = data;
+	downloads_unwritten_ = false;
 	raters_.swap(raters);
 	summary_reply_.clear();
 	return server_documents::ok_reply();
@@ -384,7 +515,8 @@ module_server_options read_options(const std::vector<std::string> &args)
 }
 } // namespace
 
-// Runs the module server until the process is stopped: "--path FOLDER"
+// Runs the module server until SIGTERM or SIGINT, which write the download
+// counts first: "--path FOLDER"
 // (the working folder by default), "-p N" or "--port N" (23456 by default)
 // and "--listen-address A" (loopback by default).
 UTILITY(module_server)
@@ -401,11 +533,23 @@ UTILITY(module_server)
 	} catch(const json::parse_error &e) {
 		ASSERT_MSG(false, "module_server(): ", e.error_message());
 	}
+	// A clean stop writes the download counts first.
+	boost::asio::signal_set signals(io_service, SIGINT, SIGTERM);
+	signals.async_wait([&](const boost::system::error_code &error, int signal) {
+		if(error) {
+			return;
+		}
+		std::cerr << "module_server(): " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ": writing the data\n";
+		server->flush_downloads();
+		io_service.stop();
+	});
 	std::cerr << "module_server(): Serving " << server->path() << " on " << options.listen_address << " port "
 	          << options.port << "\n";
 	for(;;) {
 		try {
 			io_service.run();
+			server.reset();
+			std::cerr << "module_server(): stopped\n";
 			return;
 		} catch(const validation_failure_exception &) {
 			// The message is written; the service runs on.

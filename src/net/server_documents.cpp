@@ -20,7 +20,7 @@ variant error_reply(const std::string &message)
 {
 	variant_map_type reply;
 	reply[variant("status")] = variant("error");
-	reply[variant("message")] = variant(message);
+	reply[variant("message")] = variant(readable_failure(message));
 	return variant(std::move(reply));
 }
 

@@ -10,7 +10,10 @@ namespace server_documents
 {
 // {"status": "ok"}.
 variant ok_reply();
-// {"status": "error", "message": message}.
+// {"status": "error", "message": the message as a client reads it}: a
+// failed check's text without its source location and form
+// (`readable_failure`). The whole message is the server's: the failure wrote
+// it to the log when it was raised.
 variant error_reply(const std::string &message);
 
 // A file the server wrote, read as plain JSON: never through the

@@ -242,11 +242,21 @@ void stats_tables::process_stats_upload(const variant &document)
 	const type_definition no_tables;
 
 	for(const variant &level : levels.as_list()) {
-		if(!level.is_map() || !level["level"].is_string() || !level["stats"].is_list()) {
+		if(!level.is_map() || !level["level"].is_string()) {
 			continue;
 		}
 		const std::string level_id = level["level"].as_string();
-		for(const variant &sample : level["stats"].as_list()) {
+		const variant stats = level["stats"];
+		if(!stats.is_list()) {
+			// No samples is no fault; samples that cannot be walked as a
+			// list are the module's failure, shown in its status.
+			if(!stats.is_null() && !(stats.is_map() && stats.num_elements() == 0)) {
+				std::cerr << "ERROR IN MODULE PROCESSING FOR " << module_id << "\n";
+				module_errors_[module_id] = "THE \"stats\" OF LEVEL " + level_id + " ARE NOT A LIST";
+			}
+			continue;
+		}
+		for(const variant &sample : stats.as_list()) {
 			if(!sample.is_map() || !sample["type"].is_string()) {
 				continue;
 			}

@@ -49,10 +49,14 @@ size_t find_body_start(const std::string &msg, size_t from)
 }
 
 // The header lines between the request line and the blank line, keyed by
-// lower-case name. One character after the colon is taken as the separator.
-web_server::header_map parse_headers(const std::string &head)
+// lower-case name; blanks around a value are no part of it. A later line
+// of the same name replaces the earlier one, except that two different
+// Content-Length values make `conflicting_length` true: which one frames
+// the body would be a guess.
+web_server::header_map parse_headers(const std::string &head, bool &conflicting_length)
 {
 	web_server::header_map headers;
+	conflicting_length = false;
 	size_t pos = 0;
 	while(pos < head.size()) {
 		size_t end = head.find('\n', pos);
@@ -70,7 +74,12 @@ web_server::header_map parse_headers(const std::string &head)
 		}
 		std::string name = line.substr(0, colon);
 		std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-		headers[name] = colon + 2 <= line.size() ? line.substr(colon + 2) : std::string();
+		const std::string value = trim(line.substr(colon + 1));
+		const auto known = headers.find(name);
+		if(known != headers.end() && name == "content-length" && known->second != value) {
+			conflicting_length = true;
+		}
+		headers[name] = value;
 	}
 	return headers;
 }
@@ -172,7 +181,10 @@ std::string reply_head(const std::string &status)
 const char *const web_server::ALLOW_ANY_ORIGIN_HEADER = "Access-Control-Allow-Origin: *";
 
 struct web_server::receive_buf {
-	explicit receive_buf(boost::asio::io_context &service) : deadline(service) {}
+	explicit receive_buf(boost::asio::io_context &service)
+	    : deadline(service), accepted(std::chrono::steady_clock::now())
+	{
+	}
 	// Every byte of the request received so far.
 	std::string msg;
 	// The length the request must reach before it is examined again; 0 while
@@ -185,13 +197,15 @@ struct web_server::receive_buf {
 	// nothing more is read and the deadline no longer applies.
 	bool handed_over = false;
 	boost::asio::steady_timer deadline;
+	std::chrono::steady_clock::time_point accepted;
 };
 
 web_server::web_server(boost::asio::io_context &io_service, int port, const std::string &listen_address)
     : io_service_(io_service), acceptor_(io_service), accept_retry_(io_service),
       max_body_bytes_(size_t(preferences::max_request_body_size())),
-      idle_timeout_(std::chrono::milliseconds(DEFAULT_IDLE_TIMEOUT_MS)), handling_(nullptr), handling_answered_(false),
-      read_buffer_(READ_BYTES), life_(std::make_shared<char>(0))
+      idle_timeout_(std::chrono::milliseconds(DEFAULT_IDLE_TIMEOUT_MS)),
+      request_time_limit_(std::chrono::milliseconds(preferences::request_time_limit_ms())), handling_(nullptr),
+      handling_answered_(false), read_buffer_(READ_BYTES), life_(std::make_shared<char>(0))
 {
 	using boost::asio::ip::tcp;
 	const tcp::endpoint endpoint(boost::asio::ip::make_address(listen_address), port);
@@ -211,6 +225,20 @@ web_server::~web_server()
 boost::asio::ip::tcp::endpoint web_server::local_endpoint() const
 {
 	return acceptor_.local_endpoint();
+}
+
+bool web_server::from_this_machine(const socket_ptr &socket)
+{
+	boost::system::error_code error;
+	const auto peer = socket->remote_endpoint(error);
+	if(error) {
+		return false;
+	}
+	const auto address = peer.address();
+	if(address.is_v6() && address.to_v6().is_v4_mapped()) {
+		return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).is_loopback();
+	}
+	return address.is_loopback();
 }
 
 void web_server::start_accept()
@@ -253,7 +281,12 @@ void web_server::handle_accept(socket_ptr socket, const boost::system::error_cod
 
 void web_server::start_deadline(socket_ptr socket, receive_buf_ptr buf)
 {
-	buf->deadline.expires_after(idle_timeout_);
+	// Idle for the idle time, or past the time the whole request may take.
+	auto when = std::chrono::steady_clock::now() + idle_timeout_;
+	if(request_time_limit_.count() > 0) {
+		when = std::min(when, buf->accepted + request_time_limit_);
+	}
+	buf->deadline.expires_at(when);
 	buf->deadline.async_wait(while_alive(life_, socket, [this, socket, buf](const boost::system::error_code &error) {
 		handle_deadline(socket, buf, error);
 	}));
@@ -321,7 +354,8 @@ void web_server::handle_incoming_data(socket_ptr socket, receive_buf_ptr buf, si
 {
 	buf->msg.append(read_buffer_.data(), nbytes);
 	if(buf->wanted != 0 && buf->msg.size() < buf->wanted) {
-		// A body still arriving: the time limit counts from the last read.
+		// A body still arriving: the idle time counts from the last read,
+		// within the time the whole request may take.
 		start_deadline(socket, buf);
 		start_receive(socket, buf);
 		return;
@@ -357,7 +391,9 @@ void web_server::handle_message(socket_ptr socket, receive_buf_ptr buf)
 	const size_t space = request_line.find(' ');
 	const std::string method = request_line.substr(0, space);
 	const size_t target_begin = space == std::string::npos ? request_line.size() : space + 1;
-	const std::string target = request_line.substr(target_begin, request_line.find(' ', target_begin) - target_begin);
+	const size_t target_end = std::min(request_line.size(), request_line.find(' ', target_begin));
+	const std::string target = request_line.substr(target_begin, target_end - target_begin);
+	const std::string version = request_line.substr(std::min(request_line.size(), target_end + 1));
 	if(method != "GET" && method != "POST") {
 		hand_over(*buf);
 		send_error(socket, "400 Bad Request", "unknown method '" + method + "'", method != "HEAD");
@@ -366,6 +402,15 @@ void web_server::handle_message(socket_ptr socket, receive_buf_ptr buf)
 	if(target.empty()) {
 		hand_over(*buf);
 		send_error(socket, "400 Bad Request", "no target in the request line", true);
+		return;
+	}
+	if(version != "HTTP/1.1" && version != "HTTP/1.0") {
+		hand_over(*buf);
+		if(version.compare(0, 5, "HTTP/") == 0 && version.find(' ') == std::string::npos) {
+			send_error(socket, "505 HTTP Version Not Supported", "only HTTP/1.0 and HTTP/1.1 are served", true);
+		} else {
+			send_error(socket, "400 Bad Request", "the request line does not end in HTTP/1.0 or HTTP/1.1", true);
+		}
 		return;
 	}
 	if(method == "POST") {
@@ -383,7 +428,13 @@ void web_server::handle_message(socket_ptr socket, receive_buf_ptr buf)
 void web_server::handle_post_message(socket_ptr socket, receive_buf_ptr buf, size_t body_start)
 {
 	const std::string &msg = buf->msg;
-	const header_map headers = parse_headers(msg.substr(0, body_start));
+	bool conflicting_length = false;
+	const header_map headers = parse_headers(msg.substr(0, body_start), conflicting_length);
+	if(conflicting_length) {
+		hand_over(*buf);
+		send_error(socket, "400 Bad Request", "two different Content-Length headers", true);
+		return;
+	}
 	const auto length_header = headers.find("content-length");
 	if(length_header == headers.end()) {
 		hand_over(*buf);

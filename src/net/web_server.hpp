@@ -12,8 +12,12 @@
 //    MAX_HEADER_BYTES get 431, bodies over the body limit 413, a POST with
 //    no usable Content-Length 411 or 400;
 //  - a connection that sends nothing for the idle time, or has not finished
-//    its headers that long after it was accepted, is closed;
-//  - a body that is no document and any method but GET and POST get 400;
+//    its headers that long after it was accepted, or has not sent its whole
+//    request within the request time limit, gets 408 and is closed;
+//  - header values may follow the colon with blanks; two different
+//    Content-Length headers get 400;
+//  - a body that is no document and any method but GET and POST get 400,
+//    a request line whose version is not HTTP/1.0 or HTTP/1.1 gets 505;
 //  - a handler that throws or fails an assertion ends its own request with
 //    500 (unless it had already answered it);
 //  - a failed accept (out of descriptors, say) is logged and accepting goes
@@ -90,10 +94,24 @@ public:
 	// Where the server listens (the port actually bound when given 0).
 	boost::asio::ip::tcp::endpoint local_endpoint() const;
 
-	// Both apply to connections accepted afterwards. The body limit starts
-	// at the "--max-request-body" preference.
+	// These apply to connections accepted afterwards. The body limit starts
+	// at the "--max-request-body" preference, the request time limit at
+	// "--request-time-limit" (0: none beyond the idle time).
 	void set_max_body_bytes(size_t bytes) { max_body_bytes_ = bytes; }
 	void set_idle_timeout_ms(int ms) { idle_timeout_ = std::chrono::milliseconds(ms); }
+	void set_request_time_limit_ms(int ms) { request_time_limit_ = std::chrono::milliseconds(ms); }
+
+	// True when the peer of the connection is this machine (a loopback
+	// address, IPv4-mapped ones included).
+	static bool from_this_machine(const socket_ptr &socket);
+
+protected:
+	boost::asio::io_context &io_service() { return io_service_; }
+	// A reply the base makes itself (status line "CODE REASON"), with a
+	// plain-text body unless `with_body` is false; with `linger` the
+	// connection closes once the client has had time to read it.
+	void send_error(socket_ptr socket, const std::string &status, const std::string &text, bool with_body,
+	                bool linger = true);
 
 private:
 	struct receive_buf;
@@ -117,11 +135,6 @@ private:
 	template <typename Handler> void run_handler(const socket_ptr &socket, Handler handler);
 	void note_answered(const socket_ptr &socket);
 
-	// A reply the base makes itself (status line "CODE REASON"), with a
-	// plain-text body unless the request was HEAD; the connection closes
-	// once the client has had time to read it.
-	void send_error(socket_ptr socket, const std::string &status, const std::string &text, bool with_body,
-	                bool linger = true);
 	void write_reply(socket_ptr socket, std::shared_ptr<std::string> reply, bool linger, sent_handler sent = nullptr);
 	void handle_send(socket_ptr socket, const boost::system::error_code &error, bool linger, const sent_handler &sent);
 	// After an error reply: no more sending, and what the client still sends
@@ -134,6 +147,7 @@ private:
 	boost::asio::steady_timer accept_retry_;
 	size_t max_body_bytes_;
 	std::chrono::milliseconds idle_timeout_;
+	std::chrono::milliseconds request_time_limit_;
 	// The socket whose handler is running, and whether it answered.
 	const boost::asio::ip::tcp::socket *handling_;
 	bool handling_answered_;

@@ -216,8 +216,10 @@ void run_speech_dialog(const speech_dialog_command &cmd, level_view &lvl, custom
 				host.process_level(lvl);
 				debug_console::process_graph();
 			}
+			// The events after the one that ends the page are the next
+			// page's, or the game's.
 			SDL_Event event;
-			while(SDL_PollEvent(&event)) {
+			while(!done && SDL_PollEvent(&event)) {
 				if(event.type == SDL_QUIT) {
 					throw interrupt_game_exception(interrupt_game_exception::PAUSE_GAME_QUIT);
 				}
@@ -228,9 +230,7 @@ void run_speech_dialog(const speech_dialog_command &cmd, level_view &lvl, custom
 					}
 				} else if(event.type == SDL_KEYDOWN || event.type == SDL_MOUSEMOTION ||
 				          event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
-					if(!done) {
-						done = box->key_press(event);
-					}
+					done = box->key_press(event);
 				}
 			}
 			if(!done) {
@@ -265,14 +265,13 @@ int run_option_dialog(level_view &lvl, const std::string &text, const std::vecto
 	box->set_options(options);
 	bool done = false;
 	while(!done) {
+		// Keys typed after the choice are left for whoever reads next.
 		SDL_Event event;
-		while(SDL_PollEvent(&event)) {
+		while(!done && SDL_PollEvent(&event)) {
 			if(event.type == SDL_QUIT) {
 				throw interrupt_game_exception(interrupt_game_exception::PAUSE_GAME_QUIT);
 			}
-			if(box->key_press(event)) {
-				done = true;
-			}
+			done = box->key_press(event);
 		}
 		if(!done) {
 			done = box->process() || box->detect_joystick_press();

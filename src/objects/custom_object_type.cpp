@@ -10,6 +10,7 @@
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
+#include "core/debug_console.hpp"
 #include "core/file_watcher.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
@@ -614,6 +615,9 @@ struct reload_state {
 	// Reported changed and not reloaded yet; after a scan, exactly the
 	// paths whose reload failed.
 	std::set<std::string> changed_files;
+	// The failure last reported for a document that does not reload; a
+	// retry that fails the same way is not reported again.
+	std::map<std::string, std::string> reported_failures;
 	size_t last_scanned_cache_size = 0;
 	int num_object_reloads = 0;
 };
@@ -663,6 +667,7 @@ void custom_object_type::invalidate_all_objects()
 	// changed twice.
 	reloads().last_scanned_cache_size = 0;
 	reloads().watched_files.clear();
+	reloads().reported_failures.clear();
 	object_file_paths().clear();
 	prototype_file_paths().clear();
 }
@@ -1069,16 +1074,29 @@ int custom_object_type::reload_changed_types()
 		if(state.changed_files.count(path) == 0) {
 			continue;
 		}
-		std::cerr << "RELOAD OBJECT: " << id << " -> " << path << "\n";
+		// A document that failed is tried again every call, quietly.
+		if(state.reported_failures.count(path) == 0) {
+			std::cerr << "RELOAD OBJECT: " << id << " -> " << path << "\n";
+		}
 		try {
 			reload_object(id);
 			++count;
+			state.reported_failures.erase(path);
 		} catch(...) {
 			std::string text;
 			if(!current_error_text(text)) {
 				throw;
 			}
 			failed.insert(path);
+			// The objects keep their old type; the author hears why once
+			// per fault, not at every retry.
+			std::string &reported = state.reported_failures[path];
+			if(reported != text) {
+				reported = text;
+				std::cerr << "RELOAD FAILED: " << id << " keeps its old type: " << text
+				          << (text.empty() || text.back() != '\n' ? "\n" : "");
+				debug_console::add_message("Could not reload " + id + " from " + path + ": " + text);
+			}
 		}
 	}
 	state.changed_files.swap(failed);

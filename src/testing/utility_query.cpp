@@ -8,10 +8,14 @@
 // map) and "filename". Values it returns are printed as JSON on standard
 // output; commands it returns (set, add) change the document.
 //
-// Nothing is written unless every document was processed without error.
-// The new texts are prepared first and kept in memory; only then is each
-// file written, through sys::write_file (a temporary file renamed over the
-// target), and only when its text on disk is still the one the query read.
+// Nothing is written unless every document was read and processed without
+// error: a document that does not parse stops the writes as a failing
+// formula does. The new texts are prepared first and kept in memory; only
+// then is each file written, through sys::write_file (a temporary file
+// renamed over the target), and only when its text on disk is still the one
+// the query read. Every failure (usage, a formula that does not compile, a
+// failing document, a file that could not be written) ends the run with
+// exit status 1.
 
 #include <iostream>
 #include <map>
@@ -23,6 +27,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/test_registry.hpp"
+#include "formula/expression_nodes.hpp"
 #include "formula/formula.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
@@ -115,16 +120,13 @@ void query_file(query_run &run, const std::string &path)
 }
 
 // One document; a failure is reported and counted, and the run goes on.
-void query_counted(query_run &run, const std::string &path, bool skip_unparsable)
+void query_counted(query_run &run, const std::string &path)
 {
 	try {
 		query_file(run, path);
 	} catch(const json::parse_error &e) {
-		std::cerr << "FAILED TO PARSE " << path << "\n";
-		if(!skip_unparsable) {
-			std::cerr << e.error_message() << "\n";
-			run.error_files.push_back(path);
-		}
+		std::cerr << "FAILED TO PARSE " << path << "\n" << e.error_message() << "\n";
+		run.error_files.push_back(path);
 	} catch(const type_error &) {
 		std::cerr << "TYPE ERROR PARSING " << path << "\n";
 		run.error_files.push_back(path);
@@ -138,11 +140,16 @@ void query_counted(query_run &run, const std::string &path, bool skip_unparsable
 // name order. The path is taken as given, not looked up in the modules.
 void query_directory(query_run &run, const std::string &dir)
 {
+	if(!sys::is_directory(dir)) {
+		std::cerr << "NO DIRECTORY " << dir << "\n";
+		run.error_files.push_back(dir);
+		return;
+	}
 	std::vector<std::string> files;
 	module::get_files_recursive(dir, files);
 	for(const std::string &path : files) {
 		if(is_document_path(path)) {
-			query_counted(run, path, true);
+			query_counted(run, path);
 		}
 	}
 }
@@ -161,16 +168,20 @@ std::vector<std::string> files_changed_meanwhile(const query_run &run)
 	return changed;
 }
 
-void write_modified_files(const query_run &run)
+// False when a file could not be written.
+bool write_modified_files(const query_run &run)
 {
 	std::cerr << "ALL FILES PROCESSED OKAY. APPLYING MODIFICATIONS TO " << run.modified_files.size() << " FILES\n";
+	bool written = true;
 	for(const auto &entry : run.modified_files) {
 		if(sys::write_file(entry.first, entry.second.new_text)) {
 			std::cerr << "WROTE " << entry.first << "\n";
 		} else {
 			std::cerr << "FAILED TO WRITE " << entry.first << "\n";
+			written = false;
 		}
 	}
+	return written;
 }
 } // namespace
 
@@ -178,21 +189,24 @@ UTILITY(query)
 {
 	if(args.size() != 2) {
 		std::cerr << "USAGE: <dir> <formula>\n";
-		return;
+		throw test::utility_failure{1};
 	}
 	const assert_recover_scope recover;
+	// set(colour.g, 0) on a document without "colour" is an error, not a
+	// new top-level "g".
+	const game_logic::nodes::null_holder_refusal_scope strict_targets;
 	query_run run;
 	try {
 		run.query_formula.reset(new game_logic::formula(variant(args[1])));
 	} catch(const validation_failure_exception &) {
 		// The failure wrote its message when it was made.
 		std::cerr << "FORMULA DOES NOT COMPILE. NO CHANGES MADE\n";
-		return;
+		throw test::utility_failure{1};
 	}
 
 	const std::string &target = args[0];
 	if(is_document_path(target)) {
-		query_counted(run, target, false);
+		query_counted(run, target);
 	} else {
 		query_directory(run, target);
 	}
@@ -201,7 +215,9 @@ UTILITY(query)
 	}
 	if(!run.error_files.empty()) {
 		std::cerr << "ERRORS IN " << run.error_files.size() << " FILES. NO CHANGES MADE\n";
-		return;
+		throw test::utility_failure{1};
 	}
-	write_modified_files(run);
+	if(!write_modified_files(run)) {
+		throw test::utility_failure{1};
+	}
 }

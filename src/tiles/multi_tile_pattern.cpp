@@ -128,15 +128,17 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 						continue;
 					}
 					int &found = wanted == &from ? from_cell : to_cell;
-					ASSERT_MSG(found == -1, "In multi_tile_pattern range for ", id_, " the cell ", name,
+					ASSERT_MSG(found == -1, "In multi_tile_pattern range specification for ", id_, " the cell ", name,
 					           " is ambiguous since it appears multiple times");
 					found = i;
 				}
 			}
 		}
-		ASSERT_MSG(from_cell != -1, "In multi_tile_pattern range for ", id_, " the cell '", from, "' was not found");
-		ASSERT_MSG(to_cell != -1, "In multi_tile_pattern range for ", id_, " the cell ", to, " was not found");
-		ASSERT_MSG(from_cell < to_cell, "In multi_tile_pattern range for ", id_, " the cell ", to,
+		ASSERT_MSG(from_cell != -1, "In multi_tile_pattern range specification for ", id_, " the cell '", from,
+		           "' was not found");
+		ASSERT_MSG(to_cell != -1, "In multi_tile_pattern range specification for ", id_, " the cell ", to,
+		           " was not found");
+		ASSERT_MSG(from_cell < to_cell, "In multi_tile_pattern range specification for ", id_, " the cell ", to,
 		           " comes before the cell ", from);
 
 		const bool own_zorder = holds(range, "zorder");

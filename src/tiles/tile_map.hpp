@@ -77,8 +77,10 @@ class tile_map : public game_logic::formula_callable
 {
 public:
 	// The tiles document: tile type -> comma-separated pattern file names.
-	// Forgets every loaded pattern; files load again when layers ask. Writes
-	// "tile_map::init()" and "done tile_map::init()" around its work.
+	// Forgets every loaded pattern; files load again when layers ask. Its
+	// callers write "tile_map::init()" and "done tile_map::init()" around
+	// the whole of their work (a live reload's ends after the layers are
+	// read back).
 	static void init(const variant &tiles_doc);
 	static void load_all();
 	static const std::vector<std::string> &files_for_tile_type(const std::string &type);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -201,7 +200,6 @@ void load_tile_pattern_file(const std::string &name, const std::string &tile_id)
 
 void tile_map::init(const variant &tiles_doc)
 {
-	std::cerr << "tile_map::init()\n";
 	pattern_state &s = state();
 	threading::lock lock(s.mutex);
 	s.files_index.clear();
@@ -214,7 +212,6 @@ void tile_map::init(const variant &tiles_doc)
 	s.loaded_files.clear();
 	multi_tile_pattern::clear_all();
 	++s.generation;
-	std::cerr << "done tile_map::init()\n";
 }
 
 void tile_map::load_all()

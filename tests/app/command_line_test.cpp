@@ -1,4 +1,5 @@
 #include "app/command_line.hpp"
+#include "app/preferences.hpp"
 
 #include <sstream>
 #include <string>
@@ -168,8 +169,37 @@ TEST_F(Options, UsageTextLaysOutEntriesAndContinuations)
 	    }) {
 		EXPECT_NE(text.find(piece), std::string::npos) << piece;
 	}
-	const std::string tail = pad33 + "with the specified arguments\n";
-	EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+	EXPECT_NE(text.find(pad33 + "with the specified arguments\n\nOther options:\n"), std::string::npos);
+}
+
+// Every option the command line takes is in the help text: main's own and
+// every one the preferences take ("--[no-]x" stands for "--x" and "--no-x").
+TEST_F(Options, UsageTextNamesEveryOption)
+{
+	std::ostringstream out;
+	command_line::print_usage(out, "./tarnwick");
+	const std::string text = out.str();
+	const auto listed = [&text](const std::string &name) {
+		const bool negative = name.compare(0, 5, "--no-") == 0;
+		for(const std::string &form : {name, "--[no-]" + name.substr(negative ? 5 : 2)}) {
+			for(std::size_t at = text.find("      " + form); at != std::string::npos;
+			    at = text.find("      " + form, at + 1)) {
+				const char next = text[at + 6 + form.size()];
+				if(next == ' ' || next == '=' || next == '[' || next == ',' || next == '\n') {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	std::vector<std::string> names = preferences::option_names();
+	for(const char *own : {"--module", "--profile", "--utility", "--benchmarks", "--tests", "--no-tests", "--width",
+	                       "--height", "--level", "--host", "--compiled", "--no-compiled", "--edit", "--help"}) {
+		names.push_back(own);
+	}
+	for(const std::string &name : names) {
+		EXPECT_TRUE(listed(name)) << name << " is not in the help text";
+	}
 }
 
 TEST(CommandLine, DescriptionsMaskLogins)

@@ -11,8 +11,11 @@
 #include "app/game_loop.hpp"
 #include "app/level_runner.hpp"
 #include "app/level_runner_probe.hpp"
+#include "core/decimal.hpp"
+#include "core/file_watcher.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_panel_gui.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/panel_setup.hpp"
@@ -158,6 +161,16 @@ protected:
 		static font::manager fonts;
 		std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
 	}
+	// The editor opened over the runner's level, its lines dropped; false
+	// when it did not open.
+	bool open_the_editor()
+	{
+		editor_documents();
+		testing::internal::CaptureStderr();
+		runner_.toggle_editor();
+		testing::internal::GetCapturedStderr();
+		return runner_.get_editor() != nullptr;
+	}
 	static level *load_quietly(const std::string &name)
 	{
 		testing::internal::CaptureStderr();
@@ -207,6 +220,9 @@ protected:
 	std::string level_cfg_, return_cfg_;
 	level_runner runner_{lvl_, level_cfg_, return_cfg_};
 	editor_panels::factories saved_panels_;
+	// With the editor open the play cycle watches files; the watches, made
+	// in this test's folder, end with it.
+	const sys::filesystem_manager watching_;
 };
 
 TEST_F(LevelRunnerGl, PauseTitleHoldsWhilePausedAndFadesAfter)
@@ -259,11 +275,16 @@ TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 	runner_.toggle_editor();
 	EXPECT_TRUE(runner_.paused());
 	// Paused in the editor: the history slider with its "Trails" button.
+	// Beside the menu bar's buttons (the menus, "Scripts" the last of them,
+	// and the code button), none of them covered.
 	ASSERT_TRUE(runner_.history_slider());
-	EXPECT_EQ(runner_.history_slider()->x(), 370);
+	const editor_menu_dialog &bar = runner_.get_editor()->menu_dialog();
+	ASSERT_TRUE(bar.code_button());
+	EXPECT_GT(bar.items_right(), bar.code_button()->x());
+	EXPECT_GE(runner_.history_slider()->x(), bar.items_right());
 	EXPECT_EQ(runner_.history_slider()->y(), 4);
 	ASSERT_TRUE(runner_.history_button());
-	EXPECT_EQ(runner_.history_button()->x(), 370 + runner_.history_slider()->width());
+	EXPECT_EQ(runner_.history_button()->x(), runner_.history_slider()->x() + runner_.history_slider()->width());
 	runner_.toggle_history_trails();
 	EXPECT_FALSE(runner_.history_trails().empty());
 	runner_.toggle_editor();
@@ -710,5 +731,165 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 	}
 	joystick_shutdown();
 	set_joystick_devices(nullptr);
+}
+// --- With the editor open. These open editors, which live for the rest of
+// the run: the one-process run leaves them out.
+
+// A death behind the editor is noticed once; 30 cycles later the level starts
+// again from the editor's copy, with a live player. A death seen in the first
+// cycle too.
+TEST_F(LevelRunnerGl, WithTheEditorADeathRestartsThePlayingLevelOnce)
+{
+	ASSERT_TRUE(open_the_editor());
+	const level *playing = lvl_.get();
+	for(const int first : {100, 0}) {
+		SCOPED_TRACE(first);
+		const entity_ptr dead = hero();
+		dead->set_value("hitpoints", variant(0));
+		testing::internal::CaptureStderr();
+		for(level_runner_probe::cycle(runner_) = first; level_runner_probe::cycle(runner_) <= first + 40;
+		    ++level_runner_probe::cycle(runner_)) {
+			EXPECT_TRUE(runner_.handle_death_and_restart());
+		}
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(said.find("PLAYER DIES IN start.cfg"), 0u) << said;
+		EXPECT_EQ(said.rfind("PLAYER DIES IN "), 0u) << said;
+		EXPECT_EQ(runner_.die_at(), -1);
+		EXPECT_EQ(lvl_.get(), playing);
+		GTEST_ASSERT_TRUE(hero());
+		EXPECT_NE(hero(), dead);
+		EXPECT_GT(hero()->hitpoints(), 0);
+		EXPECT_FALSE(last_draw_position().init);
+	}
+	runner_.close_editor();
+}
+
+// A portal taken while editing moves the editor to the new level: edits go
+// to the level that runs.
+TEST_F(LevelRunnerGl, WithTheEditorAPortalTakesTheEditorAlong)
+{
+	ASSERT_TRUE(open_the_editor());
+	take(to("next.cfg"));
+	EXPECT_EQ(lvl_->id(), "next.cfg");
+	const editor *moved = runner_.get_editor();
+	GTEST_ASSERT_TRUE(moved);
+	EXPECT_EQ(moved->filename(), "next.cfg");
+	EXPECT_EQ(moved->get_level_list().back(), lvl_);
+	EXPECT_TRUE(lvl_->editor());
+	EXPECT_EQ(level::current_ptr(), lvl_.get());
+	testing::internal::CaptureStderr();
+	runner_.close_editor();
+	testing::internal::GetCapturedStderr();
+}
+
+// A level the editor asks for (opened from its menu) is played and edited in
+// the runner's place, with its title on the screen.
+TEST_F(LevelRunnerGl, WithTheEditorALevelItAsksForComesWithItsTitle)
+{
+	ASSERT_TRUE(open_the_editor());
+	set_scene_title("", 0);
+	runner_.get_editor()->request_level("next.cfg");
+	testing::internal::CaptureStderr();
+	runner_.follow_editor_request();
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->id(), "next.cfg");
+	GTEST_ASSERT_TRUE(runner_.get_editor());
+	EXPECT_EQ(runner_.get_editor()->get_level_list().back(), lvl_);
+	EXPECT_EQ(scene_title_duration(), 150);
+	runner_.close_editor();
+}
+
+// Ctrl+R starts the playing level again around the player as it is;
+// Ctrl+Alt+R starts the player again too, and the camera finds it anew.
+TEST_F(LevelRunnerGl, WithTheEditorCtrlRKeepsThePlayerAndCtrlAltRDoesNot)
+{
+	ASSERT_TRUE(open_the_editor());
+	SDL_Event key = {};
+	key.type = SDL_KEYDOWN;
+	key.key.keysym.sym = SDLK_r;
+	bool should_pause = false;
+	const entity_ptr h = hero();
+	last_draw_position().init = true;
+	SDL_SetModState(KMOD_LCTRL);
+	runner_.handle_play_event(key, should_pause);
+	EXPECT_EQ(hero(), h);
+	EXPECT_TRUE(last_draw_position().init);
+	SDL_SetModState(SDLMod(KMOD_LCTRL | KMOD_LALT));
+	runner_.handle_play_event(key, should_pause);
+	SDL_SetModState(KMOD_NONE);
+	GTEST_ASSERT_TRUE(hero());
+	EXPECT_NE(hero(), h);
+	EXPECT_FALSE(last_draw_position().init);
+	EXPECT_FALSE(should_pause);
+	runner_.close_editor();
+}
+
+// Editing draws the level whatever it holds: one without a player (as File
+// > New makes) opens paused in the editor, also with --edit, and is drawn
+// where the editor's camera is. The level's "zoom" follows the editor's,
+// and so does the camera's.
+TEST_F(LevelRunnerGl, WithTheEditorALevelWithoutPlayerIsDrawnAtTheEditorsZoom)
+{
+	editor_documents();
+	level_ptr playerless(load_quietly("next.cfg"));
+	std::string cfg = "next.cfg", back;
+	level_runner runner(playerless, cfg, back);
+	last_draw_position() = screen_position();
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	SDL_PushEvent(&quit);
+	const int drawn = level::draw_count();
+	preferences::set_edit_on_start(true);
+	testing::internal::CaptureStderr();
+	runner.play_level();
+	testing::internal::GetCapturedStderr();
+	preferences::set_edit_on_start(false);
+	EXPECT_TRUE(runner.get_editor());
+	EXPECT_TRUE(runner.paused());
+	EXPECT_GT(level::draw_count(), drawn);
+	EXPECT_TRUE(last_draw_position().init);
+	runner.close_editor();
+	level::clear_current_level();
+	lvl_->set_as_current_level();
+
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	runner_.toggle_editor();
+	ASSERT_TRUE(runner_.get_editor());
+	ASSERT_TRUE(runner_.paused());
+	runner_.get_editor()->zoom_out();
+	const float before = last_draw_position().zoom;
+	EXPECT_TRUE(runner_.play_cycle());
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1) / decimal::from_int(runner_.get_editor()->zoom_));
+	EXPECT_LT(last_draw_position().zoom, before);
+	runner_.close_editor();
+	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1));
+}
+
+// With the editor open the play loop follows the files on disk: an edited
+// object type moves the running objects to the new type within a second.
+TEST_F(LevelRunnerGl, WithTheEditorAnEditedTypeReloads)
+{
+	editor_documents();
+	testing::internal::CaptureStderr();
+	runner_.toggle_editor();
+	ASSERT_TRUE(runner_.get_editor());
+	const entity_ptr h = hero();
+	const const_custom_object_type_ptr first = h->type();
+	// The first cycle watches the documents of the types in use.
+	EXPECT_TRUE(runner_.play_cycle());
+	type_file("data/objects/hero.cfg", "hero", "hitpoints: 7");
+	const Uint32 written = SDL_GetTicks();
+	while(h->type() == first && SDL_GetTicks() - written < 3000) {
+		EXPECT_TRUE(runner_.play_cycle());
+	}
+	const Uint32 took = SDL_GetTicks() - written;
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(h->type(), first) << err;
+	EXPECT_EQ(h->type()->hitpoints(), 7);
+	EXPECT_LT(took, 1000u);
+	EXPECT_NE(err.find("RELOAD OBJECT: hero -> "), std::string::npos) << err;
+	runner_.close_editor();
 }
 } // namespace

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_mixer.h>
+
 #include "app/level_runner.hpp"
 #include "app/play_keys.hpp"
+#include "audio/sound.hpp"
 #include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
@@ -22,6 +25,7 @@
 #include "objects/object_cycle_fixture.hpp"
 #include "objects/playable_custom_object.hpp"
 #include "support/fixture_level.hpp"
+#include "support/sound_module.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
 
@@ -326,5 +330,36 @@ TEST_F(PlayCycleGl, AMessageBoxTakesTheInputButNotTheWindowClosing)
 	EXPECT_TRUE(runner_->quit());
 	EXPECT_NE(message_dialog::get(), nullptr);
 	message_dialog::clear();
+}
+
+// A sound an object plays as it is made starts on a mixer channel within a
+// few cycles of the play loop, on SDL's silent driver: the drawn frames hand
+// the mixer the sounds that have loaded.
+TEST_F(PlayCycleGl, ASoundPlayedOnCreateStartsAChannel)
+{
+	const bool no_sound = preferences::no_sound(), no_music = preferences::no_music();
+	test_support::prepare_sound_folders("");
+	test_support::write_wav("sounds/beep.wav", 3000);
+	sound::set_sound_volume(1.0f);
+	sound::sound_init();
+	ASSERT_TRUE(sound::sound_ok());
+	const std::string cell = object_cycle_fixture::CELL;
+	file("data/objects/hero.cfg", "{id: 'hero', is_human: true, animation: [{id: 'normal', " + cell + "}]}");
+	file("data/objects/beeper.cfg",
+	     "{id: 'beeper', on_create: \"sound('beep.wav')\", animation: [{id: 'normal', " + cell + "}]}");
+	lvl_->add_player(entity_ptr(new playable_custom_object(custom_object("hero", 200, 100, true))));
+	make("beeper", 300, 100);
+	set_scene_title("", 0);
+	drain();
+	int playing = 0;
+	for(int cycle = 0; cycle != 100 && playing == 0; ++cycle) {
+		EXPECT_TRUE(runner_->play_cycle());
+		playing = Mix_Playing(-1);
+	}
+	EXPECT_EQ(playing, 1);
+	sound::sound_shutdown();
+	SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	preferences::set_no_sound(no_sound);
+	preferences::set_no_music(no_music);
 }
 } // namespace

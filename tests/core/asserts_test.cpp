@@ -127,6 +127,32 @@ TEST(AssertsDeathTest, CrashReportOnlyWithCurrentLevel)
 	    "ATTEMPTING TO SEND CRASH REPORT...\nRECORDED titlescreen.cfg .*with level");
 }
 
+// What a tool shows of a failure: what is wrong, without where in the
+// engine's source it was found.
+TEST(Asserts, ReadableFailures)
+{
+	const struct {
+		const char *name;
+		std::string msg, shown;
+	} cases[] = {
+	    {"a check", failure_text([] { ASSERT_MSG(false, "Error parsing 'x.cfg': line 3 col 2: Unexpected"); }),
+	     "Error parsing 'x.cfg': line 3 col 2: Unexpected"},
+	    {"a compared check", failure_text([] { ASSERT_EQ(1, 2); }), "ASSERT EQ FAILED: 1 != 2: 1 != 2"},
+	    {"a script's type error",
+	     "src/values/type_error.cpp:40 ASSERTION FAILED: ERROR: type error:  expected string but found null null\n"
+	     "FORMULA: data/gui/default.cfg 10 (column 11)[\n\tdraw_text('x')]\n\ntype error\n",
+	     "type error:  expected string but found null null"},
+	    {"checks within a check",
+	     "src/objects/custom_object_type.cpp:1032 ASSERTION FAILED: COULD NOT RELOAD 1 OBJECT TYPE(S):\n"
+	     "src/objects/custom_object_type.cpp:758 ASSERTION FAILED: Error parsing 'w.cfg'\n",
+	     "COULD NOT RELOAD 1 OBJECT TYPE(S):\nError parsing 'w.cfg'"},
+	    {"a plain text", "nothing located here", "nothing located here"},
+	};
+	for(const auto &c : cases) {
+		EXPECT_EQ(readable_failure(c.msg), c.shown) << c.name;
+	}
+}
+
 TEST(Asserts, ExceptionCarriesWholeMessage)
 {
 	const std::string msg = failure_text([] { ASSERT_MSG(false, "whole"); });

@@ -195,13 +195,16 @@ TEST_F(Filesystem, RemoveDirectoryTreeNeverFollowsLinks)
 	EXPECT_EQ(sys::read_file(path("outside/keep.txt")), "keep");
 }
 
-TEST_F(Filesystem, RemoveDirectoryTreeLeavesHiddenEntries)
+TEST_F(Filesystem, RemoveDirectoryTreeRemovesHiddenEntries)
 {
 	make_file("tree/.hidden");
 	make_file("tree/shown");
-	EXPECT_FALSE(sys::remove_directory_tree(path("tree")));
-	EXPECT_TRUE(sys::file_exists(path("tree/.hidden")));
-	EXPECT_FALSE(sys::file_exists(path("tree/shown")));
+	make_file("tree/.git/objects/.keep");
+	make_file("tree/images/.keep");
+	GTEST_ASSERT_EQ(::symlink(path("nowhere").c_str(), path("tree/.link").c_str()), 0);
+	GTEST_ASSERT_EQ(::mkfifo(path("tree/.pipe").c_str(), 0600), 0);
+	EXPECT_TRUE(sys::remove_directory_tree(path("tree")));
+	EXPECT_FALSE(sys::file_exists(path("tree")));
 }
 
 TEST_F(Filesystem, ListDirectoryAppendsAndSortsEverything)

@@ -158,6 +158,25 @@ TEST_F(Modules, ListsAndRoots)
 	module::get_files_recursive("tree", found);
 	EXPECT_EQ(found, (strings{"tree/sub/c.cfg", "tree/a.cfg", "tree/b.cfg"}));
 }
+
+// Links among the folders: three to the folder itself, one from a subfolder
+// back up, one to a sibling already walked. Each real folder is walked once,
+// under the first path that reaches it.
+TEST_F(Modules, FilesRecursiveWalksEachRealFolderOnce)
+{
+	file("tree/a.cfg");
+	file("tree/sub/c.cfg");
+	file("outside/o.cfg");
+	for(const char *name : {"tree/l1", "tree/l2", "tree/l3"}) {
+		GTEST_ASSERT_EQ(::symlink(".", name), 0);
+	}
+	GTEST_ASSERT_EQ(::symlink("..", "tree/sub/up"), 0);
+	GTEST_ASSERT_EQ(::symlink("sub", "tree/zz"), 0);
+	GTEST_ASSERT_EQ(::symlink("../../outside", "tree/sub/out"), 0);
+	strings found;
+	module::get_files_recursive("tree", found);
+	EXPECT_EQ(found, (strings{"tree/sub/out/o.cfg", "tree/sub/c.cfg", "tree/a.cfg"}));
+}
 } // namespace
 
 // Content read through the module stack: only regular files inside the

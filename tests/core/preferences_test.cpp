@@ -221,6 +221,33 @@ TEST(Preferences, ExpandPath)
 	preferences_test::restore_start_values();
 }
 
+TEST(Preferences, ConfigPathHoldsTheDownloadedModules)
+{
+	const char *home = std::getenv("HOME");
+	const std::string saved_home = home ? home : "";
+	setenv("HOME", "/home/y", 1);
+	const struct {
+		const char *config_path;
+		const char *dlc;
+	} cases[] = {
+	    {"", "/home/y/.tarnwick//dlc"},
+	    {"/srv/cfg", "/srv/cfg/dlc"},
+	    {"~/other/", "/home/y/other//dlc"},
+	    // An empty path keeps the folder given before.
+	    {"", "/home/y/other//dlc"},
+	};
+	for(const auto &c : cases) {
+		preferences::set_config_path_for_downloads(c.config_path);
+		EXPECT_EQ(preferences::dlc_path(), c.dlc) << c.config_path;
+	}
+	// A module's own preferences directory does not move the downloads.
+	preferences::set_preferences_path_from_module("somegame");
+	EXPECT_EQ(preferences::dlc_path(), "/home/y/other//dlc");
+	preferences::set_config_path_for_downloads("~/.tarnwick/");
+	setenv("HOME", saved_home.c_str(), 1);
+	preferences_test::restore_start_values();
+}
+
 TEST(Preferences, UniqueUserIdIsMadeOnce)
 {
 	const int id = preferences::get_unique_user_id();

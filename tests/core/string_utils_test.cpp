@@ -125,3 +125,26 @@ TEST(StringUtils, CharacterClassesFollowTheCLocale)
 	EXPECT_TRUE(c_iscntrl('\x1f') && c_isupper('Q') && c_islower('q'));
 }
 } // namespace
+
+// What a server sends may reach a terminal only as printable text.
+TEST(StringUtils, PrintableText)
+{
+	const struct {
+		std::string text;
+		bool keep_lines;
+		std::string printed;
+	} cases[] = {
+	    {"plain text", false, "plain text"},
+	    {std::string("nul\0byte", 8), false, "nul\\x00byte"},
+	    {"\x1b[2Jcleared\x7f", false, "\\x1B[2Jcleared\\x7F"},
+	    {"two\nlines\tand\r", false, "two\\x0Alines\\x09and\\x0D"},
+	    {"two\nlines\tand\r", true, "two\nlines\tand\\x0D"},
+	    {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", false, "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+	    {"\xff\xfe", false, "\\xFF\\xFE"},
+	    // Overlong, surrogate and cut-short sequences are not UTF-8.
+	    {"\xc0\xaf \xed\xa0\x80 \xe2\x82", false, "\\xC0\\xAF \\xED\\xA0\\x80 \\xE2\\x82"},
+	};
+	for(const auto &c : cases) {
+		EXPECT_EQ(printable_text(c.text, c.keep_lines), c.printed) << c.text;
+	}
+}

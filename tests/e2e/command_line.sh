@@ -30,9 +30,10 @@ while IFS='|' read -r args status message; do
   [ "$got" -eq "$status" ] || fail "'$args' exited $got, expected $status"
   grep -qF -- "$message" "$out/cl.err" || fail "'$args' did not say: $message"
   grep -q "CRASH REPORT" "$out/cl.err" && fail "'$args' sent a crash report"
+  [ "$status" -eq 1 ] && grep -q "ASSERT" "$out/cl.err" && fail "'$args' printed an assertion"
 done <<'EOF_CASES'
---utility=no_such_utility|255|ASSERTION FAILED: Unknown utility: 'no_such_utility'; known utilities: 
---max-file-size=10 --utility=nosuch|255|Unknown utility: 'nosuch'
+--utility=no_such_utility|1|unknown utility 'no_such_utility'; known utilities: 
+--max-file-size=10 --utility=nosuch|1|unknown utility 'nosuch'
 --max-value-size=lots|255|unrecognized arg: '--max-value-size=lots'
 --evaluation-time-limit=|255|unrecognized arg: '--evaluation-time-limit='
 EOF_CASES

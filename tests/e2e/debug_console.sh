@@ -6,7 +6,11 @@
 # "OUTPUT: 3"); "foo(" fails to parse and play goes on; Up and Down walk the
 # history (Return on a recalled command runs it again); an empty command
 # runs nothing; a click on an object makes it the focus; Ctrl+D closes the
-# console. With --no-debug Ctrl+D opens nothing. Runs under its own Xvfb.
+# console. With --no-debug Ctrl+D opens nothing. Across a portal the console
+# follows the level being played: after a click has made an object of the
+# first level the focus and the hero has walked (Right held) through the
+# portal into the second, commands run against the hero again, not against
+# the object left behind. Runs under its own Xvfb.
 set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +51,38 @@ cat >"$fixture/data/level/console_level.cfg" <<'CFG'
 	],
 }
 CFG
+
+# Two levels with ground, the portal between them a few steps right of the
+# hero of the bundled game.
+python3 - "$fixture/data/level" <<'LEVELS'
+import sys
+rows = ",".join([""] * 25)
+ground = ",".join(["g"] * 25)
+tiles = "\n".join([rows] * 16 + [ground] * 3)
+def level(name, title, extra):
+    with open("%s/%s" % (sys.argv[1], name), "w") as f:
+        f.write("""{
+	id: "%s",
+	title: "%s",
+	dimensions: [0, 0, 799, 607],
+	preloads: "",
+	auto_move_camera: [0, 0],
+	background: "meadow",
+	background_offset: [0, 0],
+	gui: ["default"],
+	tile_map: {x: 0, y: 0, zorder: 0, unique_tiles: "g", tiles: "%s"},
+	%s
+}
+""" % (name, title, tiles, extra))
+level("console_portal.cfg", "Here", """portal: {rect: [208, 448, 223, 511], level: "console_beyond.cfg", dest: "0,0", dest_starting_pos: true, automatic: true, transition: "fade"},
+	character: [
+		{_addr: "0x1", type: "tarnwick_playable", x: 48, y: 448, is_human: true, label: "hero", face_right: true},
+		{_addr: "0x2", type: "console_target", x: 384, y: 284, label: "target", face_right: true, always_active: true},
+	],""")
+level("console_beyond.cfg", "There", """character: [
+		{_addr: "0x1", type: "tarnwick_playable", x: 96, y: 448, is_human: true, label: "hero", face_right: true},
+	],""")
+LEVELS
 
 cat >"$work/play.sh" <<'PLAY'
 #!/usr/bin/env bash
@@ -101,6 +137,30 @@ ctrl_d
 xwd -root -silent >"$work/closed.xwd"
 command "2+2"
 end_game "$work"
+
+# Across a portal: the target made the focus, a click on nothing gives the
+# keys back to the game, Right walks the hero through the portal; a click
+# on the console's text gives it the keys again.
+mkdir -p "$work/portal"
+start_game "$work/portal" --no-tests --debug --module=e2e_console --level console_portal.cfg || exit 1
+sleep 0.3
+ctrl_d
+xdotool mousemove --window "$win" 416 316 click 1 2>/dev/null
+sleep 0.4
+command "label"
+xdotool mousemove --window "$win" 700 150 click 1 2>/dev/null
+sleep 0.3
+xdotool keydown --window "$win" Right 2>/dev/null
+for _ in $(seq 80); do
+  grep -q "^LEVEL console_beyond.cfg STARTS" "$work/portal/err" && break
+  sleep 0.1
+done
+xdotool keyup --window "$win" Right 2>/dev/null
+sleep 0.5
+xdotool mousemove --window "$win" 300 560 click 1 2>/dev/null
+sleep 0.3
+command "label"
+end_game "$work/portal"
 PLAY
 
 cd "$root" || exit 1
@@ -138,6 +198,13 @@ if differs(before, opened, 620, 100, 800, 380) > 10:
     fail.append("the console drew outside its place")
 if differs(before, closed, 0, 400, 600, 600) > 20:
     fail.append("the console did not close")
+
+portal = open(os.path.join(work, "portal", "err")).read()
+if "LEVEL console_beyond.cfg STARTS" not in portal:
+    fail.append("the hero did not walk through the portal")
+portal_outputs = [l[len("OUTPUT: "):] for l in portal.splitlines() if l.startswith("OUTPUT: ")]
+if portal_outputs != ["'target'", "'hero'"]:
+    fail.append("across the portal the console answered %r, not the target, then the hero" % portal_outputs)
 
 if fail:
     print("FAIL: " + "; ".join(fail))

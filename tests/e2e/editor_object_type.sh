@@ -7,10 +7,13 @@
 # PNG outside the module, the identifier "stand", "Save" and "Finish", "Variables" with one string
 # entry and "Save Text", "Editor Info" with the category "e2e", "Create".
 # The module's "data/objects/e2e_new.cfg" then holds hitpoints 100, the
-# animation with its image and only the values that differ from the
-# defaults, the variable and the category; the image is copied into the
+# animation with its image, the image's area (it has none of its own) and
+# only the values that differ from the defaults, the variable and the
+# category; the creator's preview showed the image; the image is copied into the
 # module's "images"; the palette selects the new type ("SELECT CATEGORY:
-# "). A second "Create" of the same id asks before replacing the file, and
+# "). A second "Create" of the same id with nothing but the id is refused
+# (a type without animations does not load) and leaves the file as it was;
+# with an animation made again it asks before replacing the file, and
 # declined, leaves it as it was.
 set -u
 . "$(dirname "$0")/lib/editor_session.sh"
@@ -38,6 +41,27 @@ row_menu() {
 	ed_click 100 "$1"
 }
 
+# The animation creator: the image typed into the file chooser's path box
+# and taken with "OK", the identifier "stand" over the offered "id", then
+# "Save" and "Finish".
+make_animation() {
+	ed_click $animations
+	sleep 1
+	ed_click 112 274
+	sleep 1
+	ed_click 340 388
+	ed_type "$work/pick/e2e_pick.png"
+	ed_click 168 558
+	sleep 0.5
+	ed_click 250 246
+	ed_key End BackSpace BackSpace
+	ed_type stand
+	ed_click 155 592
+	sleep 0.3
+	ed_click 383 592
+	sleep 0.5
+}
+
 # Opens the dialog from the File menu and waits until it has built itself.
 open_dialog() {
 	local built
@@ -56,24 +80,7 @@ session() {
 	ed_type e2e_new
 	ed_key Return
 	ed_drag $hitpoints_knob 560 204 640 204
-	# The animation creator: the image typed into the file chooser's path
-	# box and taken with "OK", then "Save" and "Finish".
-	ed_click $animations
-	sleep 1
-	ed_click 112 274
-	sleep 1
-	ed_click 340 388
-	ed_type "$work/pick/e2e_pick.png"
-	ed_click 168 558
-	sleep 0.5
-	# The identifier: "stand" over the offered "id".
-	ed_click 250 246
-	ed_key End BackSpace BackSpace
-	ed_type stand
-	ed_click 155 592
-	sleep 0.3
-	ed_click 383 592
-	sleep 0.5
+	make_animation
 	# "Variables": one string entry, its text saved.
 	ed_click $variables
 	sleep 1
@@ -104,11 +111,17 @@ session() {
 	sleep 1
 	ed_wait_line "^SELECT CATEGORY: " 1 5
 	[ -f "$made" ] && cp "$made" "$work/made.cfg"
-	# The same id again: "Create" asks; Escape declines, Escape leaves.
+	# The same id again, alone: the type would not load, so nothing is
+	# written. With an animation it loads: "Create" asks; Escape declines,
+	# Escape leaves.
 	open_dialog || { echo "no second object type dialog" >"$work/fault"; editor_end "$work"; return; }
 	ed_click $id_box
 	ed_type e2e_new
 	ed_key Return
+	ed_click $create
+	ed_wait_line "^The type does not load, nothing is written: " 1 5
+	[ -f "$made" ] && cp "$made" "$work/refused.cfg"
+	make_animation
 	ed_click $create
 	sleep 0.5
 	ed_shot "$work/asked.xwd"
@@ -156,6 +169,12 @@ else:
             fail.append("the animation's id is %r" % a.get("id"))
         if not str(a.get("image", "")).endswith("e2e_pick.png"):
             fail.append("the animation's image is %r" % a.get("image"))
+        # Without an area of its own it shows the whole image: the new type
+        # can be seen and selected.
+        png = open(os.path.join(sys.argv[1], "pick", "e2e_pick.png"), "rb").read()
+        w, h = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+        if a.get("rect") != [0, 0, w - 1, h - 1]:
+            fail.append("the animation's area is %r, not the image's [0, 0, %d, %d]" % (a.get("rect"), w - 1, h - 1))
         defaults = {"duration": -1, "frames": 1, "frames_per_row": -1, "pad": 0}
         kept = [k for k, v in defaults.items() if a.get(k) == v]
         if kept:
@@ -164,10 +183,17 @@ else:
         fail.append("vars %r" % doc.get("vars"))
     if doc.get("editor_info") != {"category": "e2e"}:
         fail.append("editor_info %r" % doc.get("editor_info"))
+# The creator's preview showed the image chosen outside the module.
+if any(l.startswith("failed to load image '") and "e2e_pick.png" in l for l in lines):
+    fail.append("the animation creator could not show the image chosen outside the module")
 if not os.path.exists(os.path.join(module, "images", "e2e_pick.png")):
     fail.append("the image was not copied into the module's images")
 if not any(l.startswith("SELECT CATEGORY: ") for l in lines):
     fail.append("the palette did not select the new type (no \"SELECT CATEGORY: \")")
+if not any(l.startswith("The type does not load, nothing is written: ") and "NO ANIMATIONS" in l for l in lines):
+    fail.append("the second \"Create\" of the id alone was not refused for want of animations")
+if made and read("refused.cfg") != made:
+    fail.append("the refused \"Create\" changed the file")
 if not any(l.startswith("OBJECT TYPE FILE EXISTS: ") and l.endswith("e2e_new.cfg") for l in lines):
     fail.append("the second \"Create\" did not find the file")
 asked = run.screen("asked")
@@ -176,5 +202,5 @@ if asked and not any(asked(x, y) == (255, 255, 255) for x in range(470, 730, 2) 
 if made and read("kept.cfg") != made:
     fail.append("the declined replacement changed the file")
 run.finish("editor object type: ok (e2e_new.cfg with hitpoints 100, its animation, variable and category; "
-           "the replacement asked and declined)")
+           "a type without animations refused; the replacement asked and declined)")
 CHECK

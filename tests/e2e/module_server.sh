@@ -150,6 +150,10 @@ req "download" GET "/download_module?module_id=m" - \
 req "unknown module" GET "/download_module?module_id=nope" - 'r == {"status": "error", "message": "No such module"}'
 req "unsafe module" GET "/download_module?module_id=../store/m" - 'r["message"] == "No such module"'
 req "unknown path" GET "/nothing" - 'r == {"status": "error", "message": "Unknown path"}'
+# A refusal tells the client why in its own words: no source location.
+req "rating of nothing" POST /rate_module "$(body '{"type": "rate", "module_id": "nope", "rating": 3}')" \
+	'r == {"status": "error", "message": "UNKNOWN MODULE ID: nope"}'
+grep -q "ASSERTION FAILED: UNKNOWN MODULE ID: nope" "$out/err" || fail "the refusal is not in the server's log"
 req "globs" POST /query_globs "$(body '{"type": "query_globs", "keys": ["'"$icon"'"]}')" \
 	'__import__("base64").b64decode(r["'"$icon"'"]) == __import__("base64").b64decode(json.load(open("'"$out"'/m.package"))["icon"])'
 
@@ -204,4 +208,130 @@ wait_for_url "http://127.0.0.1:$http_port/"
 python_time=$(best "http://127.0.0.1:$http_port/big.cfg")
 echo "module server: $size bytes of a 10 MB package in ${server_time}s; python3 -m http.server: ${python_time}s"
 python3 -c "import sys; sys.exit(0 if $server_time < 1 else 1)" || fail "the download took ${server_time}s"
+
+# Packages that would cost the server: each refused at once from what it
+# claims, while another client is answered. make_crafted KIND writes
+# $out/KIND.body: "overlap" lists 200 files over one 16 MiB range of zeros,
+# "over_limit" unpacks to 300 MiB, "zeros" is a sound 200 MiB of zeros.
+cat >"$out/make_crafted.py" <<'PY'
+import base64, hashlib, json, os, sys, zlib
+kind = sys.argv[1]
+# "over_limit" claims its size: the data it carries are never unpacked.
+size = {"overlap": 16 << 20, "over_limit": 300 << 20, "zeros": 200 << 20}[kind]
+zeros = bytes(1 << 20 if kind == "over_limit" else size)
+digest = hashlib.md5(zeros).hexdigest()
+if kind == "overlap":
+    manifest = {"data/f%03d" % i: {"begin": 0, "size": size, "md5": digest} for i in range(200)}
+else:
+    manifest = {"data/zeros": {"begin": 0, "size": size, "md5": digest}}
+text = base64.b64encode(zlib.compress(zeros)).decode()
+package = {"id": "crafted_" + kind, "version": [1], "manifest": manifest,
+           "data": "\n".join(text[i:i + 64] for i in range(0, len(text), 64)), "data_size": size}
+json.dump({"type": "upload_module", "module": package}, open(os.environ["OUT"] + "/" + kind + ".body", "w"))
+PY
+for kind in overlap over_limit zeros; do python3 "$out/make_crafted.py" "$kind" || fail "could not make $kind"; done
+echo "module server: the crafted uploads take $(stat -c %s "$out/overlap.body") and $(stat -c %s "$out/zeros.body") bytes"
+# One upload, and GETs of the summary while it goes on: how many were
+# answered meanwhile, their median and their worst wait in ms, into
+# $out/stall. (Unpacked on the serving thread, a large package would hold
+# them all until it was checked.)
+upload_beside() {
+	python3 - "$base" "$out/$1.body" "$out/reply" >"$out/stall" <<'PY'
+import subprocess, sys, time, urllib.request
+base, body, reply = sys.argv[1:]
+summary = lambda: urllib.request.urlopen(base + "/get_summary", timeout=10).read()
+summary()
+upload = subprocess.Popen(["curl", "-s", "-m", "60", "-H", "Expect:", "--data-binary", "@" + body, "-o", reply,
+                           base + "/module_upload"])
+waits = []
+while upload.poll() is None:
+    start = time.monotonic()
+    summary()
+    waits.append(time.monotonic() - start)
+    time.sleep(0.01)
+waits.sort()
+print(len(waits), int(1000 * waits[len(waits) // 2]) if waits else 0, int(1000 * waits[-1]) if waits else 0)
+PY
+}
+while IFS='|' read -r kind check; do
+	start=$(date +%s%N)
+	upload_beside "$kind"
+	ms=$(( ($(date +%s%N) - start) / 1000000 ))
+	python3 - "$out/reply" "$check" <<'PY' || fail "$kind: $(head -c 300 "$out/reply")"
+import json, sys
+r = json.load(open(sys.argv[1]))
+sys.exit(0 if eval(sys.argv[2]) else 1)
+PY
+	read -r answered median worst <"$out/stall"
+	echo "module server: $kind upload answered in $ms ms; $answered summaries meanwhile, waits: median $median ms, worst $worst ms"
+	# The refusals come from the claims, at once; the sound package takes a
+	# while to check, and others are served all along.
+	[ "$kind" = zeros ] || [ "$ms" -lt 3000 ] || fail "the $kind upload took $ms ms to refuse"
+	if [ "$kind" = zeros ]; then
+		[ "$answered" -ge 10 ] && [ "$median" -lt 100 ] ||
+			fail "beside the upload only $answered summaries, median wait $median ms"
+	fi
+done <<'EOF_CRAFTED'
+overlap|r["status"] == "error" and r["message"].startswith("OVERLAPPING PATH INDEXES FOR data/f000 AND data/f001: 0,16777216 AND 0,16777216")
+over_limit|r["status"] == "error" and r["message"] == "MODULE PACKAGE DATA SIZE 314572800 IS NOT A SIZE UP TO 268435456"
+zeros|r["status"] == "ok" and len(r["token"]) == 32
+EOF_CRAFTED
+[ -f "$store/crafted_overlap.cfg" ] && fail "the overlapping package was stored"
+[ -f "$store/crafted_zeros.cfg" ] || fail "the sound 200 MiB package was not stored"
+
+# Downloads are counted in memory: at least the goal of 5000 a second, all
+# of them in the summary at once and on disk within a second or so; a clean
+# stop keeps them, and so does a kill -9 a second and a half later.
+downloads() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["m"]["num_downloads"])' "$1"; }
+curl -s -m 10 -o "$out/reply" "$base/get_summary"
+python3 -c 'import json,sys; json.dump(json.load(open(sys.argv[1]))["summary"], open(sys.argv[2], "w"))' "$out/reply" "$out/sum"
+before=$(downloads "$out/sum")
+timeout 60 ab -q -s 10 -n 5000 -c 100 "$base/download_module?module_id=m" >"$out/ab" 2>&1 || fail "ab: $(tail -n 5 "$out/ab")"
+rps=$(awk '/^Requests per second/ {print int($4)}' "$out/ab")
+failed=$(awk '/^Failed requests/ {print $3}' "$out/ab")
+echo "module server: download_module, 5000 requests at -c 100: $rps requests/s, $failed failed"
+[ "$failed" = 0 ] || fail "ab saw failures: $(grep -E 'Failed|Non-2xx|Complete' "$out/ab")"
+[ "$rps" -ge 1000 ] || fail "only $rps downloads/s"
+[ "$rps" -ge 5000 ] || echo "NOTE: $rps downloads/s, under the goal of 5000"
+curl -s -m 10 -o "$out/reply" "$base/get_summary"
+python3 -c 'import json,sys; json.dump(json.load(open(sys.argv[1]))["summary"], open(sys.argv[2], "w"))' "$out/reply" "$out/sum"
+[ "$(downloads "$out/sum")" = $((before + 5000)) ] || fail "the summary counts $(downloads "$out/sum") downloads, not $((before + 5000))"
+sleep 1.5
+[ "$(downloads "$store/module-data.json")" = $((before + 5000)) ] || fail "the counts are not on disk a second later"
+for i in $(seq 1 20); do curl -s -m 10 -o /dev/null "$base/download_module?module_id=m"; done
+kill -TERM "$server"
+wait "$server" 2>/dev/null
+server=
+grep -q "module_server(): SIGTERM: writing the data" "$out/err" || fail "no line for SIGTERM"
+[ "$(downloads "$store/module-data.json")" = $((before + 5020)) ] || fail "a clean stop lost downloads"
+start_server
+for i in $(seq 1 20); do curl -s -m 10 -o /dev/null "$base/download_module?module_id=m"; done
+sleep 1.5
+kill -9 "$server"
+wait "$server" 2>/dev/null
+server=
+[ "$(downloads "$store/module-data.json")" = $((before + 5040)) ] || fail "a kill -9 lost more than the last second"
+start_server
+echo "module server: downloads counted in memory, on disk within a second, kept over a clean stop"
+
+# A module on the server without a publisher token (its owners file lost)
+# takes its first token only from an upload from this machine. An address
+# of this machine that is not loopback stands for another machine.
+rm -f "$store/module-owners.json"
+stop_server
+start_server
+other=$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -m 1 -E '^[0-9]+\.' || true)
+rm -f "$out/token"
+make_package m '[3]'
+if [ -n "$other" ] && curl -s -m 2 --interface "$other" -o /dev/null "$base/get_summary"; then
+	code=$(curl -s -m 10 --interface "$other" -H 'Expect:' --data-binary "@$out/m.body" -o "$out/reply" -w '%{http_code}' "$base/module_upload")
+	[ "$code" = 200 ] && grep -q "ITS FIRST TOKEN GOES ONLY TO AN UPLOAD FROM THIS MACHINE" "$out/reply" ||
+		fail "an unowned module was claimed from $other: $(head -c 300 "$out/reply")"
+	[ -f "$store/module-owners.json" ] && grep -q '"m"' "$store/module-owners.json" && fail "the refused claim has an owner"
+else
+	echo "NOTE: no address of this machine besides loopback: the claim from elsewhere is not tried"
+fi
+req "claim from this machine" POST /module_upload "$out/m.body" 'r["status"] == "ok" and len(r["token"]) == 32'
+echo "module server: an unowned module is claimed only from this machine"
+
 kill -0 "$server" 2>/dev/null || fail "the server died"

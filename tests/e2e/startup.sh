@@ -23,7 +23,7 @@ xvfb() { bash "$root/tests/xvfb_run.sh" "$@"; }
 [ "$(head -n 1 "$out/help")" = "Usage: $bin [OPTIONS]" ] || fail "usage line: $(head -n 1 "$out/help")"
 grep -qxF "      --utility=NAME           runs the specified UTILITY( NAME ) code block," "$out/help" \
   || fail "utility entry"
-[ "$(grep -c "options:$" "$out/help")" = 3 ] || fail "three sections"
+[ "$(grep -c "options:$" "$out/help")" = 4 ] || fail "four sections"
 
 # Arguments | exit status | a line of standard error. Run under Xvfb, since
 # the tests-only and benchmark rows open the window.

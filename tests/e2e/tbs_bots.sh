@@ -70,10 +70,11 @@ reply=$(curl -s -m 5 "http://127.0.0.1:$port/tbs_monitor?state=$current")
 waited=$((($(date +%s%N) - started) / 1000000))
 [ "$reply" = '{ "new_data": false }' ] || fail "an up-to-date poll got: $reply"
 [ "$waited" -le 1500 ] || fail "an up-to-date poll waited $waited ms"
-for url in /tbs_monitor /../CMakeLists.txt /data/tbs/tbs_monitor.html; do
-	curl -s -m 5 -o /dev/null "http://127.0.0.1:$port$url"
-	[ $? = 52 ] || fail "GET $url was not refused"
+for url in /tbs_monitor /../CMakeLists.txt /data/tbs/tbs_monitor.html /favicon.ico; do
+	code=$(curl -s -m 5 -o "$out/page" -w '%{http_code}' "http://127.0.0.1:$port$url")
+	[ "$code" = 404 ] && [ ! -s "$out/page" ] || fail "GET $url was not refused with 404: $code $(head -c 100 "$out/page")"
 done
+grep -q "^UNSUPPORTED GET REQUEST$" "$out/err" || fail "no UNSUPPORTED GET REQUEST line"
 
 # "debug_session" picks a session only with --debug (and from this machine).
 post '{"type": "request_updates", "debug_session": true}' "$port" | grep -q '"unknown_message"' ||

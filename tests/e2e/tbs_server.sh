@@ -60,3 +60,24 @@ wait_for_line "$out/err" "code modified" || fail "the changed game file was not 
 lobby | grep -q '"games": \[\]' || fail "the games were not dropped: $(lobby)"
 kill -0 "$server" 2>/dev/null || fail "the server died after the change"
 echo "tbs server: games dropped after a change of their type"
+
+# The lobby forgets: a bound on games, and games over or idle dropped with
+# their sessions (tests/tbs_lobby.py), on a server told to forget quickly.
+kill "$server"
+wait "$server" 2>/dev/null
+for bad in "--max-games 0" "--idle-timeout x" "--finished-grace -1"; do
+	# shellcheck disable=SC2086
+	timeout 10 "$bin" --module=tbs_games --utility=tbs_server --port "$port" $bad >/dev/null 2>"$out/bad"
+	status=$?
+	[ "$status" != 0 ] && [ "$status" != 124 ] || fail "$bad gave status $status"
+	grep -q "needs a whole number from 1 up" "$out/bad" || fail "$bad: no message"
+done
+port=$(free_port)
+"$bin" --module=tbs_games --utility=tbs_server --port "$port" --max-games 2000 --finished-grace 1 --idle-timeout 3 \
+	>"$out/out" 2>"$out/err" &
+server=$!
+wait_for_line "$out/err" "tbs_server(): Listening on port $port" || fail "the forgetting server did not start"
+timeout 150 python3 "$root/tests/tbs_lobby.py" "$port" "$server" "$(command -v ab)" || fail "the lobby run failed"
+kill -0 "$server" 2>/dev/null || fail "the server died"
+grep -q "LOBBY FULL: 2000 GAMES" "$out/err" || fail "no LOBBY FULL line"
+grep -q "DROPPING GAME .*: it is over" "$out/err" || fail "no DROPPING GAME line"

@@ -24,7 +24,7 @@ command -v curl >/dev/null || fail "curl is not installed (scripts/setup.sh)"
 command -v ab >/dev/null || fail "ab is not installed (apache2-utils, scripts/setup.sh)"
 
 
-"$driver" "$out/port" --max-body=1000 --idle-ms=2000 --lifetime-s=150 2>"$out/server.err" &
+"$driver" "$out/port" --max-body=1000 --idle-ms=2000 --request-ms=4000 --lifetime-s=150 2>"$out/server.err" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$out/port" ] && break; sleep 0.05; done
 [ -s "$out/port" ] || fail "the server did not start"
@@ -93,11 +93,45 @@ def check(what, reply, status, text=b""):
 
 body = b'{"split": [1, 2, 3]}'
 req = b"POST / HTTP/1.1\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
-check("POST in small writes", exchange([req[i:i + 4] for i in range(0, len(req), 4)], gap=0.005),
-      b"HTTP/1.1 200 OK", b'{"split":[1,2,3]}')
+# what | pieces | gap between them | status line | text in the reply
+cases = [
+    ("POST in small writes", [req[i:i + 4] for i in range(0, len(req), 4)], 0.005, b"HTTP/1.1 200 OK",
+     b'{"split":[1,2,3]}'),
+    ("unknown method", [b"BREW /pot HTTP/1.1\r\n\r\n"], 0, b"HTTP/1.1 400 Bad Request", b"unknown method"),
+    ("no blank after the colon", [b"POST / HTTP/1.1\r\nContent-Length:2\r\n\r\n{}"], 0, b"HTTP/1.1 200 OK", b"{}"),
+    ("a tab after the colon", [b"POST / HTTP/1.1\r\nContent-Length:\t2\r\n\r\n{}"], 0, b"HTTP/1.1 200 OK", b"{}"),
+    ("two different Content-Lengths", [b"POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 9\r\n\r\n{}"], 0,
+     b"HTTP/1.1 400 Bad Request", b"two different Content-Length headers"),
+    ("HTTP/2.0", [b"GET /echo HTTP/2.0\r\n\r\n"], 0, b"HTTP/1.1 505 HTTP Version Not Supported",
+     b"only HTTP/1.0 and HTTP/1.1"),
+    ("HTTP/0.9", [b"GET /echo\r\n\r\n"], 0, b"HTTP/1.1 400 Bad Request", b"does not end in HTTP/1.0"),
+]
+for what, pieces, gap, status, text in cases:
+    check(what, exchange(pieces, gap=gap), status, text)
 check("request line without CRLF", exchange([b"GET /echo HTTP/1.1"], half_close=True),
       b"HTTP/1.1 400 Bad Request", b"ended before it was complete")
-check("unknown method", exchange([b"BREW /pot HTTP/1.1\r\n\r\n"]), b"HTTP/1.1 400 Bad Request", b"unknown method")
+
+# A body that trickles in, a byte every 1.5 s (within the idle time of 2 s),
+# is cut off at the request time limit of 4 s; another client is served
+# at once meanwhile.
+import threading
+trickled = {}
+def trickle():
+    start = time.time()
+    trickled["reply"] = exchange([b"POST / HTTP/1.1\r\nContent-Length: 20\r\n\r\n"] + [b" "] * 3, gap=1.5)
+    trickled["seconds"] = time.time() - start
+slow = threading.Thread(target=trickle)
+slow.start()
+time.sleep(1.0)
+start = time.time()
+check("a client beside a trickling one", exchange([b"GET /echo?beside=1 HTTP/1.1\r\n\r\n"]),
+      b"HTTP/1.1 200 OK", b"beside=1")
+if time.time() - start > 0.5:
+    sys.exit("a client beside a trickling one waited %.2f s" % (time.time() - start))
+slow.join()
+check("a trickled body", trickled["reply"], b"HTTP/1.1 408 Request Timeout", b"did not arrive in time")
+if not 3.5 < trickled["seconds"] < 7.5:
+    sys.exit("the trickled body ended after %.2f s" % trickled["seconds"])
 
 idle = [socket.create_connection(("127.0.0.1", port), timeout=10) for _ in range(200)]
 for s in idle[::2]:

@@ -22,6 +22,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/frame.hpp"
 #include "objects/level_view.hpp"
+#include "objects/playable_custom_object.hpp"
 #include "text_editor_fixture.hpp"
 #include "values/json_parser.hpp"
 
@@ -153,6 +154,37 @@ TEST_F(ConsoleGl, RunsCommandsAgainstTheFocusAndRecallsThem)
 		press(w.key);
 		EXPECT_EQ(shown().back(), std::string("--> ") + w.command) << w.command;
 	}
+}
+
+// The console follows the level being played (a portal, a restart): the
+// player that went along stays the focus; an object left behind gives way to
+// the new level's player.
+TEST_F(ConsoleGl, FollowsTheLevelBeingPlayed)
+{
+	const custom_object_ptr base(new custom_object("kid", 30, 40, true));
+	const entity_ptr hero(new playable_custom_object(*base));
+	hero->set_label("hero");
+	const boost::intrusive_ptr<test_support::fixture_level> next(new test_support::fixture_level(rect(0, 0, 640, 480)));
+	next->add_player(hero);
+
+	console_->set_level(*lvl_);
+	EXPECT_EQ(shown(), rows{"--> "}) << "the same level changes nothing";
+	console_->set_focus(hero);
+	console_->set_level(*next);
+	EXPECT_EQ(console_->current_level(), next.get());
+	EXPECT_EQ(console_->focus(), hero) << "the player went along";
+
+	console_->set_focus(kid_);
+	console_->text_editor()->set_focus(false);
+	const boost::intrusive_ptr<test_support::fixture_level> third(
+	    new test_support::fixture_level(rect(0, 0, 640, 480)));
+	third->add_player(hero);
+	console_->set_level(*third);
+	EXPECT_EQ(console_->focus(), hero) << "the kid stayed behind";
+	EXPECT_EQ(shown()[shown().size() - 2], "Selected object: " + hero->debug_description());
+	EXPECT_FALSE(console_->has_keyboard_focus()) << "the keys stay with the game";
+	console_->text_editor()->set_focus(true);
+	EXPECT_NE(enter("label").find("OUTPUT: 'hero'\n"), std::string::npos);
 }
 
 // Whatever a typed formula throws stays in the console and play goes on.

@@ -13,6 +13,7 @@
 #include "editing_widgets/x11_clipboard.hpp"
 #include "factory_widget.hpp"
 #include "graphics/raster.hpp"
+#include "gui/tooltip.hpp"
 #include "text_editor_fixture.hpp"
 #include "values/variant.hpp"
 
@@ -501,6 +502,30 @@ TEST_F(TextEditor, UndoLeavesTheWidgetWhereItIs)
 	EXPECT_EQ(changes, before + 1) << "the change handler is the widget's own";
 	EXPECT_EQ(e->text(), "start");
 	stays_put("second undo");
+}
+
+// Undo snapshots are copies of the editor that are never shown: the end of
+// one (a new edit drops the redo stack) leaves the editor's tooltip on
+// display.
+TEST_F(TextEditor, DroppedSnapshotsLeaveTheTooltipOnDisplay)
+{
+	const text_editor_widget_ptr e = editor_of(20, 5, "start");
+	e->set_tooltip("Type here");
+	e->set_focus(true);
+	e->set_cursor(0, 5);
+	feed(*e, {mouse(SDL_MOUSEMOTION, e->x() + 10, e->y() + 10)});
+	ASSERT_EQ(gui::current_tooltip(), e->tooltip());
+	feed(*e, typed("a"));
+	e->undo();
+	feed(*e, typed("b"));
+	EXPECT_EQ(e->text(), "startb");
+	EXPECT_EQ(gui::current_tooltip(), e->tooltip()) << "a dropped snapshot took the tooltip off";
+	e->undo();
+	e->redo();
+	EXPECT_EQ(gui::current_tooltip(), e->tooltip());
+	// The editor's own tooltip still goes when the pointer leaves.
+	feed(*e, {mouse(SDL_MOUSEMOTION, e->x() + e->width() + 40, e->y() + 10)});
+	EXPECT_EQ(gui::current_tooltip(), nullptr);
 }
 } // namespace
 

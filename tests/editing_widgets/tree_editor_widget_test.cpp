@@ -305,11 +305,28 @@ TEST_F(TreeEditorTest, RegisteredEditorWidgets)
 	EXPECT_FALSE(t->edit_menu());
 	EXPECT_NE(labels(*t)[3].find("new(y)"), std::string::npos);
 
-	// A done function outliving its rows stores nothing.
+	// A done function finds its entry again after later rebuilds, and may
+	// be called again; once the entry is gone it stores nothing.
 	command(t, 1, "Edit");
 	command(t, 0, "Add Integer");
-	log = stderr_of([&] { done(variant("late")); });
-	EXPECT_EQ(json(*t), R"({"a_new_integer":0,"n":1,"s":"new"})");
+	for(const char *text : {"late", "later"}) {
+		stderr_of([&] { done(variant(text)); });
+		EXPECT_EQ(json(*t), std::string(R"({"a_new_integer":0,"n":1,"s":")") + text + "\"}");
+	}
+	command(t, 2, "Delete");
+	log = stderr_of([&] { done(variant("gone")); });
+	EXPECT_EQ(json(*t), R"({"a_new_integer":0,"n":1})");
+	EXPECT_NE(log.find("Tree edit not stored"), std::string::npos);
+
+	// In a list, the element at the index is another once the list's
+	// length changed: nothing is stored.
+	const auto l = make(widget_test::doc(R"({l: ["x", "y", "w"]})"));
+	l->set_editor_widget(variant::VARIANT_TYPE_STRING, own);
+	l->set_on_editor_select([&](variant *, gui::tree_editor_widget::done_function f) { done = f; });
+	command(l, 2, "Edit");
+	command(l, 1, "Delete");
+	log = stderr_of([&] { done(variant("z")); });
+	EXPECT_EQ(json(*l), R"({"l":["y","w"]})");
 	EXPECT_NE(log.find("Tree edit not stored"), std::string::npos);
 
 	// The integer row has no registered editor: the built-in one opens.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
@@ -120,6 +121,32 @@ TEST_F(EditorActionsGl, NewLevelWritesTheTemplateAndAsksForTheLevel)
 	testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(e->done_);
 	EXPECT_FALSE(contains(test_support::file_contents(kept), "99, 99"));
+}
+
+// With the save-to-preferences option, the new level goes into the user
+// data of the module the typed name gives, not the top module's.
+TEST_F(EditorActionsGl, NewLevelSavedToPreferencesGoesToTheNamedModule)
+{
+	module::module_record other;
+	other.name = other.pretty_name = "other";
+	other.abbreviation = "ot";
+	other.base_path[0] = "modules/other/";
+	other.base_path[1] = "user/other/";
+	module::loaded_modules().insert(module::loaded_modules().begin() + 1, other);
+	struct option_on {
+		option_on() { preferences::set_editor_save_to_user_preferences(true); }
+		~option_on() { preferences::set_editor_save_to_user_preferences(false); }
+	} on;
+	editor *e = opened("maker.cfg");
+	testing::internal::CaptureStderr();
+	while_typing({{"ot:fresh.cfg", SDLK_RETURN}}, [e] { e->menu_dialog().new_level(); });
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(exists("user/other/data/level/fresh.cfg"));
+	EXPECT_FALSE(exists("user/mymod/data/level/fresh.cfg"));
+	EXPECT_EQ(editor::new_level_save_path("ot:fresh.cfg"), "user/other/data/level/fresh.cfg");
+	// Without a module part: the top module's user data, as saving does.
+	EXPECT_EQ(editor::new_level_save_path("plain.cfg"), editor::level_save_path("plain.cfg"));
 }
 
 TEST_F(EditorActionsGl, NewLevelTakesOnlyAFileNameOfALoadedModule)

@@ -193,11 +193,14 @@ TEST_F(EditorMenuGl, TheWindowMenuListsTheEditedLevelsAndMarksTheLastEdited)
 	EXPECT_EQ(std::find(after.begin(), after.end(), "win_b.cfg"), after.end());
 }
 
-TEST_F(EditorMenuGl, AQuitRequestOrEscapeEndsTheEditorWhileAMenuIsShown)
+// A quit request ends the editor while a menu is shown; Escape closes the
+// menu only, and the next Escape ends the editor.
+TEST_F(EditorMenuGl, AQuitRequestEndsTheEditorAndEscapeClosesTheMenuShown)
 {
 	struct quit_case {
 		const char *what;
 		SDL_Event event;
+		bool ends;
 	};
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
@@ -206,7 +209,7 @@ TEST_F(EditorMenuGl, AQuitRequestOrEscapeEndsTheEditorWhileAMenuIsShown)
 	escape.key.type = SDL_KEYDOWN;
 	escape.key.keysym.sym = SDLK_ESCAPE;
 	int level = 0;
-	for(const quit_case &c : std::vector<quit_case>{{"a quit request", quit}, {"Escape", escape}}) {
+	for(const quit_case &c : std::vector<quit_case>{{"a quit request", quit, true}, {"Escape", escape, false}}) {
 		for(int n = 0; n != 6; ++n) {
 			editor *e = opened("quit_menu" + std::to_string(level++) + ".cfg");
 			mouse_at mouse;
@@ -214,11 +217,16 @@ TEST_F(EditorMenuGl, AQuitRequestOrEscapeEndsTheEditorWhileAMenuIsShown)
 			open_menu(*e, mouse, n);
 			ASSERT_TRUE(e->menu_dialog().context_menu()) << c.what << " " << n;
 			const bool claimed = e->handle_event(c.event, false);
-			EXPECT_TRUE(e->done_) << c.what << " with menu " << n;
+			EXPECT_EQ(e->done_, c.ends) << c.what << " with menu " << n;
 			// The level runner ends the run on a quit request nobody claimed.
 			if(c.event.type == SDL_QUIT) {
 				EXPECT_FALSE(claimed) << "menu " << n;
+				continue;
 			}
+			EXPECT_TRUE(claimed) << "menu " << n;
+			EXPECT_FALSE(e->menu_dialog().context_menu()) << "menu " << n;
+			e->handle_event(c.event, false);
+			EXPECT_TRUE(e->done_) << "the second Escape, menu " << n;
 		}
 	}
 }

@@ -238,14 +238,16 @@ TEST_F(EditorTilesGl, HexTilesFillAndClearTheHexLayer)
 	for(size_t level = 0; level != 2; ++level) {
 		EXPECT_EQ(hexes(level), ids_t(3, "Ww")) << level;
 	}
+	// The cell becomes a filler cell, with no type of its own.
 	e->remove_hex_tile_rect(72, 0, 72, 0);
 	for(size_t level = 0; level != 2; ++level) {
-		EXPECT_EQ(hexes(level), (ids_t{"Ww", "", "Ww"})) << level;
+		EXPECT_EQ(hexes(level), (ids_t{"Ww", "Xv", "Ww"})) << level;
 	}
+	// The cells the fill made stay, as filler cells.
 	e->undo_command();
 	e->undo_command();
 	for(size_t level = 0; level != 2; ++level) {
-		EXPECT_EQ(hexes(level), ids_t(3, "")) << level;
+		EXPECT_EQ(hexes(level), ids_t(3, "Xv")) << level;
 	}
 
 	// Without hex tile types the tool paints nothing.
@@ -255,4 +257,142 @@ TEST_F(EditorTilesGl, HexTilesFillAndClearTheHexLayer)
 	const size_t steps = e->undo_.size();
 	e->add_hex_tile_rect(0, 0, 0, 0);
 	EXPECT_EQ(e->undo_.size(), steps);
+}
+
+TEST_F(EditorTilesGl, AStrokePaintsAsItsPressEventsButtonSays)
+{
+	// A quick click (a tap) is pressed and released before the frame reads
+	// the mouse, so no button is held then: the press event's button
+	// decides, and a held stroke goes on as its press began.
+	hex::install_hex_maps();
+	hex::load_tile_rules(json::parse(HEX_RULES));
+	editor *e = opened("tiles_strokes.cfg");
+	e->set_hex_tileset(1);
+	struct stroke_case {
+		editor::EDIT_TOOL tool;
+		int button;
+		bool quick;
+		const char *painted; // at both points of the stroke
+	};
+	const std::vector<stroke_case> cases = {
+	    {editor::TOOL_PENCIL, SDL_BUTTON_LEFT, true, "c"},
+	    {editor::TOOL_PENCIL, SDL_BUTTON_RIGHT, true, ""},
+	    {editor::TOOL_PENCIL, SDL_BUTTON_LEFT, false, "c"},
+	    {editor::TOOL_PENCIL, SDL_BUTTON_RIGHT, false, ""},
+	    {editor::TOOL_EDIT_HEXES, SDL_BUTTON_LEFT, true, "Ww"},
+	    {editor::TOOL_EDIT_HEXES, SDL_BUTTON_RIGHT, true, "Xv"},
+	    {editor::TOOL_EDIT_HEXES, SDL_BUTTON_LEFT, false, "Ww"},
+	    {editor::TOOL_EDIT_HEXES, SDL_BUTTON_RIGHT, false, "Xv"},
+	};
+	// Points of the row y = 100, away from the level's edges (a press near
+	// one only drags it).
+	const auto at = [e](bool hexes, int x) {
+		std::vector<std::string> found;
+		if(hexes) {
+			e->levels_.at(0)->get_hex_tile_rect(-1000, x, 100, x, 100, found);
+		} else {
+			e->levels_.at(0)->get_tile_rect(0, x, 100, x, 100, found);
+		}
+		return found.at(0);
+	};
+	for(const stroke_case &c : cases) {
+		const bool hexes = c.tool == editor::TOOL_EDIT_HEXES;
+		const std::string label = std::string(hexes ? "hexes" : "pencil") + " button " + std::to_string(c.button) +
+		                          (c.quick ? " clicked" : " held");
+		// A removal finds something to remove.
+		if(c.button == SDL_BUTTON_RIGHT) {
+			if(hexes) {
+				e->add_hex_tile_rect(100, 100, 244, 100);
+			} else {
+				e->add_tile_rect(0, "c", 100, 100, 260, 100);
+			}
+		}
+		e->change_tool(c.tool);
+		point_at(100, 100);
+		if(c.quick) {
+			button(SDL_MOUSEBUTTONDOWN, c.button);
+			button(SDL_MOUSEBUTTONUP, c.button);
+			frame();
+			EXPECT_EQ(at(hexes, 100), c.painted) << label;
+		} else {
+			press(c.button);
+			point_at(244, 100);
+			frame();
+			release(c.button);
+			EXPECT_EQ(at(hexes, 100), c.painted) << label;
+			EXPECT_EQ(at(hexes, 244), c.painted) << label;
+		}
+		while(!e->undo_.empty()) {
+			e->undo_command();
+		}
+		settle();
+	}
+
+	// Removing a hex tile where the layer has no cell leaves the layer as
+	// it is: no filler cells, no empty code; one of a cell leaves no empty
+	// code either.
+	e->add_hex_tile_rect(100, 100, 100, 100);
+	const std::vector<std::string> before = documents();
+	const std::string written = e->levels_.at(0)->write()["hex_tile_map"].write_json();
+	e->change_tool(editor::TOOL_EDIT_HEXES);
+	point_at(600, 500);
+	press(SDL_BUTTON_RIGHT);
+	release(SDL_BUTTON_RIGHT);
+	for(const level_ptr &lvl : e->levels_) {
+		EXPECT_EQ(lvl->write()["hex_tile_map"].write_json(), written);
+	}
+	EXPECT_EQ(documents(), before);
+	point_at(100, 100);
+	press(SDL_BUTTON_RIGHT);
+	release(SDL_BUTTON_RIGHT);
+	for(const level_ptr &lvl : e->levels_) {
+		const std::string text = lvl->write()["hex_tile_map"]["tiles"].as_string();
+		EXPECT_EQ(text.find(",,"), std::string::npos) << text;
+		EXPECT_EQ(text.find(",\n"), std::string::npos) << text;
+		EXPECT_EQ(text.find("Ww"), std::string::npos) << text;
+	}
+}
+
+TEST_F(EditorTilesGl, TheToolsSeeALayerMadeSinceTheLastRebuild)
+{
+	// Each action runs on a tile of a layer of its own, made just before it,
+	// while the background rebuild that lists the level's layers in use has
+	// not finished.
+	editor *e = opened("tiles_new_layer.cfg");
+	struct layer_case {
+		int zorder;
+		const char *action;
+		ids_t row; // cells 0 to 2 of the layer afterwards
+	};
+	const std::vector<layer_case> cases = {
+	    {7, "delete", {"", "", ""}}, {8, "move", {"", "d", ""}}, {9, "pick", {"d", "", ""}}};
+	for(const layer_case &c : cases) {
+		const std::string action = c.action;
+		e->add_tile_rect(c.zorder, "d", 0, 0, 0, 0);
+		GTEST_ASSERT_EQ(both(c.zorder, 0, 0, 64, 0), (ids_t{"d", "", ""})) << action;
+		const size_t steps = e->undo_.size();
+		e->change_tool(editor::TOOL_SELECT_RECT);
+		if(action == "pick") {
+			e->set_tileset(0);
+			SDL_SetModState(KMOD_LALT);
+			point_at(10, 10);
+			const std::string err = press(SDL_BUTTON_LEFT);
+			release(SDL_BUTTON_LEFT);
+			SDL_SetModState(KMOD_NONE);
+			EXPECT_NE(err.find("picking tile: 'd'\n"), std::string::npos) << err;
+			EXPECT_EQ(e->get_tileset(), 4);
+			continue;
+		}
+		e->set_selection(editor::tile_selection{point(0, 0)});
+		if(action == "delete") {
+			key(SDLK_DELETE);
+		} else {
+			drag(10, 10, 50, 10);
+		}
+		EXPECT_EQ(both(c.zorder, 0, 0, 64, 0), c.row) << action;
+		GTEST_ASSERT_EQ(e->undo_.size(), steps + 1) << action;
+		e->undo_command();
+		EXPECT_EQ(both(c.zorder, 0, 0, 64, 0), (ids_t{"d", "", ""})) << action;
+		e->set_selection(editor::tile_selection());
+	}
 }

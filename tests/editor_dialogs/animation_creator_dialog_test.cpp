@@ -299,6 +299,17 @@ TEST_F(AnimationCreatorGl, ConstructionAndTheRowsShown)
 	d->toggle_simplified_options();
 	EXPECT_EQ(value_rows(*d), "accel_x accel_y blur damage duration feet_x feet_y frames frames_per_row pad rotate "
 	                          "scale velocity_x velocity_y");
+	// An unset velocity or acceleration shows an empty box, and an emptied
+	// box leaves it unset; other values read an empty box as 0.
+	for(const char *key : {"accel_x", "accel_y", "velocity_x", "velocity_y"}) {
+		EXPECT_EQ(row_editor(*d, key)->text(), "") << key;
+		row_editor(*d, key)->set_text("3");
+		EXPECT_EQ(d->current_animation()[key].as_int(), 3) << key;
+		row_editor(*d, key)->set_text("");
+		EXPECT_EQ(d->current_animation()[key].as_int(), INT_MIN) << key;
+	}
+	row_editor(*d, "pad")->set_text("");
+	EXPECT_EQ(d->current_animation()["pad"].as_int(), 0);
 
 	// Selecting a row adds the missing defaults; the header row is no row.
 	const creator_ptr two = creator("[{id: 'a', image: 'a.png', frames: 4}, {id: 'b', image: 'b.png'}]");
@@ -423,14 +434,25 @@ TEST_F(AnimationCreatorGl, ChoosingSavingAndFinishingInTheModalRun)
 	ASSERT_TRUE(sys::write_file(source, sys::read_file("images/sheet6.png")));
 
 	const creator_ptr d = creator();
+	id_box(*d)->get_editor()->set_text("walk");
 	run(*d,
 	    {click_on(*d, "Choose Image File"), chooser_answer(source, 0.1), click_on(*d, "Save"), click_on(*d, "Finish")});
 	EXPECT_FALSE(d->cancelled()) << log_;
 	EXPECT_EQ(d->image_file_name(), "walk.png");
 	EXPECT_EQ(d->relative_image_path(), "walk.png");
-	EXPECT_EQ(json_of(d->get_animations()), "[{\"image\":\"walk.png\"}]");
+	// The stored animation shows the whole image: without an area of its
+	// own the type would be invisible.
+	EXPECT_EQ(json_of(d->get_animations()), "[{\"id\":\"walk\",\"image\":\"walk.png\",\"rect\":[0,0,39,21]}]");
 	EXPECT_EQ(sys::read_file("modules/m/images/walk.png"), sys::read_file(source));
 	// The next new animation starts with the image chosen last.
+	EXPECT_EQ(d->current_animation()["image"].as_string(), source);
+	// An image outside the game folder, which the image layer does not read
+	// from there, still shows in the preview.
+	testing::internal::CaptureStderr();
+	d->update_preview();
+	const std::string preview_log = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(d->preview()) << preview_log;
+	EXPECT_EQ(preview_log.find("failed to load image"), std::string::npos) << preview_log;
 	EXPECT_EQ(d->current_animation()["image"].as_string(), source);
 
 	// Enter finishes too.
@@ -491,6 +513,37 @@ TEST_F(AnimationCreatorGl, UnstoredChangesAreAskedAbout)
 	EXPECT_TRUE(g->cancelled());
 }
 
+// The type loader finds animations by id: one without an id of its own (the
+// placeholder "id", nothing, blanks) is not stored, and its edits stay.
+TEST_F(AnimationCreatorGl, AnAnimationNeedsAnIdOfItsOwn)
+{
+	const std::string source = outside_.path() + "/walk.png";
+	ASSERT_TRUE(sys::write_file(source, "bytes"));
+	const creator_ptr d = creator();
+	play(*d, {chooser_answer(source, 0.1)}, [&] { d->choose_image_file(); });
+	for(const char *id : {"id", "", "  "}) {
+		id_box(*d)->get_editor()->set_text(id);
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(d->save_animation()) << '"' << id << '"';
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(d->message(), "Give the animation an id other than \"id\": the animation is not stored.");
+		EXPECT_TRUE(d->get_animations().empty());
+		EXPECT_TRUE(d->changed());
+		EXPECT_FALSE(sys::file_exists("modules/m/images/walk.png")) << "no copy of the image either";
+	}
+	id_box(*d)->get_editor()->set_text("walk");
+	EXPECT_TRUE(d->save_animation());
+	EXPECT_EQ(json_of(d->get_animations()), "[{\"id\":\"walk\",\"image\":\"walk.png\"}]");
+
+	// A listed animation without an id is not stored back either.
+	const creator_ptr listed = creator("[{image: 'a.png', frames: 2}]");
+	listed->set_integer_value("frames", 3);
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(listed->save_animation());
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(json_of(listed->get_animations()), "[{\"frames\":2,\"image\":\"a.png\"}]");
+}
+
 TEST_F(AnimationCreatorGl, CopiesOfTheImage)
 {
 	const std::string source = outside_.path() + "/walk.png";
@@ -500,6 +553,7 @@ TEST_F(AnimationCreatorGl, CopiesOfTheImage)
 
 	// Nothing chosen, or a source that cannot be read: nothing stored.
 	const creator_ptr d = creator();
+	id_box(*d)->get_editor()->set_text("walk");
 	EXPECT_FALSE(d->save_animation());
 	EXPECT_EQ(d->message(), "Choose an image file first: the animation is not stored.");
 	play(*d, {chooser_answer(source, 0.1)}, [&] { d->choose_image_file(); });
@@ -523,14 +577,17 @@ TEST_F(AnimationCreatorGl, CopiesOfTheImage)
 	     [&] { EXPECT_TRUE(d->save_animation()); });
 	EXPECT_EQ(sys::read_file(target), "new bytes");
 	EXPECT_EQ(d->message(), "");
+	id_box(*d)->get_editor()->set_text("walk");
 	EXPECT_TRUE(d->save_animation()) << "the same bytes again: no prompt";
-	EXPECT_EQ(json_of(d->get_animations()), "[{\"image\":\"walk.png\"},{\"image\":\"walk.png\"}]");
+	EXPECT_EQ(json_of(d->get_animations()),
+	          "[{\"id\":\"walk\",\"image\":\"walk.png\"},{\"id\":\"walk\",\"image\":\"walk.png\"}]");
 
 	// A target that cannot be written.
 	const std::string other = outside_.path() + "/run.png";
 	ASSERT_TRUE(sys::write_file(other, "run bytes"));
 	std::filesystem::create_directories("modules/m/images/run.png");
 	play(*d, {chooser_answer(other, 0.1)}, [&] { d->choose_image_file(); });
+	id_box(*d)->get_editor()->set_text("run");
 	play(*d, {}, [&] { EXPECT_FALSE(d->save_animation()); });
 	EXPECT_EQ(d->message(), "Could not write modules/m/images/run.png: the animation is not stored.");
 	EXPECT_EQ(d->get_animations().size(), 2u);

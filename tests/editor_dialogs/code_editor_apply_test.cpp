@@ -3,12 +3,18 @@
 // the write-backs into the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "code_panel_fixture.hpp"
+#include "core/filesystem.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
+#include "graphics/font.hpp"
+#include "graphics/raster.hpp"
 #include "objects/custom_object.hpp"
+#include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
 
 namespace
@@ -79,6 +85,14 @@ protected:
 	{
 		return dialog_->error_label()->tooltip() ? dialog_->error_label()->tooltip()->text : "";
 	}
+	// The tooltip's text with the line breaks that fit it to the window
+	// taken out.
+	std::string unwrapped_tooltip() const
+	{
+		std::string text = tooltip();
+		std::replace(text.begin(), text.end(), '\n', ' ');
+		return text;
+	}
 	// The cursor on the first row holding the text.
 	void cursor_on(const std::string &text)
 	{
@@ -126,9 +140,9 @@ TEST_F(CodeEditorApplyGl, TheResultLineNamesWhatFailed)
 		std::string text;
 		std::string label, tooltip;
 	} cases[] = {
-	    // The reload reports the reader's error as a failed assertion.
-	    {"a syntax error", "{id: 'panel_walker', animation: [", "Error", "Unexpected end of input"},
-	    {"a type that cannot be built", "{id: 'panel_walker', prototype: ['nowhere']}", "Error", "ASSERTION FAILED"},
+	    // Where in the document, and what is wrong there.
+	    {"a syntax error", "{id: 'panel_walker', animation: [", "Error", "line 1 col 35: Unexpected end of input"},
+	    {"a type that cannot be built", "{id: 'panel_walker', prototype: ['nowhere']}", "Error", "nowhere"},
 	    {"the text back", WALKER, "Ok", ""},
 	};
 	unsigned t = 300000;
@@ -138,7 +152,10 @@ TEST_F(CodeEditorApplyGl, TheResultLineNamesWhatFailed)
 		frame_at(t + 201);
 		t += 1000;
 		EXPECT_EQ(dialog_->error_label()->text(), c.label) << c.name;
-		EXPECT_TRUE(contains(tooltip(), c.tooltip)) << c.name << ": " << tooltip();
+		EXPECT_TRUE(contains(unwrapped_tooltip(), c.tooltip)) << c.name << ": " << tooltip();
+		// Not where the engine found it.
+		EXPECT_FALSE(contains(tooltip(), "FAILED")) << c.name << ": " << tooltip();
+		EXPECT_FALSE(contains(tooltip(), ".cpp:")) << c.name << ": " << tooltip();
 	}
 
 	// An event handler's runtime error shows every frame until the next
@@ -151,12 +168,99 @@ TEST_F(CodeEditorApplyGl, TheResultLineNamesWhatFailed)
 	for(int i = 0; i != 2; ++i) {
 		frame_at(t + i);
 		EXPECT_EQ(dialog_->error_label()->text(), "Runtime Error");
-		EXPECT_EQ(tooltip(), *custom_object::last_event_error());
+		EXPECT_TRUE(contains(unwrapped_tooltip(), "expected int but found string")) << tooltip();
+		EXPECT_TRUE(contains(unwrapped_tooltip(), "abs(label)")) << tooltip();
+		EXPECT_FALSE(contains(tooltip(), ".cpp:")) << tooltip();
 	}
 	dialog_->editor_widget()->set_text(WALKER, false);
 	frame_at(t + 1000);
 	EXPECT_EQ(dialog_->error_label()->text(), "Ok");
 	EXPECT_FALSE(custom_object::last_event_error());
+}
+
+// A text that does not parse, or that the game refused, is not saved: the
+// status line says why, the file keeps what it had, and saving the same
+// text again writes it. A text not applied yet is applied by the save.
+TEST_F(CodeEditorApplyGl, ABrokenDocumentIsSavedOnlyWhenAskedTwice)
+{
+	const std::string path = *custom_object_type::get_object_path("panel_walker.cfg");
+	open(path);
+	const std::string on_disk = sys::read_file(path);
+	const struct {
+		const char *name;
+		std::string text;
+		bool applied;
+		const char *status, *tooltip;
+	} cases[] = {
+	    {"a syntax error", "{id: 'panel_walker', animation: [{id: 'stand',+*}]}", true,
+	     "Not saved: it does not parse; save again to force", "line 1 col 48: "},
+	    {"a syntax error not applied yet", "{id: 'panel_walker', animation: [", false,
+	     "Not saved: it does not parse; save again to force", "line 1 col 35: "},
+	    {"a type the game refuses", "{id: 'panel_walker', prototype: ['nowhere']}", true,
+	     "Not saved: the game refuses it; save again to force", "nowhere"},
+	    {"a refused type not applied yet", "{id: 'panel_walker', prototype: ['nowhere', 'else']}", false,
+	     "Not saved: the game refuses it; save again to force", "nowhere"},
+	};
+	unsigned t = 500000;
+	for(const auto &c : cases) {
+		frame_at(t);
+		now = t;
+		dialog_->editor_widget()->set_text(c.text, false);
+		if(c.applied) {
+			frame_at(t + 201);
+		}
+		t += 1000;
+		testing::internal::CaptureStderr();
+		dialog_->save();
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(dialog_->status_label()->text(), c.status) << c.name;
+		EXPECT_EQ(dialog_->error_label()->text(), "Error") << c.name;
+		EXPECT_TRUE(contains(unwrapped_tooltip(), c.tooltip)) << c.name << ": " << tooltip();
+		EXPECT_EQ(sys::read_file(path), on_disk) << c.name;
+		EXPECT_TRUE(dialog_->modified()) << c.name;
+		// Asked again, the author has it written.
+		dialog_->save();
+		EXPECT_EQ(dialog_->status_label()->text(), "Saved " + path) << c.name;
+		EXPECT_EQ(sys::read_file(path), c.text) << c.name;
+		file("data/objects/panel_walker.cfg", on_disk);
+	}
+	// A sound text is written at once.
+	now = t;
+	dialog_->editor_widget()->set_text(WALKER, false);
+	frame_at(t + 201);
+	dialog_->editor_widget()->set_text(std::string(WALKER) + " ", false);
+	dialog_->save();
+	EXPECT_EQ(dialog_->status_label()->text(), "Saved " + path);
+	EXPECT_EQ(sys::read_file(path), std::string(WALKER) + " ");
+	EXPECT_EQ(dialog_->error_label()->text(), "Ok");
+}
+
+// The result line's tooltip and the status line stay inside the window.
+TEST_F(CodeEditorApplyGl, TheMessagesFitTheWindow)
+{
+	const std::string path = *custom_object_type::get_object_path("panel_walker.cfg");
+	open(path);
+	now = 600000;
+	dialog_->editor_widget()->set_text(
+	    "{id: 'panel_walker', prototype: ['a_prototype_that_no_module_holds_under_any_name_at_all', 'nowhere']}",
+	    false);
+	frame_at(600201);
+	const std::string tip = tooltip();
+	ASSERT_FALSE(tip.empty());
+	const size_t columns = size_t((graphics::screen_width() - 40) / font::char_width(18));
+	std::istringstream lines(tip);
+	for(std::string line; std::getline(lines, line);) {
+		EXPECT_LE(line.size(), columns) << line;
+	}
+	const gui::label_ptr &status = dialog_->status_label();
+	// Placed in the dialog's own coordinates.
+	EXPECT_LE(status->y() + status->height(), dialog_->height());
+	EXPECT_LE(dialog_->editor_widget()->y() + dialog_->editor_widget()->height(), status->y());
+	// The document cache keeps what was applied: the type's text back.
+	now = 601000;
+	dialog_->editor_widget()->set_text(WALKER, false);
+	frame_at(601201);
+	EXPECT_EQ(dialog_->error_label()->text(), "Ok");
 }
 
 TEST_F(CodeEditorApplyGl, TileDocumentsRebuildTheTilesOrRollBack)
@@ -178,12 +282,28 @@ TEST_F(CodeEditorApplyGl, TileDocumentsRebuildTheTilesOrRollBack)
 	EXPECT_EQ(json::get_file_contents("data/tiles/panel_cave.cfg"), "{ }");
 	EXPECT_EQ(rebuilt, 1);
 
+	// A layer that cannot be read back with the new text: the rebuild is
+	// not done, and says so by not saying it is.
+	{
+		file("data/tiles.cfg", "{panel_cave: 'panel_cave.cfg', pc: 'panel_cave.cfg'}");
+		testing::internal::CaptureStderr();
+		const tile_map layer(json::parse("{tiles: 'pc'}"));
+		testing::internal::GetCapturedStderr();
+		now = t + 500;
+		dialog_->editor_widget()->set_text("{tile_pattern: [{pattern: 'pc', image: ''}]}", false);
+		log = frame_at(t + 701);
+		EXPECT_EQ(dialog_->error_label()->text(), "Error");
+		EXPECT_TRUE(contains(log, "tile_map::init()\n")) << log;
+		EXPECT_FALSE(contains(log, "done tile_map::init()")) << log;
+		EXPECT_EQ(json::get_file_contents("data/tiles/panel_cave.cfg"), "{ }");
+	}
+
 	// A syntax error changes nothing.
 	now = t + 1000;
 	dialog_->editor_widget()->set_text("{ ", false);
 	frame_at(t + 1201);
 	EXPECT_EQ(dialog_->error_label()->text(), "Error");
-	EXPECT_EQ(tooltip(), "Unknown error");
+	EXPECT_EQ(unwrapped_tooltip(), "line 1 col 4: Unexpected end of input");
 	EXPECT_EQ(json::get_file_contents("data/tiles/panel_cave.cfg"), "{ }");
 
 	// A failure after the new text entered the cache (here reading the

@@ -136,7 +136,13 @@ TEST_F(CodeEditorDialogGl, SavingWritesTheShownTextOrSaysWhyNot)
 	d->editor_widget()->set_cursor(11, 4);
 	EXPECT_EQ(d->status_label()->text(), "Line 12 Col 5 (Modified)");
 
+	// Not a document: the first Ctrl+S writes nothing and says so, the
+	// second writes it as it is.
 	testing::internal::CaptureStderr();
+	d->process_event(ctrl(SDLK_s), false);
+	EXPECT_EQ(d->status_label()->text(), "Not saved: it does not parse; save again to force");
+	EXPECT_EQ(sys::read_file("data/notes.cfg"), "{a: 1}");
+	EXPECT_TRUE(d->modified());
 	d->process_event(ctrl(SDLK_s), false);
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(d->status_label()->text(), "Saved data/notes.cfg");

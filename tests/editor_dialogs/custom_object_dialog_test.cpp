@@ -182,8 +182,9 @@ TEST_F(CustomObjectDialogGl, ABlankDialog)
 	                                    "traction:  <0> ~", "traction_in_air:  <0> ~"}));
 	EXPECT_NE(err.find("Unhandled attribute vars\n"), std::string::npos) << err;
 	EXPECT_EQ(path_text(*d), "modules/mymod/data/objects/<no id>.cfg");
-	EXPECT_FALSE(d->error_text().empty());
-	EXPECT_FALSE(d->shown_error().empty());
+	// What is wrong in the document, not where the engine found it.
+	EXPECT_EQ(d->error_text(), "The id is missing");
+	EXPECT_EQ(d->shown_error(), "The id is missing");
 	EXPECT_TRUE(err.find("error parsing formula: ") != std::string::npos ||
 	            err.find("error executing formula: ") != std::string::npos)
 	    << err;
@@ -291,6 +292,13 @@ TEST_F(CustomObjectDialogGl, Templates)
 		quietly([&] { d->init(); });
 		EXPECT_EQ(d->shown_error(), "");
 	}
+
+	// A document the type refuses: the refusal without the engine's source
+	// locations.
+	quietly([&] { d->add_prototype({"nowhere"}, 0); });
+	EXPECT_FALSE(d->shown_error().empty());
+	EXPECT_EQ(d->shown_error().find("FAILED"), std::string::npos) << d->shown_error();
+	EXPECT_EQ(d->shown_error().find(".cpp:"), std::string::npos) << d->shown_error();
 
 	quietly([&] { d->change_template(0, "Blank"); });
 	EXPECT_EQ(json_of(d->get_object()), "{}");
@@ -493,7 +501,9 @@ TEST_F(CustomObjectDialogGl, Create)
 		EXPECT_EQ(d->shown_error().find(c.shown), 0u) << d->shown_error();
 		EXPECT_TRUE(d->opened());
 	}
-	file("modules/mymod/data/object_templates/walker.cfg", "{id: 5}");
+	// A type without animations does not load: this one has one.
+	file("modules/mymod/data/object_templates/walker.cfg",
+	     std::string("{id: 5, animation: [") + object_type_fixture::STAND + "]}");
 	quietly([&] { d->change_template(3, "mm:walker.cfg"); });
 	quietly([&] { d->create_object(); });
 	EXPECT_EQ(d->shown_error().find("The id must be a text: 5"), 0u) << d->shown_error();
@@ -502,7 +512,7 @@ TEST_F(CustomObjectDialogGl, Create)
 	d->change_text_attribute(box, "id");
 	const std::string path = "modules/mymod/data/objects/made.cfg";
 	quietly([&] { d->create_object(); });
-	EXPECT_FALSE(d->opened());
+	EXPECT_FALSE(d->opened()) << d->shown_error();
 	EXPECT_FALSE(d->cancelled());
 	EXPECT_TRUE(asked.empty());
 	EXPECT_EQ(json_of(json::parse(sys::read_file(path))), json_of(d->get_object()));
@@ -529,6 +539,32 @@ TEST_F(CustomObjectDialogGl, Create)
 	quietly([&] { d->create_object(); });
 	EXPECT_EQ(d->shown_error().find("The file modules/mymod/data/objects/other.cfg could not be written"), 0u)
 	    << d->shown_error();
+	EXPECT_TRUE(d->opened());
+}
+
+// "Create" writes only a document the type loader takes: an animation
+// without an id (the animation creator's placeholder, dropped as a
+// default) is refused with the loader's reason, and the file already there
+// stays as it was.
+TEST_F(CustomObjectDialogGl, CreateWritesOnlyATypeThatLoads)
+{
+	std::vector<std::string> asked;
+	custom_object_dialog::asker() = [&](const std::string &q, const std::vector<std::string> &) {
+		asked.push_back(q);
+		return 0;
+	};
+	file("modules/mymod/data/object_templates/nameless.cfg",
+	     "{id: 'nameless', animation: [{image: 'frames/sheet.png', collide_x: 0, collide_w: 10, collide_h: 20}]}");
+	const std::string path = "modules/mymod/data/objects/nameless.cfg";
+	file(path, "{id: 'nameless', animation: [" + std::string(object_type_fixture::STAND) + "]}");
+	const std::string before = sys::read_file(path);
+	const dialog_ptr d = made();
+	quietly([&] { d->change_template(1, "mm:nameless.cfg"); });
+	quietly([&] { d->create_object(); });
+	EXPECT_EQ(d->shown_error().find("The type does not load, nothing is written: "), 0u) << d->shown_error();
+	EXPECT_EQ(d->shown_error().find(".cpp:"), std::string::npos) << d->shown_error();
+	EXPECT_EQ(sys::read_file(path), before);
+	EXPECT_TRUE(asked.empty()) << "nothing to replace the file with";
 	EXPECT_TRUE(d->opened());
 }
 

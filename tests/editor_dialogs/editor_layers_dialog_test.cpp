@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_mode_dialog.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "graphics/raster.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "objects/custom_object.hpp"
 #include "panel_fixture.hpp"
+#include "support/sanitized_build.hpp"
 
 using editor_dialogs::editor_layers_dialog;
 
@@ -76,7 +78,12 @@ TEST_F(LayersPanelGl, RowsListTheLayersInOrderThenLockAndTheClassifications)
 	EXPECT_EQ(panel.rows()[1].zorder, 1000);
 	// The classifications sit 80 pixels below the layer grid.
 	EXPECT_EQ(panel.children()[1]->y(), panel.children()[0]->height() + 80);
-	EXPECT_EQ(panel.width(), 40);
+	// As wide as its widest row and a little room, at least 40, its right
+	// edge against the tool palette.
+	const int widest = std::max(panel.children()[0]->width(), panel.children()[1]->width());
+	EXPECT_EQ(panel.width(), std::max(40, widest + 4));
+	EXPECT_GT(widest, 40) << "the lock row's word and the crate's are wider than 40";
+	EXPECT_EQ(panel.x() + panel.width(), e->mode_dialog().x());
 
 	// Without tiles only the lock row; without classified objects no
 	// classification rows.
@@ -318,7 +325,11 @@ TEST_F(LayersPanelGl, AFrameOverAThousandObjectsIsQuickAndRebuildsNothing)
 	panel.process();
 	int builds = panel.builds();
 	const double unlocked = frame_ms();
-	EXPECT_LE(unlocked, 0.5);
+	// The time bound holds for the optimised build; a sanitised one only
+	// checks that nothing is rebuilt.
+	if(!SANITIZED_BUILD) {
+		EXPECT_LE(unlocked, 0.5);
+	}
 	EXPECT_EQ(panel.builds(), builds);
 	// Locked, once the lock is in place: its report line every frame, and
 	// still no rebuild.
@@ -328,7 +339,9 @@ TEST_F(LayersPanelGl, AFrameOverAThousandObjectsIsQuickAndRebuildsNothing)
 	builds = panel.builds();
 	const double locked = frame_ms();
 	testing::internal::GetCapturedStderr();
-	EXPECT_LE(locked, 0.5);
+	if(!SANITIZED_BUILD) {
+		EXPECT_LE(locked, 0.5);
+	}
 	EXPECT_EQ(panel.builds(), builds);
 	std::cout << "layers panel frame over " << objects << " objects: " << unlocked << " ms, locked " << locked
 	          << " ms\n";

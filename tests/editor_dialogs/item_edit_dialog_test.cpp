@@ -124,6 +124,25 @@ TEST_F(ItemEditDialogGl, TheTextBoxOfAStringEntry)
 	EXPECT_TRUE(d->cancelled());
 }
 
+// The entry's setter stays with the dialog: a later "Save Text" or
+// "Discard Text" stores into the same entry again, after the rebuild that
+// the first store made.
+TEST_F(ItemEditDialogGl, LaterSavesStoreIntoTheSameEntry)
+{
+	const item_edit_dialog_ptr d = made(json::parse("{inner: {word: 'a'}, n: 1}"));
+	edit_entry(*d, "word");
+	testing::internal::CaptureStderr();
+	for(const char *text : {"first", "second"}) {
+		d->text_editor()->set_text(text);
+		d->save_text();
+		EXPECT_EQ(json_of(d->get_tree()), std::string("{\"inner\":{\"word\":\"") + text + "\"},\"n\":1}");
+	}
+	d->discard_text();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(json_of(d->get_tree()), "{\"inner\":{\"word\":\"a\"},\"n\":1}");
+	EXPECT_EQ(err.find("not stored"), std::string::npos) << err;
+}
+
 // The dialog edits a copy of its own: stores into nested entries, new and
 // deleted entries never reach the caller's value.
 TEST_F(ItemEditDialogGl, EditsNeverReachTheCallersValue)

@@ -231,6 +231,23 @@ TEST_F(PropertyPanelGl, LayoutFollowsTheSelection)
 	EXPECT_TRUE(p.children().empty());
 }
 
+// A numeric variable's range labels stand clear of its slider (whose end
+// caps would cover them), over its two ends.
+TEST_F(PropertyPanelGl, RangeLabelsStandClearOfTheSlider)
+{
+	editor &e = *opened("range.cfg");
+	const property_editor_dialog &p = showing(e, {"c"});
+	const gui::slider *s = find<gui::slider>(p, "");
+	const gui::label *low = find<gui::label>(p, "0"), *high = find<gui::label>(p, "10");
+	GTEST_ASSERT_TRUE(s && low && high);
+	for(const gui::label *l : {low, high}) {
+		EXPECT_GT(l->height(), 0) << l->text();
+		EXPECT_LE(l->y() + l->height(), s->y()) << l->text();
+	}
+	EXPECT_EQ(low->x(), s->x());
+	EXPECT_EQ(high->x() + high->width(), s->x() + s->width());
+}
+
 // Edits reach the matching object of every level, fire the editor events
 // once per write and count as unsaved changes.
 TEST_F(PropertyPanelGl, EditsFanOutByLabel)
@@ -354,6 +371,111 @@ TEST_F(PropertyPanelGl, GroupsAndDeselect)
 		left.push_back(o->label());
 	}
 	EXPECT_EQ(left, std::vector<std::string>{"l"});
+}
+
+// Every edit of the panel is one step of the editor's history in every
+// level: the keystrokes of one text and the moves of one slider together,
+// undone and redone as one.
+TEST_F(PropertyPanelGl, EveryEditIsOneUndoableStep)
+{
+	editor &e = *opened("undo.cfg");
+	// The values of the object first labelled "c", in every level, as one
+	// text; objects are followed by their pointers, so that a rename shows.
+	std::vector<entity_ptr> objects;
+	const auto state = [&] {
+		std::string text;
+		for(const entity_ptr &o : objects) {
+			const custom_object &c = static_cast<const custom_object &>(*o);
+			text += o->label() + " " + std::to_string(c.min_difficulty()) + ".." + std::to_string(c.max_difficulty()) +
+			        " g" + std::to_string(o->group());
+			for(const char *var : {"n", "t", "b", "e"}) {
+				text += " " + o->get_value(var).write_json(false);
+			}
+			const game_logic::const_formula_ptr h = o->get_event_handler(object_event_id_from_name("create"));
+			text += " {" + (h ? h->str() : std::string()) + "}; ";
+		}
+		return text;
+	};
+	const auto box = [&](property_editor_dialog &p, const std::string &shown) {
+		gui::text_editor_widget *b = find<gui::text_editor_widget>(p, shown);
+		EXPECT_TRUE(b) << shown;
+		return b;
+	};
+	struct edit_case {
+		const char *what;
+		std::function<void(property_editor_dialog &)> make;
+	};
+	const std::vector<edit_case> cases = {
+	    {"label, typed",
+	     [&](property_editor_dialog &p) {
+		     gui::text_editor_widget *b = box(p, "[c]");
+		     b->set_text("cr");
+		     b->set_text("crate");
+	     }},
+	    {"minimum difficulty", [](property_editor_dialog &p) { p.change_min_difficulty(+1); }},
+	    {"maximum difficulty", [](property_editor_dialog &p) { p.change_max_difficulty(+1); }},
+	    {"numeric, slid",
+	     [](property_editor_dialog &p) {
+		     const property_editor_dialog::numeric_pair pair = p.numeric_editor("n");
+		     p.change_numeric_property_slider("n", pair, 0.2);
+		     p.change_numeric_property_slider("n", pair, 0.7);
+	     }},
+	    {"numeric, typed", [&](property_editor_dialog &p) { box(p, "[4]")->set_text("9"); }},
+	    {"text, typed",
+	     [&](property_editor_dialog &p) {
+		     gui::text_editor_widget *b = box(p, "[hi]");
+		     b->set_text("h");
+		     b->set_text("ho");
+	     }},
+	    {"boolean", [](property_editor_dialog &p) { p.toggle_property("b"); }},
+	    {"enum",
+	     [](property_editor_dialog &p) {
+		     p.set_enum_property("e", {"a", "b", "c"}, 2);
+	     }},
+	    {"event handler, typed",
+	     [&](property_editor_dialog &p) {
+		     gui::text_editor_widget *b = box(p, "[]");
+		     b->set_text("set(vars.n, ");
+		     b->set_text("set(vars.n, 2)");
+	     }},
+	    {"ungrouped", [](property_editor_dialog &p) { p.remove_object_from_group(p.get_entity()); }},
+	};
+	for(const edit_case &c : cases) {
+		e.get_level().get_entity_by_label("c")->set_label("c");
+		objects.clear();
+		for(const level_ptr &lvl : e.get_level_list()) {
+			objects.push_back(lvl->get_entity_by_label("c"));
+		}
+		e.get_level_list()[0]->set_character_group(objects[0], 0);
+		e.get_level_list()[1]->set_character_group(objects[1], 0);
+		property_editor_dialog &p = showing(e, {"c"});
+		const std::string before = state();
+		const size_t steps = e.undo_.size();
+		c.make(p);
+		const std::string after = state();
+		EXPECT_NE(after, before) << c.what;
+		EXPECT_EQ(e.undo_.size(), steps + 1) << c.what << ": one step";
+		e.undo_command();
+		EXPECT_EQ(state(), before) << c.what << ": undone";
+		e.redo_command();
+		EXPECT_EQ(state(), after) << c.what << ": redone";
+		e.undo_command();
+	}
+
+	// Another control begins another step; so does the same box after the
+	// panel was built again.
+	property_editor_dialog &p = showing(e, {"c"});
+	const size_t steps = e.undo_.size();
+	box(p, "[hi]")->set_text("x");
+	box(p, "[4]")->set_text("5");
+	box(p, "[x]")->set_text("xy");
+	EXPECT_EQ(e.undo_.size(), steps + 3);
+	p.init();
+	box(p, "[xy]")->set_text("xyz");
+	EXPECT_EQ(e.undo_.size(), steps + 4);
+	// The panel shows what an undo brought back.
+	e.undo_command();
+	EXPECT_TRUE(box(p, "[xy]"));
 }
 
 // Renaming renames the same objects in every level; a label another object

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "function_test_support.hpp"
@@ -272,6 +273,31 @@ TEST_F(AssignmentFunctions, BadTargets)
 	        {"add(x, 1, 2, 3)", "incorrect number of arguments to function 'add': expected between 2 and 3, found 4"},
 	    },
 	    ob.get());
+}
+
+// A holder that is neither an object nor a map (a missing key reads as
+// null) leaves the assignment to the object the command runs against; where
+// that is refused (the query utility's documents), it is an error naming
+// the holder.
+TEST_F(AssignmentFunctions, HoldersThatAreNoObjectNorMap)
+{
+	run("[set(missing.g, 7), add(x.k, 2)]");
+	EXPECT_EQ(ob->values["g"], variant(7));
+	EXPECT_EQ(ob->values["k"], variant(2));
+
+	const game_logic::nodes::null_holder_refusal_scope refusing;
+	expect_errors(
+	    {
+	        {"set(missing.g, 0)", "Trying to set g on missing, which is null, not an object or a map"},
+	        {"add(missing['g'], 1)", "Trying to set g on missing, which is null, not an object or a map"},
+	        {"set(x.g, 0)", "Trying to set g on x, which is int, not an object or a map"},
+	        {"set(obj.missing.g, 0)", "which is null, not an object or a map"},
+	    },
+	    ob.get());
+	// Objects and maps still take the assignment.
+	run("[set(obj.hp, 3), set(m.b, 2)]");
+	EXPECT_EQ(other->values["hp"], variant(3));
+	EXPECT_EQ(ob->values["m"], eval_value("{'a': 1, 'b': 2}"));
 }
 
 // A user-defined function named "set" never replaces the assignment.

@@ -295,12 +295,15 @@ TEST(ModalDialogGl, enter_closes_and_escape_cancels)
 	EXPECT_EQ(text_of(show.execute(*vars)), "false");
 	press(SDLK_KP_ENTER);
 	EXPECT_EQ(text_of(show.execute(*vars)), "true");
-	// A request to quit cancels the dialog and stays queued for the game.
+	// A request to quit cancels the dialog and stays queued for the game,
+	// behind the finished loop's reset request.
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
 	SDL_PushEvent(&quit);
 	EXPECT_EQ(text_of(show.execute(*vars)), "false");
 	SDL_Event next;
+	EXPECT_EQ(SDL_PollEvent(&next), 1);
+	EXPECT_EQ(next.type, SDL_USEREVENT);
 	EXPECT_EQ(SDL_PollEvent(&next), 1);
 	EXPECT_EQ(next.type, SDL_QUIT);
 }

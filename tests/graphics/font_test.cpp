@@ -99,6 +99,28 @@ TEST_F(FontGl, CellsAndLines)
 	EXPECT_FALSE(font::render_text("\n", WHITE, 16).valid());
 }
 
+// A line wider than a surface may be: the text and SDL's reason are told,
+// as for a line of a longer text (which then throws).
+TEST_F(FontGl, TextThatDoesNotRenderIsReported)
+{
+	const std::string line(3000, 'x');
+	const std::string shown = "FAILED TO RENDER STRING: '" + std::string(80, 'x') + "'... (3000 bytes): ";
+	testing::internal::CaptureStderr();
+	const texture t = font::render_text(line, WHITE, 12);
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(t.valid());
+	EXPECT_EQ(said, shown + "Width or height is too large\n");
+
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(font::render_text("short\n" + line, WHITE, 12), font::error);
+	said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(said, shown + "Width or height is too large\n");
+
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(font::render_text("", WHITE, 12).valid());
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the empty text is no failure";
+}
+
 TEST_F(FontGl, TextOnScreenStaysInItsCells)
 {
 	gl_window::clear_frame();

@@ -306,6 +306,84 @@ TEST(DialogGl, ModalLoop)
 	EXPECT_TRUE(drain_found_quit());
 }
 
+// A child that writes down the keys it is given; on its trigger key it runs
+// a dialog of its own, modally, inside the outer dialog's loop.
+struct key_log_widget : gui::widget {
+	key_log_widget(std::string *log, SDLKey trigger = SDLKey(0)) : log(log), trigger(trigger) {}
+	void handle_draw() const override {}
+	bool handle_event(const SDL_Event &e, bool claimed) override
+	{
+		if(e.type != SDL_KEYDOWN) {
+			return claimed;
+		}
+		*log += SDL_GetKeyName(e.key.keysym.sym) + std::string(" ");
+		if(e.key.keysym.sym == trigger) {
+			boost::intrusive_ptr<gui::dialog> nested(new gui::dialog(0, 0, 50, 50));
+			nested->add_widget(new key_log_widget(log));
+			*log += "[ ";
+			nested->show_modal();
+			*log += "] ";
+			return true;
+		}
+		return claimed;
+	}
+	std::string *log;
+	SDLKey trigger;
+};
+
+// The keys (by name) and reset requests left in the queue, drained.
+std::string left_queued()
+{
+	std::string out;
+	SDL_Event e;
+	while(SDL_PollEvent(&e)) {
+		if(e.type == SDL_KEYDOWN) {
+			out += SDL_GetKeyName(e.key.keysym.sym) + std::string(" ");
+		} else if(e.type == SDL_USEREVENT) {
+			out += "reset ";
+		} else if(e.type == SDL_QUIT) {
+			out += "quit ";
+		}
+	}
+	return out;
+}
+
+// Events after the one that closes a modal dialog are not taken into it:
+// they stay queued, behind the closed loop's reset request, for the loop
+// underneath; a dialog opened inside another takes only what it needs. (A
+// request to quit ends the queue, so that a loop that took too much still
+// ends.)
+TEST(DialogGl, EventsAfterTheClosingOneStayQueued)
+{
+	gl_window::ensure();
+	drain_found_quit();
+	const struct {
+		const char *what;
+		std::vector<SDLKey> keys;
+		const char *seen;
+		const char *left;
+	} cases[] = {
+	    {"a plain dialog", {SDLK_a, SDLK_RETURN, SDLK_q, SDLK_w}, "a return ", "reset q w quit "},
+	    {"a dialog inside another",
+	     {SDLK_n, SDLK_b, SDLK_RETURN, SDLK_c, SDLK_ESCAPE, SDLK_q},
+	     "n [ b return ] c escape ",
+	     "reset q quit "},
+	};
+	for(const auto &t : cases) {
+		SCOPED_TRACE(t.what);
+		std::string log;
+		boost::intrusive_ptr<gui::dialog> d(new gui::dialog(0, 0, 100, 100));
+		d->add_widget(new key_log_widget(&log, SDLK_n));
+		for(const SDLKey k : t.keys) {
+			push(key(k));
+		}
+		push(test_support::quit_event());
+		d->show_modal();
+		EXPECT_EQ(log, t.seen);
+		EXPECT_EQ(left_queued(), t.left);
+	}
+}
+
 // A child that notes the tick count of each draw, takes long over one of
 // them and ends the loop after the last.
 struct timed_widget : gui::widget {

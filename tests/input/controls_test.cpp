@@ -360,6 +360,38 @@ TEST_F(ControlsTest, ALateRemoteByteIsWaitedForAndATimeoutEndsTheGame)
 	EXPECT_GE(controls_wait_timer::total_millis() - waited, 1000);
 }
 
+// A peer that fell silent before this copy needed its controls is waited
+// for the same way: a next byte goes on with the game, none ends it.
+TEST_F(ControlsTest, ASilentPeerIsWaitedForLikeALateByte)
+{
+	quiet_new_level(0, 2, 0);
+	controls::read_local_controls();
+	receive(packet(1, 0, 0, 0, {0x01}));
+	int polls = 0;
+	controls::receive_hook() = [&polls] {
+		if(++polls == 2) {
+			const std::vector<char> p = packet(1, 1, 0, 0, {0x01, 0x02});
+			controls::read_control_packet(p.data(), p.size());
+		}
+	};
+	testing::internal::CaptureStderr();
+	controls::wait_for_remote_player(1);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "DELAYING AND WAITING\nRECEIVED FUTURE PACKET!\n");
+	EXPECT_EQ(polls, 2);
+
+	testing::internal::CaptureStderr();
+	controls::wait_for_remote_player(0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the local player is never waited for";
+
+	controls::receive_hook() = [] {};
+	const Uint32 start = SDL_GetTicks();
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(controls::wait_for_remote_player(1), multiplayer::error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "DELAYING AND WAITING\nERROR: REMOTE HOST TIMED OUT. GAME ABORTED.\n");
+	EXPECT_GE(SDL_GetTicks() - start, 1000u);
+}
+
 TEST_F(ControlsTest, ABackupScopeLeavesNoTrace)
 {
 	quiet_new_level(5, 2, 0);

@@ -288,6 +288,27 @@ TEST_F(InputPump, QuitResetRequestsAndDestruction)
 	}
 }
 
+// A pump asked to take events only while its listener wants them leaves
+// the rest queued, in order; its end puts the reset request ahead of them.
+TEST_F(InputPump, StopsWhenTheListenerIsDoneAndResetsFirst)
+{
+	std::string log;
+	recorder a("A", &log);
+	a.add_ref();
+	bool open = true;
+	a.on_event = [&open] { open = false; };
+	{
+		input::pump p;
+		p.register_listener_internal(&a);
+		push(SDL_KEYDOWN);
+		push(SDL_MOUSEMOTION);
+		push(SDL_KEYUP);
+		EXPECT_TRUE(p.process([&open] { return open; }));
+		EXPECT_EQ(log, "A:0 ");
+	}
+	EXPECT_EQ(queued(), "24/2 4 3 ");
+}
+
 struct key_recorder : input::key_down_listener {
 	void on_action_down(int action) override
 	{

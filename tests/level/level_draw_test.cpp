@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,39 @@ public:
 
 private:
 	graphics::color colour_;
+};
+
+// Each of its draws as the editor's marks leave the GL state: "draw" for a
+// plain one, "glow r,g,b" for one added on in that colour; "group" for its
+// editor overlay.
+class recording_square : public test_support::test_entity
+{
+public:
+	recording_square(std::shared_ptr<const frame> f, int x, int y, const variant &shape, std::vector<std::string> &log)
+	    : test_entity(std::move(f), x, y, true, shape), log_(log)
+	{
+		set_random_label();
+	}
+	void draw(int, int) const override
+	{
+		GLfloat c[4];
+		GLint dst = 0;
+		glGetFloatv(GL_CURRENT_COLOR, c);
+		glGetIntegerv(GL_BLEND_DST, &dst);
+		if(dst != GL_ONE) {
+			log_.push_back(label() + " draw");
+			return;
+		}
+		log_.push_back(label() + " glow " + std::to_string(int(c[0])) + "," + std::to_string(int(c[1])) + "," +
+		               std::to_string(int(c[2])));
+		alpha = c[3];
+	}
+	void draw_group() const override { log_.push_back(label() + " group"); }
+	bool exists_at_difficulty(int) const override { return true; }
+	mutable float alpha = -1;
+
+private:
+	std::vector<std::string> &log_;
 };
 
 class LevelDrawGl : public testing::Test
@@ -279,6 +313,68 @@ TEST_F(LevelDrawGl, SolidGroundWhenHitboxesAreShown)
 	EXPECT_EQ(at(shown, 220, 90), rgb(0, 0, 0));
 	EXPECT_EQ(at(shown, 110, 80), rgb(0, 0, 0));
 	EXPECT_EQ(at(draw(*lvl), 80, 80), rgb(0, 0, 0));
+}
+
+// In the editor every object shows its overlay; one stuck in the ground is
+// drawn again in red, the highlighted one in white (yellow when another
+// object spawned it) and the selection in white, added on with the pulse.
+// Outside the editor none of it.
+TEST_F(LevelDrawGl, EditorMarksStuckHighlightedAndSelectedObjects)
+{
+	const level_ptr lvl = make_level("solid_rect: [{rect: [0, 500, 799, 599]}]");
+	std::vector<std::string> log;
+	const variant body = doc("{solid_area: [0, 4, 7, 15], solid_shape: 'rect'}");
+	// Drawn in this order: their zorders rise.
+	int zorder = 0;
+	const auto add = [&](const std::string &label, int y) {
+		const boost::intrusive_ptr<recording_square> e(new recording_square(frame_, 100, y, body, log));
+		e->set_label(label);
+		e->zorder_ = zorder++;
+		lvl->add_character(e);
+		return e;
+	};
+	const auto plain = add("plain", 100), stuck = add("stuck", 495), picked = add("picked", 100),
+	           under = add("under", 100);
+	lvl->set_active_chars(lvl->get_chars(), lvl->boundaries());
+	draw(*lvl);
+	EXPECT_EQ(log, (std::vector<std::string>{"plain draw", "stuck draw", "picked draw", "under draw"}));
+
+	lvl->set_editor(true);
+	lvl->editor_select_object(picked);
+	lvl->set_editor_highlight(under);
+	const std::vector<std::string> marks = {"plain draw",       "plain group",      "stuck draw",       "stuck group",
+	                                        "picked draw",      "picked group",     "under draw",       "under group",
+	                                        "stuck glow 1,0,0", "under draw",       "under group",      "picked draw",
+	                                        "picked group",     "under glow 1,1,1", "picked glow 1,1,1"};
+	for(const bool spawned : {false, true}) {
+		SCOPED_TRACE(spawned ? "spawned" : "placed");
+		under->set_spawned_by(spawned ? "plain" : "");
+		log.clear();
+		draw(*lvl);
+		std::vector<std::string> expected = marks;
+		expected[13] = spawned ? "under glow 1,1,0" : "under glow 1,1,1";
+		EXPECT_EQ(log, expected);
+		const float pulse = float(std::sin(level::draw_count() / 5.0) * 0.5 + 0.5);
+		EXPECT_NEAR(picked->alpha, pulse, 0.01);
+	}
+	// Drawing is left as it was: plain blending, white.
+	GLint dst = 0;
+	glGetIntegerv(GL_BLEND_DST, &dst);
+	EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+
+	// Nothing highlighted or selected: only the stuck object's mark.
+	lvl->editor_clear_selection();
+	lvl->set_editor_highlight(entity_ptr());
+	log.clear();
+	draw(*lvl);
+	EXPECT_EQ(log.back(), "stuck glow 1,0,0");
+	EXPECT_EQ(log.size(), 9u);
+
+	// The level renderer draws every object as the editor does, unmarked.
+	lvl->set_show_editor_marks(false);
+	log.clear();
+	draw(*lvl);
+	EXPECT_EQ(log, (std::vector<std::string>{"plain draw", "stuck draw", "picked draw", "under draw"}));
 }
 
 TEST(LevelWater, ReadAndWrittenBack)

@@ -320,16 +320,27 @@ TEST_F(LevelLoadingGl, Segments)
 	EXPECT_TRUE(left.get_entity_by_label("left"));
 	EXPECT_TRUE(right.get_entity_by_label("right"));
 
-	// The level keeps no tiles, and of its objects the player and the one
-	// outside every segment.
-	EXPECT_TRUE(lvl->tiles().empty());
-	EXPECT_FALSE(lvl->solid(10, 420));
+	// The segments are copies: the level keeps its tiles, its ground and
+	// every object, so that it draws and plays as an uncut one.
+	EXPECT_EQ(lvl->tiles().size(), 40u);
+	EXPECT_TRUE(lvl->solid(10, 420));
+	EXPECT_TRUE(lvl->solid(700, 420));
 	std::vector<std::string> kept;
 	for(const entity_ptr &e : lvl->get_chars()) {
 		kept.push_back(e->label());
 	}
 	std::sort(kept.begin(), kept.end());
-	EXPECT_EQ(kept, (std::vector<std::string>{"hero", "outside"}));
+	EXPECT_EQ(kept, (std::vector<std::string>{"hero", "left", "outside", "right"}));
+	EXPECT_NE(left.get_entity_by_label("left"), lvl->get_entity_by_label("left"));
+	// It writes itself whole.
+	const variant written = lvl->write();
+	EXPECT_EQ(written["character"].num_elements(), 4);
+	EXPECT_FALSE(written["tile_map"].is_null());
+	// A segment added elsewhere brings its ground there and leaves the
+	// level's own.
+	lvl->add_sub_level("0", 1280, 0, false);
+	EXPECT_TRUE(lvl->solid(10, 420));
+	EXPECT_TRUE(lvl->solid(1290, 420));
 
 	// No segments in the editor.
 	const level_ptr edited(new level("seg.cfg", doc("dimensions: [0, 0, 1279, 479], segment_width: 640")));

@@ -52,6 +52,12 @@ protected:
 		                                      "'b'}]}",
 		                                      json::JSON_PARSE_PLAIN)));
 		lvl_->finish_loading();
+		// The level's own objects leave it: what activation brings is all it
+		// holds.
+		const std::vector<entity_ptr> own = lvl_->chars();
+		for(const entity_ptr &e : own) {
+			lvl_->remove_character(e);
+		}
 		lvl_->sub_levels().at("0").lvl->add_solid_rect(0, 416, 640, 448, 0, 0, 0, "");
 		lvl_->set_as_current_level();
 	}

@@ -96,6 +96,19 @@ protected:
 		return r;
 	}
 	reply post(const std::string &body, int session = -1) const { return read(send(body, session)); }
+	// One GET of the target.
+	reply get(const std::string &target) const
+	{
+		const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in addr{};
+		addr.sin_family = AF_INET;
+		addr.sin_port = htons(port_);
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		EXPECT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)));
+		const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+		EXPECT_EQ(static_cast<ssize_t>(request.size()), ::write(fd, request.data(), request.size()));
+		return read(fd);
+	}
 	static std::string type_of(const reply &r) { return msg(r.body)["type"].as_string(); }
 
 	// Runs on the server's thread, between two of its handlers.
@@ -138,6 +151,8 @@ TEST_F(TbsServer, MalformedRequestsGetAnErrorAndTheServerRunsOn)
 	} const cases[] = {
 	    {"this is not JSON", -1, 400, nullptr},
 	    {"[1, 2", -1, 400, nullptr},
+	    {"[]", -1, 400, nullptr},
+	    {"\"hello\"", 11, 400, nullptr},
 	    {"{type: 5}", -1, 200, "error"},
 	    {"{}", -1, 200, "error"},
 	    {"{type: 'bogus'}", -1, 200, "unknown_message"},
@@ -159,6 +174,10 @@ TEST_F(TbsServer, MalformedRequestsGetAnErrorAndTheServerRunsOn)
 		if(c.type) {
 			EXPECT_EQ(c.type, type_of(r));
 		}
+		// A refusal says why, in words for the client: no source location.
+		EXPECT_NE("", r.body);
+		EXPECT_EQ(std::string::npos, r.body.find("src/")) << r.body;
+		EXPECT_EQ(std::string::npos, r.body.find("ASSERTION FAILED")) << r.body;
 	}
 	const reply huge = post("[" + std::string(10000, ' ') + "1]");
 	EXPECT_EQ(413, huge.status);
@@ -167,6 +186,16 @@ TEST_F(TbsServer, MalformedRequestsGetAnErrorAndTheServerRunsOn)
 	GTEST_ASSERT_EQ("lobby", type_of(lobby));
 	EXPECT_EQ(1, msg(lobby.body)["games"].num_elements());
 	EXPECT_EQ(0u, on_server([this] { return server_->waiting_count(); }));
+}
+
+TEST_F(TbsServer, UnknownPagesAreNotFound)
+{
+	start();
+	for(const char *target : {"/favicon.ico", "/../", "/tbs_monitor", "/tbs"}) {
+		SCOPED_TRACE(target);
+		EXPECT_EQ(404, get(target).status);
+	}
+	EXPECT_EQ(200, get("/tbs_monitor?state=3").status);
 }
 
 TEST_F(TbsServer, RequestsWaitBySessionNotByNick)
@@ -236,6 +265,63 @@ TEST_F(TbsServer, QuitNoticeIsADocumentWhateverTheNick)
 	EXPECT_EQ("b\"</x> has quit", msg(notice.body)["message"].as_string());
 	// The session stays known without a game: it is not told "bye" again.
 	EXPECT_EQ(0, on_server([this] { return server_->waiting_count(); }));
+}
+
+// Games that are over or that nobody polls are dropped with their
+// sessions, whose requests are then told why; the number of games is bound.
+TEST_F(TbsServer, TheLobbyForgetsGamesThatAreOverOrIdle)
+{
+	server_->set_finished_grace_s(1);
+	server_->set_idle_timeout_s(3);
+	server_->set_max_games(2);
+	start();
+	const auto game_count = [this] { return on_server([this] { return server_->game_count(); }); };
+	const auto session_count = [this] { return on_server([this] { return server_->session_count(); }); };
+	const auto wait_for_games = [&](size_t n) {
+		for(int i = 0; i < 600 && game_count() != n; ++i) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return game_count();
+	};
+	GTEST_ASSERT_EQ("game_created", type_of(post("{type: 'create_game', game_type: 'take_away', pile: 1, users: "
+	                                             "[{user: 'ann', session_id: 31}, {user: 'bob', session_id: 32}]}")));
+	GTEST_ASSERT_EQ("game", type_of(post("{type: 'start_game'}", 31)));
+	const reply won = post("{type: 'take', count: 1}", 31);
+	GTEST_ASSERT_EQ("game", type_of(won));
+	EXPECT_EQ(0, msg(won.body)["state"]["winner"].as_int());
+	GTEST_ASSERT_EQ(
+	    "game_created",
+	    type_of(post("{type: 'create_game', game_type: 'take_away', users: [{user: 'cy', session_id: 41}]}")));
+	const reply full = post("{type: 'create_game', game_type: 'take_away', users: []}");
+	EXPECT_EQ("create_game_failed", type_of(full));
+	EXPECT_NE(std::string::npos, msg(full.body)["message"].as_string().find("holds 2 games")) << full.body;
+	EXPECT_EQ(3u, session_count());
+
+	// Bob takes what is queued for him (the start and the move), then waits:
+	// the game's end reaches him when it is dropped, a grace period after
+	// its last move.
+	GTEST_ASSERT_EQ("game", type_of(post("{type: 'request_updates'}", 32)));
+	GTEST_ASSERT_EQ("game", type_of(post("{type: 'request_updates'}", 32)));
+	const int waiting = send("{type: 'request_updates'}", 32);
+	wait_for_waiting(1);
+	EXPECT_EQ(1u, wait_for_games(1));
+	const reply told = read(waiting);
+	GTEST_ASSERT_EQ("error", type_of(told));
+	EXPECT_NE(std::string::npos, msg(told.body)["message"].as_string().find(" is closed: it is over.")) << told.body;
+	const reply later = post("{type: 'request_updates'}", 31);
+	GTEST_ASSERT_EQ("error", type_of(later));
+	EXPECT_NE(std::string::npos, msg(later.body)["message"].as_string().find("is closed")) << later.body;
+	EXPECT_EQ(1u, session_count());
+	EXPECT_EQ(1, msg(post("{type: 'get_status', last_seen: -1}").body)["games"].num_elements());
+
+	// The room is free again; the game nobody polls goes after its idle time.
+	EXPECT_EQ("game_created", type_of(post("{type: 'create_game', game_type: 'take_away', users: []}")));
+	EXPECT_EQ(1u, wait_for_games(1));
+	const reply idle = post("{type: 'request_updates'}", 41);
+	GTEST_ASSERT_EQ("error", type_of(idle));
+	EXPECT_NE(std::string::npos, msg(idle.body)["message"].as_string().find("sent a request for 3 s")) << idle.body;
+	EXPECT_EQ(0u, session_count());
+	EXPECT_EQ("invalid_session", type_of(post("{type: 'request_updates'}", 77)));
 }
 
 TEST(TbsServerCookie, SessionFromTheCookieHeader)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/compress.hpp"
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
+#include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 #include "net/http_client.hpp"
 #include "net/module_package.hpp"
 #include "net/web_server.hpp"
@@ -288,6 +291,12 @@ TEST_F(ModulePackages, BadPackagesChangeNothing)
 	    {crafted("{'module.cfg': " + entry(0, 11, "tampered!!!") + "}", block, 18),
 	     "MD5 MISMATCH FOR " + folder + "module.cfg: " + md5_hex_digest("tampered!!!") + " IN MANIFEST, " +
 	         md5_hex_digest("module.cfg!") + " IN DATA"},
+	    // Ranges that share bytes would unpack and hash them again and again.
+	    {crafted("{a: " + entry(0, 11, "module.cfg!") + ", b: " + entry(4, 11, "le.cfg!payl") + "}", block, 18),
+	     "OVERLAPPING PATH INDEXES FOR " + folder + "a AND " + folder + "b: 0,11 AND 4,15"},
+	    {crafted("{a: " + entry(0, 18, block) + ", b: " + entry(0, 18, block) + ", c: " + entry(0, 18, block) + "}",
+	             block, 18),
+	     "OVERLAPPING PATH INDEXES FOR " + folder + "a AND " + folder + "b: 0,18 AND 0,18"},
 	    {crafted("{}", block, 18), "MODULE PACKAGE HAS NO FILES"},
 	    {crafted("{'module.cfg': " + cfg + "}", block, -5), "MODULE PACKAGE CLAIMS -5 BYTES FROM 26 COMPRESSED BYTES"},
 	    {crafted("{'module.cfg': " + cfg + "}", block, 2000000000),
@@ -306,11 +315,41 @@ TEST_F(ModulePackages, BadPackagesChangeNothing)
 		EXPECT_EQ(files_under(folder), (file_map{{"module.cfg", "installed"}}));
 		EXPECT_EQ(dlc_entries(), "m\n");
 	}
+	// Over the package size limit, whatever the data.
+	const variant sound = crafted("{'module.cfg': " + cfg + ", 'p/q': " + entry(11, 7, "payload") + "}", block, 18);
+	preferences::set_max_package_size(17);
+	EXPECT_EQ(failure_body(failure_text([&] { module::install_package(sound, folder); })),
+	          "MODULE PACKAGE UNPACKS TO 18 BYTES, OVER THE LIMIT OF 17 BYTES (--max-package-size)\n");
+	preferences::set_max_package_size(uint64_t(256) << 20);
+	EXPECT_EQ(files_under(folder), (file_map{{"module.cfg", "installed"}}));
 	// The same block with sound entries, one ending exactly at its end.
-	module::install_package(crafted("{'module.cfg': " + cfg + ", 'p/q': " + entry(11, 7, "payload") + "}", block, 18),
-	                        folder);
+	module::install_package(sound, folder);
 	EXPECT_EQ(files_under(folder), (file_map{{"module.cfg", "module.cfg!"}, {"p/q", "payload"}}));
 	EXPECT_EQ(dlc_entries(), "m\n");
+}
+
+// Files are unpacked in the order of their bytes, whatever the order of
+// their names, with gaps and empty files between; what installations that
+// were killed left beside the modules goes, what live ones are staging
+// stays.
+TEST_F(ModulePackages, InstallsPieceByPieceAndRemovesLeftovers)
+{
+	const std::string block = "zzzmodule.cfg!....payload";
+	const variant package = crafted("{'a/z': " + entry(0, 3, "zzz") + ", 'empty': " + entry(3, 0, "") +
+	                                    ", 'module.cfg': " + entry(3, 11, "module.cfg!") +
+	                                    ", 'b/p': " + entry(18, 7, "payload") + ", 'c/e': " + entry(25, 0, "") + "}",
+	                                block, 25);
+	const std::string own = ".m.install-" + std::to_string(::getpid()) + "-9";
+	for(const std::string &left :
+	    {std::string(".m.install-55"), std::string(".x.old-999999999-3"), own, std::string(".m.backup")}) {
+		file(dlc() + "/" + left + "/data/f", "left");
+	}
+	module::install_package(package, installed("m"));
+	EXPECT_EQ(
+	    files_under(installed("m")),
+	    (file_map{{"a/z", "zzz"}, {"empty", ""}, {"module.cfg", "module.cfg!"}, {"b/p", "payload"}, {"c/e", ""}}));
+	const std::vector<std::string> left = split(dlc_entries(), '\n');
+	EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), (std::set<std::string>{own, ".m.backup", "m"}));
 }
 
 // A file that cannot be written stops the installation; what was staged

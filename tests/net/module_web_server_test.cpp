@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base64.hpp"
+#include "core/compress.hpp"
 #include "core/filesystem.hpp"
 #include "core/md5.hpp"
 #include "net/http_client.hpp"
@@ -187,6 +190,10 @@ TEST_F(ModuleServer, RefusedRequestsChangeNothing)
 	bad_icon.add_attr(variant("icon"), variant(3));
 	variant huge = newer;
 	huge.add_attr(variant("data_size"), variant(2000000000));
+	variant overlapping = newer;
+	variant twice = newer["manifest"];
+	twice.add_attr(variant("again.cfg"), newer["manifest"]["module.cfg"]);
+	overlapping.add_attr(variant("manifest"), twice);
 	variant same = package("m", "[1, 0]");
 
 	struct refusal {
@@ -218,14 +225,75 @@ TEST_F(ModuleServer, RefusedRequestsChangeNothing)
 	    {"empty id upload", upload(empty_id), "ILLEGAL MODULE ID"},
 	    {"broken package", upload(bad_md5, token), "MD5 MISMATCH FOR module.cfg"},
 	    {"claims 2 GB", upload(huge, token), "MODULE PACKAGE DATA SIZE 2000000000 IS NOT A SIZE UP TO"},
+	    {"one range twice", upload(overlapping, token), "OVERLAPPING PATH INDEXES FOR again.cfg AND module.cfg"},
 	    {"icon not a text", upload(bad_icon, token), "MODULE ICON IS NOT A BASE64 TEXT"},
 	};
 	for(const refusal &c : cases) {
 		EXPECT_NE(message(c.reply).find(c.message), std::string::npos) << c.what << ": " << message(c.reply);
+		// In the client's words: no source location, no form of the check.
+		EXPECT_EQ(message(c.reply).find("src/"), std::string::npos) << c.what << ": " << message(c.reply);
+		EXPECT_EQ(message(c.reply).find("ASSERTION FAILED"), std::string::npos) << c.what;
 	}
 	EXPECT_EQ(test_support::command_output("cd store && find . -type f | sort | xargs md5sum"), files_before);
 	EXPECT_EQ(summary("m")["num_ratings"].as_int(), 0);
 	EXPECT_EQ(summary("m")["version"].write_json(false), "[1,0]");
+}
+
+// Downloads are counted at once but written at most once a second, and
+// when the server goes: a restart after a clean stop has every one.
+TEST_F(ModuleServer, DownloadsAreCountedInMemoryAndWrittenWithin)
+{
+	GTEST_ASSERT_EQ(message(upload(package("m", "[1]"))), "(ok)");
+	const auto on_disk = [this] {
+		return json::parse(stored("module-data.json"), json::JSON_PARSE_PLAIN)["m"]["num_downloads"].as_int();
+	};
+	for(int i = 0; i < 3; ++i) {
+		GTEST_ASSERT_EQ(request("GET /download_module?module_id=m")["status"].as_string(), "ok");
+	}
+	EXPECT_EQ(summary("m")["num_downloads"].as_int(), 3);
+	EXPECT_EQ(on_disk(), 0);
+	io_.run_for(std::chrono::milliseconds(1300));
+	io_.restart();
+	EXPECT_EQ(on_disk(), 3);
+	GTEST_ASSERT_EQ(request("GET /download_module?module_id=m")["status"].as_string(), "ok");
+	restart();
+	EXPECT_EQ(on_disk(), 4);
+	EXPECT_EQ(summary("m")["num_downloads"].as_int(), 4);
+}
+
+// The unpacking of an upload runs beside the server: a summary asked for
+// once a large upload has been sent is answered first.
+TEST_F(ModuleServer, UploadsAreUnpackedBesideOtherRequests)
+{
+	// 128 MiB of zeros: quick to send, slow to unpack and hash.
+	const std::vector<char> zeros(size_t(128) << 20, '\0');
+	const std::vector<char> data = encode_base64(zlib_compress(zeros), 64);
+	const std::string text =
+	    "{type: 'upload_module', module: {id: 'big', version: [1], manifest: {zeros: {begin: 0, "
+	    "size: " +
+	    std::to_string(zeros.size()) + ", md5: '" + md5_hex_digest(std::string(zeros.begin(), zeros.end())) +
+	    "'}}, data_size: " + std::to_string(zeros.size()) + ", data: '" + std::string(data.begin(), data.end()) + "'}}";
+	http_client other("127.0.0.1", std::to_string(server_->local_endpoint().port()), -1, &io_);
+	std::vector<std::string> order;
+	bool sent = false;
+	client_->send_request(
+	    "POST /", text, [&](const std::string &) { order.push_back("upload"); },
+	    [&](const std::string &error) { order.push_back("upload failed: " + error); },
+	    [&](int done, int total, bool response) { sent = sent || (!response && done == total); });
+	while(!sent && order.empty()) {
+		io_.run_for(std::chrono::milliseconds(1));
+	}
+	// Time for the server to read the last of it.
+	io_.run_for(std::chrono::milliseconds(50));
+	other.send_request(
+	    "GET /get_summary", "", [&](const std::string &) { order.push_back("summary"); },
+	    [&](const std::string &error) { order.push_back("summary failed: " + error); });
+	for(int i = 0; i < 2000 && order.size() < 2; ++i) {
+		io_.run_for(std::chrono::milliseconds(5));
+	}
+	io_.restart();
+	EXPECT_EQ(order, (std::vector<std::string>{"summary", "upload"}));
+	EXPECT_EQ(summary("big")["version"].write_json(false), "[1]");
 }
 
 // A write that fails part-way puts back what was already replaced: the

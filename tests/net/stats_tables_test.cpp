@@ -93,9 +93,10 @@ TEST_F(StatsTables, UploadsAggregateIntoTheirScopes)
 	])~"));
 	// The empty engine version is the record of all versions: fed once.
 	tables_.process_stats_upload(upload("", 9, R"~([{level: "a.cfg", stats: [{type: "die", x: 1, y: 0}]}])~"));
-	// Skipped: level elements and samples of the wrong form.
+	// Skipped: level elements and samples of the wrong form, and levels
+	// without samples.
 	tables_.process_stats_upload(upload("1.0", 7, R"~([
-		"a.cfg", {level: 3, stats: [{type: "die"}]}, {level: "a.cfg", stats: "die"},
+		"a.cfg", {level: 3, stats: [{type: "die"}]}, {level: "a.cfg"}, {level: "a.cfg", stats: {}},
 		{level: "a.cfg", stats: [3, {x: 1}, {type: 4}]},
 	])~"));
 	// Another module version is another record.
@@ -142,6 +143,24 @@ TEST_F(StatsTables, FailingSampleIsSkippedAndReported)
 	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", z: 2}]}])~"));
 	EXPECT_EQ(rows("1.0", ""), "die=3 count{null:3} ratio{25:1,50:1,100:1}");
 	EXPECT_EQ(rows("1.0", "a.cfg"), "die=3 count{null:3} ratio{25:1,50:1,100:1}");
+}
+
+// Samples that cannot be walked as a list are the module's failure: shown
+// in its status; the document's other levels still count.
+TEST_F(StatsTables, SamplesThatAreNoListFailTheModule)
+{
+	for(const char *stats : {"'die'", "{type: 'die'}", "3"}) {
+		stats_tables tables;
+		tables.read_table_definitions("m", doc(DEFINITIONS));
+		::testing::internal::CaptureStderr();
+		tables.process_stats_upload(upload("1.0", 1,
+		                                   std::string("[{level: 'a.cfg', stats: ") + stats +
+		                                       "}, {level: 'b.cfg', stats: [{type: 'quit', x: 1, y: 1}]}]"));
+		const std::string err = ::testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR IN MODULE PROCESSING FOR m\n"), std::string::npos) << stats << ": " << err;
+		EXPECT_EQ(tables.get_module_status().at("m"), "THE \"stats\" OF LEVEL a.cfg ARE NOT A LIST") << stats;
+		EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "b.cfg")), "quit=1 where{[1,1]:1}") << stats;
+	}
 }
 
 // Module formulas cannot hold the server: runaway work ends at the

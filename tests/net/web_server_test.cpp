@@ -87,7 +87,7 @@ private:
 class WebServer : public testing::Test
 {
 protected:
-	void start(size_t max_body = 0, int idle_ms = 0)
+	void start(size_t max_body = 0, int idle_ms = 0, int request_ms = 0)
 	{
 		server_.reset(new echo_server(io_, 0));
 		if(max_body) {
@@ -95,6 +95,9 @@ protected:
 		}
 		if(idle_ms) {
 			server_->set_idle_timeout_ms(idle_ms);
+		}
+		if(request_ms) {
+			server_->set_request_time_limit_ms(request_ms);
 		}
 		port_ = server_->local_endpoint().port();
 		work_.reset(new boost::asio::executor_work_guard<boost::asio::io_context::executor_type>(io_.get_executor()));
@@ -257,6 +260,39 @@ TEST_F(WebServer, RequestTable)
 	     "HTTP/1.1 400 Bad Request",
 	     "unknown method 'DELETE'\n"},
 	    {"no target", {"GET\r\n\r\n"}, false, "HTTP/1.1 400 Bad Request", "no target"},
+	    // A value may follow its colon with blanks or none.
+	    {"POST with no blank after the colon",
+	     {"POST / HTTP/1.1\r\nContent-Length:2\r\n\r\n{}"},
+	     false,
+	     "HTTP/1.1 200 OK",
+	     "{}"},
+	    {"POST with blanks around the value",
+	     {"POST / HTTP/1.1\r\nContent-Length: \t 2 \t\r\n\r\n{}"},
+	     false,
+	     "HTTP/1.1 200 OK",
+	     "{}"},
+	    {"POST with one Content-Length twice",
+	     {"POST / HTTP/1.1\r\nContent-Length: 2\r\ncontent-length:2\r\n\r\n{}"},
+	     false,
+	     "HTTP/1.1 200 OK",
+	     "{}"},
+	    {"POST with two different Content-Lengths",
+	     {"POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 7\r\n\r\n{}\"a\":1}"},
+	     false,
+	     "HTTP/1.1 400 Bad Request",
+	     "two different Content-Length headers"},
+	    {"another HTTP version",
+	     {"GET /x HTTP/2.0\r\n\r\n"},
+	     false,
+	     "HTTP/1.1 505 HTTP Version Not Supported",
+	     "only HTTP/1.0 and HTTP/1.1"},
+	    {"HTTP/1.2",
+	     {"POST / HTTP/1.2\r\nContent-Length: 2\r\n\r\n{}"},
+	     false,
+	     "HTTP/1.1 505 HTTP Version Not Supported",
+	     "only HTTP/1.0 and HTTP/1.1"},
+	    {"no version", {"GET /x\r\n\r\n"}, false, "HTTP/1.1 400 Bad Request", "the request line does not end"},
+	    {"no protocol", {"GET /x FTP/1.1\r\n\r\n"}, false, "HTTP/1.1 400 Bad Request", "the request line does not"},
 	    {"request line without CRLF",
 	     {"GET /x HTTP/1.1"},
 	     true,
@@ -270,7 +306,7 @@ TEST_F(WebServer, RequestTable)
 		EXPECT_EQ(0u, body_of(reply).find(r.body)) << body_of(reply);
 	}
 	// Only the well-formed requests reached a handler.
-	EXPECT_EQ(9u, server_->requests().size());
+	EXPECT_EQ(12u, server_->requests().size());
 	// A parse error names its position.
 	const std::string error = body_of(exchange(post("{\"a\": ]}")));
 	EXPECT_NE(std::string::npos, error.find("request body: line 1 col 8: Unexpected ]")) << error;
@@ -279,15 +315,15 @@ TEST_F(WebServer, RequestTable)
 TEST_F(WebServer, PostHeadersAndPlainDocuments)
 {
 	start();
-	// Any letter case finds content-length; one character after the colon
-	// is the separator, whatever it is; directives stay plain strings.
+	// Any letter case finds content-length; a value needs no blank after
+	// its colon; directives stay plain strings.
 	const std::string body = "{\"inc\": \"@include data/gui.cfg\", \"ev\": \"@eval 1+2\"}";
 	const std::string reply = exchange(
 	    "POST /m HTTP/1.1\r\nX-Thing:value\r\nCoNtEnT-LeNgTh: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 	EXPECT_EQ("HTTP/1.1 200 OK", status_line(reply));
 	const auto requests = server_->requests();
 	GTEST_ASSERT_EQ(1u, requests.size());
-	EXPECT_EQ("alue", requests[0].headers.at("x-thing"));
+	EXPECT_EQ("value", requests[0].headers.at("x-thing"));
 	EXPECT_EQ(std::to_string(body.size()), requests[0].headers.at("content-length"));
 	EXPECT_EQ("@include data/gui.cfg", requests[0].doc["inc"].as_string());
 	EXPECT_EQ("@eval 1+2", requests[0].doc["ev"].as_string());
@@ -380,6 +416,30 @@ TEST_F(WebServer, IdleConnectionsAreClosed)
 		EXPECT_EQ(r.status, status_line(exchange(r.pieces, r.gap_ms)));
 		EXPECT_LT(clock::now() - begin, std::chrono::seconds(3));
 	}
+}
+
+// Bytes that trickle in, each within the idle time, hold a connection only
+// as long as the whole request may take; another client is served meanwhile.
+TEST_F(WebServer, RequestTimeLimitEndsATrickledBody)
+{
+	start(0, 500, 1200);
+	using clock = std::chrono::steady_clock;
+	std::vector<std::string> trickle = {"POST / HTTP/1.1\r\nContent-Length: 12\r\n\r\n"};
+	// Seven of its twelve bytes, the last well past the limit.
+	for(const char c : std::string("[1,2,3,")) {
+		trickle.push_back(std::string(1, c));
+	}
+	std::string trickled;
+	const auto begin = clock::now();
+	std::thread slow([&] { trickled = exchange(trickle, 250); });
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_EQ("HTTP/1.1 200 OK", status_line(exchange("GET /meanwhile HTTP/1.1\r\n\r\n")));
+	slow.join();
+	EXPECT_EQ("HTTP/1.1 408 Request Timeout", status_line(trickled));
+	EXPECT_LT(clock::now() - begin, std::chrono::milliseconds(3300));
+	// Within the limit, a slow body is read to its end.
+	std::vector<std::string> brisk = {"POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n", "[", "1", "]", " "};
+	EXPECT_EQ("HTTP/1.1 200 OK", status_line(exchange(brisk, 150)));
 }
 
 TEST_F(WebServer, HandlerFailuresEndOnlyTheirRequest)

@@ -145,3 +145,27 @@ TEST_F(SpeechFunctionsGl, AQuitRequestLeavesTheDialogLoops)
 	EXPECT_EQ(run_option_dialog(*level_, "Which?", {"a", "b", "c"}), 2);
 	EXPECT_FALSE(level_->current_speech_dialog());
 }
+
+// Keys typed after the key that ends a dialog stay queued for whoever reads
+// next (the game, the next dialog).
+TEST_F(SpeechFunctionsGl, KeysAfterTheClosingKeyStayQueued)
+{
+	const auto left_queued = [] {
+		std::string keys;
+		SDL_Event e;
+		while(SDL_PollEvent(&e)) {
+			if(e.type == SDL_KEYDOWN) {
+				keys += char(e.key.keysym.sym);
+			}
+		}
+		return keys;
+	};
+	host_.queue({{key_event('x'), key_event(controls::get_keycode(1)), key_event(SDLK_RETURN), key_event('q'),
+	              key_event('w')}});
+	EXPECT_EQ(run_option_dialog(*level_, "Which?", {"a", "b"}), 1);
+	EXPECT_EQ(left_queued(), "qw") << "the chooser";
+
+	host_.queue({{key_event('x'), key_event('x'), key_event('q'), key_event('w')}});
+	run("paused_speech_dialog(['ab'])");
+	EXPECT_EQ(left_queued(), "qw") << "a page of speech";
+}

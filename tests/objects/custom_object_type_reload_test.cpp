@@ -160,7 +160,9 @@ TEST_F(ObjectReloadGl, ChangedFilesReloadOnceAFrameAndFailuresAreRetried)
 		EXPECT_EQ(custom_object_type::reload_changed_types(), 0);
 	}
 	const std::string broken_err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(count_of(broken_err, "Error parsing VOD for custom object 'pebble'"), 3u) << broken_err;
+	// Each try says why; the reason is reported as a failed reload once.
+	EXPECT_EQ(count_of(broken_err, "RELOAD FAILED: pebble keeps its old type: "), 1u) << broken_err;
+	EXPECT_EQ(count_of(broken_err, "Error parsing VOD for custom object 'pebble'"), 3u + 1u) << broken_err;
 	EXPECT_EQ(pebble->type(), second);
 	EXPECT_EQ(custom_object_type::num_object_reloads(), reloads + 1);
 

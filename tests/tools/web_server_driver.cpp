@@ -1,7 +1,7 @@
 // A test-only HTTP server on the engine's server base, for end-to-end runs
 // with real clients (tests/e2e/web_server.sh).
 //
-//   web_server_driver PORT_FILE [--max-body=BYTES] [--idle-ms=MS] [--lifetime-s=S]
+//   web_server_driver PORT_FILE [--max-body=BYTES] [--idle-ms=MS] [--request-ms=MS] [--lifetime-s=S]
 //
 // Listens on 127.0.0.1 and a free port, which it writes to PORT_FILE once it
 // accepts. GET /quit ends it; so does the end of its lifetime (120 s unless
@@ -70,14 +70,15 @@ bool number_after(const std::string &arg, const std::string &prefix, long &value
 int main(int argc, char **argv)
 {
 	if(argc < 2) {
-		std::cerr << "usage: web_server_driver PORT_FILE [--max-body=BYTES] [--idle-ms=MS] [--lifetime-s=S]\n";
+		std::cerr << "usage: web_server_driver PORT_FILE [--max-body=BYTES] [--idle-ms=MS] [--request-ms=MS] "
+		             "[--lifetime-s=S]\n";
 		return 2;
 	}
-	long max_body = 0, idle_ms = 0, lifetime_s = 120;
+	long max_body = 0, idle_ms = 0, request_ms = 0, lifetime_s = 120;
 	for(int i = 2; i < argc; ++i) {
 		const std::string arg = argv[i];
 		if(!number_after(arg, "--max-body=", max_body) && !number_after(arg, "--idle-ms=", idle_ms) &&
-		   !number_after(arg, "--lifetime-s=", lifetime_s)) {
+		   !number_after(arg, "--request-ms=", request_ms) && !number_after(arg, "--lifetime-s=", lifetime_s)) {
 			std::cerr << "unknown argument: " << arg << "\n";
 			return 2;
 		}
@@ -90,6 +91,9 @@ int main(int argc, char **argv)
 	}
 	if(idle_ms) {
 		server.set_idle_timeout_ms(int(idle_ms));
+	}
+	if(request_ms) {
+		server.set_request_time_limit_ms(int(request_ms));
 	}
 	boost::asio::steady_timer lifetime(io, std::chrono::seconds(lifetime_s));
 	lifetime.async_wait([&io](const boost::system::error_code &error) {
