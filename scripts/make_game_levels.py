@@ -2,8 +2,22 @@
 """Writes the levels of the bundled game "tarnwick" into
 modules/tarnwick/data/level/ from the character maps below, so that the
 tile rows and the objects standing on them are laid out in one place.
-Run `python3 scripts/make_game_levels.py` after changing a map; the output
-is deterministic.
+
+The maps are the source of the levels' layout. Each level is first written
+here as a short document, then passed through the engine's own level writer
+(the engine's "correct_solidity" utility, which loads a level as the editor
+does, frees any object placed in solid ground and writes it back with the
+writer the editor saves with). So the files hold exactly what an editor save
+writes, and saving a level in the editor changes only what the author
+changed. An object the engine had to move out of the ground is an error in
+the map and stops the run.
+
+Run `python3 scripts/make_game_levels.py` after changing a map (the engine
+must be built: build/tarnwick, or --engine PATH; it runs under a private
+Xvfb). Every level file is written again from its map, so edits made to a
+level in the editor are replaced: carry them into the map first. With
+--check nothing is written; the levels whose files differ from their maps
+are listed (exit status 1 when there is any). The output is deterministic.
 
 Map characters, one per 32 x 32 cell: tile texts g (ground), r (ramp up to
 the right), l (ramp down to the right), p (platform), s (stone); objects
@@ -16,7 +30,12 @@ A level may also hold a hex map ("hex", one line per row of flat-topped
 hex cells, the first cell at cell (0, 0)): g grass, w water, anything else
 the void of the core module's hex rules (data/hex_tiles.cfg)."""
 
+import argparse
 import os
+import shutil
+import subprocess
+import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "modules", "tarnwick", "data", "level")
@@ -38,6 +57,9 @@ GROUND_Y = 16 * CELL
 # the level's bottom: what is placed by where it shows on the screen is
 # placed at this plus its screen y.
 SCREEN_TOP = ROWS * CELL - 600
+# A title_hint's text is centred on the middle of its 64-pixel sign: the
+# screen's middle.
+HINT_X = 400 - 32
 
 LEVELS = {
     "titlescreen.cfg": {
@@ -45,7 +67,7 @@ LEVELS = {
         "gui": [],
         "extra_objects": [
             {"type": "title_logo", "x": 208, "y": SCREEN_TOP + 88},
-            {"type": "title_hint", "x": 400, "y": SCREEN_TOP + 292,
+            {"type": "title_hint", "x": HINT_X, "y": SCREEN_TOP + 292,
              "text": {"text": "Walk into the door to start", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
@@ -132,7 +154,7 @@ LEVELS = {
             # The cottage on the ground before the door (drawn at twice
             # its 48 x 44 picture).
             {"type": "home_picture", "x": 560, "y": GROUND_Y - 88},
-            {"type": "title_hint", "x": 400, "y": SCREEN_TOP + 232,
+            {"type": "title_hint", "x": HINT_X, "y": SCREEN_TOP + 232,
              "text": {"text": "Coins brought home", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
@@ -210,14 +232,24 @@ def tile_rows(grid):
 
 # Object frames are drawn at twice their image size: a 32 x 32 cell covers
 # 64 x 64 level pixels. Objects stand on the bottom of their map cell,
-# centred on it; coins hang in the middle of theirs and a moving platform
-# lies along the top of the cell below, level with the bank beside it.
-def place(c, col, row):
+# centred on it; coins hang in the middle of theirs, a moving platform
+# lies along the top of the cell below, level with the bank beside it, and
+# a walker stands in the middle of its trench (the run of empty cells of
+# its row it is in), clear of the ground at both sides.
+def place(grid, c, col, row):
     x = col * CELL + CELL // 2 - 32
     if c == "C":
         return x, row * CELL + CELL // 2 - 32
     if c == "M":
         return col * CELL, (row + 1) * CELL
+    if c == "W":
+        line = grid[row]
+        first = last = col
+        while first > 0 and line[first - 1] not in TILE_TEXTS:
+            first -= 1
+        while last + 1 < len(line) and line[last + 1] not in TILE_TEXTS:
+            last += 1
+        x = (first + last + 1) * CELL // 2 - 32
     return x, (row + 1) * CELL - 64
 
 
@@ -227,12 +259,12 @@ def objects(grid):
         for col, c in enumerate(line):
             if c == "H":
                 # One hero per player slot, in map order.
-                x, y = place(c, col, row)
+                x, y = place(grid, c, col, row)
                 heroes = sum(1 for o in found if o.get("is_human"))
                 label = "hero" if heroes == 0 else "hero%d" % (heroes + 1)
                 found.append({"type": "tarnwick_playable", "x": x, "y": y, "is_human": True, "label": label})
             elif c in OBJECT_TYPES:
-                x, y = place(c, col, row)
+                x, y = place(grid, c, col, row)
                 found.append({"type": OBJECT_TYPES[c], "x": x, "y": y})
     return found
 
@@ -262,7 +294,8 @@ def value(v):
     return '"' + v.replace("\n", "\\n") + '"'
 
 
-def write_level(name, layout):
+def level_document(name, layout):
+    """The level as a short document, before the engine's writer."""
     grid = full_map(layout)
     width = max(len(line) for line in grid) * CELL
     height = len(grid) * CELL
@@ -270,7 +303,7 @@ def write_level(name, layout):
     if layout.get("speech"):
         # Its handler opens the speech dialog on the first cycle.
         objs.append({"type": "level_start_speech", "x": 400, "y": 160})
-    out = ["// Written by scripts/make_game_levels.py from its map of this level.", "{"]
+    out = ["{"]
     out.append('\tid: "%s",' % name)
     if layout.get("title"):
         out.append('\ttitle: "%s",' % layout["title"])
@@ -312,16 +345,74 @@ def write_level(name, layout):
     out.append("\t],")
     out.append("}")
     out.append("")
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, name), "w") as f:
-        f.write("\n".join(out))
+    return "\n".join(out)
+
+
+def engine_written(documents, engine):
+    """The documents (level file name to text) as the engine's level writer
+    writes them, by name; exits with the engine's output when it fails or
+    has to move an object out of the ground."""
+    with tempfile.TemporaryDirectory(prefix="tarnwick-levels-") as work:
+        levels = os.path.join(work, "level")
+        home = os.path.join(work, "home")
+        os.makedirs(levels)
+        os.makedirs(home)
+        for name, text in documents.items():
+            with open(os.path.join(levels, name), "w") as f:
+                f.write(text)
+        # The repository's root is the game: its modules and data load as
+        # for play; a home of its own keeps the user's preferences and
+        # modules out.
+        env = dict(os.environ, HOME=home)
+        command = ["bash", os.path.join(ROOT, "tests", "xvfb_run.sh"), engine, "--no-tests",
+                   "--level-path=" + levels, "--utility=correct_solidity"]
+        run = subprocess.run(command, cwd=ROOT, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             universal_newlines=True)
+        lines = run.stderr.splitlines()
+        moved = [line for line in lines if line.startswith("LEVEL: ")]
+        if run.returncode != 0 or moved:
+            sys.stderr.write("\n".join(lines[-20:]) + "\n")
+            if moved:
+                sys.exit("make_game_levels: the engine moved objects out of the ground (%s): place them clear of "
+                         "it in the map" % "; ".join(moved))
+            sys.exit("make_game_levels: the engine's level writer failed (exit status %d)" % run.returncode)
+        written = {}
+        for name in documents:
+            with open(os.path.join(levels, name)) as f:
+                written[name] = f.read()
+        return written
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Writes the bundled game's levels from their maps.")
+    parser.add_argument("--engine", default=os.path.join(ROOT, "build", "tarnwick"),
+                        help="the engine executable whose level writer writes the files (default: build/tarnwick)")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; list the levels whose files differ from their maps")
+    args = parser.parse_args()
+    if not os.access(args.engine, os.X_OK):
+        sys.exit("make_game_levels: no engine at %s: build it first, or give --engine PATH" % args.engine)
+    documents = {}
     for name, layout in LEVELS.items():
         widths = {len(line) for line in layout["map"]}
         assert len(widths) == 1, (name, widths)
-        write_level(name, layout)
+        documents[name] = level_document(name, layout)
+    written = engine_written(documents, os.path.abspath(args.engine))
+    differing = []
+    for name in sorted(written):
+        path = os.path.join(OUT, name)
+        old = open(path).read() if os.path.exists(path) else None
+        if old == written[name]:
+            continue
+        differing.append(name)
+        if not args.check:
+            os.makedirs(OUT, exist_ok=True)
+            with open(path, "w") as f:
+                f.write(written[name])
+            print("wrote %s" % os.path.relpath(path, ROOT))
+    if args.check and differing:
+        print("levels that differ from their maps: %s" % ", ".join(differing))
+        sys.exit(1)
 
 
 if __name__ == "__main__":

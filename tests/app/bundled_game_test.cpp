@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "core/module.hpp"
 #include "core/png_writer.hpp"
 #include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/gl_window.hpp"
 #include "gui/framed_gui_element.hpp"
@@ -39,7 +41,9 @@
 #include "object_functions/user_object_functions.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/editor_variable_info.hpp"
 #include "scenery/water.hpp"
+#include "support/bundled_game.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
@@ -51,10 +55,7 @@ namespace
 // standing object are on it.
 const int GROUND_Y = 512;
 
-variant module_document(const std::string &name)
-{
-	return json::parse_from_file(module::map_file(name));
-}
+using bundled_game::module_document;
 
 // The message of the assertion that f fails, or "" when it passes.
 template <typename F> std::string failure_of(F f)
@@ -99,21 +100,9 @@ protected:
 	// What start-up does before the first level, once for the suite.
 	static void SetUpTestSuite()
 	{
-		// The game's 800 x 600 window from the start (the area the camera
-		// shows and objects are active in), with the texture manager made
-		// before it as at start-up.
-		GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-		gl_window::ensure_texture_manager();
-		GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
-		module::loaded_modules().assign(1, module::core_module());
-		module::load("tarnwick");
-		graphical_font::init(module_document("data/fonts.cfg"));
-		init_custom_object_functions(module_document("data/functions.cfg"));
-		tile_map::init(module_document("data/tiles.cfg"));
-		const variant gui = module_document("data/gui.cfg");
-		gui_section::init(gui);
-		framed_gui_element::init(gui);
-		reload_level_paths();
+		// The game's 800 x 600 window from the start: the area the camera
+		// shows and objects are active in.
+		bundled_game::load();
 	}
 	static void TearDownTestSuite()
 	{
@@ -286,6 +275,42 @@ TEST_F(BundledGameGl, EveryObjectTypeLoads)
 		EXPECT_EQ(failure_of([&] { EXPECT_TRUE(custom_object_type::get(id)) << id; }), "") << id;
 	}
 	EXPECT_TRUE(custom_object_type::get("tarnwick_playable")->is_human());
+}
+
+// Every level can be edited: the editor's tileset list offers each tile
+// type the levels hold, and each object type they place has editor
+// information whose variables the type sets, so the property panel shows
+// their values.
+TEST_F(BundledGameGl, TheEditorOffersEveryTileAndObjectTypeTheLevelsUse)
+{
+	std::set<std::string> tilesets;
+	for(const variant &t : module_document("data/editor.cfg")["tileset"].as_list()) {
+		tilesets.insert(t["type"].as_string());
+		EXPECT_TRUE(t["preview"].is_map()) << t["type"].as_string();
+	}
+	std::vector<std::string> files;
+	sys::list_directory("modules/tarnwick/data/level", &files, nullptr, 0);
+	EXPECT_GE(files.size(), 6u);
+	for(const std::string &file : files) {
+		const std::string name = file.substr(file.rfind('/') + 1);
+		SCOPED_TRACE(name);
+		for(const std::string &tile :
+		    split(module_document("data/level/" + name)["tile_map"]["unique_tiles"].as_string())) {
+			EXPECT_TRUE(tilesets.count(tile)) << tile;
+		}
+		const level_ptr lvl = play(name);
+		for(const entity_ptr &e : lvl->get_chars()) {
+			const std::string id = e->get_value("type").as_string();
+			const const_custom_object_type_ptr type = custom_object_type::get(id);
+			GTEST_ASSERT_TRUE(type) << id;
+			const const_editor_entity_info_ptr &info = type->editor_info();
+			GTEST_ASSERT_TRUE(info) << id << " has no editor information";
+			EXPECT_FALSE(info->category().empty()) << id;
+			for(const editor_variable_info &var : info->vars()) {
+				EXPECT_EQ(type->variables().count(var.name()), 1u) << id << " does not set " << var.name();
+			}
+		}
+	}
 }
 
 TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)

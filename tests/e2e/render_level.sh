@@ -19,10 +19,10 @@ render() { (cd "$game" && bash "$root/tests/xvfb_run.sh" "$bin" --no-tests --uti
 # than the 800 x 600 screen: the passes at the right and bottom edges are
 # partial. A copy without an id takes its file name, quote and all, as id.
 levels=$game/modules/tarnwick/data/level
-sed -e 's/id: "titlescreen.cfg"/id: "offset.cfg"/' -e 's/dimensions: \[0, 0, 799, 639\]/dimensions: [16, 32, 816, 671]/' \
+sed -e 's/"id": "titlescreen.cfg"/"id": "offset.cfg"/' -e 's/"dimensions": \[0,0,799,639\]/"dimensions": [16,32,816,671]/' \
   "$levels/titlescreen.cfg" >"$levels/offset.cfg"
-grep -q "dimensions: \[16, 32, 816, 671\]" "$levels/offset.cfg" || fail "the offset level was not made"
-grep -v 'id: "titlescreen.cfg"' "$levels/titlescreen.cfg" >"$levels/say\"hi.cfg"
+grep -q '"dimensions": \[16,32,816,671\]' "$levels/offset.cfg" || fail "the offset level was not made"
+grep -v '"id": "titlescreen.cfg"' "$levels/titlescreen.cfg" >"$levels/say\"hi.cfg"
 
 render "titlescreen.cfg, offset.cfg," "$work/title.png,$work/offset.png" || fail "render_level exited non-zero"
 expected='[
