@@ -81,7 +81,8 @@ LEVELS = {
         ],
     },
     # Running and jumping: platforms a jump above each other, a wall two
-    # cells high, a pit and a step.
+    # cells high and a pit after it, too wide to walk over from the wall's
+    # top: it is jumped.
     "level1.cfg": {
         "title": "The Meadow",
         "next": "level2.cfg",
@@ -96,10 +97,10 @@ LEVELS = {
             ".........C.C....................................",
             "........pppp.........ss.........................",
             "..H..................ss......................D..",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
         ],
     },
     # Beetles: each walks a trench below the path; the hero jumps over it or
@@ -155,8 +156,9 @@ LEVELS = {
         ],
     },
     # The cave: dark but for the hero's lantern, water dripping from its
-    # roof, and a gust blowing to the right that carries a jump across a
-    # chasm too wide to leap; a sign in vector text says so.
+    # roof, and a gust blowing to the right that carries a jump from the
+    # rock before it across a chasm too wide to leap; a sign in vector text
+    # says so.
     "level5.cfg": {
         "title": "The Cave",
         "next": "ending.cfg",
@@ -165,8 +167,10 @@ LEVELS = {
         "background": "cave",
         "extra_objects": [
             {"type": "lantern", "x": 64, "y": GROUND_Y - 38},
+            # Where the hero stands at the start: a portal brought him.
+            {"type": "checkpoint", "x": 48, "y": GROUND_Y - 64},
             {"type": "cave_sign", "x": 8 * 32, "y": GROUND_Y - 64, "vars": {"words": "Jump into the wind!"}},
-            {"type": "gust", "x": 11 * 32, "y": 10 * 32, "vars": {"width": 16 * 32, "height": 6 * 32}},
+            {"type": "gust", "x": 18 * 32, "y": 10 * 32, "vars": {"width": 10 * 32, "height": 6 * 32}},
             {"type": "drip", "x": 5 * 32, "y": 10 * 32},
             {"type": "drip", "x": 15 * 32, "y": 10 * 32},
             {"type": "drip", "x": 21 * 32, "y": 10 * 32},
@@ -177,14 +181,14 @@ LEVELS = {
             "ssssssssssssssssssssssssssssssssssssssssssssssss",
             "................................................",
             "................................................",
-            "....................C.C.........................",
+            "...................C.C..........................",
             "................................................",
-            "................................................",
-            "..H..........................................D..",
-            "gggggggggggggggggg......gggggggggggggggggggggggg",
-            "gggggggggggggggggg......gggggggggggggggggggggggg",
-            "gggggggggggggggggg......gggggggggggggggggggggggg",
-            "gggggggggggggggggg......gggggggggggggggggggggggg",
+            "................ss..............................",
+            "..H.............ss...........................D..",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
         ],
     },
     "ending.cfg": {
