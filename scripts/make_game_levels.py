@@ -170,7 +170,7 @@ LEVELS = {
             # Where the hero stands at the start: a portal brought him.
             {"type": "checkpoint", "x": 48, "y": GROUND_Y - 64},
             {"type": "cave_sign", "x": 8 * 32, "y": GROUND_Y - 64, "vars": {"words": "Jump into the wind!"}},
-            {"type": "gust", "x": 18 * 32, "y": 10 * 32, "vars": {"width": 10 * 32, "height": 6 * 32}},
+            {"type": "gust", "x": 18 * 32, "y": 10 * 32, "vars": {"width": 16 * 32, "height": 6 * 32}},
             {"type": "drip", "x": 5 * 32, "y": 10 * 32},
             {"type": "drip", "x": 15 * 32, "y": 10 * 32},
             {"type": "drip", "x": 21 * 32, "y": 10 * 32},
@@ -396,9 +396,11 @@ def level_document(name, layout):
         out.append("\twater: {area: [{rect: [%d, %d, %d, %d], color: [70, 35, 0, 255]}]}," % tuple(water))
     door = [o for o in objs if o["type"] == "door"]
     if door:
+        # The door's inside and the height of a hop above it: a hero who
+        # jumps (held) as he reaches it goes in too.
         d = door[0]
         out.append('\tportal: {rect: [%d, %d, %d, %d], level: "%s", dest: "0,0", dest_starting_pos: true, '
-                   'automatic: true, transition: "fade"},' % (d["x"] + 24, d["y"] + 16, d["x"] + 39, d["y"] + 63,
+                   'automatic: true, transition: "fade"},' % (d["x"] + 16, d["y"] - 48, d["x"] + 47, d["y"] + 63,
                                                               layout["next"]))
     out.append("\tcharacter: [")
     for i, o in enumerate(objs):

@@ -26,6 +26,7 @@
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/bitmap_font.hpp"
+#include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
@@ -103,6 +104,8 @@ protected:
 		// The game's 800 x 600 window from the start: the area the camera
 		// shows and objects are active in.
 		bundled_game::load();
+		// The TrueType text of the cave's sign, open as start-up opens it.
+		static font::manager ttf;
 	}
 	static void TearDownTestSuite()
 	{
@@ -621,10 +624,12 @@ TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 	EXPECT_GT(lvl->player()->x(), x + 100);
 	// Two pages, each up as long as reading it at 200 words a minute takes
 	// and two seconds more: ten words (250 cycles), then eleven (265).
-	cycles(*lvl, 440);
-	EXPECT_TRUE(lvl->current_speech_dialog());
-	cycles(*lvl, 40);
-	EXPECT_FALSE(lvl->current_speech_dialog());
+	int shown = 52;
+	for(; shown != 1000 && lvl->current_speech_dialog(); ++shown) {
+		cycles(*lvl, 1);
+	}
+	EXPECT_GE(shown, 250 + 265);
+	EXPECT_LE(shown, 250 + 265 + 40);
 }
 
 TEST_F(BundledGameGl, GreetingNamesTheKeysBoundToTheControls)
@@ -716,7 +721,16 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     16 * 32},
 	    {"meadow: up the wall from its foot", "level1.cfg", 20 * 32, G, {R, J}, 15, false, 14 * 32, 21 * 32, 23 * 32},
 	    {"meadow: the pit", "level1.cfg", 23 * 32 + 32, G - 40, {}, 60, true, 0, 0, 0},
-	    {"meadow: over the pit from the wall", "level1.cfg", 22 * 32, 14 * 32, {R, J}, 40, false, G, 26 * 32, 31 * 32},
+	    {"meadow: up the wall from its face and over the pit",
+	     "level1.cfg",
+	     21 * 32 - 12,
+	     G,
+	     {R, J},
+	     60,
+	     false,
+	     G,
+	     26 * 32,
+	     34 * 32},
 	    {"meadow: walking off the wall's top into the pit", "level1.cfg", 21 * 32, 14 * 32, {R}, 60, true, 0, 0, 0},
 	    {"beetles: the pit", "level2.cfg", 7 * 32, G - 10, {R}, 60, true, 0, 0, 0},
 	    {"beetles: walking along a beetle's trench", "level2.cfg", 16 * 32 + 12, G + 32, {R}, 200, true, 0, 0, 0},
@@ -755,9 +769,17 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     35 * 32},
 	    {"heights: the pit", "level4.cfg", 36 * 32 + 32, G - 20, {}, 60, true, 0, 0, 0},
 	    {"heights: the right edge holds", "level4.cfg", 43 * 32, G, {R}, 150, false, G, 42 * 32, 45 * 32},
-	    {"heights: walking onto the spring, up the cliff", "level4.cfg", 7 * 32, G, {R}, 70, false, 12 * 32, 14 * 32,
+	    {"heights: walking onto the spring, up the cliff",
+	     "level4.cfg",
+	     7 * 32,
+	     G,
+	     {R},
+	     70,
+	     false,
+	     12 * 32,
+	     14 * 32,
 	     24 * 32},
-	    {"cave: the chasm", "level5.cfg", 20 * 32, G - 40, {}, 60, true, 0, 0, 0},
+	    {"cave: the chasm, below the gust", "level5.cfg", 20 * 32, G + 40, {}, 60, true, 0, 0, 0},
 	    {"cave: across the chasm from the rock, with the gust",
 	     "level5.cfg",
 	     17 * 32,
@@ -767,7 +789,7 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     false,
 	     G,
 	     23 * 32,
-	     32 * 32},
+	     36 * 32},
 	    {"cave: the chasm from the rock, becalmed", "level5.cfg", 17 * 32, 14 * 32, {R, J}, 80, true, 0, 0, 0},
 	    {"cave: the right edge holds", "level5.cfg", 45 * 32, G, {R}, 150, false, G, 44 * 32, 47 * 32},
 	};
@@ -936,7 +958,9 @@ const std::vector<level_plan> &playthrough()
 	    // From the level's wall, jumping, held, up the rock and across the
 	    // chasm with the gust; then walking to the door.
 	    {"level5.cfg",
-	     {{CYCLES, 60, {LEFT}, true}, {CYCLES, 10, {}, false}, {CYCLES, 200, {RIGHT, JUMP}, true},
+	     {{CYCLES, 60, {LEFT}, true},
+	      {CYCLES, 10, {}, false},
+	      {CYCLES, 200, {RIGHT, JUMP}, true},
 	      {DOOR, 400, {RIGHT}, false}},
 	     false},
 	    {"ending.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
