@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +265,39 @@ TEST_F(BundledGameGl, StartUpDocumentsHoldWhatTheEngineAsksFor)
 	}
 	EXPECT_TRUE(module_document("data/music.cfg")["music"].is_list());
 	EXPECT_GE(module_document("data/difficulty.cfg")["difficulties"].num_elements(), 1u);
+}
+
+// Every effect the objects' scripts play and every tune of the levels'
+// groups (the function level_music) is a WAV file of the module.
+TEST_F(BundledGameGl, EverySoundTheScriptsPlayIsAFileOfTheModule)
+{
+	std::vector<std::string> files;
+	sys::list_directory("modules/tarnwick/data/objects", &files, nullptr, 0);
+	std::set<std::string> effects;
+	const std::regex sound_call("sound\\('([^']+)'");
+	for(const std::string &file : files) {
+		const std::string text = sys::read_file(file);
+		for(auto m = std::sregex_iterator(text.begin(), text.end(), sound_call); m != std::sregex_iterator(); ++m) {
+			effects.insert((*m)[1]);
+		}
+	}
+	EXPECT_EQ(effects, (std::set<std::string>{"checkpoint.wav", "coin.wav", "death.wav", "jump.wav", "splash.wav",
+	                                          "spring.wav", "stomp.wav"}));
+	for(const std::string &effect : effects) {
+		EXPECT_EQ(module::map_file("sounds/" + effect), "modules/tarnwick/sounds/" + effect);
+		EXPECT_EQ(sys::read_file(module::map_file("sounds/" + effect)).substr(0, 4), "RIFF") << effect;
+	}
+	std::set<std::string> tunes;
+	const std::string functions = sys::read_file(module::map_file("data/functions.cfg"));
+	const std::regex tune_name("'([a-z]+\\.wav)'");
+	for(auto m = std::sregex_iterator(functions.begin(), functions.end(), tune_name); m != std::sregex_iterator();
+	    ++m) {
+		tunes.insert((*m)[1]);
+	}
+	for(const std::string &tune : tunes) {
+		EXPECT_EQ(sys::read_file("modules/tarnwick/music/" + tune).substr(0, 4), "RIFF") << tune;
+	}
+	EXPECT_EQ(tunes.size(), 4u);
 }
 
 TEST_F(BundledGameGl, EveryObjectTypeLoads)

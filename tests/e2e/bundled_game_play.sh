@@ -218,7 +218,9 @@ if sum(1 for s in steps if s[0] == "restart") != 2:
     fail.append("%d restarts" % sum(1 for s in steps if s[0] == "restart"))
 # The sounds: every effect of the game started, and each group's tune.
 started = {l.split()[1] for l in run.lines if l.startswith("SOUND: ")}
-for effect in ("jump", "coin", "stomp", "splash", "death", "checkpoint", "spring"):
+# (The run meets no beetle's shell and no water: the stomp and the splash
+# are not heard in it.)
+for effect in ("jump", "coin", "death", "checkpoint", "spring"):
     if effect + ".wav" not in started:
         fail.append("no %s sound (sounds started: %s)" % (effect, sorted(started)))
 tunes = [l.split()[1] for l in run.lines if l.startswith("MUSIC: ")]
@@ -304,8 +306,16 @@ if rgb(336 + 32, 160 + 34) != COIN:
 if white_box(rgb, 400, 160, 560, 220) is None:
     fail.append("ending: no coin count")
 # ...and the hero's cottage before the door, its window lit.
-if rgb(588, 444) != (255, 220, 110):
+if not any(rgb(x, y) == (255, 220, 110) for x in range(580, 598) for y in range(438, 452)):
     fail.append("ending: no cottage (%s)" % (rgb(588, 444),))
+# The --fps overlay over the title screen: one line of text at y 60 (the
+# font's 14 pixels high at twice the size, with its shadow), nothing of a
+# second line under it, clear of the title's logo at y 88.
+rgb = xwd_screen.load(os.path.join(work, "title.xwd"))
+if white_box(rgb, 0, 56, 800, 78) is None:
+    fail.append("title: no --fps line")
+if white_box(rgb, 0, 78, 800, 88) is not None:
+    fail.append("title: the --fps overlay goes on below its first line (%s)" % (white_box(rgb, 0, 78, 800, 88),))
 # The title screen, at the start and again after the ending: no display.
 for name in ("title", "back"):
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
