@@ -2,9 +2,14 @@
 """Draws every image of the bundled game "tarnwick" into
 modules/tarnwick/images/: the bitmap fonts, the GUI sheet, the tile sheet,
 the character and object sheets, the backgrounds and the window icon.
-Everything is drawn here from plain shapes and hand-made pixel glyphs; only
-the standard library is used, so the art can be rebuilt anywhere with
-`python3 scripts/make_game_art.py`. The output is deterministic."""
+From the same tables it writes, under modules/tarnwick/data/, the documents
+that describe that art: fonts.cfg (the bitmap fonts' cells), gui.cfg (the
+GUI sheet's frames and sections), tiles/ground.cfg (the tile patterns),
+tiles.cfg (tile type to pattern file) and editor.cfg (the level editor's
+tileset list, one tileset per tile type). Everything is drawn here from
+plain shapes and hand-made pixel glyphs; only the standard library is used,
+so the art can be rebuilt anywhere with `python3 scripts/make_game_art.py`.
+Every file is written again on each run; the output is deterministic."""
 
 import os
 import struct

@@ -222,9 +222,19 @@ TEST_F(ExternalTextEditorTest, StartsTheProgramWithSeparateArgumentsAndAnAbsolut
 	// Open already: only brought to the front, whatever its slashes.
 	const size_t instances = editor_->open_files().size();
 	const std::string server = gvim_.server_of(absolute("data/objects/box.cfg"));
+	const size_t before_raise = gvim_.calls().size();
 	editor_->open_file("data/objects//box.cfg");
-	const argv_t last = gvim_.calls().back();
-	EXPECT_EQ(last, (argv_t{"gvim", "--servername", server, "--remote-expr", "foreground()"}));
+	// Beside what the watcher thread asks meanwhile (the server list, a
+	// buffer's name and text).
+	std::vector<argv_t> raised = gvim_.calls();
+	raised.erase(raised.begin(), raised.begin() + before_raise);
+	raised.erase(std::remove_if(raised.begin(), raised.end(),
+	                            [](const argv_t &c) {
+		                            return contains(c, "--serverlist") || contains(c, "simplify(bufname(1))") ||
+		                                   contains(c, "getbufline(1, 1, 1000000)");
+	                            }),
+	             raised.end());
+	EXPECT_EQ(raised, (std::vector<argv_t>{{"gvim", "--servername", server, "--remote-expr", "foreground()"}}));
 	EXPECT_EQ(editor_->open_files().size(), instances);
 }
 
