@@ -1049,9 +1049,11 @@ TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
 					GTEST_ASSERT_NE(lvl->player(), hero);
 					hero = lvl->player();
 					died = true;
-					// At the checkpoint's pole, standing still.
+					// At the checkpoint's pole, standing still on the ground (the
+					// copy was taken standing, not coming down from a jump).
 					EXPECT_EQ(hero->midpoint().x, first_of_type(*lvl, "checkpoint")->midpoint().x);
 					EXPECT_EQ(hero->get_value("velocity_x").as_int(), 0);
+					EXPECT_EQ(hero->feet_y(), GROUND_Y);
 					break;
 				}
 			}
