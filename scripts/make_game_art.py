@@ -163,20 +163,63 @@ GLYPHS = {
 FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,:;'\"-+/()%<>=*#_&@[]\u2191\u2193\u2190\u2192"
 FONT_PAD = 2
 
+# The narrow alphabet of the GUI and the door labels: 4 x 7 cells, so that
+# a button's label of twenty letters and the --fps line fit at twice the
+# size (10 pixels a letter with the kerning of 1). Most glyphs are the
+# capitals' with a column left out that repeats its neighbour (or an empty
+# edge column); the ones where every column counts are drawn here.
+NARROW_DRAWN = {
+    "M": ["#..#", "####", "####", "#..#", "#..#", "#..#", "#..#"],
+    "N": ["#..#", "##.#", "##.#", "#.##", "#.##", "#..#", "#..#"],
+    "Q": [".##.", "#..#", "#..#", "#..#", "##.#", "#.#.", ".#.#"],
+    "V": ["#..#", "#..#", "#..#", "#..#", "#..#", ".##.", ".##."],
+    "W": ["#..#", "#..#", "#..#", "#..#", "####", "####", "#..#"],
+    "X": ["#..#", "#..#", ".##.", ".##.", ".##.", "#..#", "#..#"],
+    "Y": ["#..#", "#..#", ".##.", ".##.", ".##.", ".##.", ".##."],
+    "Z": ["####", "...#", "..#.", ".##.", ".#..", "#...", "####"],
+    "0": [".##.", "#..#", "#.##", "##.#", "#..#", "#..#", ".##."],
+    "4": ["..#.", ".##.", "#.#.", "#.#.", "####", "..#.", "..#."],
+    "7": ["####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.."],
+    "?": [".##.", "#..#", "...#", "..#.", ".#..", "....", ".#.."],
+    "%": ["##..", "##.#", "..#.", ".#..", "#...", "#.##", "..##"],
+    "*": ["....", "#..#", ".##.", "####", ".##.", "#..#", "...."],
+    "#": ["....", "#.#.", "####", "#.#.", "####", "#.#.", "...."],
+    "@": [".##.", "#..#", "#.##", "#.##", "#.##", "#...", ".###"],
+    "\u2191": [".##.", "####", ".##.", ".##.", ".##.", ".##.", ".##."],
+    "\u2193": [".##.", ".##.", ".##.", ".##.", ".##.", "####", ".##."],
+}
 
-def draw_font(name, ink, outline=None, shadow=None):
-    """One row of cells, FONT_PAD apart. A plain font has 5 x 7 cells; an
-    outlined one 7 x 9 cells with the outline around the glyph."""
+
+def narrow_glyph(c):
+    """The 4 x 7 glyph of a character, as the 5 x 7 ones are written."""
+    if c in NARROW_DRAWN:
+        return "".join(NARROW_DRAWN[c])
+    bits = GLYPHS[c]
+    rows = [bits[i * 5:i * 5 + 5] for i in range(7)]
+    cols = ["".join(r[x] for r in rows) for x in range(5)]
+    for x in (2, 1, 3, 0, 4):
+        inner = 0 < x < 4
+        if (inner and cols[x] in (cols[x - 1], cols[x + 1])) or (not inner and set(cols[x]) == {"."}):
+            return "".join(r[:x] + r[x + 1:] for r in rows)
+    raise AssertionError("no narrow glyph for %r" % c)
+
+
+NARROW_GLYPHS = {c: narrow_glyph(c) for c in GLYPHS}
+
+
+def draw_font(name, ink, outline=None, shadow=None, glyphs=GLYPHS, gw=5):
+    """One row of cells, FONT_PAD apart. A plain font has gw x 7 cells; an
+    outlined one two pixels wider and higher, the outline around the glyph."""
     border = 1 if outline else 0
-    cw, ch = 5 + 2 * border, 7 + 2 * border + (1 if shadow else 0)
+    cw, ch = gw + 2 * border, 7 + 2 * border + (1 if shadow else 0)
     # Textures want even sizes.
     width = len(FONT_ORDER) * (cw + FONT_PAD)
     canvas = Canvas(width + width % 2, ch + ch % 2)
     for i, c in enumerate(FONT_ORDER):
-        bits = GLYPHS[c]
-        assert len(bits) == 35, c
+        bits = glyphs[c]
+        assert len(bits) == 7 * gw, c
         ox = i * (cw + FONT_PAD) + border
-        on = [(x, y) for y in range(7) for x in range(5) if bits[y * 5 + x] == "#"]
+        on = [(x, y) for y in range(7) for x in range(gw) if bits[y * gw + x] == "#"]
         if outline:
             for x, y in on:
                 for dx in (-1, 0, 1):
@@ -567,10 +610,19 @@ def cell_ground_stones(t, ox, oy):
     t.rect(ox + 10, oy + 11, 2, 2, STONE)
 
 
+def cell_hole(t, ox, oy):
+    """The inside of a pit: a black shaft with a few glints of wet rock, so
+    that a player sees the drop before falling into it. The ground beside
+    it gives its edges."""
+    t.rect(ox, oy, 16, 16, (12, 9, 10))
+    for (x, y) in ((3, 5), (11, 2), (7, 12), (13, 9)):
+        t.set(ox + x, oy + y, (34, 26, 24))
+
+
 # The tile sheet's cells in sheet order (cell n at column n % 4, row n // 4).
 TILE_SHEET = "tiles/tiles.png"
 TILE_CELLS = [cell_ground_top, cell_ground, cell_ramp_up, cell_ramp_down, cell_platform, cell_stone,
-              cell_ground_side, cell_ground_stones]
+              cell_ground_side, cell_ground_stones, cell_hole]
 
 # The tile types of the sheet: the text a level's tile layer holds, the
 # editor's category and picture of it (a small tile layer), and the patterns
@@ -599,6 +651,9 @@ TILE_TYPES = [
                    "pattern": ["p"]}]},
     {"type": "s", "what": "stone", "category": "stone", "preview": ["s,s", "s,s"],
      "patterns": [{"id": "stone", "cells": [cell_stone], "solid": True, "opaque": True, "pattern": ["s"]}]},
+    {"type": "h", "what": "the inside of a pit (not solid: drawn dark so the drop shows)", "category": "ground",
+     "preview": ["h", "h"],
+     "patterns": [{"id": "hole", "cells": [cell_hole], "opaque": True, "pattern": ["h"]}]},
 ]
 # The layer the levels' tiles are in (every level has this one layer).
 TILE_LAYER_ZORDER = 0
@@ -758,7 +813,48 @@ def object_sheet():
     for k, w in enumerate((18, 20, 12)):
         c.rect(167, 10 + 4 * k, w, 2, ink)
     c.rect(175, 24, 2, 7, (100, 60, 30))
+    cave_objects(c)
     c.save("objects/objects.png")
+
+
+def cave_objects(c):
+    """The cave's things: the hero's lantern at (192, 0), a drop of water
+    (4 x 6 at (224, 0)) and a streak of wind (8 x 2 at (232, 0)) for the
+    particle systems, a wooden sign at (160, 32), the gust's marker for the
+    editor at (192, 32) and a stalactite that drips at (224, 32)."""
+    brass, glow, light = (170, 130, 50), (255, 200, 90), (255, 245, 200)
+    c.rect(204, 4, 8, 1, brass)
+    c.rect(203, 5, 1, 3, brass)
+    c.rect(212, 5, 1, 3, brass)
+    c.rect(202, 8, 12, 2, brass)
+    c.rect(203, 10, 10, 10, glow)
+    c.rect(206, 12, 4, 6, light)
+    c.rect(202, 20, 12, 2, brass)
+    for x in (203, 212):
+        c.rect(x, 10, 1, 10, brass)
+    water, shine = (120, 180, 240), (220, 240, 255)
+    c.rect(225, 0, 2, 1, water)
+    c.rect(224, 1, 4, 4, water)
+    c.rect(225, 5, 2, 1, water)
+    c.set(225, 2, shine)
+    c.rect(232, 0, 8, 1, (230, 240, 255, 200))
+    c.rect(234, 1, 6, 1, (230, 240, 255, 120))
+    wood, dark = (150, 100, 55), (90, 58, 30)
+    c.rect(174, 50, 4, 14, dark)
+    c.rect(161, 36, 30, 16, dark)
+    c.rect(162, 37, 28, 14, wood)
+    for k, w in enumerate((20, 16)):
+        c.rect(166, 41 + 5 * k, w, 2, dark)
+    for k in range(3):
+        c.rect(196 + 4 * k, 40 + 7 * k, 20 - 4 * k, 2, (200, 220, 255, 220))
+        c.rect(196 + 4 * k, 42 + 7 * k, 20 - 4 * k, 1, (110, 140, 200, 220))
+        c.rect(216, 38 + 7 * k, 3, 3, (90, 120, 190, 230))
+        c.set(217, 39 + 7 * k, (230, 240, 255))
+    rock, rock_dark = (90, 84, 96), (60, 56, 66)
+    for y in range(16):
+        half = max(0, 7 - y // 2)
+        c.rect(240 - half, 32 + y, 2 * half, 1, rock if y % 5 else rock_dark)
+    c.rect(238, 48, 4, 3, water)
 
 
 def draw_word(c, word, s, ox, oy):
@@ -955,7 +1051,7 @@ def write_tile_documents():
 def main():
     cells = {
         "default": draw_font("default", (255, 255, 255)),
-        "door_label": draw_font("door_label", (255, 255, 255), shadow=(0, 0, 0, 160)),
+        "door_label": draw_font("door_label", (255, 255, 255), shadow=(0, 0, 0, 160), glyphs=NARROW_GLYPHS, gw=4),
         "white_outline": draw_font("white_outline", (255, 255, 255), outline=(0, 0, 0)),
     }
     write_fonts_cfg(cells)

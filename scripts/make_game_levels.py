@@ -24,7 +24,9 @@ the right), l (ramp down to the right), p (platform), s (stone); objects
 H (the hero, standing on the cell below; a second H is the second
 player's), C (coin), W (walker), S (spring),
 M (moving platform), D (door to the next level); ~ marks water (the cells
-of one rectangle). Anything else is empty.
+of one rectangle). Anything else is empty. A pit (a column empty from the
+ground's top down) is filled with the tile text h, drawn as a dark shaft
+that is not solid.
 
 A level may also hold a hex map ("hex", one line per row of flat-topped
 hex cells, the first cell at cell (0, 0)): g grass, w water, anything else
@@ -39,7 +41,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "modules", "tarnwick", "data", "level")
-TILE_TEXTS = "grlps"
+TILE_TEXTS = "grlpsh"
 CELL = 32
 
 # Every level of the game is 20 cells high; a map gives its bottom rows (the
@@ -71,7 +73,7 @@ LEVELS = {
              "text": {"text": "Walk into the door to start", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
-            "..H....................D.",
+            "..H...................D..",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
@@ -79,21 +81,26 @@ LEVELS = {
         ],
     },
     # Running and jumping: platforms a jump above each other, a wall two
-    # cells high, a pit and a step.
+    # cells high and a pit after it, too wide to walk over from the wall's
+    # top: it is jumped.
     "level1.cfg": {
         "title": "The Meadow",
         "next": "level2.cfg",
         "speech": True,
+        # The checkpoint where the hero stands at the start: entered through
+        # the title's door (a portal records no restore point), a death
+        # restarts the level here.
+        "extra_objects": [{"type": "checkpoint", "x": 48, "y": GROUND_Y - 64}],
         "map": [
             ".............C.C................................",
             "............pppp................................",
             ".........C.C....................................",
             "........pppp.........ss.........................",
-            "..H..................ss.......................D.",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
-            "ggggggggggggggggggggggg..ggggggggggggggggggggggg",
+            "..H..................ss......................D..",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
+            "ggggggggggggggggggggggg...gggggggggggggggggggggg",
         ],
     },
     # Beetles: each walks a trench below the path; the hero jumps over it or
@@ -107,7 +114,7 @@ LEVELS = {
         "map": [
             ".............................C.C....................",
             "..............ss............pppp......ss............",
-            "..H...........ss......................ss..........D.",
+            "..H...........ss......................ss.........D..",
             "gggggggg..gggggg.W.ggggggggggggggggggggg.W.ggggggggg",
             "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
             "gggggggg..gggggggggggggggggggggggggggggggggggggggggg",
@@ -122,7 +129,7 @@ LEVELS = {
         "map": [
             "..........................C.C.C.................",
             "................................................",
-            "..H...K.....M.................................D.",
+            "..H...K.....M................................D..",
             "gggggggggggg~~~~~~~~~~~~~~~~~~~~gggggggggggggggg",
             "gggggggggggg~~~~~~~~~~~~~~~~~~~~gggggggggggggggg",
             "gggggggggggggggggggggggggggggggggggggggggggggggg",
@@ -133,17 +140,55 @@ LEVELS = {
     # onto a cliff four cells high.
     "level4.cfg": {
         "title": "The Heights",
-        "next": "ending.cfg",
+        "next": "level5.cfg",
+        "speech": [["The heights! Walk onto the spring,", "or land on it from a jump:"],
+                   ["it throws you up onto the cliff.", "Mind the beetle and the pit beyond."]],
         "map": [
             "................C.C.C.........................",
             "..............ssssssssss......................",
             "..............ssssssssss......................",
             "..............ssssssssss......................",
-            "..H..K....S...ssssssssss....................D.",
+            "..H..K....S...ssssssssss...................D..",
             "ggggggggggggggggggggggggW.gggggggggg..gggggggg",
             "gggggggggggggggggggggggggggggggggggg..gggggggg",
             "gggggggggggggggggggggggggggggggggggg..gggggggg",
             "gggggggggggggggggggggggggggggggggggg..gggggggg",
+        ],
+    },
+    # The cave: dark but for the hero's lantern, water dripping from its
+    # roof, and a gust blowing to the right that carries a jump from the
+    # rock before it across a chasm too wide to leap; a sign in vector text
+    # says so.
+    "level5.cfg": {
+        "title": "The Cave",
+        "next": "ending.cfg",
+        # Dark: unlit, a fifth of the scene shows through a deep blue.
+        "dark": [6, 6, 20, 56],
+        "background": "cave",
+        "extra_objects": [
+            {"type": "lantern", "x": 64, "y": GROUND_Y - 38},
+            # Where the hero stands at the start: a portal brought him.
+            {"type": "checkpoint", "x": 48, "y": GROUND_Y - 64},
+            {"type": "cave_sign", "x": 8 * 32, "y": GROUND_Y - 64, "vars": {"words": "Jump into the wind!"}},
+            {"type": "gust", "x": 18 * 32, "y": 10 * 32, "vars": {"width": 16 * 32, "height": 6 * 32}},
+            {"type": "drip", "x": 5 * 32, "y": 10 * 32},
+            {"type": "drip", "x": 15 * 32, "y": 10 * 32},
+            {"type": "drip", "x": 21 * 32, "y": 10 * 32},
+            {"type": "drip", "x": 33 * 32, "y": 10 * 32},
+        ],
+        "map": [
+            "ssssssssssssssssssssssssssssssssssssssssssssssss",
+            "ssssssssssssssssssssssssssssssssssssssssssssssss",
+            "................................................",
+            "................................................",
+            "...................C.C..........................",
+            "................................................",
+            "................ss..............................",
+            "..H.............ss...........................D..",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
+            "gggggggggggggggggg.....ggggggggggggggggggggggggg",
         ],
     },
     "ending.cfg": {
@@ -158,7 +203,7 @@ LEVELS = {
              "text": {"text": "Coins brought home", "font": "white_outline", "size": 2, "align": 0}},
         ],
         "map": [
-            "..H....................D.",
+            "..H...................D..",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
             "ggggggggggggggggggggggggg",
@@ -217,6 +262,14 @@ def full_map(layout):
     grid = ["." * len(layout["map"][0])] * (rows - len(layout["map"])) + list(layout["map"])
     if layout.get("walls", True):
         grid = ["s" + line[1:-1] + "s" for line in grid]
+        # A pit, a column open from the ground's top down out of the level,
+        # is drawn as a dark shaft (a tile that is not solid).
+        top = GROUND_Y // CELL
+        if rows == ROWS:
+            for col in range(len(grid[0])):
+                if all(line[col] == "." for line in grid[top:]):
+                    for row in range(top, rows):
+                        grid[row] = grid[row][:col] + "h" + grid[row][col + 1:]
     return grid
 
 
@@ -291,6 +344,8 @@ def value(v):
         return "true" if v else "false"
     if isinstance(v, int):
         return str(v)
+    if isinstance(v, list):
+        return "[" + ", ".join(value(x) for x in v) + "]"
     return '"' + v.replace("\n", "\\n") + '"'
 
 
@@ -301,8 +356,12 @@ def level_document(name, layout):
     height = len(grid) * CELL
     objs = objects(grid) + layout.get("extra_objects", [])
     if layout.get("speech"):
-        # Its handler opens the speech dialog on the first cycle.
-        objs.append({"type": "level_start_speech", "x": 400, "y": 160})
+        # Its handler opens the speech dialog on the first cycle; a level
+        # may give its two pages (the first level's name the keys).
+        speech = {"type": "level_start_speech", "x": 400, "y": 160}
+        if isinstance(layout["speech"], list):
+            speech["vars"] = {"pages": layout["speech"]}
+        objs.append(speech)
     out = ["{"]
     out.append('\tid: "%s",' % name)
     if layout.get("title"):
@@ -310,6 +369,12 @@ def level_document(name, layout):
     out.append("\tdimensions: [0, 0, %d, %d]," % (width - 1, height - 1))
     out.append('\tpreloads: "",')
     out.append("\tauto_move_camera: [0, 0],")
+    if layout.get("dark"):
+        # Dark but for the lights of its objects: what they do not light
+        # is seen in this colour, the scene showing through as much as its
+        # alpha (out of 255) says.
+        out.append("\tdark: true,")
+        out.append("\tdark_color: [%d, %d, %d, %d]," % tuple(layout["dark"]))
     background = layout.get("background", "meadow")
     if background:
         out.append('\tbackground: "%s",' % background)
@@ -331,9 +396,11 @@ def level_document(name, layout):
         out.append("\twater: {area: [{rect: [%d, %d, %d, %d], color: [70, 35, 0, 255]}]}," % tuple(water))
     door = [o for o in objs if o["type"] == "door"]
     if door:
+        # The door's inside and the height of a hop above it: a hero who
+        # jumps (held) as he reaches it goes in too.
         d = door[0]
         out.append('\tportal: {rect: [%d, %d, %d, %d], level: "%s", dest: "0,0", dest_starting_pos: true, '
-                   'automatic: true, transition: "fade"},' % (d["x"] + 24, d["y"] + 16, d["x"] + 39, d["y"] + 63,
+                   'automatic: true, transition: "fade"},' % (d["x"] + 16, d["y"] - 48, d["x"] + 47, d["y"] + 63,
                                                               layout["next"]))
     out.append("\tcharacter: [")
     for i, o in enumerate(objs):

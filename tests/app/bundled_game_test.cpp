@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/bitmap_font.hpp"
+#include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
@@ -103,6 +105,8 @@ protected:
 		// The game's 800 x 600 window from the start: the area the camera
 		// shows and objects are active in.
 		bundled_game::load();
+		// The TrueType text of the cave's sign, open as start-up opens it.
+		static font::manager ttf;
 	}
 	static void TearDownTestSuite()
 	{
@@ -263,6 +267,39 @@ TEST_F(BundledGameGl, StartUpDocumentsHoldWhatTheEngineAsksFor)
 	EXPECT_GE(module_document("data/difficulty.cfg")["difficulties"].num_elements(), 1u);
 }
 
+// Every effect the objects' scripts play and every tune of the levels'
+// groups (the function level_music) is a WAV file of the module.
+TEST_F(BundledGameGl, EverySoundTheScriptsPlayIsAFileOfTheModule)
+{
+	std::vector<std::string> files;
+	sys::list_directory("modules/tarnwick/data/objects", &files, nullptr, 0);
+	std::set<std::string> effects;
+	const std::regex sound_call("sound\\('([^']+)'");
+	for(const std::string &file : files) {
+		const std::string text = sys::read_file(file);
+		for(auto m = std::sregex_iterator(text.begin(), text.end(), sound_call); m != std::sregex_iterator(); ++m) {
+			effects.insert((*m)[1]);
+		}
+	}
+	EXPECT_EQ(effects, (std::set<std::string>{"checkpoint.wav", "coin.wav", "death.wav", "jump.wav", "splash.wav",
+	                                          "spring.wav", "stomp.wav"}));
+	for(const std::string &effect : effects) {
+		EXPECT_EQ(module::map_file("sounds/" + effect), "modules/tarnwick/sounds/" + effect);
+		EXPECT_EQ(sys::read_file(module::map_file("sounds/" + effect)).substr(0, 4), "RIFF") << effect;
+	}
+	std::set<std::string> tunes;
+	const std::string functions = sys::read_file(module::map_file("data/functions.cfg"));
+	const std::regex tune_name("'([a-z]+\\.wav)'");
+	for(auto m = std::sregex_iterator(functions.begin(), functions.end(), tune_name); m != std::sregex_iterator();
+	    ++m) {
+		tunes.insert((*m)[1]);
+	}
+	for(const std::string &tune : tunes) {
+		EXPECT_EQ(sys::read_file("modules/tarnwick/music/" + tune).substr(0, 4), "RIFF") << tune;
+	}
+	EXPECT_EQ(tunes.size(), 4u);
+}
+
 TEST_F(BundledGameGl, EveryObjectTypeLoads)
 {
 	std::vector<std::string> files;
@@ -315,8 +352,8 @@ TEST_F(BundledGameGl, TheEditorOffersEveryTileAndObjectTypeTheLevelsUse)
 
 TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)
 {
-	const std::vector<std::string> order = {"titlescreen.cfg", "level1.cfg", "level2.cfg",     "level3.cfg",
-	                                        "level4.cfg",      "ending.cfg", "titlescreen.cfg"};
+	const std::vector<std::string> order = {"titlescreen.cfg", "level1.cfg", "level2.cfg", "level3.cfg",
+	                                        "level4.cfg",      "level5.cfg", "ending.cfg", "titlescreen.cfg"};
 	for(size_t i = 0; i + 1 != order.size(); ++i) {
 		SCOPED_TRACE(order[i]);
 		const level_ptr lvl = play(order[i]);
@@ -328,6 +365,13 @@ TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)
 		GTEST_ASSERT_EQ(lvl->portals().size(), 1u);
 		EXPECT_EQ(lvl->portals().front().level_dest, order[i + 1]);
 		EXPECT_EQ(count_of_type(*lvl, "door"), 1);
+		// The whole door is drawn: no tile (drawn over it) in its frame.
+		const entity_ptr door = first_of_type(*lvl, "door");
+		for(int y = door->y(); y < door->y() + 64; y += 4) {
+			for(int x = door->x(); x < door->x() + 64; x += 4) {
+				EXPECT_FALSE(lvl->solid(x, y)) << "the door at " << door->x() << " is cut at " << x << ", " << y;
+			}
+		}
 		// Ground and the level's frame: a tile under the hero's feet and
 		// none above the ground at the start; stone walls at both edges.
 		EXPECT_TRUE(lvl->solid(lvl->player()->feet_x(), GROUND_Y + 4));
@@ -336,9 +380,13 @@ TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)
 		for(int y = 0; y < box.y2(); y += 32) {
 			EXPECT_TRUE(lvl->solid(box.x() + 4, y + 4) && lvl->solid(box.x2() - 4, y + 4)) << y;
 		}
-		// A checkpoint in every play level after the first.
+		// A checkpoint in every play level, near where the hero enters it
+		// (a portal records no restore point).
 		const bool play_level = order[i] != "titlescreen.cfg" && order[i] != "ending.cfg";
-		EXPECT_EQ(count_of_type(*lvl, "checkpoint"), play_level && order[i] != "level1.cfg") << order[i];
+		EXPECT_EQ(count_of_type(*lvl, "checkpoint"), play_level) << order[i];
+		if(play_level) {
+			EXPECT_LT(std::abs(first_of_type(*lvl, "checkpoint")->midpoint().x - lvl->player()->midpoint().x), 250);
+		}
 		// A title over the play levels and the ending, not the title screen
 		// (its logo is the title); the coin count only while playing.
 		EXPECT_EQ(lvl->title().empty(), order[i] == "titlescreen.cfg");
@@ -608,11 +656,14 @@ TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 	const int x = lvl->player()->x();
 	cycles(*lvl, 50, {controls::CONTROL_RIGHT});
 	EXPECT_GT(lvl->player()->x(), x + 100);
-	// Two pages of three and a half seconds each, then none.
-	cycles(*lvl, 250);
-	EXPECT_TRUE(lvl->current_speech_dialog());
-	cycles(*lvl, 100);
-	EXPECT_FALSE(lvl->current_speech_dialog());
+	// Two pages, each up as long as reading it at 200 words a minute takes
+	// and two seconds more: ten words (250 cycles), then eleven (265).
+	int shown = 52;
+	for(; shown != 1000 && lvl->current_speech_dialog(); ++shown) {
+		cycles(*lvl, 1);
+	}
+	EXPECT_GE(shown, 250 + 265);
+	EXPECT_LE(shown, 250 + 265 + 40);
 }
 
 TEST_F(BundledGameGl, GreetingNamesTheKeysBoundToTheControls)
@@ -704,7 +755,17 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     16 * 32},
 	    {"meadow: up the wall from its foot", "level1.cfg", 20 * 32, G, {R, J}, 15, false, 14 * 32, 21 * 32, 23 * 32},
 	    {"meadow: the pit", "level1.cfg", 23 * 32 + 32, G - 40, {}, 60, true, 0, 0, 0},
-	    {"meadow: over the pit from the wall", "level1.cfg", 22 * 32, 14 * 32, {R, J}, 40, false, G, 25 * 32, 30 * 32},
+	    {"meadow: up the wall from its face and over the pit",
+	     "level1.cfg",
+	     21 * 32 - 12,
+	     G,
+	     {R, J},
+	     60,
+	     false,
+	     G,
+	     26 * 32,
+	     34 * 32},
+	    {"meadow: walking off the wall's top into the pit", "level1.cfg", 21 * 32, 14 * 32, {R}, 60, true, 0, 0, 0},
 	    {"beetles: the pit", "level2.cfg", 7 * 32, G - 10, {R}, 60, true, 0, 0, 0},
 	    {"beetles: walking along a beetle's trench", "level2.cfg", 16 * 32 + 12, G + 32, {R}, 200, true, 0, 0, 0},
 	    {"beetles: out of an empty trench", "level2.cfg", 17 * 32, G + 32, {R, J}, 40, false, G, 19 * 32, 24 * 32},
@@ -742,6 +803,29 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     35 * 32},
 	    {"heights: the pit", "level4.cfg", 36 * 32 + 32, G - 20, {}, 60, true, 0, 0, 0},
 	    {"heights: the right edge holds", "level4.cfg", 43 * 32, G, {R}, 150, false, G, 42 * 32, 45 * 32},
+	    {"heights: walking onto the spring, up the cliff",
+	     "level4.cfg",
+	     7 * 32,
+	     G,
+	     {R},
+	     70,
+	     false,
+	     12 * 32,
+	     14 * 32,
+	     24 * 32},
+	    {"cave: the chasm, below the gust", "level5.cfg", 20 * 32, G + 40, {}, 60, true, 0, 0, 0},
+	    {"cave: across the chasm from the rock, with the gust",
+	     "level5.cfg",
+	     17 * 32,
+	     14 * 32,
+	     {R, J},
+	     45,
+	     false,
+	     G,
+	     23 * 32,
+	     36 * 32},
+	    {"cave: the chasm from the rock, becalmed", "level5.cfg", 17 * 32, 14 * 32, {R, J}, 80, true, 0, 0, 0},
+	    {"cave: the right edge holds", "level5.cfg", 45 * 32, G, {R}, 150, false, G, 44 * 32, 47 * 32},
 	};
 	for(const trap_case &c : table) {
 		SCOPED_TRACE(c.what);
@@ -759,6 +843,9 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 		}
 		if(std::string(c.what).find("empty") != std::string::npos) {
 			lvl->remove_character(first_of_type(*lvl, "walker"));
+		}
+		if(std::string(c.what).find("becalmed") != std::string::npos) {
+			lvl->remove_character(first_of_type(*lvl, "gust"));
 		}
 		// Put there as if arriving, coming down.
 		hero->set_pos(c.mid_x - 32, c.feet_y - 64);
@@ -876,8 +963,17 @@ const std::vector<level_plan> &playthrough()
 {
 	static const std::vector<level_plan> plan = {
 	    {"titlescreen.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
-	    // To the wall; then jumping, held, up it, over the pit and on.
-	    {"level1.cfg", {{CYCLES, 200, {RIGHT}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
+	    // To the wall, one jump onto it and off its top into the pit; back
+	    // at the start, to the wall, then jumping, held, up it, over the pit
+	    // and on.
+	    {"level1.cfg",
+	     {{CYCLES, 200, {RIGHT}, true},
+	      {CYCLES, 5, {RIGHT, JUMP}, false},
+	      {DEATH, 300, {RIGHT}, false},
+	      {CYCLES, 40, {}, true},
+	      {CYCLES, 200, {RIGHT}, true},
+	      {DOOR, 600, {RIGHT, JUMP}, false}},
+	     true},
 	    // Into the pit after the checkpoint; back at the checkpoint, jumping
 	    // over the pit, the wall, the beetles.
 	    {"level2.cfg", {{DEATH, 300, {RIGHT}, false}, {CYCLES, 40, {}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, true},
@@ -893,6 +989,14 @@ const std::vector<level_plan> &playthrough()
 	    // From the level's wall, jumping onto the spring, up the cliff, over
 	    // the beetle and the pit.
 	    {"level4.cfg", {{CYCLES, 60, {LEFT}, true}, {CYCLES, 10, {}, false}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
+	    // From the level's wall, jumping, held, up the rock and across the
+	    // chasm with the gust; then walking to the door.
+	    {"level5.cfg",
+	     {{CYCLES, 60, {LEFT}, true},
+	      {CYCLES, 10, {}, false},
+	      {CYCLES, 200, {RIGHT, JUMP}, true},
+	      {DOOR, 400, {RIGHT}, false}},
+	     false},
 	    {"ending.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
 	};
 	return plan;
@@ -945,9 +1049,11 @@ TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
 					GTEST_ASSERT_NE(lvl->player(), hero);
 					hero = lvl->player();
 					died = true;
-					// At the checkpoint's pole, standing still.
+					// At the checkpoint's pole, standing still on the ground (the
+					// copy was taken standing, not coming down from a jump).
 					EXPECT_EQ(hero->midpoint().x, first_of_type(*lvl, "checkpoint")->midpoint().x);
 					EXPECT_EQ(hero->get_value("velocity_x").as_int(), 0);
+					EXPECT_EQ(hero->feet_y(), GROUND_Y);
 					break;
 				}
 			}

@@ -88,7 +88,7 @@ if run.read("unchanged.cfg") != original:
 # The palette: each category's grid of 40-pixel buttons, three to a row,
 # 44 pixels apart from (992, 260); a button's picture is what lies inside
 # its frame.
-CATEGORIES = {"enemies": 1, "items": 1, "level": 2, "platforms": 2, "player": 1, "scenery": 2, "text": 2}
+CATEGORIES = {"enemies": 1, "items": 1, "level": 3, "platforms": 2, "player": 1, "scenery": 4, "text": 3}
 chosen = re.findall(r"^SELECT CATEGORY: (.*)$", err, re.M)
 seen = chosen[:len(CATEGORIES)]
 if sorted(seen) != sorted(CATEGORIES):

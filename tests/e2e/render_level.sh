@@ -53,7 +53,7 @@ known = {
     (32, 512): GRASS, (400, 519): GRASS, (767, 512): GRASS,
     (400, 520): DIRT, (37, 637): DIRT, (767, 639): DIRT, (32, 599): DIRT, (32, 600): DIRT,
     (10, 10): STONE, (784, 16): STONE, (16, 528): STONE, (784, 560): STONE,
-    (750, 480): DOOR, (80, 490): HERO, (241, 341): TEXT,
+    (720, 480): DOOR, (80, 490): HERO, (241, 341): TEXT,
 }
 title = Image.open(sys.argv[1])
 assert title.mode == "RGB" and title.size == (800, 640), (title.mode, title.size)
