@@ -12,6 +12,7 @@
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_resolution_manager.hpp"
+#include "editing_widgets/text_editor_widget.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "objects/collision_utils.hpp"
@@ -34,6 +35,21 @@ private:
 	std::vector<entity_ptr> &ghosts_;
 };
 } // namespace
+
+bool editor::ctrl_held()
+{
+	return (gui::text_editor_widget::modifiers() & KMOD_CTRL) != 0;
+}
+
+bool editor::shift_held()
+{
+	return (gui::text_editor_widget::modifiers() & KMOD_SHIFT) != 0;
+}
+
+bool editor::alt_held()
+{
+	return (gui::text_editor_widget::modifiers() & KMOD_ALT) != 0;
+}
 
 std::function<int(int *, int *)> &editor::mouse_reader()
 {
