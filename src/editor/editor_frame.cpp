@@ -8,11 +8,11 @@
 #include <SDL.h>
 
 #include "core/preferences.hpp"
+#include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_resolution_manager.hpp"
-#include "editing_widgets/text_editor_widget.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "objects/collision_utils.hpp"

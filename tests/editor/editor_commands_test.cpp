@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "editor/editor_panels.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_fixture.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/playable_custom_object.hpp"
-#include "editor/editor_test_access.hpp"
 
 namespace
 {
@@ -282,7 +282,8 @@ TEST_F(EditorCommandsGl, TheRectangleTakesObjectsAndPointsInOneStep)
 	editor *e = opened("rect.cfg");
 	// The property panel shows q.
 	e->change_tool(editor::TOOL_SELECT_OBJECT);
-	const_cast<editor_panels::property_panel *>(e->property_dialog())->set_entity(e->get_level().get_entity_by_label("q"));
+	const_cast<editor_panels::property_panel *>(e->property_dialog())
+	    ->set_entity(e->get_level().get_entity_by_label("q"));
 	undoable(*e, [&] { e->remove_objects_in_rect(280, 80, 400, 320); });
 	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_FALSE(lvl->get_entity_by_label("p"));

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "editor/editor_menu_dialog.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_events.hpp"
 #include "editor_fixture.hpp"
 #include "graphics/raster.hpp"
 #include "support/sanitized_build.hpp"
-#include "editor/editor_test_access.hpp"
 
 namespace
 {

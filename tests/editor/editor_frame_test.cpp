@@ -11,11 +11,11 @@
 
 #include "../gui/gui_image_fixture.hpp"
 #include "editor/editor_menu_dialog.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_fixture.hpp"
 #include "fake_mouse.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "support/system_tools.hpp"
-#include "editor/editor_test_access.hpp"
 
 namespace
 {

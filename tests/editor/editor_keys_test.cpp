@@ -7,9 +7,9 @@
 
 #include "core/preferences.hpp"
 #include "editor/editor_panels.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_tools_fixture.hpp"
 #include "graphics/raster.hpp"
-#include "editor/editor_test_access.hpp"
 
 namespace
 {

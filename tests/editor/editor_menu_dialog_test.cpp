@@ -4,8 +4,8 @@
 
 #include "core/module.hpp"
 #include "core/preferences.hpp"
-#include "editor_menu_test_support.hpp"
 #include "editor/editor_test_access.hpp"
+#include "editor_menu_test_support.hpp"
 
 using namespace editor_menu_test;
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_dialogs/tileset_editor_dialog.hpp"
 #include "editor_tools_fixture.hpp"
 #include "graphics/raster.hpp"
-#include "editor/editor_test_access.hpp"
 
 namespace
 {

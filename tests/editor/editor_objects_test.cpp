@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_events.hpp"
 #include "editor_fixture.hpp"
-#include "editor/editor_test_access.hpp"
 
 using editor_events::mod_keys;
 

@@ -13,13 +13,13 @@
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor/editor_resolution_manager.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_fixture.hpp"
 #include "graphics/raster.hpp"
 #include "level/level_files.hpp"
 #include "support/failure_message.hpp"
-#include "editor/editor_test_access.hpp"
 
 namespace
 {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_fixture.hpp"
 #include "fake_mouse.hpp"
 #include "tiles/tile_map.hpp"
-#include "editor/editor_test_access.hpp"
 
 class EditorToolsFixture : public EditorFixture
 {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "editor_fixture.hpp"
 #include "objects/custom_object.hpp"
 #include "support/failure_message.hpp"
-#include "editor/editor_test_access.hpp"
 
 // The history on an editor whose level holds an object that logs each tile
 // refresh: the commands are plain actions writing to a log.

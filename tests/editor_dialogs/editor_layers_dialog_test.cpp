@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/editor_mode_dialog.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "graphics/raster.hpp"
 #include "gui/grid.hpp"
@@ -16,7 +17,6 @@
 #include "objects/custom_object.hpp"
 #include "panel_fixture.hpp"
 #include "support/sanitized_build.hpp"
-#include "editor/editor_test_access.hpp"
 
 using editor_dialogs::editor_layers_dialog;
 
