@@ -187,7 +187,7 @@ bool level_runner::open_editor()
 	// scope begun before the first ends would, ending out of order, leave
 	// the screen at the size from before the editor.
 	if(!editor_resolution_manager_) {
-		editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+		editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres(), editor_->yres()));
 	}
 	editor_->set_playing_level(lvl_);
 	editor_->setup_for_editing();
@@ -220,7 +220,7 @@ void level_runner::follow_editor_request()
 		}
 	}
 	// Refused, or the level did not load: the editor that asked closes.
-	if(editor_ && editor_->done_) {
+	if(editor_ && editor_->done()) {
 		close_editor();
 	}
 }
@@ -305,7 +305,7 @@ void level_runner::update_history_trails()
 		return;
 	}
 	history_trails_ = lvl_->predict_future(target);
-	history_trails_state_id_ = editor_ ? editor_->level_changed_ : 0;
+	history_trails_state_id_ = editor_ ? editor_->level_changed() : 0;
 	object_reloads_state_id_ = custom_object_type::num_object_reloads();
 	tile_rebuild_state_id_ = level::tile_rebuild_state_id();
 	history_trails_label_ = target->label();

@@ -207,7 +207,7 @@ void level_runner::prepare_cycle()
 // files changed on disk are reloaded. A done editor is closed here.
 void level_runner::editor_step()
 {
-	if(editor_ && editor_->done_) {
+	if(editor_ && editor_->done()) {
 		close_editor();
 		return;
 	}
@@ -217,7 +217,7 @@ void level_runner::editor_step()
 	// What the editor does must not leave the controls' record changed.
 	const controls::control_backup_scope controls_kept;
 	const screen_position &pos = last_draw_position();
-	const int zoom = editor_->zoom_;
+	const int zoom = editor_->zoom();
 	editor_->set_pos(pos.x / 100 - (zoom - 1) * lvl_->view_width() / 2,
 	                 pos.y / 100 - (zoom - 1) * graphics::screen_height() / 2);
 	editor_->process();
@@ -236,7 +236,7 @@ void level_runner::editor_step()
 	}
 
 	// The trails follow edits, reloaded object types and rebuilt tiles.
-	if(!history_trails_.empty() && (history_trails_state_id_ != editor_->level_changed_ ||
+	if(!history_trails_.empty() && (history_trails_state_id_ != editor_->level_changed() ||
 	                                object_reloads_state_id_ != custom_object_type::num_object_reloads() ||
 	                                tile_rebuild_state_id_ != level::tile_rebuild_state_id())) {
 		update_history_trails();
@@ -293,11 +293,11 @@ void level_runner::draw_frame(std::int64_t deadline)
 	if(editor_ && paused_) {
 		// Editing: the camera is where the editor's keys put it, at the
 		// editor's zoom, whether or not the level has anyone to follow.
-		const int x = editor_->xpos_, y = editor_->ypos_;
+		const int x = editor_->xpos(), y = editor_->ypos();
 		editor_->handle_scrolling();
-		pos.x += (editor_->xpos_ - x) * 100;
-		pos.y += (editor_->ypos_ - y) * 100;
-		ease_zoom(pos.zoom, 1.0f / float(editor_->zoom_));
+		pos.x += (editor_->xpos() - x) * 100;
+		pos.y += (editor_->ypos() - y) * 100;
+		ease_zoom(pos.zoom, 1.0f / float(editor_->zoom()));
 		pos.init = true;
 		drawn = true;
 	} else {
@@ -319,7 +319,7 @@ void level_runner::draw_frame(std::int64_t deadline)
 		// unless L is being typed into a text field.
 		if(editor_ && key_[SDLK_l] && !keyboard_taken()) {
 			editor_->toggle_active_level();
-			render_scene(*editor_->lvl_, pos);
+			render_scene(editor_->get_level(), pos);
 			editor_->toggle_active_level();
 			lvl_->set_as_current_level();
 		} else {

@@ -878,7 +878,7 @@ TEST_F(LevelRunnerGl, WithTheEditorALevelWithoutPlayerIsDrawnAtTheEditorsZoom)
 	const float before = last_draw_position().zoom;
 	EXPECT_TRUE(runner_.play_cycle());
 	testing::internal::GetCapturedStderr();
-	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1) / decimal::from_int(runner_.get_editor()->zoom_));
+	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1) / decimal::from_int(runner_.get_editor()->zoom()));
 	EXPECT_LT(last_draw_position().zoom, before);
 	runner_.close_editor();
 	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1));

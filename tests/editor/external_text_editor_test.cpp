@@ -627,24 +627,24 @@ TEST_F(ExternalTextEditorEditorGl, TheEditorTakesItsExternalEditorFromTheSetting
 	// The process's gvim editor is stopped when the test ends.
 	const external_text_editor::manager manager;
 	level_file("plain_code.cfg");
-	EXPECT_FALSE(open("plain_code.cfg")->external_code_editor_);
+	EXPECT_FALSE(open("plain_code.cfg")->external_code_editor());
 
 	preferences::set_code_editor_settings(settings("{type: 'emacs'}"));
 	level_file("emacs_code.cfg");
-	EXPECT_FALSE(open("emacs_code.cfg")->external_code_editor_);
+	EXPECT_FALSE(open("emacs_code.cfg")->external_code_editor());
 
 	// A malformed setting leaves the editor without one, and it opens.
 	preferences::set_code_editor_settings(settings("{command: 'gvim'}"));
 	level_file("broken_code.cfg");
 	std::string err;
 	editor *broken = open("broken_code.cfg", &err);
-	EXPECT_FALSE(broken->external_code_editor_);
+	EXPECT_FALSE(broken->external_code_editor());
 	EXPECT_NE(err.find("IGNORING THE code_editor PREFERENCE: "), std::string::npos) << err;
 
 	preferences::set_code_editor_settings(settings("{type: 'vi', command: 'mvim', replace_in_game_editor: false}"));
 	level_file("vi_code.cfg");
 	const editor *vi = open("vi_code.cfg");
-	GTEST_ASSERT_TRUE(vi->external_code_editor_);
-	EXPECT_FALSE(vi->external_code_editor_->replace_in_game_editor());
-	EXPECT_EQ(vi->external_code_editor_, external_text_editor::create_from_settings(settings("{type: 'vi'}")));
+	GTEST_ASSERT_TRUE(vi->external_code_editor());
+	EXPECT_FALSE(vi->external_code_editor()->replace_in_game_editor());
+	EXPECT_EQ(vi->external_code_editor(), external_text_editor::create_from_settings(settings("{type: 'vi'}")));
 }
