@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_web_server.hpp"
+#include "tbs/tbs_web_server.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -14,8 +14,8 @@
 #include "core/module.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
-#include "multiplayer/tbs_bot.hpp"
-#include "multiplayer/tbs_game_type.hpp"
+#include "tbs/tbs_bot.hpp"
+#include "tbs/tbs_game_type.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_map_type.hpp"

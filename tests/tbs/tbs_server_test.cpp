@@ -16,8 +16,8 @@
 
 #include <boost/asio/post.hpp>
 
-#include "multiplayer/tbs_server.hpp"
-#include "multiplayer/tbs_web_server.hpp"
+#include "tbs/tbs_server.hpp"
+#include "tbs/tbs_web_server.hpp"
 #include "tbs_fixture.hpp"
 
 namespace

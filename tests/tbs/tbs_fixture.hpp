@@ -11,9 +11,9 @@
 
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
-#include "multiplayer/tbs_game.hpp"
-#include "multiplayer/tbs_game_type.hpp"
 #include "support/system_tools.hpp"
+#include "tbs/tbs_game.hpp"
+#include "tbs/tbs_game_type.hpp"
 #include "values/json_parser.hpp"
 
 class TbsFixture : public testing::Test

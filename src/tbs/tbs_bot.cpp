@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_bot.hpp"
+#include "tbs/tbs_bot.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
-#include "multiplayer/tbs_web_server.hpp"
+#include "tbs/tbs_web_server.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/variant_map_type.hpp"
 

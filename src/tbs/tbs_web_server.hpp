@@ -11,8 +11,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "multiplayer/tbs_server.hpp"
 #include "net/web_server.hpp"
+#include "tbs/tbs_server.hpp"
 
 namespace tbs
 {

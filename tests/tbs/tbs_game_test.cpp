@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_game.hpp"
+#include "tbs/tbs_game.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "multiplayer/tbs_fixture.hpp"
+#include "tbs/tbs_fixture.hpp"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_game_type.hpp"
+#include "tbs/tbs_game_type.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/asserts.hpp"
-#include "multiplayer/tbs_fixture.hpp"
-#include "multiplayer/tbs_game.hpp"
+#include "tbs/tbs_fixture.hpp"
+#include "tbs/tbs_game.hpp"
 #include "values/json_parser.hpp"
 
 namespace

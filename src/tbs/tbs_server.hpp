@@ -45,8 +45,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "multiplayer/tbs_game.hpp"
 #include "net/web_server.hpp"
+#include "tbs/tbs_game.hpp"
 #include "values/variant.hpp"
 
 namespace tbs

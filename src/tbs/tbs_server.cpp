@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_server.hpp"
+#include "tbs/tbs_server.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_game_type.hpp"
+#include "tbs/tbs_game_type.hpp"
 
 #include <iostream>
 #include <vector>

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "multiplayer/tbs_ai_player.hpp"
-#include "multiplayer/tbs_game_type.hpp"
+#include "tbs/tbs_ai_player.hpp"
+#include "tbs/tbs_game_type.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 

@@ -16,11 +16,11 @@
 #include "core/asserts.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
-#include "multiplayer/tbs_client.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/entity.hpp"
 #include "objects/object_commands.hpp"
+#include "tbs/tbs_client.hpp"
 #include "values/formula_callable_utils.hpp"
 
 using game_logic::formula_callable;

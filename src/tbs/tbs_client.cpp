@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_client.hpp"
+#include "tbs/tbs_client.hpp"
 
 #include <utility>
 

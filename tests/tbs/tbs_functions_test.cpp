@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "multiplayer/tbs_client.hpp"
 #include "object_functions/object_function_test_support.hpp"
 #include "support/fake_http_server.hpp"
+#include "tbs/tbs_client.hpp"
 
 namespace
 {

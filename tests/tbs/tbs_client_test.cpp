@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "multiplayer/tbs_bot.hpp"
-#include "multiplayer/tbs_client.hpp"
-#include "multiplayer/tbs_server.hpp"
-#include "multiplayer/tbs_web_server.hpp"
+#include "tbs/tbs_bot.hpp"
+#include "tbs/tbs_client.hpp"
+#include "tbs/tbs_server.hpp"
+#include "tbs/tbs_web_server.hpp"
 #include "tbs_fixture.hpp"
 
 namespace

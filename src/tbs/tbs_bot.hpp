@@ -18,7 +18,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "multiplayer/tbs_client.hpp"
+#include "tbs/tbs_client.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 

@@ -1,4 +1,4 @@
-#include "multiplayer/tbs_game.hpp"
+#include "tbs/tbs_game.hpp"
 
 #include <ctime>
 #include <iostream>
