@@ -1,4 +1,4 @@
-#include "net/stats_tables.hpp"
+#include "servers/stats_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/asserts.hpp"
-#include "net/stats_snapshot.hpp"
+#include "servers/stats_snapshot.hpp"
 #include "values/json_parser.hpp"
 
 namespace

@@ -1,4 +1,4 @@
-#include "net/stats_data_files.hpp"
+#include "servers/stats_data_files.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -42,8 +42,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "net/publisher_token.hpp"
 #include "net/web_server.hpp"
+#include "servers/publisher_token.hpp"
 #include "values/variant.hpp"
 
 class module_web_server : public http::web_server

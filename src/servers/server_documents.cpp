@@ -1,4 +1,4 @@
-#include "net/server_documents.hpp"
+#include "servers/server_documents.hpp"
 
 #include <utility>
 

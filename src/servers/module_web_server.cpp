@@ -1,4 +1,4 @@
-#include "net/module_web_server.hpp"
+#include "servers/module_web_server.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -22,7 +22,7 @@
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
 #include "net/module_package.hpp"
-#include "net/server_documents.hpp"
+#include "servers/server_documents.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant_map_type.hpp"
 

@@ -1,4 +1,4 @@
-#include "net/publisher_token.hpp"
+#include "servers/publisher_token.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

@@ -1,4 +1,4 @@
-#include "net/module_web_server.hpp"
+#include "servers/module_web_server.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "core/md5.hpp"
 #include "net/http_client.hpp"
 #include "net/module_package.hpp"
-#include "net/publisher_token.hpp"
+#include "servers/publisher_token.hpp"
 #include "support/module_dir.hpp"
 #include "support/polled_request.hpp"
 #include "support/system_tools.hpp"

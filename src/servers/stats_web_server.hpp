@@ -1,6 +1,6 @@
 #pragma once
 // The statistics server: it aggregates the play statistics that games upload
-// by their modules' table definitions (net/stats_tables) and answers
+// by their modules' table definitions (servers/stats_tables) and answers
 // queries, on HTTP:
 //
 //   POST {"type": "stats", ...the upload document...}      { "status": "ok" }
@@ -18,7 +18,7 @@
 //   "data/stats-server.json"  the definitions read at start when the first
 //                             does not exist
 //   "stats-owners.json"       the digest of each module's publisher token
-//   the data documents and the journal of net/stats_data_files
+//   the data documents and the journal of servers/stats_data_files
 // An upload is in the journal before it is acknowledged. The data is
 // written every WRITE_INTERVAL_S seconds (or sooner, once the journal holds
 // JOURNAL_WRITE_BYTES), and when the server is asked to stop, whenever it
@@ -38,11 +38,11 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "core/thread.hpp"
-#include "net/publisher_token.hpp"
-#include "net/stats_data_files.hpp"
-#include "net/stats_snapshot.hpp"
-#include "net/stats_tables.hpp"
 #include "net/web_server.hpp"
+#include "servers/publisher_token.hpp"
+#include "servers/stats_data_files.hpp"
+#include "servers/stats_snapshot.hpp"
+#include "servers/stats_tables.hpp"
 #include "values/variant.hpp"
 
 class stats_web_server : public http::web_server

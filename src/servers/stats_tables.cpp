@@ -1,4 +1,4 @@
-#include "net/stats_tables.hpp"
+#include "servers/stats_tables.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/function_symbol_table.hpp"
-#include "net/stats_snapshot.hpp"
+#include "servers/stats_snapshot.hpp"
 #include "values/formula_callable.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"

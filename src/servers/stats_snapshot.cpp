@@ -1,4 +1,4 @@
-#include "net/stats_snapshot.hpp"
+#include "servers/stats_snapshot.hpp"
 
 #include <ostream>
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/stats_tables.hpp"
+#include "servers/stats_tables.hpp"
 
 class stats_snapshot
 {

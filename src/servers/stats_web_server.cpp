@@ -1,4 +1,4 @@
-#include "net/stats_web_server.hpp"
+#include "servers/stats_web_server.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +21,7 @@
 #include "core/preferences.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
-#include "net/server_documents.hpp"
+#include "servers/server_documents.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"

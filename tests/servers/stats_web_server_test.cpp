@@ -1,4 +1,4 @@
-#include "net/stats_web_server.hpp"
+#include "servers/stats_web_server.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/filesystem.hpp"
 #include "net/http_client.hpp"
-#include "net/stats_data_files.hpp"
+#include "servers/stats_data_files.hpp"
 #include "support/module_dir.hpp"
 #include "support/polled_request.hpp"
 #include "support/system_tools.hpp"
