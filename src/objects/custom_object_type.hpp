@@ -22,7 +22,7 @@
 #include "objects/custom_object_callable.hpp"
 #include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_fwd.hpp"

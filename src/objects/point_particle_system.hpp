@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 
 class point_particle_system_factory : public particle_system_factory
 {

@@ -9,7 +9,7 @@
 
 #include "core/geometry.hpp"
 #include "graphics/color_utils.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 
 // One mark of a drifting tile (water and weather): its place in the tile and
 // its own speed.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/asserts.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 #include "values/json_parser.hpp"
 
 namespace

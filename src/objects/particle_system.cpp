@@ -1,4 +1,4 @@
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 
 #include <map>
 
