@@ -18,6 +18,7 @@
 #include "graphics/texture_frame_buffer.hpp"
 #include "level/level.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/object_events.hpp"
 
 namespace
 {
@@ -66,13 +67,6 @@ void draw_index_list(const layer_blit_info &info, const std::vector<uint32_t> &l
 		graphics::draw_elements(GL_TRIANGLES, 6, list.data() + n);
 	}
 }
-
-struct water_ground : water::level_view {
-	explicit water_ground(const level &l) : lvl(l) {}
-	bool solid(int x, int y) const override { return lvl.solid(x, y); }
-	int cycle() const override { return lvl.cycle(); }
-	const level &lvl;
-};
 } // namespace
 
 int level::draw_count()
@@ -88,11 +82,11 @@ water &level::get_or_create_water()
 	return *water_;
 }
 
-void level::process_water()
+void level::fire_draw_event()
 {
-	if(water_) {
-		const water_ground ground(*this);
-		water_->process(ground);
+	const std::vector<entity_ptr> active = active_chars_;
+	for(const entity_ptr &e : active) {
+		e->handle_event(OBJECT_EVENT_DRAW);
 	}
 }
 

@@ -315,11 +315,21 @@ int level::choose_active_chars(const screen_position &camera)
 	return checksum;
 }
 
-void level::fire_draw_event()
+namespace
 {
-	const std::vector<entity_ptr> active = active_chars_;
-	for(const entity_ptr &e : active) {
-		e->handle_event(OBJECT_EVENT_DRAW);
+struct water_ground : water::level_view {
+	explicit water_ground(const level &l) : lvl(l) {}
+	bool solid(int x, int y) const override { return lvl.solid(x, y); }
+	int cycle() const override { return lvl.cycle(); }
+	const level &lvl;
+};
+} // namespace
+
+void level::process_water()
+{
+	if(water_) {
+		const water_ground ground(*this);
+		water_->process(ground);
 	}
 }
 
