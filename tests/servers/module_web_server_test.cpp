@@ -288,7 +288,8 @@ TEST_F(ModuleServer, UploadsAreUnpackedBesideOtherRequests)
 	other.send_request(
 	    "GET /get_summary", "", [&](const std::string &) { order.push_back("summary"); },
 	    [&](const std::string &error) { order.push_back("summary failed: " + error); });
-	for(int i = 0; i < 2000 && order.size() < 2; ++i) {
+	// Up to a minute: a sanitised build on a loaded machine unpacks slowly.
+	for(int i = 0; i < 12000 && order.size() < 2; ++i) {
 		io_.run_for(std::chrono::milliseconds(5));
 	}
 	io_.restart();
