@@ -41,7 +41,7 @@ uint64_t level_solid_map::next_stamp()
 	return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-tile_solid_info &level_solid_map::slot(const point &cell)
+uint32_t &level_solid_map::slot(const point &cell)
 {
 	// Whoever asks for a slot may change its cell.
 	stamp_ = 0;
@@ -83,6 +83,11 @@ size_t level_solid_map::surface_hash::operator()(const surface_info &s) const
 	       (size_t(unsigned(s.friction)) * 31 + size_t(unsigned(s.traction))) * 131 ^ size_t(unsigned(s.damage)) * 7919;
 }
 
+size_t level_solid_map::record_hash::operator()(const std::pair<const uint32_t *, const surface_info *> &r) const
+{
+	return std::hash<const void *>()(r.first) * 31 ^ std::hash<const void *>()(r.second);
+}
+
 bool level_solid_map::surface_equal::operator()(const surface_info &a, const surface_info &b) const
 {
 	return a.friction == b.friction && a.traction == b.traction && a.damage == b.damage && a.info == b.info;
@@ -100,20 +105,34 @@ solid_cell_value level_solid_map::value(const point &cell) const
 
 void level_solid_map::set(const point &cell, const solid_cell_value &value)
 {
+	// Cells stored one after another mostly take the record stored last:
+	// it is tried before the sets are searched.
+	const tile_solid_info &last = records_[last_record_];
+	if(last_record_ != 0 && std::equal(value.bits.begin(), value.bits.end(), last.bits) &&
+	   surface_equal()(value.info, *last.info)) {
+		slot(cell) = last_record_;
+		return;
+	}
 	const bool full = std::all_of(value.bits.begin(), value.bits.end(), [](uint32_t w) { return w == ~0u; });
 	const bool empty = !full && std::all_of(value.bits.begin(), value.bits.end(), [](uint32_t w) { return w == 0; });
 	const uint32_t *bits = full ? full_bits() : empty ? empty_bits() : masks_.insert(value.bits).first->data();
 	const surface_info *info = &*surfaces_.insert(value.info).first;
-	tile_solid_info &s = slot(cell);
-	s.bits = bits;
-	s.info = info;
+	const auto numbered = record_numbers_.emplace(std::make_pair(bits, info), uint32_t(records_.size()));
+	if(numbered.second) {
+		tile_solid_info record;
+		record.bits = bits;
+		record.info = info;
+		records_.push_back(record);
+	}
+	last_record_ = numbered.first->second;
+	slot(cell) = last_record_;
 }
 
 void level_solid_map::erase(const point &cell)
 {
 	// Only an existing cell: a missing one changes nothing and grows nothing.
 	if(get(cell)) {
-		slot(cell) = tile_solid_info();
+		slot(cell) = 0;
 	}
 }
 
@@ -121,6 +140,9 @@ void level_solid_map::clear()
 {
 	stamp_ = 0;
 	rows_.clear();
+	records_.resize(1);
+	record_numbers_.clear();
+	last_record_ = 0;
 	masks_.clear();
 	y0_ = 0;
 }

@@ -9,16 +9,20 @@
 // subtractions, two bounds checks and one bit test, an area query walks
 // each row's slots in one stretch, and queries never grow the grid.
 //
-// A cell is two pointers held in its slot: its pixels and its surface, both
-// shared by value among the grid's cells. Most cells of a level are wholly
-// solid, or hold one of a few tile shapes, so a large level keeps a handful
-// of masks, and a wholly solid cell or one without a pixel none of its own.
+// A slot holds the number of its cell's record, and records are shared by
+// value: cells with the same pixels and surface have one record, and
+// records share their masks and surfaces likewise. Most cells of a level
+// are wholly solid, or hold one of a few tile shapes, so a large level keeps
+// a handful of records in four bytes a cell, and a wholly solid cell or one
+// without a pixel has no mask of its own.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/geometry.hpp"
@@ -27,11 +31,12 @@
 // The pixels of one cell. Bit c of word r is the pixel at column c of row r.
 typedef std::array<uint32_t, 32> solid_mask;
 
-// One existing cell, as its grid stores it; change it through the grid's
-// edit().
+// The record of existing cells, shared by all the grid's cells with the
+// same pixels and surface; change a cell through the grid's edit().
+// Records may move when the grid changes: a record read from the grid is
+// good until the next change.
 struct tile_solid_info {
-	// The cell's mask, shared by every cell of the grid with the same pixels
-	// (null only in an empty slot).
+	// The cells' mask (null only in the record of empty slots).
 	const uint32_t *bits = nullptr;
 	// Surface of the whole cell; damage -1 means not set yet.
 	const surface_info *info = nullptr;
@@ -85,7 +90,7 @@ public:
 		}
 		const row &r = rows_[size_t(ry)];
 		const uint64_t rx = uint64_t(int64_t(cell.x) - r.x0);
-		return rx < r.cells.size() && r.cells[size_t(rx)].bits ? &r.cells[size_t(rx)] : nullptr;
+		return rx < r.cells.size() && r.cells[size_t(rx)] ? &records_[r.cells[size_t(rx)]] : nullptr;
 	}
 	// Calls f(cx, cy, cell) for each existing cell with cx in [cx1, cx2] and
 	// cy in [cy1, cy2], row by row from the top and left to right in a row,
@@ -98,8 +103,8 @@ public:
 			const row &r = rows_[size_t(cy - y0_)];
 			const int64_t left = std::max(cx1, r.x0), right = std::min(cx2, r.x0 + int64_t(r.cells.size()) - 1);
 			for(int64_t cx = left; cx <= right; ++cx) {
-				const tile_solid_info &c = r.cells[size_t(cx - r.x0)];
-				if(c.bits && f(int(cx), int(cy), c)) {
+				const uint32_t c = r.cells[size_t(cx - r.x0)];
+				if(c && f(int(cx), int(cy), records_[c])) {
 					return true;
 				}
 			}
@@ -170,26 +175,30 @@ public:
 	static int round_down_to_cell(int v) { return floor_div(v) * 32; }
 
 private:
-	// cells[i] is the slot of column x0 + i; an empty slot holds no cell.
+	// cells[i] is the slot of column x0 + i: the number of its record, 0 for
+	// an empty slot.
 	struct row {
 		int64_t x0 = 0;
-		std::vector<tile_solid_info> cells;
+		std::vector<uint32_t> cells;
 	};
-	template <typename F> static void visit_row(const row &r, int cy, F &f)
+	template <typename F> void visit_row(const row &r, int cy, F &f) const
 	{
 		const int64_t end = r.x0 + int64_t(r.cells.size());
 		for(int64_t x = std::max<int64_t>(0, r.x0); x < end; ++x) {
-			if(const tile_solid_info &c = r.cells[size_t(x - r.x0)]; c.bits) {
-				f(point(int(x), cy), c);
+			if(const uint32_t c = r.cells[size_t(x - r.x0)]) {
+				f(point(int(x), cy), records_[c]);
 			}
 		}
 		for(int64_t x = std::min<int64_t>(-1, end - 1); x >= r.x0; --x) {
-			if(const tile_solid_info &c = r.cells[size_t(x - r.x0)]; c.bits) {
-				f(point(int(x), cy), c);
+			if(const uint32_t c = r.cells[size_t(x - r.x0)]) {
+				f(point(int(x), cy), records_[c]);
 			}
 		}
 	}
-	tile_solid_info &slot(const point &cell);
+	uint32_t &slot(const point &cell);
+	struct record_hash {
+		size_t operator()(const std::pair<const uint32_t *, const surface_info *> &r) const;
+	};
 	struct mask_hash {
 		size_t operator()(const solid_mask &m) const;
 	};
@@ -213,6 +222,12 @@ private:
 	// clear()); the surfaces stay, as surfaces handed out may still be read.
 	std::unordered_set<solid_mask, mask_hash> masks_;
 	std::unordered_set<surface_info, surface_hash, surface_equal> surfaces_;
+	// The records by number (record 0 stands for an empty slot), and the
+	// number of each record.
+	std::vector<tile_solid_info> records_{tile_solid_info()};
+	std::unordered_map<std::pair<const uint32_t *, const surface_info *>, uint32_t, record_hash> record_numbers_;
+	// The record set() stored last, 0 for none.
+	uint32_t last_record_ = 0;
 	// rows_[i] is cell row y0_ + i.
 	int64_t y0_ = 0;
 	std::vector<row> rows_;
