@@ -50,7 +50,7 @@ LAYERS = {
 # Folders the table already places but that do not exist yet.
 PLANNED = set()
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".h", ".inl")
 
 
@@ -107,8 +107,11 @@ def table_errors(layers, planned):
     return errors
 
 
-def includes(path):
-    """(file, line number, included path) for each quoted include below path."""
+def includes(path, root):
+    """(file, line number, included path, as written) for each include of a
+    project file below path. The angle form counts as the quoted one when it
+    names a file of the tree (<editor/editor.hpp>); a system header that
+    shares a folder's name (<net/if.h>) names no file there."""
     for dirpath, _, files in sorted(os.walk(path)):
         for file in sorted(files):
             if not file.endswith(SOURCE_SUFFIXES):
@@ -117,8 +120,13 @@ def includes(path):
             with open(source, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)
-                    if match and "/" in match.group(1):
-                        yield source, number, match.group(1)
+                    if not match:
+                        continue
+                    if match.group(1) is not None:
+                        if "/" in match.group(1):
+                            yield source, number, match.group(1), f'"{match.group(1)}"'
+                    elif "/" in match.group(2) and os.path.isfile(os.path.join(root, match.group(2))):
+                        yield source, number, match.group(2), f"<{match.group(2)}>"
 
 
 def check(root, layers=None, planned=None):
@@ -139,13 +147,13 @@ def check(root, layers=None, planned=None):
         if folder in planned:
             errors.append(f"{os.path.relpath(path)}: folder exists but the table marks it planned")
         used = set()
-        for source, number, included in includes(path):
+        for source, number, included, written in includes(path, root):
             target = included.split("/", 1)[0]
             used.add(target)
             if target in allowed[folder]:
                 continue
             why = "unknown folder" if target not in layers else "not below it in the layer table"
-            errors.append(f'{os.path.relpath(source)}:{number}: {folder} includes "{included}" ({target}: {why})')
+            errors.append(f'{os.path.relpath(source)}:{number}: {folder} includes {written} ({target}: {why})')
         if folder not in planned:
             for link in layers[folder]:
                 if link not in used:

@@ -167,6 +167,8 @@ const usage_entry OTHER_OPTIONS[] = {
     {"--module-server-port=PORT", {"its port"}},
     {"--stats-upload-host=HOST", {"where play statistics are sent (none)"}},
     {"--stats-upload-port=PORT", {"its port"}},
+    {"--stats-download-host=HOST", {"where the editor's \"Refresh stats\" fetches a", "level's statistics (none)"}},
+    {"--stats-download-port=PORT", {"its port (80)"}},
 };
 
 template <typename Table> void print_section(std::ostream &out, const char *header, const Table &entries)

@@ -101,8 +101,10 @@
 	/* The statistics server's port in core/service_ports.hpp. */ \
 	X(std::string, stats_upload_port, std::to_string(service_ports::STATS_SERVER), "--stats-upload-port", nullptr, \
 	  nullptr) \
-	X(std::string, stats_download_host, "", nullptr, nullptr, nullptr) \
-	X(std::string, stats_download_port, "80", nullptr, nullptr, nullptr) \
+	/* Where the editor's "Refresh stats" fetches a level's statistics: a */ \
+	/* statistics server answers them too. */ \
+	X(std::string, stats_download_host, "", "--stats-download-host", nullptr, nullptr) \
+	X(std::string, stats_download_port, "80", "--stats-download-port", nullptr, nullptr) \
 	/* The path under which published statistics lie, beginning and */ \
 	/* ending with "/"; the level id is appended. */ \
 	X(std::string, stats_download_prefix, "/stats/", nullptr, nullptr, nullptr) \

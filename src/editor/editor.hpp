@@ -25,6 +25,7 @@ class tile_map;
 class editor_menu_dialog;
 class editor_mode_dialog;
 class external_text_editor;
+class stats_download;
 
 // The editor's display flags, shared by every editor: its 32-pixel grid
 // (shown at start) and the stats label of the View menu.
@@ -243,7 +244,9 @@ public:
 	void edit_module_properties();
 	void edit_level_properties();
 	void show_stats_dialog();
-	// Downloads the level's published statistics, blocking.
+	// Starts downloading the level's published statistics on a worker;
+	// the editor shows "Downloading..." until it ends and then says how it
+	// went. One download at a time.
 	void refresh_stats();
 	// Leaves this editor for the level of that name: the level runner opens
 	// it after the event.
@@ -502,4 +505,8 @@ private:
 	int in_command_;
 	// Set once the current object drag recorded its first step.
 	bool object_drag_command_issued_;
+	// The statistics download running; null for none.
+	std::unique_ptr<stats_download> stats_download_;
+	// Says how the download went once it has ended.
+	void finish_stats_download();
 };

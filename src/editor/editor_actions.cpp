@@ -260,7 +260,18 @@ void editor::show_stats_dialog()
 
 void editor::refresh_stats()
 {
-	const bool ok = download_stats(lvl_->id());
+	if(!stats_download_) {
+		stats_download_.reset(new stats_download(lvl_->id()));
+	}
+}
+
+void editor::finish_stats_download()
+{
+	if(!stats_download_ || !stats_download_->finished()) {
+		return;
+	}
+	const bool ok = stats_download_->succeeded();
+	stats_download_.reset();
 	debug_console::add_message(ok ? "Got latest stats from the server" : "Download of stats failed");
 }
 

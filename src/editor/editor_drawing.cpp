@@ -303,8 +303,11 @@ void editor::draw_gui() const
 		}
 	}
 
-	// The mouse's level position.
+	// The mouse's level position, and above it a download that runs.
 	set_white();
+	if(stats_download_) {
+		draw_text("Downloading...", color_white(), 14, 10, 62);
+	}
 	int width = 0;
 	draw_text(std::to_string(mousex) + ",", color_white(), 14, 10, 80, &width);
 	draw_text(std::to_string(mousey), color_white(), 14, 10 + width, 80);

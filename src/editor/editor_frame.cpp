@@ -58,6 +58,7 @@ void editor::set_pos(int x, int y)
 
 void editor::process()
 {
+	finish_stats_download();
 	if(code_dialog_) {
 		code_dialog_->process();
 	}

@@ -21,6 +21,7 @@
 #include "level/level_files.hpp"
 #include "level/level_load_progress.hpp"
 #include "level/level_process_key.hpp"
+#include "net/stats.hpp"
 #include "objects/player_info.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "values/geometry_values.hpp"
@@ -252,7 +253,9 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	sub_levels_text_ = optional_string(node, "sub_levels");
 	load_sub_levels();
 	allow_touch_controls_ = node["touch_controls"].as_bool(true);
-	std::cerr << "done level constructor: " << (SDL_GetTicks() - start_time) << "\n";
+	const int elapsed_ms = static_cast<int>(SDL_GetTicks() - start_time);
+	stats_entry("load", id_).set("time", variant(elapsed_ms));
+	std::cerr << "done level constructor: " << elapsed_ms << "\n";
 } catch(...) {
 	// The destructor does not run for a level that failed to construct.
 	get_all_levels_set().erase(this);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -95,14 +97,13 @@ void set_quit_deadline(uint32_t ms)
 	state().quit_deadline = at.time_since_epoch().count();
 }
 
-// Polls a client of this thread's own until its request ends, or until the
-// quit deadline passes when asked to (false: the request is then dropped
-// with the client); a short sleep between polls keeps an idle wait off the
-// processor.
-bool run_until(http_client &client, const bool &finished, bool stop_at_quit_deadline)
+// Polls a client of this thread's own until its request ends, or until
+// `stop` says to (false: the request is then dropped with the client); a
+// short sleep between polls keeps an idle wait off the processor.
+bool run_until(http_client &client, const bool &finished, const std::function<bool()> &stop)
 {
 	while(!finished) {
-		if(stop_at_quit_deadline && past_quit_deadline()) {
+		if(stop()) {
 			return false;
 		}
 		client.process();
@@ -160,7 +161,7 @@ void send_one_upload(const std::string &host, const std::string &port,
 			    finished = true;
 		    },
 		    report_progress);
-		if(!run_until(client, finished, true)) {
+		if(!run_until(client, finished, past_quit_deadline)) {
 			std::cerr << "UPLOAD ABANDONED AT SHUTDOWN: " << document.first << "\n";
 		}
 	} catch(const std::exception &e) {
@@ -425,34 +426,74 @@ stats_manager::~stats_manager()
 	flush_and_quit_stats();
 }
 
-bool download_stats(const std::string &level_id)
+namespace
 {
-	const std::string host = preferences::stats_download_host();
-	if(host.empty()) {
+// One download, worked out on the thread that asks for it.
+struct download_request {
+	std::string host, port, path;
+	// Where the reply goes; empty when the request cannot be made.
+	std::string file;
+};
+
+// %XX for every byte but the letters, digits and "-._~" of a query value.
+std::string query_value(const std::string &text)
+{
+	static const char *const HEX = "0123456789ABCDEF";
+	std::string out;
+	for(unsigned char c : text) {
+		if(std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+			out += char(c);
+		} else {
+			out += '%';
+			out += HEX[c >> 4];
+			out += HEX[c & 15];
+		}
+	}
+	return out;
+}
+
+download_request make_download_request(const std::string &level_id)
+{
+	download_request request;
+	request.host = preferences::stats_download_host();
+	if(request.host.empty()) {
 		std::cerr << "DOWNLOAD ERROR: no statistics download host is set\n";
-		return false;
+		return request;
 	}
 	const std::string name = level_id.substr(level_id.find_last_of('/') + 1);
 	if(!is_plain_file_name(name)) {
 		std::cerr << "DOWNLOAD ERROR: level id is not a plain file name: " << level_id << "\n";
-		return false;
+		return request;
 	}
 	const std::string dir_path = preferences::user_data_path() + "stats/";
 	const std::string dir = sys::get_dir(dir_path);
 	if(dir.empty()) {
 		std::cerr << "DOWNLOAD ERROR: cannot make the folder " << without_user_data_path(dir_path) << "\n";
+		return request;
+	}
+	request.port = preferences::stats_download_port();
+	request.path = preferences::stats_download_prefix() + name + "?module=" + query_value(module::get_module_name()) +
+	               "&module_version=" + query_value(module::get_module_version()) + "&level=" + query_value(name);
+	request.file = dir + "/" + name;
+	return request;
+}
+
+// Runs the request on this thread; `stop` ends it early as a failure.
+bool run_download(const download_request &request, const std::function<bool()> &stop)
+{
+	if(request.file.empty()) {
 		return false;
 	}
-
 	bool finished = false, failed = false;
 	try {
-		http_client client(host, preferences::stats_download_port(), -1);
+		http_client client(request.host, request.port, -1);
 		client.send_request(
-		    "GET " + preferences::stats_download_prefix() + name, "",
+		    "GET " + request.path, "",
 		    [&](const std::string &response) {
 			    finished = true;
-			    if(!sys::write_file(dir + "/" + name, response)) {
-				    std::cerr << "DOWNLOAD ERROR: cannot write the statistics of " << name << "\n";
+			    if(!sys::write_file(request.file, response)) {
+				    std::cerr << "DOWNLOAD ERROR: cannot write the statistics of "
+				              << request.file.substr(request.file.rfind('/') + 1) << "\n";
 				    failed = true;
 				    return;
 			    }
@@ -463,12 +504,41 @@ bool download_stats(const std::string &level_id)
 			    finished = failed = true;
 		    },
 		    report_progress);
-		run_until(client, finished, false);
+		const auto deadline =
+		    std::chrono::steady_clock::now() + std::chrono::milliseconds(stats_download::DOWNLOAD_WAIT_MS);
+		if(!run_until(client, finished, [&] { return stop() || std::chrono::steady_clock::now() > deadline; })) {
+			std::cerr << "DOWNLOAD ERROR: no answer within " << stats_download::DOWNLOAD_WAIT_MS << " ms, or stopped\n";
+			failed = true;
+		}
 	} catch(const std::exception &e) {
 		std::cerr << "DOWNLOAD ERROR: " << e.what() << "\n";
 		failed = true;
 	}
 	return !failed;
+}
+} // namespace
+
+bool download_stats(const std::string &level_id)
+{
+	return run_download(make_download_request(level_id), [] { return false; });
+}
+
+stats_download::stats_download(const std::string &level_id)
+{
+	const download_request request = make_download_request(level_id);
+	worker_.reset(new threading::thread([this, request] {
+		succeeded_ = run_download(request, [this] { return cancelled_.load(); });
+		finished_ = true;
+	}));
+	if(!worker_->joinable()) {
+		finished_ = true;
+	}
+}
+
+stats_download::~stats_download()
+{
+	cancelled_ = true;
+	worker_.reset();
 }
 
 std::vector<std::string> take_stats_uploads()

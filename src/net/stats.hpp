@@ -4,16 +4,22 @@
 // into one upload document at each flush and sent by the upload thread to the
 // statistics server.
 //
-// Records, flushes and downloads happen on the main thread (a crash report on
-// whichever thread failed); the pending records and the upload queue are
-// guarded by one mutex that the upload thread shares. Nothing is sent unless
-// the send_stats setting is on and an upload host is configured; while
-// sending is off, flushed documents are dropped instead of kept.
+// Records and flushes happen on the main thread (a crash report on whichever
+// thread failed, a level's load record on the thread that builds it); the
+// pending records and the upload queue are guarded by one mutex that the
+// upload thread shares. Nothing is sent unless the send_stats setting is on
+// and an upload host is configured; while sending is off, flushed documents
+// are dropped instead of kept. A download runs on its caller's thread or on
+// a worker of its own (stats_download).
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "core/thread.hpp"
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -68,10 +74,36 @@ public:
 };
 
 // Fetches the published statistics of a level into "<user data>/stats/<id>"
-// and blocks until done. False when no download host is set, the id is not a
-// plain file name, the folder or the file cannot be written, or the request
-// failed.
+// and blocks until done. The request is GET of the download prefix and the
+// level's file name, with the module, its version and the level as a query
+// that a statistics server answers with the level's rows (over all engine
+// versions). False when no download host is set, the id is not a plain
+// file name, the folder or the file cannot be written, the request failed
+// or DOWNLOAD_WAIT_MS passed.
 bool download_stats(const std::string &level_id);
+
+// download_stats on a worker thread, for callers that must not wait: the
+// settings are read when it starts, on the starting thread. Destroying it
+// drops a download still running and waits for the worker, a few
+// milliseconds at most.
+class stats_download
+{
+public:
+	static const uint32_t DOWNLOAD_WAIT_MS = 30000;
+
+	explicit stats_download(const std::string &level_id);
+	~stats_download();
+	stats_download(const stats_download &) = delete;
+	stats_download &operator=(const stats_download &) = delete;
+
+	bool finished() const { return finished_; }
+	// Once finished: what download_stats would have answered.
+	bool succeeded() const { return succeeded_; }
+
+private:
+	std::atomic<bool> finished_{false}, succeeded_{false}, cancelled_{false};
+	std::unique_ptr<threading::thread> worker_;
+};
 
 // The documents queued and not yet taken by the upload thread, taken out of
 // the queue: for callers that deliver them themselves.

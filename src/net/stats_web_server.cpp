@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -28,20 +30,13 @@
 const char *const stats_web_server::DEFINITIONS_FILE = "stats-definitions.json";
 const char *const stats_web_server::DEFAULT_DEFINITIONS_FILE = "data/stats-server.json";
 const char *const stats_web_server::OWNERS_FILE = "stats-owners.json";
-const char *const stats_web_server::DATA_FILE = "stats-1.json";
 
 namespace
 {
 // The one reply text of an accepted request without a token.
 const char *const OK_REPLY = "{ \"status\": \"ok\" }";
-const int KEPT_DATA_FILES = 5;
 // A module formula may build no list, map or text longer than this.
 const size_t SERVER_MAX_VALUE_SIZE = 1000000;
-
-std::string data_file_name(int n)
-{
-	return "stats-" + std::to_string(n) + ".json";
-}
 
 std::string reply_text(const variant &reply)
 {
@@ -71,57 +66,18 @@ std::string argument(const http::web_server::argument_map &args, const std::stri
 	return found == args.end() ? std::string() : decode_query_value(found->second);
 }
 
-// Moves stats-N.json to stats-(N+1).json for N = 4 down to 1, the oldest
-// dropped; stops at the first move that fails, so that no file is moved
-// over one that is still there.
-void rotate_data_files()
+int64_t microseconds_since(std::chrono::steady_clock::time_point start)
 {
-	const std::string oldest = data_file_name(KEPT_DATA_FILES);
-	if(sys::file_exists(oldest) && sys::remove_file(oldest) != 0) {
-		std::cerr << "COULD NOT REMOVE " << oldest << ": " << std::strerror(errno) << "\n";
-		return;
-	}
-	for(int n = KEPT_DATA_FILES - 1; n >= 1; --n) {
-		const std::string from = data_file_name(n);
-		if(sys::file_exists(from) && sys::rename_file(from, data_file_name(n + 1)) != 0) {
-			std::cerr << "COULD NOT MOVE " << from << " TO " << data_file_name(n + 1) << ": " << std::strerror(errno)
-			          << "\n";
-			return;
-		}
-	}
-}
-
-void write_data_files(const std::string &text, std::chrono::steady_clock::time_point start)
-{
-	rotate_data_files();
-	if(!sys::write_file(stats_web_server::DATA_FILE, text)) {
-		std::cerr << "COULD NOT WRITE " << stats_web_server::DATA_FILE << "\n";
-		return;
-	}
-	const auto us =
-	    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-	std::cerr << ("WROTE STATS IN " + std::to_string(us) + "us\n");
-}
-
-bool is_loopback(const http::web_server::socket_ptr &socket)
-{
-	boost::system::error_code error;
-	const auto peer = socket->remote_endpoint(error);
-	if(error) {
-		return false;
-	}
-	const auto address = peer.address();
-	if(address.is_v6() && address.to_v6().is_v4_mapped()) {
-		return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).is_loopback();
-	}
-	return address.is_loopback();
+	return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 } // namespace
 
 stats_web_server::stats_web_server(boost::asio::io_context &io_service, int port, const std::string &listen_address,
-                                   const std::string &data_file)
+                                   const std::string &data_file, const stats_tables::limits &limits)
     : http::web_server(io_service, port, listen_address), owners_(OWNERS_FILE), timer_(io_service), nheartbeat_(0)
 {
+	set_max_upload_bytes(DEFAULT_MAX_UPLOAD_BYTES);
+	tables_.set_limits(limits);
 	variant definitions = server_documents::read_file_document(DEFINITIONS_FILE);
 	if(definitions.is_null() && sys::file_exists(DEFAULT_DEFINITIONS_FILE)) {
 		try {
@@ -133,12 +89,67 @@ stats_web_server::stats_web_server(boost::asio::io_context &io_service, int port
 	if(!definitions.is_null()) {
 		tables_.read_all_table_definitions(definitions);
 	}
-	if(sys::file_exists(data_file)) {
-		std::cerr << "READING STATS FROM " << data_file << "\n";
-		tables_.read_stats(server_documents::read_file_document(data_file));
-		std::cerr << "FINISHED READING STATS FROM " << data_file << "\n";
-	}
+	read_data(data_file);
 	heartbeat();
+}
+
+void stats_web_server::read_data(const std::string &data_file)
+{
+	const stats_data_files::found_files found = stats_data_files::find_files();
+	std::vector<std::string> documents = found.documents;
+	if(!data_file.empty()) {
+		documents.assign(1, data_file);
+	}
+	// The newest document that reads whole; an older one only after saying
+	// why the newer did not.
+	for(size_t i = 0; i != documents.size(); ++i) {
+		const std::string &name = documents[i];
+		std::cerr << "READING STATS FROM " << name << "\n";
+		try {
+			const assert_recover_scope recover;
+			tables_.read_stats(server_documents::read_file_document(name));
+			std::cerr << "FINISHED READING STATS FROM " << name << "\n";
+			break;
+		} catch(const validation_failure_exception &e) {
+			ASSERT_MSG(i + 1 != documents.size(), e.msg);
+			std::cerr << e.msg << "READING AN OLDER DOCUMENT: THE UPLOADS SINCE IT ARE LOST\n";
+		} catch(const type_error &e) {
+			ASSERT_MSG(i + 1 != documents.size(), "COULD NOT READ ", name, ": ", e.message);
+			std::cerr << "COULD NOT READ " << name << ": " << e.message
+			          << "\nREADING AN OLDER DOCUMENT: THE UPLOADS SINCE IT ARE LOST\n";
+		}
+	}
+	// A write that stopped after its document was whole ends now.
+	if(found.pending >= 0) {
+		stats_data_files::finish_commit(found.pending);
+	}
+	int64_t next = found.pending + 1;
+	for(int64_t n : found.journals) {
+		next = std::max(next, n + 1);
+		if(n <= found.pending) {
+			continue;
+		}
+		const std::string name = stats_data_files::journal_file_name(n);
+		std::istringstream lines(sys::read_file(name));
+		std::string line;
+		int replayed = 0;
+		for(int number = 1; std::getline(lines, line); ++number) {
+			try {
+				const assert_recover_scope recover;
+				tables_.process_stats_upload(json::parse(line, json::JSON_PARSE_PLAIN));
+				++replayed;
+			} catch(const json::parse_error &e) {
+				std::cerr << name << " " << number << ": A TORN UPLOAD, LEFT OUT: " << e.error_message() << "\n";
+			} catch(const validation_failure_exception &e) {
+				std::cerr << name << " " << number << ": " << e.msg;
+			} catch(const type_error &e) {
+				std::cerr << name << " " << number << ": " << e.message << "\n";
+			}
+		}
+		std::cerr << "REPLAYED " << replayed << " UPLOADS FROM " << name << "\n";
+		changed_ = changed_ || replayed > 0;
+	}
+	journal_.reset(new stats_data_files::journal(next));
 }
 
 stats_web_server::~stats_web_server()
@@ -147,10 +158,19 @@ stats_web_server::~stats_web_server()
 	join_writer();
 }
 
+void stats_web_server::set_max_upload_bytes(size_t bytes)
+{
+	set_max_body_bytes(std::min<uint64_t>(bytes, preferences::max_request_body_size()));
+}
+
 void stats_web_server::heartbeat()
 {
-	if(++nheartbeat_ % WRITE_INTERVAL_S == 0) {
-		write_data(false);
+	if(writer_ && !writing_) {
+		join_writer();
+	}
+	++nheartbeat_;
+	if(!writer_ && (nheartbeat_ % WRITE_INTERVAL_S == 0 || journal_->size() >= JOURNAL_WRITE_BYTES)) {
+		write_data_if_changed(false);
 	}
 	timer_.expires_after(std::chrono::seconds(1));
 	timer_.async_wait([this](const boost::system::error_code &error) {
@@ -166,20 +186,44 @@ void stats_web_server::join_writer()
 		writer_->join();
 		writer_.reset();
 	}
+	snapshot_.reset();
+}
+
+void stats_web_server::write_data_if_changed(bool wait)
+{
+	if(changed_) {
+		write_data(wait);
+	} else if(wait) {
+		join_writer();
+	}
 }
 
 void stats_web_server::write_data(bool wait)
 {
+	join_writer();
 	const auto start = std::chrono::steady_clock::now();
 	std::cerr << "WRITING DATA...\n";
-	// The text is the copy the worker writes: it shares nothing with the
-	// values this thread goes on changing.
-	auto text = std::make_shared<const std::string>(tables_.write_stats().write_json(true));
-	const auto made =
-	    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-	std::cerr << ("STATS TEXT MADE IN " + std::to_string(made) + "us (" + std::to_string(text->size()) + " bytes)\n");
-	join_writer();
-	writer_.reset(new threading::thread([text, start] { write_data_files(*text, start); }));
+	snapshot_.reset(new stats_snapshot(tables_.take_snapshot()));
+	const int64_t covered = journal_->roll();
+	changed_ = false;
+	std::cerr << ("STATS SNAPSHOT TAKEN IN " + std::to_string(microseconds_since(start)) + "us\n");
+	writing_ = true;
+	const stats_snapshot *snapshot = snapshot_.get();
+	const std::function<void()> work = [this, snapshot, covered, start] {
+		std::ostringstream stream;
+		snapshot->write_text(stream);
+		const std::string text = stream.str();
+		if(stats_data_files::commit(text, covered)) {
+			std::cerr << ("WROTE STATS IN " + std::to_string(microseconds_since(start)) + "us (" +
+			              std::to_string(text.size()) + " bytes)\n");
+		}
+		writing_ = false;
+	};
+	writer_.reset(new threading::thread(work));
+	if(!writer_->joinable()) {
+		// No worker to be had: the write is done here rather than not at all.
+		work();
+	}
 	if(wait) {
 		join_writer();
 	}
@@ -187,7 +231,7 @@ void stats_web_server::write_data(bool wait)
 
 void stats_web_server::handle_post(socket_ptr socket, variant doc, const header_map &)
 {
-	send_msg(socket, "text/json", reply_text(answer_post(doc, is_loopback(socket))), "");
+	send_msg(socket, "text/json", reply_text(answer_post(doc, from_this_machine(socket))), "");
 }
 
 variant stats_web_server::answer_post(const variant &doc, bool local)
@@ -198,8 +242,7 @@ variant stats_web_server::answer_post(const variant &doc, bool local)
 		const variant type = doc["type"];
 		ASSERT_MSG(type.is_string(), "REQUEST \"type\" IS NOT A STRING");
 		if(type.as_string() == "stats") {
-			tables_.process_stats_upload(doc);
-			return server_documents::ok_reply();
+			return upload_stats(doc);
 		} else if(type.as_string() == "upload_table_definitions") {
 			return upload_definitions(doc, local);
 		}
@@ -210,6 +253,16 @@ variant stats_web_server::answer_post(const variant &doc, bool local)
 		return server_documents::error_reply(e.message);
 	}
 	return variant();
+}
+
+variant stats_web_server::upload_stats(const variant &doc)
+{
+	tables_.process_stats_upload(doc);
+	changed_ = true;
+	// Acknowledged only once it would survive a crash of the server.
+	ASSERT_MSG(journal_->append(doc.write_json(false)),
+	           "THE UPLOAD IS COUNTED BUT NOT JOURNALLED: A STOP BEFORE THE NEXT DATA WRITE LOSES IT");
+	return server_documents::ok_reply();
 }
 
 variant stats_web_server::upload_definitions(const variant &doc, bool local)
@@ -272,10 +325,28 @@ void stats_web_server::handle_get(socket_ptr socket, const std::string &, const 
 namespace
 {
 struct stats_server_options {
-	std::string data_file = stats_web_server::DATA_FILE;
+	// Empty: the newest whole data document.
+	std::string data_file;
 	int port = service_ports::STATS_SERVER;
 	std::string listen_address = "127.0.0.1";
+	stats_tables::limits limits;
+	size_t max_upload_bytes = stats_web_server::DEFAULT_MAX_UPLOAD_BYTES;
 };
+
+// A whole decimal number from 1 to `most`, or false after the line saying
+// what is wrong.
+bool read_count(const std::string &option, const std::string &value, unsigned long long most, size_t &out)
+{
+	char *end = nullptr;
+	errno = 0;
+	const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+	if(value.empty() || value[0] == '-' || *end != '\0' || errno == ERANGE || n < 1 || n > most) {
+		std::cerr << "ERROR: " << option << " NEEDS A WHOLE NUMBER FROM 1 TO " << most << ": '" << value << "'\n";
+		return false;
+	}
+	out = size_t(n);
+	return true;
+}
 
 // The options, or false after the line saying what is wrong.
 bool read_options(const std::vector<std::string> &args, stats_server_options &options)
@@ -312,6 +383,19 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 				return false;
 			}
 			options.listen_address = args[++i];
+		} else if(arg == "--max-levels" || arg == "--max-rows" || arg == "--max-upload-size") {
+			if(last) {
+				std::cerr << "ERROR: " << arg << " specified without a number\n";
+				return false;
+			}
+			const std::string &value = args[++i];
+			const uint64_t body_limit = preferences::max_request_body_size();
+			const bool ok = arg == "--max-levels" ? read_count(arg, value, 1000000000, options.limits.max_levels)
+			                : arg == "--max-rows" ? read_count(arg, value, 1000000000, options.limits.max_rows)
+			                                      : read_count(arg, value, body_limit, options.max_upload_bytes);
+			if(!ok) {
+				return false;
+			}
 		} else {
 			std::cerr << "ERROR: UNRECOGNIZED ARGUMENT: '" << arg << "'\n";
 			return false;
@@ -323,8 +407,9 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 
 // Runs the statistics server until SIGTERM or SIGINT, which write the data
 // first: "-p N" or "--port N" (5000 by default), "--file F" (the data read
-// at start; "stats-1.json" by default) and "--listen-address A" (loopback
-// by default).
+// at start in place of the newest document), "--listen-address A"
+// (loopback by default), "--max-levels N" and "--max-rows N" (what each
+// module keeps) and "--max-upload-size BYTES" (2 MiB by default).
 UTILITY(stats_server)
 {
 	const assert_recover_scope recover;
@@ -335,18 +420,20 @@ UTILITY(stats_server)
 	boost::asio::io_context io_service;
 	std::unique_ptr<stats_web_server> server;
 	try {
-		server.reset(new stats_web_server(io_service, options.port, options.listen_address, options.data_file));
+		server.reset(
+		    new stats_web_server(io_service, options.port, options.listen_address, options.data_file, options.limits));
 	} catch(const boost::system::system_error &e) {
 		ASSERT_MSG(false, "stats_server(): cannot listen on ", options.listen_address, " port ", options.port, ": ",
 		           e.what());
 	}
+	server->set_max_upload_bytes(options.max_upload_bytes);
 	boost::asio::signal_set signals(io_service, SIGINT, SIGTERM);
 	signals.async_wait([&](const boost::system::error_code &error, int signal) {
 		if(error) {
 			return;
 		}
 		std::cerr << "stats_server(): " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ": writing the data\n";
-		server->write_data(true);
+		server->write_data_if_changed(true);
 		io_service.stop();
 	});
 	std::cerr << "stats_server(): Serving on " << options.listen_address << " port " << options.port << "\n";

@@ -12,6 +12,7 @@
 #include "core/preferences.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
+#include "net/stats.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/scene_host.hpp"
 #include "object_functions/speech_functions.hpp"
@@ -184,7 +185,7 @@ void end_game_command::execute(level_view &lvl, custom_object &) const
 	get_speech_host().end_game(lvl);
 }
 
-void achievement_command::execute(level_view &, entity &) const
+void achievement_command::execute(level_view &lvl, entity &) const
 {
 	if(!attain_achievement(id_)) {
 		return;
@@ -192,6 +193,11 @@ void achievement_command::execute(level_view &, entity &) const
 	const achievement_ptr a = achievement::get(id_);
 	if(!a) {
 		return;
+	}
+	{
+		const entity_ptr player = lvl.player();
+		const point mid = player ? player->midpoint() : point();
+		stats_entry("achievement", lvl.id()).set("achievement", variant(id_)).add_player_pos(player ? &mid : nullptr);
 	}
 	sound::play_sound("achievement-attained.wav", nullptr, 1.0f);
 	get_scene_host().display_achievement(a);

@@ -338,7 +338,13 @@ TEST_F(EditorActionsGl, RefreshStatsSaysWhetherTheDownloadWorked)
 		preferences::set_stats_download_host(c.host);
 		console.log.clear();
 		testing::internal::CaptureStderr();
+		// The download runs on a worker; the editor's frames go on and say
+		// how it went once it has ended.
 		e->refresh_stats();
+		for(int i = 0; i != 500 && console.log.empty(); ++i) {
+			e->process();
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
 		testing::internal::GetCapturedStderr();
 		EXPECT_EQ(console.log, c.message + "\n") << c.host;
 	}

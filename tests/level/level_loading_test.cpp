@@ -13,6 +13,7 @@
 #include "level/level_load_progress.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "objects/player_info.hpp"
+#include "support/uploaded_stats.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
@@ -147,6 +148,27 @@ TEST_F(LevelLoadingGl, FixtureLevelLoadsByName)
 	EXPECT_EQ(fives, 2u);
 	EXPECT_TRUE(lvl->layers().count(-10));
 	EXPECT_EQ(lvl->sub_levels().size(), 0u);
+}
+
+// Every level built from its document records how long that took, under
+// its id, sub-levels too; a level that fails to build records nothing.
+TEST_F(LevelLoadingGl, BuiltLevelsRecordTheirLoadTime)
+{
+	level_file("part.cfg", "id: 'part'");
+	reload_level_paths();
+	const std::vector<variant> uploads = test_support::uploaded_documents(1, [&] {
+		const level_ptr lvl(new level("whole.cfg", doc("sub_levels: 'part'")));
+		load_failure("broken.cfg", doc("segment_width: 100"));
+	});
+	GTEST_ASSERT_EQ(uploads.size(), 1u);
+	for(const char *id : {"whole.cfg", "part"}) {
+		const std::vector<variant> records = test_support::level_records(uploads[0], id, "load");
+		GTEST_ASSERT_EQ(records.size(), 1u) << id;
+		EXPECT_EQ(records[0].get_keys().write_json(false), "[\"time\",\"type\"]") << id;
+		EXPECT_EQ(records[0]["type"].as_string(), "load");
+		EXPECT_GE(records[0]["time"].as_int(), 0);
+	}
+	EXPECT_TRUE(test_support::level_records(uploads[0], "broken.cfg", "load").empty());
 }
 
 TEST_F(LevelLoadingGl, WrittenLevelsReadBackTheSame)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "core/asserts.hpp"
+#include "net/stats_snapshot.hpp"
 #include "values/json_parser.hpp"
 
 namespace
@@ -214,7 +216,8 @@ TEST_F(StatsTables, RefusedInputChangesNothing)
 	EXPECT_EQ(tables_.get_table_definitions().write_json(false), definitions);
 
 	const struct {
-		const char *upload, *message;
+		std::string upload;
+		const char *message;
 	} bad_uploads[] = {
 	    {"[1]", "UPLOAD IS NOT A MAP"},
 	    {"{module: 'm', module_version: '1', levels: []}", "UPLOAD NEEDS STRINGS"},
@@ -223,6 +226,11 @@ TEST_F(StatsTables, RefusedInputChangesNothing)
 	     "UPLOAD \"user_id\" \"me\" IS NOT A NUMBER"},
 	    {"{version: '1.0', module: 'm', module_version: '1.0.0', user_id: [1], levels: []}", "IS NOT A NUMBER"},
 	    {"{version: '1.0', module: 'm', module_version: '1.0.0', levels: {}}", "UPLOAD \"levels\" IS NOT A LIST"},
+	    {"{version: '1.0', module: 'nobody', module_version: '1.0.0', levels: [{level: 'a.cfg', stats: [{type: "
+	     "'die'}]}]}",
+	     "NO STATISTICS TABLES ARE DEFINED FOR MODULE nobody: ITS UPLOADS ARE NOT KEPT"},
+	    {"{version: '1.0', module: 'm', module_version: '" + std::string(65, '1') + "', levels: []}",
+	     "MAY HOLD AT MOST 64 BYTES"},
 	};
 	for(const auto &c : bad_uploads) {
 		const std::string message = failure_of([&] { tables_.process_stats_upload(doc(c.upload)); });
@@ -274,6 +282,135 @@ TEST_F(StatsTables, DataDocumentReadsBackAsWritten)
 		EXPECT_NE(failure_of([&] { again.read_stats(doc(text)); }), "") << text;
 	}
 	EXPECT_EQ(again.write_stats().write_json(true), written);
+}
+
+// A formula that fails, or reads a name its scope does not define, leaves
+// its sample out and shows in the status with the table and its text.
+TEST_F(StatsTables, FormulaFailuresNameTheFormula)
+{
+	const struct {
+		const char *table, *status;
+	} cases[] = {
+	    {"{name: 't', key: '[sample.x / 32, sample.y / 32]'}",
+	     "TABLE t: KEY FORMULA [sample.x / 32, sample.y / 32] reads \"sample\", which the sample does not have"},
+	    {"{name: 't', key: 'x', value: 'value + y'}", "TABLE t: VALUE FORMULA value + y reads \"y\" (a value formula "
+	                                                  "sees only \"value\" and \"sample\")"},
+	    {"{name: 't', key: '[x][5]'}", "TABLE t: KEY FORMULA [x][5] "},
+	    {"{name: 't', value: 'sample'}", "TABLE t: A ROW HOLDS MORE THAN 128 VALUES"},
+	    {"{name: 't', value: 'def(a) a'}", "TABLE t: A ROW HOLDS AN OBJECT OR A FUNCTION"},
+	};
+	for(const auto &c : cases) {
+		SCOPED_TRACE(c.table);
+		stats_tables tables;
+		tables.read_table_definitions("m", doc(std::string("[{name: 'die', tables: [") + c.table + "]}]"));
+		std::string many;
+		for(int i = 0; i != 200; ++i) {
+			many += std::to_string(i) + ",";
+		}
+		::testing::internal::CaptureStderr();
+		tables.process_stats_upload(
+		    upload("1.0", 1, "[{level: 'a.cfg', stats: [{type: 'die', x: 3, list: [" + many + "]}]}]"));
+		EXPECT_NE(::testing::internal::GetCapturedStderr().find("ERROR IN MODULE PROCESSING FOR m"), std::string::npos);
+		EXPECT_EQ(tables.get_module_status().at("m").find(c.status), 0u) << tables.get_module_status().at("m");
+		EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "a.cfg")), "");
+	}
+	// Names the scopes do define: the sample's own, even when null, the
+	// upload's user id, and a position left out for want of a player.
+	stats_tables tables;
+	tables.read_table_definitions("m", doc("[{name: 'die', tables: [{name: 't', key: '[x, y, user_id, z]', value: "
+	                                       "'(value or 0) + sample.n'}]}]"));
+	tables.process_stats_upload(upload("1.0", 5, "[{level: 'a.cfg', stats: [{type: 'die', z: null, n: 2}]}]"));
+	EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "a.cfg")), "die=1 t{[null,null,5,null]:2}");
+	EXPECT_EQ(tables.get_module_status().at("m"), "");
+}
+
+// The worked example of docs/statistics.md.
+TEST_F(StatsTables, TheDocumentedExample)
+{
+	tables_.read_table_definitions("M", doc(R"~([
+		{name: "quit", tables: [
+			{name: "quits", global_scope: true},
+			{name: "where", key: "[x / 32, y / 32]"},
+		]},
+		{name: "load", tables: [
+			{name: "slowest", global_scope: true, value: "if(value = null or sample.time > value, sample.time, value)"},
+		]},
+	])~"));
+	for(const char *stats : {"[{type: 'load', time: 120}, {type: 'quit', x: 40, y: 70}]",
+	                         "[{type: 'load', time: 80}, {type: 'quit', x: 50, y: 90}]"}) {
+		tables_.process_stats_upload(doc(std::string("{version: '1.2', module: 'M', module_version: '1.0.0', ") +
+		                                 "user_id: 1, levels: [{level: 'a.cfg', stats: " + stats + "}]}"));
+	}
+	EXPECT_EQ(tables_.query_stats("", "M", "1.0.0", "a.cfg").write_json(false),
+	          "[{\"tables\":[{\"entries\":[{\"key\":null,\"value\":120}],\"name\":\"slowest\"}],\"total\":2,"
+	          "\"type\":\"load\"},{\"tables\":[{\"entries\":[{\"key\":null,\"value\":2}],\"name\":\"quits\"},"
+	          "{\"entries\":[{\"key\":[1,2],\"value\":2}],\"name\":\"where\"}],\"total\":2,\"type\":\"quit\"}]");
+}
+
+// Each module keeps at most its limits of levels and rows: the least
+// recently updated go first, a tenth of the limit at a time.
+TEST_F(StatsTables, ModulesKeepWithinTheirLimits)
+{
+	tables_.read_table_definitions("m", doc("[{name: 'die', tables: [{name: 'by_x', key: 'x'}]}]"));
+	stats_tables::limits limits;
+	limits.max_levels = 4;
+	limits.max_rows = 1000;
+	tables_.set_limits(limits);
+	const auto die_in = [&](const std::string &level, int x) {
+		tables_.process_stats_upload(
+		    upload("1.0", 1, "[{level: '" + level + "', stats: [{type: 'die', x: " + std::to_string(x) + "}]}]"));
+	};
+	// Each level is an entry under both records, the version's and all
+	// versions'.
+	die_in("a", 1);
+	die_in("b", 1);
+	die_in("a", 2);
+	EXPECT_EQ(tables_.level_count("m"), 4u);
+	EXPECT_EQ(tables_.row_count("m"), 6u);
+	die_in("c", 1);
+	EXPECT_EQ(rows("1.0", "b"), "");
+	EXPECT_EQ(rows("1.0", "a"), "die=2 by_x{1:1,2:1}");
+	EXPECT_EQ(rows("1.0", "c"), "die=1 by_x{1:1}");
+	EXPECT_EQ(tables_.level_count("m"), 4u);
+	EXPECT_EQ(tables_.row_count("m"), 6u);
+
+	limits.max_levels = 1000;
+	limits.max_rows = 10;
+	tables_.set_limits(limits);
+	for(int x = 10; x != 14; ++x) {
+		die_in("c", x);
+	}
+	// Past 10 rows, 3 go (the excess and a tenth), then 2 more: level a's
+	// four, then the oldest of level c, in key order where equally old.
+	EXPECT_EQ(tables_.row_count("m"), 9u);
+	EXPECT_EQ(rows("1.0", "a"), "die=2");
+	EXPECT_EQ(rows("1.0", "c"), "die=5 by_x{1:1,10:1,11:1,12:1,13:1}");
+	EXPECT_EQ(rows("", "c"), "die=5 by_x{10:1,11:1,12:1,13:1}");
+
+	// Samples of types the module does not define count, under a bounded
+	// number of names.
+	std::string samples;
+	for(size_t i = 0; i != stats_tables::MAX_OTHER_TYPES + 5; ++i) {
+		samples += "{type: 'other" + std::to_string(i) + "'},";
+	}
+	tables_.process_stats_upload(upload("1.0", 1, "[{level: 'c', stats: [" + samples + "]}]"));
+	EXPECT_EQ(tables_.query_stats("1.0", "m", "1.0.0", "c").num_elements(), int(stats_tables::MAX_OTHER_TYPES) + 1);
+}
+
+// A snapshot keeps the data as it was while uploads go on; they change the
+// data, not the snapshot.
+TEST_F(StatsTables, SnapshotsStayAsTaken)
+{
+	tables_.process_stats_upload(upload("1.0", 7, "[{level: 'a.cfg', stats: [{type: 'die', x: 1, y: 5}]}]"));
+	const std::string before = tables_.write_stats().write_json(true);
+	const stats_snapshot snapshot = tables_.take_snapshot();
+	tables_.process_stats_upload(upload("1.0", 7, "[{level: 'a.cfg', stats: [{type: 'die', x: 1, y: 9}]}]"));
+	tables_.process_stats_upload(upload("1.0", 7, "[{level: 'b.cfg', stats: [{type: 'quit', x: 1, y: 9}]}]"));
+	std::ostringstream text;
+	snapshot.write_text(text);
+	EXPECT_EQ(json::parse(text.str(), json::JSON_PARSE_PLAIN).write_json(true), before);
+	EXPECT_EQ(rows("1.0", "a.cfg"), "die=2 by_x{1:2} deaths{null:2} max_y{null:9} users{7:2}");
+	EXPECT_NE(tables_.write_stats().write_json(true), before);
 }
 
 // The status names every module with definitions and each one's last

@@ -10,11 +10,15 @@
 #include "core/preferences.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/system_tools.hpp"
+#include "support/uploaded_stats.hpp"
 #include "values/checksum.hpp"
 #include "values/json_parser.hpp"
 
 using test_support::fake_http_server;
 using test_support::fake_reply;
+using test_support::level_records;
+using test_support::upload_settings;
+using test_support::uploaded_documents;
 
 namespace
 {
@@ -30,18 +34,6 @@ public:
 	~current_level() { assert_hooks::current_level_id() = nullptr; }
 };
 
-// The records of one level in an upload document, or null when it is not
-// listed.
-variant level_records(const variant &document, const std::string &id)
-{
-	for(const variant &level : document["levels"].as_list()) {
-		if(level["level"].as_string() == id) {
-			return level["stats"];
-		}
-	}
-	return variant();
-}
-
 int level_index(const variant &document, const std::string &id)
 {
 	const std::vector<variant> levels = document["levels"].as_list();
@@ -53,24 +45,6 @@ int level_index(const variant &document, const std::string &id)
 	return -1;
 }
 
-// Settings the upload tests change, restored afterwards.
-class upload_settings
-{
-public:
-	upload_settings(const std::string &host, const std::string &port, bool send = true)
-	{
-		preferences::set_stats_upload_host(host);
-		preferences::set_stats_upload_port(port);
-		preferences::set_send_stats(send);
-	}
-	~upload_settings()
-	{
-		preferences::set_stats_upload_host("");
-		preferences::set_stats_upload_port("5000");
-		preferences::set_send_stats(true);
-	}
-};
-
 // A listener on the upload service's usual port, or on any free one when
 // another program holds that.
 std::unique_ptr<fake_http_server> upload_listener(std::vector<fake_reply> replies)
@@ -81,27 +55,29 @@ std::unique_ptr<fake_http_server> upload_listener(std::vector<fake_reply> replie
 	}
 	return server;
 }
-// The documents the upload thread sends while `work` runs, through a
-// listener that answers `count` uploads. Independent of what earlier tests
-// left behind: every run starts its own thread.
-std::vector<variant> uploaded_documents(int count, const std::function<void()> &work)
+// Download settings for one test, put back afterwards: the host and port
+// of the test's listener, and the user data in a scratch folder.
+class download_settings
 {
-	std::vector<fake_reply> replies(count, fake_reply{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
-	fake_http_server server(replies);
-	upload_settings settings("127.0.0.1", server.port_text());
-	testing::internal::CaptureStderr();
+public:
+	explicit download_settings(const fake_http_server &server) : saved_path_(preferences::user_data_path())
 	{
-		stats_manager manager;
-		work();
+		preferences::set_user_data_path(dir_.path());
+		preferences::set_stats_download_host("127.0.0.1");
+		preferences::set_stats_download_port(server.port_text());
 	}
-	testing::internal::GetCapturedStderr();
-	server.stop();
-	std::vector<variant> documents;
-	for(const std::string &request : server.requests()) {
-		documents.push_back(json::parse(fake_http_server::body_of(request)));
+	~download_settings()
+	{
+		preferences::set_stats_download_host("");
+		preferences::set_stats_download_port("80");
+		preferences::set_user_data_path(saved_path_);
 	}
-	return documents;
-}
+	const std::string &path() const { return dir_.path(); }
+
+private:
+	test_support::temp_dir dir_;
+	std::string saved_path_;
+};
 } // namespace
 
 TEST(Stats, SettingsDefaultToNothingSent)
@@ -349,11 +325,7 @@ TEST(Stats, DownloadWritesThePlainFileName)
 {
 	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"a\": 1}\n"}}});
 	ASSERT_TRUE(server.listening());
-	test_support::temp_dir dir;
-	const std::string saved_path = preferences::user_data_path();
-	preferences::set_user_data_path(dir.path());
-	preferences::set_stats_download_host("127.0.0.1");
-	preferences::set_stats_download_port(server.port_text());
+	const download_settings dir(server);
 	testing::internal::CaptureStderr();
 	const bool ok = download_stats("../sub/level1.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
@@ -362,7 +334,9 @@ TEST(Stats, DownloadWritesThePlainFileName)
 	EXPECT_EQ("{\"a\": 1}\n", test_support::file_contents(dir.path() + "/stats/level1.cfg"));
 	server.stop();
 	GTEST_ASSERT_EQ(1u, server.requests().size());
-	EXPECT_EQ(0u, server.requests()[0].find("GET /stats/level1.cfg HTTP/1.1\r\n"));
+	// The query names the module and the level, for a statistics server.
+	EXPECT_EQ(0u, server.requests()[0].find("GET /stats/level1.cfg?module=")) << server.requests()[0];
+	EXPECT_NE(std::string::npos, server.requests()[0].find("&level=level1.cfg HTTP/1.1\r\n"));
 
 	struct failing_case {
 		const char *name;
@@ -384,9 +358,35 @@ TEST(Stats, DownloadWritesThePlainFileName)
 		EXPECT_FALSE(download_stats(c.level_id));
 		EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("DOWNLOAD ERROR: "));
 	}
-	preferences::set_stats_download_host("");
-	preferences::set_stats_download_port("80");
-	preferences::set_user_data_path(saved_path);
+}
+
+// The download on a worker: the caller goes on while it runs, and one
+// whose server never answers is dropped at once when its owner goes.
+TEST(Stats, DownloadOnAWorkerEndsOrIsDropped)
+{
+	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]"}}, {{}, true}});
+	ASSERT_TRUE(server.listening());
+	const download_settings dir(server);
+	testing::internal::CaptureStderr();
+	{
+		stats_download download("level2.cfg");
+		for(int i = 0; i != 1000 && !download.finished(); ++i) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		EXPECT_TRUE(download.finished());
+		EXPECT_TRUE(download.succeeded());
+	}
+	EXPECT_EQ("[]", test_support::file_contents(dir.path() + "/stats/level2.cfg"));
+	const auto start = std::chrono::steady_clock::now();
+	{
+		stats_download silent("level3.cfg");
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		EXPECT_FALSE(silent.finished());
+	}
+	const auto dropped_in = std::chrono::steady_clock::now() - start - std::chrono::milliseconds(200);
+	EXPECT_LT(dropped_in, std::chrono::milliseconds(500));
+	testing::internal::GetCapturedStderr();
+	server.stop();
 }
 
 // The whole fatal road: a failed check outside any recovery scope, with a

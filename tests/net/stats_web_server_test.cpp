@@ -7,6 +7,7 @@
 
 #include "core/filesystem.hpp"
 #include "net/http_client.hpp"
+#include "net/stats_data_files.hpp"
 #include "support/module_dir.hpp"
 #include "support/polled_request.hpp"
 #include "support/system_tools.hpp"
@@ -48,7 +49,7 @@ protected:
 		::testing::internal::GetCapturedStderr();
 		module_dir::TearDown();
 	}
-	void restart(const std::string &data_file = stats_web_server::DATA_FILE)
+	void restart(const std::string &data_file = "")
 	{
 		client_.reset();
 		server_.reset();
@@ -170,11 +171,108 @@ TEST_F(StatsServer, RefusedRequestsChangeNothing)
 	EXPECT_EQ(reply_doc("GET /?type=status").write_json(false), "{\"m\":\"OK\"}");
 }
 
+// An acknowledged upload is in the journal: a server that ends without
+// writing its data (killed) replays it at the next start, once; a write
+// covers the journal, and one left half done is finished at start-up.
+TEST_F(StatsServer, AcknowledgedUploadsSurviveACrash)
+{
+	GTEST_ASSERT_EQ(message(reply_doc("POST /", definitions_body(DEFINITIONS))), "(ok)");
+	EXPECT_EQ(request("POST /", stats_body(1)), "{ \"status\": \"ok\" }");
+	EXPECT_EQ(request("POST /", stats_body(2)), "{ \"status\": \"ok\" }");
+	const std::string rows = query();
+	EXPECT_NE(rows.find("\"total\":2"), std::string::npos) << rows;
+	restart();
+	EXPECT_EQ(query(), rows);
+	restart();
+	EXPECT_EQ(query(), rows);
+
+	// The write covers the journal: nothing is counted twice.
+	server_->write_data(true);
+	EXPECT_FALSE(sys::file_exists(stats_data_files::journal_file_name(0)));
+	restart();
+	EXPECT_EQ(query(), rows);
+
+	// A write stopped after its document was whole: the document is read,
+	// the journals it covers are not replayed, and its rotation ends.
+	EXPECT_EQ(request("POST /", stats_body(3)), "{ \"status\": \"ok\" }");
+	const std::string three = query();
+	server_->write_data(true);
+	const std::string written = test_support::file_contents("stats-1.json");
+	file("stats-next-7.json", written);
+	file("stats-uploads-7.log", stats_body(3) + "\n");
+	file("stats-uploads-8.log", stats_body(4) + "\n{\"type\": \"stats\", \"ver");
+	restart();
+	EXPECT_NE(query().find("\"total\":4"), std::string::npos) << query();
+	EXPECT_NE(query().find("{\"key\":4,\"value\":1}"), std::string::npos) << query();
+	EXPECT_FALSE(sys::file_exists("stats-next-7.json"));
+	EXPECT_FALSE(sys::file_exists("stats-uploads-7.log"));
+	EXPECT_EQ(test_support::file_contents("stats-2.json"), written);
+
+	// A newest document that does not read gives way to the one before.
+	server_->write_data(true);
+	file("stats-1.json", "{\"torn");
+	::testing::internal::GetCapturedStderr();
+	::testing::internal::CaptureStderr();
+	restart();
+	const std::string err = ::testing::internal::GetCapturedStderr();
+	::testing::internal::CaptureStderr();
+	EXPECT_NE(err.find("READING AN OLDER DOCUMENT"), std::string::npos) << err;
+	EXPECT_EQ(query(), three);
+}
+
+// The writer writes the data as it was when the write began, while the
+// server goes on taking uploads into the same rows.
+TEST_F(StatsServer, UploadsGoOnWhileTheDataIsWritten)
+{
+	GTEST_ASSERT_EQ(message(reply_doc("POST /", definitions_body(DEFINITIONS))), "(ok)");
+	std::string many = "{\"type\": \"stats\", \"version\": \"1.0\", \"module\": \"m\", \"module_version\": \"2\", "
+	                   "\"levels\": [{\"level\": \"a.cfg\", \"stats\": [";
+	for(int x = 0; x != 20000; ++x) {
+		many += std::string(x ? "," : "") + "{\"type\": \"die\", \"x\": " + std::to_string(x) + "}";
+	}
+	many += "]}]}";
+	EXPECT_EQ(request("POST /", many), "{ \"status\": \"ok\" }");
+	const std::string written = query();
+	server_->write_data(false);
+	for(int x = 0; x != 5; ++x) {
+		EXPECT_EQ(request("POST /", stats_body(x)), "{ \"status\": \"ok\" }");
+	}
+	const std::string later = query();
+	EXPECT_NE(later, written);
+	server_->write_data_if_changed(true);
+	EXPECT_EQ(test_support::file_contents("stats-2.json").find("\"total\": 20005"), std::string::npos);
+	EXPECT_NE(test_support::file_contents("stats-2.json").find("\"total\": 20000"), std::string::npos);
+	restart("stats-2.json");
+	EXPECT_EQ(query(), written);
+	restart();
+	EXPECT_EQ(query(), later);
+}
+
+// Uploads of modules without definitions, and longer ones than the
+// server takes, are refused; the data stays as it was.
+TEST_F(StatsServer, UploadsBeyondTheBoundsAreRefused)
+{
+	GTEST_ASSERT_EQ(message(reply_doc("POST /", definitions_body(DEFINITIONS))), "(ok)");
+	EXPECT_EQ(request("POST /", stats_body(1)), "{ \"status\": \"ok\" }");
+	const std::string rows = query();
+	std::string other = stats_body(1);
+	other.replace(other.find("\"m\""), 3, "\"other\"");
+	EXPECT_NE(message(reply_doc("POST /", other)).find("NO STATISTICS TABLES ARE DEFINED FOR MODULE other"),
+	          std::string::npos);
+	server_->set_max_upload_bytes(200);
+	std::string big = stats_body(1);
+	big.insert(big.size() - 1, ", \"padding\": \"" + std::string(200, 'x') + "\"");
+	EXPECT_NE(request("POST /", big).find("413"), std::string::npos);
+	EXPECT_EQ(query(), rows);
+	EXPECT_EQ(request("POST /", stats_body(1)), "{ \"status\": \"ok\" }");
+}
+
 // The hourly write keeps five files, newest first; a move that fails stops
 // the rotation without overwriting an older file, and the newest data is
 // written regardless.
 TEST_F(StatsServer, DataFilesRotate)
 {
+	GTEST_ASSERT_EQ(message(reply_doc("POST /", definitions_body(DEFINITIONS))), "(ok)");
 	file("stats-1.json", "{}");
 	file("stats-3.json", "{\"three\": {}}");
 	EXPECT_EQ(request("POST /", stats_body(1)), "{ \"status\": \"ok\" }");

@@ -13,6 +13,7 @@
 #include "speech_fixture.hpp"
 #include "support/achievements_document.hpp"
 #include "support/recording_scene_host.hpp"
+#include "support/uploaded_stats.hpp"
 #include "support/wav_file.hpp"
 #include "values/json_file.hpp"
 
@@ -216,8 +217,19 @@ TEST_F(SaveGameFunctionsGl, EndGameAndAchievements)
 
 	test_support::install_achievements_document();
 	test_support::recording_scene_host host;
-	run("achievement('speech_test_gem')");
-	run("achievement('speech_test_gem')");
-	run("achievement('speech_test_undefined')");
+	add_player();
+	const std::vector<variant> uploads = test_support::uploaded_documents(1, [&] {
+		run("achievement('speech_test_gem')");
+		run("achievement('speech_test_gem')");
+		run("achievement('speech_test_undefined')");
+	});
 	EXPECT_EQ(host.achievements, std::vector<std::string>{"speech_test_gem"});
+
+	// Only the newly attained, defined one is recorded, where the player is.
+	GTEST_ASSERT_EQ(uploads.size(), 1u);
+	const std::vector<variant> records = test_support::level_records(uploads[0], level_->id(), "achievement");
+	GTEST_ASSERT_EQ(records.size(), 1u);
+	const point mid = level_->player()->midpoint();
+	EXPECT_EQ(records[0].write_json(false), "{\"achievement\":\"speech_test_gem\",\"type\":\"achievement\",\"x\":" +
+	                                            std::to_string(mid.x) + ",\"y\":" + std::to_string(mid.y) + "}");
 }

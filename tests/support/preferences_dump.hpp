@@ -52,6 +52,10 @@ inline std::map<std::string, std::string> settings()
 	    {"show_fps", b(show_fps())},
 	    {"show_iphone_controls", b(show_iphone_controls())},
 	    {"sim_iphone", b(sim_iphone())},
+	    {"stats_download_host", stats_download_host()},
+	    {"stats_download_port", stats_download_port()},
+	    {"stats_upload_host", stats_upload_host()},
+	    {"stats_upload_port", stats_upload_port()},
 	    {"time_travel_enabled", b(time_travel_enabled())},
 	    {"use_16bpp_textures", b(use_16bpp_textures())},
 	    {"use_joystick", b(use_joystick())},
@@ -94,6 +98,10 @@ inline void restore_start_values()
 	set_show_fps(false);
 	set_show_iphone_controls(false);
 	set_sim_iphone(false);
+	set_stats_download_host("");
+	set_stats_download_port("80");
+	set_stats_upload_host("");
+	set_stats_upload_port("5000");
 	set_time_travel_enabled(false);
 	set_use_16bpp_textures(false);
 	set_use_joystick(true);

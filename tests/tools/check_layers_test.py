@@ -47,12 +47,18 @@ class CheckLayers(unittest.TestCase):
             ("low/c.cpp", '// x\n  #  include "top/t.hpp"\n', 'low/c.cpp:2: low includes "top/t.hpp"'),
             ("left/s.cpp", '#include "right/r.hpp"\n', 'left/s.cpp:1: left includes "right/r.hpp"'),
             ("top/u.cpp", '#include "extras/x.hpp"\n', "(extras: unknown folder)"),
+            # The angle form of a project file is checked as the quoted one.
+            ("low/d.cpp", "#include <top/t.cpp>\n", "low/d.cpp:1: low includes <top/t.cpp>"),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path):
                 errors = self.check({path: text})
                 self.assertEqual(len(errors), 1, errors)
                 self.assertIn(expected, errors[0])
+
+    def test_system_headers_sharing_a_folder_name_pass(self):
+        # <left/missing.h> names no file of the tree, so it is a system header.
+        self.assertEqual(self.check({"low/e.cpp": "#include <left/missing.h>\n#include <sys/stat.h>\n"}), [])
 
     def test_a_listed_link_no_include_uses_fails(self):
         errors = self.check({"top/t.cpp": '#include "left/l.hpp"\n'})
