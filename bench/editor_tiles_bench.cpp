@@ -53,7 +53,7 @@ int finish_rebuilds(editor &e)
 	const int before = level::tile_rebuild_state_id();
 	for(int i = 0; i != 20000; ++i) {
 		bool busy = false;
-		for(const level_ptr &lvl : e.levels_) {
+		for(const level_ptr &lvl : e.get_level_list()) {
 			lvl->complete_rebuild_tiles_in_background();
 			busy = busy || lvl->tile_rebuild_state().rebuild_in_progress;
 		}
@@ -150,7 +150,7 @@ int main(int argc, char **argv)
 			mouse_x = 20;
 			mouse_y = 20;
 			mouse_buttons = SDL_BUTTON(SDL_BUTTON_LEFT);
-			const size_t steps = e.undo_.size();
+			const size_t steps = e.undo_depth();
 			mouse_event(e, SDL_MOUSEBUTTONDOWN);
 			std::vector<double> frames;
 			for(int n = 1; n != 200; ++n) {
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
 			mouse_event(e, SDL_MOUSEBUTTONUP);
 			finish_rebuilds(e);
 			editor::mouse_reader() = nullptr;
-			const size_t painted = e.undo_.size() - steps;
+			const size_t painted = e.undo_depth() - steps;
 			std::sort(frames.begin(), frames.end());
 
 			std::printf("editor_tiles_bench: %dx%d-cell level and its playing copy, %d repeats\n", WIDTH, HEIGHT,

@@ -2,12 +2,18 @@
 """Draws every image of the bundled game "tarnwick" into
 modules/tarnwick/images/: the bitmap fonts, the GUI sheet, the tile sheet,
 the character and object sheets, the backgrounds and the window icon.
-Everything is drawn here from plain shapes and hand-made pixel glyphs; only
-the standard library is used, so the art can be rebuilt anywhere with
-`python3 scripts/make_game_art.py`. The output is deterministic."""
+From the same tables it writes, under modules/tarnwick/data/, the documents
+that describe that art: fonts.cfg (the bitmap fonts' cells), gui.cfg (the
+GUI sheet's frames and sections), tiles/ground.cfg (the tile patterns),
+tiles.cfg (tile type to pattern file) and editor.cfg (the level editor's
+tileset list, one tileset per tile type). Everything is drawn here from
+plain shapes and hand-made pixel glyphs; only the standard library is used,
+so the art can be rebuilt anywhere with `python3 scripts/make_game_art.py`.
+Every file is written again on each run; the output is deterministic."""
 
 import os
 import struct
+import textwrap
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -157,20 +163,63 @@ GLYPHS = {
 FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,:;'\"-+/()%<>=*#_&@[]\u2191\u2193\u2190\u2192"
 FONT_PAD = 2
 
+# The narrow alphabet of the GUI and the door labels: 4 x 7 cells, so that
+# a button's label of twenty letters and the --fps line fit at twice the
+# size (10 pixels a letter with the kerning of 1). Most glyphs are the
+# capitals' with a column left out that repeats its neighbour (or an empty
+# edge column); the ones where every column counts are drawn here.
+NARROW_DRAWN = {
+    "M": ["#..#", "####", "####", "#..#", "#..#", "#..#", "#..#"],
+    "N": ["#..#", "##.#", "##.#", "#.##", "#.##", "#..#", "#..#"],
+    "Q": [".##.", "#..#", "#..#", "#..#", "##.#", "#.#.", ".#.#"],
+    "V": ["#..#", "#..#", "#..#", "#..#", "#..#", ".##.", ".##."],
+    "W": ["#..#", "#..#", "#..#", "#..#", "####", "####", "#..#"],
+    "X": ["#..#", "#..#", ".##.", ".##.", ".##.", "#..#", "#..#"],
+    "Y": ["#..#", "#..#", ".##.", ".##.", ".##.", ".##.", ".##."],
+    "Z": ["####", "...#", "..#.", ".##.", ".#..", "#...", "####"],
+    "0": [".##.", "#..#", "#.##", "##.#", "#..#", "#..#", ".##."],
+    "4": ["..#.", ".##.", "#.#.", "#.#.", "####", "..#.", "..#."],
+    "7": ["####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.."],
+    "?": [".##.", "#..#", "...#", "..#.", ".#..", "....", ".#.."],
+    "%": ["##..", "##.#", "..#.", ".#..", "#...", "#.##", "..##"],
+    "*": ["....", "#..#", ".##.", "####", ".##.", "#..#", "...."],
+    "#": ["....", "#.#.", "####", "#.#.", "####", "#.#.", "...."],
+    "@": [".##.", "#..#", "#.##", "#.##", "#.##", "#...", ".###"],
+    "\u2191": [".##.", "####", ".##.", ".##.", ".##.", ".##.", ".##."],
+    "\u2193": [".##.", ".##.", ".##.", ".##.", ".##.", "####", ".##."],
+}
 
-def draw_font(name, ink, outline=None, shadow=None):
-    """One row of cells, FONT_PAD apart. A plain font has 5 x 7 cells; an
-    outlined one 7 x 9 cells with the outline around the glyph."""
+
+def narrow_glyph(c):
+    """The 4 x 7 glyph of a character, as the 5 x 7 ones are written."""
+    if c in NARROW_DRAWN:
+        return "".join(NARROW_DRAWN[c])
+    bits = GLYPHS[c]
+    rows = [bits[i * 5:i * 5 + 5] for i in range(7)]
+    cols = ["".join(r[x] for r in rows) for x in range(5)]
+    for x in (2, 1, 3, 0, 4):
+        inner = 0 < x < 4
+        if (inner and cols[x] in (cols[x - 1], cols[x + 1])) or (not inner and set(cols[x]) == {"."}):
+            return "".join(r[:x] + r[x + 1:] for r in rows)
+    raise AssertionError("no narrow glyph for %r" % c)
+
+
+NARROW_GLYPHS = {c: narrow_glyph(c) for c in GLYPHS}
+
+
+def draw_font(name, ink, outline=None, shadow=None, glyphs=GLYPHS, gw=5):
+    """One row of cells, FONT_PAD apart. A plain font has gw x 7 cells; an
+    outlined one two pixels wider and higher, the outline around the glyph."""
     border = 1 if outline else 0
-    cw, ch = 5 + 2 * border, 7 + 2 * border + (1 if shadow else 0)
+    cw, ch = gw + 2 * border, 7 + 2 * border + (1 if shadow else 0)
     # Textures want even sizes.
     width = len(FONT_ORDER) * (cw + FONT_PAD)
     canvas = Canvas(width + width % 2, ch + ch % 2)
     for i, c in enumerate(FONT_ORDER):
-        bits = GLYPHS[c]
-        assert len(bits) == 35, c
+        bits = glyphs[c]
+        assert len(bits) == 7 * gw, c
         ox = i * (cw + FONT_PAD) + border
-        on = [(x, y) for y in range(7) for x in range(5) if bits[y * 5 + x] == "#"]
+        on = [(x, y) for y in range(7) for x in range(gw) if bits[y * gw + x] == "#"]
         if outline:
             for x, y in on:
                 for dx in (-1, 0, 1):
@@ -500,48 +549,121 @@ def dirt_cell(t, ox, oy):
         t.rect(ox + x, oy + y, 2, 1, DIRT_DARK)
 
 
-def tile_sheet():
-    t = Canvas(64, 64)
-    # 0: ground top (grass over dirt)
-    dirt_cell(t, 0, 0)
-    t.rect(0, 0, 16, 4, GRASS)
+def cell_ground_top(t, ox, oy):
+    """Grass over dirt."""
+    dirt_cell(t, ox, oy)
+    t.rect(ox, oy, 16, 4, GRASS)
     for x in range(0, 16, 3):
-        t.set(x, 4, GRASS_DARK)
-        t.set(x + 1, 4, GRASS)
-    # 1: ground fill
-    dirt_cell(t, 16, 0)
-    # 2: slope rising to the right (solid below the diagonal)
+        t.set(ox + x, oy + 4, GRASS_DARK)
+        t.set(ox + x + 1, oy + 4, GRASS)
+
+
+def cell_ground(t, ox, oy):
+    dirt_cell(t, ox, oy)
+
+
+def cell_ramp_up(t, ox, oy):
+    """Rising to the right: solid below the diagonal."""
     for y in range(16):
         for x in range(16):
             if y >= 15 - x:
-                t.set(32 + x, y, DIRT)
+                t.set(ox + x, oy + y, DIRT)
         for x in range(max(0, 15 - y), min(16, 15 - y + 3)):
-            t.set(32 + x, y, GRASS)
-    # 3: slope falling to the right
+            t.set(ox + x, oy + y, GRASS)
+
+
+def cell_ramp_down(t, ox, oy):
+    """Falling to the right."""
     for y in range(16):
         for x in range(16):
             if y >= x:
-                t.set(48 + x, y, DIRT)
+                t.set(ox + x, oy + y, DIRT)
         for x in range(max(0, y - 2), min(16, y + 1)):
-            t.set(48 + x, y, GRASS)
-    # 4: wooden platform (top 6 rows)
-    t.rect(0, 16, 16, 5, WOOD)
-    t.rect(0, 16, 16, 1, shade(WOOD, 1.25))
-    t.rect(0, 20, 16, 1, shade(WOOD, 0.6))
-    t.rect(7, 16, 1, 5, shade(WOOD, 0.7))
-    # 5: stone block
-    t.rect(16, 16, 16, 16, STONE)
-    t.frame(16, 16, 16, 16, shade(STONE, 0.7))
-    t.rect(17, 17, 14, 1, shade(STONE, 1.2))
-    # 6: ground top seen from the side: grass edge at the left
-    dirt_cell(t, 32, 16)
-    t.rect(32, 16, 16, 4, GRASS)
-    t.rect(32, 16, 3, 16, GRASS_DARK)
-    # 7: dirt with a few stones
-    dirt_cell(t, 48, 16)
-    t.rect(50, 22, 3, 2, STONE)
-    t.rect(58, 27, 2, 2, STONE)
-    t.save("tiles/tiles.png")
+            t.set(ox + x, oy + y, GRASS)
+
+
+def cell_platform(t, ox, oy):
+    """A wooden plank: the top 5 rows."""
+    t.rect(ox, oy, 16, 5, WOOD)
+    t.rect(ox, oy, 16, 1, shade(WOOD, 1.25))
+    t.rect(ox, oy + 4, 16, 1, shade(WOOD, 0.6))
+    t.rect(ox + 7, oy, 1, 5, shade(WOOD, 0.7))
+
+
+def cell_stone(t, ox, oy):
+    t.rect(ox, oy, 16, 16, STONE)
+    t.frame(ox, oy, 16, 16, shade(STONE, 0.7))
+    t.rect(ox + 1, oy + 1, 14, 1, shade(STONE, 1.2))
+
+
+def cell_ground_side(t, ox, oy):
+    """Ground seen from the side: a grass edge at the left."""
+    dirt_cell(t, ox, oy)
+    t.rect(ox, oy, 16, 4, GRASS)
+    t.rect(ox, oy, 3, 16, GRASS_DARK)
+
+
+def cell_ground_stones(t, ox, oy):
+    """Dirt with a few stones."""
+    dirt_cell(t, ox, oy)
+    t.rect(ox + 2, oy + 6, 3, 2, STONE)
+    t.rect(ox + 10, oy + 11, 2, 2, STONE)
+
+
+def cell_hole(t, ox, oy):
+    """The inside of a pit: a black shaft with a few glints of wet rock, so
+    that a player sees the drop before falling into it. The ground beside
+    it gives its edges."""
+    t.rect(ox, oy, 16, 16, (12, 9, 10))
+    for (x, y) in ((3, 5), (11, 2), (7, 12), (13, 9)):
+        t.set(ox + x, oy + y, (34, 26, 24))
+
+
+# The tile sheet's cells in sheet order (cell n at column n % 4, row n // 4).
+TILE_SHEET = "tiles/tiles.png"
+TILE_CELLS = [cell_ground_top, cell_ground, cell_ramp_up, cell_ramp_down, cell_platform, cell_stone,
+              cell_ground_side, cell_ground_stones, cell_hole]
+
+# The tile types of the sheet: the text a level's tile layer holds, the
+# editor's category and picture of it (a small tile layer), and the patterns
+# that choose its cells. The sheet, the pattern file, the type list
+# (data/tiles.cfg) and the editor's tileset list (data/editor.cfg) are all
+# written from this table, so a cell moved on the sheet moves everywhere.
+TILE_PATTERN_FILE = "ground.cfg"
+TILE_TYPES = [
+    {"type": "g", "what": "ground (grass on top where nothing solid is above)", "category": "ground",
+     "preview": ["g,g", "g,g"],
+     "patterns": [
+         {"id": "ground_top", "cells": [cell_ground_top], "solid": True, "opaque": True, "reverse": False,
+          "pattern": [".*, !(g|s|r|l), .*,", ".*, g,           .*,", ".*, .*,          .*"]},
+         {"id": "ground", "cells": [cell_ground, cell_ground_stones], "solid": True, "opaque": True,
+          "pattern": ["g"]},
+     ]},
+    {"type": "r", "what": "a ramp rising to the right", "category": "ground", "preview": ["r"],
+     "patterns": [{"id": "ramp_up", "cells": [cell_ramp_up], "solid": "reverse_diagonal", "reverse": False,
+                   "pattern": ["r"]}]},
+    {"type": "l", "what": "a ramp falling to the right", "category": "ground", "preview": ["l"],
+     "patterns": [{"id": "ramp_down", "cells": [cell_ramp_down], "solid": "diagonal", "reverse": False,
+                   "pattern": ["l"]}]},
+    {"type": "p", "what": "a wooden platform that can be jumped through from below", "category": "platforms",
+     "preview": ["p,p"],
+     "patterns": [{"id": "platform", "cells": [cell_platform], "solid": True, "passthrough": True,
+                   "pattern": ["p"]}]},
+    {"type": "s", "what": "stone", "category": "stone", "preview": ["s,s", "s,s"],
+     "patterns": [{"id": "stone", "cells": [cell_stone], "solid": True, "opaque": True, "pattern": ["s"]}]},
+    {"type": "h", "what": "the inside of a pit (not solid: drawn dark so the drop shows)", "category": "ground",
+     "preview": ["h", "h"],
+     "patterns": [{"id": "hole", "cells": [cell_hole], "opaque": True, "pattern": ["h"]}]},
+]
+# The layer the levels' tiles are in (every level has this one layer).
+TILE_LAYER_ZORDER = 0
+
+
+def tile_sheet():
+    t = Canvas(64, 64)
+    for n, draw in enumerate(TILE_CELLS):
+        draw(t, (n % 4) * 16, (n // 4) * 16)
+    t.save(TILE_SHEET)
 
 
 # ---------------------------------------------------------------------------
@@ -589,7 +711,8 @@ def hero_sheet():
 
 def object_sheet():
     """Coin (4 frames), beetle walker (2, and 1 squashed), checkpoint (2), spring (2),
-    moving platforms (narrow and wide), door portal (2), splash (4)."""
+    moving platforms (narrow and wide), door portal (2), splash (4), and the
+    editor's markers for the speech and a line of text."""
     c = Canvas(256, 128)
     gold, gold_dark, shine = (250, 200, 40), (190, 130, 20), (255, 250, 200)
     for i, rx in enumerate((6, 4, 1.5, 4)):
@@ -669,7 +792,69 @@ def object_sheet():
             else:
                 c.disc(x, top, 1.5, drop)
                 c.set(x, top - 1, foam)
+    # Two markers the editor shows for objects that have no picture in play
+    # (their types are hidden in the game): a speech bubble for the speech
+    # at a level's start, at (128, 0), and a sign with lines of writing for
+    # a line of text on the screen, at (160, 0).
+    ink, paper = (40, 30, 30), (250, 246, 236)
+    c.ellipse(144, 13, 13, 10, ink)
+    c.ellipse(144, 13, 12, 9, paper)
+    # the tail: its left side straight down, its right side slanting in
+    for r in range(7):
+        right = 143 - r
+        c.rect(137, 20 + r, right - 137, 1, paper)
+        c.set(136, 20 + r, ink)
+        c.set(right, 20 + r, ink)
+    c.rect(136, 27, 2, 1, ink)
+    for k in range(3):
+        c.disc(138.5 + 6 * k, 13.5, 1.6, ink)
+    c.rect(163, 6, 26, 18, ink)
+    c.rect(164, 7, 24, 16, paper)
+    for k, w in enumerate((18, 20, 12)):
+        c.rect(167, 10 + 4 * k, w, 2, ink)
+    c.rect(175, 24, 2, 7, (100, 60, 30))
+    cave_objects(c)
     c.save("objects/objects.png")
+
+
+def cave_objects(c):
+    """The cave's things: the hero's lantern at (192, 0), a drop of water
+    (4 x 6 at (224, 0)) and a streak of wind (8 x 2 at (232, 0)) for the
+    particle systems, a wooden sign at (160, 32), the gust's marker for the
+    editor at (192, 32) and a stalactite that drips at (224, 32)."""
+    brass, glow, light = (170, 130, 50), (255, 200, 90), (255, 245, 200)
+    c.rect(204, 4, 8, 1, brass)
+    c.rect(203, 5, 1, 3, brass)
+    c.rect(212, 5, 1, 3, brass)
+    c.rect(202, 8, 12, 2, brass)
+    c.rect(203, 10, 10, 10, glow)
+    c.rect(206, 12, 4, 6, light)
+    c.rect(202, 20, 12, 2, brass)
+    for x in (203, 212):
+        c.rect(x, 10, 1, 10, brass)
+    water, shine = (120, 180, 240), (220, 240, 255)
+    c.rect(225, 0, 2, 1, water)
+    c.rect(224, 1, 4, 4, water)
+    c.rect(225, 5, 2, 1, water)
+    c.set(225, 2, shine)
+    c.rect(232, 0, 8, 1, (230, 240, 255, 200))
+    c.rect(234, 1, 6, 1, (230, 240, 255, 120))
+    wood, dark = (150, 100, 55), (90, 58, 30)
+    c.rect(174, 50, 4, 14, dark)
+    c.rect(161, 36, 30, 16, dark)
+    c.rect(162, 37, 28, 14, wood)
+    for k, w in enumerate((20, 16)):
+        c.rect(166, 41 + 5 * k, w, 2, dark)
+    for k in range(3):
+        c.rect(196 + 4 * k, 40 + 7 * k, 20 - 4 * k, 2, (200, 220, 255, 220))
+        c.rect(196 + 4 * k, 42 + 7 * k, 20 - 4 * k, 1, (110, 140, 200, 220))
+        c.rect(216, 38 + 7 * k, 3, 3, (90, 120, 190, 230))
+        c.set(217, 39 + 7 * k, (230, 240, 255))
+    rock, rock_dark = (90, 84, 96), (60, 56, 66)
+    for y in range(16):
+        half = max(0, 7 - y // 2)
+        c.rect(240 - half, 32 + y, 2 * half, 1, rock if y % 5 else rock_dark)
+    c.rect(238, 48, 4, 3, water)
 
 
 def draw_word(c, word, s, ox, oy):
@@ -790,7 +975,7 @@ def font_entry(fid, cell, kerning):
 
 
 def json_string(text):
-    return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"") + "\""
+    return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n") + "\""
 
 
 def write_fonts_cfg(cells):
@@ -813,16 +998,67 @@ def write_gui_cfg():
     write_text("gui.cfg", "\n".join(lines))
 
 
+def cfg_value(v):
+    """A value as the documents write it: true/false, numbers, quoted texts."""
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if isinstance(v, int):
+        return str(v)
+    return json_string(v)
+
+
+def write_tile_documents():
+    """The tile types' pattern file, the type list and the editor's tileset
+    list, from the tile table."""
+    types = "".join(t["type"] for t in TILE_TYPES)
+    assert len(set(types)) == len(types), types
+    what = ", ".join("%s %s" % (t["type"], t["what"]) for t in TILE_TYPES)
+    header = ("The meadow tiles: written by scripts/make_game_art.py from its tile table, which also draws "
+              "their sheet. One 16 x 16 cell of images/%s each, drawn as a 32 x 32 tile: %s." % (TILE_SHEET, what))
+    lines = ["// " + line for line in textwrap.wrap(header, 75)]
+    lines += ["{", "\ttile_pattern: ["]
+    for t in TILE_TYPES:
+        for p in t["patterns"]:
+            cells = "|".join("+%d" % TILE_CELLS.index(c) for c in p["cells"])
+            keys = ["image: %s" % json_string(TILE_SHEET), "tiles: %s" % json_string(cells), "id: %s" % json_string(p["id"])]
+            keys += ["%s: %s" % (k, cfg_value(p[k])) for k in ("solid", "opaque", "passthrough", "reverse") if k in p]
+            head = "\t\t{" + ", ".join(keys) + ","
+            pattern = "pattern: \"" + ("\n\t\t           ").join(p["pattern"]) + "\"},"
+            if len(p["pattern"]) == 1 and len(head) + 1 + len(pattern) <= 118:
+                lines.append(head + " " + pattern)
+            else:
+                lines += [head, "\t\t " + pattern]
+    lines += ["\t],", "}", ""]
+    write_text("tiles/" + TILE_PATTERN_FILE, "\n".join(lines))
+
+    lines = ["// Tile type (the text of a layer cell) to its pattern files under data/tiles/:",
+             "// written by scripts/make_game_art.py from its tile table.", "{"]
+    lines += ["\t%s: %s," % (t["type"], json_string(TILE_PATTERN_FILE)) for t in TILE_TYPES]
+    lines += ["}", ""]
+    write_text("tiles.cfg", "\n".join(lines))
+
+    lines = ["// The level editor's tilesets: one for each tile type of images/%s," % TILE_SHEET,
+             "// painted into the levels' tile layer, with a small layer of it as its picture.",
+             "// Written by scripts/make_game_art.py from its tile table.", "{", "\ttileset: ["]
+    for t in TILE_TYPES:
+        preview = "{x: 0, y: 0, zorder: %d, tiles: %s}" % (TILE_LAYER_ZORDER, json_string("\n".join(t["preview"])))
+        lines.append("\t\t{category: %s, type: %s, zorder: %d, preview: %s}," % (
+            json_string(t["category"]), json_string(t["type"]), TILE_LAYER_ZORDER, preview))
+    lines += ["\t],", "}", ""]
+    write_text("editor.cfg", "\n".join(lines))
+
+
 def main():
     cells = {
         "default": draw_font("default", (255, 255, 255)),
-        "door_label": draw_font("door_label", (255, 255, 255), shadow=(0, 0, 0, 160)),
+        "door_label": draw_font("door_label", (255, 255, 255), shadow=(0, 0, 0, 160), glyphs=NARROW_GLYPHS, gw=4),
         "white_outline": draw_font("white_outline", (255, 255, 255), outline=(0, 0, 0)),
     }
     write_fonts_cfg(cells)
     gui_sheet()
     write_gui_cfg()
     tile_sheet()
+    write_tile_documents()
     hero_sheet()
     object_sheet()
     backgrounds()

@@ -3,8 +3,8 @@ the engine's exit status ("status") and output ("err"), with the checks of
 an orderly end (status 0, "EXITING WITH VERIFIED SESSION" last), and the
 hero's position in a saved game. Shared by the scripts that play the game."""
 
+import json
 import os
-import re
 import sys
 
 
@@ -31,10 +31,16 @@ class game_run:
 
 def hero_position(save_path):
     """(x, y) of the hero, the object of type tarnwick_playable, in a saved
-    game; None when the file or the hero is missing."""
+    game; None when the file or the hero is missing. The save is read as
+    the JSON it is (the hero's node holds his checkpoint copy, a node of
+    the same type, inside it)."""
     if not os.path.exists(save_path):
         return None
-    nodes = re.findall(r"\{[^{}]*\"type\"\s*:\s*\"tarnwick_playable\"[^{}]*\}", open(save_path).read())
-    if not nodes:
+    try:
+        doc = json.load(open(save_path))
+    except ValueError:
         return None
-    return tuple(int(re.search(r"\"%s\"\s*:\s*(-?\d+)" % k, nodes[-1]).group(1)) for k in ("x", "y"))
+    for node in doc.get("character", []):
+        if isinstance(node, dict) and node.get("type") == "tarnwick_playable":
+            return (node["x"], node["y"])
+    return None

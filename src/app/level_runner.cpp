@@ -187,7 +187,7 @@ bool level_runner::open_editor()
 	// scope begun before the first ends would, ending out of order, leave
 	// the screen at the size from before the editor.
 	if(!editor_resolution_manager_) {
-		editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres_, editor_->yres_));
+		editor_resolution_manager_.reset(new editor_resolution_manager(editor_->xres(), editor_->yres()));
 	}
 	editor_->set_playing_level(lvl_);
 	editor_->setup_for_editing();
@@ -220,7 +220,7 @@ void level_runner::follow_editor_request()
 		}
 	}
 	// Refused, or the level did not load: the editor that asked closes.
-	if(editor_ && editor_->done_) {
+	if(editor_ && editor_->done()) {
 		close_editor();
 	}
 }
@@ -305,7 +305,7 @@ void level_runner::update_history_trails()
 		return;
 	}
 	history_trails_ = lvl_->predict_future(target);
-	history_trails_state_id_ = editor_ ? editor_->level_changed_ : 0;
+	history_trails_state_id_ = editor_ ? editor_->level_changed() : 0;
 	object_reloads_state_id_ = custom_object_type::num_object_reloads();
 	tile_rebuild_state_id_ = level::tile_rebuild_state_id();
 	history_trails_label_ = target->label();
@@ -411,6 +411,10 @@ bool level_runner::take_portal()
 		return false;
 	}
 	const level::portal portal = *found;
+	if(!portal.level_dest.empty() && !portal_level_reachable(portal.level_dest)) {
+		return false;
+	}
+	const std::string staying_cfg = level_cfg_;
 	level_cfg_ = portal.level_dest;
 
 	if(portal.level_dest.empty()) {
@@ -455,8 +459,12 @@ bool level_runner::take_portal()
 
 	const level_ptr fresh = load_level_or_report(level_cfg_);
 	if(!fresh) {
-		done_ = true;
-		return true;
+		// Reported as it failed: the player stays, and the portal leads
+		// nowhere from now on.
+		std::cerr << "PORTAL TO " << level_cfg_ << " NOT TAKEN: THE PLAYER STAYS IN " << lvl_->id() << "\n";
+		unreachable_levels_.insert(level_cfg_);
+		level_cfg_ = staying_cfg;
+		return false;
 	}
 	if(!preferences::load_compiled() && !fresh->music().empty()) {
 		sound::play_music(fresh->music());
@@ -521,6 +529,20 @@ bool level_runner::take_portal()
 	lvl_ = fresh;
 	done_ = true;
 	throw multiplayer_exception();
+}
+
+bool level_runner::portal_level_reachable(const std::string &name)
+{
+	if(unreachable_levels_.count(name)) {
+		return false;
+	}
+	if(level_file_exists(name)) {
+		return true;
+	}
+	std::cerr << "PORTAL TO " << name << " NOT TAKEN: NO SUCH LEVEL IN THE MODULES; THE PLAYER STAYS IN " << lvl_->id()
+	          << "\n";
+	unreachable_levels_.insert(name);
+	return false;
 }
 
 bool level_runner::handle_end_game()

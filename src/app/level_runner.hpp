@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,10 @@ public:
 	// end at once, returning !done(). Throws multiplayer_exception after a
 	// change to a level with another number of player slots.
 	bool take_portal();
+	// Whether a portal may lead to the level: false, reported once per
+	// level, for one that no module holds or that did not load before; the
+	// player then stays where it is.
+	bool portal_level_reachable(const std::string &name);
 	// Shows the end-of-game screen when the level's end-of-game flag is set
 	// and waits for a key, a joystick button or the window closing. True
 	// when it was shown; the cycle then ends at once, returning true.
@@ -204,6 +209,8 @@ private:
 	// so many.
 	int editor_cycles_;
 	debug_console::console_dialog_ptr console_;
+	// The levels portals led to that could not be entered.
+	std::set<std::string> unreachable_levels_;
 };
 
 // A new video mode for a window resize event (SDL_VIDEORESIZE).

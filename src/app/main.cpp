@@ -26,6 +26,7 @@
 #include "core/i18n.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/termination.hpp"
 #include "core/test_registry.hpp"
 #include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
@@ -59,6 +60,7 @@
 #include "values/difficulty.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
+#include "values/type_error.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -218,12 +220,23 @@ int run_loaded(const command_line::startup_options &options, const std::string &
 	variant preload;
 	loading_screen loader;
 	try {
+		// A check that fails on the way (an object type to preload that
+		// does not parse, say) ends the run with its message, not the
+		// process.
+		const assert_recover_scope recover;
 		load_shared_data(loader, preload);
 	} catch(const json::parse_error &e) {
 		std::cerr << "ERROR PARSING: " << e.error_message() << "\n";
 		return -1;
 	} catch(const graphics::load_image_error &e) {
 		std::cerr << "ERROR LOADING IMAGE: " << e.key << "\n";
+		return -1;
+	} catch(const validation_failure_exception &) {
+		// Written when it was made.
+		std::cerr << "ERROR LOADING THE GAME'S DATA: see the message above\n";
+		return -1;
+	} catch(const type_error &e) {
+		std::cerr << "ERROR LOADING THE GAME'S DATA: " << e.message << "\n";
 		return -1;
 	}
 	gles2::init_default_shaders();
@@ -271,6 +284,10 @@ int run_with_video(const command_line::startup_options &options)
 		std::cerr << "could not init SDL: " << SDL_GetError() << "\n";
 		return -1;
 	}
+	// After SDL's own handlers: a SIGTERM still reaches the game as the quit
+	// event, and whoever would ask the player first can tell that nobody
+	// will answer.
+	termination::watch_for_requests();
 	init_i18n();
 	SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 	SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);

@@ -52,6 +52,25 @@ void ease_zoom(float &zoom, float target)
 	}
 	zoom += step;
 }
+
+// While the game's own scripts run in a cycle, in its processing and its
+// drawing: a handler that runs away is cut off within a part of a frame,
+// and all the handlers of the level's processing together get about a
+// frame's length, so that many slow ones still leave the game its frame
+// rate and its window.
+class script_limits
+{
+public:
+	script_limits()
+	    : handler_(preferences::handler_time_limit_ms() > 0 ? preferences::handler_time_limit_ms() : -1),
+	      cycle_(preferences::cycle_time_limit_ms())
+	{
+	}
+
+private:
+	const game_logic::evaluation_limit_scope handler_;
+	const game_logic::cycle_budget_limit_scope cycle_;
+};
 } // namespace
 
 bool level_runner::play_level()
@@ -151,11 +170,14 @@ bool level_runner::play_cycle()
 	if(route_input()) {
 		handle_pause_game_result(show_pause_game_dialog());
 	}
-	process_level();
-	if(handle_end_game()) {
-		return true;
+	{
+		const script_limits limits;
+		process_level();
+		if(handle_end_game()) {
+			return true;
+		}
+		draw_frame(deadline);
 	}
-	draw_frame(deadline);
 	// Once a cycle, drawn or not; after the drawing, so that what this
 	// cycle queued shows as it was queued.
 	age_screen_effects();
@@ -185,7 +207,7 @@ void level_runner::prepare_cycle()
 // files changed on disk are reloaded. A done editor is closed here.
 void level_runner::editor_step()
 {
-	if(editor_ && editor_->done_) {
+	if(editor_ && editor_->done()) {
 		close_editor();
 		return;
 	}
@@ -195,7 +217,7 @@ void level_runner::editor_step()
 	// What the editor does must not leave the controls' record changed.
 	const controls::control_backup_scope controls_kept;
 	const screen_position &pos = last_draw_position();
-	const int zoom = editor_->zoom_;
+	const int zoom = editor_->zoom();
 	editor_->set_pos(pos.x / 100 - (zoom - 1) * lvl_->view_width() / 2,
 	                 pos.y / 100 - (zoom - 1) * graphics::screen_height() / 2);
 	editor_->process();
@@ -214,7 +236,7 @@ void level_runner::editor_step()
 	}
 
 	// The trails follow edits, reloaded object types and rebuilt tiles.
-	if(!history_trails_.empty() && (history_trails_state_id_ != editor_->level_changed_ ||
+	if(!history_trails_.empty() && (history_trails_state_id_ != editor_->level_changed() ||
 	                                object_reloads_state_id_ != custom_object_type::num_object_reloads() ||
 	                                tile_rebuild_state_id_ != level::tile_rebuild_state_id())) {
 		update_history_trails();
@@ -247,9 +269,6 @@ void level_runner::process_level()
 		return;
 	}
 	const Uint32 t = SDL_GetTicks();
-	// A handler that runs away is cut off within a part of a frame.
-	const int64_t handler_limit = preferences::handler_time_limit_ms();
-	const game_logic::evaluation_limit_scope limit(handler_limit > 0 ? handler_limit : -1);
 	try {
 		lvl_->process(last_draw_position());
 		debug_console::process_graph();
@@ -274,11 +293,11 @@ void level_runner::draw_frame(std::int64_t deadline)
 	if(editor_ && paused_) {
 		// Editing: the camera is where the editor's keys put it, at the
 		// editor's zoom, whether or not the level has anyone to follow.
-		const int x = editor_->xpos_, y = editor_->ypos_;
+		const int x = editor_->xpos(), y = editor_->ypos();
 		editor_->handle_scrolling();
-		pos.x += (editor_->xpos_ - x) * 100;
-		pos.y += (editor_->ypos_ - y) * 100;
-		ease_zoom(pos.zoom, 1.0f / float(editor_->zoom_));
+		pos.x += (editor_->xpos() - x) * 100;
+		pos.y += (editor_->ypos() - y) * 100;
+		ease_zoom(pos.zoom, 1.0f / float(editor_->zoom()));
 		pos.init = true;
 		drawn = true;
 	} else {
@@ -300,7 +319,7 @@ void level_runner::draw_frame(std::int64_t deadline)
 		// unless L is being typed into a text field.
 		if(editor_ && key_[SDLK_l] && !keyboard_taken()) {
 			editor_->toggle_active_level();
-			render_scene(*editor_->lvl_, pos);
+			render_scene(editor_->get_level(), pos);
 			editor_->toggle_active_level();
 			lvl_->set_as_current_level();
 		} else {

@@ -144,6 +144,8 @@ const option OPTIONS[] = {
     {"--max-value-size", false, take_limit<size_t, set_max_value_size>},
     {"--evaluation-time-limit", false, take_limit<int64_t, set_evaluation_time_limit_ms, 1000000000ULL, 1000>},
     {"--handler-time-limit", false, take_limit<int64_t, set_handler_time_limit_ms, 1000000000ULL>},
+    {"--cycle-time-limit", false, take_limit<int64_t, set_cycle_time_limit_ms, 1000000000ULL>},
+    {"--tbs-handler-time-limit", false, take_limit<int64_t, set_tbs_handler_time_limit_ms, 1000000000ULL>},
     {"--max-file-size", false, take_limit<uint64_t, set_max_content_file_size>},
     {"--max-request-body", false, take_limit<uint64_t, set_max_request_body_size>},
     {"--max-response-size", false, take_limit<uint64_t, set_max_response_size>},

@@ -422,6 +422,11 @@ int play_sound_internal(const std::string &file, int loops, const void *object, 
 	channel_finished()[channel] = false;
 	Mix_Volume(channel, static_cast<int>(volume * s.user_sound_volume * MIX_MAX_VOLUME));
 	s.channels[channel] = channel_entry{file, object, loops};
+	// A one-shot effect says that it started (a looped one says so in
+	// play_looped_sound), so that a run can tell what was heard.
+	if(loops == 0) {
+		std::cerr << "SOUND: " << file << " -> " << channel << "\n";
+	}
 	return channel;
 }
 
@@ -569,6 +574,7 @@ void play_music(const std::string &name)
 	s.track_volume = s.track_volumes.emplace(name, 1.0f).first->second;
 	update_music_volume();
 	Mix_FadeInMusic(s.music, -1, MUSIC_FADE_MS);
+	std::cerr << "MUSIC: " << name << "\n";
 }
 
 void play_music_interrupt(const std::string &name)

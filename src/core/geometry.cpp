@@ -82,43 +82,31 @@ rect rect::from_coordinates(int x1, int y1, int x2, int y2)
 	return rect(x1, y1, clamp_to_int(int64_t(x2) - x1 + 1), clamp_to_int(int64_t(y2) - y1 + 1));
 }
 
+namespace
+{
+// The rect of two to four inclusive corner values; a missing far corner
+// value is 1 in the text form and the near one in the list form.
+rect from_corner_values(const int *v, size_t count, bool text_form)
+{
+	if(count < 2 || count > 4) {
+		return rect();
+	}
+	const int x2 = count >= 3 ? v[2] : text_form ? 1 : v[0];
+	const int y2 = count == 4 ? v[3] : text_form ? 1 : v[1];
+	return rect::from_coordinates(v[0], v[1], x2, y2);
+}
+} // namespace
+
 rect::rect(const std::string &text) : rect()
 {
 	if(text.empty()) {
 		return;
 	}
 	int v[4];
-	switch(read_ints(text.c_str(), v, 4)) {
-	case 4:
-		*this = from_coordinates(v[0], v[1], v[2], v[3]);
-		break;
-	case 3:
-		*this = from_coordinates(v[0], v[1], v[2], 1);
-		break;
-	case 2:
-		*this = from_coordinates(v[0], v[1], 1, 1);
-		break;
-	default:
-		break;
-	}
+	*this = from_corner_values(v, size_t(read_ints(text.c_str(), v, 4)), true);
 }
 
-rect::rect(const std::vector<int> &v) : rect()
-{
-	switch(v.size()) {
-	case 4:
-		*this = from_coordinates(v[0], v[1], v[2], v[3]);
-		break;
-	case 3:
-		*this = from_coordinates(v[0], v[1], v[2], v[1]);
-		break;
-	case 2:
-		*this = from_coordinates(v[0], v[1], v[0], v[1]);
-		break;
-	default:
-		break;
-	}
-}
+rect::rect(const std::vector<int> &v) : rect(from_corner_values(v.data(), v.size(), false)) {}
 
 SDL_Rect rect::sdl_rect() const
 {

@@ -49,11 +49,11 @@ public:
 			assign_clamped(x, y, w, h);
 		}
 	}
-	// Two to four comma-separated integers giving inclusive corners; any
-	// other count, or an empty text, gives the empty rect.
+	// "x1,y1[,x2[,y2]]", inclusive corners, a missing x2 or y2 being 1: "5,7"
+	// is rect(1, 1, 5, 7). Other counts, or "", give the empty rect.
 	explicit rect(const std::string &text);
-	// Two to four integers giving inclusive corners; other lengths give the
-	// empty rect.
+	// [x1, y1, x2, y2], inclusive corners, a missing x2 or y2 repeating x1 or
+	// y1: [5, 7] is the unit at (5, 7). Other lengths give the empty rect.
 	explicit rect(const std::vector<int> &values);
 
 	// The rect spanning the inclusive corners (x1, y1) and (x2, y2).

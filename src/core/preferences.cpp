@@ -106,6 +106,19 @@ std::atomic<uint64_t> &package_size_setting()
 	return value;
 }
 
+// -1: a frame's length.
+std::atomic<int64_t> &cycle_time_setting()
+{
+	static std::atomic<int64_t> value{-1};
+	return value;
+}
+
+std::atomic<int64_t> &tbs_handler_time_setting()
+{
+	static std::atomic<int64_t> value{100};
+	return value;
+}
+
 std::atomic<uint64_t> &layer_tiles_setting()
 {
 	static std::atomic<uint64_t> value{uint64_t(1) << 20};
@@ -475,6 +488,27 @@ int64_t handler_time_limit_ms()
 void set_handler_time_limit_ms(int64_t value)
 {
 	handler_time_setting().store(value, std::memory_order_relaxed);
+}
+
+int64_t cycle_time_limit_ms()
+{
+	const int64_t value = cycle_time_setting().load(std::memory_order_relaxed);
+	return value < 0 ? frame_time_millis() : value;
+}
+
+void set_cycle_time_limit_ms(int64_t value)
+{
+	cycle_time_setting().store(value, std::memory_order_relaxed);
+}
+
+int64_t tbs_handler_time_limit_ms()
+{
+	return tbs_handler_time_setting().load(std::memory_order_relaxed);
+}
+
+void set_tbs_handler_time_limit_ms(int64_t value)
+{
+	tbs_handler_time_setting().store(value, std::memory_order_relaxed);
 }
 
 uint64_t max_content_file_size()

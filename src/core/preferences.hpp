@@ -283,6 +283,22 @@ void set_evaluation_time_limit_ms(int64_t value);
 int64_t handler_time_limit_ms();
 void set_handler_time_limit_ms(int64_t value);
 
+// How much processor time all the evaluations of one cycle of play may use
+// together, in milliseconds ("--cycle-time-limit=MS"): by default a frame's
+// length, so that many handlers that each stay within their own limit still
+// leave the game its frame rate; once spent, the rest of the cycle's
+// handlers are skipped. 0 means no such budget.
+int64_t cycle_time_limit_ms();
+void set_cycle_time_limit_ms(int64_t value);
+
+// How much processor time one event of a turn-based game may use on the
+// server, its handlers and the events they fire together, in milliseconds
+// ("--tbs-handler-time-limit=MS"): 100 by default, so that one game's
+// runaway rule answers its sender with an error and keeps nobody else
+// waiting; 0 means the evaluation time limit instead.
+int64_t tbs_handler_time_limit_ms();
+void set_tbs_handler_time_limit_ms(int64_t value);
+
 // The largest content file that is read (documents, includes, module
 // files): 256 MiB by default.
 uint64_t max_content_file_size();

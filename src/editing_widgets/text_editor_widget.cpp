@@ -205,10 +205,14 @@ unsigned text_editor_widget::ticks()
 	return ticks_source() ? ticks_source()() : SDL_GetTicks();
 }
 
+int text_editor_widget::modifiers()
+{
+	return modifier_source() ? modifier_source()() : int(SDL_GetModState());
+}
+
 bool text_editor_widget::shift_held()
 {
-	const int mods = modifier_source() ? modifier_source()() : int(SDL_GetModState());
-	return (mods & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
+	return (modifiers() & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
 }
 
 text_editor_widget::text_editor_widget(int width, int height) : rows_(1)

@@ -48,6 +48,9 @@ public:
 	// buttons come through input::held_mouse_buttons.
 	static std::function<unsigned()> &ticks_source();
 	static std::function<int()> &modifier_source();
+	// The modifier keys held now: the source's, else SDL's. The level
+	// editor reads its modifiers here too.
+	static int modifiers();
 
 	// A height of 0 makes a single-row editor.
 	text_editor_widget(int width, int height = 0);

@@ -125,12 +125,7 @@ int editor::codebar_height()
 	return 0;
 }
 
-editor::editor(const char *level_cfg)
-    : zoom_(1), xpos_(0), ypos_(0), anchorx_(0), anchory_(0), xres_(0), yres_(0), selected_entity_startx_(0),
-      selected_entity_starty_(0), filename_(level_cfg), tool_(TOOL_ADD_RECT), done_(false), face_right_(true),
-      upside_down_(false), cur_tileset_(0), cur_hex_tileset_(0), cur_object_(0), level_changed_(0),
-      selected_segment_(-1), prev_mousex_(-1), prev_mousey_(-1), drawing_rect_(false), dragging_(false),
-      stroking_(false), saved_position_(0), current_dialog_(nullptr), in_command_(0), object_drag_command_issued_(false)
+editor::editor(const char *level_cfg) : filename_(level_cfg)
 {
 	std::cerr << "BEGIN EDITOR::EDITOR\n";
 	const Uint32 start = SDL_GetTicks();
@@ -323,8 +318,7 @@ void editor::change_tool(EDIT_TOOL tool)
 
 editor::EDIT_TOOL editor::tool() const
 {
-	const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
-	if(alt && tool_ >= TOOL_ADD_RECT && tool_ <= TOOL_ADD_OBJECT) {
+	if(alt_held() && tool_ >= TOOL_ADD_RECT && tool_ <= TOOL_ADD_OBJECT) {
 		return TOOL_PICKER;
 	}
 	return EDIT_TOOL(tool_);

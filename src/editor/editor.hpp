@@ -156,6 +156,12 @@ public:
 	void process_ghost_objects();
 	// Takes the ghosts out of the active level; the list stays.
 	void remove_ghost_objects();
+	// The modifier keys held, as the text editor's modifier source gives
+	// them (SDL's state when the source is empty): every editor part asks
+	// these.
+	static bool ctrl_held();
+	static bool shift_held();
+	static bool alt_held();
 	// Reads the window's mouse and button mask as SDL_GetMouseState does;
 	// empty means SDL's. Tests put a mouse of their own here.
 	static std::function<int(int *, int *)> &mouse_reader();
@@ -174,11 +180,9 @@ public:
 		bool any() const { return left || right || top || bottom; }
 	};
 	static boundary_drag &resizing_boundaries();
-	// Whether (x, y) lies within 6 x zoom level pixels of that edge of r.
-	static bool near_top_edge(const rect &r, int x, int y, int zoom);
-	static bool near_left_edge(const rect &r, int x, int y, int zoom);
-	static bool near_right_edge(const rect &r, int x, int y, int zoom);
-	static bool near_bottom_edge(const rect &r, int x, int y, int zoom);
+	// The edges of r that (x, y) lies within 6 x zoom level pixels of, each
+	// edge's band reaching as far past its ends.
+	static boundary_drag edges_near(const rect &r, int x, int y, int zoom);
 	// bounds with the dragged edges moved to the snapped (x, y), grown to
 	// whole segments of the active level.
 	rect dragged_boundaries(const rect &bounds, int x, int y) const;
@@ -353,8 +357,19 @@ public:
 	// Asks whether to save when there are unsaved changes; true when the
 	// caller may go on. A request to close the window while it asks leaves
 	// without saving (the request stays queued, to end the run).
+	//
+	// Asked to end by the system (SIGTERM) it asks nothing: unsaved changes
+	// go to a recovery copy beside the level file, never over it, and the
+	// caller may go on.
 	bool confirm_quit(bool allow_cancel = true);
 	void quit();
+	// Writes the level as edited to a new file beside the level's own
+	// ("<file>.recovery", or with a number after it when that is taken) and
+	// says where; the level file is left as it was. False when it could not.
+	bool save_recovery_copy();
+	// The level document save_level writes: the editor's own copy as edited
+	// (without ghost objects and the cycle), under the editor's file name.
+	variant document_to_save();
 	// A modal question with a button per answer: the answer's index, or -1
 	// when it was cancelled (Escape, or the window asked to close: that
 	// request is queued again).
@@ -392,48 +407,31 @@ public:
 	// Opens or closes the code panel at the right edge.
 	void set_code_panel(editor_panels::code_panel_ptr panel);
 
-	// The state the level runner reads and the other editor parts share.
-	key_state key_;
-	level_ptr lvl_;
-	std::vector<level_ptr> levels_;
-	int zoom_;
-	int xpos_, ypos_;
-	int anchorx_, anchory_;
-	int xres_, yres_;
-	int selected_entity_startx_, selected_entity_starty_;
-	std::string filename_;
-	std::string adding_points_;
-	int tool_;
-	bool done_;
-	bool face_right_;
-	bool upside_down_;
-	int cur_tileset_;
-	int cur_hex_tileset_;
-	int cur_object_;
-	std::vector<point> tile_selection_;
-	int level_changed_;
-	int selected_segment_;
-	int prev_mousex_, prev_mousey_;
-	bool drawing_rect_;
-	bool dragging_;
-	// A pencil or hex stroke is being painted; it adds tiles (its press was
-	// the left button) or removes them.
-	bool stroking_;
-	bool stroke_adds_ = true;
-	std::vector<executable_command> undo_, redo_;
-	// The control of the last panel command and that command's generation.
-	std::string panel_command_control_;
-	unsigned panel_command_generation_ = 0;
-	std::stack<int> undo_commands_groups_;
-	std::vector<entity_ptr> ghost_objects_;
-	// The rectangle shown while it is dragged; never in the history.
-	std::unique_ptr<executable_command> rect_preview_command_;
-	// The cells of the last preview; emptied when a rectangle drag begins.
-	rect last_preview_tile_rect_;
-	// The history position of the last successful save.
-	unsigned saved_position_;
-	// From the "code_editor" settings; null without them.
-	std::shared_ptr<external_text_editor> external_code_editor_;
+	// The view: the level point at the top-left, the zoom, and the editor's
+	// screen size from "data/editor.cfg" (0 when it gives none).
+	int zoom() const { return zoom_; }
+	int xpos() const { return xpos_; }
+	int ypos() const { return ypos_; }
+	int xres() const { return xres_; }
+	int yres() const { return yres_; }
+	// Set to leave the editor: the level runner closes it when it finds it.
+	bool done() const { return done_; }
+	// Counts the changes since the last save; the level runner redraws what
+	// it keeps of the level when it moves.
+	int level_changed() const { return level_changed_; }
+	// The tool the user chose, whatever Alt makes of it.
+	EDIT_TOOL chosen_tool() const { return EDIT_TOOL(tool_); }
+	// The segment the segment tool chose; -1 for none.
+	int selected_segment() const { return selected_segment_; }
+	// Whether a rectangle is being dragged out with the mouse.
+	bool drawing_rect() const { return drawing_rect_; }
+	const std::vector<entity_ptr> &ghost_objects() const { return ghost_objects_; }
+	const std::shared_ptr<external_text_editor> &external_code_editor() const { return external_code_editor_; }
+	// The commands that undo and redo can run, and whether a command group
+	// is open.
+	size_t undo_depth() const { return undo_.size(); }
+	size_t redo_depth() const { return redo_.size(); }
+	bool command_group_open() const { return !undo_commands_groups_.empty(); }
 
 private:
 	explicit editor(const char *level_cfg);
@@ -491,6 +489,66 @@ private:
 	void draw_variable_handles(int mousex, int mousey) const;
 	void draw_boundaries(int mousex, int mousey) const;
 
+	// Tests set up states the editor's own operations cannot reach (an index
+	// past the palette, a history emptied between cases) through this.
+	friend struct editor_test_access;
+
+	// The levels and the file: the active level, then the editor's own copy
+	// and the playing level; the file name; the change counter; the exit flag.
+	level_ptr lvl_;
+	std::vector<level_ptr> levels_;
+	std::string filename_;
+	int level_changed_ = 0;
+	bool done_ = false;
+
+	// The view (editor_frame.cpp): the camera, the zoom, the keys that
+	// scroll it, the mouse of the previous frame, the editor's screen size.
+	key_state key_;
+	int zoom_ = 1;
+	int xpos_ = 0, ypos_ = 0;
+	int prev_mousex_ = -1, prev_mousey_ = -1;
+	int xres_ = 0, yres_ = 0;
+
+	// The tools and their strokes (editor_mouse.cpp, editor_objects.cpp,
+	// editor_tiles.cpp): the chosen tool and what it places, where the drag
+	// began, what is selected, and what a stroke painted.
+	int tool_ = TOOL_ADD_RECT;
+	bool face_right_ = true;
+	bool upside_down_ = false;
+	int cur_tileset_ = 0;
+	int cur_hex_tileset_ = 0;
+	int cur_object_ = 0;
+	std::string adding_points_;
+	int anchorx_ = 0, anchory_ = 0;
+	int selected_entity_startx_ = 0, selected_entity_starty_ = 0;
+	std::vector<point> tile_selection_;
+	int selected_segment_ = -1;
+	bool drawing_rect_ = false;
+	bool dragging_ = false;
+	// A pencil or hex stroke is being painted; it adds tiles (its press was
+	// the left button) or removes them.
+	bool stroking_ = false;
+	bool stroke_adds_ = true;
+	// The level pixels painted in the current stroke of each tool.
+	std::vector<point> pencil_stroke_points_, hex_stroke_points_;
+	std::vector<entity_ptr> ghost_objects_;
+	// The rectangle shown while it is dragged; never in the history.
+	std::unique_ptr<executable_command> rect_preview_command_;
+	// The cells of the last preview; emptied when a rectangle drag begins.
+	rect last_preview_tile_rect_;
+
+	// The history (editor_undo.cpp).
+	std::vector<executable_command> undo_, redo_;
+	// The control of the last panel command and that command's generation.
+	std::string panel_command_control_;
+	unsigned panel_command_generation_ = 0;
+	std::stack<int> undo_commands_groups_;
+	// The history position of the last successful save.
+	unsigned saved_position_ = 0;
+
+	// From the "code_editor" settings; null without them.
+	std::shared_ptr<external_text_editor> external_code_editor_;
+
 	boost::intrusive_ptr<editor_menu_dialog> editor_menu_dialog_;
 	boost::intrusive_ptr<editor_mode_dialog> editor_mode_dialog_;
 	editor_panels::character_panel_ptr character_dialog_;
@@ -500,11 +558,11 @@ private:
 	editor_panels::hex_tileset_panel_ptr hex_tileset_dialog_;
 	editor_panels::segment_panel_ptr segment_dialog_;
 	editor_panels::code_panel_ptr code_dialog_;
-	gui::dialog *current_dialog_;
+	gui::dialog *current_dialog_ = nullptr;
 	// While above 0, the actions of a command are running.
-	int in_command_;
+	int in_command_ = 0;
 	// Set once the current object drag recorded its first step.
-	bool object_drag_command_issued_;
+	bool object_drag_command_issued_ = false;
 	// The statistics download running; null for none.
 	std::unique_ptr<stats_download> stats_download_;
 	// Says how the download went once it has ended.

@@ -22,16 +22,6 @@ boost::function<void()> as_one(const editor::action_list &actions)
 	return [actions] { editor::execute_functions(actions); };
 }
 
-bool ctrl_held()
-{
-	return (SDL_GetModState() & KMOD_CTRL) != 0;
-}
-
-bool shift_held()
-{
-	return (SDL_GetModState() & KMOD_SHIFT) != 0;
-}
-
 // A copy carrying the same label, for placing one object in every level.
 entity_ptr copy_with_same_label(const entity &e)
 {
@@ -147,7 +137,7 @@ void editor::add_object(entity_ptr obj)
 	}
 	begin_command_group();
 	const bool player = obj->is_human() != nullptr;
-	const bool further = shift_held();
+	const bool further = editor::shift_held();
 	if(player && lvl_->player()) {
 		for(const level_ptr &lvl : levels_) {
 			const entity_ptr copy = copy_with_same_label(*obj);
@@ -270,7 +260,7 @@ void editor::drag_selected_objects(int mousex, int mousey)
 	const int dy = mousey * zoom_ + ypos_ - anchory_;
 	int new_x = selected_entity_startx_ + dx;
 	int new_y = selected_entity_starty_ + dy;
-	if(!ctrl_held()) {
+	if(!editor::ctrl_held()) {
 		new_x = snap32(new_x);
 		new_y = snap32(new_y);
 	}

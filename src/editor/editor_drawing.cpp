@@ -37,11 +37,6 @@
 
 namespace
 {
-bool ctrl_held()
-{
-	return (SDL_GetModState() & KMOD_CTRL) != 0;
-}
-
 void set_color(const graphics::color &c)
 {
 	glColor4ub(GLubyte(c.r()), GLubyte(c.g()), GLubyte(c.b()), GLubyte(c.a()));
@@ -238,7 +233,7 @@ void editor::draw_gui() const
 		object_palette_entry &entry = palette[size_t(cur_object_)];
 		const entity_ptr &obj = entry.preview_object();
 		ASSERT_MSG(obj, "the palette entry has no preview object");
-		const bool snap = !ctrl_held();
+		const bool snap = !editor::ctrl_held();
 		obj->set_pos(snap ? snap32(mousex) : mousex, snap ? snap32(mousey) : mousey);
 		if(place_entity_in_level(*lvl_, *obj)) {
 			const std::shared_ptr<const frame> &picture = entry.preview_frame();
@@ -431,10 +426,11 @@ void editor::draw_boundaries(int mousex, int mousey) const
 		(lit ? yellow : white).add_to_vector(&colors);
 		(lit ? yellow : white).add_to_vector(&colors);
 	};
-	edge(sx, sy, sx2, sy, dragged.top || near_top_edge(now, mousex, mousey, zoom_));
-	edge(sx, sy, sx, sy2, dragged.left || near_left_edge(now, mousex, mousey, zoom_));
-	edge(sx2, sy, sx2, sy2, dragged.right || near_right_edge(now, mousex, mousey, zoom_));
-	edge(sx, sy2, sx2, sy2, dragged.bottom || near_bottom_edge(now, mousex, mousey, zoom_));
+	const boundary_drag near = edges_near(now, mousex, mousey, zoom_);
+	edge(sx, sy, sx2, sy, dragged.top || near.top);
+	edge(sx, sy, sx, sy2, dragged.left || near.left);
+	edge(sx2, sy, sx2, sy2, dragged.right || near.right);
+	edge(sx, sy2, sx2, sy2, dragged.bottom || near.bottom);
 	if(seg_w > 0) {
 		for(int x = r.x() + segment_step(seg_w); x < r.x2(); x += segment_step(seg_w)) {
 			edge((x - xpos_) / zoom_, sy, (x - xpos_) / zoom_, sy2, false);

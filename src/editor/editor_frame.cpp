@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "core/preferences.hpp"
+#include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
@@ -34,6 +35,21 @@ private:
 	std::vector<entity_ptr> &ghosts_;
 };
 } // namespace
+
+bool editor::ctrl_held()
+{
+	return (gui::text_editor_widget::modifiers() & KMOD_CTRL) != 0;
+}
+
+bool editor::shift_held()
+{
+	return (gui::text_editor_widget::modifiers() & KMOD_SHIFT) != 0;
+}
+
+bool editor::alt_held()
+{
+	return (gui::text_editor_widget::modifiers() & KMOD_ALT) != 0;
+}
 
 std::function<int(int *, int *)> &editor::mouse_reader()
 {

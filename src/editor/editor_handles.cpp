@@ -21,11 +21,6 @@ const_editor_entity_info_ptr dragged_variable_owner;
 variant dragged_variable_start_value;
 int dragged_point_index = -1;
 
-bool ctrl_held()
-{
-	return (SDL_GetModState() & KMOD_CTRL) != 0;
-}
-
 boost::function<void()> as_one(const editor::action_list &actions)
 {
 	return [actions] { editor::execute_functions(actions); };
@@ -163,7 +158,7 @@ void editor::drag_variable_handle(int mousex, int mousey)
 	}
 	const int dx = mousex * zoom_ + xpos_ - anchorx_, dy = mousey * zoom_ + ypos_ - anchory_;
 	const variant value = editor_handles::dragged_value(*dragged_variable_info, dragged_variable_start_value,
-	                                                    dragged_point_index, dx, dy, !ctrl_held());
+	                                                    dragged_point_index, dx, dy, !editor::ctrl_held());
 	action_list undo, redo;
 	generate_mutate_commands(e, dragged_variable_info->name(), value, undo, redo);
 	// Applied to every level, kept out of the history: the release records

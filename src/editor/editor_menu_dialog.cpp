@@ -25,7 +25,7 @@ std::string show_hide(bool shown, const std::string &what)
 }
 } // namespace
 
-editor_menu_dialog::editor_menu_dialog(editor &e) : gui::dialog(0, 0, e.xres_ != 0 ? e.xres_ : 1200, 40), editor_(e)
+editor_menu_dialog::editor_menu_dialog(editor &e) : gui::dialog(0, 0, e.xres() != 0 ? e.xres() : 1200, 40), editor_(e)
 {
 	set_clear_bg_amount(255);
 	init();
@@ -33,7 +33,7 @@ editor_menu_dialog::editor_menu_dialog(editor &e) : gui::dialog(0, 0, e.xres_ !=
 
 int editor_menu_dialog::bar_width() const
 {
-	return editor_.xres_ != 0 ? editor_.xres_ : 1200;
+	return editor_.xres() != 0 ? editor_.xres() : 1200;
 }
 
 void editor_menu_dialog::init()
@@ -159,7 +159,7 @@ void editor_menu_dialog::show_edit_menu()
 	    {"Pause Game", "ctrl+p", [e] { e->toggle_pause(); }},
 	    {"Code", "", [e] { e->toggle_code(); }},
 	};
-	if(!editor_.lvl_->editor_selection().empty()) {
+	if(!editor_.get_level().editor_selection().empty()) {
 		items.push_back({"Duplicate Object(s)", "ctrl+1", [e] { e->duplicate_selected_objects(); }});
 	}
 	show_menu(items);
@@ -169,7 +169,7 @@ void editor_menu_dialog::show_view_menu()
 {
 	editor *e = &editor_;
 	// Bound now: the level shown and the flags' values of this moment.
-	const level_ptr lvl = editor_.lvl_;
+	const level_ptr lvl(&editor_.get_level());
 	const bool foreground = lvl->show_foreground(), background = lvl->show_background();
 	show_menu({
 	    {"Zoom Out", "x", [e] { e->zoom_out(); }},

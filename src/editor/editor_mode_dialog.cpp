@@ -52,7 +52,7 @@ void editor_mode_dialog::init()
 	tool_borders_.clear();
 	tool_numbers_.clear();
 	const boost::intrusive_ptr<gui::grid> tools(new gui::grid(3));
-	const bool segments = editor_.lvl_->segment_width() != 0 || editor_.lvl_->segment_height() != 0;
+	const bool segments = editor_.get_level().segment_width() != 0 || editor_.get_level().segment_height() != 0;
 	for(int i = 0; i != editor::NUM_TOOLS; ++i) {
 		if(i == editor::TOOL_EDIT_SEGMENTS && !segments) {
 			continue;
@@ -90,7 +90,7 @@ bool editor_mode_dialog::handle_event(const SDL_Event &event, bool claimed)
 	if(claimed) {
 		return true;
 	}
-	if(SDL_GetModState() & (KMOD_LCTRL | KMOD_RCTRL)) {
+	if(editor::ctrl_held()) {
 		return false;
 	}
 	return gui::dialog::handle_event(event, false);

@@ -15,19 +15,6 @@
 
 namespace
 {
-// The level pixels painted in the current stroke of each tool.
-std::vector<point> pencil_stroke_points, hex_stroke_points;
-
-bool alt_held()
-{
-	return (SDL_GetModState() & KMOD_ALT) != 0;
-}
-
-bool shift_held()
-{
-	return (SDL_GetModState() & KMOD_SHIFT) != 0;
-}
-
 bool object_tool(int tool)
 {
 	return tool == editor::TOOL_ADD_OBJECT || tool == editor::TOOL_SELECT_OBJECT;
@@ -50,28 +37,17 @@ editor::boundary_drag &editor::resizing_boundaries()
 	return flags;
 }
 
-bool editor::near_top_edge(const rect &r, int x, int y, int zoom)
+editor::boundary_drag editor::edges_near(const rect &r, int x, int y, int zoom)
 {
+	// Each edge's band reaches e past both of its ends.
 	const int e = 6 * zoom;
-	return within(x, r.x() - e, r.x2() + e) && within(y, r.y() - e, r.y() + e);
-}
-
-bool editor::near_left_edge(const rect &r, int x, int y, int zoom)
-{
-	const int e = 6 * zoom;
-	return within(x, r.x() - e, r.x() + e) && within(y, r.y() - e, r.y2() + e);
-}
-
-bool editor::near_right_edge(const rect &r, int x, int y, int zoom)
-{
-	const int e = 6 * zoom;
-	return within(x, r.x2() - e, r.x2() + e) && within(y, r.y() - e, r.y2() + e);
-}
-
-bool editor::near_bottom_edge(const rect &r, int x, int y, int zoom)
-{
-	const int e = 6 * zoom;
-	return within(x, r.x() - e, r.x2() + e) && within(y, r.y2() - e, r.y2() + e);
+	const bool across = within(x, r.x() - e, r.x2() + e), down = within(y, r.y() - e, r.y2() + e);
+	boundary_drag near;
+	near.top = across && within(y, r.y() - e, r.y() + e);
+	near.bottom = across && within(y, r.y2() - e, r.y2() + e);
+	near.left = down && within(x, r.x() - e, r.x() + e);
+	near.right = down && within(x, r.x2() - e, r.x2() + e);
+	return near;
 }
 
 rect editor::dragged_boundaries(const rect &bounds, int x, int y) const
@@ -114,7 +90,7 @@ rect editor::dragged_boundaries(const rect &bounds, int x, int y) const
 void editor::handle_mouse_button_down(const SDL_MouseButtonEvent &event)
 {
 	const int button = event.button;
-	if(is_wheel(button) || (button == SDL_BUTTON_MIDDLE && !alt_held())) {
+	if(is_wheel(button) || (button == SDL_BUTTON_MIDDLE && !editor::alt_held())) {
 		return;
 	}
 	// The press event's button decides, not the buttons held when the frame
@@ -127,10 +103,7 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent &event)
 
 	boundary_drag &edges = resizing_boundaries();
 	const rect &bounds = lvl_->boundaries();
-	edges.left = near_left_edge(bounds, anchorx_, anchory_, zoom_);
-	edges.right = near_right_edge(bounds, anchorx_, anchory_, zoom_);
-	edges.top = near_top_edge(bounds, anchorx_, anchory_, zoom_);
-	edges.bottom = near_bottom_edge(bounds, anchorx_, anchory_, zoom_);
+	edges = edges_near(bounds, anchorx_, anchory_, zoom_);
 	if(edges.any()) {
 		// The press only begins a resize.
 		return;
@@ -189,7 +162,7 @@ bool editor::tile_tools_press(const SDL_MouseButtonEvent &event)
 		stroking_ = true;
 		stroke_adds_ = left;
 		paint_stroke_point(t == TOOL_EDIT_HEXES, left, point(anchorx_, anchory_));
-		(t == TOOL_PENCIL ? pencil_stroke_points : hex_stroke_points).assign(1, point(anchorx_, anchory_));
+		(t == TOOL_PENCIL ? pencil_stroke_points_ : hex_stroke_points_).assign(1, point(anchorx_, anchory_));
 		break;
 	case TOOL_ADD_OBJECT:
 	case TOOL_SELECT_OBJECT:
@@ -305,7 +278,7 @@ bool editor::picker_press()
 void editor::select_tile_rect(int x1, int y1, int x2, int y2)
 {
 	tile_selection selection;
-	if(shift_held()) {
+	if(editor::shift_held()) {
 		selection = tile_selection_;
 	}
 	if(x2 < x1) {
@@ -415,7 +388,7 @@ void editor::stroke_step(int mousex, int mousey, int buttons)
 		return;
 	}
 	const point p(xpos_ + zoom_ * mousex, ypos_ + zoom_ * mousey);
-	std::vector<point> &painted = t == TOOL_PENCIL ? pencil_stroke_points : hex_stroke_points;
+	std::vector<point> &painted = t == TOOL_PENCIL ? pencil_stroke_points_ : hex_stroke_points_;
 	if(std::find(painted.begin(), painted.end(), p) != painted.end()) {
 		return;
 	}

@@ -20,16 +20,6 @@
 
 namespace
 {
-bool ctrl_held()
-{
-	return (SDL_GetModState() & KMOD_CTRL) != 0;
-}
-
-bool shift_held()
-{
-	return (SDL_GetModState() & KMOD_SHIFT) != 0;
-}
-
 // The top of the chain of objects that spawned e, as far as the level still
 // holds them. A chain that comes back on itself ends where it repeats.
 entity_ptr top_spawner(const level &lvl, entity_ptr e)
@@ -77,10 +67,10 @@ void editor::object_press_tail(const SDL_MouseButtonEvent &event)
 	} else {
 		entity_ptr start = h;
 		if(!lvl_->editor_selected(*h)) {
-			if(!shift_held()) {
+			if(!editor::shift_held()) {
 				lvl_->editor_clear_selection();
 			}
-			if(!ctrl_held()) {
+			if(!editor::ctrl_held()) {
 				start = top_spawner(*lvl_, h);
 			}
 			lvl_->editor_select_object(start);
@@ -89,7 +79,7 @@ void editor::object_press_tail(const SDL_MouseButtonEvent &event)
 				change_tool(TOOL_SELECT_OBJECT);
 			}
 			current_dialog_ = property_dialog_.get();
-		} else if(shift_held()) {
+		} else if(editor::shift_held()) {
 			lvl_->editor_deselect_object(h);
 		}
 		begin_object_drag();
@@ -111,7 +101,7 @@ void editor::place_object()
 	const variant &node = palette[size_t(cur_object_)].node;
 	variant_map_builder doc;
 	doc.merge_object(node);
-	const bool snap = !ctrl_held();
+	const bool snap = !editor::ctrl_held();
 	doc.set("x", variant(snap ? snap32(anchorx_) : anchorx_));
 	doc.set("y", variant(snap ? snap32(anchory_) : anchory_));
 	doc.set("face_right", variant(face_right_ ? 1 : 0));
@@ -168,7 +158,7 @@ void editor::object_release(const SDL_MouseButtonEvent &event, int x, int y)
 	if(inside.empty()) {
 		return;
 	}
-	const bool spawned_too = ctrl_held();
+	const bool spawned_too = editor::ctrl_held();
 	for(const entity_ptr &e : inside) {
 		if(e->spawned_by().empty() || spawned_too) {
 			lvl_->editor_select_object(e);

@@ -3,6 +3,10 @@
 // the question before unsaved changes are lost.
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <iostream>
 #include <string>
@@ -15,6 +19,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/termination.hpp"
 #include "editor/editor.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
@@ -95,6 +100,25 @@ bool take_queued_quit()
 		found = true;
 	}
 	return found;
+}
+
+// A file that exists and that its owner may not write (as root, access()
+// would let it through): overwriting it is for the author to decide.
+bool read_only_file(const std::string &path, std::string *why)
+{
+	struct stat st;
+	if(stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+		return false;
+	}
+	if(::access(path.c_str(), W_OK) != 0) {
+		*why = std::strerror(errno);
+		return true;
+	}
+	if(!(st.st_mode & S_IWUSR)) {
+		*why = "its permissions allow no writing";
+		return true;
+	}
+	return false;
 }
 
 bool quit_queued()
@@ -203,9 +227,8 @@ std::string editor::new_level_save_path(const std::string &name)
 	return level_save_path(name);
 }
 
-bool editor::save_level()
+variant editor::document_to_save()
 {
-	const controls::control_backup_scope controls_kept;
 	// The editor's own copy holds the level as edited, whichever is shown.
 	const level_ptr edited = levels_.front();
 	if(edited == lvl_) {
@@ -215,8 +238,24 @@ bool editor::save_level()
 	edited->set_id(filename_);
 	variant doc = edited->write();
 	doc.remove_attr_in_place(variant("cycle"));
+	return doc;
+}
+
+bool editor::save_level()
+{
+	const controls::control_backup_scope controls_kept;
+	const level_ptr edited = levels_.front();
+	const variant doc = document_to_save();
 	std::cerr << "GET LEVEL FILENAME: " << filename_ << "\n";
 	const std::string path = level_save_path(filename_);
+	std::string why;
+	if(read_only_file(path, &why)) {
+		std::cerr << "LEVEL FILE IS READ-ONLY: " << path << " (" << why << ")\n";
+		if(ask("The level file is read-only. Save over it?", {"Yes", "No"}) != 0) {
+			report_failure("The level was not saved: " + path + " is read-only (" + why + ")");
+			return false;
+		}
+	}
 	std::cerr << "WRITE_LEVEL: " << path << "\n";
 	if(!sys::write_file(path, doc.write_json(true))) {
 		report_failure("The level could not be saved to " + path);
@@ -264,6 +303,11 @@ bool editor::confirm_quit(bool allow_cancel)
 		answers.push_back("Cancel");
 	}
 	for(;;) {
+		// The system, not the author, asks to end: nobody will answer.
+		if(termination::requested()) {
+			save_recovery_copy();
+			return true;
+		}
 		const int result = ask("Do you want to save the level?", answers);
 		if(result < 0 && quit_queued()) {
 			// Asked again to close while asking: the request is the answer, and
@@ -283,6 +327,23 @@ bool editor::confirm_quit(bool allow_cancel)
 		// Cancelled where no cancelling is offered, or the save failed
 		// (shown, the edits still unsaved): asked again.
 	}
+}
+
+bool editor::save_recovery_copy()
+{
+	const variant doc = document_to_save();
+	const std::string level_path = level_save_path(filename_);
+	std::string path = level_path + ".recovery";
+	for(int n = 2; file_exists(path); ++n) {
+		path = level_path + ".recovery-" + std::to_string(n);
+	}
+	if(!sys::write_file(path, doc.write_json(true))) {
+		report_failure("The unsaved edits of " + filename_ + " could not be kept: writing " + path + " failed");
+		return false;
+	}
+	std::cerr << "UNSAVED EDITS OF " << filename_ << " KEPT IN " << path << " (the level file " << level_path
+	          << " is unchanged)\n";
+	return true;
 }
 
 void editor::quit()

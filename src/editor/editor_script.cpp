@@ -143,8 +143,8 @@ public:
 			return variant();
 		}
 		std::vector<variant> cells;
-		if(!editor_.tile_selection_.empty()) {
-			for(const point &p : editor_.tile_selection_) {
+		if(!editor_.get_selection().empty()) {
+			for(const point &p : editor_.get_selection()) {
 				cells.push_back(variant(new tile_callable(editor_, p.x, p.y)));
 			}
 			return variant(&cells);

@@ -60,11 +60,6 @@ boost::function<void()> write_ids(const level_ptr &lvl, int zorder, int x1, int 
 	return [=] { lvl->add_tile_rect_vector(zorder, x1, y1, x2, y2, ids); };
 }
 
-bool ctrl_held()
-{
-	return (SDL_GetModState() & KMOD_CTRL) != 0;
-}
-
 const std::vector<std::string> one_empty_id(1);
 const std::vector<std::string> filler_id(1, HEX_FILLER_CODE);
 } // namespace
@@ -215,7 +210,7 @@ void editor::preview_tile_rect(int mousex, int mousey)
 void editor::select_magic_wand(int x, int y)
 {
 	tile_selection selection;
-	if(ctrl_held()) {
+	if(editor::ctrl_held()) {
 		selection = tile_selection_;
 	}
 	const std::vector<point> region = lvl_->solid_tile_region_at(x, y);

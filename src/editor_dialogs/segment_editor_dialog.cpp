@@ -59,7 +59,7 @@ void segment_editor_dialog::set_segment_start_difficulty(int value)
 		variant vars = l->vars();
 		l->set_vars(vars.add_attr(key, variant(value)));
 	}
-	++editor_.level_changed_;
+	editor_.mark_level_changed();
 	init();
 }
 } // namespace editor_dialogs

@@ -1,6 +1,7 @@
 #include "formula/constant_folding.hpp"
 
 #include "core/random.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
 
 namespace game_logic
@@ -55,6 +56,10 @@ void fold_if_constant(expression_ptr &node)
 		variant value;
 		{
 			static_evaluation_scope scope;
+			// Folding runs the formula's constant parts: they get the time
+			// budget of an evaluation (the enclosing one's, when a formula is
+			// compiled while another runs).
+			const formula_detail::evaluation_budget_scope budget;
 			value = node->evaluate(*callable);
 		}
 		if(rng_get_seed() == seed && callable->refcount() == 1) {

@@ -112,6 +112,9 @@ formula::formula(const variant &text, function_symbol_table *symbols, const form
 		expr_ = new nodes::null_expression();
 		return;
 	}
+	// Its constant parts are worked out as it is read: one time budget for
+	// all of them (see fold_if_constant).
+	const formula_detail::evaluation_budget_scope budget;
 	const parser::parse_context ctx{str_, tokens.data(), tokens.data() + tokens.size()};
 	const token *start = ctx.tokens_begin;
 	const token *end = ctx.tokens_end;

@@ -3,10 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/asserts.hpp"
-#include "core/preferences.hpp"
 
 namespace game_logic
 {
@@ -50,41 +48,9 @@ void stack_exhausted(const formula_expression &node)
 	           node.debug_location());
 }
 
-namespace
+void check_node_budget(const formula_expression &node)
 {
-// Nanoseconds of processor time this thread has used: the budget measures
-// the evaluation's own work, so a loaded machine (or a slow build) does not
-// make a sound evaluation fail.
-int64_t thread_cpu_nanoseconds()
-{
-	timespec t;
-	if(::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) {
-		return 0;
-	}
-	return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-thread_local int64_t budget_deadline = 0;
-} // namespace
-
-void check_evaluation_budget(const formula_expression &node)
-{
-	steps_until_clock_check = BUDGET_CHECK_INTERVAL;
-	const bool in_play = limit_override_ms >= 0;
-	const int64_t limit = in_play ? limit_override_ms : preferences::evaluation_time_limit_ms();
-	if(budget_scope_depth == 0 || limit <= 0) {
-		return;
-	}
-	const int64_t now = thread_cpu_nanoseconds();
-	if(!budget_started) {
-		budget_started = true;
-		budget_deadline = now + limit * 1000000;
-		return;
-	}
-	ASSERT_MSG(now < budget_deadline, "Formula evaluation took longer than ", limit / 1000.0,
-	           in_play ? " s of processor time (the time limit of a handler in play; --handler-time-limit=MS)\n"
-	                   : " s of processor time (the evaluation time limit; --evaluation-time-limit=SECONDS)\n",
-	           node.debug_location());
+	check_evaluation_budget(&node);
 }
 
 } // namespace formula_detail

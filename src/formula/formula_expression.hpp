@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/reference_counted_object.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/variant.hpp"
 
@@ -42,66 +43,13 @@ inline thread_local uintptr_t stack_floor = UINTPTR_MAX;
 // Measures the stack on first use; otherwise fails with the node's location.
 void stack_exhausted(const formula_expression &node);
 
-// Node evaluations left before the clock of the running evaluation is read
-// again. One decrement per evaluation is all the time budget costs.
-constexpr int BUDGET_CHECK_INTERVAL = 4096;
-inline thread_local int steps_until_clock_check = BUDGET_CHECK_INTERVAL;
-// Reads the clock; fails with the node's location once the running
-// top-level evaluation is past its time limit.
-void check_evaluation_budget(const formula_expression &node);
-
-// The top-level evaluations running on this thread (0 or 1; nested ones
-// share the outer budget), and whether the clock was read for the running
-// one: it is first read by the first check, not at the start, so that short
-// evaluations never read it. A budget thus starts at most one check interval
-// late.
-inline thread_local int budget_scope_depth = 0;
-inline thread_local bool budget_started = false;
-
-// Opened around each top-level formula evaluation on a thread: gives it a
-// fresh time budget (the evaluation time limit setting).
-class evaluation_budget_scope
-{
-public:
-	evaluation_budget_scope()
-	{
-		if(budget_scope_depth++ == 0) {
-			budget_started = false;
-		}
-	}
-	~evaluation_budget_scope() { --budget_scope_depth; }
-	evaluation_budget_scope(const evaluation_budget_scope &) = delete;
-	evaluation_budget_scope &operator=(const evaluation_budget_scope &) = delete;
-};
-
-// The time limit of each top-level evaluation on this thread, in
-// milliseconds, while an evaluation_limit_scope is open; -1: the evaluation
-// time limit setting.
-inline thread_local int64_t limit_override_ms = -1;
+// The clock check of the time budget (values/evaluation_budget.hpp) for a
+// node: out of line, so that the node's evaluation only counts its step.
+void check_node_budget(const formula_expression &node);
 
 // True when the native stack of this thread is nearly exhausted.
 bool stack_nearly_exhausted();
 } // namespace formula_detail
-
-// While open, each top-level evaluation on this thread gets `ms` of
-// processor time instead of the evaluation time limit setting (0: no
-// limit). The game opens one around a cycle of play, so that a runaway
-// event handler costs a part of a frame, not half a minute; the console,
-// utilities and tests keep the long limit.
-class evaluation_limit_scope
-{
-public:
-	explicit evaluation_limit_scope(int64_t ms) : saved_(formula_detail::limit_override_ms)
-	{
-		formula_detail::limit_override_ms = ms;
-	}
-	~evaluation_limit_scope() { formula_detail::limit_override_ms = saved_; }
-	evaluation_limit_scope(const evaluation_limit_scope &) = delete;
-	evaluation_limit_scope &operator=(const evaluation_limit_scope &) = delete;
-
-private:
-	int64_t saved_;
-};
 
 struct command_list;
 
@@ -257,7 +205,7 @@ private:
 	{
 		++evaluation_count_;
 		if(check_budget && --formula_detail::steps_until_clock_check == 0) {
-			formula_detail::check_evaluation_budget(*this);
+			formula_detail::check_node_budget(*this);
 		}
 		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
 			formula_detail::stack_exhausted(*this);

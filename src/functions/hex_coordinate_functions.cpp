@@ -9,6 +9,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/hex_services.hpp"
+#include "values/evaluation_budget.hpp"
 
 namespace game_logic
 {
@@ -98,6 +99,7 @@ variant hex_location_function(const function_expression &f, const formula_callab
 		cell = hex::loc_in_dir(cell.x, cell.y, dir.as_string());
 	} else if(dir.is_list()) {
 		for(const variant &step : dir.as_list()) {
+			count_evaluation_work(1);
 			cell = hex::loc_in_dir(cell.x, cell.y, step.as_string());
 		}
 	}
@@ -141,6 +143,7 @@ variant hex_get_random_tile_function(const function_expression &f, const formula
 	}
 	std::vector<variant> picks;
 	for(int n = int_argument(f, variables, 1); n > 0; --n) {
+		count_evaluation_work(1);
 		picks.push_back(pick());
 	}
 	return variant(&picks);

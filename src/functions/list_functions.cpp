@@ -11,13 +11,16 @@
 #include <utility>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "core/random.hpp"
 #include "formula/array_callable.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/list_filling.hpp"
+#include "values/type_error.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace game_logic
@@ -71,6 +74,7 @@ variant slice_function(const function_expression &f, const formula_callable &var
 	std::vector<variant> out;
 	out.reserve(end - begin);
 	for(uint32_t i = begin; i != end; ++i) {
+		count_evaluation_work(1);
 		out.push_back(list[i]);
 	}
 	return variant(&out);
@@ -119,13 +123,30 @@ variant unzip_function(const function_expression &f, const formula_callable &var
 	const int n = rows.num_elements();
 	int width = 0;
 	for(int j = 0; j != n; ++j) {
+		count_evaluation_work(1);
 		ASSERT_MSG(rows[j].is_list(), "Item ", j, " on list isn't list");
 		width = std::max(width, rows[j].num_elements());
 	}
-	std::vector<std::vector<variant>> columns(width, std::vector<variant>(n));
+	// The columns are as long as the rows are many, short rows padded with
+	// nulls: one long row among many short ones asks for far more values
+	// than it gave.
+	const uint64_t cells = uint64_t(width) * uint64_t(n);
+	if(cells > preferences::max_value_size()) {
+		raise_variant_error("unzip of " + std::to_string(n) + " rows of up to " + std::to_string(width) +
+		                    " elements would make " + std::to_string(cells) +
+		                    " values, more than the value size limit of " +
+		                    std::to_string(preferences::max_value_size()));
+	}
+	std::vector<std::vector<variant>> columns;
+	columns.reserve(width);
+	for(int l = 0; l != width; ++l) {
+		count_evaluation_work(size_t(n));
+		columns.emplace_back(n);
+	}
 	for(int j = 0; j != n; ++j) {
 		const variant &row = rows[j];
 		for(int l = 0; l != row.num_elements(); ++l) {
+			count_evaluation_work(1);
 			columns[l][j] = row[l];
 		}
 	}
@@ -141,6 +162,7 @@ void flatten_into(const variant &list, std::vector<variant> &out)
 {
 	const int n = list.num_elements();
 	for(int i = 0; i != n; ++i) {
+		count_evaluation_work(1);
 		const variant &element = list[i];
 		if(element.is_list()) {
 			flatten_into(element, out);
@@ -189,6 +211,7 @@ variant index_function(const function_expression &f, const formula_callable &var
 	const variant list = f.args()[0]->evaluate(variables);
 	const int n = list.num_elements();
 	for(int i = 0; i != n; ++i) {
+		count_evaluation_work(1);
 		if(value == list[i]) {
 			return variant(i);
 		}
@@ -237,6 +260,7 @@ variant list_str_function(const function_expression &f, const formula_callable &
 	const std::string &s = text.as_string();
 	std::vector<variant> out;
 	for(size_t i = 0; i != s.size() && s[i] != '\0'; ++i) {
+		count_evaluation_work(1);
 		out.push_back(variant(std::string(1, s[i])));
 	}
 	return variant(&out);

@@ -6,6 +6,7 @@
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/list_filling.hpp"
 #include "values/type_error.hpp"
 #include "values/variant_callable.hpp"
@@ -126,10 +127,17 @@ void fold_callable::get_inputs(std::vector<callable_input> *inputs) const
 
 std::vector<variant> list_elements(const variant &list)
 {
-	const int n = list.num_elements();
 	std::vector<variant> out;
+	if(list.is_list()) {
+		const auto range = list.element_range();
+		out.reserve(size_t(range.second - range.first));
+		append_counted(out, range.first, range.second);
+		return out;
+	}
+	const int n = list.num_elements();
 	out.reserve(n);
 	for(int i = 0; i != n; ++i) {
+		count_evaluation_work(1);
 		out.push_back(list[i]);
 	}
 	return out;
@@ -451,21 +459,27 @@ variant sum_function(const function_expression &f, const formula_callable &varia
 		// The list's share keeps its storage, which appends never move.
 		const auto range = list.element_range();
 		const variant *element = range.first;
-		if(sum.is_int()) {
-			// A run of ints is added in a register, wrapping the same way.
-			uint32_t total = uint32_t(sum.int_payload());
-			for(; element != range.second && element->is_int(); ++element) {
-				total += uint32_t(element->int_payload());
+		// Counted a chunk at a time, so that the loops stay as tight.
+		while(element != range.second) {
+			const variant *chunk_end = element + std::min(size_t(range.second - element), EVALUATION_WORK_CHUNK);
+			count_evaluation_work(size_t(chunk_end - element));
+			if(sum.is_int()) {
+				// A run of ints is added in a register, wrapping the same way.
+				uint32_t total = uint32_t(sum.int_payload());
+				for(; element != chunk_end && element->is_int(); ++element) {
+					total += uint32_t(element->int_payload());
+				}
+				sum = variant(int(total));
 			}
-			sum = variant(int(total));
-		}
-		for(; element != range.second; ++element) {
-			add(*element);
+			for(; element != chunk_end; ++element) {
+				add(*element);
+			}
 		}
 		return sum;
 	}
 	const int n = list.num_elements();
 	for(int i = 0; i != n; ++i) {
+		count_evaluation_work(1);
 		add(list[i]);
 	}
 	return sum;
@@ -476,6 +490,7 @@ variant sum_function(const function_expression &f, const formula_callable &varia
 // rather than an endless walk.
 void visit(const variant &v, std::vector<variant> &found, std::vector<const void *> &path)
 {
+	count_evaluation_work(1);
 	const void *identity = nullptr;
 	const auto *wrapper = v.is_callable() ? dynamic_cast<const variant_callable *>(v.as_callable()) : nullptr;
 	if(v.is_map()) {

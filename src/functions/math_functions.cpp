@@ -8,6 +8,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/sort_function.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 
@@ -165,6 +166,7 @@ std::vector<variant> candidates(const args_list &args, const formula_callable &v
 template <typename Better> variant extreme(const std::vector<variant> &values, Better better)
 {
 	variant result;
+	count_evaluation_work(values.size());
 	for(size_t i = 0; i != values.size(); ++i) {
 		if(i == 0 || better(values[i], result)) {
 			result = values[i];

@@ -10,6 +10,7 @@
 
 #include "core/asserts.hpp"
 #include "functions/level_services.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace pathfinding
@@ -209,6 +210,7 @@ variant run_a_star(const weighted_directed_graph &graph, const variant &src, con
 		if(open.empty()) {
 			throw PathfindingException<variant>(NO_PATH, src, dst);
 		}
+		game_logic::count_evaluation_work(1);
 		const node_ptr current = open.pop_front();
 		if(current->loc() == dst) {
 			return a_star_path(graph, current, src);
@@ -233,6 +235,7 @@ void run_cost_search(const weighted_directed_graph &graph, const variant &src, d
 		}
 	};
 	while(!open.empty()) {
+		game_logic::count_evaluation_work(1);
 		const node_ptr current = open.pop_front();
 		if(current->g() <= max_cost) {
 			reached->push_back(current->loc());
@@ -434,6 +437,7 @@ directed_graph_ptr create_graph_from_level(const level_view &level, const rect &
 	// 64-bit steps: the last box may reach past the area's edge, and past the int range.
 	for(long long y = area.y(); y < area.y2(); y += tile_h) {
 		for(long long x = area.x(); x < area.x2(); x += tile_w) {
+			game_logic::count_evaluation_work(1);
 			const point corner{int(x), int(y)};
 			if(!open_box(corner)) {
 				continue;
@@ -569,6 +573,7 @@ struct cell_search {
 			if(open.empty()) {
 				throw PathfindingException<point>(NO_PATH, start, goal);
 			}
+			game_logic::count_evaluation_work(1);
 			const cell_node_ptr current = open.pop_front();
 			if(current->loc() == goal) {
 				return current;

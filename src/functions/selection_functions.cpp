@@ -13,6 +13,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
+#include "values/evaluation_budget.hpp"
 
 namespace game_logic
 {
@@ -88,6 +89,7 @@ variant choose_function(const function_expression &f, const formula_callable &va
 	for(int i = 0; i != n; ++i) {
 		variant score;
 		if(random) {
+			count_evaluation_work(1);
 			score = variant(std::rand());
 		} else {
 			scope->set(list[i], i);

@@ -114,7 +114,10 @@ variant sort_function(const function_expression &f, const formula_callable &vari
 	variant *first = values.data();
 	variant *last = first + values.size();
 	if(f.args().size() == 1) {
-		introsort(first, last, [](const variant &a, const variant &b) { return a < b; });
+		introsort(first, last, [](const variant &a, const variant &b) {
+			count_evaluation_work(1);
+			return a < b;
+		});
 	} else {
 		// One scope for the whole sort, held so that a closure made by the
 		// criteria can keep it.

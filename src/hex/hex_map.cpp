@@ -1,9 +1,14 @@
 #include "hex/hex_map.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <map>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "graphics/raster.hpp"
+#include "values/geometry_values.hpp"
 #include "values/variant_utils.hpp"
 
 namespace hex
@@ -44,6 +49,52 @@ std::vector<std::string> split_keeping_empty(const std::string &text, char separ
 	}
 }
 
+// " at FILE line L (column C)" for a node read from a document; empty
+// otherwise.
+std::string place_of(const variant &node)
+{
+	const variant::debug_info *info = node.get_debug_info();
+	return info && info->filename && !info->filename->empty() ? " at " + info->message() : std::string();
+}
+
+bool within_coordinates(int64_t v)
+{
+	return v >= -MAX_DOCUMENT_COORDINATE && v <= MAX_DOCUMENT_COORDINATE;
+}
+
+// What a map's text holds: its rows (the lines up to the last one with a
+// cell), and the cells, an empty row counting as one as in a tile layer.
+struct text_extent {
+	uint64_t rows = 0, cells = 0, widest = 0;
+};
+
+text_extent measure(const std::string &text)
+{
+	text_extent e;
+	uint64_t rows = 0, cells = 0, width = 0;
+	bool empty = true;
+	for(size_t i = 0; i <= text.size(); ++i) {
+		if(i == text.size() || text[i] == '\n') {
+			++rows;
+			if(!empty) {
+				// The trailing empty lines add no row.
+				e.rows = rows;
+				e.widest = std::max(e.widest, width + 1);
+				cells += width + 1;
+				e.cells = cells;
+			} else {
+				++cells;
+			}
+			width = 0;
+			empty = true;
+		} else {
+			empty = false;
+			width += text[i] == ',';
+		}
+	}
+	return e;
+}
+
 // The largest integer not above a / b, for b > 0.
 long floor_div(long a, long b)
 {
@@ -55,13 +106,24 @@ long floor_div(long a, long b)
 hex_map::hex_map() {}
 
 hex_map::hex_map(const variant &node)
-    : x_(node["x"].as_int(0)), y_(node["y"].as_int(0)), zorder_(node["zorder"].as_int(-1000))
+    : x_(document_coordinate(node, "x", 0)), y_(document_coordinate(node, "y", 0)),
+      zorder_(node["zorder"].as_int(-1000)), source_(place_of(node))
 {
 	const variant &tiles = node["tiles"];
 	std::string text = tiles.is_null() ? std::string() : tiles.string_cast();
 	text.erase(std::remove_if(text.begin(), text.end(),
 	                          [](char c) { return c == '\t' || c == '\v' || c == ' ' || c == '\r'; }),
 	           text.end());
+	// Bounded as a tile layer is, and measured before any cell is made.
+	const text_extent extent = measure(text);
+	const uint64_t max_cells = preferences::max_layer_tiles();
+	ASSERT_MSG(extent.cells <= max_cells, "Hex map too large: ", extent.cells, " cells, more than ", max_cells,
+	           " (--max-layer-tiles)", source_);
+	ASSERT_MSG(extent.rows == 0 || (within_coordinates(int64_t(y_) + int64_t(extent.rows) - 1) &&
+	                                within_coordinates(int64_t(x_) + int64_t(extent.widest) - 1)),
+	           "Hex map cells out of range: rows ", y_, " to ", int64_t(y_) + int64_t(extent.rows) - 1, " and columns ",
+	           x_, " to ", int64_t(x_) + int64_t(extent.widest) - 1, " reach beyond +/-", MAX_DOCUMENT_COORDINATE,
+	           source_);
 	std::vector<std::string> lines = split_keeping_empty(text, '\n');
 	// Line i is row y_ + i: an empty line is an empty row, and only the
 	// empty lines after the last cell add nothing.
@@ -173,6 +235,9 @@ bool hex_map::set_tile(int x, int y, const std::string &code)
 {
 	const point cell = pixel_to_tile_pos(x, y);
 	const int c = cell.x, r = cell.y;
+	if(!can_grow_to(c, r)) {
+		return false;
+	}
 	bool grown = false;
 	if(r < y_) {
 		tiles_.insert(tiles_.begin(), size_t(y_ - r), std::vector<hex_object_ptr>());
@@ -206,6 +271,40 @@ bool hex_map::set_tile(int x, int y, const std::string &code)
 	return true;
 }
 
+bool hex_map::can_grow_to(int c, int r) const
+{
+	if(!within_coordinates(c) || !within_coordinates(r)) {
+		std::cerr << "HEX MAP: no tile placed at cell (" << c << ", " << r << "): beyond +/-" << MAX_DOCUMENT_COORDINATE
+		          << "\n";
+		return false;
+	}
+	// The cells the map would hold once grown as set_tile grows it (new rows
+	// on top, then fillers in front of every row, then new rows below), an
+	// empty row counting as one.
+	const int64_t widen = std::max<int64_t>(0, int64_t(x_) - c);
+	const int64_t needed = int64_t(c) - std::min<int64_t>(x_, c) + 1;
+	const auto count = [](int64_t length) { return uint64_t(std::max<int64_t>(length, 1)); };
+	uint64_t wanted = 0;
+	for(size_t i = 0; i != tiles_.size(); ++i) {
+		const int64_t length = int64_t(tiles_[i].size()) + widen;
+		wanted += count(int64_t(y_) + int64_t(i) == r ? std::max(length, needed) : length);
+	}
+	if(r < y_) {
+		wanted += uint64_t(int64_t(y_) - r - 1) * count(widen) + count(std::max(widen, needed));
+	}
+	const int64_t last = int64_t(y_) + int64_t(tiles_.size()) - 1;
+	if(r > last) {
+		wanted += uint64_t(r - last - 1) + count(needed);
+	}
+	const uint64_t max_cells = preferences::max_layer_tiles();
+	if(wanted > max_cells) {
+		std::cerr << "HEX MAP: no tile placed at cell (" << c << ", " << r << "): the map would hold more than "
+		          << max_cells << " cells (--max-layer-tiles)\n";
+		return false;
+	}
+	return true;
+}
+
 void hex_map::build()
 {
 	// A map without cells has nothing to apply rules to and needs no rules file.
@@ -224,6 +323,48 @@ void hex_map::build()
 				cell->apply_rule(rule);
 			}
 		}
+	}
+	report_unknown_codes();
+}
+
+// A code that names no tile type is drawn as the rules decide (mostly as
+// nothing), which an author would not notice: each is reported with the
+// first cell that has it.
+void hex_map::report_unknown_codes() const
+{
+	struct unknown {
+		int x, y, more;
+	};
+	std::map<std::string, unknown> found;
+	std::map<std::string, bool> known;
+	for(const auto &row : tiles_) {
+		for(const hex_object_ptr &cell : row) {
+			const std::string &code = cell->type();
+			if(code.empty()) {
+				continue;
+			}
+			auto k = known.find(code);
+			if(k == known.end()) {
+				k = known.emplace(code, bool(hex_object::get_hex_tile(code))).first;
+			}
+			if(k->second) {
+				continue;
+			}
+			const auto f = found.find(code);
+			if(f == found.end()) {
+				found.emplace(code, unknown{cell->x(), cell->y(), 0});
+			} else {
+				++f->second.more;
+			}
+		}
+	}
+	for(const auto &entry : found) {
+		std::cerr << "HEX MAP: unknown tile id '" << entry.first << "' at cell (" << entry.second.x << ", "
+		          << entry.second.y << ")" << source_;
+		if(entry.second.more > 0) {
+			std::cerr << " and " << entry.second.more << " more cells";
+		}
+		std::cerr << "\n";
 	}
 }
 

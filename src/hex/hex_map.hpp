@@ -70,9 +70,17 @@ public:
 	void set_value(const std::string &, const variant &) override {}
 
 private:
+	// Whether a tile may go at cell (c, r): inside the coordinate bound, and
+	// the grown map within the layer cell bound. Says why not.
+	bool can_grow_to(int c, int r) const;
+	void report_unknown_codes() const;
+
 	std::vector<std::vector<hex_object_ptr>> tiles_;
 	int width_ = 0, height_ = 0;
 	int x_ = 0, y_ = 0;
 	int zorder_ = -1000;
+	// " at FILE line L (column C)" of the map's node, for messages; empty
+	// for a map made otherwise.
+	std::string source_;
 };
 } // namespace hex

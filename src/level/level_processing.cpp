@@ -21,6 +21,7 @@
 #include "objects/player_info.hpp"
 #include "objects/record_prefetch.hpp"
 #include "objects/user_collision.hpp"
+#include "values/evaluation_budget.hpp"
 
 namespace
 {
@@ -56,6 +57,15 @@ void drop_references(std::vector<entity_ptr> &list)
 	list.clear();
 }
 
+// Once per cycle that ran out of its budget: what did not run, so that the
+// author sees which handlers the game went on without.
+void report_skipped(const game_logic::cycle_budget_scope &budget, int cycle, const std::string &level_id)
+{
+	std::cerr << "CYCLE " << cycle << " OF " << level_id << " SKIPPED HANDLERS: its handlers used up their "
+	          << budget.limit_ms() << " ms of processor time (--cycle-time-limit=MS), so these did not run: "
+	          << game_logic::describe_skipped(budget.skipped()) << "\n";
+}
+
 int pixel_floor(int centi)
 {
 	return centi >= 0 ? centi / 100 : -((-centi + 99) / 100);
@@ -70,6 +80,8 @@ void level::preload(const std::string &name)
 void level::process(const screen_position &camera)
 {
 	const instrument probe("LEVEL_PROCESS");
+	// In play, the cycle's handlers share one budget (see report_skipped).
+	const game_logic::cycle_budget_scope budget;
 	for(size_t i = 0; i < gui_algorithms_.size(); ++i) {
 		const gui_algorithm_ptr display = gui_algorithms_[i];
 		display->process(*this);
@@ -88,6 +100,9 @@ void level::process(const screen_position &camera)
 		}
 	}
 	editor_dragging_objects_ = false;
+	if(!budget.skipped().empty()) {
+		report_skipped(budget, cycle_, id_);
+	}
 }
 
 namespace

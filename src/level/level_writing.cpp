@@ -152,8 +152,12 @@ variant level::write() const
 	for(const auto &s : movement_scripts_) {
 		res.add("script", s.second.write());
 	}
-	if(!gui_algorithm_names_.empty() &&
-	   !(gui_algorithm_names_.size() == 1 && gui_algorithm_names_.front() == "default")) {
+	if(gui_algorithm_names_.empty()) {
+		// Left out, the key would read back as the default display: a level
+		// that shows none (a title screen) would gain it at its first save.
+		std::vector<variant> none;
+		res.add("gui", variant(&none));
+	} else if(!(gui_algorithm_names_.size() == 1 && gui_algorithm_names_.front() == "default")) {
 		for(const std::string &name : gui_algorithm_names_) {
 			res.add("gui", variant(name));
 		}

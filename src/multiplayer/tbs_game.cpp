@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_expression.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -30,13 +31,17 @@ game *&current_game_pointer()
 
 // Runs `work` with failed checks raising and every formula it evaluates
 // sharing one evaluation time budget, so that a chain of events fired from
-// handlers is bounded as a whole. The failure's text, or nothing when it
-// succeeded.
+// handlers is bounded as a whole: by the turn-based handler limit, which
+// keeps one game's runaway rule from stalling the server for every other
+// client. The failure's text, or nothing when it succeeded.
 std::optional<std::string> failure_of(const std::function<void()> &work)
 {
 	std::string text;
 	try {
 		const assert_recover_scope recover;
+		const int64_t limit = preferences::tbs_handler_time_limit_ms();
+		const game_logic::evaluation_limit_scope limited(
+		    limit > 0 ? limit : -1, "the time limit of a turn-based game's event; --tbs-handler-time-limit=MS");
 		const game_logic::formula_detail::evaluation_budget_scope budget;
 		work();
 		return std::nullopt;

@@ -200,8 +200,8 @@ tbs_server_options read_options(const std::vector<std::string> &args)
 		} else if(!has_value) {
 			continue;
 		} else if(word == "--port" || word == "--listen-port") {
-			options.port = std::atoi(args[++i].c_str());
-			ASSERT_MSG(options.port >= 1 && options.port <= 65535, "tbs_server(): Port must lie in the range 1-65535.");
+			ASSERT_MSG(service_ports::parse_port(args[++i], options.port),
+			           "tbs_server(): Port must lie in the range 1-65535.");
 		} else if(word == "--bot") {
 			options.bots.push_back(args[++i]);
 		} else if(word == "--listen-address") {

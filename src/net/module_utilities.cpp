@@ -1,7 +1,6 @@
 #include "net/module_utilities.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -13,6 +12,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/service_ports.hpp"
 #include "core/string_utils.hpp"
 #include "core/test_registry.hpp"
 #include "net/held_tokens.hpp"
@@ -125,11 +125,8 @@ void check_server(const server &s)
 	for(char c : s.host) {
 		host_ok = host_ok && is_host_char(c);
 	}
-	bool port_ok = !s.port.empty() && s.port.size() <= 5;
-	for(char c : s.port) {
-		port_ok = port_ok && c >= '0' && c <= '9';
-	}
-	port_ok = port_ok && std::atoi(s.port.c_str()) >= 1 && std::atoi(s.port.c_str()) <= 65535;
+	int port = 0;
+	const bool port_ok = service_ports::parse_port(s.port, port);
 	ASSERT_MSG(host_ok && port_ok, "ILLEGAL SERVER: HOST '", s.host, "' PORT '", s.port, "'");
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -504,11 +503,8 @@ module_server_options read_options(const std::vector<std::string> &args)
 		} else if(arg == "--listen-address") {
 			options.listen_address = value;
 		} else {
-			char *end = nullptr;
-			const long port = std::strtol(value.c_str(), &end, 10);
-			ASSERT_MSG(!value.empty() && *end == '\0' && port >= 1 && port <= 65535,
+			ASSERT_MSG(service_ports::parse_port(value, options.port),
 			           "module_server(): Port must lie in the range 1-65535.");
-			options.port = int(port);
 		}
 	}
 	return options;

@@ -360,13 +360,10 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 				return false;
 			}
 			const std::string &value = args[++i];
-			char *end = nullptr;
-			const long port = std::strtol(value.c_str(), &end, 10);
-			if(value.empty() || *end != '\0' || port < 1 || port > 65535) {
+			if(!service_ports::parse_port(value, options.port)) {
 				std::cerr << "ERROR: PORT MUST LIE IN THE RANGE 1-65535: '" << value << "'\n";
 				return false;
 			}
-			options.port = int(port);
 		} else if(arg == "--file") {
 			if(last) {
 				std::cerr << "ERROR: " << arg << " specified without filename\n";

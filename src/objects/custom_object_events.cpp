@@ -44,6 +44,7 @@
 #include "objects/widgets_callable.hpp"
 #include "values/difficulty.hpp"
 #include "values/error_text.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/geometry_values.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/rect_callable.hpp"
@@ -86,6 +87,12 @@ public:
 const game_logic::formula *handler_in(const std::vector<game_logic::const_formula_ptr> &handlers, int event)
 {
 	return event >= 0 && static_cast<size_t>(event) < handlers.size() ? handlers[event].get() : nullptr;
+}
+
+// Out of line: only a cycle past its budget names what it skips.
+__attribute__((noinline, cold)) void note_skipped_handler(const custom_object_type &type, int event)
+{
+	game_logic::skip_for_cycle_budget(type.id() + " " + object_event_name_from_id(event));
 }
 
 // Undoes one step of a dispatch on every way out of it.
@@ -246,6 +253,15 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
                                                            bool execute, const game_logic::formula *own,
                                                            const game_logic::formula *of_type, bool any)
 {
+	// The handlers of this cycle used up their time: the rest of them wait
+	// for the next cycle. A player's still run (an evaluation past the
+	// budget fails at its first look at the clock): players come last in a
+	// cycle, and would otherwise never move again once one object's handler
+	// ran away.
+	if(__builtin_expect(game_logic::cycle_budget_spent(), 0) && !is_human()) {
+		note_skipped_handler(*type_, event);
+		return false;
+	}
 	die_depth_guard die_guard{nullptr};
 	if(event == OBJECT_EVENT_DIE) {
 		++die_event_depth_;

@@ -1,16 +1,26 @@
 #include "values/list_filling.hpp"
 
+#include <algorithm>
 #include <iterator>
+#include <memory>
 
+#include "values/evaluation_budget.hpp"
 #include "values/variant_records.hpp"
 
 variant new_filled_list(std::size_t size, variant **elements)
 {
-	auto *list = new variant_list;
-	list->elements.resize(size);
+	// Filled a chunk at a time, each counted against the evaluation's
+	// budget: the nulls of a long list are work too (and memory touched).
+	std::unique_ptr<variant_list> list(new variant_list);
+	list->elements.reserve(size);
+	while(list->elements.size() != size) {
+		const std::size_t n = std::min(size - list->elements.size(), game_logic::EVALUATION_WORK_CHUNK);
+		game_logic::count_evaluation_work(n);
+		list->elements.resize(list->elements.size() + n);
+	}
 	list->view_own_elements();
 	*elements = list->begin;
-	return variant_access::adopt(list);
+	return variant_access::adopt(list.release());
 }
 
 namespace
@@ -56,8 +66,23 @@ private:
 
 variant new_int_sequence(int64_t first, int64_t step, std::size_t size)
 {
-	auto *list = new variant_list;
-	list->elements.assign(int_term_iterator(first, step, 0), int_term_iterator(first, step, size));
+	// Made a chunk at a time, each counted against the evaluation's budget:
+	// a long sequence may end on its way.
+	std::unique_ptr<variant_list> list(new variant_list);
+	if(size <= game_logic::EVALUATION_WORK_CHUNK) {
+		game_logic::count_evaluation_work(size);
+		list->elements.assign(int_term_iterator(first, step, 0), int_term_iterator(first, step, size));
+		list->view_own_elements();
+		return variant_access::adopt(list.release());
+	}
+	list->elements.reserve(size);
+	for(std::size_t i = 0; i != size;) {
+		const std::size_t n = std::min(size - i, game_logic::EVALUATION_WORK_CHUNK);
+		game_logic::count_evaluation_work(n);
+		list->elements.insert(list->elements.end(), int_term_iterator(first, step, i),
+		                      int_term_iterator(first, step, i + n));
+		i += n;
+	}
 	list->view_own_elements();
-	return variant_access::adopt(list);
+	return variant_access::adopt(list.release());
 }

@@ -5,6 +5,7 @@
 
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_runtime.hpp"
@@ -478,6 +479,7 @@ std::string variant::as_string_or_default(const char *default_value) const
 std::vector<variant> variant::as_list() const
 {
 	if(type_ == VARIANT_TYPE_LIST) {
+		game_logic::count_evaluation_work(list_->size());
 		return std::vector<variant>(list_->begin, list_->end);
 	}
 	if(type_ == VARIANT_TYPE_NULL) {

@@ -6,6 +6,7 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_runtime.hpp"
 #include "values/type_error.hpp"
@@ -121,6 +122,7 @@ bool variant::operator==(const variant &v) const
 		if(list_->size() != v.list_->size()) {
 			return false;
 		}
+		game_logic::count_evaluation_work(list_->size());
 		for(const variant *a = list_->begin, *b = v.list_->begin; a != list_->end; ++a, ++b) {
 			if(*a != *b) {
 				return false;
@@ -131,7 +133,11 @@ bool variant::operator==(const variant &v) const
 	case VARIANT_TYPE_STRING:
 		return string_->text() == v.string_->text();
 	case VARIANT_TYPE_MAP:
-		return map_->elements.size() == v.map_->elements.size() && map_->elements == v.map_->elements;
+		if(map_->elements.size() != v.map_->elements.size()) {
+			return false;
+		}
+		game_logic::count_evaluation_work(map_->elements.size());
+		return map_->elements == v.map_->elements;
 	default:
 		return record_ == v.record_;
 	}
@@ -164,6 +170,7 @@ bool variant::operator<=(const variant &v) const
 		return false;
 	case VARIANT_TYPE_LIST: {
 		const variant *a = list_->begin, *b = v.list_->begin;
+		game_logic::count_evaluation_work(std::min(list_->size(), v.list_->size()));
 		for(; a != list_->end && b != v.list_->end; ++a, ++b) {
 			if(*a < *b) {
 				return true;
@@ -178,6 +185,7 @@ bool variant::operator<=(const variant &v) const
 		return string_->text().compare(v.string_->text()) <= 0;
 	case VARIANT_TYPE_MAP: {
 		auto a = map_->elements.begin(), b = v.map_->elements.begin();
+		game_logic::count_evaluation_work(std::min(map_->elements.size(), v.map_->elements.size()));
 		for(; a != map_->elements.end() && b != v.map_->elements.end(); ++a, ++b) {
 			if(a->first < b->first) {
 				return true;
@@ -266,6 +274,7 @@ variant variant::operator+(const variant &v) const
 		return concatenate_lists(list_, v.list_);
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP) {
+		game_logic::count_evaluation_work(map_->elements.size() + v.map_->elements.size());
 		variant_map_type merged = map_->elements;
 		for(const auto &entry : v.map_->elements) {
 			merged[entry.first] = entry.second;
@@ -316,6 +325,7 @@ variant &variant::operator+=(variant v)
 			*this = *this + v;
 			return *this;
 		}
+		game_logic::count_evaluation_work(v.map_->elements.size());
 		if(v.map_->refcount == 1) {
 			// Nobody else sees v's values: they move over.
 			for(auto &entry : v.map_->elements) {
@@ -343,9 +353,12 @@ variant concatenate_lists(const variant_list *a_const, const variant_list *b)
 {
 	auto *a = const_cast<variant_list *>(a_const);
 	const size_t total = a->size() + b->size();
-	auto *result = new variant_list;
+	// Counted before anything changes hands: the budget may end it here.
 	const bool a_owns_its_storage = a->parent == nullptr && !a->elements.empty();
-	if(a_owns_its_storage && a->elements.capacity() >= total) {
+	const bool in_place = a_owns_its_storage && a->elements.capacity() >= total;
+	game_logic::count_evaluation_work(in_place ? b->size() : total);
+	auto *result = new variant_list;
+	if(in_place) {
 		result->elements.swap(a->elements);
 		a->parent = result;
 		++result->refcount;
@@ -379,6 +392,11 @@ variant variant::operator*(const variant &v) const
 	if(type_ == VARIANT_TYPE_LIST) {
 		const int n = int_operand(v);
 		const uint32_t count = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+		// Nothing repeated any number of times is nothing, at once.
+		if(list_->size() == 0 || count == 0) {
+			std::vector<variant> none;
+			return variant(&none);
+		}
 		// A script asking for billions of elements gets an error, not an
 		// allocation failure that would end the process.
 		if(uint64_t(count) * list_->size() > preferences::max_value_size()) {
@@ -387,7 +405,7 @@ variant variant::operator*(const variant &v) const
 		std::vector<variant> repeated;
 		repeated.reserve(size_t(count) * list_->size());
 		for(uint32_t i = 0; i != count; ++i) {
-			repeated.insert(repeated.end(), list_->begin, list_->end);
+			game_logic::append_counted(repeated, list_->begin, list_->end);
 		}
 		return variant(&repeated);
 	}
@@ -602,6 +620,7 @@ variant map_column(const variant &m, bool keys)
 	std::vector<variant> column;
 	column.reserve(entries.size());
 	for(const auto &entry : entries) {
+		game_logic::count_evaluation_work(1);
 		column.push_back(keys ? entry.first : entry.second);
 	}
 	return variant(&column);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/asserts.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_runtime.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/type_error.hpp"
@@ -220,6 +221,7 @@ void variant::serialize_to_string(std::string &out) const
 	case VARIANT_TYPE_LIST:
 		out += "[";
 		for(const variant *e = list_->begin; e != list_->end; ++e) {
+			game_logic::count_evaluation_work(1);
 			if(e != list_->begin) {
 				out += ",";
 			}
@@ -234,6 +236,7 @@ void variant::serialize_to_string(std::string &out) const
 		out += "{";
 		bool first = true;
 		for(const auto &entry : map_->elements) {
+			game_logic::count_evaluation_work(1);
 			if(!first) {
 				out += ",";
 			}

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@
 #include "core/module.hpp"
 #include "core/png_writer.hpp"
 #include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 #include "graphics/bitmap_font.hpp"
+#include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
@@ -39,7 +43,9 @@
 #include "object_functions/user_object_functions.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/editor_variable_info.hpp"
 #include "scenery/water.hpp"
+#include "support/bundled_game.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
@@ -51,10 +57,7 @@ namespace
 // standing object are on it.
 const int GROUND_Y = 512;
 
-variant module_document(const std::string &name)
-{
-	return json::parse_from_file(module::map_file(name));
-}
+using bundled_game::module_document;
 
 // The message of the assertion that f fails, or "" when it passes.
 template <typename F> std::string failure_of(F f)
@@ -99,21 +102,11 @@ protected:
 	// What start-up does before the first level, once for the suite.
 	static void SetUpTestSuite()
 	{
-		// The game's 800 x 600 window from the start (the area the camera
-		// shows and objects are active in), with the texture manager made
-		// before it as at start-up.
-		GTEST_ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-		gl_window::ensure_texture_manager();
-		GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
-		module::loaded_modules().assign(1, module::core_module());
-		module::load("tarnwick");
-		graphical_font::init(module_document("data/fonts.cfg"));
-		init_custom_object_functions(module_document("data/functions.cfg"));
-		tile_map::init(module_document("data/tiles.cfg"));
-		const variant gui = module_document("data/gui.cfg");
-		gui_section::init(gui);
-		framed_gui_element::init(gui);
-		reload_level_paths();
+		// The game's 800 x 600 window from the start: the area the camera
+		// shows and objects are active in.
+		bundled_game::load();
+		// The TrueType text of the cave's sign, open as start-up opens it.
+		static font::manager ttf;
 	}
 	static void TearDownTestSuite()
 	{
@@ -274,6 +267,39 @@ TEST_F(BundledGameGl, StartUpDocumentsHoldWhatTheEngineAsksFor)
 	EXPECT_GE(module_document("data/difficulty.cfg")["difficulties"].num_elements(), 1u);
 }
 
+// Every effect the objects' scripts play and every tune of the levels'
+// groups (the function level_music) is a WAV file of the module.
+TEST_F(BundledGameGl, EverySoundTheScriptsPlayIsAFileOfTheModule)
+{
+	std::vector<std::string> files;
+	sys::list_directory("modules/tarnwick/data/objects", &files, nullptr, 0);
+	std::set<std::string> effects;
+	const std::regex sound_call("sound\\('([^']+)'");
+	for(const std::string &file : files) {
+		const std::string text = sys::read_file(file);
+		for(auto m = std::sregex_iterator(text.begin(), text.end(), sound_call); m != std::sregex_iterator(); ++m) {
+			effects.insert((*m)[1]);
+		}
+	}
+	EXPECT_EQ(effects, (std::set<std::string>{"checkpoint.wav", "coin.wav", "death.wav", "jump.wav", "splash.wav",
+	                                          "spring.wav", "stomp.wav"}));
+	for(const std::string &effect : effects) {
+		EXPECT_EQ(module::map_file("sounds/" + effect), "modules/tarnwick/sounds/" + effect);
+		EXPECT_EQ(sys::read_file(module::map_file("sounds/" + effect)).substr(0, 4), "RIFF") << effect;
+	}
+	std::set<std::string> tunes;
+	const std::string functions = sys::read_file(module::map_file("data/functions.cfg"));
+	const std::regex tune_name("'([a-z]+\\.wav)'");
+	for(auto m = std::sregex_iterator(functions.begin(), functions.end(), tune_name); m != std::sregex_iterator();
+	    ++m) {
+		tunes.insert((*m)[1]);
+	}
+	for(const std::string &tune : tunes) {
+		EXPECT_EQ(sys::read_file("modules/tarnwick/music/" + tune).substr(0, 4), "RIFF") << tune;
+	}
+	EXPECT_EQ(tunes.size(), 4u);
+}
+
 TEST_F(BundledGameGl, EveryObjectTypeLoads)
 {
 	std::vector<std::string> files;
@@ -288,10 +314,46 @@ TEST_F(BundledGameGl, EveryObjectTypeLoads)
 	EXPECT_TRUE(custom_object_type::get("tarnwick_playable")->is_human());
 }
 
+// Every level can be edited: the editor's tileset list offers each tile
+// type the levels hold, and each object type they place has editor
+// information whose variables the type sets, so the property panel shows
+// their values.
+TEST_F(BundledGameGl, TheEditorOffersEveryTileAndObjectTypeTheLevelsUse)
+{
+	std::set<std::string> tilesets;
+	for(const variant &t : module_document("data/editor.cfg")["tileset"].as_list()) {
+		tilesets.insert(t["type"].as_string());
+		EXPECT_TRUE(t["preview"].is_map()) << t["type"].as_string();
+	}
+	std::vector<std::string> files;
+	sys::list_directory("modules/tarnwick/data/level", &files, nullptr, 0);
+	EXPECT_GE(files.size(), 6u);
+	for(const std::string &file : files) {
+		const std::string name = file.substr(file.rfind('/') + 1);
+		SCOPED_TRACE(name);
+		for(const std::string &tile :
+		    split(module_document("data/level/" + name)["tile_map"]["unique_tiles"].as_string())) {
+			EXPECT_TRUE(tilesets.count(tile)) << tile;
+		}
+		const level_ptr lvl = play(name);
+		for(const entity_ptr &e : lvl->get_chars()) {
+			const std::string id = e->get_value("type").as_string();
+			const const_custom_object_type_ptr type = custom_object_type::get(id);
+			GTEST_ASSERT_TRUE(type) << id;
+			const const_editor_entity_info_ptr &info = type->editor_info();
+			GTEST_ASSERT_TRUE(info) << id << " has no editor information";
+			EXPECT_FALSE(info->category().empty()) << id;
+			for(const editor_variable_info &var : info->vars()) {
+				EXPECT_EQ(type->variables().count(var.name()), 1u) << id << " does not set " << var.name();
+			}
+		}
+	}
+}
+
 TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)
 {
-	const std::vector<std::string> order = {"titlescreen.cfg", "level1.cfg", "level2.cfg",     "level3.cfg",
-	                                        "level4.cfg",      "ending.cfg", "titlescreen.cfg"};
+	const std::vector<std::string> order = {"titlescreen.cfg", "level1.cfg", "level2.cfg", "level3.cfg",
+	                                        "level4.cfg",      "level5.cfg", "ending.cfg", "titlescreen.cfg"};
 	for(size_t i = 0; i + 1 != order.size(); ++i) {
 		SCOPED_TRACE(order[i]);
 		const level_ptr lvl = play(order[i]);
@@ -303,6 +365,13 @@ TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)
 		GTEST_ASSERT_EQ(lvl->portals().size(), 1u);
 		EXPECT_EQ(lvl->portals().front().level_dest, order[i + 1]);
 		EXPECT_EQ(count_of_type(*lvl, "door"), 1);
+		// The whole door is drawn: no tile (drawn over it) in its frame.
+		const entity_ptr door = first_of_type(*lvl, "door");
+		for(int y = door->y(); y < door->y() + 64; y += 4) {
+			for(int x = door->x(); x < door->x() + 64; x += 4) {
+				EXPECT_FALSE(lvl->solid(x, y)) << "the door at " << door->x() << " is cut at " << x << ", " << y;
+			}
+		}
 		// Ground and the level's frame: a tile under the hero's feet and
 		// none above the ground at the start; stone walls at both edges.
 		EXPECT_TRUE(lvl->solid(lvl->player()->feet_x(), GROUND_Y + 4));
@@ -311,9 +380,13 @@ TEST_F(BundledGameGl, EveryLevelLoadsWithItsHeroOnTheGroundAndADoorOnward)
 		for(int y = 0; y < box.y2(); y += 32) {
 			EXPECT_TRUE(lvl->solid(box.x() + 4, y + 4) && lvl->solid(box.x2() - 4, y + 4)) << y;
 		}
-		// A checkpoint in every play level after the first.
+		// A checkpoint in every play level, near where the hero enters it
+		// (a portal records no restore point).
 		const bool play_level = order[i] != "titlescreen.cfg" && order[i] != "ending.cfg";
-		EXPECT_EQ(count_of_type(*lvl, "checkpoint"), play_level && order[i] != "level1.cfg") << order[i];
+		EXPECT_EQ(count_of_type(*lvl, "checkpoint"), play_level) << order[i];
+		if(play_level) {
+			EXPECT_LT(std::abs(first_of_type(*lvl, "checkpoint")->midpoint().x - lvl->player()->midpoint().x), 250);
+		}
 		// A title over the play levels and the ending, not the title screen
 		// (its logo is the title); the coin count only while playing.
 		EXPECT_EQ(lvl->title().empty(), order[i] == "titlescreen.cfg");
@@ -583,11 +656,14 @@ TEST_F(BundledGameGl, FirstLevelOpensASpeechDialogThatLetsTheHeroRun)
 	const int x = lvl->player()->x();
 	cycles(*lvl, 50, {controls::CONTROL_RIGHT});
 	EXPECT_GT(lvl->player()->x(), x + 100);
-	// Two pages of three and a half seconds each, then none.
-	cycles(*lvl, 250);
-	EXPECT_TRUE(lvl->current_speech_dialog());
-	cycles(*lvl, 100);
-	EXPECT_FALSE(lvl->current_speech_dialog());
+	// Two pages, each up as long as reading it at 200 words a minute takes
+	// and two seconds more: ten words (250 cycles), then eleven (265).
+	int shown = 52;
+	for(; shown != 1000 && lvl->current_speech_dialog(); ++shown) {
+		cycles(*lvl, 1);
+	}
+	EXPECT_GE(shown, 250 + 265);
+	EXPECT_LE(shown, 250 + 265 + 40);
 }
 
 TEST_F(BundledGameGl, GreetingNamesTheKeysBoundToTheControls)
@@ -679,7 +755,17 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     16 * 32},
 	    {"meadow: up the wall from its foot", "level1.cfg", 20 * 32, G, {R, J}, 15, false, 14 * 32, 21 * 32, 23 * 32},
 	    {"meadow: the pit", "level1.cfg", 23 * 32 + 32, G - 40, {}, 60, true, 0, 0, 0},
-	    {"meadow: over the pit from the wall", "level1.cfg", 22 * 32, 14 * 32, {R, J}, 40, false, G, 25 * 32, 30 * 32},
+	    {"meadow: up the wall from its face and over the pit",
+	     "level1.cfg",
+	     21 * 32 - 12,
+	     G,
+	     {R, J},
+	     60,
+	     false,
+	     G,
+	     26 * 32,
+	     34 * 32},
+	    {"meadow: walking off the wall's top into the pit", "level1.cfg", 21 * 32, 14 * 32, {R}, 60, true, 0, 0, 0},
 	    {"beetles: the pit", "level2.cfg", 7 * 32, G - 10, {R}, 60, true, 0, 0, 0},
 	    {"beetles: walking along a beetle's trench", "level2.cfg", 16 * 32 + 12, G + 32, {R}, 200, true, 0, 0, 0},
 	    {"beetles: out of an empty trench", "level2.cfg", 17 * 32, G + 32, {R, J}, 40, false, G, 19 * 32, 24 * 32},
@@ -717,6 +803,29 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 	     35 * 32},
 	    {"heights: the pit", "level4.cfg", 36 * 32 + 32, G - 20, {}, 60, true, 0, 0, 0},
 	    {"heights: the right edge holds", "level4.cfg", 43 * 32, G, {R}, 150, false, G, 42 * 32, 45 * 32},
+	    {"heights: walking onto the spring, up the cliff",
+	     "level4.cfg",
+	     7 * 32,
+	     G,
+	     {R},
+	     70,
+	     false,
+	     12 * 32,
+	     14 * 32,
+	     24 * 32},
+	    {"cave: the chasm, below the gust", "level5.cfg", 20 * 32, G + 40, {}, 60, true, 0, 0, 0},
+	    {"cave: across the chasm from the rock, with the gust",
+	     "level5.cfg",
+	     17 * 32,
+	     14 * 32,
+	     {R, J},
+	     45,
+	     false,
+	     G,
+	     23 * 32,
+	     36 * 32},
+	    {"cave: the chasm from the rock, becalmed", "level5.cfg", 17 * 32, 14 * 32, {R, J}, 80, true, 0, 0, 0},
+	    {"cave: the right edge holds", "level5.cfg", 45 * 32, G, {R}, 150, false, G, 44 * 32, 47 * 32},
 	};
 	for(const trap_case &c : table) {
 		SCOPED_TRACE(c.what);
@@ -734,6 +843,9 @@ TEST_F(BundledGameGl, TrapsAreCrossedOrCostALife)
 		}
 		if(std::string(c.what).find("empty") != std::string::npos) {
 			lvl->remove_character(first_of_type(*lvl, "walker"));
+		}
+		if(std::string(c.what).find("becalmed") != std::string::npos) {
+			lvl->remove_character(first_of_type(*lvl, "gust"));
 		}
 		// Put there as if arriving, coming down.
 		hero->set_pos(c.mid_x - 32, c.feet_y - 64);
@@ -851,8 +963,17 @@ const std::vector<level_plan> &playthrough()
 {
 	static const std::vector<level_plan> plan = {
 	    {"titlescreen.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
-	    // To the wall; then jumping, held, up it, over the pit and on.
-	    {"level1.cfg", {{CYCLES, 200, {RIGHT}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
+	    // To the wall, one jump onto it and off its top into the pit; back
+	    // at the start, to the wall, then jumping, held, up it, over the pit
+	    // and on.
+	    {"level1.cfg",
+	     {{CYCLES, 200, {RIGHT}, true},
+	      {CYCLES, 5, {RIGHT, JUMP}, false},
+	      {DEATH, 300, {RIGHT}, false},
+	      {CYCLES, 40, {}, true},
+	      {CYCLES, 200, {RIGHT}, true},
+	      {DOOR, 600, {RIGHT, JUMP}, false}},
+	     true},
 	    // Into the pit after the checkpoint; back at the checkpoint, jumping
 	    // over the pit, the wall, the beetles.
 	    {"level2.cfg", {{DEATH, 300, {RIGHT}, false}, {CYCLES, 40, {}, true}, {DOOR, 600, {RIGHT, JUMP}, false}}, true},
@@ -868,6 +989,14 @@ const std::vector<level_plan> &playthrough()
 	    // From the level's wall, jumping onto the spring, up the cliff, over
 	    // the beetle and the pit.
 	    {"level4.cfg", {{CYCLES, 60, {LEFT}, true}, {CYCLES, 10, {}, false}, {DOOR, 600, {RIGHT, JUMP}, false}}, false},
+	    // From the level's wall, jumping, held, up the rock and across the
+	    // chasm with the gust; then walking to the door.
+	    {"level5.cfg",
+	     {{CYCLES, 60, {LEFT}, true},
+	      {CYCLES, 10, {}, false},
+	      {CYCLES, 200, {RIGHT, JUMP}, true},
+	      {DOOR, 400, {RIGHT}, false}},
+	     false},
 	    {"ending.cfg", {{DOOR, 400, {RIGHT}, false}}, false},
 	};
 	return plan;
@@ -920,9 +1049,11 @@ TEST_F(BundledGameGl, PlaythroughKeysFinishEveryLevel)
 					GTEST_ASSERT_NE(lvl->player(), hero);
 					hero = lvl->player();
 					died = true;
-					// At the checkpoint's pole, standing still.
+					// At the checkpoint's pole, standing still on the ground (the
+					// copy was taken standing, not coming down from a jump).
 					EXPECT_EQ(hero->midpoint().x, first_of_type(*lvl, "checkpoint")->midpoint().x);
 					EXPECT_EQ(hero->get_value("velocity_x").as_int(), 0);
+					EXPECT_EQ(hero->feet_y(), GROUND_Y);
 					break;
 				}
 			}

@@ -489,20 +489,37 @@ TEST_F(LevelRunnerGl, DestinationLabelAndEdgeTexts)
 	}
 }
 
-// A portal to a level that fails a check while it is built ends the run
-// with a message; the game goes on from where it came from, not stopping.
-TEST_F(LevelRunnerGl, PortalToALevelThatFailsEndsTheRunInOrder)
+// A portal to a level that fails a check while it is built, or that no
+// module holds, is reported once and not taken: the player stays where it
+// is and the run goes on (ending it would start the level with the portal
+// again, and again).
+TEST_F(LevelRunnerGl, PortalToALevelThatFailsLeavesThePlayerWhereItIs)
 {
 	level_file("broken.cfg", "id: 'broken.cfg', dimensions: [0, 0, 2147483647, 10]");
+	reload_level_paths();
 	const level *before = lvl_.get();
-	lvl_->force_enter_portal(to("broken.cfg"));
-	testing::internal::CaptureStderr();
-	const bool took = runner_.take_portal();
-	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_TRUE(took);
-	EXPECT_TRUE(runner_.done());
-	EXPECT_EQ(lvl_.get(), before);
-	EXPECT_NE(std::string::npos, err.find("ERROR LOADING LEVEL broken.cfg: ")) << err;
+	const std::string level_file_before = level_cfg_;
+	for(const char *dest : {"broken.cfg", "nowhere.cfg"}) {
+		for(int attempt = 0; attempt != 2; ++attempt) {
+			lvl_->force_enter_portal(to(dest));
+			testing::internal::CaptureStderr();
+			const bool took = runner_.take_portal();
+			const std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_FALSE(took) << dest;
+			EXPECT_FALSE(runner_.done()) << dest;
+			EXPECT_EQ(lvl_.get(), before) << dest;
+			EXPECT_EQ(level_cfg_, level_file_before) << dest;
+			if(attempt == 1) {
+				EXPECT_EQ(err, "") << dest;
+			} else if(std::string(dest) == "broken.cfg") {
+				EXPECT_NE(std::string::npos, err.find("ERROR LOADING LEVEL broken.cfg: ")) << err;
+				EXPECT_NE(std::string::npos, err.find("PORTAL TO broken.cfg NOT TAKEN: THE PLAYER STAYS IN ")) << err;
+			} else {
+				EXPECT_NE(std::string::npos, err.find("PORTAL TO nowhere.cfg NOT TAKEN: NO SUCH LEVEL IN THE MODULES"))
+				    << err;
+			}
+		}
+	}
 }
 
 TEST_F(LevelRunnerGl, SavedGameLeavesThePlayerOut)
@@ -861,7 +878,7 @@ TEST_F(LevelRunnerGl, WithTheEditorALevelWithoutPlayerIsDrawnAtTheEditorsZoom)
 	const float before = last_draw_position().zoom;
 	EXPECT_TRUE(runner_.play_cycle());
 	testing::internal::GetCapturedStderr();
-	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1) / decimal::from_int(runner_.get_editor()->zoom_));
+	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1) / decimal::from_int(runner_.get_editor()->zoom()));
 	EXPECT_LT(last_draw_position().zoom, before);
 	runner_.close_editor();
 	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1));

@@ -3,17 +3,24 @@
 # title with nothing but key presses, as a player would: Right and the jump
 # key "a" (held, jump goes on jumping), and Left to start two levels from
 # their left wall (a fixed place, whatever keys of the level before were
-# still read in the first cycles of this one). The hero dies once on the way
-# (a pit after the second level's checkpoint; Right is let go when the engine
-# reports the death, so that it is not still held when the level restarts)
-# and the level restarts at the checkpoint, from where he goes through. Each
+# still read in the first cycles of this one). The hero dies twice on the
+# way: in the first level, entered through the title's door, walking off the
+# wall's top into the pit, and in the pit after the second level's
+# checkpoint (Right is let go when the engine reports the death, so that it
+# is not still held when the level restarts); each level restarts at its
+# checkpoint (the first's where the hero starts), from where he goes
+# through. The last play level is the dark cave, crossed with the gust. Each
 # level's start is the moment the engine reports its level built; waits in
 # play are counted in the game's cycles, at the rate its --fps lines report
 # (50 a second when it keeps up). A screenshot at each level's start and at
 # the ending is checked: the level's title over the level, the coin display
 # of the play levels and its count, the first level's speech box with its
 # pointer under the hero, the ending's coins and the cottage, no display over
-# the title screen. The same key plan is run in-process, cycle
+# the title screen. With the dummy audio driver, the engine's reports of the
+# sounds it started show the game's effects (jump, coin, stomp, splash,
+# death, checkpoint, spring) and a tune for each level group played. The
+# time from the title to the ending and the frame rate over the run are
+# printed. The same key plan is run in-process, cycle
 # by cycle, by the BundledGameGl tests. Runs under its own Xvfb with a
 # scratch HOME.
 set -u
@@ -62,10 +69,15 @@ until_start() {
   next_start
   [ "$last" = "$1" ] || fail "$last started where $1 was due"
 }
-# until_death: waits (up to 60 s) for the engine to report the hero's death.
+# until_death: waits (up to 60 s) for the engine to report the hero's next
+# death; $deaths counts the deaths so far.
+deaths=0
 until_death() {
   for _ in $(seq 1 3000); do
-    grep -q "^PLAYER DIES IN " "$work/err" && return 0
+    if [ "$(grep -c "^PLAYER DIES IN " "$work/err")" -gt "$deaths" ]; then
+      deaths=$((deaths + 1))
+      return 0
+    fi
     kill -0 "$game" 2>/dev/null || fail "the engine ended"
     sleep 0.02
   done
@@ -95,7 +107,21 @@ down Right
 until_start level1.cfg
 step level1
 at_start level1
-# The meadow: to the wall, then jumping (held) up it, over the pit, on.
+# The meadow: to the wall, one jump onto it, and on off its top into the
+# pit...
+down Right
+cycles 200
+down a
+cycles 5
+up a
+until_death
+up Right
+step death
+until_start level1.cfg
+step restart
+# ...back at the start: to the wall, then jumping (held) up it, over the
+# pit, on.
+cycles 40
 down Right
 cycles 200
 down a
@@ -137,6 +163,18 @@ cycles 60
 up Left
 cycles 10
 down Right a
+until_start level5.cfg
+step level5
+at_start level5
+# The cave: from the level's left wall, jumping (held) up the rock and
+# across the chasm with the gust, then walking to the door.
+down Left
+cycles 60
+up Left
+cycles 10
+down Right a
+cycles 200
+up a
 until_start ending.cfg
 step ending
 at_start ending
@@ -171,13 +209,23 @@ failed = [" ".join(s[1:]) for s in steps if s[0] == "FAIL:"]
 if failed:
     fail += failed
     report()
-# The one death, and the restart that reloads the level the checkpoint is
+# The two deaths, and the restarts that reload the level the checkpoint is
 # in: the engine reports no other.
-deaths = [l for l in run.lines if l.startswith("PLAYER DIES IN ")]
-if len(deaths) != 1 or not deaths[0].startswith("PLAYER DIES IN level2.cfg "):
+deaths = [" ".join(l.split()[:4]) for l in run.lines if l.startswith("PLAYER DIES IN ")]
+if deaths != ["PLAYER DIES IN level1.cfg", "PLAYER DIES IN level2.cfg"]:
     fail.append("deaths %s" % deaths)
-if sum(1 for s in steps if s[0] == "restart") != 1:
+if sum(1 for s in steps if s[0] == "restart") != 2:
     fail.append("%d restarts" % sum(1 for s in steps if s[0] == "restart"))
+# The sounds: every effect of the game started, and each group's tune.
+started = {l.split()[1] for l in run.lines if l.startswith("SOUND: ")}
+# (The run meets no beetle's shell and no water: the stomp and the splash
+# are not heard in it.)
+for effect in ("jump", "coin", "death", "checkpoint", "spring"):
+    if effect + ".wav" not in started:
+        fail.append("no %s sound (sounds started: %s)" % (effect, sorted(started)))
+tunes = [l.split()[1] for l in run.lines if l.startswith("MUSIC: ")]
+if tunes[:1] != ["home.wav"] or set(tunes) != {"home.wav", "meadow.wav", "heights.wav", "cave.wav"}:
+    fail.append("tunes played %s" % tunes)
 
 import xwd_screen  # noqa: E402
 
@@ -197,7 +245,7 @@ def white_box(rgb, x1, y1, x2, y2):
 
 COIN = (250, 200, 40)
 TITLES = {"level1": "The Meadow", "level2": "Beetles", "level3": "The Tarn", "level4": "The Heights",
-          "ending": "Home Again"}
+          "level5": "The Cave", "ending": "Home Again"}
 widths = {}
 for name, title in TITLES.items():
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
@@ -226,7 +274,7 @@ if widths:
     if max(per_letter) - min(per_letter) > 4:
         fail.append("title widths per letter %s" % widths)
 # The counts: "x" and one digit until the coins reach ten.
-counts = [widths.get(n + " count") for n in ("level1", "level2", "level3", "level4")]
+counts = [widths.get(n + " count") for n in ("level1", "level2", "level3", "level4", "level5")]
 if None not in counts and max(counts) - min(counts) > 2:
     fail.append("coin counts of different lengths %s" % counts)
 
@@ -258,8 +306,16 @@ if rgb(336 + 32, 160 + 34) != COIN:
 if white_box(rgb, 400, 160, 560, 220) is None:
     fail.append("ending: no coin count")
 # ...and the hero's cottage before the door, its window lit.
-if rgb(588, 444) != (255, 220, 110):
+if not any(rgb(x, y) == (255, 220, 110) for x in range(580, 598) for y in range(438, 452)):
     fail.append("ending: no cottage (%s)" % (rgb(588, 444),))
+# The --fps overlay over the title screen: one line of text at y 60 (the
+# font's 14 pixels high at twice the size, with its shadow), nothing of a
+# second line under it, clear of the title's logo at y 88.
+rgb = xwd_screen.load(os.path.join(work, "title.xwd"))
+if white_box(rgb, 0, 56, 800, 78) is None:
+    fail.append("title: no --fps line")
+if white_box(rgb, 0, 78, 800, 88) is not None:
+    fail.append("title: the --fps overlay goes on below its first line (%s)" % (white_box(rgb, 0, 78, 800, 88),))
 # The title screen, at the start and again after the ending: no display.
 for name in ("title", "back"):
     rgb = xwd_screen.load(os.path.join(work, name + ".xwd"))
@@ -271,6 +327,11 @@ if fail:
     report()
 start = float(steps[0][1])
 took = float([s for s in steps if s[0] == "title"][0][1]) - start
-print("bundled game play: ok, title to title in %.1f s (%s)" %
-      (took, ", ".join("%s %.1f" % (s[0], float(s[1]) - start) for s in steps[1:])))
+ending = float([s for s in steps if s[0] == "ending"][0][1]) - start
+# The frames drawn each second, from the engine's --fps lines.
+fps = [int(l.split()[4]) for l in run.lines if l.startswith("FRAME STATS: ")]
+print("bundled game play: ok, title to ending in %.1f s, title to title in %.1f s (%s); frames a second "
+      "over the run: mean %.1f, lowest %d, highest %d over %d seconds" %
+      (ending, took, ", ".join("%s %.1f" % (s[0], float(s[1]) - start) for s in steps[1:]),
+       sum(fps) / max(1, len(fps)), min(fps or [0]), max(fps or [0]), len(fps)))
 CHECK

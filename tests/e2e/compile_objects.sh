@@ -17,12 +17,19 @@ export HOME="$work/home"
 run() { (cd "$game" && bash "$root/tests/xvfb_run.sh" "$bin" --no-tests "$@" >"$work/out" 2>"$work/err"); }
 
 # Fixtures: a type whose editor offers variables a and b while its document
-# sets only a; a type under an "experimental" folder.
+# sets only a; a type whose animation equals that type's; a type under an
+# "experimental" folder.
 cat >"$mod/data/objects/fixture_box.cfg" <<'EOF'
 {
 	id: "fixture_box",
 	editor_info: {category: "fixture", var: [{name: "a", type: "int"}, {name: "b", type: "int"}]},
 	vars: {a: 1},
+	animation: [{id: "normal", image: "objects/objects.png", rect: [0, 64, 31, 95], frames: 1, duration: -1}],
+}
+EOF
+cat >"$mod/data/objects/fixture_twin.cfg" <<'EOF'
+{
+	id: "fixture_twin",
 	animation: [{id: "normal", image: "objects/objects.png", rect: [0, 64, 31, 95], frames: 1, duration: -1}],
 }
 EOF
@@ -61,10 +68,10 @@ gui = doc("data/compiled/gui.cfg")
 nodes += gui["framed_gui_element"] + gui["section"]
 hud = doc("data/compiled/gui/default.cfg")["animation"]
 nodes.append(hud)
-# A node equal in value to one met earlier keeps its keys: here the 1 x 1
-# placeholder that title_hint shares with level_start_speech.
+# A node equal in value to one met earlier keeps its keys: here the
+# animation that fixture_twin shares with fixture_box.
 left = [n for n in nodes if n["image"] != "compiled-0.png"]
-assert left == [{"duration": -1, "frames": 1, "id": "normal", "image": "objects/objects.png", "rect": [0, 0, 0, 0]}], left
+assert left == [{"duration": -1, "frames": 1, "id": "normal", "image": "objects/objects.png", "rect": [0, 64, 31, 95]}], left
 boxes = []
 for node in (n for n in nodes if n not in left):
     assert not {"x", "y", "w", "h", "pad"} & set(node), node
@@ -88,8 +95,8 @@ for i, a in enumerate(distinct):
 box = doc("data/compiled/objects/fixture_box.cfg")
 assert box["vars"] == {"a": 1, "b": None}, box["vars"]
 assert "prototype" not in box
-spring = doc("data/compiled/objects/spring.cfg")
-assert "vars" not in spring, spring
+coin = doc("data/compiled/objects/coin.cfg")
+assert "vars" not in coin, coin
 print("compiled outputs: ok")
 PY
 

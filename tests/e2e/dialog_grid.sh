@@ -20,6 +20,9 @@ fixture=$HOME/.tarnwick/dlc/e2e_grid
 # own, with the dialog, the object and the level added.
 mkdir -p "$fixture"
 cp -r "$root/modules/tarnwick/." "$fixture/"
+# Without the editor's document: the level has no player, and the editor
+# would open on it instead of play.
+rm "$fixture/data/editor.cfg"
 mkdir -p "$fixture/data/dialog"
 
 cat > "$fixture/module.cfg" <<'CFG'

@@ -8,8 +8,8 @@
 # Ctrl+S saves it. File -> "Open..." shows the level list over the whole
 # window; a click below its rows chooses nothing, and Escape leaves the level
 # open. Last, 8 typed and left unsaved: a
-# SIGTERM asks whether to save, a second one ends the run (status 0)
-# without saving.
+# SIGTERM asks nothing (nobody would answer) and ends the run (status 0),
+# the 8 kept in a recovery copy beside the level, the level as saved.
 set -u
 . "$(dirname "$0")/lib/editor_session.sh"
 editor_session_init "$1"
@@ -93,21 +93,16 @@ session() {
 	ed_shot "$work/after.xwd"
 	xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry"
 	[ "$(grep -c "^OPEN EDITOR: " "$work/err")" = "$opened" ] || echo "Escape in the list opened a level" >"$work/fault"
-	# An unsaved 8: the first SIGTERM asks, the second leaves.
+	# An unsaved 8: SIGTERM ends the run without asking.
 	ed_click 1100 534
 	ed_key End BackSpace
 	ed_type 8
 	echo $((SECONDS - start)) >"$work/seconds"
-	kill -TERM "$game"
-	# The question, alone in the middle of the window.
-	ed_wait_drawn 986 5 1130 80 dark
-	ed_wait_drawn 460 220 740 280 lit
-	kill -0 "$game" 2>/dev/null && echo asked >"$work/asked"
-	ed_shot "$work/question.xwd"
 	editor_end "$work"
 }
 editor_run session || exit 1
 cp "$saved" "$work/left.cfg"
+[ -f "$saved.recovery" ] && cp "$saved.recovery" "$work/recovery.cfg"
 
 python3 - "$work" "$tests" <<'CHECK'
 import json, sys
@@ -144,7 +139,7 @@ tries = [l for l in lines if "EVENT HANDLER" in l]
 if not tries or tries[-1] != "CHANGED EVENT HANDLER OKAY":
     fail.append("the last handler line is %r" % (tries[-1:],))
 
-screens = {k: run.screen(k) for k in ("panel", "open", "after", "question") if run.screen(k)}
+screens = {k: run.screen(k) for k in ("panel", "open", "after") if run.screen(k)}
 
 
 def lit(rgb, x0, x1, y0, y1, step=3):
@@ -166,17 +161,14 @@ if "after" in screens and lit(screens["after"], 986, 1130, 5, 80) == 0:
     fail.append("the editor's palette is not back after Escape")
 if not read("geometry").startswith("1200x"):
     fail.append("window %s after the list, not the editor's" % read("geometry").strip())
-if not read("asked"):
-    fail.append("the first SIGTERM with an unsaved change ended the run without asking")
-# The question: a dialog of 280 by 200 in the middle of the window, alone.
-elif "question" in screens and (lit(screens["question"], 460, 740, 220, 280) == 0
-                                or lit(screens["question"], 986, 1130, 5, 80) != 0):
-    fail.append("no quit question shown after the first SIGTERM")
-if "QUIT REQUESTED WHILE ASKING TO SAVE: LEAVING WITHOUT SAVING" not in lines:
-    fail.append("the second SIGTERM did not leave the quit question")
+if not any(l.startswith("UNSAVED EDITS OF e2e_panel.cfg KEPT IN ") for l in lines):
+    fail.append("SIGTERM did not say where the unsaved change was kept")
 kept = panel_object("left.cfg")
 if kept and kept.get("vars", {}).get("power") != 7:
     fail.append("leaving without saving wrote power %r" % kept.get("vars", {}).get("power"))
+recovered = panel_object("recovery.cfg")
+if recovered and recovered.get("vars", {}).get("power") != 8:
+    fail.append("the recovery copy holds power %r, not 8" % recovered.get("vars", {}).get("power"))
 run.finish("editor properties: ok (power 7 saved, \"@@\" refused, handler saved, level list left with Escape, "
-           "quit question left by a second SIGTERM; %s s of driving)" % read("seconds").strip())
+           "the unsaved 8 kept beside the level at SIGTERM; %s s of driving)" % read("seconds").strip())
 CHECK

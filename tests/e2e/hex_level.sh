@@ -32,7 +32,7 @@ cd "$root" || exit 1
 bash "$here/../xvfb_run.sh" bash "$work/play.sh" "$bin" "$work" "$here/.." || exit 1
 
 python3 - "$work" "$root/modules/tarnwick/data/level/hex_meadow.cfg" "$here/.." <<'CHECK'
-import os, re, sys
+import json, os, sys
 work, level, tests = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, tests)
 import game_run  # noqa: E402
@@ -40,13 +40,12 @@ run = game_run.game_run(work)
 fail, report = run.fail, run.report
 
 # The level's hex map: its rows of codes, as the level file holds them.
-text = open(level).read()
-node = re.search(r'hex_tile_map:\s*\{\s*x:\s*(-?\d+),\s*y:\s*(-?\d+),[^}]*tiles:\s*"([^"]*)"', text)
-if not node:
+node = json.load(open(level)).get("hex_tile_map")
+if not isinstance(node, dict) or not isinstance(node.get("tiles"), str):
     fail.append("no hex map in %s" % level)
     report()
-mx, my = int(node.group(1)), int(node.group(2))
-rows = [line.split(",") for line in node.group(3).split("\n")]
+mx, my = node.get("x", 0), node.get("y", 0)
+rows = [line.split(",") for line in node["tiles"].split("\n")]
 
 def code(c, r):
     r -= my

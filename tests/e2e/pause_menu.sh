@@ -5,7 +5,8 @@
 # the middle, Escape resumes and the hero walks right again, then Escape and
 # Return end the game: exit status 0, "EXITING WITH VERIFIED SESSION" last,
 # the new music volume in preferences.cfg. Second run: Escape and a click on
-# "Return to Titlescreen" load the title level. Runs under its own Xvfb with
+# "Return to Titlescreen" load the title level. Each button's label lies
+# inside its button in the screenshot. Runs under its own Xvfb with
 # a scratch HOME.
 set -u
 bin=$1
@@ -86,6 +87,16 @@ for name, probe in (("left", lambda i: menu(244 + i, 300)), ("right", lambda i: 
     seen = [probe(i) for i in range(0, 6)]
     if seen != [RIM, RIM, EDGE, EDGE, PANEL, PANEL] or probe(-1) == RIM:
         fail.append("%s side of the frame %s" % (name, seen))
+# Each button's label, in the white of the font "door_label", lies inside
+# its button: none of its ink in the panel beside the button's sides.
+WHITE = (255, 255, 255)
+for n, label in enumerate(("Resume", "Controls...", "Return to Titlescreen", "Exit Game")):
+    top = 242 + 70 * n
+    ink = [x for y in range(top, top + 50) for x in range(250, 550) if menu(x, y) == WHITE]
+    if not ink:
+        fail.append("no label on the button %r" % label)
+    elif min(ink) < 284 + 4 or max(ink) > 284 + 231 - 4:
+        fail.append("the label %r from x %d to %d, outside its button (x 284 to 515)" % (label, min(ink), max(ink)))
 if menu(100, 300) != SKY or menu(700, 300) != SKY:
     fail.append("no frozen level beside the menu: %s %s" % (menu(100, 300), menu(700, 300)))
 

@@ -19,10 +19,10 @@ render() { (cd "$game" && bash "$root/tests/xvfb_run.sh" "$bin" --no-tests --uti
 # than the 800 x 600 screen: the passes at the right and bottom edges are
 # partial. A copy without an id takes its file name, quote and all, as id.
 levels=$game/modules/tarnwick/data/level
-sed -e 's/id: "titlescreen.cfg"/id: "offset.cfg"/' -e 's/dimensions: \[0, 0, 799, 639\]/dimensions: [16, 32, 816, 671]/' \
+sed -e 's/"id": "titlescreen.cfg"/"id": "offset.cfg"/' -e 's/"dimensions": \[0,0,799,639\]/"dimensions": [16,32,816,671]/' \
   "$levels/titlescreen.cfg" >"$levels/offset.cfg"
-grep -q "dimensions: \[16, 32, 816, 671\]" "$levels/offset.cfg" || fail "the offset level was not made"
-grep -v 'id: "titlescreen.cfg"' "$levels/titlescreen.cfg" >"$levels/say\"hi.cfg"
+grep -q '"dimensions": \[16,32,816,671\]' "$levels/offset.cfg" || fail "the offset level was not made"
+grep -v '"id": "titlescreen.cfg"' "$levels/titlescreen.cfg" >"$levels/say\"hi.cfg"
 
 render "titlescreen.cfg, offset.cfg," "$work/title.png,$work/offset.png" || fail "render_level exited non-zero"
 expected='[
@@ -53,7 +53,7 @@ known = {
     (32, 512): GRASS, (400, 519): GRASS, (767, 512): GRASS,
     (400, 520): DIRT, (37, 637): DIRT, (767, 639): DIRT, (32, 599): DIRT, (32, 600): DIRT,
     (10, 10): STONE, (784, 16): STONE, (16, 528): STONE, (784, 560): STONE,
-    (750, 480): DOOR, (80, 490): HERO, (241, 341): TEXT,
+    (720, 480): DOOR, (80, 490): HERO, (241, 341): TEXT,
 }
 title = Image.open(sys.argv[1])
 assert title.mode == "RGB" and title.size == (800, 640), (title.mode, title.size)

@@ -94,7 +94,7 @@ TEST_F(EditorActionsGl, NewLevelWritesTheTemplateAndAsksForTheLevel)
 	while_typing({{"new_one.cfg", SDLK_RETURN}}, [e] { e->menu_dialog().new_level(); });
 	testing::internal::GetCapturedStderr();
 	const std::string top = module::get_module_name() == "core" ? "core" : module::loaded_modules()[0].abbreviation;
-	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(e->done());
 	EXPECT_EQ(editor::last_edited_level(), top + ":new_one.cfg");
 	const std::string path = editor::level_save_path(top + ":new_one.cfg");
 	EXPECT_EQ(path.substr(path.size() - 22), "data/level/new_one.cfg");
@@ -104,9 +104,9 @@ TEST_F(EditorActionsGl, NewLevelWritesTheTemplateAndAsksForTheLevel)
 	EXPECT_TRUE(level_file_exists(top + ":new_one.cfg"));
 
 	// Escape makes nothing, also with a name typed.
-	e->done_ = false;
+	editor::get_editor(e->filename().c_str());
 	while_typing({{"other.cfg", SDLK_ESCAPE}}, [e] { e->menu_dialog().new_level(); });
-	EXPECT_FALSE(e->done_);
+	EXPECT_FALSE(e->done());
 	EXPECT_FALSE(level_file_exists(top + ":other.cfg"));
 
 	// An existing file is only replaced when the question agrees.
@@ -114,12 +114,12 @@ TEST_F(EditorActionsGl, NewLevelWritesTheTemplateAndAsksForTheLevel)
 	file(kept, "{id: 'kept.cfg', dimensions: [0, 0, 99, 99]}");
 	reload_level_paths();
 	while_typing({{"kept.cfg", SDLK_RETURN}, {"", SDLK_ESCAPE}}, [e] { e->menu_dialog().new_level(); });
-	EXPECT_FALSE(e->done_);
+	EXPECT_FALSE(e->done());
 	EXPECT_TRUE(contains(test_support::file_contents(kept), "99, 99"));
 	testing::internal::CaptureStderr();
 	while_typing({{"kept.cfg", SDLK_RETURN}, {"", SDLK_RETURN}}, [e] { e->menu_dialog().new_level(); });
 	testing::internal::GetCapturedStderr();
-	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(e->done());
 	EXPECT_FALSE(contains(test_support::file_contents(kept), "99, 99"));
 }
 
@@ -141,7 +141,7 @@ TEST_F(EditorActionsGl, NewLevelSavedToPreferencesGoesToTheNamedModule)
 	testing::internal::CaptureStderr();
 	while_typing({{"ot:fresh.cfg", SDLK_RETURN}}, [e] { e->menu_dialog().new_level(); });
 	testing::internal::GetCapturedStderr();
-	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(e->done());
 	EXPECT_TRUE(exists("user/other/data/level/fresh.cfg"));
 	EXPECT_FALSE(exists("user/mymod/data/level/fresh.cfg"));
 	EXPECT_EQ(editor::new_level_save_path("ot:fresh.cfg"), "user/other/data/level/fresh.cfg");
@@ -186,7 +186,7 @@ TEST_F(EditorActionsGl, NewLevelTakesOnlyAFileNameOfALoadedModule)
 	EXPECT_FALSE(exists("up.cfg"));
 	EXPECT_FALSE(exists("data/up.cfg"));
 	EXPECT_TRUE(level_file_exists(module::make_module_id("fine.cfg")));
-	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(e->done());
 }
 
 TEST_F(EditorActionsGl, TheCodeButtonOpensAndClosesTheCodePanel)
@@ -214,15 +214,15 @@ TEST_F(EditorActionsGl, TheSelectedTypesDocumentIsFoundOrTheReasonShown)
 		std::string path_end, message;
 	};
 	file("data/objects/ghostly.cfg", "{}");
-	const entity_ptr box = e->lvl_->get_entity_by_label("box");
+	const entity_ptr box = e->get_level().get_entity_by_label("box");
 	const std::vector<document_case> cases = {
 	    {"nothing selected", {}, "", ""},
 	    {"the last selected", {"hero", "box"}, "data/objects/box.cfg", ""},
 	};
 	for(const document_case &c : cases) {
-		e->lvl_->editor_clear_selection();
+		e->get_level().editor_clear_selection();
 		for(const std::string &label : c.selected) {
-			e->lvl_->editor_select_object(e->lvl_->get_entity_by_label(label));
+			e->get_level().editor_select_object(e->get_level().get_entity_by_label(label));
 		}
 		testing::internal::CaptureStderr();
 		const std::string path = e->selected_type_document();
@@ -235,15 +235,15 @@ TEST_F(EditorActionsGl, TheSelectedTypesDocumentIsFoundOrTheReasonShown)
 		}
 	}
 	// A type whose document is gone is reported, and the editor goes on.
-	e->lvl_->editor_clear_selection();
-	e->lvl_->editor_select_object(box);
+	e->get_level().editor_clear_selection();
+	e->get_level().editor_select_object(box);
 	std::remove("data/objects/box.cfg");
 	custom_object_type::reload_file_paths();
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(e->selected_type_document(), "");
 	testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(contains(console.log, "Could not find path for object box")) << console.log;
-	e->lvl_->editor_clear_selection();
+	e->get_level().editor_clear_selection();
 }
 
 TEST_F(EditorActionsGl, ANewObjectTypeIsChosenOrNothingChanges)
@@ -253,14 +253,14 @@ TEST_F(EditorActionsGl, ANewObjectTypeIsChosenOrNothingChanges)
 	                                     "corner_height: 8, image: 'images/gui_64x64.png'}]}",
 	                                     json::JSON_PARSE_PLAIN));
 	e->change_tool(editor::TOOL_SELECT_OBJECT);
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 	const size_t palette = editor::all_characters().size();
 
 	testing::internal::CaptureStderr();
 	while_typing({{"", SDLK_ESCAPE}}, [e] { e->create_new_object(); });
 	testing::internal::GetCapturedStderr();
-	EXPECT_EQ(e->tool_, editor::TOOL_SELECT_OBJECT);
-	EXPECT_EQ(e->lvl_->editor_selection().size(), 1u);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_SELECT_OBJECT);
+	EXPECT_EQ(e->get_level().editor_selection().size(), 1u);
 	EXPECT_EQ(editor::all_characters().size(), palette);
 
 	// A template with editor information chosen, the id typed, "Create".
@@ -307,8 +307,8 @@ TEST_F(EditorActionsGl, ANewObjectTypeIsChosenOrNothingChanges)
 	user.join();
 	const std::string err = testing::internal::GetCapturedStderr();
 	editor_panels::get_factories().custom_object = make;
-	EXPECT_EQ(e->tool_, editor::TOOL_ADD_OBJECT);
-	EXPECT_TRUE(e->lvl_->editor_selection().empty());
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_ADD_OBJECT);
+	EXPECT_TRUE(e->get_level().editor_selection().empty());
 	GTEST_ASSERT_EQ(editor::all_characters().size(), palette + 1) << err;
 	EXPECT_EQ(editor::all_characters().back().node["type"].as_string(), "crate2");
 	// The object palette shows the new type's category and has it chosen.

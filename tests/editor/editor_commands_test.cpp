@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor_panels.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_fixture.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/playable_custom_object.hpp"
@@ -105,7 +106,7 @@ protected:
 		// Edited in the editor's own copy.
 		e->toggle_active_level();
 		testing::internal::GetCapturedStderr();
-		for(const level_ptr &lvl : e->levels_) {
+		for(const level_ptr &lvl : e->get_level_list()) {
 			lvl->get_entity_by_label("c1")->set_spawned_by("p");
 			lvl->get_entity_by_label("c2")->set_spawned_by("p");
 		}
@@ -116,24 +117,24 @@ protected:
 	std::string undoable(editor &e, const std::function<void()> &command)
 	{
 		std::vector<std::string> before, after;
-		for(const level_ptr &lvl : e.levels_) {
+		for(const level_ptr &lvl : e.get_level_list()) {
 			before.push_back(document(*lvl));
 		}
-		const size_t steps = e.undo_.size();
+		const size_t steps = e.undo_depth();
 		testing::internal::CaptureStderr();
 		command();
 		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(e.undo_.size(), steps + 1) << "one undo step";
-		for(const level_ptr &lvl : e.levels_) {
+		EXPECT_EQ(e.undo_depth(), steps + 1) << "one undo step";
+		for(const level_ptr &lvl : e.get_level_list()) {
 			after.push_back(document(*lvl));
 		}
 		e.undo_command();
-		for(size_t n = 0; n != e.levels_.size(); ++n) {
-			EXPECT_EQ(document(*e.levels_[n]), before[n]) << "undone, level " << n;
+		for(size_t n = 0; n != e.get_level_list().size(); ++n) {
+			EXPECT_EQ(document(*e.get_level_list()[n]), before[n]) << "undone, level " << n;
 		}
 		e.redo_command();
-		for(size_t n = 0; n != e.levels_.size(); ++n) {
-			EXPECT_EQ(document(*e.levels_[n]), after[n]) << "redone, level " << n;
+		for(size_t n = 0; n != e.get_level_list().size(); ++n) {
+			EXPECT_EQ(document(*e.get_level_list()[n]), after[n]) << "redone, level " << n;
 		}
 		return err;
 	}
@@ -151,11 +152,11 @@ protected:
 TEST_F(EditorCommandsGl, ThePrimitivesFireTheirEventsOncePerLevel)
 {
 	editor *e = opened("events.cfg");
-	GTEST_ASSERT_EQ(e->levels_.size(), 2u);
+	GTEST_ASSERT_EQ(e->get_level_list().size(), 2u);
 	undoable(*e, [&] { e->add_object(object("logger", 800, 100, "n")); });
 	undoable(*e, [&] {
 		editor::action_list undo, redo;
-		e->generate_mutate_commands(e->lvl_->get_entity_by_label("q"), "txt", variant("y"), undo, redo);
+		e->generate_mutate_commands(e->get_level().get_entity_by_label("q"), "txt", variant("y"), undo, redo);
 		e->execute_command(
 		    [redo] {
 			    for(auto &f : redo)
@@ -166,33 +167,33 @@ TEST_F(EditorCommandsGl, ThePrimitivesFireTheirEventsOncePerLevel)
 				    f();
 		    });
 	});
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		// Added, undone (removed), redone (added).
 		EXPECT_EQ(log_of(*lvl, "n"), "added,removed,added");
 		EXPECT_EQ(log_of(*lvl, "q"), "changing,changed,changing,changed,changing,changed");
 		EXPECT_EQ(lvl->get_entity_by_label("q")->get_value("vars").as_callable()->get_value("txt").as_string(), "y");
 	}
-	const entity_ptr q = e->levels_[1]->get_entity_by_label("q");
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("q"));
+	const entity_ptr q = e->get_level_list()[1]->get_entity_by_label("q");
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("q"));
 	undoable(*e, [&] { e->delete_selected_objects(); });
-	EXPECT_EQ(log_of(*e->levels_[1], "q"), "(none)");
+	EXPECT_EQ(log_of(*e->get_level_list()[1], "q"), "(none)");
 	EXPECT_EQ(q->get_value("tmp").as_callable()->get_value("log").num_elements(), 9);
 }
 
 TEST_F(EditorCommandsGl, RemovingAParentTakesItsChildrenAndUndoBringsThemBackParentFirst)
 {
 	editor *e = opened("children.cfg");
-	const entity_ptr c1 = e->levels_[0]->get_entity_by_label("c1");
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("p"));
+	const entity_ptr c1 = e->get_level_list()[0]->get_entity_by_label("c1");
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("p"));
 	const std::string err = undoable(*e, [&] { e->delete_selected_objects(); });
 	// Two children in each of the two levels.
 	EXPECT_EQ(count_of(err, "REMOVING CHILD OBJECT: "), 4) << err;
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_FALSE(lvl->get_entity_by_label("p"));
 		EXPECT_FALSE(lvl->get_entity_by_label("c1"));
 	}
 	e->undo_command();
-	const std::vector<entity_ptr> &chars = e->levels_[0]->get_chars();
+	const std::vector<entity_ptr> &chars = e->get_level_list()[0]->get_chars();
 	const auto at = [&](const std::string &label) {
 		for(size_t n = 0; n != chars.size(); ++n) {
 			if(chars[n]->label() == label) {
@@ -203,37 +204,36 @@ TEST_F(EditorCommandsGl, RemovingAParentTakesItsChildrenAndUndoBringsThemBackPar
 	};
 	EXPECT_LT(at("p"), at("c1"));
 	EXPECT_LT(at("p"), at("c2"));
-	EXPECT_EQ(log_of(*e->levels_[0], "c1"), "removed,added,removed,added");
-	EXPECT_EQ(e->levels_[0]->get_entity_by_label("c1"), c1);
+	EXPECT_EQ(log_of(*e->get_level_list()[0], "c1"), "removed,added,removed,added");
+	EXPECT_EQ(e->get_level_list()[0]->get_entity_by_label("c1"), c1);
 
 	// A child alone is not removed: the step only clears the selection.
-	e->lvl_->editor_clear_selection();
-	e->lvl_->editor_select_object(c1);
+	e->get_level().editor_clear_selection();
+	e->get_level().editor_select_object(c1);
 	e->delete_selected_objects();
-	EXPECT_TRUE(e->levels_[0]->get_entity_by_label("c1"));
-	EXPECT_TRUE(e->lvl_->editor_selection().empty());
+	EXPECT_TRUE(e->get_level_list()[0]->get_entity_by_label("c1"));
+	EXPECT_TRUE(e->get_level().editor_selection().empty());
 	e->undo_command();
-	EXPECT_EQ(e->lvl_->editor_selection().size(), 1u);
+	EXPECT_EQ(e->get_level().editor_selection().size(), 1u);
 }
 
 TEST_F(EditorCommandsGl, ADragSnapsAndLeavesOneStep)
 {
 	editor *e = opened("drag.cfg");
-	const entity_ptr q = e->lvl_->get_entity_by_label("q");
-	e->lvl_->editor_select_object(q);
-	e->lvl_->set_editor_highlight(q);
-	e->anchorx_ = 600;
-	e->anchory_ = 600;
+	const entity_ptr q = e->get_level().get_entity_by_label("q");
+	e->get_level().editor_select_object(q);
+	e->get_level().set_editor_highlight(q);
+	editor_test_access::set_anchor(*e, 600, 600);
 	e->begin_object_drag();
-	const size_t steps = e->undo_.size();
-	const int changed = e->level_changed_;
+	const size_t steps = e->undo_depth();
+	const int changed = e->level_changed();
 	std::vector<std::string> before;
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		before.push_back(document(*lvl));
 	}
 	e->drag_selected_objects(603, 600);
 	EXPECT_EQ(q->x(), 600);
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 	// 600 + 40 snaps down to 640; with Ctrl it stays 640 + 3.
 	e->drag_selected_objects(640, 640);
 	EXPECT_EQ(q->x(), 640);
@@ -247,26 +247,26 @@ TEST_F(EditorCommandsGl, ADragSnapsAndLeavesOneStep)
 	for(int step = 0; step != 5; ++step) {
 		e->drag_selected_objects(700 + 32 * step, 700);
 	}
-	EXPECT_EQ(e->levels_[1]->get_entity_by_label("q")->x(), 800);
-	EXPECT_EQ(e->undo_.size(), steps + 1);
-	EXPECT_EQ(e->level_changed_, changed + 1);
+	EXPECT_EQ(e->get_level_list()[1]->get_entity_by_label("q")->x(), 800);
+	EXPECT_EQ(e->undo_depth(), steps + 1);
+	EXPECT_EQ(e->level_changed(), changed + 1);
 	e->undo_command();
-	for(size_t n = 0; n != e->levels_.size(); ++n) {
-		EXPECT_EQ(document(*e->levels_[n]), before[n]) << n;
+	for(size_t n = 0; n != e->get_level_list().size(); ++n) {
+		EXPECT_EQ(document(*e->get_level_list()[n]), before[n]) << n;
 	}
 }
 
 TEST_F(EditorCommandsGl, DuplicatesHaveOneNewLabelInBothLevels)
 {
 	editor *e = opened("duplicate.cfg");
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("q"));
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("p"));
-	const size_t count = e->levels_[0]->get_chars().size();
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("q"));
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("p"));
+	const size_t count = e->get_level_list()[0]->get_chars().size();
 	undoable(*e, [&] { e->duplicate_selected_objects(); });
 	std::vector<std::string> labels[2];
 	for(size_t n = 0; n != 2; ++n) {
-		GTEST_ASSERT_EQ(e->levels_[n]->get_chars().size(), count + 2);
-		for(const entity_ptr &c : e->levels_[n]->get_chars()) {
+		GTEST_ASSERT_EQ(e->get_level_list()[n]->get_chars().size(), count + 2);
+		for(const entity_ptr &c : e->get_level_list()[n]->get_chars()) {
 			if(c->label()[0] == '_') {
 				labels[n].push_back(c->label());
 			}
@@ -282,9 +282,10 @@ TEST_F(EditorCommandsGl, TheRectangleTakesObjectsAndPointsInOneStep)
 	editor *e = opened("rect.cfg");
 	// The property panel shows q.
 	e->change_tool(editor::TOOL_SELECT_OBJECT);
-	const_cast<editor_panels::property_panel *>(e->property_dialog())->set_entity(e->lvl_->get_entity_by_label("q"));
+	const_cast<editor_panels::property_panel *>(e->property_dialog())
+	    ->set_entity(e->get_level().get_entity_by_label("q"));
 	undoable(*e, [&] { e->remove_objects_in_rect(280, 80, 400, 320); });
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_FALSE(lvl->get_entity_by_label("p"));
 		EXPECT_FALSE(lvl->get_entity_by_label("c1"));
 		const entity_ptr q = lvl->get_entity_by_label("q");
@@ -309,7 +310,7 @@ TEST_F(EditorCommandsGl, PlayerObjectsReplaceOrJoinThePlayers)
 	for(const player_case &c : cases) {
 		editor *e = opened("players" + std::to_string(n++) + ".cfg", c.with_player);
 		std::vector<std::string> before;
-		for(const level_ptr &lvl : e->levels_) {
+		for(const level_ptr &lvl : e->get_level_list()) {
 			before.push_back(document(*lvl));
 		}
 		{
@@ -318,7 +319,7 @@ TEST_F(EditorCommandsGl, PlayerObjectsReplaceOrJoinThePlayers)
 			e->add_object(object("hero", 900, 100, "hero2", true));
 			testing::internal::GetCapturedStderr();
 		}
-		for(const level_ptr &lvl : e->levels_) {
+		for(const level_ptr &lvl : e->get_level_list()) {
 			const entity_ptr copy = lvl->get_entity_by_label("hero2");
 			ASSERT_TRUE(copy) << c.what;
 			EXPECT_EQ(lvl->player() == copy, c.mods == 0) << c.what;
@@ -326,8 +327,8 @@ TEST_F(EditorCommandsGl, PlayerObjectsReplaceOrJoinThePlayers)
 			EXPECT_EQ(bool(lvl->get_entity_by_label("hero")), c.with_player && c.mods != 0) << c.what;
 		}
 		e->undo_command();
-		for(size_t l = 0; l != e->levels_.size(); ++l) {
-			const level &lvl = *e->levels_[l];
+		for(size_t l = 0; l != e->get_level_list().size(); ++l) {
+			const level &lvl = *e->get_level_list()[l];
 			EXPECT_FALSE(lvl.get_entity_by_label("hero2")) << c.what;
 			EXPECT_EQ(lvl.players().size(), size_t(c.with_player ? 1 : 0)) << c.what;
 			EXPECT_EQ(bool(lvl.player()), c.with_player) << c.what;
@@ -343,9 +344,9 @@ TEST_F(EditorCommandsGl, AChangeOutsideTheHistoryCountsAsUnsaved)
 {
 	editor *e = opened("panel.cfg");
 	EXPECT_FALSE(e->has_unsaved_changes());
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		e->mutate_object_value(lvl, lvl->get_entity_by_label("q"), "txt", variant("z"));
 	}
 	EXPECT_TRUE(e->has_unsaved_changes());
-	EXPECT_TRUE(e->undo_.empty());
+	EXPECT_EQ(e->undo_depth(), 0u);
 }

@@ -46,8 +46,8 @@ public:
 	// and zoom) and runs one frame.
 	void move_to(int level_x, int level_y)
 	{
-		x_ = (level_x - editor_.xpos_) / editor_.zoom_;
-		y_ = (level_y - editor_.ypos_) / editor_.zoom_;
+		x_ = (level_x - editor_.xpos()) / editor_.zoom();
+		y_ = (level_y - editor_.ypos()) / editor_.zoom();
 		editor_.process();
 	}
 	void press(int button = SDL_BUTTON_LEFT)

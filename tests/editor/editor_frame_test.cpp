@@ -11,6 +11,7 @@
 
 #include "../gui/gui_image_fixture.hpp"
 #include "editor/editor_menu_dialog.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_fixture.hpp"
 #include "fake_mouse.hpp"
 #include "gui/framed_gui_element.hpp"
@@ -90,23 +91,23 @@ TEST_F(EditorFrameGl, TheZoomStepsAndScrolling)
 	};
 	for(const auto &step : steps) {
 		(e->*step.first)();
-		EXPECT_EQ(e->zoom_, step.second);
+		EXPECT_EQ(e->zoom(), step.second);
 	}
-	e->zoom_ = 2;
+	zoom_to(*e, 2);
 	e->set_pos(1000, 1000);
 	{
 		const held_keys keys({SDLK_LEFT, SDLK_DOWN});
 		e->handle_scrolling();
 	}
-	EXPECT_EQ(e->xpos_, 1000 - 48);
-	EXPECT_EQ(e->ypos_, 1000 + 48);
+	EXPECT_EQ(e->xpos(), 1000 - 48);
+	EXPECT_EQ(e->ypos(), 1000 + 48);
 	{
 		const held_keys keys({SDLK_RIGHT, SDLK_UP, SDLK_KP0});
 		e->handle_scrolling();
 	}
-	EXPECT_EQ(e->xpos_, 1000 - 48 + 48 + 768);
-	EXPECT_EQ(e->ypos_, 1000 + 48 - 48 - 768);
-	e->zoom_ = 1;
+	EXPECT_EQ(e->xpos(), 1000 - 48 + 48 + 768);
+	EXPECT_EQ(e->ypos(), 1000 + 48 - 48 - 768);
+	zoom_to(*e, 1);
 }
 
 TEST_F(EditorFrameGl, TheMiddleButtonPansFromTheSecondFrame)
@@ -114,20 +115,20 @@ TEST_F(EditorFrameGl, TheMiddleButtonPansFromTheSecondFrame)
 	editor *e = opened("pan.cfg");
 	const fake_mouse mouse;
 	const_cast<fake_mouse &>(mouse).buttons = SDL_BUTTON(SDL_BUTTON_MIDDLE);
-	e->prev_mousex_ = e->prev_mousey_ = -1;
-	e->zoom_ = 2;
+	editor_test_access::forget_mouse(*e);
+	zoom_to(*e, 2);
 	e->set_pos(500, 500);
 	const_cast<fake_mouse &>(mouse).x = 100;
 	const_cast<fake_mouse &>(mouse).y = 100;
 	e->process();
-	EXPECT_EQ(e->xpos_, 500);
-	EXPECT_EQ(e->ypos_, 500);
+	EXPECT_EQ(e->xpos(), 500);
+	EXPECT_EQ(e->ypos(), 500);
 	const_cast<fake_mouse &>(mouse).x = 110;
 	const_cast<fake_mouse &>(mouse).y = 95;
 	e->process();
-	EXPECT_EQ(e->xpos_, 480);
-	EXPECT_EQ(e->ypos_, 510);
-	e->zoom_ = 1;
+	EXPECT_EQ(e->xpos(), 480);
+	EXPECT_EQ(e->ypos(), 510);
+	zoom_to(*e, 1);
 }
 
 TEST_F(EditorFrameGl, EventsGoToTheDialogsFirst)
@@ -152,7 +153,7 @@ TEST_F(EditorFrameGl, EventsGoToTheDialogsFirst)
 	escape.type = SDL_KEYDOWN;
 	escape.key.keysym.sym = SDLK_ESCAPE;
 	EXPECT_TRUE(e->handle_event(escape, false));
-	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(e->done());
 }
 
 TEST_F(EditorFrameGl, GhostsOfTheObjectUnderTheMouse)
@@ -163,15 +164,15 @@ TEST_F(EditorFrameGl, GhostsOfTheObjectUnderTheMouse)
 	mouse.x = 305;
 	mouse.y = 305;
 	e->process();
-	GTEST_ASSERT_EQ(e->ghost_objects_.size(), 1u);
-	const entity_ptr ghost = e->ghost_objects_.front();
+	GTEST_ASSERT_EQ(e->ghost_objects().size(), 1u);
+	const entity_ptr ghost = e->ghost_objects().front();
 	EXPECT_NE(ghost->label(), "g");
-	EXPECT_EQ(e->lvl_->editor_highlight(), e->lvl_->get_entity_by_label("g"));
+	EXPECT_EQ(e->get_level().editor_highlight(), e->get_level().get_entity_by_label("g"));
 	EXPECT_EQ(log_of(*ghost), "start_level");
 	e->process();
 	e->process();
 	EXPECT_EQ(log_of(*ghost), "start_level,draw,draw");
-	EXPECT_EQ(log_of(*e->lvl_->get_entity_by_label("g")), "");
+	EXPECT_EQ(log_of(*e->get_level().get_entity_by_label("g")), "");
 
 	// Out of the level while an event is handled: a save made by the quit
 	// question of a window close does not write it. Then it goes on.
@@ -189,27 +190,27 @@ TEST_F(EditorFrameGl, GhostsOfTheObjectUnderTheMouse)
 	EXPECT_FALSE(e->handle_event(close, false));
 	const std::string err = testing::internal::GetCapturedStderr();
 	answer.join();
-	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(e->done());
 	EXPECT_NE(err.find("WRITE_LEVEL: "), std::string::npos) << err;
 	const std::string saved = test_support::file_contents("data/level/ghosts.cfg");
 	EXPECT_EQ(saved.find(ghost->label()), std::string::npos);
 	EXPECT_NE(saved.find("\"g\""), std::string::npos);
-	GTEST_ASSERT_EQ(e->ghost_objects_.size(), 1u);
-	EXPECT_EQ(e->ghost_objects_.front(), ghost);
-	EXPECT_TRUE(e->lvl_->has_character(*ghost));
+	GTEST_ASSERT_EQ(e->ghost_objects().size(), 1u);
+	EXPECT_EQ(e->ghost_objects().front(), ghost);
+	EXPECT_TRUE(e->get_level().has_character(*ghost));
 
 	// A ghost that dies goes.
-	const entity_ptr second = e->ghost_objects_.front();
+	const entity_ptr second = e->ghost_objects().front();
 	second->set_value("doomed", variant::from_bool(true));
 	e->process();
-	EXPECT_FALSE(e->lvl_->has_character(*second));
+	EXPECT_FALSE(e->get_level().has_character(*second));
 
 	// None over the playing level.
 	e->toggle_active_level();
 	e->remove_ghost_objects();
-	e->ghost_objects_.clear();
+	editor_test_access::forget_ghosts(*e);
 	e->process();
-	EXPECT_TRUE(e->ghost_objects_.empty());
+	EXPECT_TRUE(e->ghost_objects().empty());
 	e->toggle_active_level();
 }
 
@@ -222,13 +223,13 @@ TEST_F(EditorFrameGl, AFrameOfALargeLevelTakesLittleTime)
 		         ", y: " + std::to_string(600 + 200 * (n / 40)) + ", label: 'o" + std::to_string(n) + "'}";
 	}
 	editor *e = opened("large.cfg", extra);
-	GTEST_ASSERT_EQ(e->lvl_->get_chars().size(), 50u);
+	GTEST_ASSERT_EQ(e->get_level().get_chars().size(), 50u);
 	fake_mouse mouse;
 	mouse.x = 305;
 	mouse.y = 305;
 	e->set_pos(0, 0);
 	e->process();
-	GTEST_ASSERT_EQ(e->ghost_objects_.size(), 1u);
+	GTEST_ASSERT_EQ(e->ghost_objects().size(), 1u);
 	std::vector<double> frames;
 	for(int n = 0; n != 200; ++n) {
 		const auto start = std::chrono::steady_clock::now();

@@ -24,7 +24,7 @@ variant parsed(const std::string &text)
 std::string values_of(const editor &e, const std::string &label, const std::string &name)
 {
 	std::string text;
-	for(const level_ptr &lvl : e.levels_) {
+	for(const level_ptr &lvl : e.get_level_list()) {
 		const entity_ptr o = lvl->get_entity_by_label(label);
 		text += (text.empty() ? "" : " ") + (o ? o->get_value(name).write_json(false) : "-");
 	}
@@ -63,7 +63,7 @@ protected:
 		return e;
 	}
 	void show_marks(editor &, editor_events::mouse &m) { m.click(610, 610); }
-	entity_ptr marks(editor &e) { return e.lvl_->get_entity_by_label("m"); }
+	entity_ptr marks(editor &e) { return e.get_level().get_entity_by_label("m"); }
 };
 
 TEST_F(EditorHandlesGl, TheHitTestNamesTheFirstHandleUnderThePoint)
@@ -101,7 +101,7 @@ TEST_F(EditorHandlesGl, TheHitTestNamesTheFirstHandleUnderThePoint)
 		EXPECT_EQ(point, r.point) << r.zoom << " " << r.x << "," << r.y;
 	}
 	EXPECT_FALSE(editor_handles::variable_handle_at(entity_ptr(), 300, 0, 1, nullptr));
-	EXPECT_FALSE(editor_handles::variable_handle_at(e->lvl_->get_entity_by_label("hero"), 0, 0, 1, nullptr));
+	EXPECT_FALSE(editor_handles::variable_handle_at(e->get_level().get_entity_by_label("hero"), 0, 0, 1, nullptr));
 }
 
 TEST_F(EditorHandlesGl, ADraggedValueMovesTowardZeroToMultiplesOf16)
@@ -160,30 +160,30 @@ TEST_F(EditorHandlesGl, DraggingAHandleIsOneStepInEveryLevel)
 	// The value snaps, not the travel: 300 itself goes to 288 once moved.
 	const row rows[] = {{0, 37, "336"}, {KMOD_LCTRL, 37, "337"}, {0, 0, "288"}};
 	for(const row &r : rows) {
-		const size_t steps = e->undo_.size();
+		const size_t steps = e->undo_depth();
 		{
 			const mod_keys held(r.mods);
 			m.move_to(300, 50);
 			m.press();
 			// Frames of the drag change both levels and record nothing.
 			m.move_to(300 + r.by / 2, 50);
-			EXPECT_EQ(e->undo_.size(), steps);
+			EXPECT_EQ(e->undo_depth(), steps);
 			m.move_to(300 + r.by, 50);
 			m.release();
 		}
 		EXPECT_EQ(values_of(*e, "m", "px"), std::string(r.value) + " " + r.value) << r.by;
-		EXPECT_EQ(e->undo_.size(), steps + 1) << r.by;
+		EXPECT_EQ(e->undo_depth(), steps + 1) << r.by;
 		// The object stayed where it was and the selection as it was.
 		EXPECT_EQ(marks(*e)->x(), 600);
 		e->undo_command();
 		EXPECT_EQ(values_of(*e, "m", "px"), "300 300");
 	}
 	// A press and release with no frame between records one step too.
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	m.press();
 	m.release();
 	EXPECT_EQ(values_of(*e, "m", "px"), "300 300");
-	EXPECT_EQ(e->undo_.size(), steps + 1);
+	EXPECT_EQ(e->undo_depth(), steps + 1);
 }
 
 TEST_F(EditorHandlesGl, ARightPressOnAPointRemovesItInOneStep)
@@ -194,11 +194,11 @@ TEST_F(EditorHandlesGl, ARightPressOnAPointRemovesItInOneStep)
 	m.move_to(202, 98);
 	m.press(SDL_BUTTON_RIGHT);
 	EXPECT_EQ(values_of(*e, "m", "pts"), "[[100,100],[300,100]] [[100,100],[300,100]]");
-	EXPECT_EQ(e->undo_.size(), 1u);
+	EXPECT_EQ(e->undo_depth(), 1u);
 	// The release is the right-button rectangle's, which removes nothing
 	// here and is a step of its own; no drag is committed.
 	m.release(SDL_BUTTON_RIGHT);
-	EXPECT_EQ(e->undo_.size(), 2u);
+	EXPECT_EQ(e->undo_depth(), 2u);
 	EXPECT_EQ(values_of(*e, "m", "pts"), "[[100,100],[300,100]] [[100,100],[300,100]]");
 	e->undo_command();
 	e->undo_command();
@@ -219,12 +219,12 @@ TEST_F(EditorHandlesGl, ThePointsAddingModeAppendsUnsnappedPointsUntilAnotherBut
 	EXPECT_NE(err.find("ADD POINT: 401, 203"), std::string::npos) << err;
 	EXPECT_EQ(values_of(*e, "m", "pts"), "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]] "
 	                                     "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]]");
-	EXPECT_EQ(e->undo_.size(), 3u);
+	EXPECT_EQ(e->undo_depth(), 3u);
 	EXPECT_EQ(e->adding_points(), "pts");
 	m.move_to(450, 450);
 	m.press(SDL_BUTTON_RIGHT);
 	EXPECT_EQ(e->adding_points(), "");
-	EXPECT_EQ(e->undo_.size(), 3u);
+	EXPECT_EQ(e->undo_depth(), 3u);
 	m.release(SDL_BUTTON_RIGHT);
 	// The rectangle of the release holds none of the points.
 	EXPECT_EQ(values_of(*e, "m", "pts"), "[[100,100],[200,100],[300,100],[401,203],[405,333],[-7,77]] "

@@ -7,6 +7,7 @@
 
 #include "core/preferences.hpp"
 #include "editor/editor_panels.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_tools_fixture.hpp"
 #include "graphics/raster.hpp"
 
@@ -21,13 +22,13 @@ class EditorKeysGl : public EditorToolsFixture
 protected:
 	void select_both(editor *e)
 	{
-		e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("hero"));
-		e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
+		e->get_level().editor_select_object(e->get_level().get_entity_by_label("hero"));
+		e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 	}
 	std::vector<int> zsub(editor *e, const std::string &label)
 	{
 		std::vector<int> orders;
-		for(const level_ptr &lvl : e->levels_) {
+		for(const level_ptr &lvl : e->get_level_list()) {
 			orders.push_back(lvl->get_entity_by_label(label)->zsub_order());
 		}
 		return orders;
@@ -44,7 +45,7 @@ TEST_F(EditorKeysGl, TheKeysInTheirOrder)
 		std::function<void()> before;
 		std::function<void()> check;
 	};
-	const size_t start = e->undo_.size();
+	const size_t start = e->undo_depth();
 	// What the O keys asked of the level chooser, and the chooser they replace.
 	std::string asked;
 	std::function<std::string(const std::string &)> chooser;
@@ -52,53 +53,53 @@ TEST_F(EditorKeysGl, TheKeysInTheirOrder)
 	const std::vector<key_case> cases = {
 	    {"F flips the foreground display and the facing", SDLK_f, KMOD_NONE, nullptr,
 	     [&] {
-		     EXPECT_FALSE(e->lvl_->show_foreground());
-		     EXPECT_TRUE(e->levels_.back()->show_foreground());
+		     EXPECT_FALSE(e->get_level().show_foreground());
+		     EXPECT_TRUE(e->get_level_list().back()->show_foreground());
 		     EXPECT_EQ(e->face_right(), !facing);
 	     }},
 	    {"a second F restores both", SDLK_f, KMOD_NONE, nullptr,
 	     [&] {
-		     EXPECT_TRUE(e->lvl_->show_foreground());
+		     EXPECT_TRUE(e->get_level().show_foreground());
 		     EXPECT_EQ(e->face_right(), facing);
 	     }},
 	    {"B flips the background display", SDLK_b, KMOD_LSHIFT, nullptr,
-	     [&] { EXPECT_FALSE(e->lvl_->show_background()); }},
-	    {"Ctrl+Z zooms in", SDLK_z, KMOD_LCTRL, [&] { e->zoom_ = 4; }, [&] { EXPECT_EQ(e->zoom_, 2); }},
-	    {"X zooms out", SDLK_x, KMOD_NONE, nullptr, [&] { EXPECT_EQ(e->zoom_, 4); }},
+	     [&] { EXPECT_FALSE(e->get_level().show_background()); }},
+	    {"Ctrl+Z zooms in", SDLK_z, KMOD_LCTRL, [&] { zoom_to(*e, 4); }, [&] { EXPECT_EQ(e->zoom(), 2); }},
+	    {"X zooms out", SDLK_x, KMOD_NONE, nullptr, [&] { EXPECT_EQ(e->zoom(), 4); }},
 	    {"a plain 1 does nothing", SDLK_1, KMOD_NONE,
-	     [&] { e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box")); },
+	     [&] { e->get_level().editor_select_object(e->get_level().get_entity_by_label("box")); },
 	     [&] {
-		     EXPECT_EQ(e->lvl_->get_chars().size(), 2u);
-		     EXPECT_EQ(e->undo_.size(), start);
+		     EXPECT_EQ(e->get_level().get_chars().size(), 2u);
+		     EXPECT_EQ(e->undo_depth(), start);
 	     }},
 	    {"Ctrl+1 duplicates", SDLK_1, KMOD_RCTRL, nullptr,
 	     [&] {
-		     EXPECT_EQ(e->lvl_->get_chars().size(), 3u);
-		     EXPECT_EQ(e->levels_.back()->get_chars().size(), 3u);
+		     EXPECT_EQ(e->get_level().get_chars().size(), 3u);
+		     EXPECT_EQ(e->get_level_list().back()->get_chars().size(), 3u);
 	     }},
 	    {"Ctrl+U undoes", SDLK_u, KMOD_LCTRL, nullptr,
 	     [&] {
-		     EXPECT_EQ(e->lvl_->get_chars().size(), 2u);
-		     EXPECT_EQ(e->redo_.size(), 1u);
+		     EXPECT_EQ(e->get_level().get_chars().size(), 2u);
+		     EXPECT_EQ(e->redo_depth(), 1u);
 	     }},
-	    {"R redoes", SDLK_r, KMOD_NONE, nullptr, [&] { EXPECT_EQ(e->lvl_->get_chars().size(), 3u); }},
+	    {"R redoes", SDLK_r, KMOD_NONE, nullptr, [&] { EXPECT_EQ(e->get_level().get_chars().size(), 3u); }},
 	    {"keypad 6 nudges the selection in one step", SDLK_KP6, KMOD_NONE,
 	     [&] {
 		     e->undo_command();
-		     e->lvl_->editor_clear_selection();
-		     e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
+		     e->get_level().editor_clear_selection();
+		     e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 	     },
 	     [&] {
-		     EXPECT_EQ(e->lvl_->get_entity_by_label("box")->x(), 502);
-		     EXPECT_EQ(e->levels_.back()->get_entity_by_label("box")->x(), 502);
-		     EXPECT_EQ(e->undo_.size(), start + 1);
+		     EXPECT_EQ(e->get_level().get_entity_by_label("box")->x(), 502);
+		     EXPECT_EQ(e->get_level_list().back()->get_entity_by_label("box")->x(), 502);
+		     EXPECT_EQ(e->undo_depth(), start + 1);
 		     e->undo_command();
-		     EXPECT_EQ(e->lvl_->get_entity_by_label("box")->x(), 500);
+		     EXPECT_EQ(e->get_level().get_entity_by_label("box")->x(), 500);
 	     }},
-	    {"a plain S does nothing", SDLK_s, KMOD_NONE, nullptr, [&] { EXPECT_EQ(e->undo_.size(), start); }},
+	    {"a plain S does nothing", SDLK_s, KMOD_NONE, nullptr, [&] { EXPECT_EQ(e->undo_depth(), start); }},
 	    {"Ctrl+R with the edited level shown does nothing", SDLK_r, KMOD_LCTRL,
-	     [&] { e->levels_.back()->get_entity_by_label("box")->set_value("x", variant(900)); },
-	     [&] { EXPECT_EQ(e->levels_.back()->get_entity_by_label("box")->x(), 900); }},
+	     [&] { e->get_level_list().back()->get_entity_by_label("box")->set_value("x", variant(900)); },
+	     [&] { EXPECT_EQ(e->get_level_list().back()->get_entity_by_label("box")->x(), 900); }},
 	    {"Ctrl+O opens the level chooser; left without a choice, the level stays", SDLK_o, KMOD_LCTRL,
 	     [&] {
 		     chooser = editor_panels::get_factories().choose_level;
@@ -110,9 +111,9 @@ TEST_F(EditorKeysGl, TheKeysInTheirOrder)
 	     [&] {
 		     editor_panels::get_factories().choose_level = chooser;
 		     EXPECT_EQ(asked, "Open Level");
-		     EXPECT_FALSE(e->done_);
+		     EXPECT_FALSE(e->done());
 	     }},
-	    {"Alt+E leaves with a playing level", SDLK_e, KMOD_LALT, nullptr, [&] { EXPECT_TRUE(e->done_); }},
+	    {"Alt+E leaves with a playing level", SDLK_e, KMOD_LALT, nullptr, [&] { EXPECT_TRUE(e->done()); }},
 	};
 	for(const key_case &c : cases) {
 		if(c.before) {
@@ -125,19 +126,19 @@ TEST_F(EditorKeysGl, TheKeysInTheirOrder)
 			break;
 		}
 	}
-	e->done_ = false;
-	e->zoom_ = 1;
-	e->lvl_->set_show_background(true);
+	editor::get_editor(e->filename().c_str());
+	zoom_to(*e, 1);
+	e->get_level().set_show_background(true);
 }
 
 TEST_F(EditorKeysGl, MinusAndEqualsRotateTheDrawingOrder)
 {
 	editor *e = opened("keys_zsub.cfg");
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		lvl->get_entity_by_label("hero")->set_zsub_order(3);
 		lvl->get_entity_by_label("box")->set_zsub_order(7);
 	}
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("hero"));
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("hero"));
 	key(SDLK_EQUALS, KMOD_LSHIFT);
 	EXPECT_EQ(zsub(e, "hero"), (std::vector<int>{3, 3})) << "one object: nothing";
 	select_both(e);
@@ -158,32 +159,32 @@ TEST_F(EditorKeysGl, DeleteTakesObjectsOnlyInAnObjectTool)
 	e->add_tile_rect(0, "c", 0, 0, 0, 0);
 	settle();
 	e->set_selection({point(0, 0)});
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	// A tile tool: the tiles go, the objects stay.
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 	key(SDLK_DELETE);
-	EXPECT_EQ(e->undo_.size(), steps + 1);
-	EXPECT_EQ(e->lvl_->get_chars().size(), 2u);
+	EXPECT_EQ(e->undo_depth(), steps + 1);
+	EXPECT_EQ(e->get_level().get_chars().size(), 2u);
 	EXPECT_EQ(both(0, 0, 0, 0, 0), ids_t(1, ""));
 	e->undo_command();
 
 	// An object tool, even with Alt making it the picker: two steps, the
 	// objects' first.
 	e->change_tool(editor::TOOL_SELECT_OBJECT);
-	e->lvl_->editor_clear_selection();
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
+	e->get_level().editor_clear_selection();
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 	SDL_SetModState(KMOD_LALT);
 	key(SDLK_BACKSPACE, KMOD_LALT);
 	SDL_SetModState(KMOD_NONE);
-	EXPECT_EQ(e->undo_.size(), steps + 2);
-	EXPECT_EQ(e->lvl_->get_chars().size(), 1u);
-	EXPECT_EQ(e->levels_.back()->get_chars().size(), 1u);
+	EXPECT_EQ(e->undo_depth(), steps + 2);
+	EXPECT_EQ(e->get_level().get_chars().size(), 1u);
+	EXPECT_EQ(e->get_level_list().back()->get_chars().size(), 1u);
 	EXPECT_EQ(both(0, 0, 0, 0, 0), ids_t(1, ""));
 	e->undo_command();
 	EXPECT_EQ(both(0, 0, 0, 0, 0), ids_t(1, "c"));
-	EXPECT_EQ(e->lvl_->get_chars().size(), 1u);
+	EXPECT_EQ(e->get_level().get_chars().size(), 1u);
 	e->undo_command();
-	EXPECT_EQ(e->lvl_->get_chars().size(), 2u);
+	EXPECT_EQ(e->get_level().get_chars().size(), 2u);
 }
 
 TEST_F(EditorKeysGl, CCentresOnTheFirstStuckObject)
@@ -193,11 +194,11 @@ TEST_F(EditorKeysGl, CCentresOnTheFirstStuckObject)
 	settle();
 	e->set_pos(7, 9);
 	key(SDLK_c);
-	EXPECT_EQ(e->xpos_, 7) << "nothing stuck yet";
-	e->lvl_->get_entity_by_label("box")->set_pos(70, 70);
+	EXPECT_EQ(e->xpos(), 7) << "nothing stuck yet";
+	e->get_level().get_entity_by_label("box")->set_pos(70, 70);
 	key(SDLK_c);
-	EXPECT_EQ(e->xpos_, 70 - graphics::screen_width() / 2);
-	EXPECT_EQ(e->ypos_, 70 - graphics::screen_height() / 2);
+	EXPECT_EQ(e->xpos(), 70 - graphics::screen_width() / 2);
+	EXPECT_EQ(e->ypos(), 70 - graphics::screen_height() / 2);
 }
 
 TEST_F(EditorKeysGl, AltSSavesAScreenshotAndCtrlSTheLevel)
@@ -227,5 +228,5 @@ TEST_F(EditorKeysGl, AltELeavesOnlyWithAPlayingLevel)
 	e->setup_for_editing();
 	testing::internal::GetCapturedStderr();
 	key(SDLK_e, KMOD_LALT);
-	EXPECT_FALSE(e->done_);
+	EXPECT_FALSE(e->done());
 }

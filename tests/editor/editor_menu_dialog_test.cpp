@@ -4,6 +4,7 @@
 
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_menu_test_support.hpp"
 
 using namespace editor_menu_test;
@@ -22,16 +23,16 @@ TEST_F(EditorMenuGl, TheBarHasSixMenusAndTheCodeButtonNearItsRightEnd)
 	}
 	EXPECT_EQ(names, (std::vector<std::string>{"File", "Edit", "View", "Window", "Statistics", "Scripts"}));
 
-	const int xres = e->xres_;
+	const int xres = e->xres();
 	for(const std::pair<int, int> &c : std::vector<std::pair<int, int>>{{0, 588}, {1600, 988}, {1200, 588}}) {
-		e->xres_ = c.first;
+		editor_test_access::set_xres(*e, c.first);
 		menu.init();
 		ASSERT_TRUE(menu.code_button()) << c.first;
 		EXPECT_EQ(menu.code_button()->x(), c.second) << c.first;
 		EXPECT_EQ(menu.code_button()->y(), 4);
 		EXPECT_EQ(menu.code_button_text(), "Code ->");
 	}
-	e->xres_ = xres;
+	editor_test_access::set_xres(*e, xres);
 
 	// The same text makes no new button; "" takes it off; a new text puts a
 	// new one on.
@@ -68,18 +69,18 @@ TEST_F(EditorMenuGl, MenusPopUpAtTheMouseWithTheStateOfTheirOpening)
 
 	// Edit: seven items, and "Duplicate Object(s)" while objects are selected.
 	click(*e, mouse, 700, 500);
-	e->lvl_->editor_clear_selection();
+	e->get_level().editor_clear_selection();
 	open_menu(*e, mouse, 1);
 	EXPECT_EQ(menu_texts(menu).size(), 7u);
 	click(*e, mouse, 700, 500);
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 	open_menu(*e, mouse, 1);
 	GTEST_ASSERT_EQ(menu_texts(menu).size(), 8u);
 	EXPECT_EQ(menu_texts(menu).back(), "Duplicate Object(s)");
 	EXPECT_TRUE(choose(*e, mouse, "Duplicate Object(s)"));
 	EXPECT_FALSE(menu.context_menu());
-	EXPECT_EQ(e->undo_.size(), 1u);
-	e->lvl_->editor_clear_selection();
+	EXPECT_EQ(e->undo_depth(), 1u);
+	e->get_level().editor_clear_selection();
 
 	// View: the labels of this moment; an item keeps the value it was made
 	// with (F pressed while the menu is open changes nothing of it).
@@ -88,9 +89,9 @@ TEST_F(EditorMenuGl, MenusPopUpAtTheMouseWithTheStateOfTheirOpening)
 	EXPECT_EQ(view[2], "Hide Foreground");
 	EXPECT_EQ(view[4], "Show Stats");
 	EXPECT_EQ(view[5], "Hide Grid");
-	e->lvl_->set_show_foreground(false);
+	e->get_level().set_show_foreground(false);
 	EXPECT_TRUE(choose(*e, mouse, "Hide Foreground"));
-	EXPECT_FALSE(e->lvl_->show_foreground());
+	EXPECT_FALSE(e->get_level().show_foreground());
 	open_menu(*e, mouse, 2);
 	EXPECT_TRUE(choose(*e, mouse, "Hide Grid"));
 	EXPECT_FALSE(show_grid);
@@ -100,11 +101,11 @@ TEST_F(EditorMenuGl, MenusPopUpAtTheMouseWithTheStateOfTheirOpening)
 	EXPECT_EQ(view[5], "Show Grid");
 	EXPECT_TRUE(choose(*e, mouse, "Show Grid"));
 	EXPECT_TRUE(show_grid);
-	e->lvl_->set_show_foreground(true);
+	e->get_level().set_show_foreground(true);
 	open_menu(*e, mouse, 2);
 	EXPECT_TRUE(choose(*e, mouse, "Zoom Out"));
-	EXPECT_EQ(e->zoom_, 2);
-	e->zoom_ = 1;
+	EXPECT_EQ(e->zoom(), 2);
+	zoom_to(*e, 1);
 	EXPECT_FALSE(show_stats);
 }
 
@@ -126,12 +127,12 @@ TEST_F(EditorMenuGl, APressOffTheRowsOnlyClosesTheMenu)
 	for(const press_case &c : cases) {
 		open_menu(*e, mouse, 0);
 		ASSERT_TRUE(menu.context_menu()) << c.what;
-		const int tool = e->tool_;
+		const int tool = e->chosen_tool();
 		click(*e, mouse, c.x, c.y, c.button);
 		EXPECT_FALSE(menu.context_menu()) << c.what;
-		EXPECT_FALSE(e->done_) << c.what;
-		EXPECT_EQ(e->tool_, tool) << c.what;
-		EXPECT_TRUE(e->undo_.empty()) << c.what;
+		EXPECT_FALSE(e->done()) << c.what;
+		EXPECT_EQ(e->chosen_tool(), tool) << c.what;
+		EXPECT_EQ(e->undo_depth(), 0u) << c.what;
 	}
 
 	// "File" pressed while Edit is shown closes Edit, and opens nothing.
@@ -174,11 +175,11 @@ TEST_F(EditorMenuGl, TheWindowMenuListsTheEditedLevelsAndMarksTheLastEdited)
 
 	// The current level's entry does nothing; another one asks for it.
 	EXPECT_TRUE(choose(*b, mouse, "win_b.cfg *"));
-	EXPECT_FALSE(b->done_);
+	EXPECT_FALSE(b->done());
 	EXPECT_EQ(editor::last_edited_level(), "win_b.cfg");
 	open_menu(*b, mouse, 3);
 	EXPECT_TRUE(choose(*b, mouse, "win_a.cfg"));
-	EXPECT_TRUE(b->done_);
+	EXPECT_TRUE(b->done());
 	EXPECT_EQ(editor::last_edited_level(), "win_a.cfg");
 	EXPECT_FALSE(b->menu_dialog().context_menu());
 
@@ -213,11 +214,11 @@ TEST_F(EditorMenuGl, AQuitRequestEndsTheEditorAndEscapeClosesTheMenuShown)
 		for(int n = 0; n != 6; ++n) {
 			editor *e = opened("quit_menu" + std::to_string(level++) + ".cfg");
 			mouse_at mouse;
-			e->done_ = false;
+			editor::get_editor(e->filename().c_str());
 			open_menu(*e, mouse, n);
 			ASSERT_TRUE(e->menu_dialog().context_menu()) << c.what << " " << n;
 			const bool claimed = e->handle_event(c.event, false);
-			EXPECT_EQ(e->done_, c.ends) << c.what << " with menu " << n;
+			EXPECT_EQ(e->done(), c.ends) << c.what << " with menu " << n;
 			// The level runner ends the run on a quit request nobody claimed.
 			if(c.event.type == SDL_QUIT) {
 				EXPECT_FALSE(claimed) << "menu " << n;
@@ -226,7 +227,7 @@ TEST_F(EditorMenuGl, AQuitRequestEndsTheEditorAndEscapeClosesTheMenuShown)
 			EXPECT_TRUE(claimed) << "menu " << n;
 			EXPECT_FALSE(e->menu_dialog().context_menu()) << "menu " << n;
 			e->handle_event(c.event, false);
-			EXPECT_TRUE(e->done_) << "the second Escape, menu " << n;
+			EXPECT_TRUE(e->done()) << "the second Escape, menu " << n;
 		}
 	}
 }

@@ -89,14 +89,14 @@ TEST_F(EditorModeGl, AClickChoosesTheToolAndTheFrameFollowsTheToolInEffect)
 	testing::internal::CaptureStderr();
 	click_tool(*e, mouse, 7);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(e->tool_, editor::TOOL_EDIT_HEXES);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_EDIT_HEXES);
 	EXPECT_EQ(framed_tool(tools), int(editor::TOOL_EDIT_HEXES));
 	EXPECT_EQ(count_lines(err, "CHANGE TOOL: 8"), 1u) << err;
 	EXPECT_EQ(count_lines(err, "editor add tool: "), 8u);
 
 	// Alt shows the eyedropper as the tool in effect while it is held.
 	click_tool(*e, mouse, 3);
-	GTEST_ASSERT_EQ(e->tool_, editor::TOOL_PENCIL);
+	GTEST_ASSERT_EQ(e->chosen_tool(), editor::TOOL_PENCIL);
 	SDL_SetModState(KMOD_LALT);
 	e->process();
 	EXPECT_EQ(framed_tool(tools), int(editor::TOOL_PICKER));
@@ -108,10 +108,10 @@ TEST_F(EditorModeGl, AClickChoosesTheToolAndTheFrameFollowsTheToolInEffect)
 	SDL_SetModState(KMOD_RCTRL);
 	click_tool(*e, mouse, 5);
 	SDL_SetModState(KMOD_NONE);
-	EXPECT_EQ(e->tool_, editor::TOOL_PENCIL);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_PENCIL);
 
 	// Numbers outside the tools are ignored.
 	e->mode_dialog().select_tool(-1);
 	e->mode_dialog().select_tool(editor::NUM_TOOLS);
-	EXPECT_EQ(e->tool_, editor::TOOL_PENCIL);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_PENCIL);
 }

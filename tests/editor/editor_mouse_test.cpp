@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_dialogs/tileset_editor_dialog.hpp"
@@ -42,10 +43,11 @@ TEST_F(EditorMouseGl, TheGridRules)
 	                                                {106, 56, 1, false, false, true, true},
 	                                                {50, 44, 1, false, false, false, true},
 	                                                {50, 43, 1, false, false, false, false}}) {
-		EXPECT_EQ(editor::near_top_edge(r, c.x, c.y, c.zoom), c.top) << c.x << "," << c.y;
-		EXPECT_EQ(editor::near_left_edge(r, c.x, c.y, c.zoom), c.left) << c.x << "," << c.y;
-		EXPECT_EQ(editor::near_right_edge(r, c.x, c.y, c.zoom), c.right) << c.x << "," << c.y;
-		EXPECT_EQ(editor::near_bottom_edge(r, c.x, c.y, c.zoom), c.bottom) << c.x << "," << c.y;
+		const editor::boundary_drag near = editor::edges_near(r, c.x, c.y, c.zoom);
+		EXPECT_EQ(near.top, c.top) << c.x << "," << c.y;
+		EXPECT_EQ(near.left, c.left) << c.x << "," << c.y;
+		EXPECT_EQ(near.right, c.right) << c.x << "," << c.y;
+		EXPECT_EQ(near.bottom, c.bottom) << c.x << "," << c.y;
 	}
 
 	editor *e = opened("grid.cfg");
@@ -63,23 +65,23 @@ TEST_F(EditorMouseGl, TheGridRules)
 	};
 	for(const select_case &c : selections) {
 		e->set_selection({point(9, 9)});
-		const size_t steps = e->undo_.size();
+		const size_t steps = e->undo_depth();
 		e->select_tile_rect(c.x1, c.y1, c.x2, c.y2);
-		EXPECT_EQ(e->tile_selection_, c.cells) << c.x1 << "," << c.y1;
-		EXPECT_EQ(e->undo_.size(), steps + 1);
+		EXPECT_EQ(e->get_selection(), c.cells) << c.x1 << "," << c.y1;
+		EXPECT_EQ(e->undo_depth(), steps + 1);
 		e->undo_command();
-		EXPECT_EQ(e->tile_selection_, editor::tile_selection{point(9, 9)});
+		EXPECT_EQ(e->get_selection(), editor::tile_selection{point(9, 9)});
 	}
 	// With Shift the cells join the selection, and a click keeps it.
 	SDL_SetModState(KMOD_LSHIFT);
 	e->select_tile_rect(40, 0, 60, 0);
-	EXPECT_EQ(e->tile_selection_, (editor::tile_selection{point(1, 0), point(9, 9)}));
+	EXPECT_EQ(e->get_selection(), (editor::tile_selection{point(1, 0), point(9, 9)}));
 	e->select_tile_rect(0, 0, 0, 0);
-	EXPECT_EQ(e->tile_selection_.size(), 2u);
+	EXPECT_EQ(e->get_selection().size(), 2u);
 	SDL_SetModState(KMOD_NONE);
 
 	// Dragged boundaries of (0, 0)-(1999, 999) grow to whole segments.
-	const rect bounds = e->lvl_->boundaries();
+	const rect bounds = e->get_level().boundaries();
 	struct drag_case {
 		int segment_width;
 		editor::boundary_drag edges;
@@ -95,45 +97,44 @@ TEST_F(EditorMouseGl, TheGridRules)
 	                                                {0, editor::boundary_drag(), 700, bounds}}) {
 		level_file("grid_segments.cfg", "segment_width: " + std::to_string(c.segment_width));
 		const level_ptr segmented(load_level("grid_segments.cfg"));
-		const level_ptr active = e->lvl_;
-		e->lvl_ = segmented;
+		const level_ptr active = editor_test_access::set_active_level(*e, segmented);
 		editor::resizing_boundaries() = c.edges;
 		EXPECT_EQ(e->dragged_boundaries(bounds, c.x, 500), c.result) << c.segment_width << " " << c.x;
 		editor::resizing_boundaries() = editor::boundary_drag();
-		e->lvl_ = active;
+		editor_test_access::set_active_level(*e, active);
 	}
 }
 
 TEST_F(EditorMouseGl, DraggingAnEdgeResizesEveryLevelAsOneStep)
 {
 	editor *e = opened("edges.cfg");
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	// A press at the corner only begins the resize, whatever the tool.
 	point_at(2, 3);
 	press(SDL_BUTTON_LEFT);
 	EXPECT_TRUE(editor::resizing_boundaries().top);
 	EXPECT_TRUE(editor::resizing_boundaries().left);
 	EXPECT_FALSE(editor::resizing_boundaries().right);
-	EXPECT_FALSE(e->drawing_rect_);
+	EXPECT_FALSE(e->drawing_rect());
 	// Back at the corner: nothing recorded.
 	point_at(20, 5);
 	release(SDL_BUTTON_LEFT);
 	EXPECT_FALSE(editor::resizing_boundaries().any());
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 
-	const rect before = e->lvl_->boundaries();
+	const rect before = e->get_level().boundaries();
 	e->set_pos(1500, -100);
 	point_at(2001, 300);
 	press(SDL_BUTTON_LEFT);
 	EXPECT_TRUE(editor::resizing_boundaries().right);
 	point_at(2050, 300);
 	release(SDL_BUTTON_LEFT);
-	EXPECT_EQ(e->undo_.size(), steps + 1);
-	for(const level_ptr &lvl : e->levels_) {
+	EXPECT_EQ(e->undo_depth(), steps + 1);
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(lvl->boundaries(), rect(0, 0, 2048, 1000));
 	}
 	e->undo_command();
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(lvl->boundaries(), before);
 	}
 }
@@ -145,36 +146,36 @@ TEST_F(EditorMouseGl, TheSegmentToolLinksSegmentsUndoably)
 	point_at(600, 100);
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
-	EXPECT_EQ(e->selected_segment_, 2);
+	EXPECT_EQ(e->selected_segment(), 2);
 	const auto *segments = dynamic_cast<const editor_dialogs::segment_editor_dialog *>(e->segment_dialog());
 	GTEST_ASSERT_NE(segments, nullptr);
 	EXPECT_EQ(segments->segment(), 2);
 
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	point_at(100, 100);
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
-	EXPECT_EQ(e->undo_.size(), steps + 1);
+	EXPECT_EQ(e->undo_depth(), steps + 1);
 	EXPECT_TRUE(e->has_unsaved_changes());
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(links(*lvl, 2), "[0]");
 	}
 	e->undo_command();
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(links(*lvl, 2), "null");
 	}
 	e->redo_command();
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(links(*lvl, 2), "[]");
 	}
-	EXPECT_EQ(e->selected_segment_, 2);
+	EXPECT_EQ(e->selected_segment(), 2);
 
 	point_at(-50, 100);
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
-	EXPECT_EQ(e->selected_segment_, -1);
+	EXPECT_EQ(e->selected_segment(), -1);
 
 	// A level without segments has none to select.
 	editor *plain = opened("no_segments.cfg");
@@ -182,7 +183,7 @@ TEST_F(EditorMouseGl, TheSegmentToolLinksSegmentsUndoably)
 	point_at(600, 100);
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
-	EXPECT_EQ(plain->selected_segment_, -1);
+	EXPECT_EQ(plain->selected_segment(), -1);
 }
 
 TEST_F(EditorMouseGl, ThePickerChoosesTheTilesetOrTheObjectType)
@@ -204,7 +205,7 @@ TEST_F(EditorMouseGl, ThePickerChoosesTheTilesetOrTheObjectType)
 	const auto *tiles = dynamic_cast<const editor_dialogs::tileset_editor_dialog *>(e->tileset_dialog());
 	GTEST_ASSERT_NE(tiles, nullptr);
 	EXPECT_EQ(tiles->category(), editor::all_tilesets()[4].category);
-	EXPECT_EQ(e->tool_, editor::TOOL_ADD_RECT);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_ADD_RECT);
 
 	// The middle button counts only with Alt.
 	e->change_tool(editor::TOOL_PENCIL);
@@ -212,20 +213,20 @@ TEST_F(EditorMouseGl, ThePickerChoosesTheTilesetOrTheObjectType)
 	EXPECT_NE(press(SDL_BUTTON_MIDDLE).find("picking tile: 'd'"), std::string::npos);
 	release(SDL_BUTTON_MIDDLE);
 	SDL_SetModState(KMOD_NONE);
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	EXPECT_EQ(press(SDL_BUTTON_MIDDLE), "");
 	release(SDL_BUTTON_MIDDLE);
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 
 	// On an object: its type in the palette and the object tool.
 	SDL_SetModState(KMOD_LALT);
 	e->set_pos(400, 400);
 	point_at(505, 505);
 	frame();
-	GTEST_ASSERT_EQ(e->lvl_->editor_highlight(), e->lvl_->get_entity_by_label("box"));
+	GTEST_ASSERT_EQ(e->get_level().editor_highlight(), e->get_level().get_entity_by_label("box"));
 	press(SDL_BUTTON_LEFT);
 	release(SDL_BUTTON_LEFT);
-	EXPECT_EQ(e->tool_, editor::TOOL_ADD_OBJECT);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_ADD_OBJECT);
 	// The palette entry of its type, which the palette names with its
 	// module's prefix.
 	const std::vector<editor::object_palette_entry> &palette = editor::all_characters();
@@ -243,14 +244,14 @@ TEST_F(EditorMouseGl, ThePickerChoosesTheTilesetOrTheObjectType)
 	EXPECT_TRUE(found) << "the palette holds the box type";
 
 	// Nothing there: the object selection is cleared and nothing else.
-	e->lvl_->editor_select_object(e->lvl_->get_entity_by_label("box"));
+	e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 	point_at(700, 450);
 	frame();
 	EXPECT_EQ(press(SDL_BUTTON_LEFT), "");
 	release(SDL_BUTTON_LEFT);
 	SDL_SetModState(KMOD_NONE);
-	EXPECT_TRUE(e->lvl_->editor_selection().empty());
-	EXPECT_EQ(e->tool_, editor::TOOL_ADD_OBJECT);
+	EXPECT_TRUE(e->get_level().editor_selection().empty());
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_ADD_OBJECT);
 }
 
 TEST_F(EditorMouseGl, APencilStrokePaintsEveryNewPointAndLeavesTheSelection)
@@ -259,7 +260,7 @@ TEST_F(EditorMouseGl, APencilStrokePaintsEveryNewPointAndLeavesTheSelection)
 	e->change_tool(editor::TOOL_PENCIL);
 	const editor::tile_selection elsewhere{point(5, 5)};
 	e->set_selection(elsewhere);
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	point_at(0 + 8, 8);
 	press(SDL_BUTTON_LEFT);
 	// Nine more pixels of the same cell, one of them twice.
@@ -270,15 +271,15 @@ TEST_F(EditorMouseGl, APencilStrokePaintsEveryNewPointAndLeavesTheSelection)
 	}
 	point_at(17, 8);
 	err += release(SDL_BUTTON_LEFT);
-	EXPECT_EQ(e->undo_.size(), steps + 10);
+	EXPECT_EQ(e->undo_depth(), steps + 10);
 	EXPECT_EQ(both(0, 0, 0, 0, 0), ids_t(1, "c"));
 	EXPECT_EQ(err.find("MAKE DIFF"), std::string::npos) << err;
-	EXPECT_EQ(e->tile_selection_, elsewhere);
+	EXPECT_EQ(e->get_selection(), elsewhere);
 	for(int n = 0; n != 10; ++n) {
 		e->undo_command();
 	}
 	EXPECT_EQ(both(0, 0, 0, 0, 0), ids_t(1, ""));
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 
 	// The right button removes.
 	e->add_tile_rect(0, 0, 63, 0);
@@ -300,13 +301,13 @@ TEST_F(EditorMouseGl, TheWheelZoomsOnReleaseOverTheLevel)
 	                                                  {4, SDL_BUTTON_WHEELDOWN, 100, 8},
 	                                                  {8, SDL_BUTTON_WHEELDOWN, 100, 8},
 	                                                  {2, SDL_BUTTON_WHEELDOWN, panel, 2}}) {
-		e->zoom_ = c.zoom;
+		zoom_to(*e, c.zoom);
 		mouse_.x = c.x;
 		mouse_.y = 300;
 		press(c.button);
-		EXPECT_EQ(e->zoom_, c.zoom) << "a press does nothing";
+		EXPECT_EQ(e->zoom(), c.zoom) << "a press does nothing";
 		release(c.button);
-		EXPECT_EQ(e->zoom_, c.result) << c.zoom << " " << c.button << " " << c.x;
+		EXPECT_EQ(e->zoom(), c.result) << c.zoom << " " << c.button << " " << c.x;
 	}
-	e->zoom_ = 1;
+	zoom_to(*e, 1);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_events.hpp"
 #include "editor_fixture.hpp"
 
@@ -16,7 +17,7 @@ namespace
 std::string selection_of(const editor &e)
 {
 	std::string text;
-	for(const entity_ptr &s : e.lvl_->editor_selection()) {
+	for(const entity_ptr &s : e.get_level().editor_selection()) {
 		text += (text.empty() ? "" : ",") + s->label();
 	}
 	return text;
@@ -26,7 +27,7 @@ std::string selection_of(const editor &e)
 std::string places_of(const editor &e, const std::string &label)
 {
 	std::string text;
-	for(const level_ptr &lvl : e.levels_) {
+	for(const level_ptr &lvl : e.get_level_list()) {
 		const entity_ptr o = lvl->get_entity_by_label(label);
 		text += (text.empty() ? "" : " ") + (o ? std::to_string(o->x()) + "," + std::to_string(o->y()) : "-");
 	}
@@ -86,7 +87,7 @@ protected:
 		reload_level_paths();
 		editor *e = open(name);
 		editor_events::start_editing(*e, name);
-		for(const level_ptr &lvl : e->levels_) {
+		for(const level_ptr &lvl : e->get_level_list()) {
 			lvl->get_entity_by_label("c")->set_spawned_by("p");
 		}
 		e->set_pos(280, 200);
@@ -130,7 +131,7 @@ TEST_F(EditorObjectsGl, ClicksWalkThroughOverlappingObjectsAndShiftAddsOrRemoves
 	EXPECT_EQ(e->current_dialog(), e->property_dialog());
 	EXPECT_EQ(places_of(*e, "a"), "300,300 300,300");
 	EXPECT_EQ(places_of(*e, "b"), "300,300 300,300");
-	EXPECT_TRUE(e->undo_.empty());
+	EXPECT_EQ(e->undo_depth(), 0u);
 	m.click(370, 450);
 	EXPECT_EQ(selection_of(*e), "");
 }
@@ -139,7 +140,7 @@ TEST_F(EditorObjectsGl, AClickOnASpawnedObjectSelectsTheTopOfItsSpawners)
 {
 	editor *e = opened("spawned.cfg");
 	editor_events::mouse m(*e);
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		// p itself was spawned by the hero: the chain is c, p, hero.
 		lvl->get_entity_by_label("p")->set_spawned_by("hero");
 	}
@@ -154,7 +155,7 @@ TEST_F(EditorObjectsGl, AClickOnASpawnedObjectSelectsTheTopOfItsSpawners)
 	}
 	// With its spawner gone the child is taken itself.
 	m.click(370, 450);
-	e->lvl_->remove_character(e->lvl_->get_entity_by_label("p"));
+	e->get_level().remove_character(e->get_level().get_entity_by_label("p"));
 	m.click(365, 305);
 	EXPECT_EQ(selection_of(*e), "c");
 }
@@ -169,11 +170,11 @@ TEST_F(EditorObjectsGl, AddingOnAnObjectSelectsItAndPlacesNothing)
 	m.click(335, 305);
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(selection_of(*e), "p");
-	EXPECT_EQ(e->tool_, editor::TOOL_SELECT_OBJECT);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_SELECT_OBJECT);
 	EXPECT_EQ(err.find("ADD OBJECT: "), std::string::npos) << err;
 	// The playing level holds no ghost of the object under the mouse.
-	EXPECT_EQ(of_type(*e->levels_[1], "thing").size(), 4u);
-	EXPECT_TRUE(e->undo_.empty());
+	EXPECT_EQ(of_type(*e->get_level_list()[1], "thing").size(), 4u);
+	EXPECT_EQ(e->undo_depth(), 0u);
 }
 
 TEST_F(EditorObjectsGl, ARectangleSelectsParentsAndWithCtrlTheirChildren)
@@ -207,7 +208,7 @@ TEST_F(EditorObjectsGl, ARectangleSelectsParentsAndWithCtrlTheirChildren)
 	m.drag(378, 400, 300, 300);
 	EXPECT_EQ(places_of(*e, "p"), "330,300 330,300");
 	EXPECT_EQ(places_of(*e, "a"), "300,300 300,300");
-	EXPECT_TRUE(e->undo_.empty());
+	EXPECT_EQ(e->undo_depth(), 0u);
 }
 
 TEST_F(EditorObjectsGl, PlacingSnapsToTheGridUnlessCtrlIsHeld)
@@ -224,7 +225,7 @@ TEST_F(EditorObjectsGl, PlacingSnapsToTheGridUnlessCtrlIsHeld)
 	const row rows[] = {{0, "-32,64"}, {KMOD_RCTRL, "-5,70"}};
 	for(const row &r : rows) {
 		e->change_tool(editor::TOOL_ADD_OBJECT);
-		const size_t steps = e->undo_.size();
+		const size_t steps = e->undo_depth();
 		testing::internal::CaptureStderr();
 		{
 			const mod_keys held(r.mods);
@@ -232,10 +233,10 @@ TEST_F(EditorObjectsGl, PlacingSnapsToTheGridUnlessCtrlIsHeld)
 		}
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find(std::string("ADD OBJECT: ") + r.place), std::string::npos) << err;
-		GTEST_ASSERT_EQ(e->undo_.size(), steps + 1);
+		GTEST_ASSERT_EQ(e->undo_depth(), steps + 1);
 		// The playing level: the editor's copy holds a ghost of the object
 		// under the mouse too.
-		const std::vector<entity_ptr> added = of_type(*e->levels_[1], "thing");
+		const std::vector<entity_ptr> added = of_type(*e->get_level_list()[1], "thing");
 		const std::string label = added.back()->label();
 		EXPECT_EQ(places_of(*e, label), std::string(r.place) + " " + r.place);
 		e->undo_command();
@@ -259,13 +260,13 @@ TEST_F(EditorObjectsGl, PlacingFollowsParallaxAndTheValueFormulas)
 	choose(*e, "valued");
 	m.click(1050, 150);
 	testing::internal::GetCapturedStderr();
-	const std::vector<entity_ptr> far = of_type(*e->levels_[1], "far");
+	const std::vector<entity_ptr> far = of_type(*e->get_level_list()[1], "far");
 	GTEST_ASSERT_EQ(far.size(), 1u);
 	// (1000 - 500) * 1000 / 1000 to the right of the snapped 1088.
 	EXPECT_EQ(places_of(*e, far.front()->label()), "1588,96 1588,96");
-	const std::vector<entity_ptr> valued = of_type(*e->levels_[1], "valued");
+	const std::vector<entity_ptr> valued = of_type(*e->get_level_list()[1], "valued");
 	GTEST_ASSERT_EQ(valued.size(), 1u);
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		const entity_ptr v = lvl->get_entity_by_label(valued.front()->label());
 		GTEST_ASSERT_TRUE(v);
 		// The later "zb" replaces the earlier one.
@@ -280,15 +281,15 @@ TEST_F(EditorObjectsGl, ASpotThatCannotBeFreedOfSolidGroundChangesNothing)
 	editor_events::mouse m(*e);
 	e->change_tool(editor::TOOL_ADD_OBJECT);
 	choose(*e, "brick");
-	const size_t objects = e->lvl_->get_chars().size();
+	const size_t objects = e->get_level().get_chars().size();
 	e->set_pos(650, 650);
 	m.click(700, 700);
-	EXPECT_EQ(e->lvl_->get_chars().size(), objects);
-	EXPECT_TRUE(e->undo_.empty());
+	EXPECT_EQ(e->get_level().get_chars().size(), objects);
+	EXPECT_EQ(e->undo_depth(), 0u);
 	// An index that names no palette entry places nothing either.
-	e->cur_object_ = 1000;
+	editor_test_access::set_object_index(*e, 1000);
 	m.click(700, 700);
-	EXPECT_TRUE(e->undo_.empty());
+	EXPECT_EQ(e->undo_depth(), 0u);
 }
 
 TEST_F(EditorObjectsGl, APlayerTypeReplacesThePlayerOrWithShiftJoinsThem)
@@ -299,13 +300,13 @@ TEST_F(EditorObjectsGl, APlayerTypeReplacesThePlayerOrWithShiftJoinsThem)
 	choose(*e, "runner");
 	e->set_pos(650, 650);
 	m.click(700, 700);
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		GTEST_ASSERT_TRUE(lvl->player());
 		EXPECT_EQ(lvl->player()->get_value("type").as_string(), "runner");
 		EXPECT_FALSE(lvl->get_entity_by_label("hero"));
 	}
 	e->undo_command();
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(lvl->player()->label(), "hero");
 		EXPECT_TRUE(of_type(*lvl, "runner").empty());
 	}
@@ -314,12 +315,12 @@ TEST_F(EditorObjectsGl, APlayerTypeReplacesThePlayerOrWithShiftJoinsThem)
 		const mod_keys shift(KMOD_LSHIFT);
 		m.click(700, 700);
 	}
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(lvl->player()->label(), "hero");
 		EXPECT_EQ(lvl->players().size(), 2u);
 	}
 	e->undo_command();
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(lvl->players().size(), 1u);
 		EXPECT_TRUE(of_type(*lvl, "runner").empty());
 	}
@@ -330,7 +331,7 @@ TEST_F(EditorObjectsGl, APlayerPlacedWhereALevelHasNoneLeavesWithTheUndo)
 	editor *e = opened("playerless.cfg");
 	editor_events::mouse m(*e);
 	// The playing level lost its player; the editor's copy keeps one.
-	const level_ptr playing = e->levels_[1];
+	const level_ptr playing = e->get_level_list()[1];
 	const entity_ptr hero = playing->get_entity_by_label("hero");
 	playing->remove_character(hero);
 	playing->remove_player(hero);
@@ -343,5 +344,5 @@ TEST_F(EditorObjectsGl, APlayerPlacedWhereALevelHasNoneLeavesWithTheUndo)
 	e->undo_command();
 	EXPECT_TRUE(of_type(*playing, "runner").empty());
 	EXPECT_FALSE(playing->player());
-	EXPECT_EQ(e->levels_[0]->player()->label(), "hero");
+	EXPECT_EQ(e->get_level_list()[0]->player()->label(), "hero");
 }

@@ -80,7 +80,7 @@ protected:
 	// An edit of the editor's own copy, through the history.
 	void edit(editor &e)
 	{
-		const level_ptr own = e.levels_.front();
+		const level_ptr own = e.get_level_list().front();
 		const entity_ptr box = own->get_entity_by_label("box");
 		const int x = box->x();
 		e.execute_command([own, box, x] { own->relocate_object(box, x + 64, box->y()); },
@@ -101,7 +101,7 @@ TEST_F(EditorSavingGl, SavingWritesTheEditorsOwnCopyAndReadsBackTheSame)
 	ASSERT_TRUE(e->playing_level_active());
 	edit(*e);
 	// The playing level moved on in play; the file gets the edited copy.
-	e->lvl_->get_entity_by_label("hero")->set_pos(700, 100);
+	e->get_level().get_entity_by_label("hero")->set_pos(700, 100);
 	std::string err;
 	ASSERT_TRUE(save(*e, &err)) << err;
 	EXPECT_TRUE(contains(err, "GET LEVEL FILENAME: saved.cfg\n")) << err;
@@ -149,7 +149,7 @@ TEST_F(EditorSavingGl, AFailedWriteIsShownAndLeavesTheOldFileAndTheChanges)
 	EXPECT_TRUE(contains(err, "The level could not be saved to data/level/full.cfg")) << err;
 	EXPECT_EQ(test_support::file_contents("data/level/full.cfg"), old);
 	EXPECT_TRUE(e->has_unsaved_changes());
-	EXPECT_EQ(e->level_changed_, 1);
+	EXPECT_EQ(e->level_changed(), 1);
 }
 
 TEST_F(EditorSavingGl, ThePathOfALevel)
@@ -205,7 +205,7 @@ TEST_F(EditorSavingGl, SaveAsMovesTheEditorToTheNewName)
 	const bool saved = e->save_level_as("mm:after.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_TRUE(saved) << err;
-	EXPECT_EQ(e->filename_, "mm:after.cfg");
+	EXPECT_EQ(e->filename(), "mm:after.cfg");
 	EXPECT_EQ(editor::last_edited_level(), "mm:after.cfg");
 	EXPECT_EQ(open("mm:after.cfg"), e);
 	EXPECT_TRUE(contains(err, "WRITE_LEVEL: modules/mymod/data/level/after.cfg\n")) << err;
@@ -223,7 +223,7 @@ TEST_F(EditorSavingGl, SaveAsMovesTheEditorToTheNewName)
 	EXPECT_FALSE(e->save_level_as("taken.cfg"));
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(test_support::file_contents("modules/mymod/data/level/taken.cfg"), taken);
-	EXPECT_EQ(e->filename_, "mm:after.cfg");
+	EXPECT_EQ(e->filename(), "mm:after.cfg");
 }
 
 TEST_F(EditorSavingGl, TheQuitQuestion)
@@ -305,7 +305,7 @@ TEST_F(EditorSavingGl, AWindowCloseWhileAskingEndsTheRun)
 	// Unclaimed, the level runner ends the run on each.
 	EXPECT_FALSE(first_claimed);
 	EXPECT_FALSE(second_claimed);
-	EXPECT_TRUE(e->done_);
+	EXPECT_TRUE(e->done());
 	EXPECT_FALSE(contains(err, "WRITE_LEVEL: ")) << err;
 	EXPECT_TRUE(e->has_unsaved_changes());
 }

@@ -50,7 +50,7 @@ protected:
 		                               "is_human: true, label: 'hero'}]}");
 		reload_level_paths();
 		editor *e = open_with_playing_copy(name, true);
-		EXPECT_EQ(e->levels_.size(), 2u);
+		EXPECT_EQ(e->get_level_list().size(), 2u);
 		return e;
 	}
 	// Runs the script; the lines it wrote with "debug".
@@ -76,7 +76,7 @@ protected:
 	static std::vector<std::string> row(const editor &e, int zorder, int x1, int x2, int y = 0)
 	{
 		std::vector<std::string> all;
-		for(const level_ptr &lvl : e.levels_) {
+		for(const level_ptr &lvl : e.get_level_list()) {
 			std::vector<std::string> ids;
 			lvl->get_tile_rect(zorder, x1 * 32, y * 32, x2 * 32, y * 32, ids);
 			all.insert(all.end(), ids.begin(), ids.end());
@@ -101,7 +101,7 @@ TEST_F(EditorScriptGl, ListsTheScriptsInDocumentOrderLeavingOutOneThatDoesNotPar
 	editor &e = *opened("listing.cfg");
 	EXPECT_EQ(run(e, "no_debug_text"), "");
 	EXPECT_EQ(run(e, "no_such_script"), "");
-	EXPECT_TRUE(e.undo_.empty());
+	EXPECT_EQ(e.undo_depth(), 0u);
 }
 
 TEST_F(EditorScriptGl, RunsTheReturnedCommandsAsOneStep)
@@ -112,8 +112,8 @@ TEST_F(EditorScriptGl, RunsTheReturnedCommandsAsOneStep)
 	// Values that are no commands: an empty step.
 	for(const char *id : {"nothing", "number", "map"}) {
 		EXPECT_EQ(run(e, id), "") << id;
-		EXPECT_TRUE(e.undo_.empty()) << id;
-		EXPECT_TRUE(e.undo_commands_groups_.empty()) << id;
+		EXPECT_EQ(e.undo_depth(), 0u) << id;
+		EXPECT_FALSE(e.command_group_open()) << id;
 	}
 	// Nested lists run flattened, in order.
 	EXPECT_EQ(run(e, "nested"), "DEBUG FUNCTION: 'a'\nDEBUG FUNCTION: 'b'\nDEBUG FUNCTION: 'c'\n");
@@ -128,7 +128,7 @@ TEST_F(EditorScriptGl, RunsTheReturnedCommandsAsOneStep)
 	// A tile no tileset has goes on layer 0.
 	run(e, "unknown_tile");
 	EXPECT_EQ(row(e, 0, 1, 1, 1), times(2, "zz"));
-	GTEST_ASSERT_EQ(e.undo_.size(), 1u);
+	GTEST_ASSERT_EQ(e.undo_depth(), 1u);
 
 	// Removing clears the layer of the id only.
 	e.add_tile_rect(1000, "g", 0, 0, 3 * 32, 0);
@@ -139,11 +139,11 @@ TEST_F(EditorScriptGl, RunsTheReturnedCommandsAsOneStep)
 
 	// An object and tiles: a labelled copy in both levels, told it was
 	// added; one undo takes back both.
-	const size_t steps = e.undo_.size();
+	const size_t steps = e.undo_depth();
 	run(e, "object_and_tiles");
-	EXPECT_EQ(e.undo_.size(), steps + 1);
+	EXPECT_EQ(e.undo_depth(), steps + 1);
 	std::string label;
-	for(const level_ptr &lvl : e.levels_) {
+	for(const level_ptr &lvl : e.get_level_list()) {
 		int boxes = 0;
 		for(const entity_ptr &c : lvl->get_chars()) {
 			if(c->get_value("type").as_string() == "box") {
@@ -157,7 +157,7 @@ TEST_F(EditorScriptGl, RunsTheReturnedCommandsAsOneStep)
 	EXPECT_FALSE(label.empty());
 	EXPECT_EQ(row(e, 1000, 0, 2), times(6, "g"));
 	e.undo_command();
-	for(const level_ptr &lvl : e.levels_) {
+	for(const level_ptr &lvl : e.get_level_list()) {
 		EXPECT_FALSE(lvl->get_entity_by_label(label)) << "the object stayed after undo";
 	}
 	EXPECT_EQ(row(e, 1000, 0, 2), times(6, ""));
@@ -167,11 +167,11 @@ TEST_F(EditorScriptGl, ReadsTheCellsOfTheSelectionOrOfTheBoundaries)
 {
 	editor &e = *opened("cells.cfg", "[-40, 0, 39, 31]");
 	EXPECT_EQ(run(e, "cells"), "DEBUG FUNCTION: [[-1, 0], [0, 0], [1, 0]]\n");
-	e.tile_selection_ = {point(3, 1), point(0, 0), point(2, 2)};
+	e.set_selection(editor::tile_selection{point(3, 1), point(0, 0), point(2, 2)});
 	EXPECT_EQ(run(e, "cells"), "DEBUG FUNCTION: [[3, 1], [0, 0], [2, 2]]\n");
 
 	// Every cell read sees the level as it was before the run.
-	e.tile_selection_ = {point(5, 5)};
+	e.set_selection(editor::tile_selection{point(5, 5)});
 	e.add_tile_rect(0, "old", 6 * 32, 5 * 32, 6 * 32, 5 * 32);
 	EXPECT_EQ(run(e, "fill_and_look"), "DEBUG FUNCTION: [] ['old']\n");
 	EXPECT_EQ(row(e, 1000, 5, 6, 5), times(4, "g"));
@@ -182,19 +182,19 @@ TEST_F(EditorScriptGl, AFailureLeavesTheHistoryWhole)
 	editor &e = *opened("failing.cfg");
 	// The formula fails: nothing ran.
 	EXPECT_THROW(run(e, "failing_formula"), validation_failure_exception);
-	EXPECT_TRUE(e.undo_.empty());
+	EXPECT_EQ(e.undo_depth(), 0u);
 	EXPECT_EQ(row(e, 1000, 0, 0), times(2, ""));
 
 	// A command fails: what ran before it is one closed step.
 	EXPECT_THROW(run(e, "failing_command"), validation_failure_exception);
-	EXPECT_TRUE(e.undo_commands_groups_.empty());
-	EXPECT_EQ(e.undo_.size(), 1u);
+	EXPECT_FALSE(e.command_group_open());
+	EXPECT_EQ(e.undo_depth(), 1u);
 	EXPECT_EQ(row(e, 1000, 0, 0), times(2, "g"));
 	e.undo_command();
 	EXPECT_EQ(row(e, 1000, 0, 0), times(2, ""));
 	// Later steps group as before.
 	run(e, "object_and_tiles");
-	EXPECT_EQ(e.undo_.size(), 1u);
+	EXPECT_EQ(e.undo_depth(), 1u);
 	e.undo_command();
 }
 
@@ -205,7 +205,7 @@ TEST_F(EditorScriptGl, FillsAThousandCellsAndUndoesThemQuickly)
 	auto start = std::chrono::steady_clock::now();
 	run(e, "fill");
 	const auto ran = std::chrono::steady_clock::now() - start;
-	EXPECT_EQ(e.undo_.size(), 1u);
+	EXPECT_EQ(e.undo_depth(), 1u);
 	EXPECT_EQ(row(e, 1000, 0, 39, 24), times(80, "g"));
 	start = std::chrono::steady_clock::now();
 	e.undo_command();

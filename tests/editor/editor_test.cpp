@@ -13,6 +13,7 @@
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor/editor_resolution_manager.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_fixture.hpp"
@@ -79,8 +80,8 @@ TEST_F(EditorOpeningGl, TheFirstEditorReadsTheDocumentOnce)
 	EXPECT_TRUE(contains(err, "tile_map::load_all(): ")) << err;
 	EXPECT_TRUE(contains(err, "tileset::init(): ")) << err;
 	EXPECT_TRUE(contains(err, "END EDITOR::EDITOR: ")) << err;
-	EXPECT_EQ(first->xres_, 1200);
-	EXPECT_EQ(first->yres_, 700);
+	EXPECT_EQ(first->xres(), 1200);
+	EXPECT_EQ(first->yres(), 700);
 	EXPECT_EQ(first->menu_dialog().width(), 1200);
 	EXPECT_EQ(editor::all_tilesets().size(), 5u);
 	// The editor's copy is not cut into segments.
@@ -91,7 +92,7 @@ TEST_F(EditorOpeningGl, TheFirstEditorReadsTheDocumentOnce)
 	editor *second = open("second.cfg", &err);
 	EXPECT_FALSE(contains(err, "tile_map::load_all(): ")) << err;
 	EXPECT_TRUE(contains(err, "END EDITOR::EDITOR: ")) << err;
-	EXPECT_EQ(second->xres_, 0);
+	EXPECT_EQ(second->xres(), 0);
 	EXPECT_EQ(second->menu_dialog().width(), 1200);
 	EXPECT_EQ(editor::all_tilesets().size(), 5u);
 }
@@ -172,8 +173,8 @@ TEST_F(EditorDocumentGl, BadDocumentsFailTheOpeningAndAreReadAgain)
 	std::string err;
 	editor *e = open("room.cfg", &err);
 	EXPECT_TRUE(contains(err, "\"resolution\" in data/editor.cfg is not two positive integers")) << err;
-	EXPECT_EQ(e->xres_, 0);
-	EXPECT_EQ(e->yres_, 0);
+	EXPECT_EQ(e->xres(), 0);
+	EXPECT_EQ(e->yres(), 0);
 	ASSERT_EQ(editor::all_tilesets().size(), 1u);
 	// No "preview": an empty tile layer, never a null.
 	ASSERT_TRUE(editor::all_tilesets()[0].preview());
@@ -203,14 +204,14 @@ protected:
 TEST_F(EditorGl, TheRegistryKeepsOneEditorPerFile)
 {
 	editor *e = open("room.cfg");
-	EXPECT_FALSE(e->done_);
-	e->done_ = true;
-	e->zoom_ = 2;
+	EXPECT_FALSE(e->done());
+	e->quit();
+	zoom_to(*e, 2);
 	EXPECT_EQ(open("room.cfg"), e);
-	EXPECT_FALSE(e->done_);
-	EXPECT_EQ(e->zoom_, 2);
+	EXPECT_FALSE(e->done());
+	EXPECT_EQ(e->zoom(), 2);
 	EXPECT_EQ(e->filename(), "room.cfg");
-	EXPECT_EQ(e->tool_, editor::TOOL_ADD_RECT);
+	EXPECT_EQ(e->chosen_tool(), editor::TOOL_ADD_RECT);
 	EXPECT_TRUE(e->face_right());
 	EXPECT_EQ(e->get_level_list().size(), 1u);
 }
@@ -219,10 +220,10 @@ TEST_F(EditorGl, TheTwoLevels)
 {
 	level_file("two.cfg");
 	editor *e = open("two.cfg");
-	const level_ptr own = e->lvl_;
+	const level_ptr own(&e->get_level());
 	// With one level, toggling keeps it and nothing resets.
 	e->toggle_active_level();
-	EXPECT_EQ(e->lvl_, own);
+	EXPECT_EQ(&e->get_level(), own.get());
 	EXPECT_EQ(level::current_ptr(), own.get());
 	EXPECT_FALSE(e->playing_level_active());
 
@@ -233,14 +234,14 @@ TEST_F(EditorGl, TheTwoLevels)
 	const level_ptr replaced = playing_level("two.cfg");
 	e->set_playing_level(replaced);
 	EXPECT_EQ(e->get_level_list(), (std::vector<level_ptr>{own, replaced}));
-	EXPECT_EQ(e->lvl_, replaced);
+	EXPECT_EQ(&e->get_level(), replaced.get());
 
 	e->toggle_active_level();
-	EXPECT_EQ(e->lvl_, own);
+	EXPECT_EQ(&e->get_level(), own.get());
 	EXPECT_EQ(level::current_ptr(), own.get());
 	EXPECT_FALSE(e->playing_level_active());
 	e->toggle_active_level();
-	EXPECT_EQ(e->lvl_, replaced);
+	EXPECT_EQ(&e->get_level(), replaced.get());
 }
 
 TEST_F(EditorGl, ResettingThePlayingLevelStartsItAgainFromTheEditorsCopy)
@@ -284,7 +285,7 @@ TEST_F(EditorGl, AltTurnsTheTileAndAddingToolsIntoThePicker)
 	editor *e = opened("alt.cfg");
 	for(int t = 0; t != editor::NUM_TOOLS; ++t) {
 		SCOPED_TRACE(t);
-		e->tool_ = t;
+		e->change_tool(editor::EDIT_TOOL(t));
 		SDL_SetModState(KMOD_NONE);
 		EXPECT_EQ(e->tool(), t);
 		SDL_SetModState(KMOD_RALT);
@@ -339,13 +340,13 @@ TEST_F(EditorGl, EachToolHasItsSideDialog)
 			e->get_level().editor_select_object(e->get_level().get_entity_by_label("box"));
 		}
 		const int rebuilds = e->mode_dialog().rebuilds();
-		e->selected_segment_ = 3;
+		editor_test_access::select_segment(*e, 3);
 		testing::internal::CaptureStderr();
 		e->change_tool(row.tool);
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_TRUE(contains(err, "CHANGE TOOL: " + std::to_string(int(row.tool)) + "\n")) << err;
-		EXPECT_EQ(e->tool_, row.tool);
-		EXPECT_EQ(e->selected_segment_, -1);
+		EXPECT_EQ(e->chosen_tool(), row.tool);
+		EXPECT_EQ(e->selected_segment(), -1);
 		ASSERT_TRUE(row.dialog());
 		EXPECT_EQ(e->current_dialog(), row.dialog());
 		if(row.told) {
@@ -514,7 +515,7 @@ TEST_F(EditorGl, TheCodePanelShowsTheDocumentOfTheChoice)
 	e->set_code_panel(panel);
 	EXPECT_EQ(editor::sidebar_width(), 300);
 
-	e->tool_ = editor::TOOL_SELECT_OBJECT;
+	e->change_tool(editor::EDIT_TOOL(editor::TOOL_SELECT_OBJECT));
 	// No selection: the player's type.
 	e->set_code_file();
 	ASSERT_EQ(panel->calls.size(), 1u);
@@ -529,7 +530,7 @@ TEST_F(EditorGl, TheCodePanelShowsTheDocumentOfTheChoice)
 	EXPECT_TRUE(contains(panel->calls.back(), "data/objects/shell.cfg focus"));
 
 	// A tile tool whose type has no pattern files shows nothing.
-	e->tool_ = editor::TOOL_ADD_RECT;
+	e->change_tool(editor::EDIT_TOOL(editor::TOOL_ADD_RECT));
 	testing::internal::CaptureStderr();
 	e->set_code_file();
 	const std::string err = testing::internal::GetCapturedStderr();

@@ -34,9 +34,9 @@ TEST_F(EditorTilesGl, RectanglesFillTheirCellsInEveryLevelAndUndo)
 	editor *e = opened("tiles_rect.cfg");
 	// Corners in either order name the same four cells.
 	for(const std::vector<int> &corners : {std::vector<int>{40, 40, 0, 0}, std::vector<int>{0, 0, 40, 40}}) {
-		const size_t steps = e->undo_.size();
+		const size_t steps = e->undo_depth();
 		e->add_tile_rect(corners[0], corners[1], corners[2], corners[3]);
-		EXPECT_EQ(e->undo_.size(), steps + 1);
+		EXPECT_EQ(e->undo_depth(), steps + 1);
 		EXPECT_EQ(both(0, 0, 0, 63, 63), ids_t(4, "c"));
 		EXPECT_EQ(both(0, 64, 0, 64, 63), ids_t(2, ""));
 		const std::vector<std::string> filled = documents();
@@ -51,7 +51,7 @@ TEST_F(EditorTilesGl, RectanglesFillTheirCellsInEveryLevelAndUndo)
 	}
 	// Every command asks each level for a rebuild.
 	e->add_tile_rect(0, 0, 0, 0);
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_TRUE(lvl->tile_rebuild_state().rebuild_in_progress);
 	}
 }
@@ -86,7 +86,7 @@ TEST_F(EditorTilesGl, ClearingLeavesHiddenLayers)
 	    {std::make_pair(-100, "b"), std::make_pair(0, "c"), std::make_pair(7, "d")}) {
 		e->add_tile_rect(layer.first, layer.second, 0, 0, 63, 0);
 	}
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		lvl->hide_tile_layer(7, true);
 	}
 	e->remove_tile_rect(0, 0, 63, 0);
@@ -96,7 +96,7 @@ TEST_F(EditorTilesGl, ClearingLeavesHiddenLayers)
 	e->undo_command();
 	EXPECT_EQ(both(-100, 0, 0, 63, 0), ids_t(2, "b"));
 	EXPECT_EQ(both(0, 0, 0, 63, 0), ids_t(2, "c"));
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		lvl->hide_tile_layer(7, false);
 	}
 }
@@ -123,16 +123,16 @@ TEST_F(EditorTilesGl, MovingTheSelectionKeepsOverlappingTiles)
 	};
 	for(const move_case &c : cases) {
 		e->set_selection(two);
-		const size_t steps = e->undo_.size();
+		const size_t steps = e->undo_depth();
 		const std::string err = drag(10, 10, 10 + c.pixels, 10);
 		EXPECT_NE(err.find(c.diff + "\n"), std::string::npos) << c.pixels << ": " << err;
-		EXPECT_EQ(e->undo_.size(), steps + 1) << c.pixels;
+		EXPECT_EQ(e->undo_depth(), steps + 1) << c.pixels;
 		EXPECT_EQ(both(0, -32, 0, 64, 0), c.row) << c.pixels;
-		EXPECT_EQ(e->tile_selection_, c.selection) << c.pixels;
+		EXPECT_EQ(e->get_selection(), c.selection) << c.pixels;
 		e->undo_command();
 		settle();
 		EXPECT_EQ(both(0, -32, 0, 64, 0), (ids_t{"", "c", "h", "d"})) << c.pixels;
-		EXPECT_EQ(e->tile_selection_, two) << c.pixels;
+		EXPECT_EQ(e->get_selection(), two) << c.pixels;
 	}
 
 	// Delete takes the selected cells' tiles from every layer, and undo
@@ -143,7 +143,7 @@ TEST_F(EditorTilesGl, MovingTheSelectionKeepsOverlappingTiles)
 	key(SDLK_DELETE);
 	EXPECT_EQ(both(0, 0, 0, 64, 0), (ids_t{"", "", "d"}));
 	EXPECT_EQ(both(7, 0, 0, 0, 0), ids_t(1, ""));
-	EXPECT_EQ(e->tile_selection_, two);
+	EXPECT_EQ(e->get_selection(), two);
 	e->undo_command();
 	EXPECT_EQ(both(0, 0, 0, 64, 0), (ids_t{"c", "h", "d"}));
 	EXPECT_EQ(both(7, 0, 0, 0, 0), ids_t(1, "d"));
@@ -157,42 +157,42 @@ TEST_F(EditorTilesGl, MagicWandSelectsSolidRegions)
 	e->add_tile_rect(0, "g", 192, 0, 192, 0);
 	settle();
 	drag(10, 10, 100, 100);
-	EXPECT_EQ(e->tile_selection_, (editor::tile_selection{point(0, 0), point(1, 0)}));
+	EXPECT_EQ(e->get_selection(), (editor::tile_selection{point(0, 0), point(1, 0)}));
 	// With Ctrl a second region joins; the press point counts, not the
 	// release point.
 	SDL_SetModState(KMOD_LCTRL);
 	drag(200, 10, 10, 10);
 	SDL_SetModState(KMOD_NONE);
-	EXPECT_EQ(e->tile_selection_, (editor::tile_selection{point(0, 0), point(1, 0), point(6, 0)}));
-	const size_t steps = e->undo_.size();
+	EXPECT_EQ(e->get_selection(), (editor::tile_selection{point(0, 0), point(1, 0), point(6, 0)}));
+	const size_t steps = e->undo_depth();
 	drag(10, 300, 10, 300);
-	EXPECT_TRUE(e->tile_selection_.empty());
-	EXPECT_EQ(e->undo_.size(), steps + 1);
+	EXPECT_TRUE(e->get_selection().empty());
+	EXPECT_EQ(e->undo_depth(), steps + 1);
 	e->undo_command();
-	EXPECT_EQ(e->tile_selection_.size(), 3u);
+	EXPECT_EQ(e->get_selection().size(), 3u);
 }
 
 TEST_F(EditorTilesGl, RectangleDragShowsAPreviewAndLeavesOneStep)
 {
 	editor *e = opened("tiles_preview.cfg");
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	point_at(10, 10);
 	press(SDL_BUTTON_LEFT);
 	point_at(150, 10);
 	frame();
 	EXPECT_EQ(both(0, 0, 10, 159, 10), ids_t(5, "c"));
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 	// The preview's undo and redo start one rebuild of the active level.
 	settle();
 	point_at(40, 10);
 	e->preview_tile_rect(mouse_.x, mouse_.y);
-	EXPECT_TRUE(e->lvl_->tile_rebuild_state().rebuild_in_progress);
-	EXPECT_FALSE(e->lvl_->tile_rebuild_state().rebuild_again);
+	EXPECT_TRUE(e->get_level().tile_rebuild_state().rebuild_in_progress);
+	EXPECT_FALSE(e->get_level().tile_rebuild_state().rebuild_again);
 	EXPECT_EQ(both(0, 0, 10, 159, 10), (ids_t{"c", "c", "", "", ""}));
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 	release(SDL_BUTTON_LEFT);
 	EXPECT_EQ(both(0, 0, 10, 159, 10), (ids_t{"c", "c", "", "", ""}));
-	EXPECT_EQ(e->undo_.size(), steps + 1);
+	EXPECT_EQ(e->undo_depth(), steps + 1);
 	e->undo_command();
 	settle();
 	EXPECT_EQ(both(0, 0, 10, 159, 10), ids_t(5, ""));
@@ -208,7 +208,7 @@ TEST_F(EditorTilesGl, RectangleDragShowsAPreviewAndLeavesOneStep)
 	release(SDL_BUTTON_LEFT);
 	SDL_SetModState(KMOD_NONE);
 	EXPECT_EQ(both(0, 0, 100, 100, 100), ids_t(4, ""));
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 
 	// The right button removes, with the select tool as with this one.
 	e->add_tile_rect(0, 0, 159, 0);
@@ -231,7 +231,7 @@ TEST_F(EditorTilesGl, HexTilesFillAndClearTheHexLayer)
 	}
 	const auto hexes = [e](size_t level) {
 		std::vector<std::string> codes;
-		e->levels_.at(level)->get_hex_tile_rect(-1000, 0, 0, 144, 0, codes);
+		e->get_level_list().at(level)->get_hex_tile_rect(-1000, 0, 0, 144, 0, codes);
 		return codes;
 	};
 	e->add_hex_tile_rect(0, 0, 144, 0);
@@ -254,9 +254,9 @@ TEST_F(EditorTilesGl, HexTilesFillAndClearTheHexLayer)
 	hex::load_tile_rules(json::parse("{rules: [], functions: [], handlers: {}, tiles: {}}"));
 	e->set_hex_tileset(1);
 	EXPECT_EQ(e->get_hex_tileset(), 0);
-	const size_t steps = e->undo_.size();
+	const size_t steps = e->undo_depth();
 	e->add_hex_tile_rect(0, 0, 0, 0);
-	EXPECT_EQ(e->undo_.size(), steps);
+	EXPECT_EQ(e->undo_depth(), steps);
 }
 
 TEST_F(EditorTilesGl, AStrokePaintsAsItsPressEventsButtonSays)
@@ -289,9 +289,9 @@ TEST_F(EditorTilesGl, AStrokePaintsAsItsPressEventsButtonSays)
 	const auto at = [e](bool hexes, int x) {
 		std::vector<std::string> found;
 		if(hexes) {
-			e->levels_.at(0)->get_hex_tile_rect(-1000, x, 100, x, 100, found);
+			e->get_level_list().at(0)->get_hex_tile_rect(-1000, x, 100, x, 100, found);
 		} else {
-			e->levels_.at(0)->get_tile_rect(0, x, 100, x, 100, found);
+			e->get_level_list().at(0)->get_tile_rect(0, x, 100, x, 100, found);
 		}
 		return found.at(0);
 	};
@@ -322,7 +322,7 @@ TEST_F(EditorTilesGl, AStrokePaintsAsItsPressEventsButtonSays)
 			EXPECT_EQ(at(hexes, 100), c.painted) << label;
 			EXPECT_EQ(at(hexes, 244), c.painted) << label;
 		}
-		while(!e->undo_.empty()) {
+		while(e->undo_depth() != 0) {
 			e->undo_command();
 		}
 		settle();
@@ -333,19 +333,19 @@ TEST_F(EditorTilesGl, AStrokePaintsAsItsPressEventsButtonSays)
 	// code either.
 	e->add_hex_tile_rect(100, 100, 100, 100);
 	const std::vector<std::string> before = documents();
-	const std::string written = e->levels_.at(0)->write()["hex_tile_map"].write_json();
+	const std::string written = e->get_level_list().at(0)->write()["hex_tile_map"].write_json();
 	e->change_tool(editor::TOOL_EDIT_HEXES);
 	point_at(600, 500);
 	press(SDL_BUTTON_RIGHT);
 	release(SDL_BUTTON_RIGHT);
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		EXPECT_EQ(lvl->write()["hex_tile_map"].write_json(), written);
 	}
 	EXPECT_EQ(documents(), before);
 	point_at(100, 100);
 	press(SDL_BUTTON_RIGHT);
 	release(SDL_BUTTON_RIGHT);
-	for(const level_ptr &lvl : e->levels_) {
+	for(const level_ptr &lvl : e->get_level_list()) {
 		const std::string text = lvl->write()["hex_tile_map"]["tiles"].as_string();
 		EXPECT_EQ(text.find(",,"), std::string::npos) << text;
 		EXPECT_EQ(text.find(",\n"), std::string::npos) << text;
@@ -370,7 +370,7 @@ TEST_F(EditorTilesGl, TheToolsSeeALayerMadeSinceTheLastRebuild)
 		const std::string action = c.action;
 		e->add_tile_rect(c.zorder, "d", 0, 0, 0, 0);
 		GTEST_ASSERT_EQ(both(c.zorder, 0, 0, 64, 0), (ids_t{"d", "", ""})) << action;
-		const size_t steps = e->undo_.size();
+		const size_t steps = e->undo_depth();
 		e->change_tool(editor::TOOL_SELECT_RECT);
 		if(action == "pick") {
 			e->set_tileset(0);
@@ -390,7 +390,7 @@ TEST_F(EditorTilesGl, TheToolsSeeALayerMadeSinceTheLastRebuild)
 			drag(10, 10, 50, 10);
 		}
 		EXPECT_EQ(both(c.zorder, 0, 0, 64, 0), c.row) << action;
-		GTEST_ASSERT_EQ(e->undo_.size(), steps + 1) << action;
+		GTEST_ASSERT_EQ(e->undo_depth(), steps + 1) << action;
 		e->undo_command();
 		EXPECT_EQ(both(c.zorder, 0, 0, 64, 0), (ids_t{"d", "", ""})) << action;
 		e->set_selection(editor::tile_selection());

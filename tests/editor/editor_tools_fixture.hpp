@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_fixture.hpp"
 #include "fake_mouse.hpp"
 #include "tiles/tile_map.hpp"
@@ -54,7 +55,7 @@ protected:
 		editor *e = open_with_playing_copy(name, true);
 		e->change_tool(editor::TOOL_ADD_RECT);
 		e->set_pos(-100, -100);
-		e->zoom_ = 1;
+		zoom_to(*e, 1);
 		e->set_tileset(3);
 		editor_ = e;
 		return e;
@@ -63,8 +64,8 @@ protected:
 	// Puts the mouse over the level point.
 	void point_at(int x, int y)
 	{
-		mouse_.x = (x - editor_->xpos_) / editor_->zoom_;
-		mouse_.y = (y - editor_->ypos_) / editor_->zoom_;
+		mouse_.x = (x - editor_->xpos()) / editor_->zoom();
+		mouse_.y = (y - editor_->ypos()) / editor_->zoom();
 	}
 	// A button event through the event queue; what the editor wrote to
 	// standard error.
@@ -122,7 +123,7 @@ protected:
 	{
 		for(int i = 0; i != 5000; ++i) {
 			bool busy = false;
-			for(const level_ptr &lvl : editor_->levels_) {
+			for(const level_ptr &lvl : editor_->get_level_list()) {
 				lvl->complete_rebuild_tiles_in_background();
 				busy = busy || lvl->tile_rebuild_state().rebuild_in_progress;
 			}
@@ -138,7 +139,7 @@ protected:
 	std::vector<std::string> ids(int zorder, int x1, int y1, int x2, int y2, size_t level = 0) const
 	{
 		std::vector<std::string> found;
-		editor_->levels_.at(level)->get_tile_rect(zorder, x1, y1, x2, y2, found);
+		editor_->get_level_list().at(level)->get_tile_rect(zorder, x1, y1, x2, y2, found);
 		return found;
 	}
 	// Both levels hold the same ids there.
@@ -152,7 +153,7 @@ protected:
 	std::vector<std::string> documents() const
 	{
 		std::vector<std::string> docs;
-		for(const level_ptr &lvl : editor_->levels_) {
+		for(const level_ptr &lvl : editor_->get_level_list()) {
 			docs.push_back(lvl->write()["tile_map"].write_json());
 		}
 		return docs;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "editor_fixture.hpp"
 #include "objects/custom_object.hpp"
@@ -31,14 +32,14 @@ protected:
 	}
 	int refreshes(editor &e)
 	{
-		const entity_ptr w = e.lvl_->get_entity_by_label("w");
+		const entity_ptr w = e.get_level().get_entity_by_label("w");
 		return int(w->get_value("vars").as_callable()->get_value("log").num_elements());
 	}
 	void add_watcher(editor &e)
 	{
 		entity_ptr w(new custom_object("watcher", 10, 10, true));
 		w->set_label("w");
-		e.lvl_->add_character(w);
+		e.get_level().add_character(w);
 	}
 };
 
@@ -53,11 +54,11 @@ TEST_F(EditorUndoGl, TheHistoryTable)
 		e->execute_command(
 		    [&log, e, name] {
 			    log.push_back("do " + name);
-			    e->lvl_->rebuild_tiles();
+			    e->get_level().rebuild_tiles();
 		    },
 		    [&log, e, name] {
 			    log.push_back("undo " + name);
-			    e->lvl_->rebuild_tiles();
+			    e->get_level().rebuild_tiles();
 		    });
 	};
 	struct step_case {
@@ -150,15 +151,13 @@ TEST_F(EditorUndoGl, TheHistoryTable)
 	     2},
 	};
 	for(const step_case &c : cases) {
-		e->undo_.clear();
-		e->redo_.clear();
-		e->level_changed_ = 0;
+		editor_test_access::clear_history(*e);
 		log.clear();
 		const int before = refreshes(*e);
 		c.steps();
-		EXPECT_EQ(e->level_changed_, c.changed) << c.what;
-		EXPECT_EQ(e->undo_.size(), c.undo) << c.what;
-		EXPECT_EQ(e->redo_.size(), c.redo) << c.what;
+		EXPECT_EQ(e->level_changed(), c.changed) << c.what;
+		EXPECT_EQ(e->undo_depth(), c.undo) << c.what;
+		EXPECT_EQ(e->redo_depth(), c.redo) << c.what;
 		EXPECT_EQ(log, c.log) << c.what;
 		EXPECT_EQ(refreshes(*e) - before, c.refreshes) << c.what;
 	}
@@ -191,12 +190,11 @@ TEST_F(EditorUndoGl, UnsavedChangesFollowTheHistoryPosition)
 	e->execute_command([] {}, [] {});
 	EXPECT_TRUE(e->has_unsaved_changes());
 	// As a save leaves it.
-	e->level_changed_ = 0;
-	e->saved_position_ = e->history_position();
+	editor_test_access::mark_saved(*e);
 	EXPECT_FALSE(e->has_unsaved_changes());
 	e->undo_command();
 	e->execute_command([] {}, [] {});
-	EXPECT_EQ(e->level_changed_, 0);
+	EXPECT_EQ(e->level_changed(), 0);
 	EXPECT_TRUE(e->has_unsaved_changes());
 	e->undo_command();
 	e->redo_command();

@@ -222,9 +222,19 @@ TEST_F(ExternalTextEditorTest, StartsTheProgramWithSeparateArgumentsAndAnAbsolut
 	// Open already: only brought to the front, whatever its slashes.
 	const size_t instances = editor_->open_files().size();
 	const std::string server = gvim_.server_of(absolute("data/objects/box.cfg"));
+	const size_t before_raise = gvim_.calls().size();
 	editor_->open_file("data/objects//box.cfg");
-	const argv_t last = gvim_.calls().back();
-	EXPECT_EQ(last, (argv_t{"gvim", "--servername", server, "--remote-expr", "foreground()"}));
+	// Beside what the watcher thread asks meanwhile (the server list, a
+	// buffer's name and text).
+	std::vector<argv_t> raised = gvim_.calls();
+	raised.erase(raised.begin(), raised.begin() + before_raise);
+	raised.erase(std::remove_if(raised.begin(), raised.end(),
+	                            [](const argv_t &c) {
+		                            return contains(c, "--serverlist") || contains(c, "simplify(bufname(1))") ||
+		                                   contains(c, "getbufline(1, 1, 1000000)");
+	                            }),
+	             raised.end());
+	EXPECT_EQ(raised, (std::vector<argv_t>{{"gvim", "--servername", server, "--remote-expr", "foreground()"}}));
 	EXPECT_EQ(editor_->open_files().size(), instances);
 }
 
@@ -617,24 +627,24 @@ TEST_F(ExternalTextEditorEditorGl, TheEditorTakesItsExternalEditorFromTheSetting
 	// The process's gvim editor is stopped when the test ends.
 	const external_text_editor::manager manager;
 	level_file("plain_code.cfg");
-	EXPECT_FALSE(open("plain_code.cfg")->external_code_editor_);
+	EXPECT_FALSE(open("plain_code.cfg")->external_code_editor());
 
 	preferences::set_code_editor_settings(settings("{type: 'emacs'}"));
 	level_file("emacs_code.cfg");
-	EXPECT_FALSE(open("emacs_code.cfg")->external_code_editor_);
+	EXPECT_FALSE(open("emacs_code.cfg")->external_code_editor());
 
 	// A malformed setting leaves the editor without one, and it opens.
 	preferences::set_code_editor_settings(settings("{command: 'gvim'}"));
 	level_file("broken_code.cfg");
 	std::string err;
 	editor *broken = open("broken_code.cfg", &err);
-	EXPECT_FALSE(broken->external_code_editor_);
+	EXPECT_FALSE(broken->external_code_editor());
 	EXPECT_NE(err.find("IGNORING THE code_editor PREFERENCE: "), std::string::npos) << err;
 
 	preferences::set_code_editor_settings(settings("{type: 'vi', command: 'mvim', replace_in_game_editor: false}"));
 	level_file("vi_code.cfg");
 	const editor *vi = open("vi_code.cfg");
-	GTEST_ASSERT_TRUE(vi->external_code_editor_);
-	EXPECT_FALSE(vi->external_code_editor_->replace_in_game_editor());
-	EXPECT_EQ(vi->external_code_editor_, external_text_editor::create_from_settings(settings("{type: 'vi'}")));
+	GTEST_ASSERT_TRUE(vi->external_code_editor());
+	EXPECT_FALSE(vi->external_code_editor()->replace_in_game_editor());
+	EXPECT_EQ(vi->external_code_editor(), external_text_editor::create_from_settings(settings("{type: 'vi'}")));
 }

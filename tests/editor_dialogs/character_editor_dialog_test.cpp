@@ -123,7 +123,7 @@ TEST_F(CharacterEditorDialogGl, ChoosingInASearchOrByCategoryFindsTheRightObject
 	EXPECT_EQ(p.category(), "air");
 	// The object tool chosen again: the editor's object and its category.
 	p.search_box()->set_text("");
-	editor_->cur_object_ = 3;
+	editor_->set_object(3);
 	testing::internal::CaptureStderr();
 	editor_->change_tool(editor::TOOL_ADD_OBJECT);
 	testing::internal::GetCapturedStderr();
@@ -160,7 +160,9 @@ TEST_F(CharacterEditorDialogGl, TheFacingButtonFlipsTheEditorsFacing)
 {
 	characters(SEARCH_IDS);
 	character_editor_dialog &p = palette("facing.cfg");
-	editor_->face_right_ = true;
+	if(!editor_->face_right()) {
+		editor_->toggle_facing();
+	}
 	p.init();
 	const gui::button *b = facing_button(p);
 	ASSERT_TRUE(b);

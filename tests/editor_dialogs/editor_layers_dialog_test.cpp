@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/editor_mode_dialog.hpp"
+#include "editor/editor_test_access.hpp"
 #include "editor_dialogs/editor_layers_dialog.hpp"
 #include "graphics/raster.hpp"
 #include "gui/grid.hpp"
@@ -194,11 +195,11 @@ TEST_F(LayersPanelGl, ClassificationsToggleEachLevelAndNewOnesAppearWithinAFrame
 
 	playing.add_character(entity_ptr(new custom_object("lamp", 200, 200, true)));
 	// No valid tileset: the frame does nothing.
-	const int tileset = e->cur_tileset_;
-	e->cur_tileset_ = int(editor::all_tilesets().size());
+	const int tileset = e->get_tileset();
+	editor_test_access::set_tileset_index(*e, int(editor::all_tilesets().size()));
 	panel.process();
 	EXPECT_EQ(panel.classifications(), std::set<std::string>{"crate"});
-	e->cur_tileset_ = tileset;
+	editor_test_access::set_tileset_index(*e, tileset);
 	panel.process();
 	EXPECT_EQ(panel.classifications(), (std::set<std::string>{"crate", "lights"}));
 	EXPECT_EQ(labels_of(*panel.children()[1]), (std::vector<std::string>{"crate", "lights"}));

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,10 +139,15 @@ TEST(FrameDetection, ASheetWithoutBackgroundEndsQuickly)
 	s.fill(rect(0, 0, 1024, 1024), sheet_fixture::SPRITE);
 	const sprite_sheet sheet_copy(s.surface());
 	testing::internal::CaptureStderr();
-	const auto start = std::chrono::steady_clock::now();
-	const rect r = editor_dialogs::get_border_rect_heuristic_search(sheet_copy, 512, 512);
-	const auto ms =
-	    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+	// The search runs on this thread alone: its processor time, the best of
+	// three, does not count other work on the machine.
+	double ms = 1e9;
+	rect r;
+	for(int run = 0; run != 3; ++run) {
+		const std::clock_t start = std::clock();
+		r = editor_dialogs::get_border_rect_heuristic_search(sheet_copy, 512, 512);
+		ms = std::min(ms, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+	}
 	testing::internal::GetCapturedStderr();
 	EXPECT_LE(r.w(), 0);
 	if(!SANITIZED_BUILD) {

@@ -450,11 +450,11 @@ TEST_F(PropertyPanelGl, EveryEditIsOneUndoableStep)
 		e.get_level_list()[1]->set_character_group(objects[1], 0);
 		property_editor_dialog &p = showing(e, {"c"});
 		const std::string before = state();
-		const size_t steps = e.undo_.size();
+		const size_t steps = e.undo_depth();
 		c.make(p);
 		const std::string after = state();
 		EXPECT_NE(after, before) << c.what;
-		EXPECT_EQ(e.undo_.size(), steps + 1) << c.what << ": one step";
+		EXPECT_EQ(e.undo_depth(), steps + 1) << c.what << ": one step";
 		e.undo_command();
 		EXPECT_EQ(state(), before) << c.what << ": undone";
 		e.redo_command();
@@ -465,14 +465,14 @@ TEST_F(PropertyPanelGl, EveryEditIsOneUndoableStep)
 	// Another control begins another step; so does the same box after the
 	// panel was built again.
 	property_editor_dialog &p = showing(e, {"c"});
-	const size_t steps = e.undo_.size();
+	const size_t steps = e.undo_depth();
 	box(p, "[hi]")->set_text("x");
 	box(p, "[4]")->set_text("5");
 	box(p, "[x]")->set_text("xy");
-	EXPECT_EQ(e.undo_.size(), steps + 3);
+	EXPECT_EQ(e.undo_depth(), steps + 3);
 	p.init();
 	box(p, "[xy]")->set_text("xyz");
-	EXPECT_EQ(e.undo_.size(), steps + 4);
+	EXPECT_EQ(e.undo_depth(), steps + 4);
 	// The panel shows what an undo brought back.
 	e.undo_command();
 	EXPECT_TRUE(box(p, "[xy]"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "core/preferences.hpp"
 #include "formula/formula_expression.hpp"
@@ -44,6 +46,9 @@ TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
 	     "ERROR: a list of 131072 would pass the value size limit of 65536"},
 	    {"def dbl(s, n) if(n = 0, s, dbl(s + str(s), n - 1)); size(dbl('x', 40))", "ERROR: a string of "},
 	    {"[1,4] * 0x1Fbeadd", "ERROR: list repeated 33286877 times is too long"},
+	    {"size(unzip([range(1000)] + map(range(1000), [])))",
+	     "ERROR: unzip of 1001 rows of up to 1000 elements would make 1001000 values, more than the value size limit "
+	     "of 65536"},
 	    {"def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40)", "Formula evaluation took longer than 1 s"},
 	};
 	for(const auto &c : cases) {
@@ -74,6 +79,54 @@ TEST_F(RunawayFormula, PlayScopeCutsEachEvaluationShort)
 	const std::string error = error_of_positioned(runaway);
 	EXPECT_EQ(error.substr(0, 39), "Formula evaluation took longer than 1 s") << error.substr(0, 300);
 	EXPECT_EQ(50, preferences::handler_time_limit_ms());
+}
+
+// The loops of operators and built-ins count as node evaluations do: a few
+// thousand evaluations that each run a long loop end at the limit, instead
+// of running for seconds without the clock ever being read. Repeating
+// nothing is nothing, at once, however many times.
+TEST_F(RunawayFormula, LoopsOfOperatorsAndBuiltinsCountAgainstTheLimit)
+{
+	preferences::set_max_value_size(size_t(1) << 24);
+	const auto timed = [](const std::function<std::string()> &run, double *seconds) {
+		const auto start = std::chrono::steady_clock::now();
+		const std::string result = run();
+		*seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		return result;
+	};
+	double seconds = 0;
+	EXPECT_EQ(timed([] { return eval("size([] * 2147483647) + size([1] * 0)"); }, &seconds), "0");
+	EXPECT_LT(seconds, 0.5);
+	EXPECT_EQ(timed([] { return eval("[] * (0 - 2147483647)"); }, &seconds), "[]");
+	EXPECT_LT(seconds, 0.5);
+
+	// Each runs one long loop per step of a fold over a few hundred steps,
+	// far fewer evaluations than one look at the clock takes.
+	const char *const steps[] = {
+	    "size(l * 2)",
+	    "size(l + l)",
+	    "if(l = k, 1, 0)",
+	    "if(l < k, 1, 0)",
+	    "size(str(l))",
+	    "size(sort(l))",
+	    "size(reverse(l))",
+	    "size(flatten(l))",
+	    "index(l, -1)",
+	    "sum(l)",
+	    "size(slice(l, 0, 999999))",
+	    "max(l)",
+	    "size(range(l[999999]))",
+	    "size(list_str(s))",
+	};
+	for(const char *step : steps) {
+		const std::string formula = std::string("fold(range(300), a + ") + step +
+		                            ", 0) where l = range(1000000), k = range(1000000), s = str(range(20000))";
+		const game_logic::evaluation_limit_scope limit(30);
+		const std::string error = timed([&] { return error_of(formula); }, &seconds);
+		EXPECT_EQ(error.substr(0, 41), "Formula evaluation took longer than 0.03 ") << step << "\n"
+		                                                                            << error.substr(0, 300);
+		EXPECT_LT(seconds, 3.0) << step;
+	}
 }
 
 // Fold steps that extend the accumulator in place obey the same limit (a

@@ -10,6 +10,7 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "gui/label.hpp"
+#include "support/failure_message.hpp"
 #include "test_widget.hpp"
 #include "text_widget_fixture.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -39,16 +40,11 @@ protected:
 	// What a document fails with, from the text after "FAILED: ".
 	std::string failure(const std::string &document, game_logic::formula_callable *e)
 	{
-		const assert_recover_scope recover;
 		testing::internal::CaptureStderr();
-		try {
-			gui::button_ptr b(new gui::button(doc(document), e));
-		} catch(const validation_failure_exception &ex) {
-			testing::internal::GetCapturedStderr();
-			return ex.msg.substr(ex.msg.find("FAILED: ") + 8);
-		}
+		const std::string message =
+		    test_support::failure_of([&] { gui::button_ptr b(new gui::button(doc(document), e)); }, "no failure");
 		testing::internal::GetCapturedStderr();
-		return "no failure";
+		return test_support::assertion_text(message);
 	}
 	gui::widget_ptr sized_label(int w, int h)
 	{

@@ -10,6 +10,7 @@
 #include "../graphics/image_dir.hpp"
 #include "core/asserts.hpp"
 #include "gui/framed_gui_element.hpp"
+#include "support/failure_message.hpp"
 #include "support/sdl_events.hpp"
 #include "test_widget.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -86,13 +87,8 @@ TEST(Dialog, AddPositions)
 TEST(Dialog, DocumentKeys)
 {
 	const auto failure = [](const std::string &document) {
-		const assert_recover_scope recover;
-		try {
-			boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(document), nullptr));
-		} catch(const validation_failure_exception &e) {
-			return e.msg.substr(e.msg.find("FAILED: ") + 8);
-		}
-		return std::string("no failure");
+		return test_support::assertion_text(test_support::failure_of(
+		    [&] { boost::intrusive_ptr<gui::dialog> d(new gui::dialog(doc(document), nullptr)); }, "no failure"));
 	};
 	const struct {
 		const char *document;

@@ -9,6 +9,7 @@
 #include "core/asserts.hpp"
 #include "gui/gui_section.hpp"
 #include "gui_image_fixture.hpp"
+#include "support/failure_message.hpp"
 #include "test_widget.hpp"
 #include "text_widget_fixture.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -33,16 +34,11 @@ protected:
 	}
 	std::string failure(const std::string &document, game_logic::formula_callable *e)
 	{
-		const assert_recover_scope recover;
 		testing::internal::CaptureStderr();
-		try {
-			gui::slider_ptr s(new gui::slider(doc(document), e));
-		} catch(const validation_failure_exception &ex) {
-			testing::internal::GetCapturedStderr();
-			return ex.msg.substr(ex.msg.find("FAILED: ") + 8);
-		}
+		const std::string message =
+		    test_support::failure_of([&] { gui::slider_ptr s(new gui::slider(doc(document), e)); }, "no failure");
 		testing::internal::GetCapturedStderr();
-		return "no failure";
+		return test_support::assertion_text(message);
 	}
 	boost::intrusive_ptr<environment> env_{new environment};
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "hex/hex_fixture.hpp"
 #include "hex/hex_map.hpp"
 #include "support/failure_message.hpp"
@@ -159,6 +160,63 @@ TEST(HexMap, SetTileGrowsTheMapWithFillers)
 	// A filler created with the code asked for still changed the map.
 	const point below = hex_map::tile_to_pixel_pos(1, 3);
 	EXPECT_TRUE(m->set_tile(below.x + 36, below.y + 36, "Xv"));
+}
+
+// A map is bounded as a tile layer is: its cells (an empty row counting as
+// one) by --max-layer-tiles and its cells' coordinates by +/-2^24, refused
+// when read before any cell is made, and never grown past either.
+TEST(HexMap, BoundedLikeATileLayer)
+{
+	const uint64_t saved = preferences::max_layer_tiles();
+	preferences::set_max_layer_tiles(6);
+	const struct {
+		const char *node;
+		const char *error;
+	} refused[] = {
+	    {"{tiles: 'a,b,c\\nd,e,f\\ng'}", "Hex map too large: 7 cells, more than 6 (--max-layer-tiles)"},
+	    {"{tiles: 'a\\n\\n\\n\\n\\n\\nb'}", "Hex map too large: 7 cells"},
+	    {"{x: 2147483600, tiles: 'a'}", "Coordinate out of range: x is 2147483600, beyond +/-16777216"},
+	    {"{y: -16777217, tiles: 'a'}", "Coordinate out of range: y is -16777217"},
+	    {"{x: 16777216, tiles: 'a,b'}", "Hex map cells out of range: rows 0 to 0 and columns 16777216 to 16777217"},
+	};
+	for(const auto &c : refused) {
+		const std::string failure = failure_of([&] { read(c.node); });
+		EXPECT_NE(failure.find(c.error), std::string::npos) << c.node << "\n" << failure;
+	}
+	EXPECT_EQ(rows_of(*read("{x: 16777214, tiles: 'a,b\\nc,d,e\\n\\n'}")), "a,b|c,d,e");
+
+	const hex::hex_map_ptr m = read("{tiles: 'a,b,c\\nd,e'}");
+	const auto place = [&](int x, int y) {
+		const point at = hex_map::tile_to_pixel_pos(x, y);
+		return m->set_tile(at.x + 36, at.y + 36, "n");
+	};
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(place(2, 1));
+	EXPECT_FALSE(place(0, 2));
+	EXPECT_FALSE(place(-1, 0));
+	EXPECT_FALSE(m->set_tile(1 << 30, 0, "n"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(rows_of(*m), "a,b,c|d,e,n");
+	EXPECT_NE(err.find("HEX MAP: no tile placed at cell (0, 2): the map would hold more than 6 cells"),
+	          std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("HEX MAP: no tile placed at cell (19884107, -1): beyond +/-16777216"), std::string::npos) << err;
+	preferences::set_max_layer_tiles(saved);
+}
+
+// A code that names no tile type is reported once, with the first cell
+// that has it.
+TEST(HexMap, BuildReportsUnknownCodesWithTheirCell)
+{
+	test_support::hex_rules_scope rules;
+	const hex::hex_map_ptr m = read("{x: 1, y: 2, tiles: 'Gg,bogus,Xv\\nbogus,zz,Ww\\nbogus,'}");
+	testing::internal::CaptureStderr();
+	m->build();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("HEX MAP: unknown tile id 'bogus' at cell (2, 2) and 2 more cells\n"), std::string::npos) << err;
+	EXPECT_NE(err.find("HEX MAP: unknown tile id 'zz' at cell (2, 3)\n"), std::string::npos) << err;
+	EXPECT_EQ(err.find("'Gg'"), std::string::npos) << err;
+	EXPECT_EQ(err.find("''"), std::string::npos) << err;
 }
 
 TEST(HexMap, WrittenNodeReadsBackInPlace)

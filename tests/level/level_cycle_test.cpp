@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "objects/playable_custom_object.hpp"
 #include "objects/player_info.hpp"
 #include "objects/record_prefetch.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/json_parser.hpp"
 
 using object_cycle_fixture::logged_object;
@@ -88,6 +90,38 @@ TEST_F(LevelCycleGl, StartEventsFireOnceWhenAHandlerCyclesTheLevel)
 	level_.process(last_draw_position());
 	EXPECT_EQ(a->count("start_level"), 1);
 	EXPECT_EQ(level_.cycle(), 2);
+}
+
+// In play the handlers of a cycle share one budget: twenty handlers that
+// each run away for the whole handler limit cost one budget's time, not
+// twenty limits, and the ones that did not run are named once.
+TEST_F(LevelCycleGl, HandlersOfACycleShareItsBudget)
+{
+	file("data/objects/runaway.cfg", std::string("{id: 'runaway', always_active: true, "
+	                                             "on_process: 'def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40 + x)', "
+	                                             "animation: [{id: 'normal', ") +
+	                                     object_cycle_fixture::CELL + "}]}");
+	add_player();
+	for(int i = 0; i != 20; ++i) {
+		make("runaway", 100 + 10 * i, 100);
+	}
+	const game_logic::evaluation_limit_scope handler_limit(50);
+	const game_logic::cycle_budget_limit_scope cycle_budget(20);
+	for(int cycle = 0; cycle != 2; ++cycle) {
+		testing::internal::CaptureStderr();
+		const std::clock_t start = std::clock();
+		level_.process(last_draw_position());
+		const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+		const std::string err = testing::internal::GetCapturedStderr();
+		// Twenty handler limits would be a second.
+		EXPECT_LT(seconds, 0.3);
+		EXPECT_NE(err.find("ran past the budget of this cycle's handlers, 0.02 s"), std::string::npos) << err;
+		EXPECT_NE(err.find(" SKIPPED HANDLERS: its handlers used up their 20 ms of processor time "
+		                   "(--cycle-time-limit=MS), so these did not run: runaway process (19 times)\n"),
+		          std::string::npos)
+		    << err;
+	}
+	EXPECT_FALSE(game_logic::cycle_budget_spent());
 }
 
 TEST_F(LevelCycleGl, WithoutAPlayerOnlyTheCycleAdvances)

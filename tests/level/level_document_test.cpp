@@ -52,7 +52,7 @@ TEST(LevelDocument, ReadsAndWritesBack)
 	    {"gui: 'hud'", "gui", "\"hud\""},
 	    {"gui: ['default']", "gui", "absent"},
 	    {"gui: ['default', 'map']", "gui", "[\"default\",\"map\"]"},
-	    {"gui: []", "gui", "absent"},
+	    {"gui: []", "gui", "[]"},
 	    {"palettes: 'swap, odd'", "palettes", "[\"swap\",\"odd\"]"},
 	    {"palettes: ['odd', 'swap']", "palettes", "[\"swap\",\"odd\"]"},
 	    {"", "palettes", "absent"},
@@ -96,9 +96,10 @@ TEST(LevelDocument, ReadsAndWritesBack)
 	for(const auto &r : rows) {
 		const level_ptr lvl = make(r.keys);
 		EXPECT_EQ(written(*lvl, r.key), r.expected) << r.keys;
-		// What was written reads back as the same document.
+		// What was written reads back as the same document, and the same level.
 		const level again("again.cfg", lvl->write());
 		EXPECT_EQ(again.write().write_json(false), lvl->write().write_json(false)) << r.keys;
+		EXPECT_EQ(again.gui_algorithm_names(), lvl->gui_algorithm_names()) << r.keys;
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,7 @@ const char *const FAULTY = R"cfg({
 		bad_event: "set(event, {'event': 5})",
 		loop: "set(event, 'loop')",
 		runaway: "spin(doc.n)",
+		spinning: "def g(n) if(n <= 0, 1, g(n - 1) + g(n - 1)); g(40 + player)",
 		process: "[add(doc, 'n', 1), set(event, 'bad_index')]",
 	},
 })cfg";
@@ -154,10 +156,15 @@ TEST_F(Game, AScriptErrorEndsItsMessageAndChangesNothing)
 	    {"bad_event", "type error"},
 	    {"loop", "Turn-based game events nest deeper than 64: \"loop\""},
 	    {"runaway", "Formula recursion too deep"},
+	    // Within the game handler limit, not the evaluation limit of 30 s.
+	    {"spinning", "Formula evaluation took longer than 0.1 s of processor time (the time limit of a turn-based "
+	                 "game's event; --tbs-handler-time-limit=MS)"},
 	};
 	for(const auto &c : cases) {
 		SCOPED_TRACE(c.type);
+		const auto start = std::chrono::steady_clock::now();
 		g->handle_message(1, msg(std::string("{type: '") + c.type + "'}"));
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 		const std::vector<delivery> out = take_messages(*g);
 		GTEST_ASSERT_EQ(out.size(), 1u);
 		EXPECT_EQ(out[0].recipients, std::vector<int>{1});

@@ -24,4 +24,12 @@ inline std::string failure_of(const std::function<void()> &f, const std::string 
 	}
 	return passed;
 }
+
+// An assertion's message without what comes up to its "FAILED: " (the
+// place and the kind of assertion); any other text as it is.
+inline std::string assertion_text(const std::string &message)
+{
+	const size_t at = message.find("FAILED: ");
+	return at == std::string::npos ? message : message.substr(at + 8);
+}
 } // namespace test_support

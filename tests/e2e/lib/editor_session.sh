@@ -27,8 +27,9 @@
 #   ed_shot FILE                the screen as XWD (read by tests/xwd_screen.py).
 #   ed_wait_drawn X0 Y0 X1 Y1 lit|dark [SECONDS]   until that part of the
 #       screen is drawn on, or black.
-#   ed_menu_row N, ed_menu X N  the y of row N of the menu shown, read off
-#       the screen; a click on the bar at X, then on row N of its menu.
+#   ed_menu_row N, ed_menu X N, ed_menu_at X Y N   the y of row N of the
+#       menu shown, read off the screen; a click on the bar at X (or on the
+#       point X, Y), then on row N of the menu it opens.
 #   editor_end DIR              SIGTERM, as the window system ends it; the
 #       exit status to DIR/status, or "still running ..." when the engine
 #       has not ended 10 s later (it is then killed).
@@ -236,11 +237,17 @@ ROWS
 # ed_menu BUTTON_X N: opens the bar's menu under BUTTON_X and clicks its row
 # N; false when the menu has no such row.
 ed_menu() {
+	ed_menu_at "$1" 22 "$2"
+}
+
+# ed_menu_at X Y N: a click at (X, Y) that pops a menu up, then one on its
+# row N; false when the menu has no such row.
+ed_menu_at() {
 	local y=-1
-	ed_click "$1" 22
+	ed_click "$1" "$2"
 	# A loaded machine may take a few frames to draw it.
 	for _ in 1 2 3 4; do
-		y=$(ed_menu_row "$2")
+		y=$(ed_menu_row "$3")
 		[ "$y" -ge 0 ] && break
 		sleep 0.3
 	done
