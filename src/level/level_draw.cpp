@@ -510,8 +510,8 @@ void level::draw_debug_solid(int x, int y, int w, int h) const
 	points[1].clear();
 	const int cx1 = x / 32 - 2, cy1 = y / 32 - 2;
 	solid_.any_cell_in(cx1, cx1 + w / 32 + 3, cy1, cy1 + h / 32 + 3, [](int cx, int cy, const tile_solid_info &c) {
-		const bool hurts = c.info.damage != 0;
-		if(c.all_solid) {
+		const bool hurts = c.info->damage != 0;
+		if(c.all_solid()) {
 			const SDL_Rect square = {Sint16(cx * 32), Sint16(cy * 32), 32, 32};
 			graphics::draw_rect(square, colours[hurts], colours[hurts].unused);
 			return false;

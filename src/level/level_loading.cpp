@@ -440,7 +440,6 @@ void level::load_character(const variant &node)
 	}
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
-		labels_changed();
 	}
 	forget_solid_chars();
 }

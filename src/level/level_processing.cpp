@@ -235,17 +235,9 @@ void level::labels_changed()
 
 bool level::find_label(const entity &e) const
 {
-	const std::string &label = e.label();
-	const int slot = e.label_slot();
-	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
-		e.set_label_found_at(labels_version_);
-		return true;
-	}
-	const auto found = chars_by_label_.find(label);
-	if(found == chars_by_label_.end()) {
+	if(chars_by_label_.find(e.label()) == chars_by_label_.end()) {
 		return false;
 	}
-	e.set_label_slot(int(found - chars_by_label_.begin()));
 	e.set_label_found_at(labels_version_);
 	return true;
 }

@@ -53,7 +53,12 @@ namespace
 // Reads one name of an object of the benchmark's ant type, made once.
 void time_name_read(int iterations, const std::string &name)
 {
-	static const custom_object_ptr ant(new custom_object("ant_black", 0, 0, false));
+	// Made once; released with the other benchmarks' state.
+	static custom_object_ptr ant;
+	[[maybe_unused]] static const int released = test::register_benchmark_release([] { ant.reset(); });
+	if(!ant) {
+		ant.reset(new custom_object("ant_black", 0, 0, false));
+	}
 	while(iterations--) {
 		test::benchmark_sink(ant->get_value(name).is_null() ? 0 : 1);
 	}

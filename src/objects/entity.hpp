@@ -207,10 +207,6 @@ public:
 		position_listener_.left_min = left_min;
 		position_listener_.left_max = left_max;
 	}
-	// Where a level last found this object's label among its labels: a hint
-	// checked before use, like the slot.
-	int label_slot() const { return position_listener_.label_slot; }
-	void set_label_slot(int slot) const { position_listener_.label_slot = slot; }
 	// A level's note that it found this object's label among its labels,
 	// under the level's count of label changes (never 0); it stands until
 	// either that count or the object's label changes. Copies start without.
@@ -483,7 +479,6 @@ private:
 		const level_view *span_of = nullptr;
 		int left_min = 0, left_max = 0;
 		int slot = -1;
-		int label_slot = -1;
 		unsigned label_changes = 0, label_found_changes = 0;
 		uint64_t label_found_at = 0;
 	};

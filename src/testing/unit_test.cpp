@@ -111,6 +111,7 @@ void run_benchmarks(const std::vector<std::string> *benchmarks)
 		ASSERT_MSG(it != get_benchmark_registry().end() && it->second, "Unknown benchmark: '", entry, "'");
 		run_benchmark(entry, it->second);
 	}
+	release_benchmark_state();
 }
 
 void run_utility(const std::string &name, const std::vector<std::string> &args)
