@@ -17,6 +17,7 @@
 #include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
 #include "objects/player_info.hpp"
+#include "tiles/solid_map.hpp"
 
 namespace
 {

@@ -24,10 +24,13 @@
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
 #include "level/hex_layer.hpp"
 #include "level/level_draw.hpp"
+#include "level/level_process_key.hpp"
 #include "level/level_solid_map.hpp"
 #include "level/level_speech_dialog.hpp"
 #include "level/level_tile_rebuild.hpp"
@@ -42,6 +45,7 @@
 #include "scenery/water.hpp"
 #include "tiles/level_object.hpp"
 #include "tiles/tile_map.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 

@@ -8,15 +8,18 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/random.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/test_registry.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "objects/custom_object.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

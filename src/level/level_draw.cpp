@@ -7,18 +7,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"
+#include "level/hex_layer.hpp"
 #include "level/level.hpp"
+#include "level/level_solid_map.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_events.hpp"
+#include "scenery/background.hpp"
+#include "scenery/light.hpp"
+#include "scenery/water.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/object_collision.hpp"
+#include "tiles/tile_map.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -8,20 +8,39 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/raster.hpp"
 #include "input/controls.hpp"
 #include "level/level_files.hpp"
 #include "level/level_process_key.hpp"
+#include "level/level_speech_dialog.hpp"
+#include "level/movement_script.hpp"
+#include "level/screen_position.hpp"
 #include "multiplayer/multiplayer.hpp"
+#include "object_functions/gui_algorithm.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "objects/record_prefetch.hpp"
 #include "objects/user_collision.hpp"
+#include "scenery/water.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -7,8 +7,16 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/geometry.hpp"
+#include "level/level_solid_map.hpp"
+#include "objects/entity.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_view.hpp"
+#include "tiles/level_object.hpp"
 
 bool level::standable(int x, int y, const surface_info **info) const
 {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/formula_callable_definition.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "objects/custom_object_callable.hpp"

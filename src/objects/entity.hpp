@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,12 +22,15 @@
 
 #include "core/geometry.hpp"
 #include "core/memory_pool.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/widget.hpp"
 #include "input/controls.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/current_generator.hpp"
 #include "scenery/light.hpp"
 #include "tiles/solid_map.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant.hpp"
 

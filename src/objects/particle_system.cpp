@@ -1,6 +1,7 @@
 #include "objects/particle_system.hpp"
 
 #include <map>
+#include <utility>
 
 #include "core/asserts.hpp"
 

@@ -16,6 +16,7 @@
 
 #include "graphics/texture.hpp"
 #include "objects/particle_system.hpp"
+#include "values/variant.hpp"
 
 // One "animation" entry: the frames of one sprite.
 struct particle_animation {

@@ -1,11 +1,11 @@
 #include "servers/module_web_server.hpp"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 

@@ -10,6 +10,8 @@
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
+#include <utility>
+
 namespace publisher_token
 {
 namespace

@@ -1,5 +1,6 @@
 #include "servers/stats_snapshot.hpp"
 
+#include <map>
 #include <ostream>
 
 #include "values/variant.hpp"

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
 #include "core/asserts.hpp"
-#include "formula/formula_expression.hpp"
-#include "formula/function_symbol_table.hpp"
+#include "core/decimal.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula.hpp"
 #include "servers/stats_snapshot.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 struct table_definition {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <new>
 #include <sstream>
 #include <utility>
 #include <vector>

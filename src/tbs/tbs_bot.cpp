@@ -1,10 +1,11 @@
 #include "tbs/tbs_bot.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula.hpp"
 #include "tbs/tbs_web_server.hpp"
 #include "values/formula_callable_utils.hpp"

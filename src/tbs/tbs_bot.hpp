@@ -20,6 +20,7 @@
 
 #include "tbs/tbs_client.hpp"
 #include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace tbs

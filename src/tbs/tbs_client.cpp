@@ -1,8 +1,10 @@
 #include "tbs/tbs_client.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace tbs
 {

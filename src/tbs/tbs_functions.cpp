@@ -12,16 +12,22 @@
 // that executed the tbs_send.
 
 #include <string>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "tbs/tbs_client.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/variant.hpp"
 
 using game_logic::formula_callable;
 using game_logic::function_expression;

@@ -1,12 +1,14 @@
 #include "tbs/tbs_game.hpp"
 
 #include <ctime>
+#include <exception>
 #include <iostream>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula.hpp"
-#include "formula/formula_expression.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"

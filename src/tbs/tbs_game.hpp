@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "tbs/tbs_ai_player.hpp"
 #include "tbs/tbs_game_type.hpp"
 #include "values/formula_callable.hpp"

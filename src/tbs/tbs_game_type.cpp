@@ -1,6 +1,7 @@
 #include "tbs/tbs_game_type.hpp"
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"

@@ -1,8 +1,9 @@
 #include "tbs/tbs_server.hpp"
 
 #include <algorithm>
-#include <chrono>
+#include <initializer_list>
 #include <iostream>
+#include <new>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
@@ -10,7 +11,6 @@
 
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
-#include "values/type_error.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace tbs

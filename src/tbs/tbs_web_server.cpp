@@ -1,9 +1,11 @@
 #include "tbs/tbs_web_server.hpp"
 
-#include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/system/system_error.hpp>
@@ -12,6 +14,7 @@
 #include "core/file_watcher.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
 #include "tbs/tbs_bot.hpp"

@@ -13,6 +13,7 @@
 
 #include "net/web_server.hpp"
 #include "tbs/tbs_server.hpp"
+#include "values/variant.hpp"
 
 namespace tbs
 {

@@ -4,6 +4,12 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/test_registry.hpp"
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <utility>
 
 namespace test
 {
