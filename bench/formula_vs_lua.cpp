@@ -1,4 +1,4 @@
-// Times seven workloads written in the formula language against the same
+// Times eight workloads written in the formula language against the same
 // workloads in Lua 5.4 (and LuaJIT, as an upper bound), in one run, and
 // prints the ratio for each: formula time / Lua time, so 2.0 means the
 // formula language takes twice as long.
@@ -69,6 +69,9 @@ const workload WORKLOADS[] = {
     {"fib", "recursive fib(25)", "fib(n)", as_number},
     {"map_filter", "map and filter over 100,000 ints", "size(filter(map(ints, value * 3), value % 2 = 0))", as_number},
     {"sort", "sort 100,000 ints with a comparison", "sort(shuffled, a > b)", ends_of_sorted},
+    // Not the a > b form the sort matches natively: every comparison runs
+    // the formula.
+    {"sort_general", "sort 100,000 ints, comparator -a < -b", "sort(shuffled, -a < -b)", ends_of_sorted},
     {"map_build_read", "build a 10,000-entry map, read it back",
      "sum(map(range(entries), m[value])) where m = fold([{}] + range(entries), a + {(b): b * 2})", as_number},
     {"interpolation", "interpolate 100,000 strings", "map(ints, 'item ${value}: ${value * 2}')", total_length},

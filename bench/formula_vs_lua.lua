@@ -1,4 +1,4 @@
--- The Lua side of formula_vs_lua: the same seven workloads as the formula
+-- The Lua side of formula_vs_lua: the same eight workloads as the formula
 -- texts in formula_vs_lua.cpp, on the same inputs, each written as a Lua
 -- programmer would. Prints one line per workload:
 --   <name> <best seconds per run> <result checksum>
@@ -73,6 +73,12 @@ local workloads = {
 		local copy = {}
 		for i = 1, N do copy[i] = shuffled[i] end
 		table.sort(copy, function(a, b) return a > b end)
+		return copy[1] * N + copy[N]
+	end},
+	{"sort_general", function()
+		local copy = {}
+		for i = 1, N do copy[i] = shuffled[i] end
+		table.sort(copy, function(a, b) return -a < -b end)
 		return copy[1] * N + copy[N]
 	end},
 	{"map_build_read", function()

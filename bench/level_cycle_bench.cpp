@@ -1,14 +1,15 @@
 // Times level::process, in processor time:
 //
-//   against LOVE 11: one cycle of a 6400 x 640 level with 100, 1,000 and
-//   10,000 scripted objects (a process handler that counts in its vars and
+//   against LOVE 11: one cycle of a 6400 x 640 level with 100, 1,000,
+//   10,000 and 30,000 scripted objects (a process handler that counts in its vars and
 //   jumps when it stands; gravity; landing on the ground; past 1,000 the
 //   positions repeat, so the work per object stays the same) and 50 solid
 //   movers pacing the floor, against the same logic written in Lua for LOVE
 //   (level_cycle_love/, run headless with the "love" command); microseconds
 //   per cycle and the ratio (the goal is no slower than LOVE); then the
 //   same script with LuaJIT's compiler off, and under Lua 5.4 ("lua5.4");
-//   and how much each grows from 1,000 to 10,000 objects;
+//   and how much each grows from 1,000 to 10,000 and to 30,000 objects
+//   (flat cost per object: 10x and 30x);
 //
 //   300 active objects: the same level with 300 scripted objects (the
 //   budget is 3 ms per cycle);
@@ -18,7 +19,7 @@
 //   type is loaded and no freed object's block is reused), against the same
 //   objects as Lua 5.4 tables.
 //
-//   level_cycle_bench [CYCLES=200] [COUNTS=100,1000,10000] [--engine-only]
+//   level_cycle_bench [CYCLES=200] [COUNTS=100,1000,10000,30000] [--engine-only]
 //
 // CYCLES is for 1,000 objects; other counts run CYCLES * 1000 / count (at
 // least 10). --engine-only leaves out the peers and the 300-object line
@@ -192,15 +193,16 @@ struct size_figures {
 	double engine_us, love_us, interpreted_us, lua_us;
 };
 
-void print_growth(const char *label, const std::vector<size_figures> &sizes, double size_figures::*field)
+// How a figure grows from 1,000 objects to the larger count.
+void print_growth(const char *label, const std::vector<size_figures> &sizes, int larger, double size_figures::*field)
 {
-	const size_figures *thousand = nullptr, *ten_thousand = nullptr;
+	const size_figures *thousand = nullptr, *large = nullptr;
 	for(const size_figures &f : sizes) {
 		thousand = f.objects == 1000 ? &f : thousand;
-		ten_thousand = f.objects == 10000 ? &f : ten_thousand;
+		large = f.objects == larger ? &f : large;
 	}
-	if(thousand && ten_thousand && thousand->*field > 0 && ten_thousand->*field > 0) {
-		std::printf("%-53s %9.2fx\n", label, ten_thousand->*field / thousand->*field);
+	if(thousand && large && thousand->*field > 0 && large->*field > 0) {
+		std::printf("%-53s %9.2fx\n", label, large->*field / thousand->*field);
 	}
 }
 } // namespace
@@ -226,7 +228,7 @@ int main(int argc, char **argv)
 		}
 	}
 	if(counts.empty()) {
-		counts = {100, 1000, 10000};
+		counts = {100, 1000, 10000, 30000};
 	}
 	if(!make_game_folder()) {
 		std::perror("game folder");
@@ -272,10 +274,13 @@ int main(int argc, char **argv)
 		}
 		sizes.push_back(f);
 	}
-	print_growth("growth from 1,000 to 10,000 objects, engine:", sizes, &size_figures::engine_us);
-	print_growth("  LOVE 11:", sizes, &size_figures::love_us);
-	print_growth("  LOVE 11, its JIT compiler off:", sizes, &size_figures::interpreted_us);
-	print_growth("  Lua 5.4:", sizes, &size_figures::lua_us);
+	for(const int larger : {10000, 30000}) {
+		const std::string title = "growth from 1,000 to " + std::to_string(larger / 1000) + ",000 objects, engine:";
+		print_growth(title.c_str(), sizes, larger, &size_figures::engine_us);
+		print_growth("  LOVE 11:", sizes, larger, &size_figures::love_us);
+		print_growth("  LOVE 11, its JIT compiler off:", sizes, larger, &size_figures::interpreted_us);
+		print_growth("  Lua 5.4:", sizes, larger, &size_figures::lua_us);
+	}
 	if(peers) {
 		int count = 0;
 		const double small_us = level_cycles(300, 0, cycles, &count);

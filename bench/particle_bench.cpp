@@ -23,7 +23,7 @@
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "objects/frame.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
 

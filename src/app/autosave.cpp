@@ -1,6 +1,7 @@
 #include "app/autosave.hpp"
 
 #include <iostream>
+#include <string>
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"

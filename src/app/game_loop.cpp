@@ -2,23 +2,22 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include <boost/system/system_error.hpp>
 
-#include "app/autosave.hpp"
 #include "app/level_runner.hpp"
 #include "audio/sound.hpp"
-#include "core/asserts.hpp"
-#include "ingame/draw_scene.hpp"
+#include "ingame/screen_effects.hpp"
 #include "input/multiplayer_error.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "level/screen_position.hpp"
 #include "multiplayer/multiplayer.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/player_info.hpp"
-#include "values/error_text.hpp"
 #include "values/json_parser.hpp"
-#include "values/variant.hpp"
 
 namespace
 {

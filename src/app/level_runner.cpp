@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <iostream>
+#include <utility>
 
 #include "app/level_load_screen.hpp"
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_resolution_manager.hpp"
@@ -18,8 +21,8 @@
 #include "graphics/texture.hpp"
 #include "gui/button.hpp"
 #include "gui/slider.hpp"
-#include "ingame/draw_scene.hpp"
 #include "ingame/level_transition.hpp"
+#include "ingame/screen_effects.hpp"
 #include "input/controls.hpp"
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
@@ -28,12 +31,14 @@
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "values/error_text.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

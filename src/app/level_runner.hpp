@@ -25,13 +25,15 @@
 #include <vector>
 
 #include "app/frame_statistics.hpp"
+#include "core/geometry.hpp"
 #include "editing_widgets/console_dialog.hpp"
 #include "gui/widget.hpp"
 #include "ingame/pause_game_dialog.hpp"
 #include "input/controls.hpp"
 #include "input/key_state.hpp"
 #include "level/level.hpp"
-#include "objects/entity.hpp"
+#include "level/screen_position.hpp"
+#include "objects/level_view.hpp"
 
 class editor;
 class editor_resolution_manager;

@@ -8,21 +8,22 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.hpp"
 #include "app/game_loop.hpp"
-#include "app/preferences.hpp"
 #include "app/preferences_file.hpp"
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/background_task_pool.hpp"
 #include "core/file_watcher.hpp"
-#include "core/filesystem.hpp"
 #include "core/i18n.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
@@ -37,6 +38,7 @@
 #include "graphics/font.hpp"
 #include "graphics/gles2.hpp"
 #include "graphics/raster.hpp"
+#include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"

@@ -7,30 +7,45 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/frame_schedule.hpp"
 #include "app/level_runner.hpp"
 
+#include "app/frame_statistics.hpp"
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
 #include "core/debug_console.hpp"
 #include "core/decimal.hpp"
+#include "core/fast_forward.hpp"
 #include "core/file_watcher.hpp"
 #include "core/preferences.hpp"
+#include "editing_widgets/console_dialog.hpp"
 #include "editor/editor.hpp"
-#include "formula/formula_expression.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
+#include "gui/widget.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/pause_game_dialog.hpp"
 #include "ingame/performance_data.hpp"
+#include "ingame/scene_camera.hpp"
+#include "ingame/screen_effects.hpp"
 #include "input/controls.hpp"
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
+#include "input/key_state.hpp"
+#include "level/level.hpp"
 #include "level/screen_position.hpp"
 #include "object_functions/fast_forward.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "scenery/background.hpp"
+#include "values/evaluation_budget.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iostream>
 #include <set>
+#include <vector>
 
 #include "app/level_runner.hpp"
 
@@ -17,18 +18,25 @@
 #include "audio/sound.hpp"
 #include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
+#include "editing_widgets/console_dialog.hpp"
 #include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
+#include "gui/widget.hpp"
 #include "ingame/message_dialog.hpp"
 #include "input/input.hpp"
+#include "level/level.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_events.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

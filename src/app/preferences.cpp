@@ -1,19 +1,23 @@
 #include "app/preferences.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
+#include <iterator>
 #include <set>
+#include <utility>
 
 #include <unistd.h>
 
 #include <boost/regex.hpp>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "formula/game_registry.hpp"
 #include "values/difficulty.hpp"
-#include "values/variant.hpp"
 
 namespace preferences
 {

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/preferences.hpp"
-#include "values/code_editor_settings.hpp"
-#include "values/engine_version.hpp"
-
 class variant;
 class game_registry;
 

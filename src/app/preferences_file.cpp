@@ -1,15 +1,15 @@
 #include "app/preferences_file.hpp"
 
-#include <ctime>
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "app/preferences.hpp"
 #include "audio/sound.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "formula/game_registry.hpp"
 #include "input/controls.hpp"
+#include "values/code_editor_settings.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"

@@ -1,7 +1,7 @@
 #include "app/screenshot_upload.hpp"
 
-#include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 #include "core/asserts.hpp"
@@ -13,6 +13,7 @@
 #include "core/preferences.hpp"
 #include "net/http_client.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "core/decimal.hpp"
 #include "core/module.hpp"
 #include "core/prediction.hpp"
 #include "core/preferences.hpp"

@@ -3,6 +3,7 @@
 #include "core/decimal.hpp"
 
 #include <cstdint>
+#include <memory>
 
 #include "core/test_registry.hpp"
 

@@ -4,6 +4,9 @@
 
 #include "core/test_registry.hpp"
 
+#include <initializer_list>
+#include <memory>
+
 namespace sys
 {
 UNIT_TEST(absolute_path_test1)

@@ -2,6 +2,7 @@
 
 #ifndef TARNWICK_POOL_BYPASSED
 
+#include <new>
 #include <vector>
 
 #include "core/thread.hpp"

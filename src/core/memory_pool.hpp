@@ -16,7 +16,6 @@
 // general allocator, so the sanitizers see each one.
 
 #include <cstddef>
-#include <new>
 
 namespace memory_pool
 {

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <random>
 #include <type_traits>
 
 #include <pwd.h>

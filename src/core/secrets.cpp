@@ -1,6 +1,7 @@
 #include "core/secrets.hpp"
 
 #include <map>
+#include <utility>
 
 #include "core/thread.hpp"
 

@@ -3,6 +3,8 @@
 #include "core/string_utils.hpp"
 
 #include "core/test_registry.hpp"
+
+#include <memory>
 UNIT_TEST(test_split_into_ints)
 {
 	const char *text = "4,18,7,245";

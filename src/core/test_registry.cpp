@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 namespace test
 {
 std::map<std::string, test_function> &get_test_registry()
@@ -81,18 +86,50 @@ std::string scaled(int64_t value)
 }
 } // namespace
 
+namespace
+{
+std::vector<std::function<void()>> &benchmark_releases()
+{
+	static std::vector<std::function<void()>> releases;
+	return releases;
+}
+
+// The count TARNWICK_BENCHMARK_ITERATIONS gives, or 0 when it gives none.
+int64_t fixed_iterations()
+{
+	const char *text = std::getenv("TARNWICK_BENCHMARK_ITERATIONS");
+	const long long n = text ? std::atoll(text) : 0;
+	return n > 0 ? int64_t(std::min(n, 2147483647LL)) : 0;
+}
+} // namespace
+
+int register_benchmark_release(std::function<void()> release)
+{
+	benchmark_releases().push_back(std::move(release));
+	return 0;
+}
+
+void release_benchmark_state()
+{
+	std::vector<std::function<void()>> &releases = benchmark_releases();
+	for(auto i = releases.rbegin(); i != releases.rend(); ++i) {
+		(*i)();
+	}
+}
+
 std::string run_benchmark(const std::string &name, benchmark_function fn)
 {
 	fn(1);
 	std::cerr << "RUNNING BENCHMARK " << name << "...\n";
-	int64_t n = 10;
+	const int64_t fixed = fixed_iterations();
+	int64_t n = fixed ? fixed : 10;
 	int64_t elapsed = 0;
 	for(;;) {
 		const Uint32 start = SDL_GetTicks();
 		// Past the largest count an int can hold the function gets that count.
 		fn(n > 2147483647 ? 2147483647 : int(n));
 		elapsed = Uint32(SDL_GetTicks() - start);
-		if(elapsed >= 1000 || n > 1000000000) {
+		if(fixed || elapsed >= 1000 || n > 1000000000) {
 			break;
 		}
 		n *= 10;

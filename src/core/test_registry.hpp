@@ -52,8 +52,17 @@ int register_utility(const std::string &name, utility_function fn, bool needs_vi
 bool utility_needs_video(const std::string &name);
 
 // Times one benchmark; prints and returns its "BENCH ..." report. The
-// "benchmark" script function times formulas with it too.
+// "benchmark" script function times formulas with it too. With the
+// environment variable TARNWICK_BENCHMARK_ITERATIONS set to a count, the
+// benchmark runs once and then that many times, whatever it takes (a quick
+// check that every benchmark runs).
 std::string run_benchmark(const std::string &name, benchmark_function fn);
+
+// What benchmarks keep between their runs (levels, objects) must go before
+// the process's static state does: each registers a release, and the run
+// of the benchmarks calls every release, newest first, before it returns.
+int register_benchmark_release(std::function<void()> release);
+void release_benchmark_state();
 
 // Keeps a benchmark's result alive so the optimiser cannot drop the work.
 void benchmark_sink(int64_t value);

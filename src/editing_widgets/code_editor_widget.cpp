@@ -1,8 +1,12 @@
 #include "editing_widgets/code_editor_widget.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include <boost/regex.hpp>
 

@@ -18,12 +18,12 @@
 
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "core/decimal.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "graphics/color_utils.hpp"
 #include "gui/widget.hpp"

@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <memory>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_tokenizer.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "objects/custom_object_callable.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/frame.hpp"
-#include "values/json_parser.hpp"
 #include "values/type_error.hpp"
+#include "values/variant.hpp"
 
 namespace debug_console
 {

@@ -22,6 +22,7 @@
 #include "gui/dialog.hpp"
 #include "level/level.hpp"
 #include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 namespace debug_console
 {

@@ -1,10 +1,12 @@
 #include "editing_widgets/drag_widget.hpp"
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/widget_factory.hpp"
 #include "values/formula_callable.hpp"

@@ -20,6 +20,9 @@
 
 #include "core/geometry.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

@@ -24,6 +24,9 @@
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

@@ -3,12 +3,19 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <locale>
+#include <map>
+#include <memory>
+#include <type_traits>
 
 #include <boost/regex.hpp>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/test_registry.hpp"
 #include "gui/button.hpp"
 #include "gui/grid.hpp"

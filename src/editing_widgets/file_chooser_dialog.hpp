@@ -24,6 +24,7 @@
 #include "editing_widgets/dropdown_widget.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "gui/dialog.hpp"
+#include "gui/widget.hpp"
 
 // The path made absolute against curdir (absolute itself, or empty for the
 // working directory) with "." and ".." resolved and the separators cleaned;

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "core/decimal.hpp"
+#include "core/reference_counted_object.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/widget_factory.hpp"

@@ -8,12 +8,15 @@
 // "poly_line_widget" declare one; scripts read and write "points", "width"
 // and "color". It takes no input.
 
+#include <string>
 #include <vector>
 
 #include <SDL.h>
 
 #include "core/geometry.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <iostream>
+#include <iterator>
+#include <locale>
 #include <map>
 #include <memory>
 

@@ -29,8 +29,13 @@
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "graphics/color_utils.hpp"
 #include "gui/scrollable_widget.hpp"
+#include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

@@ -1,14 +1,17 @@
 #include "editing_widgets/tree_editor_widget.hpp"
 
 #include <cctype>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
+#include <type_traits>
 
 #include "core/decimal.hpp"
 #include "editing_widgets/dropdown_widget.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "gui/scrollable_widget.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace gui

@@ -21,8 +21,12 @@
 #include <boost/function.hpp>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/tree_view_widget.hpp"
 #include "gui/grid.hpp"
+#include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

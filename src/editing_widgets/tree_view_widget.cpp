@@ -2,10 +2,13 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "core/asserts.hpp"
 #include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/poly_line_widget.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/font.hpp"

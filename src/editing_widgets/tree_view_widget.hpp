@@ -23,6 +23,8 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "gui/scrollable_widget.hpp"
+#include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 namespace gui

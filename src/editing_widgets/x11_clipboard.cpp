@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 

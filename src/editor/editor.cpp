@@ -1,6 +1,10 @@
 #include "editor/editor.hpp"
 
+#include <algorithm>
+#include <initializer_list>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -9,6 +13,7 @@
 #include "core/asserts.hpp"
 #include "core/debug_console.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/external_text_editor.hpp"
@@ -16,7 +21,9 @@
 #include "input/controls.hpp"
 #include "net/stats.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/entity.hpp"
 #include "objects/player_info.hpp"
+#include "tiles/object_collision.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/code_editor_settings.hpp"
 #include "values/json_file.hpp"

@@ -6,19 +6,23 @@
 // closing and reopening.
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <stack>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
 #include <boost/function.hpp>
 
+#include "core/geometry.hpp"
 #include "editor/editor_panels.hpp"
+#include "gui/dialog.hpp"
 #include "input/key_state.hpp"
 #include "level/level.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_view.hpp"
+#include "tiles/tile_map.hpp"
 #include "values/variant.hpp"
 
 class tile_map;

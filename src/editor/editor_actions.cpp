@@ -6,29 +6,41 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
 #include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
+#include "core/geometry.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
+#include "editor/editor_panels.hpp"
 #include "editor/editor_script.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
+#include "gui/dialog.hpp"
 #include "gui/label.hpp"
 #include "gui/last_scene_hooks.hpp"
+#include "gui/widget.hpp"
+#include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "net/stats.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/editor_variable_info.hpp"
+#include "objects/entity.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 bool show_grid = true;
 bool show_stats = false;

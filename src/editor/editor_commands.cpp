@@ -3,15 +3,25 @@
 // finding an object in each by its label; objects spawned by another change
 // only together with their parent.
 
+#include <algorithm>
 #include <iostream>
-
-#include <SDL.h>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
+#include "level/level.hpp"
 #include "level/screen_position.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/editor_variable_info.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

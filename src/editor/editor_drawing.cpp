@@ -14,26 +14,37 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_handles.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
+#include "editor/editor_panels.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
+#include "gui/dialog.hpp"
 #include "gui/tooltip.hpp"
 #include "hex/hex_map.hpp"
 #include "hex/hex_object.hpp"
 #include "hex/hex_tile.hpp"
+#include "level/level.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/editor_variable_info.hpp"
+#include "objects/entity.hpp"
+#include "objects/frame.hpp"
+#include "objects/level_view.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -4,19 +4,32 @@
 // the editor's dialogs and handlers, and the camera's scrolling and zoom.
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
+#include "editor/editor_panels.hpp"
 #include "editor/editor_resolution_manager.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
+#include "gui/dialog.hpp"
+#include "input/key_state.hpp"
+#include "level/level.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_events.hpp"
+#include "tiles/object_collision.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

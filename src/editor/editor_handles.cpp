@@ -8,8 +8,17 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
+#include "level/level.hpp"
 #include "objects/editor_variable_info.hpp"
+#include "objects/entity.hpp"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {

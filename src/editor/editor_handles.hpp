@@ -4,7 +4,8 @@
 // hit test and the arithmetic of a drag; the editor's press, drag and
 // release of them are members of `editor` (editor_handles.cpp).
 
-#include "objects/entity.hpp"
+#include "core/geometry.hpp"
+#include "objects/level_view.hpp"
 #include "values/variant.hpp"
 
 class editor_variable_info;

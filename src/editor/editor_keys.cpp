@@ -4,15 +4,25 @@
 // never tested: Shift+= is "=".
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
+#include "core/geometry.hpp"
 #include "core/png_writer.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
+#include "editor/editor_panels.hpp"
 #include "graphics/raster.hpp"
+#include "level/level.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "tiles/object_collision.hpp"
 
 namespace
 {

@@ -3,11 +3,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "core/preferences.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_script.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
+#include "level/level.hpp"
 
 namespace
 {

@@ -11,9 +11,11 @@
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "gui/button.hpp"
 #include "gui/dialog.hpp"
 #include "gui/grid.hpp"
+#include "input/input.hpp"
 
 class editor;
 

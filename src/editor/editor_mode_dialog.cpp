@@ -7,12 +7,16 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
+#include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
+#include "level/level.hpp"
 
 namespace
 {

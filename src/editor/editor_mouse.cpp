@@ -5,12 +5,25 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
 #include "graphics/raster.hpp"
+#include "level/level.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace

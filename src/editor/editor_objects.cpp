@@ -4,18 +4,29 @@
 // object of the palette placed on empty ground, and the rectangle that
 // selects or, with the right button, removes the objects inside it.
 
-#include <iostream>
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
 
+#include "core/geometry.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
 #include "formula/formula.hpp"
-#include "objects/collision_utils.hpp"
+#include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/editor_variable_info.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -1,13 +1,25 @@
 // The tileset list and the object palette shared by every editor, and the
 // editor's choices in them.
 #include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/module.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
 #include "hex/hex_object.hpp"
+#include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
+#include "objects/frame.hpp"
+#include "objects/level_view.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -14,8 +14,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/dialog.hpp"
-#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "values/variant.hpp"
 
 class editor;

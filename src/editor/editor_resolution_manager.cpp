@@ -1,5 +1,6 @@
 #include "editor/editor_resolution_manager.hpp"
 
+#include <functional>
 #include <iostream>
 
 #include <SDL.h>

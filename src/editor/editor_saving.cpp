@@ -19,6 +19,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/termination.hpp"
 #include "editor/editor.hpp"
 #include "graphics/raster.hpp"
@@ -26,10 +27,14 @@
 #include "gui/dialog.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
 #include "input/controls.hpp"
+#include "level/level.hpp"
 #include "level/level_files.hpp"
+#include "objects/level_view.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -2,18 +2,29 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/debug_console.hpp"
 #include "core/filesystem.hpp"
+#include "core/geometry.hpp"
 #include "core/module.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/thread.hpp"
 #include "editor/editor.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
+#include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "formula/function_table.hpp"
+#include "level/level.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/json_file.hpp"
 #include "values/variant.hpp"
 

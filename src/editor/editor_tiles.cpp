@@ -6,13 +6,25 @@
 // directions.
 
 #include <algorithm>
+#include <initializer_list>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
 #include "hex/hex_object.hpp"
 #include "hex/hex_tile.hpp"
+#include "level/hex_layer.hpp"
+#include "level/level.hpp"
 #include "level/rect_cells.hpp"
 #include "tiles/tile_map.hpp"
 

@@ -1,10 +1,17 @@
 // The editor's history: every change is a redo and an undo action run and
 // recorded here; groups merge what they record into one step.
 
-#include <utility>
-
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_panels.hpp"
+#include "level/level.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <stack>
+#include <string>
+#include <vector>
 
 namespace
 {

@@ -1,6 +1,7 @@
 #include "editor/segment_difficulty.hpp"
 
 #include "level/level.hpp"
+#include "values/variant.hpp"
 
 std::string segment_difficulty_key(int segment)
 {

@@ -5,25 +5,26 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
-#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/file_chooser_dialog.hpp"
 #include "editor_dialogs/slider_transform.hpp"
+#include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "gui/last_scene_hooks.hpp"
-#include "objects/frame.hpp"
+#include "gui/widget.hpp"
 #include "values/geometry_values.hpp"
 #include "values/variant_map_type.hpp"
 

@@ -3,10 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <iostream>
 #include <string>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor_dialogs/frame_detection.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"

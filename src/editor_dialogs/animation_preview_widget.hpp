@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -26,6 +27,8 @@
 #include "gui/label.hpp"
 #include "gui/widget.hpp"
 #include "objects/frame.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 namespace gui

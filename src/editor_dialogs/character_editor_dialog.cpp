@@ -2,17 +2,22 @@
 
 #include <cctype>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include "core/module.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor_dialogs/context_menu.hpp"
 #include "graphics/color_chart.hpp"
+#include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
 #include "gui/image_widget.hpp"
 #include "gui/label.hpp"
 #include "objects/frame.hpp"
+#include "values/variant.hpp"
 
 namespace editor_dialogs
 {

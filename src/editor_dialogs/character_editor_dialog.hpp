@@ -12,6 +12,7 @@
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor_panels.hpp"
 #include "gui/border_widget.hpp"
+#include "gui/widget.hpp"
 
 class editor;
 

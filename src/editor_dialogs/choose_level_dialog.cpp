@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include "core/reference_counted_object.hpp"
 #include "graphics/raster.hpp"
 #include "gui/dialog.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
 #include "level/level_files.hpp"
 
 namespace editor_dialogs

@@ -6,26 +6,35 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "core/module.hpp"
+#include "editing_widgets/code_editor_widget.hpp"
+#include "editing_widgets/text_editor_widget.hpp"
+#include "editor_dialogs/animation_preview_widget.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/surface_cache.hpp"
+#include "gui/label.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/frame.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/geometry_values.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
@@ -14,9 +15,9 @@
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "editing_widgets/drag_widget.hpp"
-#include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
+#include "gui/dialog.hpp"
 #include "gui/image_widget.hpp"
 #include "objects/custom_object_type.hpp"
 #include "values/json_file.hpp"

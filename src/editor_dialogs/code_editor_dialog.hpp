@@ -24,12 +24,14 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/code_editor_widget.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/animation_preview_widget.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
 #include "objects/frame.hpp"
 #include "values/variant.hpp"
 

@@ -3,11 +3,16 @@
 // shown in a pop-up at the cursor and inserted with what normally follows.
 
 #include <algorithm>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
+#include "editing_widgets/code_editor_widget.hpp"
+#include "editing_widgets/text_editor_widget.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "formula/formula_tokenizer.hpp"
 #include "formula/function_registry.hpp"
 #include "graphics/color_utils.hpp"
@@ -15,8 +20,11 @@
 #include "gui/border_widget.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/object_events.hpp"
+#include "values/json_tokenizer.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -6,6 +6,8 @@
 #include "graphics/raster.hpp"
 #include "gui/label.hpp"
 
+#include <functional>
+
 namespace editor_dialogs
 {
 void show_context_menu(gui::dialog &owner, gui::widget_ptr &slot, const gui::widget_ptr &menu, int dx, int dy)

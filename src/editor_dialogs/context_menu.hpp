@@ -7,6 +7,7 @@
 
 #include "gui/dialog.hpp"
 #include "gui/grid.hpp"
+#include "gui/widget.hpp"
 
 namespace editor_dialogs
 {

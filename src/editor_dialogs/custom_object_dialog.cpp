@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <utility>
 
 #include <SDL.h>
 
@@ -11,6 +13,7 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editing_widgets/dropdown_widget.hpp"
 #include "editing_widgets/file_chooser_dialog.hpp"
 #include "editor/editor.hpp"

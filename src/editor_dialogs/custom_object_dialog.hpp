@@ -23,8 +23,11 @@
 
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor_panels.hpp"
+#include "gui/dialog.hpp"
 #include "gui/slider.hpp"
+#include "gui/widget.hpp"
 #include "objects/custom_object_type.hpp"
+#include "values/variant.hpp"
 
 class editor;
 

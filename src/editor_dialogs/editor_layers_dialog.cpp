@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <climits>
 #include <iostream>
+#include <iterator>
+#include <memory>
 
 #include <boost/bind/bind.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/raster.hpp"
 #include "gui/grid.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/label.hpp"
+#include "level/level.hpp"
 #include "objects/editor_variable_info.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 namespace editor_dialogs
 {

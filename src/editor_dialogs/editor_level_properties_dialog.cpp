@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
 #include "editor_dialogs/context_menu.hpp"

@@ -11,6 +11,7 @@
 
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor_panels.hpp"
+#include "gui/widget.hpp"
 
 class editor;
 class level;

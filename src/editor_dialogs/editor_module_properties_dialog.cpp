@@ -4,16 +4,20 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor_dialogs/context_menu.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
+#include "gui/dialog.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "level/level_files.hpp"
@@ -21,6 +25,7 @@
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/module_loader.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace editor_dialogs

@@ -13,6 +13,7 @@
 #include "core/module.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor_panels.hpp"
+#include "gui/widget.hpp"
 
 class editor;
 

@@ -1,8 +1,12 @@
 #include "editor_dialogs/editor_stats_dialog.hpp"
 
+#include "core/reference_counted_object.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/raster.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
+
+#include <memory>
 
 namespace editor_dialogs
 {

@@ -6,6 +6,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "editor/editor_panels.hpp"
+#include "gui/dialog.hpp"
 
 class editor;
 

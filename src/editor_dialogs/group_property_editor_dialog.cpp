@@ -4,11 +4,14 @@
 
 #include <boost/bind/bind.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "graphics/color_chart.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
+#include "level/level.hpp"
 
 namespace editor_dialogs
 {

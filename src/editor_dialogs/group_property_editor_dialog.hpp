@@ -9,7 +9,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "gui/dialog.hpp"
-#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 class editor;
 

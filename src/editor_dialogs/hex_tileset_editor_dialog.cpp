@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor_dialogs/context_menu.hpp"
 #include "graphics/raster.hpp"
 #include "gui/border_widget.hpp"
 #include "gui/button.hpp"
+#include "gui/dialog.hpp"
 #include "gui/image_widget.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
 #include "hex/hex_object.hpp"
+#include "hex/hex_tile.hpp"
 #include "hex/hex_tile_rules.hpp"
 
 namespace editor_dialogs

@@ -10,6 +10,7 @@
 
 #include "editor/editor_panels.hpp"
 #include "gui/grid.hpp"
+#include "input/input.hpp"
 
 class editor;
 

@@ -1,7 +1,9 @@
 #include "editor_dialogs/item_edit_dialog.hpp"
 
+#include "core/reference_counted_object.hpp"
 #include "gui/button.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 

@@ -1,5 +1,6 @@
 #include "editor_dialogs/panel_setup.hpp"
 
+#include "core/geometry.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor_dialogs/character_editor_dialog.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
@@ -13,6 +14,9 @@
 #include "editor_dialogs/property_editor_dialog.hpp"
 #include "editor_dialogs/segment_editor_dialog.hpp"
 #include "editor_dialogs/tileset_editor_dialog.hpp"
+
+#include <functional>
+#include <string>
 
 namespace editor_dialogs
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/reference_counted_object.hpp"
 #include "graphics/raster.hpp"
 #include "gui/widget_factory.hpp"
 #include "tiles/tile_map.hpp"

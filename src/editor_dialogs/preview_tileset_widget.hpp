@@ -4,10 +4,13 @@
 // type "tileset_preview" of GUI documents (the layer under "tile_map"). The
 // widget keeps the layer's placed tiles, not the layer. Main thread only.
 
+#include <string>
 #include <vector>
 
 #include "gui/widget.hpp"
 #include "tiles/level_object.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 class tile_map;
 

@@ -11,9 +11,13 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
 #include "editor_dialogs/context_menu.hpp"
+#include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
@@ -30,6 +34,7 @@
 #include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "values/difficulty.hpp"
+#include "values/formula_fwd.hpp"
 
 namespace editor_dialogs
 {

@@ -21,6 +21,10 @@
 #include "editor/editor_panels.hpp"
 #include "gui/label.hpp"
 #include "gui/slider.hpp"
+#include "gui/widget.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "values/variant.hpp"
 
 class custom_object;
 class editor;

@@ -2,6 +2,7 @@
 
 #include <boost/bind/bind.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor/segment_difficulty.hpp"
 #include "graphics/color_chart.hpp"
@@ -9,6 +10,12 @@
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
+#include "level/level.hpp"
+#include "values/variant.hpp"
+
+#include <string>
+#include <vector>
 
 namespace editor_dialogs
 {

@@ -1,17 +1,23 @@
 #include "editor_dialogs/tileset_editor_dialog.hpp"
 
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "editor/editor.hpp"
 #include "editor_dialogs/context_menu.hpp"
 #include "editor_dialogs/preview_tileset_widget.hpp"
 #include "graphics/color_chart.hpp"
+#include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/border_widget.hpp"
 #include "gui/button.hpp"
+#include "gui/dialog.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
 #include "tiles/tile_map.hpp"

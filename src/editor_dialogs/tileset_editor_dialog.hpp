@@ -9,6 +9,8 @@
 #include <string>
 
 #include "editor/editor_panels.hpp"
+#include "gui/widget.hpp"
+#include "input/input.hpp"
 
 class editor;
 

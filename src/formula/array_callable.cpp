@@ -1,6 +1,8 @@
 #include "formula/array_callable.hpp"
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "values/variant.hpp"

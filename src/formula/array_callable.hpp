@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 class variant;
 

@@ -1,8 +1,12 @@
 #include "formula/constant_folding.hpp"
 
 #include "core/random.hpp"
+#include "core/reference_counted_object.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 namespace game_logic
 {

@@ -1,6 +1,8 @@
 #include "formula/expression_nodes.hpp"
 
+#include <initializer_list>
 #include <iostream>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/random.hpp"

@@ -1,16 +1,18 @@
 #include "formula/formula.hpp"
 
-#include <algorithm>
+#include <cstddef>
+#include <map>
 #include <new>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_parser.hpp"
+#include "formula/formula_tokenizer.hpp"
 #include "formula/function_definition.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
-#include "formula/string_expression.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_runtime.hpp"
 

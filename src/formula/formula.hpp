@@ -17,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "formula/formula_expression.hpp"
+#include "formula/scope_expressions.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

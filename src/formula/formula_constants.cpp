@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
 #include "values/variant_map_type.hpp"

@@ -17,11 +17,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/reference_counted_object.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_call_stack.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 namespace game_logic

@@ -1,8 +1,10 @@
 #include "formula/formula_function.hpp"
 
 #include <map>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "formula/function_registry.hpp"
 #include "formula/function_symbol_table.hpp"
 
 namespace game_logic

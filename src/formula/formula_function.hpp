@@ -26,12 +26,15 @@
 // computed once at parse time calls fail_if_static_context() first.
 // Argument counts are checked once, at parse time.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/function_registry.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -4,8 +4,13 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/constant_folding.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"

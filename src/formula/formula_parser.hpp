@@ -12,6 +12,7 @@
 
 #include "formula/formula_expression.hpp"
 #include "formula/formula_tokenizer.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -4,6 +4,7 @@
 // decimal printing, q-strings), run by "--tests" and "--benchmarks".
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "formula/formula_tokenizer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iostream>

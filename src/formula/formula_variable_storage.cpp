@@ -3,6 +3,8 @@
 #include "core/asserts.hpp"
 #include "values/variant_map_type.hpp"
 
+#include <utility>
+
 namespace game_logic
 {
 formula_variable_storage::formula_variable_storage() {}

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 

@@ -1,11 +1,18 @@
 #include "formula/function_definition.hpp"
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "formula/formula_tokenizer.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "formula/scope_expressions.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
+
+#include <memory>
+#include <vector>
 
 namespace game_logic
 {

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "formula/formula_expression.hpp"
 #include "formula/formula_parser.hpp"
 
 namespace game_logic

@@ -1,8 +1,10 @@
 #include "formula/function_symbol_table.hpp"
 
 #include <iostream>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"

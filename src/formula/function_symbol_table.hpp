@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -1,6 +1,7 @@
 #include "formula/function_table.hpp"
 
 #include "core/asserts.hpp"
+#include "formula/function_registry.hpp"
 
 namespace game_logic
 {

@@ -29,7 +29,10 @@
 #include <cstddef>
 #include <string>
 
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -1,8 +1,8 @@
 #include "formula/game_registry.hpp"
 
 #include <iostream>
-#include <map>
 
+#include "core/reference_counted_object.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formula/formula.hpp"
+#include "values/formula_callable.hpp"
 
 namespace game_logic
 {

@@ -5,11 +5,13 @@
 // spliced in at evaluation time. Verbatim mode turns all of that off, so
 // that tools which write formulas back keep literals as written.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formula/formula_expression.hpp"
 #include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -9,6 +9,7 @@
 #include "core/string_utils.hpp"
 #include "formula/game_registry.hpp"
 #include "values/json_file.hpp"
+#include "values/json_parser.hpp"
 
 namespace
 {

@@ -1,12 +1,17 @@
 #include "functions/assignment_functions.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
+#include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "values/formula_call_stack.hpp"
 
 namespace game_logic
 {

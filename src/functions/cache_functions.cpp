@@ -1,8 +1,11 @@
 #include "functions/cache_functions.hpp"
 
 #include "core/asserts.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
+
+#include <type_traits>
 
 namespace game_logic
 {

@@ -10,11 +10,11 @@
 // the decimal 1.0 are one key. Scripts see nothing of the cache itself:
 // every named value of it is null.
 
-#include <map>
-
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
+
+#include <string>
 
 namespace game_logic
 {

@@ -3,6 +3,7 @@
 #include "core/asserts.hpp"
 #include "core/base64.hpp"
 #include "core/compress.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "values/variant.hpp"

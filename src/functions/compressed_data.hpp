@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace zip
 {

@@ -1,14 +1,17 @@
 #include "functions/document_functions.hpp"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/dialog_services.hpp"
 #include "functions/string_functions.hpp"
+#include "values/formula_callable.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"

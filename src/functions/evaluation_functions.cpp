@@ -1,12 +1,15 @@
 #include "functions/evaluation_functions.hpp"
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/debug_console.hpp"
 #include "core/preferences.hpp"
 #include "core/test_registry.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "values/formula_callable_utils.hpp"

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

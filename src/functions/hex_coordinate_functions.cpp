@@ -1,15 +1,27 @@
 #include "functions/hex_coordinate_functions.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <locale>
+#include <map>
+#include <streambuf>
+#include <string>
 
 #include <boost/regex.hpp>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/hex_services.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -12,6 +12,7 @@
 
 #include "core/geometry.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace pathfinding
 {

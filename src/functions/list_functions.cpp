@@ -8,19 +8,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "core/random.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/array_callable.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/list_filling.hpp"
 #include "values/type_error.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace game_logic

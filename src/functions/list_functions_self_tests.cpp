@@ -1,5 +1,6 @@
 // The built-in self-tests of the list functions, run by "--tests".
 
+#include <memory>
 #include <utility>
 
 #include "core/test_registry.hpp"

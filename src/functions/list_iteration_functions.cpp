@@ -1,8 +1,12 @@
 #include "functions/list_iteration_functions.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"

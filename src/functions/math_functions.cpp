@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <initializer_list>
+#include <memory>
 
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/sort_function.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 

@@ -1,5 +1,6 @@
 // The built-in self-tests of the math functions, run by "--tests".
 
+#include <initializer_list>
 #include <string>
 
 #include "core/decimal.hpp"

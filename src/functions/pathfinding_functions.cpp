@@ -1,10 +1,14 @@
 #include "functions/pathfinding_functions.hpp"
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/level_services.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
+
+#include <vector>
 
 namespace pathfinding
 {

@@ -10,8 +10,11 @@
 // (null 0); anything else raises the type error.
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula_expression.hpp"
 #include "functions/pathfinding.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -4,6 +4,8 @@
 #include "formula/formula.hpp"
 #include "values/variant.hpp"
 
+#include <memory>
+
 namespace game_logic
 {
 namespace

@@ -8,12 +8,18 @@
 // constant; with a scoring expression it is an ordinary pure function.
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
+#include "core/reference_counted_object.hpp"
 #include "formula/expression_nodes.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace game_logic
 {

@@ -1,9 +1,18 @@
 #include "functions/sort_function.hpp"
 
+#include "core/reference_counted_object.hpp"
 #include "formula/expression_nodes.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "functions/list_iteration_functions.hpp"
+#include "values/evaluation_budget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/variant.hpp"
+
+#include <string>
+#include <vector>
 
 namespace game_logic
 {

@@ -2,14 +2,22 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <locale>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <streambuf>
+#include <utility>
 
 #include "core/string_utils.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
 

@@ -5,6 +5,8 @@
 #include "formula/formula.hpp"
 #include "values/variant.hpp"
 
+#include <memory>
+
 UNIT_TEST(where_scope_function)
 {
 	using game_logic::formula;

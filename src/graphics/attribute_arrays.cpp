@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <map>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "formula/array_callable.hpp"

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "values/json_file.hpp"
-#include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
 namespace

@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"

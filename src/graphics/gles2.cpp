@@ -2,13 +2,16 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <stack>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/reference_counted_object.hpp"
 #include "values/json_parser.hpp"
 
 namespace gles2

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/shaders.hpp"
+#include "graphics/program.hpp"
+#include "graphics/shader.hpp"
+#include "graphics/shader_program.hpp"
+#include "values/variant.hpp"
 
 namespace gles2
 {

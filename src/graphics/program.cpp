@@ -4,13 +4,17 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "graphics/attribute_arrays.hpp"

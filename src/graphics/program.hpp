@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "graphics/shader.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"

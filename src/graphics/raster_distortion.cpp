@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "core/decimal.hpp"
 #include "values/variant.hpp"
 
 namespace graphics

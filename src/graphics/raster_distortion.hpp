@@ -5,6 +5,9 @@
 
 #include "core/geometry.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 namespace graphics
 {

@@ -3,7 +3,9 @@
 #include "graphics/rectangle_rotation.hpp"
 
 #include <cstdint>
+#include <memory>
 
+#include "core/geometry.hpp"
 #include "core/test_registry.hpp"
 
 namespace graphics

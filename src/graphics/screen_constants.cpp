@@ -3,6 +3,8 @@
 #include "formula/formula_constants.hpp"
 #include "graphics/raster.hpp"
 
+#include <functional>
+
 namespace
 {
 const bool screen_constants_installed = [] {

@@ -3,6 +3,7 @@
 // blend modes, executed against a program or shader program. Draws never
 // read past the attribute arrays whose size is known.
 
+#include <utility>
 #include <vector>
 
 #include "values/formula_callable.hpp"

@@ -3,16 +3,19 @@
 #include <GL/glew.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "formula/function_table.hpp"
 #include "graphics/shader_commands.hpp"
 #include "graphics/texture.hpp"
+#include "values/formula_callable.hpp"
 
 namespace gles2
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"

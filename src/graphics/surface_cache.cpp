@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "core/filesystem.hpp"
 #include "core/module.hpp"

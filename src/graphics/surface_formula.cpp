@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/surface_lock.hpp"
 #include "core/thread.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_symbol_table.hpp"
-#include "graphics/surface_cache.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 namespace graphics

@@ -7,6 +7,8 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"

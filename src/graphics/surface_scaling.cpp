@@ -6,15 +6,14 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "core/test_registry.hpp"
 #include "graphics/surface.hpp"
-#include "graphics/surface_cache.hpp"
 #include "values/json_file.hpp"
-#include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
 namespace graphics

@@ -9,6 +9,8 @@
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 
+#include <memory>
+
 namespace graphics
 {
 BENCHMARK(surface_scaling)

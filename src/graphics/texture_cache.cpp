@@ -14,6 +14,7 @@
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
 #include "core/thread.hpp"
+#include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_formula.hpp"
 #include "graphics/surface_palette.hpp"

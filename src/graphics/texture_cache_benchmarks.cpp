@@ -3,6 +3,8 @@
 #include "core/test_registry.hpp"
 #include "graphics/texture.hpp"
 
+#include <memory>
+
 namespace graphics
 {
 BENCHMARK(texture_copy_ctor)

@@ -9,6 +9,10 @@
 
 #include "graphics/color_utils.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 namespace gui
 {

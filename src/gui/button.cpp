@@ -1,6 +1,8 @@
 #include "gui/button.hpp"
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include <SDL.h>
 

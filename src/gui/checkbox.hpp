@@ -13,6 +13,9 @@
 #include <boost/function.hpp>
 
 #include "gui/button.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
 
 namespace gui
 {

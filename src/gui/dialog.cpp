@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "core/prediction.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula.hpp"
 #include "graphics/raster.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/last_scene_hooks.hpp"
+#include "gui/tooltip.hpp"
 #include "gui/widget_factory.hpp"
 #include "values/json_parser.hpp"
 

@@ -14,7 +14,9 @@
 #include "functions/dialog_services.hpp"
 #include "gui/widget.hpp"
 #include "input/input.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
 namespace gui

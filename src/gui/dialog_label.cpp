@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/font.hpp"
+#include "graphics/texture.hpp"
 #include "values/variant.hpp"
 
 namespace gui

@@ -5,6 +5,11 @@
 // owner or a script.
 
 #include "gui/label.hpp"
+#include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 namespace gui
 {

@@ -1,6 +1,8 @@
 #include "gui/framed_gui_element.hpp"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "graphics/raster.hpp"

@@ -1,6 +1,7 @@
 #include "gui/graphical_font_label.hpp"
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "values/variant.hpp"
 
 namespace gui

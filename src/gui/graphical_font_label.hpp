@@ -8,6 +8,8 @@
 
 #include "graphics/bitmap_font.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

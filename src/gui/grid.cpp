@@ -5,15 +5,15 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <numeric>
 
 #include "core/asserts.hpp"
 #include "core/geometry.hpp"
-#include "formula/formula.hpp"
+#include "core/reference_counted_object.hpp"
 #include "graphics/raster.hpp"
 #include "gui/widget_factory.hpp"
 #include "values/formula_callable.hpp"
-#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace gui

@@ -1,6 +1,7 @@
 #include "gui/gui_section.hpp"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"

@@ -6,6 +6,8 @@
 
 #include "gui/gui_section.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

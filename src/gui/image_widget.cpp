@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/decimal.hpp"
 #include "graphics/raster.hpp"
 #include "values/variant.hpp"
 

@@ -7,6 +7,7 @@
 #include "core/geometry.hpp"
 #include "graphics/texture.hpp"
 #include "gui/widget.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <functional>
+#include <system_error>
 #include <utility>
 
 #include "core/asserts.hpp"

@@ -15,6 +15,8 @@
 
 #include "gui/framed_gui_element.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

@@ -1,6 +1,7 @@
 #include "gui/label.hpp"
 
 #include <iostream>
+#include <memory>
 
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"

@@ -11,8 +11,12 @@
 #include <SDL.h>
 #include <boost/function.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "graphics/texture.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

@@ -13,7 +13,9 @@
 #include "graphics/color_utils.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

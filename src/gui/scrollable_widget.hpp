@@ -16,6 +16,9 @@
 
 #include "gui/scrollbar_widget.hpp"
 #include "gui/widget.hpp"
+#include "input/input.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

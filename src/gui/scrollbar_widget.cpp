@@ -1,18 +1,17 @@
 #include "gui/scrollbar_widget.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iostream>
 #include <vector>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
-#include "formula/formula.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/widget_factory.hpp"
 #include "input/input.hpp"
 #include "values/formula_callable.hpp"
-#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 
 namespace gui

@@ -14,7 +14,10 @@
 #include <boost/function.hpp>
 
 #include "gui/widget.hpp"
+#include "input/input.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace gui
 {

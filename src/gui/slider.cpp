@@ -1,16 +1,15 @@
 #include "gui/slider.hpp"
 
-#include <iostream>
-
 #include <SDL.h>
 
 #include "core/asserts.hpp"
-#include "formula/formula.hpp"
+#include "core/decimal.hpp"
 #include "gui/gui_section_widget.hpp"
 #include "gui/widget_factory.hpp"
 #include "values/formula_callable.hpp"
-#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
+
+#include <initializer_list>
 
 namespace gui
 {

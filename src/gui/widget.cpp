@@ -4,7 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "core/asserts.hpp"

@@ -18,8 +18,10 @@
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "gui/tooltip.hpp"
 #include "input/input.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
 
 class variant;

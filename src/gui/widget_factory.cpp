@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/border_widget.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"

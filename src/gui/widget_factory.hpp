@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 namespace widget_factory

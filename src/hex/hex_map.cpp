@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
+#include "functions/hex_services.hpp"
 #include "graphics/raster.hpp"
+#include "hex/hex_tile.hpp"
 #include "values/geometry_values.hpp"
 #include "values/variant_utils.hpp"
 

@@ -18,6 +18,7 @@
 #include "core/geometry.hpp"
 #include "hex/hex_object.hpp"
 #include "level/hex_layer.hpp"
+#include "values/variant.hpp"
 
 namespace hex
 {

@@ -1,10 +1,14 @@
 #include "hex/hex_object.hpp"
 
 #include <iostream>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "graphics/color_chart.hpp"
@@ -12,6 +16,7 @@
 #include "hex/hex_map.hpp"
 #include "hex/hex_tile_rules.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
 
 namespace hex
 {

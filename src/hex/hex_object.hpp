@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "hex/hex_tile.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 namespace hex
 {

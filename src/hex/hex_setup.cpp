@@ -1,6 +1,16 @@
 #include "hex/hex_setup.hpp"
 
+#include "core/reference_counted_object.hpp"
+#include "functions/hex_services.hpp"
 #include "hex/hex_map.hpp"
+#include "hex/hex_object.hpp"
+#include "hex/hex_tile.hpp"
+#include "level/hex_layer.hpp"
+#include "values/variant.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace hex
 {

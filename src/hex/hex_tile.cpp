@@ -1,7 +1,9 @@
 #include "hex/hex_tile.hpp"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "graphics/raster.hpp"

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "functions/hex_services.hpp"
 #include "graphics/texture.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 class frame;

@@ -1,14 +1,18 @@
 #include "hex/hex_tile_rules.hpp"
 
-#include <iostream>
-
 #include "core/asserts.hpp"
 #include "core/module.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "hex/hex_object.hpp"
+#include "values/formula_callable.hpp"
 #include "values/json_file.hpp"
 #include "values/variant_map_type.hpp"
+
+#include <utility>
 
 namespace hex
 {

@@ -15,6 +15,7 @@
 #include "formula/function_symbol_table.hpp"
 #include "hex/hex_tile.hpp"
 #include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace hex
 {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/button.hpp"
 #include "gui/graphical_font_label.hpp"
+#include "gui/widget.hpp"
 #include "ingame/draw_last_scene.hpp"
 #include "input/controls.hpp"
 

@@ -10,6 +10,8 @@
 #include "gui/dialog.hpp"
 #include "gui/key_button.hpp"
 
+#include <vector>
+
 // The dialog, built from the bindings as they are now; `show_controls_dialog`
 // shows it. Each call makes the key buttons anew.
 boost::intrusive_ptr<gui::dialog> make_controls_dialog();

@@ -4,7 +4,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <deque>
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/debug_console.hpp"

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <iostream>
 
 #include "core/debug_console.hpp"

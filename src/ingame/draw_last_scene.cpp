@@ -5,6 +5,8 @@
 #include "level/level.hpp"
 #include "level/screen_position.hpp"
 
+#include <functional>
+
 void draw_last_scene()
 {
 	// A dialog may be shown before any level runs (a title menu, a test).

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "formula/formula.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
+#include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
 #include "ingame/debug_charts.hpp"
 #include "ingame/debug_messages.hpp"
@@ -18,6 +23,9 @@
 #include "ingame/screen_effects.hpp"
 #include "input/controls.hpp"
 #include "level/level.hpp"
+#include "objects/entity.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 using namespace graphics;
 

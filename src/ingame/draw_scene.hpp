@@ -7,7 +7,6 @@
 // Main thread only.
 
 #include "ingame/scene_camera.hpp"
-#include "ingame/screen_effects.hpp"
 #include "level/screen_position.hpp"
 
 class entity;

@@ -3,6 +3,11 @@
 #include "core/preferences.hpp"
 #include "input/touch_controls.hpp"
 #include "level/level.hpp"
+#include "level/level_speech_dialog.hpp"
+#include "object_functions/gui_algorithm.hpp"
+
+#include <memory>
+#include <vector>
 
 void draw_level_overlays(const level &lvl)
 {

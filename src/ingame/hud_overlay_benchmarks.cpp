@@ -1,8 +1,12 @@
 // Built-in benchmark of drawing a heads-up display, run by "--benchmarks".
 
+#include "core/reference_counted_object.hpp"
 #include "core/test_registry.hpp"
 #include "level/level.hpp"
 #include "object_functions/gui_algorithm.hpp"
+#include "values/variant.hpp"
+
+#include <memory>
 
 // The display "default" drawn over the title screen. No process runs, so
 // the cycle stays 0 and every draw evaluates on_draw. The level is held

@@ -4,9 +4,12 @@
 
 #include "ingame/draw_scene.hpp"
 #include "ingame/performance_data.hpp"
+#include "ingame/screen_effects.hpp"
 #include "level/level.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 void level_scene_host::flash(const graphics::color_transform &color, const graphics::color_transform &delta,
                              int duration)

@@ -5,7 +5,13 @@
 // the play cycle's last frame figures and the statistics recording.
 // Installed at start-up.
 
+#include "core/geometry.hpp"
+#include "functions/achievements.hpp"
+#include "graphics/color_utils.hpp"
 #include "object_functions/scene_host.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 class level_scene_host : public scene_host
 {

@@ -6,7 +6,10 @@
 #include "ingame/draw_scene.hpp"
 #include "ingame/speech_dialog.hpp"
 #include "level/level.hpp"
+#include "level/level_speech_dialog.hpp"
 #include "level/screen_position.hpp"
+
+#include <memory>
 
 namespace
 {

@@ -4,6 +4,10 @@
 // scene around the level's player. Installed when the program starts.
 
 #include "object_functions/speech_host.hpp"
+#include "objects/level_view.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 class level_speech_host : public speech_host
 {

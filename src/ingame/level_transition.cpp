@@ -6,10 +6,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/geometry.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "ingame/draw_scene.hpp"
 #include "level/level.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 namespace
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/geometry.hpp"
 #include "core/i18n.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/raster.hpp"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "graphics/color_chart.hpp"
 #include "graphics/font.hpp"

@@ -6,7 +6,6 @@
 // through process(). Nothing in the game opens one yet: a caller of show()
 // also draws the box every frame. Main thread only.
 
-#include <memory>
 #include <string>
 #include <vector>
 

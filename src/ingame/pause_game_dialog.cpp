@@ -3,12 +3,16 @@
 #include "audio/sound.hpp"
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/button.hpp"
 #include "gui/dialog.hpp"
 #include "gui/graphical_font_label.hpp"
 #include "gui/slider.hpp"
+#include "gui/widget.hpp"
 #include "ingame/controls_dialog.hpp"
 #include "ingame/draw_last_scene.hpp"
+
+#include <string>
 
 namespace
 {

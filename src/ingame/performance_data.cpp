@@ -2,6 +2,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/reference_counted_object.hpp"
 #include "values/variant.hpp"
 
 namespace

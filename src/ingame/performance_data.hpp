@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 class performance_data : public game_logic::formula_callable
 {

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "core/decimal.hpp"
+#include "core/geometry.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "level/level.hpp"
+#include "level/level_speech_dialog.hpp"
 #include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 using namespace graphics;
 

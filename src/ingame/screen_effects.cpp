@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <memory>
 
 #include "core/asserts.hpp"
+#include "core/fast_forward.hpp"
 #include "core/preferences.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/raster.hpp"
@@ -15,7 +16,7 @@
 #include "input/controls.hpp"
 #include "input/joystick.hpp"
 #include "level/screen_position.hpp"
-#include "object_functions/fast_forward.hpp"
+#include "objects/entity.hpp"
 
 namespace
 {

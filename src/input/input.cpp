@@ -1,6 +1,8 @@
 #include "input/input.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 
 #include <SDL.h>
 #include <SDL_syswm.h>

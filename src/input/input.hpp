@@ -13,9 +13,12 @@
 // Everything here runs on the main thread, which owns the event queue.
 
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 union SDL_Event;
 

@@ -2,6 +2,9 @@
 
 #include "core/asserts.hpp"
 
+#include <iterator>
+#include <utility>
+
 namespace input
 {
 namespace

@@ -14,6 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "functions/hex_services.hpp"
 #include "values/variant.hpp"
 

@@ -17,6 +17,7 @@
 #include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
 #include "objects/player_info.hpp"
+#include "tiles/solid_map.hpp"
 
 namespace
 {
@@ -226,8 +227,8 @@ void level::add_character(const entity_ptr &e)
 	while(chars_by_label_.count(e->label())) {
 		e->set_label(e->label() + std::to_string(std::rand()));
 	}
+	// An added label leaves every note of a label found standing.
 	chars_by_label_[e->label()] = e;
-	labels_changed();
 	if(e->is_human()) {
 		add_player(e);
 	} else {
@@ -290,7 +291,6 @@ void level::add_multi_player(const entity_ptr &e)
 	forget_solid_chars();
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
-		labels_changed();
 	}
 	layers_.insert(e->zorder());
 }
@@ -375,9 +375,12 @@ entity_ptr level::get_entity_by_label(const std::string &label) const
 
 void level::get_all_labels(std::vector<std::string> &labels) const
 {
+	const size_t first = labels.size();
 	for(const auto &entry : chars_by_label_) {
 		labels.push_back(entry.first);
 	}
+	// In order of the labels, as the editor lists them.
+	std::sort(labels.begin() + std::ptrdiff_t(first), labels.end());
 }
 
 void level::set_active_chars(const std::vector<entity_ptr> &chars, const rect &screen_area)

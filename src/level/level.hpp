@@ -8,7 +8,6 @@
 // pathfinding::level_view; the level that is current installs both hooks
 // and names itself in crash reports. Main thread only.
 
-#include <boost/container/flat_map.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include <climits>
@@ -19,15 +18,19 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
 #include "level/hex_layer.hpp"
 #include "level/level_draw.hpp"
+#include "level/level_process_key.hpp"
 #include "level/level_solid_map.hpp"
 #include "level/level_speech_dialog.hpp"
 #include "level/level_tile_rebuild.hpp"
@@ -42,6 +45,7 @@
 #include "scenery/water.hpp"
 #include "tiles/level_object.hpp"
 #include "tiles/tile_map.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
@@ -206,6 +210,7 @@ public:
 	const std::vector<entity_ptr> &get_chars() const { return chars_; }
 	const std::vector<entity_ptr> &chars() const override { return chars_; }
 	entity_ptr get_entity_by_label(const std::string &label) const override;
+	// Appends every label, in order.
 	void get_all_labels(std::vector<std::string> &labels) const;
 	const std::vector<entity_ptr> &new_chars() const { return new_chars_; }
 	// What the processing cycle chose, and the screen area it chose by;
@@ -583,8 +588,10 @@ private:
 	std::vector<rect> cut_segments();
 	// The compiled tile nodes and opaque rectangles of the level compiler.
 	void write_compiled(variant_map_builder &res) const;
-	void set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
-	                     const std::string &info, bool solid);
+	// Every pixel of [x1, x2) x [y1, y2) made solid with the surface, or
+	// cleared (the damage still taken as the smaller).
+	void set_solid_pixels(level_solid_map &grid, int x1, int y1, int x2, int y2, int friction, int traction, int damage,
+	                      const std::string &info, bool solid);
 	// platform_chars_near past its answer for a level without platform
 	// objects, which stays short without this.
 	void platform_chars_in_index(const rect &r, std::vector<entity *> &out) const;
@@ -634,11 +641,12 @@ private:
 	// Follows solid_chars_: rebuilt with it, told of every move.
 	mutable solid_char_index solid_index_;
 	bool use_index_ = true;
-	// Asked once per object and cycle: one sorted array, whose search stays
-	// in few cache lines.
-	boost::container::flat_map<std::string, entity_ptr> chars_by_label_;
-	// Changed with every change to chars_by_label_ (see has_label); a copy
-	// of the level starts with a count of its own.
+	// A hash table: loading and spawning add to it in constant time, and
+	// the cycle asks it only after a label has gone (see has_label).
+	std::unordered_map<std::string, entity_ptr> chars_by_label_;
+	// Changed whenever an entry of chars_by_label_ may have gone (an added
+	// entry leaves a label found still found; see has_label); a level and a
+	// copy of it each start with a count of their own.
 	uint64_t labels_version_ = 0;
 	void labels_changed();
 	entity_ptr player_, script_player_;
@@ -697,7 +705,8 @@ private:
 	// --- The processing cycle (level/level_processing.cpp). ---
 	void do_processing(const screen_position &camera);
 	// Whether some object of the level has e's label; as chars_by_label_'s
-	// count, but mostly one comparison, made here.
+	// count, but mostly one comparison, made here, also in cycles that add
+	// objects.
 	bool has_label(const entity &e) const { return e.label_found_at(labels_version_) || find_label(e); }
 	// has_label when the object holds no note for the current labels.
 	bool find_label(const entity &e) const;

@@ -9,13 +9,25 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <deque>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/prediction.hpp"
 #include "core/random.hpp"
+#include "core/reference_counted_object.hpp"
 #include "input/controls.hpp"
 #include "level/level.hpp"
+#include "level/screen_position.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 namespace
 {

@@ -8,15 +8,18 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/random.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/test_registry.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "objects/custom_object.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -27,7 +30,11 @@ const char *const BENCH_LEVEL = "titlescreen.cfg";
 
 BENCHMARK(level_solid)
 {
-	static const level_ptr lvl(new level(BENCH_LEVEL, variant()));
+	static level_ptr lvl;
+	[[maybe_unused]] static const int released = test::register_benchmark_release([] { lvl.reset(); });
+	if(!lvl) {
+		lvl.reset(new level(BENCH_LEVEL, variant()));
+	}
 	int64_t solid = 0;
 	while(benchmark_iterations--) {
 		const int a = rng_generate(), b = rng_generate();
@@ -82,11 +89,29 @@ BENCHMARK(load_and_save_all_levels)
 // The object benchmarks that need a running level of the game's content.
 namespace
 {
+// What the object benchmarks keep for later runs: levels loaded once, and
+// objects made once in them. Released before the process's static state
+// goes, which the objects and levels use as they go.
+std::map<std::string, level_ptr> &benchmark_levels()
+{
+	static std::map<std::string, level_ptr> levels;
+	return levels;
+}
+std::map<std::string, custom_object_ptr> &benchmark_objects()
+{
+	static std::map<std::string, custom_object_ptr> objects;
+	return objects;
+}
+const int RELEASE_BENCHMARK_STATE = test::register_benchmark_release([] {
+	benchmark_objects().clear();
+	level::clear_current_level();
+	benchmark_levels().clear();
+});
+
 // Loaded once, finished and made current; kept for later runs.
 level *benchmark_level(const std::string &name)
 {
-	static std::map<std::string, level_ptr> levels;
-	level_ptr &lvl = levels[name];
+	level_ptr &lvl = benchmark_levels()[name];
 	if(!lvl) {
 		lvl.reset(load_level(name));
 	}
@@ -108,8 +133,7 @@ void time_object_event(int iterations, const std::string &arg)
 {
 	const std::string::size_type colon = arg.find(':');
 	ASSERT_MSG(colon != std::string::npos, "custom_object_event_handle argument must have a colon seperator: ", arg);
-	static std::map<std::string, custom_object_ptr> objects;
-	custom_object_ptr &obj = objects[arg];
+	custom_object_ptr &obj = benchmark_objects()[arg];
 	if(!obj) {
 		benchmark_level("titlescreen.cfg");
 		obj.reset(new custom_object(arg.substr(0, colon), 0, 0, false));

@@ -10,12 +10,17 @@
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/test_registry.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "tiles/compiled_tiles.hpp"
 #include "tiles/level_object.hpp"
+#include "tiles/object_collision.hpp"
+#include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
 void level::record_compiled_zorders()

@@ -7,17 +7,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"
+#include "level/hex_layer.hpp"
 #include "level/level.hpp"
+#include "level/level_solid_map.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "objects/object_events.hpp"
+#include "scenery/background.hpp"
+#include "scenery/light.hpp"
+#include "scenery/water.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/object_collision.hpp"
+#include "tiles/tile_map.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -66,13 +85,6 @@ void draw_index_list(const layer_blit_info &info, const std::vector<uint32_t> &l
 		graphics::draw_elements(GL_TRIANGLES, 6, list.data() + n);
 	}
 }
-
-struct water_ground : water::level_view {
-	explicit water_ground(const level &l) : lvl(l) {}
-	bool solid(int x, int y) const override { return lvl.solid(x, y); }
-	int cycle() const override { return lvl.cycle(); }
-	const level &lvl;
-};
 } // namespace
 
 int level::draw_count()
@@ -88,11 +100,11 @@ water &level::get_or_create_water()
 	return *water_;
 }
 
-void level::process_water()
+void level::fire_draw_event()
 {
-	if(water_) {
-		const water_ground ground(*this);
-		water_->process(ground);
+	const std::vector<entity_ptr> active = active_chars_;
+	for(const entity_ptr &e : active) {
+		e->handle_event(OBJECT_EVENT_DRAW);
 	}
 }
 
@@ -516,8 +528,8 @@ void level::draw_debug_solid(int x, int y, int w, int h) const
 	points[1].clear();
 	const int cx1 = x / 32 - 2, cy1 = y / 32 - 2;
 	solid_.any_cell_in(cx1, cx1 + w / 32 + 3, cy1, cy1 + h / 32 + 3, [](int cx, int cy, const tile_solid_info &c) {
-		const bool hurts = c.info.damage != 0;
-		if(c.all_solid) {
+		const bool hurts = c.info->damage != 0;
+		if(c.all_solid()) {
 			const SDL_Rect square = {Sint16(cx * 32), Sint16(cy * 32), 32, 32};
 			graphics::draw_rect(square, colours[hurts], colours[hurts].unused);
 			return false;

@@ -1,8 +1,19 @@
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
+#include "level/hex_layer.hpp"
 #include "level/level.hpp"
+#include "level/level_solid_map.hpp"
 #include "level/rect_cells.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/tile_map.hpp"
 
 namespace
 {

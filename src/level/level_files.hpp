@@ -11,7 +11,6 @@
 //
 // Main thread only.
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>

@@ -8,24 +8,49 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/string_expression.hpp"
+#include "graphics/color_utils.hpp"
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
 #include "input/controls.hpp"
+#include "level/hex_layer.hpp"
+#include "level/level_draw.hpp"
 #include "level/level_files.hpp"
 #include "level/level_load_progress.hpp"
 #include "level/level_process_key.hpp"
+#include "level/level_solid_map.hpp"
+#include "level/level_speech_dialog.hpp"
+#include "level/movement_script.hpp"
 #include "net/stats.hpp"
+#include "object_functions/gui_algorithm.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/player_info.hpp"
+#include "scenery/water.hpp"
 #include "tiles/compiled_tiles.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/tile_map.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/geometry_values.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
@@ -440,7 +465,6 @@ void level::load_character(const variant &node)
 	}
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
-		labels_changed();
 	}
 	forget_solid_chars();
 }

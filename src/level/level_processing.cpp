@@ -8,20 +8,39 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/raster.hpp"
 #include "input/controls.hpp"
 #include "level/level_files.hpp"
 #include "level/level_process_key.hpp"
+#include "level/level_speech_dialog.hpp"
+#include "level/movement_script.hpp"
+#include "level/screen_position.hpp"
 #include "multiplayer/multiplayer.hpp"
+#include "object_functions/gui_algorithm.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "objects/record_prefetch.hpp"
 #include "objects/user_collision.hpp"
+#include "scenery/water.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 namespace
 {
@@ -235,17 +254,9 @@ void level::labels_changed()
 
 bool level::find_label(const entity &e) const
 {
-	const std::string &label = e.label();
-	const int slot = e.label_slot();
-	if(slot >= 0 && size_t(slot) < chars_by_label_.size() && chars_by_label_.nth(size_t(slot))->first == label) {
-		e.set_label_found_at(labels_version_);
-		return true;
-	}
-	const auto found = chars_by_label_.find(label);
-	if(found == chars_by_label_.end()) {
+	if(chars_by_label_.find(e.label()) == chars_by_label_.end()) {
 		return false;
 	}
-	e.set_label_slot(int(found - chars_by_label_.begin()));
 	e.set_label_found_at(labels_version_);
 	return true;
 }
@@ -315,11 +326,21 @@ int level::choose_active_chars(const screen_position &camera)
 	return checksum;
 }
 
-void level::fire_draw_event()
+namespace
 {
-	const std::vector<entity_ptr> active = active_chars_;
-	for(const entity_ptr &e : active) {
-		e->handle_event(OBJECT_EVENT_DRAW);
+struct water_ground : water::level_view {
+	explicit water_ground(const level &l) : lvl(l) {}
+	bool solid(int x, int y) const override { return lvl.solid(x, y); }
+	int cycle() const override { return lvl.cycle(); }
+	const level &lvl;
+};
+} // namespace
+
+void level::process_water()
+{
+	if(water_) {
+		const water_ground ground(*this);
+		water_->process(ground);
 	}
 }
 

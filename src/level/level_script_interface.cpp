@@ -5,9 +5,26 @@
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "graphics/raster.hpp"
+#include "level/hex_layer.hpp"
+#include "level/screen_position.hpp"
+#include "object_functions/gui_algorithm.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
+
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {

@@ -8,23 +8,48 @@
 // a run of cell slots from its own first column, so a lookup is two
 // subtractions, two bounds checks and one bit test, an area query walks
 // each row's slots in one stretch, and queries never grow the grid.
+//
+// A slot holds the number of its cell's record, and records are shared by
+// value: cells with the same pixels and surface have one record, and
+// records share their masks and surfaces likewise. Most cells of a level
+// are wholly solid, or hold one of a few tile shapes, so a large level keeps
+// a handful of records in four bytes a cell, and a wholly solid cell or one
+// without a pixel has no mask of its own.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/geometry.hpp"
 #include "objects/level_view.hpp"
 
-// One existing cell. Bit c of word r is the pixel at column c of row r.
+// The pixels of one cell. Bit c of word r is the pixel at column c of row r.
+typedef std::array<uint32_t, 32> solid_mask;
+
+// The record of existing cells, shared by all the grid's cells with the
+// same pixels and surface; change a cell through the grid's edit().
+// Records may move when the grid changes: a record read from the grid is
+// good until the next change.
 struct tile_solid_info {
-	uint32_t bits[32] = {};
+	// The cells' mask (null only in the record of empty slots).
+	const uint32_t *bits = nullptr;
 	// Surface of the whole cell; damage -1 means not set yet.
+	const surface_info *info = nullptr;
+	// Every pixel of the cell is solid.
+	bool all_solid() const;
+	bool any_pixel() const;
+};
+
+// What edit() hands over: a cell's pixels and surface, to change.
+struct solid_cell_value {
+	solid_mask bits{};
 	surface_info info{0, 0, -1, nullptr};
-	// The whole cell is solid and bits are ignored.
-	bool all_solid = false;
+	void make_all_solid() { bits.fill(~0u); }
 };
 
 // The interned copy of a surface text; interned texts live as long as the
@@ -48,11 +73,11 @@ public:
 	bool pixel(int x, int y, const surface_info **info = nullptr) const
 	{
 		const tile_solid_info *c = cell_at_pixel(x, y);
-		if(c == nullptr || !(c->all_solid || (c->bits[y & 31] >> (x & 31) & 1u))) {
+		if(c == nullptr || !(c->bits[y & 31] >> (x & 31) & 1u)) {
 			return false;
 		}
 		if(info) {
-			*info = &c->info;
+			*info = c->info;
 		}
 		return true;
 	}
@@ -65,7 +90,7 @@ public:
 		}
 		const row &r = rows_[size_t(ry)];
 		const uint64_t rx = uint64_t(int64_t(cell.x) - r.x0);
-		return rx < r.cells.size() ? r.cells[size_t(rx)].get() : nullptr;
+		return rx < r.cells.size() && r.cells[size_t(rx)] ? &records_[r.cells[size_t(rx)]] : nullptr;
 	}
 	// Calls f(cx, cy, cell) for each existing cell with cx in [cx1, cx2] and
 	// cy in [cy1, cy2], row by row from the top and left to right in a row,
@@ -78,8 +103,8 @@ public:
 			const row &r = rows_[size_t(cy - y0_)];
 			const int64_t left = std::max(cx1, r.x0), right = std::min(cx2, r.x0 + int64_t(r.cells.size()) - 1);
 			for(int64_t cx = left; cx <= right; ++cx) {
-				const tile_solid_info *c = r.cells[size_t(cx - r.x0)].get();
-				if(c && f(int(cx), int(cy), *c)) {
+				const uint32_t c = r.cells[size_t(cx - r.x0)];
+				if(c && f(int(cx), int(cy), records_[c])) {
 					return true;
 				}
 			}
@@ -93,7 +118,19 @@ public:
 	// r's pixels, and for an empty r whose edge lies inside a cell, that
 	// cell.
 	bool any_cell_in_span(const rect &r) const;
-	tile_solid_info &get_or_create(const point &cell);
+	// The cell's pixels and surface; those of a missing cell have no pixel
+	// and no surface set.
+	solid_cell_value value(const point &cell) const;
+	// Stores the value as the cell, making the cell when it is missing.
+	void set(const point &cell, const solid_cell_value &value);
+	// Calls f(solid_cell_value &) with the cell's value and stores what it
+	// leaves, making the cell when it is missing.
+	template <typename F> void edit(const point &cell, F f)
+	{
+		solid_cell_value v = value(cell);
+		f(v);
+		set(cell, v);
+	}
 	void erase(const point &cell);
 	void clear();
 	// ORs every cell of other into the cell (x + dx, y + dy) of this grid;
@@ -127,6 +164,10 @@ public:
 		return stamp_;
 	}
 
+	// The masks of a cell with every pixel and with none, shared by all grids.
+	static const uint32_t *full_bits();
+	static const uint32_t *empty_bits();
+
 	// The shift of a negative value rounds toward negative infinity with g++,
 	// the only compiler this builds with.
 	static int floor_div(int v) { return v >> 5; }
@@ -134,26 +175,39 @@ public:
 	static int round_down_to_cell(int v) { return floor_div(v) * 32; }
 
 private:
-	// cells[i] is the slot of column x0 + i; an empty slot holds no cell.
+	// cells[i] is the slot of column x0 + i: the number of its record, 0 for
+	// an empty slot.
 	struct row {
 		int64_t x0 = 0;
-		std::vector<std::unique_ptr<tile_solid_info>> cells;
+		std::vector<uint32_t> cells;
 	};
-	template <typename F> static void visit_row(const row &r, int cy, F &f)
+	template <typename F> void visit_row(const row &r, int cy, F &f) const
 	{
 		const int64_t end = r.x0 + int64_t(r.cells.size());
 		for(int64_t x = std::max<int64_t>(0, r.x0); x < end; ++x) {
-			if(const tile_solid_info *c = r.cells[size_t(x - r.x0)].get()) {
-				f(point(int(x), cy), *c);
+			if(const uint32_t c = r.cells[size_t(x - r.x0)]) {
+				f(point(int(x), cy), records_[c]);
 			}
 		}
 		for(int64_t x = std::min<int64_t>(-1, end - 1); x >= r.x0; --x) {
-			if(const tile_solid_info *c = r.cells[size_t(x - r.x0)].get()) {
-				f(point(int(x), cy), *c);
+			if(const uint32_t c = r.cells[size_t(x - r.x0)]) {
+				f(point(int(x), cy), records_[c]);
 			}
 		}
 	}
-	std::unique_ptr<tile_solid_info> &slot(const point &cell);
+	uint32_t &slot(const point &cell);
+	struct record_hash {
+		size_t operator()(const std::pair<const uint32_t *, const surface_info *> &r) const;
+	};
+	struct mask_hash {
+		size_t operator()(const solid_mask &m) const;
+	};
+	struct surface_hash {
+		size_t operator()(const surface_info &s) const;
+	};
+	struct surface_equal {
+		bool operator()(const surface_info &a, const surface_info &b) const;
+	};
 	static uint64_t next_stamp();
 	// The first existing cell in columns [cx1, cx2] and rows [cy1, cy2], row
 	// by row from the top; null when there is none. Inline in both queries,
@@ -163,6 +217,17 @@ private:
 	// any_pixel_in's answer for a non-empty r, from every cell's bits.
 	[[gnu::noinline]] bool any_bit_in(const rect &r) const;
 
+	// The masks and surfaces the cells point at, one of each value; nodes
+	// stay where they are as the sets grow. The masks go with the cells (in
+	// clear()); the surfaces stay, as surfaces handed out may still be read.
+	std::unordered_set<solid_mask, mask_hash> masks_;
+	std::unordered_set<surface_info, surface_hash, surface_equal> surfaces_;
+	// The records by number (record 0 stands for an empty slot), and the
+	// number of each record.
+	std::vector<tile_solid_info> records_{tile_solid_info()};
+	std::unordered_map<std::pair<const uint32_t *, const surface_info *>, uint32_t, record_hash> record_numbers_;
+	// The record set() stored last, 0 for none.
+	uint32_t last_record_ = 0;
 	// rows_[i] is cell row y0_ + i.
 	int64_t y0_ = 0;
 	std::vector<row> rows_;
@@ -170,3 +235,12 @@ private:
 	// clear()) until stamp() is asked again.
 	mutable uint64_t stamp_ = 0;
 };
+
+inline bool tile_solid_info::all_solid() const
+{
+	return bits == level_solid_map::full_bits();
+}
+inline bool tile_solid_info::any_pixel() const
+{
+	return bits != level_solid_map::empty_bits();
+}

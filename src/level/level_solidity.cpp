@@ -7,8 +7,16 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/geometry.hpp"
+#include "level/level_solid_map.hpp"
+#include "objects/entity.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_view.hpp"
+#include "tiles/level_object.hpp"
 
 bool level::standable(int x, int y, const surface_info **info) const
 {
@@ -74,9 +82,9 @@ bool level::solid(const entity &e, const std::vector<point> &points, const surfa
 		}
 		prev_x = px;
 		prev_y = p.y;
-		if(cell && (cell->all_solid || (cell->bits[oy] >> ox & 1u))) {
+		if(cell && (cell->bits[oy] >> ox & 1u)) {
 			if(info) {
-				*info = &cell->info;
+				*info = cell->info;
 			}
 			return true;
 		}
@@ -106,7 +114,7 @@ bool level::solid_row(int x1, int x2, int y) const
 		if(!cell) {
 			return false;
 		}
-		if(cell->all_solid) {
+		if(cell->all_solid()) {
 			continue;
 		}
 		const int left = std::max(x1, cx * 32) - cx * 32, right = std::min(x2, cx * 32 + 32) - cx * 32;
@@ -118,72 +126,56 @@ bool level::solid_row(int x1, int x2, int y) const
 	return true;
 }
 
-void level::set_solid_pixel(level_solid_map &grid, int x, int y, int friction, int traction, int damage,
-                            const std::string &info, bool solid)
+void level::set_solid_pixels(level_solid_map &grid, int x1, int y1, int x2, int y2, int friction, int traction,
+                             int damage, const std::string &info, bool solid)
 {
-	tile_solid_info &cell = grid.get_or_create(point(level_solid_map::floor_div(x), level_solid_map::floor_div(y)));
-	cell.info.damage = cell.info.damage < 0 ? damage : std::min(cell.info.damage, damage);
-	const uint32_t bit = 1u << (x & 31);
-	if(solid) {
-		cell.info.friction = friction;
-		cell.info.traction = traction;
-		cell.bits[y & 31] |= bit;
-	} else {
-		if(cell.all_solid) {
-			std::fill(std::begin(cell.bits), std::end(cell.bits), ~0u);
-			cell.all_solid = false;
+	const std::string *text = info.empty() ? nullptr : intern_surface_text(info);
+	// Cell by cell: a cell's surface comes out the same whichever of its
+	// pixels is written last, so one change per cell gives what one per
+	// pixel would.
+	for(int cy = level_solid_map::floor_div(y1); y1 < y2 && cy <= level_solid_map::floor_div(y2 - 1); ++cy) {
+		const int top = std::max(y1, cy * 32) - cy * 32, bottom = std::min(y2, cy * 32 + 32) - cy * 32;
+		for(int cx = level_solid_map::floor_div(x1); x1 < x2 && cx <= level_solid_map::floor_div(x2 - 1); ++cx) {
+			const int left = std::max(x1, cx * 32) - cx * 32, right = std::min(x2, cx * 32 + 32) - cx * 32;
+			const uint32_t columns = right - left == 32 ? ~0u : ((1u << (right - left)) - 1u) << left;
+			grid.edit(point(cx, cy), [&](solid_cell_value &cell) {
+				cell.info.damage = cell.info.damage < 0 ? damage : std::min(cell.info.damage, damage);
+				if(solid) {
+					cell.info.friction = friction;
+					cell.info.traction = traction;
+				}
+				for(int row = top; row != bottom; ++row) {
+					cell.bits[size_t(row)] =
+					    solid ? cell.bits[size_t(row)] | columns : cell.bits[size_t(row)] & ~columns;
+				}
+				if(text) {
+					cell.info.info = text;
+				}
+			});
 		}
-		cell.bits[y & 31] &= ~bit;
-	}
-	if(!info.empty()) {
-		cell.info.info = intern_surface_text(info);
 	}
 }
 
 void level::add_solid(int x, int y, int friction, int traction, int damage, const std::string &info)
 {
-	set_solid_pixel(solid_, x, y, friction, traction, damage, info, true);
+	set_solid_pixels(solid_, x, y, x + 1, y + 1, friction, traction, damage, info, true);
 }
 
 void level::add_standable(int x, int y, int friction, int traction, int damage, const std::string &info)
 {
-	set_solid_pixel(standable_, x, y, friction, traction, damage, info, true);
+	set_solid_pixels(standable_, x, y, x + 1, y + 1, friction, traction, damage, info, true);
 }
 
 void level::add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage,
                            const std::string &info)
 {
-	if((x1 | y1 | x2 | y2) % 32 == 0) {
-		for(int y = y1; y < y2; y += 32) {
-			for(int x = x1; x < x2; x += 32) {
-				tile_solid_info &cell =
-				    solid_.get_or_create(point(level_solid_map::floor_div(x), level_solid_map::floor_div(y)));
-				cell.all_solid = true;
-				cell.info.friction = friction;
-				cell.info.traction = traction;
-				cell.info.damage = cell.info.damage < 0 ? damage : std::min(cell.info.damage, damage);
-				if(!info.empty()) {
-					cell.info.info = intern_surface_text(info);
-				}
-			}
-		}
-		return;
-	}
-	for(int y = y1; y < y2; ++y) {
-		for(int x = x1; x < x2; ++x) {
-			add_solid(x, y, friction, traction, damage, info);
-		}
-	}
+	set_solid_pixels(solid_, x1, y1, x2, y2, friction, traction, damage, info, true);
 }
 
 void level::set_solid_area(const rect &r, bool solid)
 {
 	solid_areas_.emplace_back(r, solid);
-	for(int y = r.y(); y < r.y2(); ++y) {
-		for(int x = r.x(); x < r.x2(); ++x) {
-			set_solid_pixel(solid_, x, y, 0, 0, 0, std::string(), solid);
-		}
-	}
+	set_solid_pixels(solid_, r.x(), r.y(), r.x2(), r.y2(), 0, 0, 0, std::string(), solid);
 }
 
 void level::add_tile_solid(const level_tile &t)
@@ -202,20 +194,31 @@ void level::add_tile_solid(const level_tile &t)
 	level_solid_map &grid = def.passthrough() ? standable_ : solid_;
 	const int cell_x = level_solid_map::floor_div(t.x), offset = t.x & 31;
 	const std::string *info = def.info().empty() ? nullptr : intern_surface_text(def.info());
-	// A cell's surface is that of its last solid pixel, and its damage the
-	// smallest seen; one update per cell touched gives the same.
-	const auto mark = [&](tile_solid_info &cell, int row, uint32_t word) {
-		cell.bits[row] |= word;
-		cell.info.friction = def.friction();
-		cell.info.traction = def.traction();
-		cell.info.damage = cell.info.damage < 0 ? def.damage() : std::min(cell.info.damage, def.damage());
-		if(info) {
-			cell.info.info = info;
-		}
-	};
-	// The cells of the current cell row, fetched once each.
+	// The tile's pixels in the two cells of each cell row it crosses,
+	// gathered and then stored with one change per cell. A cell's surface
+	// is that of its last solid pixel, and its damage the smallest seen; one
+	// update per cell touched gives the same.
+	solid_mask low{}, high{};
+	bool any_low = false, any_high = false;
 	int row_of_cells = INT_MIN;
-	tile_solid_info *left = nullptr, *right = nullptr;
+	const auto store = [&](int cx, solid_mask &bits, bool &any) {
+		if(!any) {
+			return;
+		}
+		grid.edit(point(cx, row_of_cells), [&](solid_cell_value &cell) {
+			for(size_t r = 0; r != bits.size(); ++r) {
+				cell.bits[r] |= bits[r];
+			}
+			cell.info.friction = def.friction();
+			cell.info.traction = def.traction();
+			cell.info.damage = cell.info.damage < 0 ? def.damage() : std::min(cell.info.damage, def.damage());
+			if(info) {
+				cell.info.info = info;
+			}
+		});
+		bits.fill(0);
+		any = false;
+	};
 	for(int r = 0; r != def.height(); ++r) {
 		const uint32_t word = def.solid_row(r, !t.face_right);
 		if(!word) {
@@ -223,26 +226,25 @@ void level::add_tile_solid(const level_tile &t)
 		}
 		const int y = t.y + r, cell_y = level_solid_map::floor_div(y);
 		if(cell_y != row_of_cells) {
+			store(cell_x, low, any_low);
+			store(cell_x + 1, high, any_high);
 			row_of_cells = cell_y;
-			left = right = nullptr;
 		}
-		const uint32_t low = word << offset;
-		if(low) {
-			if(!left) {
-				left = &grid.get_or_create(point(cell_x, cell_y));
-			}
-			mark(*left, y & 31, low);
+		const uint32_t low_word = word << offset;
+		if(low_word) {
+			low[size_t(y & 31)] |= low_word;
+			any_low = true;
 		}
 		if(offset) {
-			const uint32_t high = word >> (32 - offset);
-			if(high) {
-				if(!right) {
-					right = &grid.get_or_create(point(cell_x + 1, cell_y));
-				}
-				mark(*right, y & 31, high);
+			const uint32_t high_word = word >> (32 - offset);
+			if(high_word) {
+				high[size_t(y & 31)] |= high_word;
+				any_high = true;
 			}
 		}
 	}
+	store(cell_x, low, any_low);
+	store(cell_x + 1, high, any_high);
 }
 
 void level::add_extra_solids()
@@ -252,11 +254,8 @@ void level::add_extra_solids()
 		               std::string());
 	}
 	for(const auto &area : solid_areas_) {
-		for(int y = area.first.y(); y < area.first.y2(); ++y) {
-			for(int x = area.first.x(); x < area.first.x2(); ++x) {
-				set_solid_pixel(solid_, x, y, 0, 0, 0, std::string(), area.second);
-			}
-		}
+		set_solid_pixels(solid_, area.first.x(), area.first.y(), area.first.x2(), area.first.y2(), 0, 0, 0,
+		                 std::string(), area.second);
 	}
 }
 
@@ -265,7 +264,7 @@ std::vector<point> level::solid_tile_region_at(int x, int y) const
 	std::vector<point> res;
 	const auto has_solid = [this](const point &p) {
 		const tile_solid_info *c = solid_.get(p);
-		return c && (c->all_solid || std::any_of(std::begin(c->bits), std::end(c->bits), [](uint32_t w) { return w; }));
+		return c && c->any_pixel();
 	};
 	const point start(level_solid_map::floor_div(x), level_solid_map::floor_div(y));
 	if(!has_solid(start)) {

@@ -4,8 +4,14 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "core/thread.hpp"
 #include "level/level.hpp"
+#include "level/level_tile_rebuild.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/tile_map.hpp"
 
 namespace
 {

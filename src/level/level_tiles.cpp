@@ -8,9 +8,21 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
+#include "level/hex_layer.hpp"
+#include "level/level_solid_map.hpp"
 #include "level/rect_cells.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/tile_map.hpp"
 
 std::pair<level::tile_iterator, level::tile_iterator> level::tiles_at(int x, int y) const
 {

@@ -5,13 +5,31 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "core/preferences.hpp"
+#include "core/reference_counted_object.hpp"
+#include "graphics/color_utils.hpp"
 #include "graphics/surface_palette.hpp"
+#include "level/hex_layer.hpp"
+#include "level/movement_script.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "scenery/water.hpp"
 #include "tiles/compiled_tiles.hpp"
+#include "tiles/level_object.hpp"
+#include "tiles/tile_map.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

@@ -1,11 +1,15 @@
 #include "level/movement_script.hpp"
 
 #include "formula/formula.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "objects/entity.hpp"
 #include "objects/object_events.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
+
+#include <utility>
 
 namespace
 {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 

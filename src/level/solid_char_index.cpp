@@ -1,8 +1,11 @@
 #include "level/solid_char_index.hpp"
+#include "tiles/solid_map.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 
 void solid_char_index::rebuild(const std::vector<entity_ptr> &solid_chars, const rect &area, const level_view *owner)
 {

@@ -19,6 +19,7 @@
 
 #include "core/geometry.hpp"
 #include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 
 class solid_char_index
 {

@@ -5,15 +5,30 @@
 // the active sub-levels' grids, each moved by its offset rounded toward zero
 // to whole tile cells.
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
+#include "level/level_solid_map.hpp"
+#include "level/screen_position.hpp"
+#include "object_functions/level_commands.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/editor_variable_info.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_events.hpp"
+#include "tiles/level_object.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

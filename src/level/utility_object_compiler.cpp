@@ -17,7 +17,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -29,11 +29,13 @@
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/geometry.hpp"
 #include "core/module.hpp"
 #include "core/png_writer.hpp"
 #include "core/string_utils.hpp"
 #include "core/surface_lock.hpp"
 #include "core/test_registry.hpp"
+#include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "level/sheet_packer.hpp"
@@ -41,6 +43,8 @@
 #include "objects/frame.hpp"
 #include "values/geometry_values.hpp"
 #include "values/json_file.hpp"
+#include "values/json_parser.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "core/png_writer.hpp"
 #include "core/string_utils.hpp"
 #include "core/test_registry.hpp"

@@ -1,7 +1,7 @@
 #include "multiplayer/multiplayer.hpp"
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -22,6 +23,7 @@
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
 #include "input/controls.hpp"
+#include "input/multiplayer_error.hpp"
 
 namespace multiplayer
 {

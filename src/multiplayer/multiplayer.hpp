@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "input/multiplayer_error.hpp"
-
 namespace multiplayer
 {
 // The network game's lifetime: an activated manager owns its sockets; its

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <utility>
 
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>

@@ -30,6 +30,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 class http_client : public game_logic::formula_callable
 {

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <signal.h>

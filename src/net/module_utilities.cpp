@@ -1,6 +1,5 @@
 #include "net/module_utilities.hpp"
 
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <iostream>

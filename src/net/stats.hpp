@@ -89,7 +89,7 @@ bool download_stats(const std::string &level_id);
 class stats_download
 {
 public:
-	static const uint32_t DOWNLOAD_WAIT_MS = 30000;
+	static constexpr uint32_t DOWNLOAD_WAIT_MS = 30000;
 
 	explicit stats_download(const std::string &level_id);
 	~stats_download();

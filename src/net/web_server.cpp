@@ -4,6 +4,8 @@
 #include <cctype>
 #include <exception>
 #include <iostream>
+#include <new>
+#include <utility>
 
 #include <boost/asio/write.hpp>
 

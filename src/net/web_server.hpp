@@ -31,7 +31,6 @@
 // that answers later keeps its own share. Pending completions never touch a
 // destroyed server: they only close their sockets then.
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>

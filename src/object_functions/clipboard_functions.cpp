@@ -1,5 +1,6 @@
 #include "object_functions/clipboard_functions.hpp"
 
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"

@@ -1,6 +1,7 @@
 #include "object_functions/debug_functions.hpp"
 
 #include "core/debug_console.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"

@@ -10,7 +10,10 @@
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
+#include "values/formula_callable.hpp"
 
 // Runs against any callable, the level included.
 class add_debug_rect_command : public game_logic::command_callable

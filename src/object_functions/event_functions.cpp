@@ -1,6 +1,7 @@
 #include "object_functions/event_functions.hpp"
 
 #include <string>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "formula/formula_expression.hpp"
@@ -11,9 +12,11 @@
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
-#include "values/formula_callable_utils.hpp"
-#include "values/type_error.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
 using game_logic::args_list;

@@ -4,7 +4,9 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
+#include "values/variant.hpp"
 
 namespace
 {

@@ -2,7 +2,10 @@
 
 #include "object_functions/level_commands.hpp"
 #include "objects/entity.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
+
+#include <memory>
 
 int int_arg(const game_logic::function_expression &f, const game_logic::formula_callable &variables, size_t n)
 {

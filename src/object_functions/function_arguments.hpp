@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "values/variant.hpp"
 

@@ -2,15 +2,18 @@
 
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/scene_host.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/type_error.hpp"
 
 using game_logic::formula_callable;

@@ -5,8 +5,12 @@
 // report() and performance() need the statistics and the game loop, which
 // live above this folder; they reach them through the scene host.
 
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
+
+#include <utility>
 
 // Runs a command value on another object, as if that object's own handler
 // had returned it; what that execution answers is dropped, so a swallow

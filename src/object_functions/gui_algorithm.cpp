@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
@@ -10,11 +12,15 @@
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
+#include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "formula/function_symbol_table.hpp"
 #include "graphics/raster.hpp"
 #include "object_functions/gui_commands.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "objects/custom_object_callable.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/json_file.hpp"

@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "core/geometry.hpp"
-#include "formula/formula.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_type.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_view.hpp"
 #include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 class level_view;
 class gui_algorithm;

@@ -3,9 +3,15 @@
 #include <GL/glew.h>
 
 #include <iostream>
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "formula/function_table.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/raster.hpp"
@@ -13,6 +19,7 @@
 #include "object_functions/function_arguments.hpp"
 #include "object_functions/gui_algorithm.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_view.hpp"
 
 namespace
 {

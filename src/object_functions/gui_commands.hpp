@@ -6,8 +6,11 @@
 
 #include <string>
 
+#include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 class gui_algorithm;
 

@@ -4,9 +4,12 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
@@ -17,11 +20,15 @@
 #include "object_functions/scene_host.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "objects/object_events.hpp"
 #include "objects/user_collision.hpp"
 #include "tiles/level_object.hpp"
-#include "values/type_error.hpp"
+#include "tiles/object_collision.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 using game_logic::args_list;
 using game_logic::formula_callable;

@@ -17,10 +17,12 @@
 // module_launch does, when a script asks for it on the player's choice.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "net/module_client.hpp"
@@ -28,8 +30,12 @@
 #include "object_functions/level_commands.hpp"
 #include "object_functions/object_function_table.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
+#include "values/formula_callable.hpp"
 #include "values/module_loader.hpp"
+#include "values/variant.hpp"
 
 using game_logic::formula_callable;
 using game_logic::function_expression;

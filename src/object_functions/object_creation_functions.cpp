@@ -9,8 +9,11 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
@@ -18,11 +21,16 @@
 #include "object_functions/object_function_table.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/entity.hpp"
+#include "objects/frame.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "objects/object_events.hpp"
 #include "objects/playable_custom_object.hpp"
+#include "tiles/object_collision.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
-#include "values/type_error.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
 using game_logic::args_list;

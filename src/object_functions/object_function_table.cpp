@@ -1,6 +1,11 @@
 #include "object_functions/object_function_table.hpp"
 
+#include "formula/function_registry.hpp"
 #include "objects/object_function_symbols.hpp"
+
+#include <functional>
+#include <map>
+#include <utility>
 
 const char *const OBJECT_FUNCTIONS_MODULE = "custom_object";
 

@@ -10,7 +10,11 @@
 // Object types with functions of their own compile with their own table,
 // which falls back on this one.
 
+#include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/function_symbol_table.hpp"
+
+#include <string>
 
 // The module the object functions register their creators and help texts in.
 extern const char *const OBJECT_FUNCTIONS_MODULE;

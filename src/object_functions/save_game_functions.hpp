@@ -10,8 +10,10 @@
 // runs the preprocessor's includes and formulas.
 
 #include <string>
+#include <utility>
 
-#include "functions/achievements.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/function_arguments.hpp"
@@ -14,9 +15,9 @@
 #include "scenery/current_generators.hpp"
 #include "scenery/light.hpp"
 #include "scenery/water.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
-#include "values/variant_map_type.hpp"
 
 using game_logic::formula_callable;
 using game_logic::function_expression;

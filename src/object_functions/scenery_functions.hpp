@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/geometry.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 
 class add_water_command : public entity_command_callable

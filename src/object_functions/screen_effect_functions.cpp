@@ -1,6 +1,8 @@
 #include "object_functions/screen_effect_functions.hpp"
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "graphics/raster_distortion.hpp"
@@ -9,6 +11,8 @@
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/scene_host.hpp"
 #include "objects/custom_object.hpp"
+#include "scenery/blur_info.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 using game_logic::formula_callable;

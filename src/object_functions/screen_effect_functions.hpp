@@ -6,9 +6,12 @@
 // The screen-wide effects go to the scene host (object_functions/scene_host.hpp).
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/color_utils.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
 

@@ -1,8 +1,10 @@
 #include "object_functions/sound_functions.hpp"
 
 #include "audio/sound.hpp"
+#include "core/decimal.hpp"
 #include "core/random.hpp"
 #include "core/string_utils.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"

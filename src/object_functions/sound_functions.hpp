@@ -9,8 +9,11 @@
 // stop_sound and sound_volume reach exactly that object's channels.
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 
 class music_command : public entity_command_callable

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "core/asserts.hpp"
 #include "core/debug_console.hpp"
+#include "core/fast_forward.hpp"
 #include "core/prediction.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "input/controls.hpp"
@@ -15,7 +19,9 @@
 #include "object_functions/object_function_table.hpp"
 #include "object_functions/speech_host.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/entity.hpp"
 #include "objects/object_events.hpp"
+#include "values/formula_callable.hpp"
 
 using game_logic::args_list;
 using game_logic::formula_callable;

@@ -7,8 +7,10 @@
 // ask the player with.
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
 

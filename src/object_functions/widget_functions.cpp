@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "gui/dialog.hpp"
+#include "gui/widget.hpp"
 #include "gui/widget_factory.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "values/formula_callable.hpp"
 #include "values/type_error.hpp"
 
 using game_logic::args_list;

@@ -2,8 +2,11 @@
 // set_widgets, clear_widgets and get_widget: an object's own widgets from
 // scripts, and the two commands that replace or empty its widget list.
 
+#include <utility>
 #include <vector>
 
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_commands.hpp"
 #include "values/variant.hpp"
 

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/widget_factory.hpp"
 #include "objects/frame.hpp"
 

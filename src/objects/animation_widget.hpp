@@ -10,6 +10,7 @@
 
 #include "gui/label.hpp"
 #include "gui/widget.hpp"
+#include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 
 class frame;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "objects/frame.hpp"
+#include "tiles/solid_map.hpp"
 
 namespace
 {

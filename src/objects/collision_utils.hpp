@@ -13,7 +13,9 @@
 
 #include <string>
 
+#include "core/geometry.hpp"
 #include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "tiles/object_collision.hpp"
 
 struct collision_info {

@@ -14,15 +14,17 @@
 // destruction. Game thread only: nothing here is locked.
 
 #include <climits>
+#include <cstddef>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "gui/vector_text.hpp"
 #include "gui/widget.hpp"
 #include "objects/custom_object_registry.hpp"
@@ -30,9 +32,15 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_view.hpp"
+#include "objects/particle_system.hpp"
 #include "scenery/blur_info.hpp"
+#include "scenery/light.hpp"
+#include "tiles/solid_map.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_fwd.hpp"
+#include "values/variant.hpp"
 
 union SDL_Event;
 

@@ -1,8 +1,9 @@
 #include "objects/custom_object_callable.hpp"
 
+#include <iterator>
+#include <memory>
 #include <unordered_map>
-
-#include "core/asserts.hpp"
+#include <utility>
 
 namespace
 {

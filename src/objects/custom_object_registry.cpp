@@ -1,6 +1,7 @@
 #include "objects/custom_object_registry.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "objects/custom_object.hpp"
 

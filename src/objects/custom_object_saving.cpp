@@ -2,50 +2,39 @@
 
 #include "objects/custom_object.hpp"
 
-#include <GL/glew.h>
-#include <SDL.h>
-
-#include <algorithm>
-#include <bitset>
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
-#include <exception>
-#include <iostream>
+#include <map>
 #include <memory>
-#include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "audio/sound.hpp"
 #include "core/asserts.hpp"
-#include "core/memory_pool.hpp"
-#include "core/preferences.hpp"
-#include "core/test_registry.hpp"
-#include "core/utils.hpp"
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
-#include "formula/game_registry.hpp"
-#include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
-#include "graphics/color_chart.hpp"
 #include "graphics/color_utils.hpp"
-#include "graphics/font.hpp"
-#include "graphics/raster.hpp"
-#include "graphics/raster_distortion.hpp"
-#include "input/controls.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_callable.hpp"
-#include "objects/event_handlers_callable.hpp"
-#include "objects/object_commands.hpp"
+#include "objects/custom_object_text.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "objects/object_events.hpp"
-#include "objects/object_function_symbols.hpp"
-#include "objects/widgets_callable.hpp"
+#include "objects/particle_system.hpp"
+#include "scenery/light.hpp"
 #include "values/difficulty.hpp"
+#include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/geometry_values.hpp"
 #include "values/pml_formula_callable.hpp"
-#include "values/rect_callable.hpp"
-#include "values/type_error.hpp"
+#include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
 // ---------------------------------------------------------------------------

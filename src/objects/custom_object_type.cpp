@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include <initializer_list>
 #include <iostream>
-#include <new>
 #include <set>
+#include <type_traits>
 
 #include <SDL.h>
 
@@ -23,9 +24,12 @@
 #include "graphics/surface_cache.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_registry.hpp"
+#include "objects/entity.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_function_symbols.hpp"
 #include "values/error_text.hpp"
+#include "values/formula_callable.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/type_error.hpp"

@@ -17,12 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "formula/formula_callable_definition.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 #include "tiles/solid_map.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/formula_fwd.hpp"

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/module.hpp"
 #include "core/test_registry.hpp"

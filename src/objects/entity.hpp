@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,12 +22,15 @@
 
 #include "core/geometry.hpp"
 #include "core/memory_pool.hpp"
+#include "core/reference_counted_object.hpp"
 #include "gui/widget.hpp"
 #include "input/controls.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/current_generator.hpp"
 #include "scenery/light.hpp"
 #include "tiles/solid_map.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/variant.hpp"
 
@@ -207,10 +211,6 @@ public:
 		position_listener_.left_min = left_min;
 		position_listener_.left_max = left_max;
 	}
-	// Where a level last found this object's label among its labels: a hint
-	// checked before use, like the slot.
-	int label_slot() const { return position_listener_.label_slot; }
-	void set_label_slot(int slot) const { position_listener_.label_slot = slot; }
 	// A level's note that it found this object's label among its labels,
 	// under the level's count of label changes (never 0); it stands until
 	// either that count or the object's label changes. Copies start without.
@@ -483,7 +483,6 @@ private:
 		const level_view *span_of = nullptr;
 		int left_min = 0, left_max = 0;
 		int slot = -1;
-		int label_slot = -1;
 		unsigned label_changes = 0, label_found_changes = 0;
 		uint64_t label_found_at = 0;
 	};

@@ -4,6 +4,9 @@
 #include "objects/custom_object_callable.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_function_symbols.hpp"
+#include "values/formula_fwd.hpp"
+
+#include <memory>
 
 event_handlers_callable::event_handlers_callable(const custom_object &obj) : obj_(const_cast<custom_object *>(&obj)) {}
 

@@ -10,6 +10,9 @@
 
 #include "objects/custom_object.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 class event_handlers_callable : public game_logic::formula_callable
 {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"

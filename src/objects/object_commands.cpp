@@ -1,6 +1,7 @@
 #include "objects/object_commands.hpp"
 
 #include <typeinfo>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "values/variant.hpp"

@@ -5,7 +5,11 @@
 // current level, the swallow markers as flags.
 
 #include "objects/entity.hpp"
+#include "objects/level_view.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 class custom_object;
 

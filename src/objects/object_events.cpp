@@ -1,6 +1,7 @@
 #include "objects/object_events.hpp"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"

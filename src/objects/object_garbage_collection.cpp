@@ -9,12 +9,22 @@
 
 #include <SDL.h>
 
+#include <initializer_list>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_registry.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_view.hpp"
+#include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace

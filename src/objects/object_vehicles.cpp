@@ -7,9 +7,13 @@
 // vehicle, which stands in the level for both until the player leaves.
 
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "objects/playable_custom_object.hpp"
 #include "objects/player_info.hpp"
+
+#include <memory>
 
 bool custom_object::is_vacant_vehicle() const
 {

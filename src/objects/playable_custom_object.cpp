@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include "core/preferences.hpp"
 #include "input/joystick.hpp"
 #include "input/touch_controls.hpp"
+#include "objects/entity.hpp"
 #include "values/difficulty.hpp"
 #include "values/variant_utils.hpp"
 

@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "core/geometry.hpp"
 #include "input/controls.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/level_view.hpp"
 #include "objects/player_info.hpp"
+#include "values/variant.hpp"
 
 class playable_custom_object : public custom_object
 {

@@ -1,6 +1,7 @@
 #include "objects/player_info.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "input/controls.hpp"
 #include "objects/entity.hpp"

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "graphics/raster.hpp"

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
+#include "values/variant.hpp"
 
 class point_particle_system_factory : public particle_system_factory
 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/geometry.hpp"

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "graphics/texture.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
+#include "values/variant.hpp"
 
 // One "animation" entry: the frames of one sprite.
 struct particle_animation {

@@ -1,9 +1,13 @@
 #include "objects/user_collision.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/geometry.hpp"
 #include "objects/object_events.hpp"
 #include "objects/record_prefetch.hpp"
 #include "values/variant.hpp"

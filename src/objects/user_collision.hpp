@@ -14,7 +14,9 @@
 
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_view.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 // Two overlapping areas: the first of object a's current frame, the second
 // of object b's. The areas stay owned by their frames.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/geometry.hpp"
 #include "graphics/color_utils.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
+#include "values/variant.hpp"
 
 // One mark of a drifting tile (water and weather): its place in the tile and
 // its own speed.

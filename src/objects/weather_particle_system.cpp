@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/decimal.hpp"

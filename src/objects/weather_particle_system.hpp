@@ -4,8 +4,12 @@
 // visible screen, like rain. The owner only carries the system.
 
 #include <memory>
+#include <string>
 
+#include "core/geometry.hpp"
+#include "objects/particle_system.hpp"
 #include "objects/water_particle_system.hpp"
+#include "values/variant.hpp"
 
 class weather_particle_system_factory : public particle_system_factory
 {

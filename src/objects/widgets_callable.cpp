@@ -1,4 +1,5 @@
 #include "objects/widgets_callable.hpp"
+#include "gui/widget.hpp"
 
 widgets_callable::widgets_callable(const custom_object &obj) : obj_(const_cast<custom_object *>(&obj)) {}
 

@@ -5,6 +5,9 @@
 
 #include "objects/custom_object.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 class widgets_callable : public game_logic::formula_callable
 {

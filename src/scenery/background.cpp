@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -19,7 +20,6 @@
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_palette.hpp"
 #include "values/json_file.hpp"
-#include "values/json_parser.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

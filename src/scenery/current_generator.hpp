@@ -12,6 +12,7 @@
 #include <string>
 
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
 
 class current_generator;
 typedef boost::intrusive_ptr<current_generator> current_generator_ptr;

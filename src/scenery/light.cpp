@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "graphics/raster.hpp"
 #include "values/variant_map_type.hpp"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 

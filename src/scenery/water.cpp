@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "formula/formula.hpp"
 #include "graphics/raster.hpp"

@@ -15,6 +15,7 @@
 
 #include "core/geometry.hpp"
 #include "graphics/raster_distortion.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 

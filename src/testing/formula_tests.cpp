@@ -4,9 +4,10 @@
 // language alone.
 
 #include <string>
+#include <vector>
 
+#include "core/test_registry.hpp"
 #include "formula/formula.hpp"
-#include "testing/unit_test.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"

@@ -4,6 +4,12 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/test_registry.hpp"
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <utility>
 
 namespace test
 {
@@ -111,6 +117,7 @@ void run_benchmarks(const std::vector<std::string> *benchmarks)
 		ASSERT_MSG(it != get_benchmark_registry().end() && it->second, "Unknown benchmark: '", entry, "'");
 		run_benchmark(entry, it->second);
 	}
+	release_benchmark_state();
 }
 
 void run_utility(const std::string &name, const std::vector<std::string> &args)

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/test_registry.hpp"
-
 namespace test
 {
 // Runs the named tests (all when null); true when none failed.

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
@@ -29,10 +30,13 @@
 #include "core/test_registry.hpp"
 #include "formula/expression_nodes.hpp"
 #include "formula/formula.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/json_parser.hpp"
 #include "values/modify_variant_text.hpp"
 #include "values/type_error.hpp"
+#include "values/variant.hpp"
 #include "values/variant_callable.hpp"
 
 namespace

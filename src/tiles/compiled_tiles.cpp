@@ -9,13 +9,18 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/geometry.hpp"
 #include "core/module.hpp"
 #include "core/png_writer.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/surface.hpp"
@@ -24,7 +29,7 @@
 #include "graphics/texture.hpp"
 #include "tiles/level_object.hpp"
 #include "values/json_file.hpp"
-#include "values/json_parser.hpp"
+#include "values/variant.hpp"
 #include "values/variant_utils.hpp"
 
 namespace

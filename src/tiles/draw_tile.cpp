@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "graphics/color_utils.hpp"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "core/reference_counted_object.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/texture.hpp"
 #include "values/formula_callable.hpp"

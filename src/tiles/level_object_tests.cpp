@@ -3,6 +3,8 @@
 #include "core/test_registry.hpp"
 #include "tiles/level_object.hpp"
 
+#include <memory>
+
 UNIT_TEST(level_object_base64)
 {
 	const char *text = "4O0";

@@ -1,10 +1,15 @@
 #include "tiles/multi_tile_pattern.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "core/asserts.hpp"
+#include "core/reference_counted_object.hpp"
 #include "core/string_utils.hpp"
+#include "core/thread.hpp"
 #include "values/variant_callable.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"

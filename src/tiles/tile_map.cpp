@@ -4,12 +4,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/geometry_values.hpp"
 #include "values/variant_map_type.hpp"
 

@@ -1,12 +1,18 @@
 #include "tiles/tile_pattern.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <locale>
 #include <map>
 #include <memory>
 #include <set>
+#include <streambuf>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
@@ -14,7 +20,6 @@
 #include "tiles/multi_tile_pattern.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
-#include "values/json_parser.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 

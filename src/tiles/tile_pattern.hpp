@@ -16,10 +16,10 @@
 
 #include <boost/regex.hpp>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "core/thread.hpp"
 #include "tiles/level_object.hpp"
 #include "values/formula_fwd.hpp"

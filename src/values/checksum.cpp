@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"

@@ -1,11 +1,12 @@
 #include "values/difficulty.hpp"
 
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/module.hpp"
 #include "values/json_file.hpp"
-#include "values/json_parser.hpp"
 #include "values/variant.hpp"
 
 void difficulty_levels::insert(const std::string &name, int value)

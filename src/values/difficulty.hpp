@@ -3,6 +3,7 @@
 // The one table of the process maps names to values and back. It is filled
 // at start-up from "data/difficulty.cfg" and only read afterwards.
 
+#include <cstddef>
 #include <map>
 #include <string>
 

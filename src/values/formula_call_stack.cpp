@@ -1,6 +1,7 @@
 #include "values/formula_call_stack.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/asserts.hpp"

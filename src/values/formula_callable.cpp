@@ -1,6 +1,7 @@
 #include "values/formula_callable.hpp"
 
 #include <iostream>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"

@@ -4,6 +4,8 @@
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 
+#include <algorithm>
+
 namespace game_logic
 {
 map_formula_callable::map_formula_callable(const formula_callable *fallback) : fallback_(fallback) {}

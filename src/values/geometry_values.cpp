@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
 #include "values/variant.hpp"
 
 namespace

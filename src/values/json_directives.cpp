@@ -1,7 +1,12 @@
 #include "values/json_directives.hpp"
 
 #include <iostream>
+#include <map>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
+#include "values/formula_callable.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_utils.hpp"
 

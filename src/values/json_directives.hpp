@@ -6,7 +6,6 @@
 // body kept as text) and "@call" (an object replaced by a macro's body read
 // again with the object's members as its variables).
 
-#include <memory>
 #include <string>
 
 #include "values/json_parser.hpp"

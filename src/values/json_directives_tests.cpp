@@ -1,8 +1,7 @@
 // Built-in tests of the document directives "@base", "@flatten", "@derive" and "@macro", run by "--tests".
 
-#include "values/json_directives.hpp"
-
 #include <iostream>
+#include <string>
 
 #include "core/test_registry.hpp"
 #include "values/json_parser.hpp"

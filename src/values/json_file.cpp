@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <map>
+#include <utility>
 
 #include "core/filesystem.hpp"
 #include "core/module.hpp"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "values/json_parser.hpp"
+#include "values/variant.hpp"
 
 namespace json
 {

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/thread.hpp"
+#include "values/formula_callable.hpp"
 #include "values/json_descent_reader.hpp"
 #include "values/json_directives.hpp"
 #include "values/json_read_values.hpp"
@@ -17,7 +18,8 @@
 #include "values/json_scalars.hpp"
 #include "values/json_tokenizer.hpp"
 #include "values/preprocessor.hpp"
-#include "values/variant_records.hpp"
+#include "values/record_position.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace json
 {

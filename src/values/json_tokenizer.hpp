@@ -5,7 +5,6 @@
 // text. Nothing is copied or allocated; string tokens keep their escapes,
 // which the document reader decodes. Never reads at or beyond `end`.
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <vector>
 
+#include "core/memory_pool.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_records.hpp"
 
 variant new_filled_list(std::size_t size, variant **elements)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"

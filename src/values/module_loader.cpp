@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"

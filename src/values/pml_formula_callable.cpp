@@ -4,7 +4,10 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"

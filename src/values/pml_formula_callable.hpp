@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/reference_counted_object.hpp"
 #include "values/formula_callable.hpp"
 #include "values/variant.hpp"
 

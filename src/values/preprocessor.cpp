@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/string_utils.hpp"
+#include "values/formula_callable.hpp"
 #include "values/formula_runtime.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"

@@ -5,6 +5,9 @@
 
 #include "core/geometry.hpp"
 #include "values/formula_callable.hpp"
+#include "values/variant.hpp"
+
+#include <string>
 
 class rect_callable : public game_logic::formula_callable
 {

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/secrets.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/formula_runtime.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_records.hpp"
 
 namespace

@@ -2,15 +2,21 @@
 
 #include <cstring>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
 
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
+#include "core/memory_pool.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_runtime.hpp"
 #include "values/pml_formula_callable.hpp"
+#include "values/record_position.hpp"
 #include "values/type_error.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_records.hpp"
 
 namespace

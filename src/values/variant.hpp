@@ -21,8 +21,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iosfwd>
-#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "core/decimal.hpp"
-#include "core/memory_pool.hpp"
 #include "values/formula_fwd.hpp"
 
 struct variant_list;

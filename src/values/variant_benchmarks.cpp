@@ -2,6 +2,7 @@
 
 #include "values/variant.hpp"
 
+#include <memory>
 #include <vector>
 
 #include "core/test_registry.hpp"

@@ -1,5 +1,6 @@
 #include "values/variant_callable.hpp"
 
+#include <utility>
 #include <vector>
 
 variant_callable::variant_callable(const variant &v) : value_(v) {}

@@ -1,16 +1,27 @@
 // Comparison, arithmetic, indexing, slicing, map edits and calls of values.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
+#include "core/memory_pool.hpp"
 #include "core/preferences.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/formula_runtime.hpp"
+#include "values/record_position.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_records.hpp"
 
 namespace

@@ -2,6 +2,7 @@
 
 #include "values/variant.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "core/test_registry.hpp"

@@ -5,6 +5,9 @@
 #include "values/formula_callable_utils.hpp"
 #include "values/variant_map_type.hpp"
 
+#include <cstddef>
+#include <utility>
+
 std::vector<std::string> string_list_from_variant(const variant &v)
 {
 	if(v.is_string()) {

@@ -4,14 +4,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
+#include "core/decimal.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/formula_callable.hpp"
+#include "values/formula_fwd.hpp"
 #include "values/formula_runtime.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 #include "values/variant_records.hpp"
 
 namespace

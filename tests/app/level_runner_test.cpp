@@ -26,6 +26,7 @@
 #include "gui/gui_image_fixture.hpp"
 #include "gui/gui_section.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/screen_effects.hpp"
 #include "input/controls_wait_timer.hpp"
 #include "input/joystick.hpp"
 #include "level/level_files.hpp"

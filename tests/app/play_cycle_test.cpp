@@ -19,6 +19,7 @@
 #include "ingame/draw_scene.hpp"
 #include "ingame/message_dialog.hpp"
 #include "ingame/performance_data.hpp"
+#include "ingame/screen_effects.hpp"
 #include "input/input.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"

@@ -14,6 +14,8 @@
 #include "input/controls.hpp"
 #include "support/preferences_dump.hpp"
 #include "support/system_tools.hpp"
+#include "values/code_editor_settings.hpp"
+#include "values/engine_version.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

@@ -6,7 +6,9 @@
 
 #include "core/asserts.hpp"
 #include "support/preferences_dump.hpp"
+#include "values/code_editor_settings.hpp"
 #include "values/difficulty.hpp"
+#include "values/engine_version.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
 

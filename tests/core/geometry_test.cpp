@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/geometry.hpp"
+#include "core/test_registry.hpp"
 #include "testing/unit_test.hpp"
 #include "values/value_test_support.hpp"
 #include "values/variant.hpp"

@@ -4,6 +4,7 @@
 #include "functions/achievements.hpp"
 #include "graphics/color_utils.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/screen_effects.hpp"
 
 // What prediction keeps quiet is checked where each effect starts: the flag
 // is all those places share.

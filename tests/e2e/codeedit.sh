@@ -26,10 +26,12 @@ for _ in $(seq 1 100); do
 done
 sleep 1
 xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p' >"$work/geometry"
-# Blanks first: a key lost while a loaded machine brings the window up
+# No key twice in a row: SDL takes a release and a press of the same key
+# queued together for a key repeat and drops the press, which a loaded
+# machine makes likely. A blank first: one lost while the window comes up
 # leaves a comment still, a document that parses (one that does not is not
 # saved by the first Ctrl+S).
-xdotool type --window "$win" --delay 60 '   //typed ' 2>/dev/null
+xdotool type --window "$win" --delay 60 ' /*typed */' 2>/dev/null
 sleep 0.3
 quick_save
 xdotool key --window "$win" Escape 2>/dev/null

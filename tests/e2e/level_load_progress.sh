@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-objects=${LOAD_PROBE_OBJECTS:-40000}
+objects=${LOAD_PROBE_OBJECTS:-160000}
 
 probe=$work/load_probe
 mkdir -p "$probe/data/level" "$probe/data/objects" "$probe/images"

@@ -10,6 +10,7 @@
 #include "editor/editor_script.hpp"
 #include "editor_fixture.hpp"
 #include "support/recording_console.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace
 {
@@ -216,7 +217,10 @@ TEST_F(EditorScriptGl, FillsAThousandCellsAndUndoesThemQuickly)
 	RecordProperty("run_ms", int(ran_ms));
 	RecordProperty("undo_ms", int(undone_ms));
 	std::cout << "1000 cells: run " << ran_ms << " ms, undo " << undone_ms << " ms\n";
-	// Far above the aim of 100 ms each, so that only a gross slowdown fails.
-	EXPECT_LT(ran_ms, 1000);
-	EXPECT_LT(undone_ms, 1000);
+	// Far above the aim of 100 ms each, so that only a gross slowdown fails;
+	// a sanitised build is timed but not held to it.
+	if(!SANITIZED_BUILD) {
+		EXPECT_LT(ran_ms, 1000);
+		EXPECT_LT(undone_ms, 1000);
+	}
 }

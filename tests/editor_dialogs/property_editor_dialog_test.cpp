@@ -14,6 +14,7 @@
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor_dialogs/choose_level_dialog.hpp"
 #include "editor_dialogs/property_editor_dialog.hpp"
+#include "formula/formula.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
 #include "graphics/gl_window.hpp"

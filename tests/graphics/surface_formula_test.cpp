@@ -14,6 +14,7 @@
 #include "../values/value_test_support.hpp"
 #include "core/asserts.hpp"
 #include "core/file_watcher.hpp"
+#include "core/test_registry.hpp"
 #include "gl_window.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_formula.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/test_registry.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_scaling.hpp"
 #include "test_surfaces.hpp"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file_watcher.hpp"
+#include "core/test_registry.hpp"
 #include "gl_window.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/surface_palette.hpp"

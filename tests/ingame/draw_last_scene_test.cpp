@@ -9,6 +9,7 @@
 #include "gui/dialog.hpp"
 #include "gui/last_scene_hooks.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/screen_effects.hpp"
 #include "level/screen_position.hpp"
 #include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"

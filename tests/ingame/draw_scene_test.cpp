@@ -23,6 +23,7 @@
 #include "ingame/draw_scene.hpp"
 #include "ingame/level_scene_host.hpp"
 #include "ingame/performance_data.hpp"
+#include "ingame/screen_effects.hpp"
 #include "level/level_speech_dialog.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"

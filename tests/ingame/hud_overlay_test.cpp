@@ -11,6 +11,7 @@
 #include "graphics/raster.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/hud_overlay.hpp"
+#include "ingame/screen_effects.hpp"
 #include "level/level.hpp"
 #include "level/level_speech_dialog.hpp"
 #include "object_functions/gui_fixture.hpp"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/filesystem.hpp"
+#include "core/test_registry.hpp"
 #include "graphics/gl_window.hpp"
 #include "graphics/texture.hpp"
 #include "level/level.hpp"

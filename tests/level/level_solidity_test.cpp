@@ -44,7 +44,7 @@ TEST(LevelSolidMap, FourQuadrants)
 	};
 	for(const auto &r : rows) {
 		level_solid_map g;
-		g.get_or_create(r.cell).bits[r.offset.y] |= 1u << r.offset.x;
+		g.edit(r.cell, [&r](solid_cell_value &c) { c.bits[size_t(r.offset.y)] |= 1u << r.offset.x; });
 		EXPECT_TRUE(g.pixel(r.pixel.x, r.pixel.y)) << r.pixel;
 		EXPECT_FALSE(g.pixel(r.pixel.x + 1, r.pixel.y)) << r.pixel;
 		EXPECT_FALSE(g.pixel(r.pixel.x, r.pixel.y - 1)) << r.pixel;
@@ -59,7 +59,7 @@ TEST(LevelSolidMap, FourQuadrants)
 	}
 
 	level_solid_map g;
-	g.get_or_create(point(0, 0)).all_solid = true;
+	g.edit(point(0, 0), [](solid_cell_value &c) { c.make_all_solid(); });
 	EXPECT_FALSE(g.pixel(1000000, 0));
 	EXPECT_FALSE(g.pixel(0, -1000000));
 	EXPECT_EQ(count_cells(g), 1);
@@ -70,14 +70,18 @@ TEST(LevelSolidMap, FourQuadrants)
 
 	// Merging ORs the bits and keeps the larger surface values.
 	level_solid_map a, b;
-	a.get_or_create(point(1, 1)).bits[0] = 1;
-	a.get_or_create(point(1, 1)).info.friction = 7;
-	b.get_or_create(point(0, 0)).bits[0] = 2;
-	b.get_or_create(point(0, 0)).info.friction = 3;
+	a.edit(point(1, 1), [](solid_cell_value &c) {
+		c.bits[0] = 1;
+		c.info.friction = 7;
+	});
+	b.edit(point(0, 0), [](solid_cell_value &c) {
+		c.bits[0] = 2;
+		c.info.friction = 3;
+	});
 	a.merge(b, 1, 1);
 	EXPECT_TRUE(a.pixel(32, 32));
 	EXPECT_TRUE(a.pixel(33, 32));
-	EXPECT_EQ(a.get(point(1, 1))->info.friction, 7);
+	EXPECT_EQ(a.get(point(1, 1))->info->friction, 7);
 }
 
 // Cells made in an order that grows the grid left, right, up and down in
@@ -95,17 +99,18 @@ TEST(LevelSolidMap, GrowingEveryWayMatchesPlainPixels)
 	const point order[] = {point(0, 0),  point(-3, 0), point(4, 0),  point(0, -5), point(0, 3),
 	                       point(-9, 2), point(7, -4), point(2, -9), point(-1, 8), point(-20, -1)};
 	for(const point &c : order) {
-		tile_solid_info &cell = g.get_or_create(c);
 		cells.insert(c);
-		for(int n = 0; n != 6; ++n) {
-			const int ox = next(32), oy = next(32);
-			cell.bits[oy] |= 1u << ox;
-			pixels.insert(point(c.x * 32 + ox, c.y * 32 + oy));
-		}
+		g.edit(c, [&](solid_cell_value &cell) {
+			for(int n = 0; n != 6; ++n) {
+				const int ox = next(32), oy = next(32);
+				cell.bits[size_t(oy)] |= 1u << ox;
+				pixels.insert(point(c.x * 32 + ox, c.y * 32 + oy));
+			}
+		});
 	}
-	g.get_or_create(point(5, 5)).all_solid = true;
+	g.edit(point(5, 5), [](solid_cell_value &c) { c.make_all_solid(); });
 	cells.insert(point(5, 5));
-	g.get_or_create(point(-6, -6)); // an empty cell
+	g.edit(point(-6, -6), [](solid_cell_value &) {}); // an empty cell
 	cells.insert(point(-6, -6));
 	const auto solid = [&pixels](int x, int y) {
 		return pixels.count(point(x, y)) != 0 || (x >= 160 && x < 192 && y >= 160 && y < 192);
@@ -201,11 +206,11 @@ TEST(LevelSolidMap, StampChangesWithEveryChangeOfACell)
 		bool changes;
 	} steps[] = {
 	    {"nothing", [] {}, false},
-	    {"a cell made", [&] { g.get_or_create(point(1, 2)).all_solid = true; }, true},
+	    {"a cell made", [&] { g.edit(point(1, 2), [](solid_cell_value &c) { c.make_all_solid(); }); }, true},
 	    {"a cell read", [&] { g.get(point(1, 2)); }, false},
 	    {"a missing cell erased", [&] { g.erase(point(5, 5)); }, false},
 	    {"the cell erased", [&] { g.erase(point(1, 2)); }, true},
-	    {"the cell made again", [&] { g.get_or_create(point(1, 2)).bits[0] = 1; }, true},
+	    {"the cell made again", [&] { g.edit(point(1, 2), [](solid_cell_value &c) { c.bits[0] = 1; }); }, true},
 	    {"merged into another grid", [&] { other.merge(g, 0, 0); }, false},
 	    {"cleared", [&] { g.clear(); }, true},
 	};
@@ -486,3 +491,28 @@ TEST_F(LevelTilesGl, TileLayers)
 	EXPECT_EQ(lvl->tiles().size(), count);
 }
 } // namespace
+
+// A large level keeps a handful of masks: cells with the same pixels share
+// one, and a wholly solid or empty cell has none of its own.
+TEST(LevelSolidMap, CellsWithTheSamePixelsShareOneMask)
+{
+	level_solid_map g;
+	for(int x = 0; x != 4; ++x) {
+		g.edit(point(x, 0), [](solid_cell_value &c) { c.bits[3] = 0x0f; });
+	}
+	g.edit(point(0, 1), [](solid_cell_value &c) { c.make_all_solid(); });
+	g.edit(point(1, 1), [](solid_cell_value &c) { c.bits[3] = 0x0f; });
+	g.edit(point(1, 1), [](solid_cell_value &c) { c.bits.fill(~0u); });
+	g.edit(point(2, 1), [](solid_cell_value &) {});
+	for(int x = 1; x != 4; ++x) {
+		EXPECT_EQ(g.get(point(x, 0))->bits, g.get(point(0, 0))->bits) << x;
+	}
+	EXPECT_TRUE(g.pixel(3, 3));
+	EXPECT_FALSE(g.pixel(4, 3));
+	EXPECT_EQ(g.get(point(0, 1))->bits, level_solid_map::full_bits());
+	EXPECT_EQ(g.get(point(1, 1))->bits, level_solid_map::full_bits());
+	EXPECT_TRUE(g.get(point(1, 1))->all_solid());
+	EXPECT_EQ(g.get(point(2, 1))->bits, level_solid_map::empty_bits());
+	EXPECT_FALSE(g.get(point(2, 1))->any_pixel());
+	EXPECT_EQ(g.get(point(0, 0))->info, g.get(point(2, 1))->info);
+}

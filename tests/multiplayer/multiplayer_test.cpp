@@ -13,6 +13,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
+#include "input/multiplayer_error.hpp"
 #include "multiplayer/multiplayer.hpp"
 
 namespace

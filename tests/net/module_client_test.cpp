@@ -11,7 +11,7 @@
 #include "core/md5.hpp"
 #include "net/http_client.hpp"
 #include "net/module_package.hpp"
-#include "net/module_web_server.hpp"
+#include "servers/module_web_server.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/module_dir.hpp"
 #include "values/json_parser.hpp"

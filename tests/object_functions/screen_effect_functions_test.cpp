@@ -12,6 +12,7 @@
 #include "gui/vector_text.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/level_scene_host.hpp"
+#include "ingame/screen_effects.hpp"
 #include "level/screen_position.hpp"
 #include "object_function_test_support.hpp"
 #include "objects/custom_object.hpp"

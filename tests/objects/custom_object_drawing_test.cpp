@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/preferences.hpp"
+#include "formula/formula.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "gui/vector_text.hpp"

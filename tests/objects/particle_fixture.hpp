@@ -7,7 +7,7 @@
 
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 #include "values/json_parser.hpp"
 
 class ParticleFixture : public ObjectTypeFixture

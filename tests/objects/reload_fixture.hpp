@@ -10,7 +10,7 @@
 #include "core/geometry.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
-#include "scenery/particle_system.hpp"
+#include "objects/particle_system.hpp"
 
 namespace reload_fixture
 {

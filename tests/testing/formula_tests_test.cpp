@@ -9,6 +9,7 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/test_registry.hpp"
 #include "testing/unit_test.hpp"
 
 namespace

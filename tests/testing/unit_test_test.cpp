@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/asserts.hpp"
+#include "core/test_registry.hpp"
 #include "testing/unit_test.hpp"
 
 namespace

@@ -1,0 +1,441 @@
+#include "servers/stats_tables.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/asserts.hpp"
+#include "servers/stats_snapshot.hpp"
+#include "values/json_parser.hpp"
+
+namespace
+{
+// A small module's tables: deaths counted over all levels, by x per level,
+// the highest y by a value formula, deaths per user (the sample's own
+// "user_id" before the upload's), and quits counted by place.
+const char *const DEFINITIONS = R"~([
+	{name: "die", tables: [
+		{name: "deaths", global_scope: true},
+		{name: "by_x", key: "x"},
+		{name: "max_y", global_scope: true, value: "if(value = null or sample.y > value, sample.y, value)"},
+		{name: "users", key: "user_id", init_value: 0},
+	]},
+	{name: "quit", tables: [{name: "where", key: "[x, y]", value: "(value or 0) + 1", global_scope: true}]},
+])~";
+
+variant doc(const std::string &text)
+{
+	return json::parse(text, json::JSON_PARSE_PLAIN);
+}
+
+// An upload document of module "m".
+variant upload(const std::string &version, int user_id, const std::string &levels,
+               const std::string &module_version = "1.0.0")
+{
+	return doc("{type: 'stats', version: '" + version + "', module: 'm', module_version: '" + module_version +
+	           "', user_id: " + std::to_string(user_id) + ", levels: " + levels + "}");
+}
+
+// A types list in short: "type=total table{key:value,...} ..." per type.
+std::string summary(const variant &types)
+{
+	std::string text;
+	for(const variant &type : types.as_list()) {
+		text += (text.empty() ? "" : " ") + type["type"].as_string() + "=" + type["total"].write_json(false);
+		for(const variant &table : type["tables"].as_list()) {
+			text += " " + table["name"].as_string() + "{";
+			bool first = true;
+			for(const variant &entry : table["entries"].as_list()) {
+				text += (first ? "" : ",") + entry["key"].write_json(false) + ":" + entry["value"].write_json(false);
+				first = false;
+			}
+			text += "}";
+		}
+	}
+	return text;
+}
+
+// The failure message of `work`, or "" when it did not fail.
+template <typename Work> std::string failure_of(Work work)
+{
+	const assert_recover_scope recover;
+	::testing::internal::CaptureStderr();
+	std::string message;
+	try {
+		work();
+	} catch(const validation_failure_exception &e) {
+		message = e.msg.empty() ? "(empty message)" : e.msg;
+	}
+	::testing::internal::GetCapturedStderr();
+	return message;
+}
+
+class StatsTables : public ::testing::Test
+{
+protected:
+	void SetUp() override { tables_.read_table_definitions("m", doc(DEFINITIONS)); }
+	std::string rows(const std::string &version, const std::string &level,
+	                 const std::string &module_version = "1.0.0") const
+	{
+		return summary(tables_.query_stats(version, "m", module_version, level));
+	}
+	stats_tables tables_;
+};
+
+// The uploads and the rows they give in each record and scope.
+TEST_F(StatsTables, UploadsAggregateIntoTheirScopes)
+{
+	tables_.process_stats_upload(upload("1.0", 7, R"~([
+		{level: "a.cfg", stats: [{type: "die", x: 1, y: 5}, {type: "die", x: 2, y: 3}, {type: "quit", x: 1, y: 1}]},
+		{level: "b.cfg", stats: [{type: "die", x: 1, y: 9, user_id: 99}]},
+	])~"));
+	tables_.process_stats_upload(upload("1.1", 8, R"~([
+		{level: "a.cfg", stats: [{type: "die", x: 1, y: 1}, {type: "report", value: 3}]},
+	])~"));
+	// The empty engine version is the record of all versions: fed once.
+	tables_.process_stats_upload(upload("", 9, R"~([{level: "a.cfg", stats: [{type: "die", x: 1, y: 0}]}])~"));
+	// Skipped: level elements and samples of the wrong form, and levels
+	// without samples.
+	tables_.process_stats_upload(upload("1.0", 7, R"~([
+		"a.cfg", {level: 3, stats: [{type: "die"}]}, {level: "a.cfg"}, {level: "a.cfg", stats: {}},
+		{level: "a.cfg", stats: [3, {x: 1}, {type: 4}]},
+	])~"));
+	// Another module version is another record.
+	tables_.process_stats_upload(upload("1.0", 7, R"~([{level: "a.cfg", stats: [{type: "quit"}]}])~", "2.0"));
+
+	struct expected {
+		const char *version, *level, *rows;
+	};
+	const expected cases[] = {
+	    {"1.0", "", "die=3 deaths{null:3} max_y{null:9} quit=1 where{[1,1]:1}"},
+	    {"1.0", "a.cfg", "die=2 by_x{1:1,2:1} deaths{null:2} max_y{null:5} users{7:2} quit=1 where{[1,1]:1}"},
+	    {"1.0", "b.cfg", "die=1 by_x{1:1} deaths{null:1} max_y{null:9} users{99:1}"},
+	    {"1.1", "", "die=1 deaths{null:1} max_y{null:1} report=1"},
+	    {"1.1", "a.cfg", "die=1 by_x{1:1} deaths{null:1} max_y{null:1} users{8:1} report=1"},
+	    {"", "", "die=5 deaths{null:5} max_y{null:9} quit=1 where{[1,1]:1} report=1"},
+	    {"", "a.cfg",
+	     "die=4 by_x{1:3,2:1} deaths{null:4} max_y{null:5} users{7:2,8:1,9:1} quit=1 where{[1,1]:1} report=1"},
+	    {"", "b.cfg", "die=1 by_x{1:1} deaths{null:1} max_y{null:9} users{99:1}"},
+	    {"1.0", "c.cfg", ""},
+	    {"2.0", "", ""},
+	};
+	for(const expected &c : cases) {
+		EXPECT_EQ(rows(c.version, c.level), c.rows) << "version '" << c.version << "', level '" << c.level << "'";
+	}
+	EXPECT_EQ(rows("1.0", "a.cfg", "2.0"), "quit=1 where{[null,null]:1}");
+	EXPECT_EQ(tables_.get_module_status().at("m"), "");
+}
+
+// A sample whose formula fails is left out whole, says so in the module's
+// status, and the module's other samples and later uploads go on.
+TEST_F(StatsTables, FailingSampleIsSkippedAndReported)
+{
+	tables_.read_table_definitions("m", doc(R"~([{name: "die", tables: [
+		{name: "count", global_scope: true},
+		{name: "ratio", key: "if(z = 0, [z][5], 100 / z)", global_scope: true},
+	]}])~"));
+	::testing::internal::CaptureStderr();
+	tables_.process_stats_upload(upload(
+	    "1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", z: 1}, {type: "die", z: 0}, {type: "die", z: 4}]}])~"));
+	const std::string err = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR IN MODULE PROCESSING FOR m\n"), std::string::npos) << err;
+	EXPECT_NE(tables_.get_module_status().at("m"), "");
+
+	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", z: 2}]}])~"));
+	EXPECT_EQ(rows("1.0", ""), "die=3 count{null:3} ratio{25:1,50:1,100:1}");
+	EXPECT_EQ(rows("1.0", "a.cfg"), "die=3 count{null:3} ratio{25:1,50:1,100:1}");
+}
+
+// Samples that cannot be walked as a list are the module's failure: shown
+// in its status; the document's other levels still count.
+TEST_F(StatsTables, SamplesThatAreNoListFailTheModule)
+{
+	for(const char *stats : {"'die'", "{type: 'die'}", "3"}) {
+		stats_tables tables;
+		tables.read_table_definitions("m", doc(DEFINITIONS));
+		::testing::internal::CaptureStderr();
+		tables.process_stats_upload(upload("1.0", 1,
+		                                   std::string("[{level: 'a.cfg', stats: ") + stats +
+		                                       "}, {level: 'b.cfg', stats: [{type: 'quit', x: 1, y: 1}]}]"));
+		const std::string err = ::testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR IN MODULE PROCESSING FOR m\n"), std::string::npos) << stats << ": " << err;
+		EXPECT_EQ(tables.get_module_status().at("m"), "THE \"stats\" OF LEVEL a.cfg ARE NOT A LIST") << stats;
+		EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "b.cfg")), "quit=1 where{[1,1]:1}") << stats;
+	}
+}
+
+// Module formulas cannot hold the server: runaway work ends at the
+// sample's time budget, deep recursion at the guard.
+TEST_F(StatsTables, RunawayFormulasEndAtTheirLimits)
+{
+	tables_.read_table_definitions("m", doc(R"~([{name: "die", tables: [
+		{name: "slow", value: "sum(map(range(sample.n), fold(range(1000), a + b)))"},
+	]}])~"));
+	::testing::internal::CaptureStderr();
+	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", n: 100000}]}])~"));
+	::testing::internal::GetCapturedStderr();
+	EXPECT_NE(tables_.get_module_status().at("m").find("Formula evaluation took longer than 0.1 s"), std::string::npos)
+	    << tables_.get_module_status().at("m");
+
+	tables_.read_table_definitions("m", doc(R"~([{name: "die", tables: [
+		{name: "deep", key: "def f(n) f(n + 1); f(x)"},
+	]}])~"));
+	::testing::internal::CaptureStderr();
+	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", x: 0}]}])~"));
+	::testing::internal::GetCapturedStderr();
+	EXPECT_NE(tables_.get_module_status().at("m").find("Formula recursion too deep"), std::string::npos)
+	    << tables_.get_module_status().at("m");
+	EXPECT_EQ(rows("1.0", ""), "");
+}
+
+// Definitions that do not read, and uploads of the wrong form, fail and
+// change nothing.
+TEST_F(StatsTables, RefusedInputChangesNothing)
+{
+	tables_.process_stats_upload(upload("1.0", 7, R"~([{level: "a.cfg", stats: [{type: "die", x: 1, y: 2}]}])~"));
+	const std::string data = tables_.write_stats().write_json(false);
+	const std::string definitions = tables_.get_table_definitions().write_json(false);
+
+	const struct {
+		const char *definitions, *message;
+	} bad_definitions[] = {
+	    {"[{name: 'die', tables: [{name: 'x', key: '1 +'}]}]", "(empty message)"},
+	    {"[{tables: []}]", "(empty message)"},
+	    {"[{name: 'die', tables: [{key: 'x'}]}]", "(empty message)"},
+	    {"{name: 'die'}", "TABLE DEFINITIONS ARE NOT A LIST"},
+	    {"[{name: 'die', tables: {}}]", "THE TABLES OF TYPE die ARE NOT A LIST"},
+	};
+	for(const auto &c : bad_definitions) {
+		const std::string message = failure_of([&] { tables_.read_table_definitions("m", doc(c.definitions)); });
+		EXPECT_NE(message, "") << c.definitions;
+		if(std::string(c.message) != "(empty message)") {
+			EXPECT_NE(message.find(c.message), std::string::npos) << message;
+		}
+	}
+	EXPECT_EQ(tables_.get_table_definitions().write_json(false), definitions);
+
+	const struct {
+		std::string upload;
+		const char *message;
+	} bad_uploads[] = {
+	    {"[1]", "UPLOAD IS NOT A MAP"},
+	    {"{module: 'm', module_version: '1', levels: []}", "UPLOAD NEEDS STRINGS"},
+	    {"{version: 1, module: 'm', module_version: '1', levels: []}", "UPLOAD NEEDS STRINGS"},
+	    {"{version: '1.0', module: 'm', module_version: '1.0.0', user_id: 'me', levels: []}",
+	     "UPLOAD \"user_id\" \"me\" IS NOT A NUMBER"},
+	    {"{version: '1.0', module: 'm', module_version: '1.0.0', user_id: [1], levels: []}", "IS NOT A NUMBER"},
+	    {"{version: '1.0', module: 'm', module_version: '1.0.0', levels: {}}", "UPLOAD \"levels\" IS NOT A LIST"},
+	    {"{version: '1.0', module: 'nobody', module_version: '1.0.0', levels: [{level: 'a.cfg', stats: [{type: "
+	     "'die'}]}]}",
+	     "NO STATISTICS TABLES ARE DEFINED FOR MODULE nobody: ITS UPLOADS ARE NOT KEPT"},
+	    {"{version: '1.0', module: 'm', module_version: '" + std::string(65, '1') + "', levels: []}",
+	     "MAY HOLD AT MOST 64 BYTES"},
+	};
+	for(const auto &c : bad_uploads) {
+		const std::string message = failure_of([&] { tables_.process_stats_upload(doc(c.upload)); });
+		EXPECT_NE(message.find(c.message), std::string::npos) << c.upload << ": " << message;
+	}
+	// Neither do queries of keys and levels nobody uploaded.
+	EXPECT_EQ(rows("9.9", "nowhere.cfg"), "");
+	EXPECT_EQ(tables_.query_stats("", "", "", "").write_json(false), "[]");
+	EXPECT_EQ(tables_.write_stats().write_json(false), data);
+	EXPECT_EQ(rows("1.0", "a.cfg"), "die=1 by_x{1:1} deaths{null:1} max_y{null:2} users{7:1}");
+}
+
+// The data document reads back to the same document, texts that look like
+// directives staying texts, and a document of the wrong form is refused.
+TEST_F(StatsTables, DataDocumentReadsBackAsWritten)
+{
+	tables_.read_table_definitions("m", doc(R"~([{name: "die", tables: [
+		{name: "seen", key: "x", value: "sample", global_scope: true},
+	]}])~"));
+	tables_.process_stats_upload(doc(R"~({type: 'stats', version: "1.0 'q' \"d\" \\", module: 'm',
+		module_version: '@eval 1', user_id: 3, levels: [
+		{level: '@include /etc/passwd', stats: [{type: 'die', x: '@eval 2 + 2'}, {type: 'die', x: 5}]},
+		{level: 'b.cfg', stats: [{type: 'report'}]},
+	]})~"));
+	const std::string written = tables_.write_stats().write_json(true);
+
+	// Its keys are the JSON texts of the three strings.
+	EXPECT_EQ(json::parse(written, json::JSON_PARSE_PLAIN).get_keys()[1].as_string(),
+	          R"~(["1.0 'q' \"d\" \\","m","@eval 1"])~");
+	stats_tables again;
+	again.read_stats(json::parse(written, json::JSON_PARSE_PLAIN));
+	EXPECT_EQ(again.write_stats().write_json(true), written);
+	EXPECT_EQ(summary(again.query_stats("1.0 'q' \"d\" \\", "m", "@eval 1", "@include /etc/passwd")),
+	          "die=2 seen{5:{\"type\":\"die\",\"x\":5},\"@eval 2 + 2\":{\"type\":\"die\",\"x\":\"@eval 2 + 2\"}}");
+
+	const char *const broken[] = {
+	    "[1]",
+	    "{'x': {_GLOBAL_: []}}",
+	    "{'@eval 1 + 2': {_GLOBAL_: []}}",
+	    "{'@eval [\"a\", \"b\"]': {_GLOBAL_: []}}",
+	    "{'@eval [\"a\", \"b\", \"c\"]': {_GLOBAL_: {}}}",
+	    "{'@eval [\"a\", \"b\", \"c\"]': {_GLOBAL_: [{type: 'die', total: 'many'}]}}",
+	};
+	// The document writer's own form of such a key reads too.
+	stats_tables older;
+	older.read_stats(doc("{\"@eval ['1', 'm', '2']\": {_GLOBAL_: [{type: 'die', total: 4}]}}"));
+	EXPECT_EQ(summary(older.query_stats("1", "m", "2", "")), "die=4");
+	for(const char *text : broken) {
+		EXPECT_NE(failure_of([&] { again.read_stats(doc(text)); }), "") << text;
+	}
+	EXPECT_EQ(again.write_stats().write_json(true), written);
+}
+
+// A formula that fails, or reads a name its scope does not define, leaves
+// its sample out and shows in the status with the table and its text.
+TEST_F(StatsTables, FormulaFailuresNameTheFormula)
+{
+	const struct {
+		const char *table, *status;
+	} cases[] = {
+	    {"{name: 't', key: '[sample.x / 32, sample.y / 32]'}",
+	     "TABLE t: KEY FORMULA [sample.x / 32, sample.y / 32] reads \"sample\", which the sample does not have"},
+	    {"{name: 't', key: 'x', value: 'value + y'}", "TABLE t: VALUE FORMULA value + y reads \"y\" (a value formula "
+	                                                  "sees only \"value\" and \"sample\")"},
+	    {"{name: 't', key: '[x][5]'}", "TABLE t: KEY FORMULA [x][5] "},
+	    {"{name: 't', value: 'sample'}", "TABLE t: A ROW HOLDS MORE THAN 128 VALUES"},
+	    {"{name: 't', value: 'def(a) a'}", "TABLE t: A ROW HOLDS AN OBJECT OR A FUNCTION"},
+	};
+	for(const auto &c : cases) {
+		SCOPED_TRACE(c.table);
+		stats_tables tables;
+		tables.read_table_definitions("m", doc(std::string("[{name: 'die', tables: [") + c.table + "]}]"));
+		std::string many;
+		for(int i = 0; i != 200; ++i) {
+			many += std::to_string(i) + ",";
+		}
+		::testing::internal::CaptureStderr();
+		tables.process_stats_upload(
+		    upload("1.0", 1, "[{level: 'a.cfg', stats: [{type: 'die', x: 3, list: [" + many + "]}]}]"));
+		EXPECT_NE(::testing::internal::GetCapturedStderr().find("ERROR IN MODULE PROCESSING FOR m"), std::string::npos);
+		EXPECT_EQ(tables.get_module_status().at("m").find(c.status), 0u) << tables.get_module_status().at("m");
+		EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "a.cfg")), "");
+	}
+	// Names the scopes do define: the sample's own, even when null, the
+	// upload's user id, and a position left out for want of a player.
+	stats_tables tables;
+	tables.read_table_definitions("m", doc("[{name: 'die', tables: [{name: 't', key: '[x, y, user_id, z]', value: "
+	                                       "'(value or 0) + sample.n'}]}]"));
+	tables.process_stats_upload(upload("1.0", 5, "[{level: 'a.cfg', stats: [{type: 'die', z: null, n: 2}]}]"));
+	EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "a.cfg")), "die=1 t{[null,null,5,null]:2}");
+	EXPECT_EQ(tables.get_module_status().at("m"), "");
+}
+
+// The worked example of docs/statistics.md.
+TEST_F(StatsTables, TheDocumentedExample)
+{
+	tables_.read_table_definitions("M", doc(R"~([
+		{name: "quit", tables: [
+			{name: "quits", global_scope: true},
+			{name: "where", key: "[x / 32, y / 32]"},
+		]},
+		{name: "load", tables: [
+			{name: "slowest", global_scope: true, value: "if(value = null or sample.time > value, sample.time, value)"},
+		]},
+	])~"));
+	for(const char *stats : {"[{type: 'load', time: 120}, {type: 'quit', x: 40, y: 70}]",
+	                         "[{type: 'load', time: 80}, {type: 'quit', x: 50, y: 90}]"}) {
+		tables_.process_stats_upload(doc(std::string("{version: '1.2', module: 'M', module_version: '1.0.0', ") +
+		                                 "user_id: 1, levels: [{level: 'a.cfg', stats: " + stats + "}]}"));
+	}
+	EXPECT_EQ(tables_.query_stats("", "M", "1.0.0", "a.cfg").write_json(false),
+	          "[{\"tables\":[{\"entries\":[{\"key\":null,\"value\":120}],\"name\":\"slowest\"}],\"total\":2,"
+	          "\"type\":\"load\"},{\"tables\":[{\"entries\":[{\"key\":null,\"value\":2}],\"name\":\"quits\"},"
+	          "{\"entries\":[{\"key\":[1,2],\"value\":2}],\"name\":\"where\"}],\"total\":2,\"type\":\"quit\"}]");
+}
+
+// Each module keeps at most its limits of levels and rows: the least
+// recently updated go first, a tenth of the limit at a time.
+TEST_F(StatsTables, ModulesKeepWithinTheirLimits)
+{
+	tables_.read_table_definitions("m", doc("[{name: 'die', tables: [{name: 'by_x', key: 'x'}]}]"));
+	stats_tables::limits limits;
+	limits.max_levels = 4;
+	limits.max_rows = 1000;
+	tables_.set_limits(limits);
+	const auto die_in = [&](const std::string &level, int x) {
+		tables_.process_stats_upload(
+		    upload("1.0", 1, "[{level: '" + level + "', stats: [{type: 'die', x: " + std::to_string(x) + "}]}]"));
+	};
+	// Each level is an entry under both records, the version's and all
+	// versions'.
+	die_in("a", 1);
+	die_in("b", 1);
+	die_in("a", 2);
+	EXPECT_EQ(tables_.level_count("m"), 4u);
+	EXPECT_EQ(tables_.row_count("m"), 6u);
+	die_in("c", 1);
+	EXPECT_EQ(rows("1.0", "b"), "");
+	EXPECT_EQ(rows("1.0", "a"), "die=2 by_x{1:1,2:1}");
+	EXPECT_EQ(rows("1.0", "c"), "die=1 by_x{1:1}");
+	EXPECT_EQ(tables_.level_count("m"), 4u);
+	EXPECT_EQ(tables_.row_count("m"), 6u);
+
+	limits.max_levels = 1000;
+	limits.max_rows = 10;
+	tables_.set_limits(limits);
+	for(int x = 10; x != 14; ++x) {
+		die_in("c", x);
+	}
+	// Past 10 rows, 3 go (the excess and a tenth), then 2 more: level a's
+	// four, then the oldest of level c, in key order where equally old.
+	EXPECT_EQ(tables_.row_count("m"), 9u);
+	EXPECT_EQ(rows("1.0", "a"), "die=2");
+	EXPECT_EQ(rows("1.0", "c"), "die=5 by_x{1:1,10:1,11:1,12:1,13:1}");
+	EXPECT_EQ(rows("", "c"), "die=5 by_x{10:1,11:1,12:1,13:1}");
+
+	// Samples of types the module does not define count, under a bounded
+	// number of names.
+	std::string samples;
+	for(size_t i = 0; i != stats_tables::MAX_OTHER_TYPES + 5; ++i) {
+		samples += "{type: 'other" + std::to_string(i) + "'},";
+	}
+	tables_.process_stats_upload(upload("1.0", 1, "[{level: 'c', stats: [" + samples + "]}]"));
+	EXPECT_EQ(tables_.query_stats("1.0", "m", "1.0.0", "c").num_elements(), int(stats_tables::MAX_OTHER_TYPES) + 1);
+}
+
+// A snapshot keeps the data as it was while uploads go on; they change the
+// data, not the snapshot.
+TEST_F(StatsTables, SnapshotsStayAsTaken)
+{
+	tables_.process_stats_upload(upload("1.0", 7, "[{level: 'a.cfg', stats: [{type: 'die', x: 1, y: 5}]}]"));
+	const std::string before = tables_.write_stats().write_json(true);
+	const stats_snapshot snapshot = tables_.take_snapshot();
+	tables_.process_stats_upload(upload("1.0", 7, "[{level: 'a.cfg', stats: [{type: 'die', x: 1, y: 9}]}]"));
+	tables_.process_stats_upload(upload("1.0", 7, "[{level: 'b.cfg', stats: [{type: 'quit', x: 1, y: 9}]}]"));
+	std::ostringstream text;
+	snapshot.write_text(text);
+	EXPECT_EQ(json::parse(text.str(), json::JSON_PARSE_PLAIN).write_json(true), before);
+	EXPECT_EQ(rows("1.0", "a.cfg"), "die=2 by_x{1:2} deaths{null:2} max_y{null:9} users{7:2}");
+	EXPECT_NE(tables_.write_stats().write_json(true), before);
+}
+
+// The status names every module with definitions and each one's last
+// failure; all definitions files read, or none.
+TEST_F(StatsTables, ModuleStatusAndDefinitionFiles)
+{
+	tables_.read_all_table_definitions(doc("{other: [], third: [{name: 'die'}]}"));
+	EXPECT_EQ(tables_.get_table_definitions().get_keys().write_json(false), "[\"m\",\"other\",\"third\"]");
+	EXPECT_NE(failure_of([&] {
+		          tables_.read_all_table_definitions(doc("{fourth: [], fifth: [{name: 'die', tables: "
+		                                                 "[{name: 't', key: '('}]}]}"));
+	          }),
+	          "");
+	EXPECT_FALSE(tables_.get_table_definitions().has_key("fourth"));
+
+	tables_.read_table_definitions("other", doc("[{name: 'die', tables: [{name: 't', key: '[x][5]'}]}]"));
+	::testing::internal::CaptureStderr();
+	tables_.process_stats_upload(
+	    doc("{type: 'stats', version: '1', module: 'other', module_version: '', levels: [{level: 'a', stats: "
+	        "[{type: 'die', x: 3}]}]}"));
+	::testing::internal::GetCapturedStderr();
+	const auto status = tables_.get_module_status();
+	EXPECT_EQ(status.size(), 3u);
+	EXPECT_EQ(status.at("m"), "");
+	EXPECT_NE(status.at("other"), "");
+	EXPECT_EQ(status.at("third"), "");
+}
+} // namespace
