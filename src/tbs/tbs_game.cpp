@@ -3,15 +3,15 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <utility>
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula.hpp"
+#include "values/error_text.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_callable_utils.hpp"
-#include "values/json_parser.hpp"
-#include "values/type_error.hpp"
 #include "values/variant_utils.hpp"
 
 namespace tbs
@@ -47,14 +47,13 @@ std::optional<std::string> failure_of(const std::function<void()> &work)
 		const game_logic::formula_detail::evaluation_budget_scope budget;
 		work();
 		return std::nullopt;
-	} catch(const validation_failure_exception &e) {
-		text = e.msg;
-	} catch(const type_error &e) {
-		text = e.message;
-	} catch(const json::parse_error &e) {
-		text = e.error_message();
-	} catch(const std::exception &e) {
+	} catch(const std::bad_alloc &e) {
+		// Answered to the sender like any other failure: the server goes on.
 		text = e.what();
+	} catch(...) {
+		if(!current_error_text(text)) {
+			throw;
+		}
 	}
 	while(!text.empty() && text.back() == '\n') {
 		text.pop_back();

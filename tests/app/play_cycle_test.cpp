@@ -177,8 +177,13 @@ TEST_F(PlayCycleGl, TheFirstCycleDrawsTheLevel)
 	// No title over the level: the fixture has no font to draw one in.
 	set_scene_title("", 0);
 	drain();
+	// A frame long enough that the cycle is never late, whatever the build
+	// or the machine's load: a late cycle rightly skips its draw.
+	const int frame = preferences::frame_time_millis();
+	preferences::set_frame_time_millis(1000);
 	const unsigned long before = graphics::draw_call_count();
 	EXPECT_TRUE(runner_->play_cycle());
+	preferences::set_frame_time_millis(frame);
 	EXPECT_TRUE(last_draw_position().init);
 	EXPECT_GT(graphics::draw_call_count(), before);
 }
