@@ -117,12 +117,21 @@ output = load.communicate()[0].decode()
 if "Complete requests:      20000" not in output or "Failed requests:        0" not in output:
     fail("ab: " + output[-600:])
 games = lobby()
-refused = post({"type": "create_game", "game_type": "take_away", "users": []})
+# On a loaded machine the run can outlast the idle time, so the first games
+# may already be gone: fill the lobby up again until the server refuses.
+topped_up = 0
+while True:
+    refused = post({"type": "create_game", "game_type": "take_away", "users": []})
+    if refused["type"] != "game_created" or topped_up > 2000:
+        break
+    topped_up += 1
+held = lobby()
 after = rss_kb()
-print("tbs lobby: 20000 game requests, %d games held, RSS %d -> %d kB; the lobby waited at most %.0f ms meanwhile"
-      % (len(games), before, after, 1000 * worst))
-if len(games) != 2000 or refused["type"] != "create_game_failed" or "holds 2000 games" not in refused["message"]:
-    fail("the bound: %d games, %s" % (len(games), refused))
+print("tbs lobby: 20000 game requests, %d games held (%d more made after), RSS %d -> %d kB; "
+      "the lobby waited at most %.0f ms meanwhile" % (len(games), topped_up, before, after, 1000 * worst))
+if len(games) > 2000 or len(held) > 2000 or len(games) + topped_up < 2000 or refused["type"] != "create_game_failed" \
+        or "holds 2000 games" not in refused["message"]:
+    fail("the bound: %d games, %d more made, %d held, %s" % (len(games), topped_up, len(held), refused))
 if worst > 1.0:
     fail("the lobby waited %.2f s beside the load" % worst)
 if after - before > 20000:

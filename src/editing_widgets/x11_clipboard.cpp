@@ -360,6 +360,22 @@ void copy_to_clipboard(const std::string &text, bool mouse_selection)
 	}
 }
 
+void release_selections()
+{
+	for(const bool mouse_selection : {false, true}) {
+		std::string &text = own_text(mouse_selection);
+		if(text.empty()) {
+			continue;
+		}
+		text.clear();
+		x11_display_lock lock;
+		const x11_clipboard_state &s = state();
+		if(s.have_window) {
+			XSetSelectionOwner(s.display(), mouse_selection ? XA_PRIMARY : s.atom(CLIPBOARD), None, CurrentTime);
+		}
+	}
+}
+
 std::string paste_from_clipboard(bool mouse_selection)
 {
 	const std::string &own = own_text(mouse_selection);

@@ -29,6 +29,10 @@ void init_clipboard();
 // X server's largest request, which is refused with a message.
 void copy_to_clipboard(const std::string &text, bool mouse_selection);
 
+// Gives up both selections: this program's texts are dropped and, with a
+// window, X is told it owns neither; the next paste asks the server.
+void release_selections();
+
 // This program's own text for the selection when it has one, without any X
 // traffic; otherwise the owner's answer as UTF8_STRING, COMPOUND_TEXT, TEXT
 // or STRING, the first that comes; "" when none does. Long answers, sent in

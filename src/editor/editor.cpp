@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <SDL.h>
@@ -100,6 +101,23 @@ editor *editor::get_editor(const char *level_cfg)
 	}
 	entry->done_ = false;
 	return entry;
+}
+
+void editor::close_all()
+{
+	std::set<editor *> open;
+	for(const auto &entry : editors_by_file()) {
+		open.insert(entry.second);
+	}
+	editors_by_file().clear();
+	for(editor *e : open) {
+		delete e;
+	}
+	all_tilesets().clear();
+	first_editor = true;
+	last_edited_level_storage().clear();
+	// The object palette goes as at the end of a run.
+	manager();
 }
 
 std::string editor::last_edited_level()

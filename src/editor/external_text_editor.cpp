@@ -476,6 +476,10 @@ void vi_editor::pass(int number)
 
 std::shared_ptr<external_text_editor> &process_vi_editor()
 {
+	// The set of editors is made first, so that it outlives the instance at
+	// exit (statics go in the reverse order of their making) and the
+	// instance's destructor can still leave it.
+	all_external_editors();
 	static std::shared_ptr<external_text_editor> instance;
 	return instance;
 }

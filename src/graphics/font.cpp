@@ -25,11 +25,12 @@ const char *const FONT_FILE = "UbuntuMono-R.ttf";
 
 bool ttf_initialized = false;
 
-// Open fonts by point size; never closed.
+// Open fonts by point size, until SDL_ttf stops. Never destroyed, so that a
+// manager ending among the statics at exit still finds them to close.
 std::map<int, TTF_Font *> &font_table()
 {
-	static std::map<int, TTF_Font *> fonts;
-	return fonts;
+	static std::map<int, TTF_Font *> *const fonts = new std::map<int, TTF_Font *>;
+	return *fonts;
 }
 
 TTF_Font *get_font(int size)
@@ -121,6 +122,16 @@ manager::manager()
 
 manager::~manager()
 {
+	// The last manager's end stops FreeType, which frees every face with it:
+	// the fonts are closed first, and opened again if SDL_ttf starts again.
+	if(TTF_WasInit() == 1) {
+		for(const auto &entry : font_table()) {
+			if(entry.second) {
+				TTF_CloseFont(entry.second);
+			}
+		}
+		font_table().clear();
+	}
 	TTF_Quit();
 }
 

@@ -145,6 +145,8 @@ protected:
 		editor_panels::get_factories() = saved_panels_;
 		level::clear_current_level();
 		lvl_.reset();
+		// Each test opens the editor as the first of a run.
+		editor::close_all();
 		preferences::set_frame_time_millis(20);
 		reload_level_paths();
 		ObjectTypeFixture::TearDown();

@@ -30,9 +30,12 @@
 #include <gtest/gtest.h>
 
 #include "core/preferences.hpp"
+#include "editing_widgets/x11_clipboard.hpp"
+#include "editor/editor.hpp"
 #include "graphics/texture.hpp"
 #include "ingame/screen_effects.hpp"
 #include "level/level.hpp"
+#include "net/stats.hpp"
 #include "object_functions/gui_algorithm.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
@@ -63,6 +66,8 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 		alive_ = std::set<custom_object *>(alive.begin(), alive.end());
 	}
 	void OnTestStart(const ::testing::TestInfo &info) override { enter_directory_of(info.test_suite_name()); }
+	// What a test copied is not on the clipboard of the next one.
+	void OnTestEnd(const ::testing::TestInfo &) override { release_selections(); }
 	// A suite leaves no current level and no objects behind: the object
 	// suites count every live object, and a level left current points at
 	// whatever the suite's statics become. The heads-up displays the
@@ -73,9 +78,16 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 	// empty again for the next suite, as in a process of its own: the
 	// heads-up displays, the images by name (suites write different images
 	// under the same names), the difficulty names, the screen sizes in the
-	// preferences; screen effects still in progress run out.
+	// preferences; screen effects still in progress run out. The editors
+	// the suite opened are closed, and the next one reads its own
+	// "data/editor.cfg" again. The play statistics the suite's levels
+	// recorded (editors flush them on opening) are not uploaded by the
+	// next suite's upload thread.
 	void OnTestSuiteEnd(const ::testing::TestSuite &suite) override
 	{
+		editor::close_all();
+		prepare_stats_upload();
+		take_stats_uploads();
 		gui_algorithm::clear_cache();
 		graphics::texture::clear_cache();
 		preferences::set_actual_screen_width(screen_[0]);
