@@ -142,8 +142,16 @@ public:
 	virtual variant evaluate_with_member(const formula_callable &variables, std::string &id) const;
 
 	// The node kinds a parent may evaluate in its own code instead of through
-	// evaluate (see nodes::evaluate_operand): general for every other node.
-	enum class node_shape : unsigned char { general, slot_read, integer_operator, constant };
+	// evaluate (see nodes::evaluate_operand, nodes::evaluate_branch and
+	// evaluate_root): general for every other node.
+	enum class node_shape : unsigned char {
+		general,
+		slot_read,
+		integer_operator,
+		constant,
+		binary_operator,
+		conditional
+	};
 	node_shape shape() const { return shape_; }
 
 	// The bookkeeping evaluate does before running a node, for a parent that
