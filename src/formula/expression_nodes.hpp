@@ -327,6 +327,21 @@ __attribute__((always_inline)) inline variant evaluate_operand(const formula_exp
 	return node.evaluate(variables);
 }
 
+// evaluate_operand(node, variables).as_bool(), for a condition: an integer
+// operator over a slot holding an int («n < 2») answers without a value made.
+__attribute__((always_inline)) inline bool evaluate_condition(const formula_expression &node,
+                                                              const formula_callable &variables)
+{
+	if(node.shape() == formula_expression::node_shape::integer_operator) {
+		const auto &op = static_cast<const integer_operator_expression &>(node);
+		const variant *value = direct_slot(variables, op.operand_slot());
+		if(value != nullptr && value->is_int() && node.enter_inline()) {
+			return op.apply_to_int(value->int_payload()).int_payload() != 0;
+		}
+	}
+	return evaluate_operand(node, variables).as_bool();
+}
+
 // The value of `node` as node->evaluate(variables) gives it, for a parent
 // that chooses it as its value (a branch of an if): an operator is run here
 // with evaluate's bookkeeping but without its call, so that a function body

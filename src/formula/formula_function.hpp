@@ -88,7 +88,7 @@ public:
 
 	__attribute__((always_inline)) variant choose(const formula_callable &variables) const
 	{
-		if(nodes::evaluate_operand(*args()[0], variables).as_bool()) {
+		if(nodes::evaluate_condition(*args()[0], variables)) {
 			return nodes::evaluate_branch(*args()[1], variables);
 		}
 		return args().size() == 3 ? nodes::evaluate_branch(*args()[2], variables) : variant();
