@@ -191,7 +191,7 @@ public:
 	operator_expression(int op, const expression_ptr &left, const expression_ptr &right)
 	    : formula_expression("_op"), op_(op), left_(left), right_(right)
 	{
-		set_shape(node_shape::binary_operator);
+		set_compound(compound_kind::binary_operator);
 	}
 	expression_ptr optimize() const override;
 	bool adds_to(const std::string &name, int slot) const override;
@@ -350,7 +350,7 @@ __attribute__((always_inline)) inline bool evaluate_condition(const formula_expr
 __attribute__((always_inline)) inline variant evaluate_branch(const formula_expression &node,
                                                               const formula_callable &variables)
 {
-	if(node.shape() == formula_expression::node_shape::binary_operator) {
+	if(node.compound() == formula_expression::compound_kind::binary_operator) {
 		const auto &op = static_cast<const operator_expression &>(node);
 		return node.evaluate_as([&]() __attribute__((always_inline)) { return op.compute(variables); });
 	}

@@ -83,7 +83,7 @@ class conditional_expression : public function_expression
 public:
 	explicit conditional_expression(const args_list &args) : function_expression("if", args, 2, 3)
 	{
-		set_shape(node_shape::conditional);
+		set_compound(compound_kind::conditional);
 	}
 
 	__attribute__((always_inline)) variant choose(const formula_callable &variables) const
@@ -103,7 +103,7 @@ protected:
 __attribute__((always_inline)) inline variant evaluate_root(const formula_expression &node,
                                                             const formula_callable &variables)
 {
-	if(node.shape() == formula_expression::node_shape::conditional) {
+	if(node.compound() == formula_expression::compound_kind::conditional) {
 		const auto &conditional = static_cast<const conditional_expression &>(node);
 		return node.evaluate_as([&]() __attribute__((always_inline)) { return conditional.choose(variables); });
 	}
