@@ -443,22 +443,7 @@ variant apply_operator(int op, const variant &left, const variant &right, const 
 
 variant operator_expression::execute(const formula_callable &variables) const
 {
-	const variant left = evaluate_operand(*left_, variables);
-	const variant right = evaluate_operand(*right_, variables);
-	// The commonest arithmetic, inline: «fib(n-1) + fib(n-2)».
-	if(left.is_int() && right.is_int()) {
-		const uint32_t a = uint32_t(left.int_payload()), b = uint32_t(right.int_payload());
-		if(op_ == OP_ADD) {
-			return variant(int(a + b));
-		}
-		if(op_ == OP_SUB) {
-			return variant(int(a - b));
-		}
-		if(op_ == OP_MUL) {
-			return variant(int(a * b));
-		}
-	}
-	return apply_operator(op_, left, right, this);
+	return compute(variables);
 }
 
 bool operator_expression::adds_to(const std::string &name, int slot) const

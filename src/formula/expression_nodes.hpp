@@ -191,12 +191,15 @@ public:
 	operator_expression(int op, const expression_ptr &left, const expression_ptr &right)
 	    : formula_expression("_op"), op_(op), left_(left), right_(right)
 	{
+		set_compound(compound_kind::binary_operator);
 	}
 	expression_ptr optimize() const override;
 	bool adds_to(const std::string &name, int slot) const override;
 	int op() const { return op_; }
 	const expression_ptr &left() const { return left_; }
 	const expression_ptr &right() const { return right_; }
+	// What execute does, for a parent that inlines it (evaluate_branch).
+	variant compute(const formula_callable &variables) const;
 
 private:
 	variant execute(const formula_callable &variables) const override;
@@ -322,6 +325,56 @@ __attribute__((always_inline)) inline variant evaluate_operand(const formula_exp
 		break;
 	}
 	return node.evaluate(variables);
+}
+
+// evaluate_operand(node, variables).as_bool(), for a condition: an integer
+// operator over a slot holding an int («n < 2») answers without a value made.
+__attribute__((always_inline)) inline bool evaluate_condition(const formula_expression &node,
+                                                              const formula_callable &variables)
+{
+	if(node.shape() == formula_expression::node_shape::integer_operator) {
+		const auto &op = static_cast<const integer_operator_expression &>(node);
+		const variant *value = direct_slot(variables, op.operand_slot());
+		if(value != nullptr && value->is_int() && node.enter_inline()) {
+			return op.apply_to_int(value->int_payload()).int_payload() != 0;
+		}
+	}
+	return evaluate_operand(node, variables).as_bool();
+}
+
+// The value of `node` as node->evaluate(variables) gives it, for a parent
+// that chooses it as its value (a branch of an if): an operator is run here
+// with evaluate's bookkeeping but without its call, so that a function body
+// «if(n < 2, n, f(n - 1) + f(n - 2))» runs in one native frame per call;
+// every other node goes to evaluate_operand.
+__attribute__((always_inline)) inline variant evaluate_branch(const formula_expression &node,
+                                                              const formula_callable &variables)
+{
+	if(node.compound() == formula_expression::compound_kind::binary_operator) {
+		const auto &op = static_cast<const operator_expression &>(node);
+		return node.evaluate_as([&]() __attribute__((always_inline)) { return op.compute(variables); });
+	}
+	return evaluate_operand(node, variables);
+}
+
+// The commonest arithmetic, inline: «fib(n-1) + fib(n-2)».
+__attribute__((always_inline)) inline variant operator_expression::compute(const formula_callable &variables) const
+{
+	const variant left = evaluate_operand(*left_, variables);
+	const variant right = evaluate_operand(*right_, variables);
+	if(left.is_int() && right.is_int()) {
+		const uint32_t a = uint32_t(left.int_payload()), b = uint32_t(right.int_payload());
+		if(op_ == OP_ADD) {
+			return variant(int(a + b));
+		}
+		if(op_ == OP_SUB) {
+			return variant(int(a - b));
+		}
+		if(op_ == OP_MUL) {
+			return variant(int(a * b));
+		}
+	}
+	return apply_operator(op_, left, right, this);
 }
 
 // evaluate_operand for the operands of a handler's commands (the target

@@ -19,6 +19,7 @@
 
 #include "core/reference_counted_object.hpp"
 #include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/scope_expressions.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
@@ -90,7 +91,7 @@ public:
 		const formula_detail::evaluation_budget_scope budget;
 		try {
 			const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
-			return e->evaluate(variables);
+			return evaluate_root(*e, variables);
 		} catch(...) {
 			return failed_execution();
 		}

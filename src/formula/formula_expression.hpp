@@ -141,10 +141,15 @@ public:
 	// member's name. The default refuses ("Trying to set illegal value: ").
 	virtual variant evaluate_with_member(const formula_callable &variables, std::string &id) const;
 
-	// The node kinds a parent may evaluate in its own code instead of through
+	// The leaf kinds a parent may evaluate in its own code instead of through
 	// evaluate (see nodes::evaluate_operand): general for every other node.
 	enum class node_shape : unsigned char { general, slot_read, integer_operator, constant };
 	node_shape shape() const { return shape_; }
+	// The kinds with operands that a parent may run in its own frame, with
+	// evaluate's bookkeeping (see nodes::evaluate_branch and evaluate_root):
+	// other for every other node.
+	enum class compound_kind : unsigned char { other, binary_operator, conditional };
+	compound_kind compound() const { return compound_; }
 
 	// The bookkeeping evaluate does before running a node, for a parent that
 	// computes a leaf itself: counts the evaluation and answers true, or
@@ -198,6 +203,7 @@ protected:
 	// For nodes whose name is only known after their own members exist.
 	void set_name(const char *name) { name_ = name; }
 	void set_shape(node_shape shape) { shape_ = shape; }
+	void set_compound(compound_kind kind) { compound_ = kind; }
 
 private:
 	// What every evaluation of a node does first: counts it, looks at the
@@ -220,6 +226,7 @@ private:
 	std::string str_;
 	mutable int evaluation_count_;
 	node_shape shape_ = node_shape::general;
+	compound_kind compound_ = compound_kind::other;
 };
 
 // What a formula yields for a caller that runs the commands in it, in

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/reference_counted_object.hpp"
+#include "formula/expression_nodes.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/function_registry.hpp"
 #include "values/variant.hpp"
@@ -72,6 +73,42 @@ private:
 	args_list args_;
 	int min_args_, max_args_;
 };
+
+// if(condition, then[, else]), which evaluates only the branch it picks.
+// The built-in derives from it; it lives here so that a formula whose main
+// expression is an if (the body of most recursive functions) runs it in its
+// own frame (evaluate_root).
+class conditional_expression : public function_expression
+{
+public:
+	explicit conditional_expression(const args_list &args) : function_expression("if", args, 2, 3)
+	{
+		set_compound(compound_kind::conditional);
+	}
+
+	__attribute__((always_inline)) variant choose(const formula_callable &variables) const
+	{
+		if(nodes::evaluate_condition(*args()[0], variables)) {
+			return nodes::evaluate_branch(*args()[1], variables);
+		}
+		return args().size() == 3 ? nodes::evaluate_branch(*args()[2], variables) : variant();
+	}
+
+protected:
+	variant execute(const formula_callable &variables) const override { return choose(variables); }
+};
+
+// node.evaluate(variables), for the main expression of a formula: an if is
+// run here, with evaluate's bookkeeping but without its call.
+__attribute__((always_inline)) inline variant evaluate_root(const formula_expression &node,
+                                                            const formula_callable &variables)
+{
+	if(node.compound() == formula_expression::compound_kind::conditional) {
+		const auto &conditional = static_cast<const conditional_expression &>(node);
+		return node.evaluate_as([&]() __attribute__((always_inline)) { return conditional.choose(variables); });
+	}
+	return node.evaluate(variables);
+}
 
 class function_creator
 {

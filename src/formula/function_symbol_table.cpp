@@ -159,8 +159,22 @@ formula_function_expression::formula_function_expression(const std::string &name
     : function_expression(name, args, static_cast<int>(arg_names.size()), static_cast<int>(arg_names.size())),
       formula_(formula), body_(formula.get()), precondition_(precondition),
       arg_names_(without_star(arg_names, star_arg_)), fed_for_(nullptr), base_slot_(0),
-      plain_(precondition == nullptr && star_arg_ < 0), plain_depth_(0)
+      plain_signature_(precondition == nullptr && star_arg_ < 0), plain_(false), plain_depth_(0)
 {
+	set_recursive_formula(body_);
+}
+
+void formula_function_expression::set_recursive_formula(const formula *f)
+{
+	body_ = f;
+	plain_ = plain_signature_ && body_ != nullptr && body_->base_cases().empty();
+}
+
+void formula_function_expression::set_base_slot(int base)
+{
+	base_slot_ = base;
+	plain_signature_ = plain_signature_ && base == 0;
+	set_recursive_formula(body_);
 }
 
 formula_function_expression::~formula_function_expression() {}
@@ -208,13 +222,9 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 
 variant formula_function_expression::execute(const formula_callable &variables) const
 {
-	// The commonest call: no precondition, no star argument, no closure
-	// below the arguments, no recursion that may be unrolled, the body
-	// ready, and not too deep for a frame of its own.
+	// The commonest call (see plain_), not too deep for a frame of its own.
 	const size_t depth = plain_depth_;
-	if(__builtin_expect(plain_ && fed_result_ == nullptr && body_ != nullptr && body_->base_cases().empty() &&
-	                        depth < MAX_SPARE_CALLABLES,
-	                    1)) {
+	if(__builtin_expect(plain_ && depth < MAX_SPARE_CALLABLES, 1)) {
 		slot_formula_callable &frame = plain_frame(depth);
 		const plain_call_scope call(*this, frame);
 		std::vector<variant> &values = frame.values();

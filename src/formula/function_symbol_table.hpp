@@ -104,12 +104,8 @@ public:
 
 	// A self-call sits inside the body it calls: it points at the body
 	// without owning it, or the two would keep each other alive.
-	void set_recursive_formula(const formula *f) { body_ = f; }
-	void set_base_slot(int base)
-	{
-		base_slot_ = base;
-		plain_ = plain_ && base == 0;
-	}
+	void set_recursive_formula(const formula *f);
+	void set_base_slot(int base);
 
 	// The callable binding the arguments, evaluated against the caller's variables.
 	slot_formula_callable_ptr calculate_args_callable(const formula_callable &variables) const;
@@ -137,8 +133,10 @@ private:
 	int base_slot_;
 
 	// Whether calls may take the plain path: no precondition, no star
-	// argument, no closure slots below the arguments.
-	bool plain_;
+	// argument, no closure slots below the arguments (plain_signature_), and
+	// a body that is ready and has no base cases (so no recursion to unroll,
+	// and no fed result).
+	bool plain_signature_, plain_;
 	// The argument callable of the plain call at each depth of nesting of
 	// this node's plain calls, kept with its storage; its values are
 	// dropped when its call ends.

@@ -25,10 +25,10 @@ namespace game_logic
 {
 namespace
 {
-class if_function : public function_expression
+class if_function : public conditional_expression
 {
 public:
-	explicit if_function(const args_list &args) : function_expression("if", args, 2, 3) {}
+	explicit if_function(const args_list &args) : conditional_expression(args) {}
 
 	// A constant condition leaves only the chosen branch in the tree.
 	expression_ptr optimize() const override
@@ -44,13 +44,6 @@ public:
 	}
 
 private:
-	variant execute(const formula_callable &variables) const override
-	{
-		if(nodes::evaluate_operand(*args()[0], variables).as_bool()) {
-			return nodes::evaluate_operand(*args()[1], variables);
-		}
-		return args().size() == 3 ? nodes::evaluate_operand(*args()[2], variables) : variant();
-	}
 	// For a caller running the value as a command: the chosen branch yields
 	// its command as a list element would, so that one it can leave unmade
 	// (set(velocity_y, v)) is not made.

@@ -60,6 +60,37 @@ TEST(EvaluateOperand, MatchesEvaluate)
 	EXPECT_EQ(formula(variant("x + 1.5"), nullptr, def.get()).expr()->shape(), formula_expression::node_shape::general);
 }
 
+// An if computes an integer comparison over a slot as a truth, without its
+// value (evaluate_condition): the same truth, failure and count as the value
+// evaluate gives, at the edges of 32-bit arithmetic and for the operands the
+// integer form leaves to the general operator.
+TEST(EvaluateCondition, MatchesTheTruthOfEvaluate)
+{
+	const std::vector<std::string> names = {"x"};
+	const auto def = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+	const variant operands[] = {variant(),        variant(0),       variant(2),
+	                            variant(INT_MAX), variant(INT_MIN), variant(decimal::from_string("1.5")),
+	                            variant("ab")};
+	const auto truth = [](auto evaluate) {
+		std::string out;
+		const std::string failure = failure_text([&] { out = evaluate() ? "true" : "false"; });
+		return failure == "(no failure)" ? out : "FAILED: " + failure_body(failure);
+	};
+	for(const char *text : {"x < 2", "x >= 2", "x + 1", "x - 2", "x * 65536", "x", "1"}) {
+		formula f{source(text), nullptr, def.get()};
+		const formula_expression &node = *f.expr();
+		for(const variant &operand : operands) {
+			game_logic::slot_formula_callable_ptr slots(new game_logic::slot_formula_callable);
+			slots->add(operand);
+			const int count = node.evaluation_count();
+			const std::string general = truth([&] { return node.evaluate(*slots).as_bool(); });
+			EXPECT_EQ(truth([&] { return game_logic::nodes::evaluate_condition(node, *slots); }), general)
+			    << text << " with x = " << operand.to_debug_string();
+			EXPECT_EQ(node.evaluation_count(), count + 2) << text;
+		}
+	}
+}
+
 // Where evaluate has more to do than compute the leaf, the parent leaves it
 // to evaluate: a slot the callable does not show directly, and the node
 // whose evaluation is due to look at the clock.
