@@ -254,15 +254,6 @@ int slot_read_by(const expression_ptr &node)
 	return slot_read ? slot_read->slot() : -1;
 }
 
-// The callable to read the slot from, going on inline to the enclosing
-// scope once: «m[value]» in a loop reads m from the scope around the loop's
-// own.
-const formula_callable &enclosing_slots(const formula_callable &variables, int slot)
-{
-	const formula_callable *lower = variables.lower_slots();
-	return lower != nullptr && slot < variables.direct_base() ? *lower : variables;
-}
-
 variant read_enclosing_slot(const formula_callable &variables, int slot)
 {
 	return read_slot(enclosing_slots(variables, slot), slot);
@@ -276,18 +267,16 @@ square_bracket_expression::square_bracket_expression(const expression_ptr &left,
 
 variant square_bracket_expression::execute(const formula_callable &variables) const
 {
-	// Both operands shown directly: the map is looked into where it stands,
-	// without taking a share of it, and no code runs between the two reads
-	// that could move either.
-	if(left_slot_ >= 0 && key_slot_ >= 0) {
-		const variant *m = direct_slot(enclosing_slots(variables, left_slot_), left_slot_);
-		const variant *k = m != nullptr ? direct_slot(variables, key_slot_) : nullptr;
-		if(k != nullptr) {
-			if(const variant *found = m->get_attr_ptr(*k)) {
-				return *found;
-			}
-		}
+	// Every other case is out of line, so that this one, a map read in a
+	// loop, stays small.
+	if(const variant *found = find_shown(variables)) {
+		return *found;
 	}
+	return execute_general(variables);
+}
+
+variant square_bracket_expression::execute_general(const formula_callable &variables) const
+{
 	const variant left = left_slot_ >= 0 ? read_enclosing_slot(variables, left_slot_) : left_->evaluate(variables);
 	const variant key = key_slot_ >= 0 ? read_slot(variables, key_slot_) : key_->evaluate(variables);
 	if(left.is_map()) {
@@ -604,13 +593,18 @@ void map_expression::execute_added_to(const formula_callable &variables, variant
 	}
 	fail_if_static_context();
 	variant key = key_slot_ >= 0 ? read_slot(variables, key_slot_) : items_[0]->evaluate(variables);
-	variant value = items_[1]->evaluate(variables);
+	variant value = evaluate_operand(*items_[1], variables);
 	// Evaluated first: an entry that keeps a share of acc stops the edit.
 	if(!acc.add_entry_in_place(key, value)) {
-		variant_map_type made;
-		made.try_emplace(std::move(key), std::move(value));
-		acc += variant(std::move(made));
+		add_made_entry(acc, std::move(key), std::move(value));
 	}
+}
+
+void map_expression::add_made_entry(variant &acc, variant &&key, variant &&value)
+{
+	variant_map_type made;
+	made.try_emplace(std::move(key), std::move(value));
+	acc += variant(std::move(made));
 }
 
 function_list_expression::function_list_expression(const std::vector<std::string> &user_names)

@@ -16,6 +16,7 @@
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
+#include "values/variant_map_type.hpp"
 
 namespace game_logic
 {
@@ -117,14 +118,49 @@ private:
 	mutable boost::intrusive_ptr<list_callable> list_scope_;
 };
 
+// The callable to read the slot from, going on inline to the enclosing
+// scope once: «m[value]» in a loop reads m from the scope around the loop's
+// own.
+inline const formula_callable &enclosing_slots(const formula_callable &variables, int slot)
+{
+	const formula_callable *lower = variables.lower_slots();
+	return lower != nullptr && slot < variables.direct_base() ? *lower : variables;
+}
+
 class square_bracket_expression : public formula_expression
 {
 public:
 	square_bracket_expression(const expression_ptr &left, const expression_ptr &key);
 	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
 
+	// The value the node yields, for a loop evaluating it at every step
+	// («map(list, m[value])») in its own code: where both operands are slots
+	// shown directly and the map holds the key, the node's bookkeeping is
+	// done here, as for a leaf (the lookup can neither fail nor run code),
+	// and the entry's value is pointed at, valid until the loop runs code.
+	// Null, with nothing done, where the loop must evaluate the node.
+	__attribute__((always_inline)) const variant *find_here(const formula_callable &variables) const
+	{
+		const variant *found = find_shown(variables);
+		return found != nullptr && enter_inline() ? found : nullptr;
+	}
+
 private:
+	// Both operands shown directly: the map is looked into where it stands,
+	// without taking a share of it, and no code runs between the two reads
+	// that could move either. The value of the key, or null.
+	__attribute__((always_inline)) const variant *find_shown(const formula_callable &variables) const
+	{
+		if(left_slot_ < 0 || key_slot_ < 0) {
+			return nullptr;
+		}
+		const variant *m = direct_slot(enclosing_slots(variables, left_slot_), left_slot_);
+		const variant *k = m != nullptr ? direct_slot(variables, key_slot_) : nullptr;
+		return k != nullptr ? m->get_attr_ptr(*k) : nullptr;
+	}
+
 	variant execute(const formula_callable &variables) const override;
+	__attribute__((noinline)) variant execute_general(const formula_callable &variables) const;
 	// Objects, lists and errors.
 	variant index_other(const variant &left, const variant &key) const;
 	expression_ptr left_, key_;
@@ -442,10 +478,36 @@ class map_expression : public formula_expression
 public:
 	explicit map_expression(const expression_list &items);
 
+	// The node's part of «a + {(k): v}» for a loop that keeps its running
+	// value in acc and adds the literal to it at every step
+	// («fold(list, a + {(b): b * 2})»), computed in the loop's own code:
+	// with a single entry whose key is a slot shown directly, the node's
+	// bookkeeping and frame, the value evaluated, and the entry added to the
+	// map acc alone holds in place (else as evaluate_added_to adds it).
+	// False, with nothing done, where the loop must call evaluate_added_to.
+	__attribute__((always_inline)) bool add_entry_here(const formula_callable &variables, variant &acc) const
+	{
+		const variant *key = key_slot_ >= 0 ? direct_slot(variables, key_slot_) : nullptr;
+		if(key == nullptr || !enter_inline()) {
+			return false;
+		}
+		call_stack_scope scope(this);
+		fail_if_static_context();
+		variant k = *key;
+		variant value = evaluate_operand(*items_[1], variables);
+		// Evaluated first: an entry that keeps a share of acc stops the edit.
+		if(!acc.add_entry_in_place(k, value)) {
+			add_made_entry(acc, std::move(k), std::move(value));
+		}
+		return true;
+	}
+
 private:
 	variant execute(const formula_callable &variables) const override;
 	// One entry goes into acc's record directly when acc may change in place.
 	void execute_added_to(const formula_callable &variables, variant &acc) const override;
+	// acc + {key: value} where acc cannot change in place; out of line.
+	__attribute__((noinline)) static void add_made_entry(variant &acc, variant &&key, variant &&value);
 	expression_list items_;
 	// The slot when the map has one entry whose key is a slot read
 	// («{(b): ...}» in a fold), read here directly; -1 otherwise.

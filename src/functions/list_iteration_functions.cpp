@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/reference_counted_object.hpp"
+#include "formula/expression_nodes.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
@@ -213,10 +214,22 @@ void for_each_element(const variant &list, const formula_callable &variables, co
 	if(list.is_list()) {
 		// The list's share keeps its storage, which appends never move.
 		const auto range = list.element_range();
-		int i = 0;
-		for(const variant *element = range.first; element != range.second; ++element, ++i) {
-			scope->set(*element, i);
-			visit(*element, expr->evaluate(*scope));
+		const auto each = [&](auto evaluate) {
+			int i = 0;
+			for(const variant *element = range.first; element != range.second; ++element, ++i) {
+				scope->set(*element, i);
+				visit(*element, evaluate());
+			}
+		};
+		// A map read «m[value]» is looked up here, without a call of
+		// evaluation around it.
+		if(const auto *lookup = dynamic_cast<const nodes::square_bracket_expression *>(expr.get())) {
+			each([&] {
+				const variant *found = lookup->find_here(*scope);
+				return found != nullptr ? *found : expr->evaluate(*scope);
+			});
+		} else {
+			each([&] { return expr->evaluate(*scope); });
 		}
 		return;
 	}
@@ -391,6 +404,13 @@ variant transform_function(const function_expression &f, const formula_callable 
 	return variant(&results);
 }
 
+// The map literal a step «a + {k: v}» adds, or null.
+const nodes::map_expression *added_entry(const formula_expression &step)
+{
+	const auto *sum = dynamic_cast<const nodes::operator_expression *>(&step);
+	return sum != nullptr ? dynamic_cast<const nodes::map_expression *>(sum->right().get()) : nullptr;
+}
+
 class fold_function : public element_scope_function
 {
 public:
@@ -425,9 +445,20 @@ private:
 				// per remaining step at once rather than by doubling; what
 				// the steps leave unused is given back after the last.
 				a.reserve_entries_in_place(size_t(range.second - element - 1));
+				const nodes::map_expression *entry = added_entry(*step);
 				for(++element; element != range.second; ++element) {
 					b = *element;
-					step->evaluate_into(*scope, a);
+					// «a + {(k): v}» building a map: the step's node, and
+					// the literal's, are done here, with their bookkeeping
+					// and frames, and the entry goes straight into the map.
+					if(entry != nullptr && a.is_map() && step->enter_inline()) {
+						call_stack_scope frame(step.get());
+						if(!entry->add_entry_here(*scope, a)) {
+							entry->evaluate_added_to(*scope, a);
+						}
+					} else {
+						step->evaluate_into(*scope, a);
+					}
 				}
 				a.trim_entries_in_place();
 				return a;

@@ -36,6 +36,8 @@ public:
 	// The position is the record's entry in the position table.
 	bool apart() const { return (bits_ & APART) != 0; }
 	void set_apart(bool on) { bits_ = on ? bits_ | APART : bits_ & ~APART; }
+	// Whether there is a position to clear, or a flag set.
+	bool any() const { return bits_ != 0; }
 	// Flags of string records (values/variant_records.hpp).
 	bool translated() const { return (bits_ & TRANSLATED) != 0; }
 	void set_translated() { bits_ |= TRANSLATED; }

@@ -261,17 +261,22 @@ public:
 		return insert_or_assign(key, std::forward<M>(value)).first;
 	}
 
-	// insert_or_assign taking the value. A key beyond the last one, the
-	// usual case while a map is built in key order, goes in inline.
-	void assign_entry(const variant &key, variant &&value)
+	// Adds the entry when the map is an array with room for it, the key is
+	// beyond the last one and the map has fewer than `limit` entries: the
+	// fast case of assign_entry. False, with nothing changed, otherwise.
+	bool append_within(const variant &key, variant &value, uint64_t limit)
 	{
-		if(tree_ == nullptr && size_ != capacity_ && (size_ == 0 || key_compare()(entries_[size_ - 1].first, key))) {
-			new(entries_ + size_) value_type(key, std::move(value));
-			++size_;
-			return;
+		if(tree_ != nullptr || size_ == capacity_ || size_ >= limit ||
+		   (size_ != 0 && !key_compare()(entries_[size_ - 1].first, key))) {
+			return false;
 		}
-		assign_entry_elsewhere(key, std::move(value));
+		new(entries_ + size_) value_type(key, std::move(value));
+		++size_;
+		return true;
 	}
+	// assign_entry's other cases, out of line so that callers keep the
+	// append small.
+	void assign_entry_elsewhere(const variant &key, variant &&value);
 
 	// Makes the map, which must be empty, hold the n entries at `first`,
 	// whose keys are strictly ascending and which may move as bytes (no
@@ -345,9 +350,6 @@ private:
 		return {iterator(insert_at(at, std::move(key), std::move(value))), true};
 	}
 
-	// assign_entry's other cases, out of line so that callers keep the
-	// append small.
-	void assign_entry_elsewhere(const variant &key, variant &&value);
 	value_type *insert_at(size_type at, variant &&key, variant &&value);
 	// Moves the entries into a new array of the given capacity.
 	void reallocate(uint32_t capacity);
@@ -397,12 +399,21 @@ inline variant *variant::get_attr_mutable(const variant &key)
 
 inline bool variant::add_entry_in_place(const variant &key, variant &value)
 {
-	if(type_ != VARIANT_TYPE_MAP || map_->refcount != 1 || key.type_ == VARIANT_TYPE_BOOL ||
-	   uint64_t(map_->elements.size()) + 1 > preferences::max_value_size()) {
+	if(type_ != VARIANT_TYPE_MAP || map_->refcount != 1 || key.type_ == VARIANT_TYPE_BOOL) {
 		return false;
 	}
-	map_->elements.assign_entry(key, std::move(value));
-	record_positions::clear(map_, map_->position);
+	variant_map_type &entries = map_->elements;
+	const uint64_t limit = preferences::max_value_size();
+	// The usual step of a map built in key order: one more entry at the end.
+	if(!entries.append_within(key, value, limit)) {
+		if(uint64_t(entries.size()) + 1 > limit) {
+			return false;
+		}
+		entries.assign_entry_elsewhere(key, std::move(value));
+	}
+	if(map_->position.word.any()) {
+		record_positions::clear(map_, map_->position);
+	}
 	return true;
 }
 

@@ -155,6 +155,32 @@ TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
 	expect_errors({{"fold([{}, 1], a + {(true): b})", "A map may not have a bool key"}});
 }
 
+// A fold adding a map literal of one entry at every step adds the entry in
+// place from its third element on: every value that shares the running map
+// (a variable, an entry holding it) keeps what it held, and a key given
+// again is replaced as `+` replaces it.
+TEST(ListIterationFunctions, MapsBuiltInPlaceKeepTheirValues)
+{
+	const map_formula_callable_ptr vars = variables({{"m", eval_value("{'k': 0}")}});
+	expect_values(
+	    {
+	        {"[fold([m, 1, 2, 3], a + {(b): b}), m]", "[{1: 1, 2: 2, 3: 3, 'k': 0}, {'k': 0}]"},
+	        {"[fold([m, 'j', 'k', 'j'], a + {(b): size(a)}), m]", "[{'j': 2, 'k': 2}, {'k': 0}]"},
+	        {"fold([{}, 1, 2, 1, 2, 3], a + {(b): size(a)})", "{1: 2, 2: 2, 3: 2}"},
+	        // The entry keeps a share of the running map.
+	        {"fold([{}, 1, 2, 3], a + {(b): a})", "{1: {}, 2: {1: {}}, 3: {1: {}, 2: {1: {}}}}"},
+	        {"fold([{}, 1, 2, 3], a + {(b): [a]})", "{1: [{}], 2: [{1: [{}]}], 3: [{1: [{}], 2: [{1: [{}]}]}]}"},
+	        {"[fold([m, 1, 2, 3], a + {(b): m}), m]", "[{1: {'k': 0}, 2: {'k': 0}, 3: {'k': 0}, 'k': 0}, {'k': 0}]"},
+	        // A map read in a loop gives copies of its values.
+	        {"[map([1, 2, 1], n[value]), n] where n = {1: [7], 2: 'x'}", "[[[7], 'x', [7]], {1: [7], 2: 'x'}]"},
+	        // Keys that are not a slot read, and literals of two entries.
+	        {"fold([{}, 1, 2, 3], a + {(b * 10): b})", "{10: 1, 20: 2, 30: 3}"},
+	        {"fold([{}, 1, 2, 3], a + {(b): 0, (-b): 1})", "{-3: 1, -2: 1, -1: 1, 1: 0, 2: 0, 3: 0}"},
+	    },
+	    vars.get());
+	expect_errors({{"fold([{}, 1, true], a + {(b): b})", "A map may not have a bool key"}});
+}
+
 TEST(ListIterationFunctions, VisitObjects)
 {
 	expect_values({
