@@ -637,13 +637,13 @@ private:
 	// object's place reads little).
 	std::vector<entity_ptr> kept_chars_;
 	std::vector<uint32_t> kept_changed_;
-	// Moves of objects alone, noted as the cycle processed them: the place
-	// and the new whole-pixel position.
-	struct kept_move {
-		uint32_t slot;
+	// The whole-pixel position of each kept object as last noted, place by
+	// place: a move alone is noted here, as the cycle processes the object,
+	// and the next choice shifts the entry by it.
+	struct kept_at {
 		int x, y;
 	};
-	std::vector<kept_move> kept_moves_;
+	std::vector<kept_at> kept_at_;
 	// The objects being processed (one per nesting of the cycle), which
 	// note their changes without telling them.
 	std::vector<entity *> quiet_;

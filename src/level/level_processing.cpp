@@ -296,6 +296,7 @@ void level::read_kept(size_t i)
 	const entity &e = *kept_chars_[i];
 	const bool listener = e.position_listener() == this;
 	kept_[i].read(e, listener);
+	kept_at_[i] = kept_at{kept_[i].x, kept_[i].y};
 	if(listener) {
 		e.set_kept_slot(int(i));
 		e.clear_change_noted();
@@ -311,7 +312,7 @@ void level::take_note(const entity &e)
 	}
 	// A move of an object to be read again anyway is harmless.
 	if(noted == entity::MOVED) {
-		kept_moves_.push_back(kept_move{uint32_t(slot), e.x(), e.y()});
+		kept_at_[size_t(slot)] = kept_at{e.x(), e.y()};
 		e.clear_change_noted();
 	} else {
 		read_kept(size_t(slot));
@@ -334,13 +335,6 @@ void level::refresh_kept()
 	for(entity *e : quiet_) {
 		take_note(*e);
 	}
-	for(const kept_move &m : kept_moves_) {
-		kept_object &k = kept_[m.slot];
-		if(!k.stale) {
-			k.move_to(m.x, m.y);
-		}
-	}
-	kept_moves_.clear();
 	for(const uint32_t slot : kept_changed_) {
 		if(kept_[slot].stale) {
 			read_kept(slot);
@@ -364,6 +358,9 @@ void level::refresh_kept()
 	const auto from = kept_.begin() + std::ptrdiff_t(head);
 	kept_.erase(from, from + std::ptrdiff_t(m - head - tail));
 	kept_.insert(kept_.begin() + std::ptrdiff_t(head), n - head - tail, kept_object());
+	const auto place = kept_at_.begin() + std::ptrdiff_t(head);
+	kept_at_.erase(place, place + std::ptrdiff_t(m - head - tail));
+	kept_at_.insert(kept_at_.begin() + std::ptrdiff_t(head), n - head - tail, kept_at());
 	const auto at = kept_chars_.begin() + std::ptrdiff_t(head);
 	kept_chars_.erase(at, at + std::ptrdiff_t(m - head - tail));
 	kept_chars_.insert(kept_chars_.begin() + std::ptrdiff_t(head), chars_.begin() + std::ptrdiff_t(head),
@@ -379,12 +376,13 @@ void level::refresh_kept()
 void level::check_kept() const
 {
 #ifndef NDEBUG
-	ASSERT_MSG(kept_.size() == chars_.size() && kept_chars_.size() == chars_.size(),
+	ASSERT_MSG(kept_.size() == chars_.size() && kept_chars_.size() == chars_.size() && kept_at_.size() == chars_.size(),
 	           "kept objects out of step with the level's objects");
 	for(size_t i = 0; i != kept_.size(); ++i) {
-		kept_object fresh;
+		kept_object fresh, kept = kept_[i];
 		fresh.read(*kept_chars_[i], kept_chars_[i]->position_listener() == this);
-		ASSERT_MSG(kept_chars_[i] == chars_[i] && (kept_[i].stale || kept_[i].every_cycle || kept_[i].reads_as(fresh)),
+		kept.move_to(kept_at_[i].x, kept_at_[i].y);
+		ASSERT_MSG(kept_chars_[i] == chars_[i] && (kept.stale || kept.every_cycle || kept.reads_as(fresh)),
 		           "the kept reading of object " + kept_chars_[i]->label() + " is out of date");
 	}
 #endif
@@ -408,6 +406,10 @@ int level::choose_active_chars(const screen_position &camera)
 	const bool everyone = controls::num_players() > 1;
 	for(size_t i = 0; i != kept_.size(); ++i) {
 		kept_object &k = kept_[i];
+		const kept_at &at = kept_at_[i];
+		if(at.x != k.x || at.y != k.y) {
+			k.move_to(at.x, at.y);
+		}
 		if(k.every_cycle) {
 			read_kept(i);
 		}
@@ -452,10 +454,12 @@ int level::choose_active_chars(const screen_position &camera)
 		for(size_t i = renumber_from; i != kept_.size(); ++i) {
 			if(!kept_[i].dropped) {
 				kept_[kept] = kept_[i];
+				kept_at_[kept] = kept_at_[i];
 				kept_chars_[kept++].swap(kept_chars_[i]);
 			}
 		}
 		kept_.resize(kept);
+		kept_at_.resize(kept);
 		kept_chars_.resize(kept);
 		renumber_kept(renumber_from);
 		kept_changed_.clear();
