@@ -29,6 +29,7 @@
 #include "functions/level_services.hpp"
 #include "graphics/color_utils.hpp"
 #include "level/hex_layer.hpp"
+#include "level/kept_object.hpp"
 #include "level/level_draw.hpp"
 #include "level/level_process_key.hpp"
 #include "level/level_solid_map.hpp"
@@ -628,6 +629,43 @@ private:
 	std::vector<entity_ptr> active_chars_, new_chars_;
 	// Files the active objects in drawing order as set_active_chars meets them.
 	zorder_sorter active_order_;
+	// What the choice of active objects reads of each object of chars_, in
+	// the same order as of the last choice, kept while the objects report
+	// no change (object_changed); the places reported, to read again.
+	std::vector<kept_object> kept_;
+	// The objects of kept_, place by place (apart, so that finding an
+	// object's place reads little).
+	std::vector<entity_ptr> kept_chars_;
+	std::vector<uint32_t> kept_changed_;
+	// The whole-pixel position of each kept object as last noted, place by
+	// place: a move alone is noted here, as the cycle processes the object,
+	// and the next choice shifts the entry by it.
+	struct kept_at {
+		int x, y;
+	};
+	std::vector<kept_at> kept_at_;
+	// The objects being processed (one per nesting of the cycle), which
+	// note their changes without telling them.
+	std::vector<entity *> quiet_;
+	// The place of e among the kept entries, or -1.
+	int kept_place(const entity &e) const
+	{
+		const int slot = e.kept_slot();
+		return slot >= 0 && size_t(slot) < kept_chars_.size() && kept_chars_[size_t(slot)].get() == &e ? slot : -1;
+	}
+	// Takes in what e noted while it was quiet.
+	void take_note(const entity &e);
+	void object_changed(const entity &e) override;
+	// Reads again the objects reported changed; then brings kept_ in line
+	// with chars_, reading the objects new to it.
+	void refresh_kept();
+	// Reads the kept entry at place i from its object.
+	void read_kept(size_t i);
+	// Puts the kept entries' places into the objects that report here, from
+	// place first on.
+	void renumber_kept(size_t first);
+	// In builds with checks: every entry reads as its object does now.
+	void check_kept() const;
 	// The objects of chars_ with a body or platform shape, built when asked
 	// for while not known. Kept across cycles: every change to chars_ forgets
 	// it, and objects report their moves and shape changes.

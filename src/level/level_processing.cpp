@@ -222,7 +222,18 @@ void level::do_processing(const screen_position &camera)
 			prefetch_processing_ahead(list, i);
 			const entity_ptr &e = list[i];
 			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
-				e->process(*this);
+				// What it changes is taken in at the end, while its record
+				// is at hand.
+				if(e->position_listener() == this) {
+					e->set_quiet(true);
+					quiet_.push_back(e.get());
+					e->process(*this);
+					quiet_.pop_back();
+					e->set_quiet(false);
+					take_note(*e);
+				} else {
+					e->process(*this);
+				}
 			}
 			if(e->destroyed() && !e->is_human()) {
 				if(player_ && !e->respawn() && e->get_id() != -1) {
@@ -266,36 +277,162 @@ void level::set_active_chars(const screen_position &camera)
 	choose_active_chars(camera);
 }
 
+void level::object_changed(const entity &e)
+{
+	// Only objects reporting here carry a place of this level.
+	const int slot = kept_place(e);
+	if(slot >= 0) {
+		kept_object &k = kept_[size_t(slot)];
+		if(!k.stale) {
+			k.stale = true;
+			kept_changed_.push_back(uint32_t(slot));
+		}
+	}
+	// Any other object is not kept here: it is read when it joins.
+}
+
+void level::read_kept(size_t i)
+{
+	const entity &e = *kept_chars_[i];
+	const bool listener = e.position_listener() == this;
+	kept_[i].read(e, listener);
+	kept_at_[i] = kept_at{kept_[i].x, kept_[i].y};
+	if(listener) {
+		e.set_kept_slot(int(i));
+		e.clear_change_noted();
+	}
+}
+
+void level::take_note(const entity &e)
+{
+	const entity::change_kind noted = e.change_noted();
+	const int slot = kept_place(e);
+	if(noted == entity::UNCHANGED || slot < 0) {
+		return;
+	}
+	// A move of an object to be read again anyway is harmless.
+	if(noted == entity::MOVED) {
+		kept_at_[size_t(slot)] = kept_at{e.x(), e.y()};
+		e.clear_change_noted();
+	} else {
+		read_kept(size_t(slot));
+	}
+}
+
+void level::renumber_kept(size_t first)
+{
+	for(size_t i = first; i != kept_.size(); ++i) {
+		if(kept_chars_[i]->position_listener() == this) {
+			kept_chars_[i]->set_kept_slot(int(i));
+		}
+	}
+}
+
+void level::refresh_kept()
+{
+	// A cycle run from inside a handler: the objects being processed may
+	// have changed quietly.
+	for(entity *e : quiet_) {
+		take_note(*e);
+	}
+	for(const uint32_t slot : kept_changed_) {
+		if(kept_[slot].stale) {
+			read_kept(slot);
+		}
+	}
+	kept_changed_.clear();
+	// Objects join at the end and leave keeping the order of the others:
+	// what lies between the common start and the common end is read anew.
+	const size_t n = chars_.size(), m = kept_.size();
+	size_t head = 0;
+	while(head != n && head != m && chars_[head] == kept_chars_[head]) {
+		++head;
+	}
+	size_t tail = 0;
+	while(head + tail != n && head + tail != m && chars_[n - 1 - tail] == kept_chars_[m - 1 - tail]) {
+		++tail;
+	}
+	if(head + tail == n && n == m) {
+		return;
+	}
+	const auto from = kept_.begin() + std::ptrdiff_t(head);
+	kept_.erase(from, from + std::ptrdiff_t(m - head - tail));
+	kept_.insert(kept_.begin() + std::ptrdiff_t(head), n - head - tail, kept_object());
+	const auto place = kept_at_.begin() + std::ptrdiff_t(head);
+	kept_at_.erase(place, place + std::ptrdiff_t(m - head - tail));
+	kept_at_.insert(kept_at_.begin() + std::ptrdiff_t(head), n - head - tail, kept_at());
+	const auto at = kept_chars_.begin() + std::ptrdiff_t(head);
+	kept_chars_.erase(at, at + std::ptrdiff_t(m - head - tail));
+	kept_chars_.insert(kept_chars_.begin() + std::ptrdiff_t(head), chars_.begin() + std::ptrdiff_t(head),
+	                   chars_.begin() + std::ptrdiff_t(n - tail));
+	for(size_t i = head; i != n - tail; ++i) {
+		read_kept(i);
+	}
+	if(n != m) {
+		renumber_kept(n - tail);
+	}
+}
+
+void level::check_kept() const
+{
+#ifndef NDEBUG
+	ASSERT_MSG(kept_.size() == chars_.size() && kept_chars_.size() == chars_.size() && kept_at_.size() == chars_.size(),
+	           "kept objects out of step with the level's objects");
+	for(size_t i = 0; i != kept_.size(); ++i) {
+		kept_object fresh, kept = kept_[i];
+		fresh.read(*kept_chars_[i], kept_chars_[i]->position_listener() == this);
+		kept.move_to(kept_at_[i].x, kept_at_[i].y);
+		ASSERT_MSG(kept_chars_[i] == chars_[i] && (kept.stale || kept.every_cycle || kept.reads_as(fresh)),
+		           "the kept reading of object " + kept_chars_[i]->label() + " is out of date");
+	}
+#endif
+}
+
 int level::choose_active_chars(const screen_position &camera)
 {
 	const rect screen(camera.x / 100, camera.y / 100, graphics::screen_width(), graphics::screen_height());
 	active_area_ = screen;
+	refresh_kept();
+	check_kept();
 	// The list is left as it was until the new one is known, which is most
 	// often the same: then no reference changes.
 	bool removed = false;
 	int checksum = 0;
-	// The processing order of each object added, read while its record is
-	// at hand; nothing before the processing changes it unless a collision
-	// handler runs (see do_processing).
+	// The processing order of each object added, as kept; nothing before
+	// the processing changes it unless a collision handler runs (see
+	// do_processing).
 	added_keys_.clear();
 	added_taking_part_.clear();
-	for(size_t i = 0; i != chars_.size(); ++i) {
-		prefetch_ahead(chars_, i, 8);
-		entity_ptr &c = chars_[i];
-		if(c->is_active(screen) || c->use_absolute_screen_coordinates()) {
-			if(c->group() < 0) {
-				active_order_.add(c.get());
-				append_process_key(added_keys_, *c, 0);
-				added_taking_part_.push_back(takes_part_in_user_collisions(*c));
+	const bool everyone = controls::num_players() > 1;
+	for(size_t i = 0; i != kept_.size(); ++i) {
+		kept_object &k = kept_[i];
+		const kept_at &at = kept_at_[i];
+		if(at.x != k.x || at.y != k.y) {
+			k.move_to(at.x, at.y);
+		}
+		if(k.every_cycle) {
+			read_kept(i);
+		}
+		const bool active =
+		    everyone || k.absolute ||
+		    (k.activity.kind == activity_bounds::ASK ? kept_chars_[i]->is_active(screen) : k.activity.admits(screen));
+		if(active) {
+			if(k.group < 0) {
+				active_order_.add(kept_chars_[i].get(), k.zorder, k.zsub_order, k.midpoint_y);
+				level_process_key &key = added_keys_.emplace_back();
+				key = k.key;
+				key.index = 0;
+				added_taking_part_.push_back(k.taking_part);
 			} else {
-				ASSERT_MSG(size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
-				for(const entity_ptr &member : groups_[size_t(c->group())]) {
+				ASSERT_MSG(size_t(k.group) < groups_.size(), "c->group() < groups_.size()");
+				for(const entity_ptr &member : groups_[size_t(k.group)]) {
 					active_order_.add(member.get());
 					append_process_key(added_keys_, *member, 0);
 					added_taking_part_.push_back(takes_part_in_user_collisions(*member));
 				}
 			}
-		} else if(c->dies_on_inactive()) {
+		} else if(k.dies_on_inactive) {
+			entity_ptr &c = chars_[i];
 			if(!c->label().empty()) {
 				c->die_silently();
 				chars_by_label_.erase(c->label());
@@ -303,13 +440,34 @@ int level::choose_active_chars(const screen_position &camera)
 			}
 			c->set_position_listener(nullptr);
 			c.reset();
+			k.dropped = true;
 			removed = true;
 			continue;
 		}
-		checksum += pixel_floor(c->centi_x()) + pixel_floor(c->centi_y());
+		checksum += k.position_sum;
 	}
 	if(removed) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
+		const size_t renumber_from = size_t(
+		    std::find_if(kept_.begin(), kept_.end(), [](const kept_object &k) { return k.dropped; }) - kept_.begin());
+		size_t kept = renumber_from;
+		for(size_t i = renumber_from; i != kept_.size(); ++i) {
+			if(!kept_[i].dropped) {
+				kept_[kept] = kept_[i];
+				kept_at_[kept] = kept_at_[i];
+				kept_chars_[kept++].swap(kept_chars_[i]);
+			}
+		}
+		kept_.resize(kept);
+		kept_at_.resize(kept);
+		kept_chars_.resize(kept);
+		renumber_kept(renumber_from);
+		kept_changed_.clear();
+		for(size_t i = 0; i != kept_.size(); ++i) {
+			if(kept_[i].stale) {
+				kept_changed_.push_back(uint32_t(i));
+			}
+		}
 		forget_solid_chars();
 	}
 	active_order_.finish(active_chars_, &added_order_);

@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -359,26 +361,66 @@ bool custom_object::is_active(const rect &screen_area) const
 			return true;
 		}
 	}
-	if(const std::shared_ptr<rect> &area = activation_area()) {
-		return rects_intersect(*area, screen_area);
+	return screen_activity(&screen_area).admits(screen_area);
+}
+
+activity_bounds custom_object::activity() const
+{
+	activity_bounds a;
+	if(always_active()) {
+		a.kind = activity_bounds::ALWAYS;
+		return a;
 	}
-	const custom_object_text_ptr &text = rare_or_none().text;
-	if(text && rects_intersect(rect(x(), y(), text->dimensions.w(), text->dimensions.h()), screen_area)) {
-		return true;
+	// Standing depends on the ground and the objects under the object.
+	return type_->goes_inactive_only_when_standing() ? a : screen_activity(nullptr);
+}
+
+activity_bounds custom_object::screen_activity(const rect *screen) const
+{
+	typedef activity_bounds::area area;
+	activity_bounds a;
+	a.kind = activity_bounds::MEETS;
+	if(const std::shared_ptr<rect> &activation = activation_area()) {
+		a.first = area::of(*activation, false);
+		return a;
+	}
+	// A text on screen makes the object active whatever the rules below say.
+	if(const custom_object_text_ptr &text = rare_or_none().text) {
+		a.second = area::of(rect(x(), y(), text->dimensions.w(), text->dimensions.h()), true);
+		a.has_second = true;
 	}
 	const rect &f = frame_rect();
-	if(const std::shared_ptr<rect> &area = draw_area()) {
-		return rects_intersect(rect(f.x(), f.y(), area->w() * 2, area->h() * 2), screen_area);
+	if(const std::shared_ptr<rect> &drawn = draw_area()) {
+		a.first = area::of(rect(f.x(), f.y(), drawn->w() * 2, drawn->h() * 2), true);
+		return a;
 	}
 	if(parallax_scale_millis_ && (parallax_scale_millis_->first != 1000 || parallax_scale_millis_->second != 1000)) {
+		// The screen area is moved by its own position: no area of the
+		// level stands for it.
+		if(!screen) {
+			a.kind = activity_bounds::ASK;
+			return a;
+		}
 		const int px = parallax_scale_millis_->first, py = parallax_scale_millis_->second;
-		const rect seen(screen_area.x() - (px - 1000) * screen_area.x() / 1000,
-		                screen_area.y() - (py - 1000) * screen_area.y() / 1000, screen_area.w(), screen_area.h());
-		return rects_intersect(f, seen);
+		const rect seen(screen->x() - (px - 1000) * screen->x() / 1000, screen->y() - (py - 1000) * screen->y() / 1000,
+		                screen->w(), screen->h());
+		if(rects_intersect(f, seen)) {
+			a.kind = activity_bounds::ALWAYS;
+		}
+		return a;
 	}
-	const int b = activation_border_;
-	return f.x() < screen_area.x2() + b && screen_area.x() - b < f.x2() && f.y() < screen_area.y2() + b &&
-	       screen_area.y() - b < f.y2();
+	// The frame widened by the border, as the screen widened by it would
+	// meet it; the edges are taken as they are, also for a negative border.
+	const int64_t b = activation_border_;
+	const int64_t x1 = f.x() - b, y1 = f.y() - b, x2 = int64_t(f.x2()) + b, y2 = int64_t(f.y2()) + b;
+	if(std::max({x1, y1, x2, y2}) <= INT_MAX && std::min({x1, y1, x2, y2}) >= INT_MIN) {
+		a.first = area{int(x1), int(y1), int(x2), int(y2), true, true};
+	} else if(!screen) {
+		a.kind = activity_bounds::ASK;
+	} else if(x1 < screen->x2() && screen->x() < x2 && y1 < screen->y2() && screen->y() < y2) {
+		a.kind = activity_bounds::ALWAYS;
+	}
+	return a;
 }
 
 void custom_object::set_sound_volume(int volume)

@@ -187,7 +187,11 @@ public:
 	void draw_group() const override;
 	// Puts the object's distortion, if any, into the raster.
 	void setup_drawing() const override;
-	void set_zsub_order(int value) override { zsub_order_ = value; }
+	void set_zsub_order(int value) override
+	{
+		zsub_order_ = value;
+		note_changed();
+	}
 	int parallax_scale_millis_x() const override;
 	int parallax_scale_millis_y() const override;
 	int zorder() const override { return zorder_; }
@@ -214,6 +218,7 @@ public:
 	entity_ptr standing_on() const override { return standing_on_; }
 	void die_silently() override { hitpoints_ = 0; }
 	bool is_active(const rect &screen_area) const override;
+	activity_bounds activity() const override;
 	bool dies_on_inactive() const override { return type_->dies_on_inactive(); }
 	bool always_active() const override { return always_active_ || type_->always_active(); }
 	// The difficulty range the object appears in; -1 for no bound.
@@ -411,7 +416,11 @@ public:
 	{
 		position_schedule_.reset(new position_schedule(schedule));
 	}
-	void set_activation_border(int border) { activation_border_ = border; }
+	void set_activation_border(int border)
+	{
+		activation_border_ = border;
+		note_changed();
+	}
 	void set_fall_through_platforms(int cycles) { fall_through_platforms_ = cycles; }
 	void set_parent(const entity_ptr &parent, const std::string &pivot)
 	{
@@ -581,6 +590,11 @@ private:
 	void step_pixel_y(int dy) { set_centi_y((y() + dy) * 100); }
 
 private:
+	// How the screen area decides activity once the object's flags have
+	// not: the activation area, a text, the draw area, an own parallax or
+	// the frame widened by the activation border. Without a screen area, an
+	// own parallax leaves it to is_active (ASK).
+	activity_bounds screen_activity(const rect *screen) const;
 	// Dispatch with execution (`execute`) or with queueing.
 	bool dispatch(int event, const game_logic::formula_callable *context, bool execute);
 	// The dispatch of an event that has a handler, or one for every event:
@@ -737,8 +751,10 @@ private:
 		~rare_state();
 	};
 	std::unique_ptr<rare_state> rare_;
+	// Every change of the rare state goes through here (see note_changed).
 	rare_state &rare()
 	{
+		note_changed();
 		if(!rare_) {
 			make_rare();
 		}

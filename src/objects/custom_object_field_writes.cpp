@@ -195,6 +195,7 @@ void custom_object::run_property_setter(const custom_object_type::property_entry
 
 void custom_object::set_parallax_scale(bool x_scale, const variant &value)
 {
+	note_changed();
 	if(!parallax_scale_millis_) {
 		parallax_scale_millis_.reset(new std::pair<int, int>(1000, 1000));
 	}
@@ -281,6 +282,7 @@ level_view &level_for_position_write()
 
 void custom_object::write_builtin_field(int slot, const variant &value)
 {
+	note_changed();
 	typedef custom_object_callable f;
 	switch(slot) {
 	case f::CUSTOM_OBJECT_TYPE:

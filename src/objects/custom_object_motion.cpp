@@ -800,6 +800,9 @@ void custom_object::change_platform(level_view &lvl, collision_info &stand_info,
 		arg->add("jumped_on_by", variant(this));
 		platform->handle_event(OBJECT_EVENT_JUMPED_ON, arg.get());
 	}
+	if(platform != standing_on_) {
+		note_changed();
+	}
 	standing_on_ = platform;
 	if(platform) {
 		standing_on_prev_x_ = platform->feet_x();

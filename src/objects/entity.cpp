@@ -211,6 +211,7 @@ void entity::recalculate_rects()
 	if(refile && position_listener_.lvl) {
 		position_listener_.lvl->solid_char_moved(*this);
 	}
+	note_changed();
 }
 
 int entity::map_platform_pos(int xpos) const
@@ -244,6 +245,7 @@ bool entity::move_centipixels(int dx, int dy)
 	}
 	clear_of_ground_at_ = 0;
 	frame_rect_ = rect(new_x, new_y, frame_rect_.w(), frame_rect_.h());
+	note_moved();
 	if(solid_) {
 		const rect &a = solid_->area();
 		solid_rect_ = rect(solid_rect_.x() + sx, solid_rect_.y() + sy, a.w(), a.h());
@@ -271,6 +273,7 @@ void entity::set_collide_dimensions(unsigned int strong, unsigned int weak)
 {
 	collide_dimensions_ = strong;
 	weak_collide_dimensions_ = weak | strong;
+	note_changed();
 }
 
 void entity::read_controls(int cycle)
@@ -359,8 +362,13 @@ bool reversed_vertical_zordering()
 // count moves while sorting.
 void zorder_sorter::add(entity *e)
 {
-	const uint64_t order = ordered(e->zorder()) << 32 | ordered(e->zsub_order());
-	const uint64_t y = ordered(e->midpoint().y);
+	add(e, e->zorder(), e->zsub_order(), e->midpoint().y);
+}
+
+void zorder_sorter::add(entity *e, int zorder, int zsub_order, int midpoint_y)
+{
+	const uint64_t order = ordered(zorder) << 32 | ordered(zsub_order);
+	const uint64_t y = ordered(midpoint_y);
 	const uint32_t index = uint32_t(keys_.size());
 	// Written in place: a key made on the stack and copied in is read back
 	// whole while its parts are still being stored.

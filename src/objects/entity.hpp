@@ -49,6 +49,50 @@ namespace game_logic
 class formula_variable_storage;
 }
 
+// How an object's activity depends on the screen area.
+struct activity_bounds {
+	enum kind_t : unsigned char {
+		// Only is_active can tell: it reads more than the object and the
+		// screen area (the ground under it, the screen's position).
+		ASK,
+		// Active whatever the screen area.
+		ALWAYS,
+		// Active when the screen area meets one of the two areas.
+		MEETS
+	};
+	// [x1, x2) x [y1, y2). A plain area meets the screen area as
+	// rects_intersect says (neither may be empty); a loose one only by its
+	// edges (the screen widened by an object's activation border).
+	struct area {
+		int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+		bool loose = false;
+		// The area moves with the object's position.
+		bool follows = false;
+		bool meets(const rect &s) const
+		{
+			return (loose || (x1 < x2 && y1 < y2 && !s.empty())) && x1 < s.x2() && s.x() < x2 && y1 < s.y2() &&
+			       s.y() < y2;
+		}
+		static area of(const rect &r, bool follows) { return area{r.x(), r.y(), r.x2(), r.y2(), false, follows}; }
+		void shift(int dx, int dy)
+		{
+			if(follows) {
+				x1 += dx;
+				x2 += dx;
+				y1 += dy;
+				y2 += dy;
+			}
+		}
+	};
+	kind_t kind = ASK;
+	area first, second;
+	bool has_second = false;
+	bool admits(const rect &screen) const
+	{
+		return kind == ALWAYS || (kind == MEETS && (first.meets(screen) || (has_second && second.meets(screen))));
+	}
+};
+
 class entity : public game_logic::pml_serializable_formula_callable
 {
 public:
@@ -196,7 +240,33 @@ public:
 	static void sort_unique_by_zorder(std::vector<entity_ptr> &list);
 
 	// The level told after every recalculate_rects(); copies start without.
-	void set_position_listener(level_view *lvl) { position_listener_.lvl = lvl; }
+	// A level left is told of it.
+	void set_position_listener(level_view *lvl)
+	{
+		if(position_listener_.lvl && position_listener_.lvl != lvl) {
+			position_listener_.lvl->object_changed(*this);
+		}
+		position_listener_.lvl = lvl;
+		position_listener_.change = 0;
+	}
+	const level_view *position_listener() const { return position_listener_.lvl; }
+	// Tells the listening level that what it keeps of this object for its
+	// choice of active objects may be out of date; nothing more until the
+	// level clears the note, which it does once it has read the object.
+	void note_changed() const { note(CHANGED); }
+	// The same for a move of the whole-pixel position alone (the frame, the
+	// facing and the shapes as they were): the level may shift what it keeps.
+	void note_moved() const { note(MOVED); }
+	enum change_kind : unsigned char { UNCHANGED, MOVED, CHANGED };
+	change_kind change_noted() const { return change_kind(position_listener_.change); }
+	void clear_change_noted() const { position_listener_.change = UNCHANGED; }
+	// While quiet, changes are noted but not told: the level is about to
+	// look at the note itself (it processes the object).
+	void set_quiet(bool quiet) const { position_listener_.quiet = quiet; }
+	// Where the listening level keeps this object among its active-set
+	// entries: a hint it checks before use; -1 until it sets one.
+	int kept_slot() const { return position_listener_.kept_slot; }
+	void set_kept_slot(int slot) const { position_listener_.kept_slot = slot; }
 	// Where the listener keeps this object in its index: a hint it checks
 	// before use; -1 until it sets one, and copies start without.
 	int position_listener_slot() const { return position_listener_.slot; }
@@ -298,6 +368,10 @@ public:
 	virtual entity_ptr standing_on() const = 0;
 	virtual void die_silently() = 0;
 	virtual bool is_active(const rect &screen_area) const = 0;
+	// How is_active depends on the screen area while the object stays as it
+	// is (rule 1 of is_active, more than one player, aside): the default
+	// asks is_active every time.
+	virtual activity_bounds activity() const { return activity_bounds(); }
 	virtual bool dies_on_inactive() const { return false; }
 	virtual bool always_active() const { return false; }
 	virtual game_logic::formula_variable_storage *vars() { return nullptr; }
@@ -483,10 +557,23 @@ private:
 		const level_view *span_of = nullptr;
 		int left_min = 0, left_max = 0;
 		int slot = -1;
+		int kept_slot = -1;
+		unsigned char change = 0;
+		bool quiet = false;
 		unsigned label_changes = 0, label_found_changes = 0;
 		uint64_t label_found_at = 0;
 	};
 	mutable listener position_listener_;
+	void note(change_kind kind) const
+	{
+		const unsigned char was = position_listener_.change;
+		if(was < kind) {
+			position_listener_.change = kind;
+			if(was == UNCHANGED && !position_listener_.quiet && position_listener_.lvl) {
+				position_listener_.lvl->object_changed(*this);
+			}
+		}
+	}
 };
 
 struct entity_zorder_compare {
@@ -502,6 +589,9 @@ class zorder_sorter
 {
 public:
 	void add(entity *e);
+	// The same with e's order given (zorder, zsub_order, midpoint y), for a
+	// caller that keeps it.
+	void add(entity *e, int zorder, int zsub_order, int y);
 	// Replaces out with the objects added, in order, and empties the sorter.
 	// When out already holds exactly that list it is left as it is, so that a
 	// list that did not change costs no reference counting. added, if given,

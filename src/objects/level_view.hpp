@@ -80,6 +80,11 @@ public:
 	// changed, so that an index of positions by x can follow it (a body
 	// moved inside the span its index told it is not reported).
 	virtual void solid_char_moved(const entity &) {}
+	// Something the level's choice of active objects reads of the object
+	// (its position, frame, order fields, activity settings) may have
+	// changed, or the object now reports to another level. Told once until
+	// the level reads the object again (entity::note_changed).
+	virtual void object_changed(const entity &) {}
 
 	// Whether the object is one of the level's objects.
 	virtual bool has_character(const entity &e) const = 0;

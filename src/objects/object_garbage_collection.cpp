@@ -243,6 +243,7 @@ void custom_object::cleanup_references()
 {
 	last_hit_by_.reset();
 	standing_on_.reset();
+	note_changed();
 	if(rare_) {
 		rare_->parent.reset();
 	}

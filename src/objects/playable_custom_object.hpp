@@ -41,6 +41,12 @@ public:
 
 	void process(level_view &lvl) override;
 	bool is_active(const rect &) const override { return true; }
+	activity_bounds activity() const override
+	{
+		activity_bounds a;
+		a.kind = activity_bounds::ALWAYS;
+		return a;
+	}
 	int vertical_look() const override { return vertical_look_; }
 	entity_ptr clone() const override;
 	entity_ptr backup() const override;

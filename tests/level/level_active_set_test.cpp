@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graphics/raster.hpp"
+#include "level/level.hpp"
+#include "objects/object_cycle_fixture.hpp"
+
+using object_cycle_fixture::logged_object_ptr;
+
+// The level keeps its active objects from one choice to the next; after
+// every kind of change the kept choice must be the one made from scratch.
+class KeptActiveSetGl : public ObjectCycleFixture
+{
+protected:
+	// The active objects chosen from scratch: every object active for the
+	// screen at the camera, in drawing order.
+	std::vector<entity_ptr> from_scratch(const screen_position &camera) const
+	{
+		const rect screen(camera.x / 100, camera.y / 100, graphics::screen_width(), graphics::screen_height());
+		std::vector<entity_ptr> active;
+		for(const entity_ptr &e : level_.chars()) {
+			if(e->is_active(screen) || e->use_absolute_screen_coordinates()) {
+				active.push_back(e);
+			}
+		}
+		entity::sort_unique_by_zorder(active);
+		return active;
+	}
+};
+
+TEST_F(KeptActiveSetGl, KeptChoiceEqualsAFreshOneAcrossChanges)
+{
+	const int w = graphics::screen_width(), h = graphics::screen_height();
+	const logged_object_ptr on = make("ghost", 10, 10), off = make("ghost", w + 500, 10),
+	                        edge = make("ghost", w + 50, h / 2), low = make("ghost", 40, h - 40);
+	logged_object_ptr spawned;
+	screen_position camera;
+	const struct {
+		const char *change;
+		std::function<void()> apply;
+	} steps[] = {
+	    {"first choice", [] {}},
+	    {"an object moves onto the screen", [&] { off->set_pos(w / 2, 20); }},
+	    {"an object moves off the screen", [&] { on->set_pos(-400, 10); }},
+	    {"an object moves within it, past another", [&] { low->set_pos(40, 5); }},
+	    {"a script narrows an object's border", [&] { edge->set_value("activation_border", variant(0)); }},
+	    {"a script widens it again", [&] { edge->set_value("activation_border", variant(400)); }},
+	    {"a script raises an object's zorder", [&] { low->set_value("zorder", variant(5)); }},
+	    {"an object gets an activation area off the screen",
+	     [&] {
+		     std::vector<variant> area{variant(-900), variant(-900), variant(-800), variant(-800)};
+		     low->set_value("activation_area", variant(&area));
+	     }},
+	    {"an object is spawned on the screen", [&] { spawned = make("ghost", 30, 30); }},
+	    {"an object is removed", [&] { level_.remove_character(off); }},
+	    {"the screen moves", [&] { camera.x = (w + 300) * 100; }},
+	    {"an object off the moved screen comes back into it", [&] { on->set_pos(w + 320, 20); }},
+	    {"the screen moves back", [&] { camera.x = 0; }},
+	};
+	for(const auto &step : steps) {
+		step.apply();
+		level_.level::set_active_chars(camera);
+		EXPECT_EQ(level_.active_chars(), from_scratch(camera)) << step.change;
+	}
+}
