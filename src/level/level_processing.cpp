@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -355,16 +356,19 @@ void level::refresh_kept()
 	if(head + tail == n && n == m) {
 		return;
 	}
-	const auto from = kept_.begin() + std::ptrdiff_t(head);
-	kept_.erase(from, from + std::ptrdiff_t(m - head - tail));
-	kept_.insert(kept_.begin() + std::ptrdiff_t(head), n - head - tail, kept_object());
-	const auto place = kept_at_.begin() + std::ptrdiff_t(head);
-	kept_at_.erase(place, place + std::ptrdiff_t(m - head - tail));
-	kept_at_.insert(kept_at_.begin() + std::ptrdiff_t(head), n - head - tail, kept_at());
-	const auto at = kept_chars_.begin() + std::ptrdiff_t(head);
-	kept_chars_.erase(at, at + std::ptrdiff_t(m - head - tail));
-	kept_chars_.insert(kept_chars_.begin() + std::ptrdiff_t(head), chars_.begin() + std::ptrdiff_t(head),
-	                   chars_.begin() + std::ptrdiff_t(n - tail));
+	// Each of the parallel lists: the m - head - tail entries at head give
+	// way to n - head - tail new ones.
+	const auto splice = [&](auto &list) {
+		const auto from = list.begin() + std::ptrdiff_t(head);
+		list.erase(from, from + std::ptrdiff_t(m - head - tail));
+		list.insert(list.begin() + std::ptrdiff_t(head), n - head - tail,
+		            typename std::decay_t<decltype(list)>::value_type());
+	};
+	splice(kept_);
+	splice(kept_at_);
+	splice(kept_chars_);
+	std::copy(chars_.begin() + std::ptrdiff_t(head), chars_.begin() + std::ptrdiff_t(n - tail),
+	          kept_chars_.begin() + std::ptrdiff_t(head));
 	for(size_t i = head; i != n - tail; ++i) {
 		read_kept(i);
 	}

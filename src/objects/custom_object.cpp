@@ -366,13 +366,11 @@ bool custom_object::is_active(const rect &screen_area) const
 
 activity_bounds custom_object::activity() const
 {
-	activity_bounds a;
 	if(always_active()) {
-		a.kind = activity_bounds::ALWAYS;
-		return a;
+		return activity_bounds::always();
 	}
 	// Standing depends on the ground and the objects under the object.
-	return type_->goes_inactive_only_when_standing() ? a : screen_activity(nullptr);
+	return type_->goes_inactive_only_when_standing() ? activity_bounds() : screen_activity(nullptr);
 }
 
 activity_bounds custom_object::screen_activity(const rect *screen) const

@@ -87,6 +87,13 @@ struct activity_bounds {
 	kind_t kind = ASK;
 	area first, second;
 	bool has_second = false;
+	// Active whatever the screen area.
+	static activity_bounds always()
+	{
+		activity_bounds a;
+		a.kind = ALWAYS;
+		return a;
+	}
 	bool admits(const rect &screen) const
 	{
 		return kind == ALWAYS || (kind == MEETS && (first.meets(screen) || (has_second && second.meets(screen))));

@@ -41,12 +41,7 @@ public:
 
 	void process(level_view &lvl) override;
 	bool is_active(const rect &) const override { return true; }
-	activity_bounds activity() const override
-	{
-		activity_bounds a;
-		a.kind = activity_bounds::ALWAYS;
-		return a;
-	}
+	activity_bounds activity() const override { return activity_bounds::always(); }
 	int vertical_look() const override { return vertical_look_; }
 	entity_ptr clone() const override;
 	entity_ptr backup() const override;
