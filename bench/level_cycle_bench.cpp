@@ -22,8 +22,10 @@
 //   level_cycle_bench [CYCLES=200] [COUNTS=100,1000,10000,30000] [--engine-only]
 //
 // CYCLES is for 1,000 objects; other counts run CYCLES * 1000 / count (at
-// least 10). --engine-only leaves out the peers and the 300-object line
-// (for profiling).
+// least 20), after 100 cycles that are not timed. The engine's figure is the
+// best of five timed rounds of that many cycles (a single round of a few
+// cycles at 30,000 objects swings with the machine's load). --engine-only
+// leaves out the peers and the 300-object line (for profiling).
 //
 // Run from anywhere: the object types are written to a scratch game folder,
 // with a copy of the test fixture images.
@@ -133,7 +135,7 @@ double level_cycles(int objects, int movers, int cycles, int *count)
 		lvl.process(last_draw_position());
 	}
 	double best = 1e30;
-	for(int round = 0; round != 3; ++round) {
+	for(int round = 0; round != 5; ++round) {
 		const double start = cycle_bench::thread_ms();
 		for(int i = 0; i != cycles; ++i) {
 			lvl.process(last_draw_position());
@@ -185,7 +187,7 @@ void print_peer(const char *label, double engine_us, double peer_us)
 // The cycles to time at an object count.
 int cycles_at(int cycles, int objects)
 {
-	return std::max(10, int(int64_t(cycles) * 1000 / std::max(1, objects)));
+	return std::max(20, int(int64_t(cycles) * 1000 / std::max(1, objects)));
 }
 
 struct size_figures {

@@ -4,6 +4,10 @@
 
 #include "objects/user_collision.hpp"
 
+// Three to every two cache lines: the pass over the objects reads these
+// one after another.
+static_assert(sizeof(kept_object) <= 48, "the kept reading outgrew its lines");
+
 namespace
 {
 bool same_area(const activity_bounds::area &a, const activity_bounds::area &b)
@@ -11,39 +15,59 @@ bool same_area(const activity_bounds::area &a, const activity_bounds::area &b)
 	return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.loose == b.loose && a.follows == b.follows;
 }
 
-bool same_bounds(const activity_bounds &a, const activity_bounds &b)
+// a less the position (x, y) when it follows it.
+activity_bounds::area unplaced(activity_bounds::area a, int x, int y)
 {
-	return a.kind == b.kind &&
-	       (a.kind != activity_bounds::MEETS || (same_area(a.first, b.first) && a.has_second == b.has_second &&
-	                                             (!a.has_second || same_area(a.second, b.second))));
+	if(a.follows) {
+		a.x1 = int(unsigned(a.x1) - unsigned(x));
+		a.x2 = int(unsigned(a.x2) - unsigned(x));
+		a.y1 = int(unsigned(a.y1) - unsigned(y));
+		a.y2 = int(unsigned(a.y2) - unsigned(y));
+	}
+	return a;
 }
 } // namespace
 
-void kept_object::read(const entity &o, bool listener)
+void kept_object::read(const entity &o, bool listener, kept_detail &detail)
 {
-	activity = o.activity();
-	zorder = o.zorder();
-	zsub_order = o.zsub_order();
-	midpoint_y = o.midpoint().y;
-	const player_info *player = o.is_human();
-	key.rank = o.process_rank(player);
-	key.player = player;
+	object = &o;
 	x = o.x();
 	y = o.y();
-	position_sum = x + y;
-	group = o.group();
+	const activity_bounds activity = o.activity();
+	kind = activity.kind;
+	// Only the areas of a kind that meets the screen are read.
+	const bool meets = kind == activity_bounds::MEETS;
+	const activity_bounds::area first = meets ? unplaced(activity.first, x, y) : activity_bounds::area();
+	x1 = first.x1;
+	y1 = first.y1;
+	x2 = first.x2;
+	y2 = first.y2;
+	loose = first.loose;
+	follows = first.follows;
+	has_second = meets && activity.has_second;
+	detail.second = has_second ? unplaced(activity.second, x, y) : activity_bounds::area();
+	zorder = o.zorder();
+	zsub_order = o.zsub_order();
+	midpoint_dy = int(unsigned(o.midpoint().y) - unsigned(y));
+	const player_info *player = o.is_human();
+	detail.key.rank = o.process_rank(player);
+	detail.key.player = player;
+	detail.group = o.group();
+	grouped = detail.group >= 0;
 	absolute = o.use_absolute_screen_coordinates();
 	dies_on_inactive = o.dies_on_inactive();
-	taking_part = takes_part_in_user_collisions(o);
+	detail.taking_part = takes_part_in_user_collisions(o);
 	// A rank of 4 or more has a parent in it.
-	every_cycle = !listener || activity.kind == activity_bounds::ASK || (key.rank & ((1 << 20) - 1)) >= 4;
+	every_cycle = !listener || kind == activity_bounds::ASK || (detail.key.rank & ((1 << 20) - 1)) >= 4;
 	stale = false;
 }
 
-bool kept_object::reads_as(const kept_object &o) const
+bool kept_object::reads_as(const kept_detail &detail, const kept_object &o, const kept_detail &o_detail) const
 {
-	return same_bounds(activity, o.activity) && zorder == o.zorder && zsub_order == o.zsub_order &&
-	       midpoint_y == o.midpoint_y && key.compares_as(o.key) && x == o.x && y == o.y &&
-	       position_sum == o.position_sum && group == o.group && absolute == o.absolute &&
-	       dies_on_inactive == o.dies_on_inactive && taking_part == o.taking_part;
+	return object == o.object && x == o.x && y == o.y && kind == o.kind && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 &&
+	       y2 == o.y2 && loose == o.loose && follows == o.follows && has_second == o.has_second &&
+	       (!has_second || same_area(detail.second, o_detail.second)) && zorder == o.zorder &&
+	       zsub_order == o.zsub_order && midpoint_dy == o.midpoint_dy && detail.key.compares_as(o_detail.key) &&
+	       detail.group == o_detail.group && grouped == o.grouped && absolute == o.absolute &&
+	       dies_on_inactive == o.dies_on_inactive && detail.taking_part == o_detail.taking_part;
 }

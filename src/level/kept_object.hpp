@@ -5,43 +5,89 @@
 // and its whole-pixel position. The level reads it again from the object
 // when the object reports a change (entity::note_changed), so that a cycle
 // chooses without visiting every object's record.
+//
+// It is kept in two records side by side: what the pass over every object
+// reads each cycle (kept_object, small, so that the pass over many
+// thousands of them stays in the cache), and what it seldom needs
+// (kept_detail).
+
+#include <cstdint>
 
 #include "core/geometry.hpp"
 #include "level/level_process_key.hpp"
 #include "objects/entity.hpp"
 
-struct kept_object {
-	activity_bounds activity;
-	int zorder = 0, zsub_order = 0, midpoint_y = 0;
+// What a choice seldom reads: the second area of the object's
+// activity_bounds, its processing order and its group.
+struct kept_detail {
+	// Less the position when it follows it, as kept_object's first area.
+	activity_bounds::area second;
 	// The processing order (its index is not used).
 	level_process_key key{};
-	// The whole-pixel position; pixel x plus pixel y, for the cycle's
-	// position checksum.
-	int x = 0, y = 0, position_sum = 0;
 	int group = -1;
-	bool absolute = false, dies_on_inactive = false, taking_part = false;
+	bool taking_part = false;
+};
+
+struct kept_object {
+	kept_object()
+	    : loose(false), follows(false), has_second(false), absolute(false), dies_on_inactive(false), grouped(false),
+	      every_cycle(false), stale(false), dropped(false), was_active(false)
+	{
+	}
+	// The object (held by the level's list beside this one).
+	const entity *object = nullptr;
+	// The whole-pixel position. A move alone changes only this.
+	int x = 0, y = 0;
+	// The first area of the object's activity_bounds ([x1, x2) x [y1, y2)),
+	// less the position when it follows the position. The differences are
+	// taken and added back as unsigned words: each area's own words come
+	// back as they were, whatever the position.
+	int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+	int zorder = 0, zsub_order = 0;
+	// The midpoint's y less y.
+	int midpoint_dy = 0;
+	activity_bounds::kind_t kind = activity_bounds::ASK;
+	// The first area's flags; the second area is in the detail.
+	bool loose : 1, follows : 1, has_second : 1;
+	bool absolute : 1, dies_on_inactive : 1;
+	// In a group: the whole group joins when it is active.
+	bool grouped : 1;
 	// Read again every cycle: the object reports to another level, only
 	// is_active can tell its activity, or its processing order follows
 	// the parents it hangs on.
-	bool every_cycle = false;
+	bool every_cycle : 1;
 	// Reported changed since it was read.
-	bool stale = false;
+	bool stale : 1;
 	// Marked out by the pass that drops objects that die when inactive.
-	bool dropped = false;
+	bool dropped : 1;
+	// The last choice found it active and added it alone (not its group).
+	bool was_active : 1;
 
-	// Follows a move of the object alone to pixel (x, y).
-	void move_to(int to_x, int to_y)
+	int midpoint_y() const { return int(unsigned(y) + unsigned(midpoint_dy)); }
+	// The first area where the object is now.
+	activity_bounds::area first_area() const { return placed(activity_bounds::area{x1, y1, x2, y2, loose, follows}); }
+	// An area kept less the position, where the object is now.
+	activity_bounds::area placed(activity_bounds::area a) const
 	{
-		const int dx = to_x - x, dy = to_y - y;
-		activity.first.shift(dx, dy);
-		activity.second.shift(dx, dy);
-		midpoint_y += dy;
-		position_sum += dx + dy;
-		x = to_x;
-		y = to_y;
+		if(a.follows) {
+			a.x1 = int(unsigned(a.x1) + unsigned(x));
+			a.x2 = int(unsigned(a.x2) + unsigned(x));
+			a.y1 = int(unsigned(a.y1) + unsigned(y));
+			a.y2 = int(unsigned(a.y2) + unsigned(y));
+		}
+		return a;
 	}
-	// Reads it all from e; listener says whether e reports to this level.
-	void read(const entity &e, bool listener);
+	// Active for the screen area, as activity_bounds::admits says, for a
+	// kind other than ASK.
+	bool admits(const rect &screen, const kept_detail &detail) const
+	{
+		return kind == activity_bounds::ALWAYS ||
+		       (kind == activity_bounds::MEETS &&
+		        (first_area().meets(screen) || (has_second && placed(detail.second).meets(screen))));
+	}
+	// Reads it all from e into this and detail; listener says whether e
+	// reports to this level.
+	void read(const entity &e, bool listener, kept_detail &detail);
 	// The readings (not the bookkeeping) are alike.
-	bool reads_as(const kept_object &o) const;
+	bool reads_as(const kept_detail &detail, const kept_object &o, const kept_detail &o_detail) const;
 };

@@ -631,19 +631,18 @@ private:
 	zorder_sorter active_order_;
 	// What the choice of active objects reads of each object of chars_, in
 	// the same order as of the last choice, kept while the objects report
-	// no change (object_changed); the places reported, to read again.
+	// no change (object_changed), in two records (see kept_object.hpp); the
+	// places reported, to read again. A move alone is noted in the entry
+	// as the cycle processes the object (take_note).
 	std::vector<kept_object> kept_;
-	// The objects of kept_, place by place (apart, so that finding an
-	// object's place reads little).
+	std::vector<kept_detail> kept_details_;
+	// The objects of kept_, place by place, held.
 	std::vector<entity_ptr> kept_chars_;
 	std::vector<uint32_t> kept_changed_;
-	// The whole-pixel position of each kept object as last noted, place by
-	// place: a move alone is noted here, as the cycle processes the object,
-	// and the next choice shifts the entry by it.
-	struct kept_at {
-		int x, y;
-	};
-	std::vector<kept_at> kept_at_;
+	// The entries stand where they stood at the last choice, and the
+	// processing keys of the objects it added alone are those of added_keys_
+	// (see choose_active_chars).
+	bool kept_adds_known_ = false;
 	// The objects being processed (one per nesting of the cycle), which
 	// note their changes without telling them.
 	std::vector<entity *> quiet_;
@@ -651,7 +650,7 @@ private:
 	int kept_place(const entity &e) const
 	{
 		const int slot = e.kept_slot();
-		return slot >= 0 && size_t(slot) < kept_chars_.size() && kept_chars_[size_t(slot)].get() == &e ? slot : -1;
+		return slot >= 0 && size_t(slot) < kept_.size() && kept_[size_t(slot)].object == &e ? slot : -1;
 	}
 	// Takes in what e noted while it was quiet.
 	void take_note(const entity &e);
@@ -659,8 +658,9 @@ private:
 	// Reads again the objects reported changed; then brings kept_ in line
 	// with chars_, reading the objects new to it.
 	void refresh_kept();
-	// Reads the kept entry at place i from its object.
-	void read_kept(size_t i);
+	// Reads the kept entry at place i from its object; whether its
+	// processing key or whether it joins in user collisions changed.
+	bool read_kept(size_t i);
 	// Puts the kept entries' places into the objects that report here, from
 	// place first on.
 	void renumber_kept(size_t first);
@@ -772,9 +772,13 @@ private:
 	// records again.
 	std::vector<unsigned char> added_taking_part_, active_taking_part_;
 	bool active_keys_known_ = false;
+	// process_keys_ is as it was when the processing order was last taken
+	// from it (so that it compares alike to sorted_keys_); it was made by
+	// the last choice of active objects, from added_keys_.
+	bool keys_as_sorted_ = false, process_keys_chosen_ = false;
 	// The keys last sorted, as they were before the sort, and the order the
-	// sort gave them (places in the active list).
-	std::vector<level_process_key> sorted_keys_;
+	// sort gave them (places in the active list); the keys being sorted.
+	std::vector<level_process_key> sorted_keys_, sorting_keys_;
 	std::vector<uint32_t> processing_order_;
 	bool reuse_processing_order_ = true;
 

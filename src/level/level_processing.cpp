@@ -194,19 +194,23 @@ void level::do_processing(const screen_position &camera)
 			for(size_t i = 0; i != active_chars_.size(); ++i) {
 				append_process_key(process_keys_, *active_chars_[i], i);
 			}
+			keys_as_sorted_ = false;
+			process_keys_chosen_ = false;
 		}
 		active_keys_known_ = false;
 		// The sort is not stable, but what it does follows only from how the
 		// keys compare: keys that compare as last cycle's, place by place,
 		// are put in the same order, equal ones included.
-		if(!reuse_processing_order_ || !compare_alike(process_keys_, sorted_keys_)) {
+		if(!reuse_processing_order_ || (!keys_as_sorted_ && !compare_alike(process_keys_, sorted_keys_))) {
 			sorted_keys_ = process_keys_;
-			std::sort(process_keys_.begin(), process_keys_.end());
+			sorting_keys_ = process_keys_;
+			std::sort(sorting_keys_.begin(), sorting_keys_.end());
 			processing_order_.clear();
-			for(const level_process_key &k : process_keys_) {
+			for(const level_process_key &k : sorting_keys_) {
 				processing_order_.push_back(k.index);
 			}
 		}
+		keys_as_sorted_ = true;
 		list.reserve(processing_order_.size());
 		for(size_t i = 0; i != processing_order_.size(); ++i) {
 			if(i + 8 < processing_order_.size()) {
@@ -221,6 +225,14 @@ void level::do_processing(const screen_position &camera)
 		new_chars_.clear();
 		for(size_t i = 0; i != list.size(); ++i) {
 			prefetch_processing_ahead(list, i);
+			if(i + 1 < list.size() && list.size() >= PREFETCH_FROM_OBJECTS) {
+				// The kept entry the next object's moves go to (its record
+				// was asked for a few places back).
+				const size_t slot = size_t(list[i + 1]->kept_slot());
+				if(slot < kept_.size()) {
+					__builtin_prefetch(&kept_[slot], 1);
+				}
+			}
 			const entity_ptr &e = list[i];
 			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
 				// What it changes is taken in at the end, while its record
@@ -292,16 +304,19 @@ void level::object_changed(const entity &e)
 	// Any other object is not kept here: it is read when it joins.
 }
 
-void level::read_kept(size_t i)
+bool level::read_kept(size_t i)
 {
 	const entity &e = *kept_chars_[i];
 	const bool listener = e.position_listener() == this;
-	kept_[i].read(e, listener);
-	kept_at_[i] = kept_at{kept_[i].x, kept_[i].y};
+	kept_detail &detail = kept_details_[i];
+	const level_process_key key = detail.key;
+	const bool taking_part = detail.taking_part;
+	kept_[i].read(e, listener, detail);
 	if(listener) {
 		e.set_kept_slot(int(i));
 		e.clear_change_noted();
 	}
+	return !key.compares_as(detail.key) || taking_part != detail.taking_part;
 }
 
 void level::take_note(const entity &e)
@@ -313,10 +328,12 @@ void level::take_note(const entity &e)
 	}
 	// A move of an object to be read again anyway is harmless.
 	if(noted == entity::MOVED) {
-		kept_at_[size_t(slot)] = kept_at{e.x(), e.y()};
+		kept_object &k = kept_[size_t(slot)];
+		k.x = e.x();
+		k.y = e.y();
 		e.clear_change_noted();
-	} else {
-		read_kept(size_t(slot));
+	} else if(read_kept(size_t(slot))) {
+		kept_adds_known_ = false;
 	}
 }
 
@@ -337,8 +354,8 @@ void level::refresh_kept()
 		take_note(*e);
 	}
 	for(const uint32_t slot : kept_changed_) {
-		if(kept_[slot].stale) {
-			read_kept(slot);
+		if(kept_[slot].stale && read_kept(slot)) {
+			kept_adds_known_ = false;
 		}
 	}
 	kept_changed_.clear();
@@ -365,8 +382,9 @@ void level::refresh_kept()
 		            typename std::decay_t<decltype(list)>::value_type());
 	};
 	splice(kept_);
-	splice(kept_at_);
+	splice(kept_details_);
 	splice(kept_chars_);
+	kept_adds_known_ = false;
 	std::copy(chars_.begin() + std::ptrdiff_t(head), chars_.begin() + std::ptrdiff_t(n - tail),
 	          kept_chars_.begin() + std::ptrdiff_t(head));
 	for(size_t i = head; i != n - tail; ++i) {
@@ -380,13 +398,16 @@ void level::refresh_kept()
 void level::check_kept() const
 {
 #ifndef NDEBUG
-	ASSERT_MSG(kept_.size() == chars_.size() && kept_chars_.size() == chars_.size() && kept_at_.size() == chars_.size(),
+	ASSERT_MSG(kept_.size() == chars_.size() && kept_chars_.size() == chars_.size() &&
+	               kept_details_.size() == chars_.size(),
 	           "kept objects out of step with the level's objects");
 	for(size_t i = 0; i != kept_.size(); ++i) {
-		kept_object fresh, kept = kept_[i];
-		fresh.read(*kept_chars_[i], kept_chars_[i]->position_listener() == this);
-		kept.move_to(kept_at_[i].x, kept_at_[i].y);
-		ASSERT_MSG(kept_chars_[i] == chars_[i] && (kept.stale || kept.every_cycle || kept.reads_as(fresh)),
+		kept_object fresh;
+		kept_detail fresh_detail;
+		fresh.read(*kept_chars_[i], kept_chars_[i]->position_listener() == this, fresh_detail);
+		const kept_object &kept = kept_[i];
+		ASSERT_MSG(kept_chars_[i] == chars_[i] &&
+		               (kept.stale || kept.every_cycle || kept.reads_as(kept_details_[i], fresh, fresh_detail)),
 		           "the kept reading of object " + kept_chars_[i]->label() + " is out of date");
 	}
 #endif
@@ -404,36 +425,58 @@ int level::choose_active_chars(const screen_position &camera)
 	int checksum = 0;
 	// The processing order of each object added, as kept; nothing before
 	// the processing changes it unless a collision handler runs (see
-	// do_processing).
-	added_keys_.clear();
-	added_taking_part_.clear();
+	// do_processing). While the objects found active, place by place, are
+	// those the last choice added alone, with their keys as then, the keys
+	// it made for them stand; from the first difference on they are made
+	// anew.
+	bool as_before = kept_adds_known_;
+	bool group_added = false;
+	size_t adds = 0;
+	const auto make_anew = [&] {
+		if(as_before) {
+			as_before = false;
+			added_keys_.resize(adds);
+			added_taking_part_.resize(adds);
+		}
+	};
+	if(!as_before) {
+		added_keys_.clear();
+		added_taking_part_.clear();
+	}
 	const bool everyone = controls::num_players() > 1;
 	for(size_t i = 0; i != kept_.size(); ++i) {
 		kept_object &k = kept_[i];
-		const kept_at &at = kept_at_[i];
-		if(at.x != k.x || at.y != k.y) {
-			k.move_to(at.x, at.y);
-		}
-		if(k.every_cycle) {
-			read_kept(i);
+		if(k.every_cycle && read_kept(i)) {
+			make_anew();
 		}
 		const bool active =
 		    everyone || k.absolute ||
-		    (k.activity.kind == activity_bounds::ASK ? kept_chars_[i]->is_active(screen) : k.activity.admits(screen));
-		if(active) {
-			if(k.group < 0) {
-				active_order_.add(kept_chars_[i].get(), k.zorder, k.zsub_order, k.midpoint_y);
+		    (k.kind == activity_bounds::ASK ? k.object->is_active(screen) : k.admits(screen, kept_details_[i]));
+		const bool alone = active && !k.grouped;
+		if(alone != k.was_active) {
+			make_anew();
+		}
+		k.was_active = alone;
+		if(alone) {
+			active_order_.add(k.object, k.zorder, k.zsub_order, k.midpoint_y());
+			if(!as_before) {
+				const kept_detail &detail = kept_details_[i];
 				level_process_key &key = added_keys_.emplace_back();
-				key = k.key;
+				key = detail.key;
 				key.index = 0;
-				added_taking_part_.push_back(k.taking_part);
-			} else {
-				ASSERT_MSG(size_t(k.group) < groups_.size(), "c->group() < groups_.size()");
-				for(const entity_ptr &member : groups_[size_t(k.group)]) {
-					active_order_.add(member.get());
-					append_process_key(added_keys_, *member, 0);
-					added_taking_part_.push_back(takes_part_in_user_collisions(*member));
-				}
+				added_taking_part_.push_back(detail.taking_part);
+			}
+			++adds;
+		} else if(active) {
+			make_anew();
+			group_added = true;
+			const int group = kept_details_[i].group;
+			ASSERT_MSG(size_t(group) < groups_.size(), "c->group() < groups_.size()");
+			for(const entity_ptr &member : groups_[size_t(group)]) {
+				active_order_.add(member.get());
+				append_process_key(added_keys_, *member, 0);
+				added_taking_part_.push_back(takes_part_in_user_collisions(*member));
+				++adds;
 			}
 		} else if(k.dies_on_inactive) {
 			entity_ptr &c = chars_[i];
@@ -448,7 +491,10 @@ int level::choose_active_chars(const screen_position &camera)
 			removed = true;
 			continue;
 		}
-		checksum += k.position_sum;
+		checksum += k.x + k.y;
+	}
+	if(adds != added_keys_.size()) {
+		make_anew();
 	}
 	if(removed) {
 		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
@@ -458,12 +504,12 @@ int level::choose_active_chars(const screen_position &camera)
 		for(size_t i = renumber_from; i != kept_.size(); ++i) {
 			if(!kept_[i].dropped) {
 				kept_[kept] = kept_[i];
-				kept_at_[kept] = kept_at_[i];
+				kept_details_[kept] = kept_details_[i];
 				kept_chars_[kept++].swap(kept_chars_[i]);
 			}
 		}
 		kept_.resize(kept);
-		kept_at_.resize(kept);
+		kept_details_.resize(kept);
 		kept_chars_.resize(kept);
 		renumber_kept(renumber_from);
 		kept_changed_.clear();
@@ -474,13 +520,21 @@ int level::choose_active_chars(const screen_position &camera)
 		}
 		forget_solid_chars();
 	}
-	active_order_.finish(active_chars_, &added_order_);
-	process_keys_.clear();
-	active_taking_part_.resize(added_order_.size());
-	for(size_t i = 0; i != added_order_.size(); ++i) {
-		process_keys_.push_back(added_keys_[added_order_[i]]);
-		process_keys_.back().index = uint32_t(i);
-		active_taking_part_[i] = added_taking_part_[added_order_[i]];
+	// The places moved, and a group's members may change without a report.
+	kept_adds_known_ = !removed && !group_added;
+	const bool same_list = active_order_.finish(active_chars_, &added_order_);
+	// The same list made from the same adds with the same keys: the keys by
+	// place are those made last time.
+	if(!as_before || !same_list || !process_keys_chosen_) {
+		process_keys_.clear();
+		active_taking_part_.resize(added_order_.size());
+		for(size_t i = 0; i != added_order_.size(); ++i) {
+			process_keys_.push_back(added_keys_[added_order_[i]]);
+			process_keys_.back().index = uint32_t(i);
+			active_taking_part_[i] = added_taking_part_[added_order_[i]];
+		}
+		process_keys_chosen_ = true;
+		keys_as_sorted_ = false;
 	}
 	// Objects removed in the pass may have been destroyed part way through
 	// it: the keys are then read again.

@@ -360,15 +360,15 @@ bool reversed_vertical_zordering()
 // offset or complemented so that unsigned order is zorder_compare's: plain
 // words sort faster than the field-by-field comparison, and no reference
 // count moves while sorting.
-void zorder_sorter::add(entity *e)
+void zorder_sorter::add(const entity *e)
 {
 	add(e, e->zorder(), e->zsub_order(), e->midpoint().y);
 }
 
-void zorder_sorter::add(entity *e, int zorder, int zsub_order, int midpoint_y)
+void zorder_sorter::add(const entity *e, int zorder, int zsub_order, int midpoint_y)
 {
 	const uint64_t order = ordered(zorder) << 32 | ordered(zsub_order);
-	const uint64_t y = ordered(midpoint_y);
+	const uint32_t y = uint32_t(ordered(midpoint_y));
 	const uint32_t index = uint32_t(keys_.size());
 	// Written in place: a key made on the stack and copied in is read back
 	// whole while its parts are still being stored.
@@ -379,13 +379,58 @@ void zorder_sorter::add(entity *e, int zorder, int zsub_order, int midpoint_y)
 	k.index = index;
 }
 
-void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
+bool zorder_sorter::repair(bool reversed, bool *moved)
+{
+	// Whether add a comes before add b: the order of finish's words, read
+	// as added.
+	const auto before = [this, reversed](uint32_t a, uint32_t b) {
+		const key &ka = keys_[a], &kb = keys_[b];
+		if(ka.order != kb.order) {
+			return ka.order < kb.order;
+		}
+		if(ka.y != kb.y) {
+			return (ka.y < kb.y) == reversed;
+		}
+		return (ka.object < kb.object) == reversed;
+	};
+	// An insertion sort, which costs a pass and a shift for each place an
+	// object moves; past this many shifts a sort from scratch is cheaper.
+	size_t shifts = keys_.size() / 8 + 32;
+	const bool ask_ahead = made_order_.size() >= 4096;
+	*moved = false;
+	for(size_t i = 1; i < made_order_.size(); ++i) {
+		if(ask_ahead && i + 16 < made_order_.size()) {
+			__builtin_prefetch(&keys_[made_order_[i + 16]]);
+		}
+		const uint32_t v = made_order_[i];
+		if(before(made_order_[i - 1], v)) {
+			continue;
+		}
+		// No two keys are alike (each object came once): v goes back.
+		*moved = true;
+		size_t j = i;
+		while(j != 0 && before(v, made_order_[j - 1])) {
+			if(shifts == 0) {
+				made_order_[j] = v;
+				return false;
+			}
+			--shifts;
+			made_order_[j] = made_order_[j - 1];
+			--j;
+		}
+		made_order_[j] = v;
+	}
+	return true;
+}
+
+bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
 {
 	// Added ascending; lower on screen and higher addresses come first unless
 	// the player reverses the vertical order.
 	const bool reversed = reversed_vertical_zordering();
 	// Most often the same objects are added in the same order as last time;
-	// their order by address is then known from the time before.
+	// their order by address is then known from the time before, and their
+	// order last time is most often still theirs, or nearly.
 	const bool same_adds = keys_.size() == last_adds_.size() &&
 	                       std::equal(keys_.begin(), keys_.end(), last_adds_.begin(),
 	                                  [](const key &k, uint64_t object) { return k.object == object; });
@@ -396,10 +441,84 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 		}
 		by_address_.clear();
 		by_address_state_ = address_order::unknown;
+		made_order_known_ = false;
 	}
+	bool moved = true;
+	if(same_adds && made_order_known_ && repair(reversed, &moved)) {
+		if(added) {
+			*added = made_order_;
+		}
+		if(!moved) {
+			// The list made last time, from objects that are still alive
+			// (they were added again).
+			keys_.clear();
+			const bool same = std::equal(out.begin(), out.end(), last_made_.begin(), last_made_.end(),
+			                             [](const entity_ptr &a, const entity *b) { return a.get() == b; });
+			if(!same) {
+				spare_.assign(last_made_.begin(), last_made_.end());
+				out.swap(spare_);
+				spare_.clear();
+			}
+			return same;
+		}
+		ordered_.clear();
+		for(const uint32_t i : made_order_) {
+			ordered_.push_back(reinterpret_cast<entity *>(uintptr_t(keys_[i].object)));
+		}
+	} else {
+		sort_keys(reversed, same_adds);
+		ordered_.clear();
+		made_order_.clear();
+		// The order is total, so the repeats of an object are neighbours.
+		for(size_t i = 0; i != keys_.size(); ++i) {
+			if(i == 0 || keys_[i].object != keys_[i - 1].object) {
+				// The object word may have been complemented.
+				const uint64_t word = reversed ? keys_[i].object : ~keys_[i].object;
+				ordered_.push_back(reinterpret_cast<entity *>(uintptr_t(word)));
+				made_order_.push_back(keys_[i].index);
+			}
+		}
+		made_order_known_ = made_order_.size() == keys_.size();
+		if(added) {
+			*added = made_order_;
+		}
+	}
+	keys_.clear();
+	bool same = out.size() == ordered_.size();
+	bool as_made = same && out.size() == last_made_.size();
+	for(size_t i = 0; (same || as_made) && i != ordered_.size(); ++i) {
+		same = same && out[i].get() == ordered_[i];
+		as_made = as_made && out[i].get() == last_made_[i];
+	}
+	if(same) {
+		// Left as it is.
+	} else if(as_made && same_adds) {
+		// out is the list made last time, whose references keep its objects
+		// where they were, and the same objects came: the new list is the
+		// old one reordered, and its references are moved, not counted (a
+		// count is on each record's first line, which a long list would
+		// otherwise fetch twice over).
+		for(entity_ptr &e : out) {
+			e.detach();
+		}
+		for(size_t i = 0; i != ordered_.size(); ++i) {
+			out[i].reset(ordered_[i], false);
+		}
+	} else {
+		// The new references are taken before the old ones are dropped.
+		spare_.assign(ordered_.begin(), ordered_.end());
+		out.swap(spare_);
+		spare_.clear();
+	}
+	last_made_.swap(ordered_);
+	return false;
+}
+
+void zorder_sorter::sort_keys(bool reversed, bool same_adds)
+{
 	if(!reversed) {
 		for(key &k : keys_) {
-			k.y = ~k.y & 0xffffffffu;
+			k.y = ~k.y;
 			k.object = ~k.object;
 		}
 	}
@@ -407,8 +526,8 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	uint64_t low = UINT64_MAX, high = 0;
 	for(const key &k : keys_) {
 		one_order = one_order && k.order == keys_.front().order;
-		low = std::min(low, k.y);
-		high = std::max(high, k.y);
+		low = std::min<uint64_t>(low, k.y);
+		high = std::max<uint64_t>(high, k.y);
 	}
 	if(one_order && keys_.size() >= 64 && high - low < 4 * keys_.size()) {
 		// The usual case, every object in one layer over a few screens of
@@ -473,49 +592,6 @@ void zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 			return a.object < b.object;
 		});
 	}
-	ordered_.clear();
-	if(added) {
-		added->clear();
-	}
-	// The order is total, so the repeats of an object are neighbours.
-	for(size_t i = 0; i != keys_.size(); ++i) {
-		if(i == 0 || keys_[i].object != keys_[i - 1].object) {
-			// The object word may have been complemented above.
-			const uint64_t word = reversed ? keys_[i].object : ~keys_[i].object;
-			ordered_.push_back(reinterpret_cast<entity *>(uintptr_t(word)));
-			if(added) {
-				added->push_back(keys_[i].index);
-			}
-		}
-	}
-	keys_.clear();
-	bool same = out.size() == ordered_.size();
-	bool as_made = same && out.size() == last_made_.size();
-	for(size_t i = 0; (same || as_made) && i != ordered_.size(); ++i) {
-		same = same && out[i].get() == ordered_[i];
-		as_made = as_made && out[i].get() == last_made_[i];
-	}
-	if(same) {
-		// Left as it is.
-	} else if(as_made && same_adds) {
-		// out is the list made last time, whose references keep its objects
-		// where they were, and the same objects came: the new list is the
-		// old one reordered, and its references are moved, not counted (a
-		// count is on each record's first line, which a long list would
-		// otherwise fetch twice over).
-		for(entity_ptr &e : out) {
-			e.detach();
-		}
-		for(size_t i = 0; i != ordered_.size(); ++i) {
-			out[i].reset(ordered_[i], false);
-		}
-	} else {
-		// The new references are taken before the old ones are dropped.
-		spare_.assign(ordered_.begin(), ordered_.end());
-		out.swap(spare_);
-		spare_.clear();
-	}
-	last_made_.swap(ordered_);
 }
 
 int entity::process_rank(const player_info *player) const

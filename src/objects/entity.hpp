@@ -595,23 +595,33 @@ struct entity_zorder_compare {
 class zorder_sorter
 {
 public:
-	void add(entity *e);
+	void add(const entity *e);
 	// The same with e's order given (zorder, zsub_order, midpoint y), for a
 	// caller that keeps it.
-	void add(entity *e, int zorder, int zsub_order, int y);
+	void add(const entity *e, int zorder, int zsub_order, int y);
 	// Replaces out with the objects added, in order, and empties the sorter.
 	// When out already holds exactly that list it is left as it is, so that a
 	// list that did not change costs no reference counting. added, if given,
 	// receives for each object of out the number of the add that is kept
-	// (counted from 0).
-	void finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
+	// (counted from 0). True when the adds were last time's (the same
+	// objects, each once, in the same order) and they came out in last
+	// time's order into a list that was left as it was: added is then what
+	// it was last time too.
+	bool finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
 
 private:
 	// The order as three unsigned words compared in turn (see entity.cpp).
 	struct key {
-		uint64_t order, y, object;
+		uint64_t order, object;
+		uint32_t y;
 		uint32_t index; // the number of the add
 	};
+	// Puts made_order_ in order for the keys added, the same adds as last
+	// time, shifting few of them; false when more would have to move.
+	// *moved tells whether any moved.
+	bool repair(bool reversed, bool *moved);
+	// Sorts keys_ from scratch (complementing words as finish reads them).
+	void sort_keys(bool reversed, bool same_adds);
 	std::vector<key> keys_, by_row_;
 	// The objects added last time, in the order added, and, once the same
 	// adds have come twice running, the numbers of those adds by ascending
@@ -620,6 +630,10 @@ private:
 	std::vector<uint32_t> by_address_;
 	enum class address_order { unknown, known, repeats } by_address_state_ = address_order::unknown;
 	std::vector<uint32_t> counts_;
+	// The numbers of the adds in the order made last time, when no object
+	// came twice: the start of the next order, when the same adds come.
+	std::vector<uint32_t> made_order_;
+	bool made_order_known_ = false;
 	// The objects of the list being made, in order, and of the list made
 	// last time (when it was not left as it was).
 	std::vector<entity *> ordered_, last_made_;

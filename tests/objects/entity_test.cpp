@@ -316,6 +316,11 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 			crowd[i]->set_pos(crowd[i]->x(), (crowd[i]->y() + 10 * step) % 50);
 		}
 	};
+	// One object rows down (wrapping round): past a row of others, or past
+	// most of the crowd.
+	const auto move_one = [&](size_t i, int rows) {
+		crowd[i]->set_pos(crowd[i]->x(), (crowd[i]->y() + 10 * rows) % 50);
+	};
 	const struct {
 		const char *what;
 		std::function<void()> change;
@@ -324,7 +329,17 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 	    {"the same adds, some moved", [&] { move_rows(3); }},
 	    {"the same adds, many moved", [&] { move_rows(1); }},
 	    {"the same adds, nothing moved", [] {}},
+	    // Last time's order put right by moving the few that moved.
+	    {"one object a row on", [&] { move_one(12, 1); }},
+	    {"two objects a row on",
+	     [&] {
+		     move_one(3, 1);
+		     move_one(71, 4);
+	     }},
+	    {"one object past most of the others", [&] { move_one(40, 3); }},
+	    {"nothing moved, the list changed in between", [&] { kept_out.pop_back(); }},
 	    {"the vertical order reversed", [&] { player->reverse_zorder_ = true; }},
+	    {"reversed, one object a row on", [&] { move_one(12, 1); }},
 	    {"reversed and moved", [&] { move_rows(2); }},
 	    {"the vertical order back", [&] { player->reverse_zorder_ = false; }},
 	    {"the adds in another order", [&] { std::reverse(adds.begin(), adds.end()); }},
@@ -347,6 +362,7 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 	     }},
 	    {"the same list, moved", [&] { move_rows(2); }},
 	};
+	bool told_same = false;
 	for(const auto &step : steps) {
 		step.change();
 		zorder_sorter fresh;
@@ -356,10 +372,25 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 			kept.add(e);
 			fresh.add(e);
 		}
-		kept.finish(kept_out, &kept_added);
+		// Without references, so as not to count in those below.
+		std::vector<const entity *> out_before, out_after;
+		for(const entity_ptr &e : kept_out) {
+			out_before.push_back(e.get());
+		}
+		const std::vector<uint32_t> added_before = kept_added;
+		const bool same = kept.finish(kept_out, &kept_added);
 		fresh.finish(fresh_out, &fresh_added);
 		EXPECT_EQ(kept_out, fresh_out) << step.what;
 		EXPECT_EQ(kept_added, fresh_added) << step.what;
+		// Told alike only when the list and the adds kept are last time's.
+		if(same) {
+			told_same = true;
+			for(const entity_ptr &e : kept_out) {
+				out_after.push_back(e.get());
+			}
+			EXPECT_EQ(out_after, out_before) << step.what;
+			EXPECT_EQ(kept_added, added_before) << step.what;
+		}
 		// Each list holds one reference to each object it names.
 		for(size_t i = 0; i != crowd.size(); ++i) {
 			const auto in = [&crowd, i](const std::vector<entity_ptr> &list) {
@@ -368,6 +399,8 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 			EXPECT_EQ(crowd[i]->refcount(), held[i] + in(kept_out) + in(fresh_out)) << step.what << " " << i;
 		}
 	}
+	// The same adds unmoved, given the list made: that much is seen.
+	EXPECT_TRUE(told_same);
 	current_level_slot() = nullptr;
 }
 
