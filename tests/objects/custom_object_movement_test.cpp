@@ -137,6 +137,38 @@ TEST_F(ObjectMovementGl, PlatformObjects)
 	EXPECT_EQ(jumped_on_by.size(), 2u);
 }
 
+TEST_F(ObjectMovementGl, CollisionArgumentsKeptByAHandlerStayTheirOwn)
+{
+	// Two riders land on two lifts in one cycle. The first one's handler
+	// keeps its argument: the second's event must not be given that record,
+	// nor change it. An argument let go of keeps no object alive.
+	logged_object_ptr lifts[2] = {make("lift", 100, 250), make("lift", 300, 250)};
+	logged_object_ptr riders[2] = {make("walker", 100, 218), make("walker", 300, 218)};
+	boost::intrusive_ptr<const game_logic::formula_callable> kept;
+	const game_logic::formula_callable *second = nullptr;
+	variant second_with;
+	riders[0]->on["collide_feet"] = [&](const game_logic::formula_callable *arg) { kept = arg; };
+	riders[1]->on["collide_feet"] = [&](const game_logic::formula_callable *arg) {
+		second = arg;
+		second_with = arg->get_value("collide_with");
+	};
+	run();
+	ASSERT_TRUE(kept);
+	EXPECT_NE(kept.get(), second);
+	EXPECT_EQ(kept->get_value("collide_with").as_callable(), lifts[0].get());
+	EXPECT_EQ(second_with.as_callable(), lifts[1].get());
+	run(3);
+	EXPECT_EQ(kept->get_value("collide_with").as_callable(), lifts[0].get());
+
+	second_with = variant();
+	for(logged_object_ptr &o : riders) {
+		level_.remove_character(o);
+		o.reset();
+	}
+	level_.remove_character(lifts[1]);
+	EXPECT_EQ(lifts[1]->refcount(), 1);
+}
+
 TEST_F(ObjectMovementGl, ProcessRankOfEveryKindOfObjectIsTheGeneralOne)
 {
 	// Riders on lifts, a player among them, and objects hanging on others.
