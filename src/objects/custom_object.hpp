@@ -260,10 +260,10 @@ public:
 	// and maps), reporting on standard error. Every surviving object keeps
 	// all its references.
 	static void run_garbage_collection();
-	// Points last_hit_by, standing_on, parent and object values in vars and
-	// tmp (in lists and maps too) at the copies. An object value without a
-	// copy gets an exact copy, entered in the map so that every reference to
-	// it shares that one. Shared lists and maps are copied, never changed.
+	// Points standing_on, parent and object values in vars and tmp (in
+	// lists and maps too) at the copies. An object value without a copy
+	// gets an exact copy, entered in the map so that every reference to it
+	// shares that one. Shared lists and maps are copied, never changed.
 	void remap_references(copy_map &copies) override;
 	// The links become null and every var and tmp value null; the names stay.
 	void cleanup_references() override;
@@ -681,8 +681,6 @@ private:
 	// variable, null tags_ are the tags of the type in use.
 	mutable game_logic::formula_variable_storage_ptr tmp_vars_;
 	mutable boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
-	entity_ptr last_hit_by_;
-	int last_hit_by_anim_;
 	int animation_change_count_;
 	int cycle_;
 	bool created_;
