@@ -104,6 +104,12 @@ int custom_object::is_standing(const level_view &lvl, collision_info *info) cons
 	if(!has_feet()) {
 		return 0;
 	}
+	// Where a fall that met nothing left the feet, only an object could
+	// carry them (see feet_clear_at_).
+	if(feet_clear_at_ != 0 && feet_clear_at_ == lvl.standability_stamp() &&
+	   known_clear_of_ground(lvl.solidity_stamp()) && weak_solid_dimensions() == 0 && !lvl.may_have_platform_chars()) {
+		return 0;
+	}
 	const bool platforms = fall_through_platforms_ == 0;
 	const int w = type_->feet_width(), fx = feet_x(), fy = feet_y();
 	if(w <= 0) {
@@ -593,13 +599,13 @@ void custom_object::move_vertically(level_view &lvl, bool standing, bool collide
 	// drops the note).
 	if(m.stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
 		move_centipixels(dx, dy);
-		set_clear_of_ground(lvl.solidity_stamp());
 		m.whole = true;
 		m.fell_clear = dy > 0;
+		note_clear_of_ground(lvl, m.fell_clear);
 	} else if(m.stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
-		set_clear_of_ground(lvl.solidity_stamp());
 		m.fell_clear = dy > 0 && dx == 0;
+		note_clear_of_ground(lvl, m.fell_clear);
 	} else if(m.stepping) {
 		step_vertically(lvl, standing, collide_feet_fired, m);
 	}
@@ -697,7 +703,7 @@ void custom_object::move_horizontally(level_view &lvl, bool standing, cycle_move
 		// Made with the vertical part.
 	} else if(m.stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
 		move_centipixels(dx, 0);
-		set_clear_of_ground(lvl.solidity_stamp());
+		note_clear_of_ground(lvl, false);
 	} else if(m.stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
 		// Each pixel stepped stands, and trying a pixel up and back leaves
 		// the height on a whole pixel.

@@ -169,6 +169,41 @@ TEST_F(ObjectMovementGl, CollisionArgumentsKeptByAHandlerStayTheirOwn)
 	EXPECT_EQ(lifts[1]->refcount(), 1);
 }
 
+TEST_F(ObjectMovementGl, GroundMadeUnderFeetAFallLeftClearIsStoodOn)
+{
+	// A fall through open air, then ground under the feet where it ended:
+	// a platform row, a solid row, and a solid row once the next cycle's
+	// start has found the body clear of the changed ground again. The
+	// jumper meets no other object, so only the ground can carry it.
+	write_jumper();
+	const struct {
+		bool platform;
+		int cycles_after;
+	} cases[] = {{true, 0}, {false, 0}, {false, 1}, {true, 1}};
+	int x = 100;
+	for(const auto &c : cases) {
+		const std::string what =
+		    std::string(c.platform ? "platform" : "solid") + " after " + std::to_string(c.cycles_after) + " cycles";
+		// Each where no earlier case left ground.
+		const logged_object_ptr o = make("jumper", x += 60, 150);
+		o->set_velocity(0, 300);
+		run();
+		EXPECT_EQ(o->y(), 153) << what;
+		EXPECT_EQ(o->is_standing(level_), 0) << what;
+		const rect feet(o->feet_x() - 8, o->feet_y(), 16, 1);
+		level_.set_solid(feet, surface_info{10, 1000, 0, nullptr}, c.platform);
+		o->set_velocity(0, 0);
+		o->set_accel(0, 0);
+		for(int i = 0; i != c.cycles_after; ++i) {
+			level_.advance_cycle();
+			o->process(level_);
+		}
+		EXPECT_EQ(o->y(), 153) << what;
+		EXPECT_NE(o->is_standing(level_), 0) << what;
+		level_.remove_character(o);
+	}
+}
+
 TEST_F(ObjectMovementGl, ProcessRankOfEveryKindOfObjectIsTheGeneralOne)
 {
 	// Riders on lifts, a player among them, and objects hanging on others.
