@@ -59,10 +59,10 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
       zsub_order_(type_->zsub_order()), hitpoints_(type_->hitpoints()), max_hitpoints_(0), was_underwater_(false),
       has_feet_(type_->has_feet()), invincible_(0),
       use_absolute_screen_coordinates_(type_->use_absolute_screen_coordinates()), sound_volume_(128),
-      last_hit_by_anim_(0), animation_change_count_(0), cycle_(0), created_(false), loaded_(false),
-      swallow_mouse_event_(false), standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN),
-      activation_border_(type_->activation_border()), can_interact_with_(false), fall_through_platforms_(0),
-      always_active_(false), last_cycle_active_(0), die_event_depth_(0)
+      animation_change_count_(0), cycle_(0), created_(false), loaded_(false), swallow_mouse_event_(false),
+      standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), activation_border_(type_->activation_border()),
+      can_interact_with_(false), fall_through_platforms_(0), always_active_(false), last_cycle_active_(0),
+      die_event_depth_(0)
 {
 	init_from_type();
 	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
@@ -95,7 +95,7 @@ custom_object::custom_object(variant node)
       was_underwater_(false), has_feet_(node["has_feet"].as_bool(type_->has_feet())), invincible_(0),
       use_absolute_screen_coordinates_(
           node["use_absolute_screen_coordinates"].as_bool(type_->use_absolute_screen_coordinates())),
-      sound_volume_(128), last_hit_by_anim_(0), animation_change_count_(0), cycle_(node["cycle"].as_int()),
+      sound_volume_(128), animation_change_count_(0), cycle_(node["cycle"].as_int()),
       created_(node["created"].as_bool(false)), loaded_(false), swallow_mouse_event_(false),
       standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN),
       activation_border_(node["activation_border"].as_int(type_->activation_border())), can_interact_with_(false),
@@ -125,13 +125,13 @@ custom_object::custom_object(const custom_object &o)
       use_absolute_screen_coordinates_(o.use_absolute_screen_coordinates_), sound_volume_(o.sound_volume_),
       next_animation_formula_(o.next_animation_formula_), vars_(copy_storage(o.vars_)),
       tmp_vars_(o.tmp_vars_ ? copy_storage(o.tmp_vars_) : nullptr),
-      tags_(o.tags_ ? new game_logic::map_formula_callable(*o.tags_) : nullptr), last_hit_by_(o.last_hit_by_),
-      last_hit_by_anim_(o.last_hit_by_anim_), animation_change_count_(o.animation_change_count_), cycle_(o.cycle_),
-      created_(o.created_), loaded_(o.loaded_), swallow_mouse_event_(o.swallow_mouse_event_),
-      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_), standing_on_prev_x_(o.standing_on_prev_x_),
-      standing_on_prev_y_(o.standing_on_prev_y_), activation_border_(o.activation_border_),
-      can_interact_with_(o.can_interact_with_), driver_(o.driver_), fall_through_platforms_(o.fall_through_platforms_),
-      always_active_(o.always_active_), last_cycle_active_(0), die_event_depth_(0), rare_(copy_rare(o.rare_))
+      tags_(o.tags_ ? new game_logic::map_formula_callable(*o.tags_) : nullptr),
+      animation_change_count_(o.animation_change_count_), cycle_(o.cycle_), created_(o.created_), loaded_(o.loaded_),
+      swallow_mouse_event_(o.swallow_mouse_event_), event_handlers_(o.event_handlers_), standing_on_(o.standing_on_),
+      standing_on_prev_x_(o.standing_on_prev_x_), standing_on_prev_y_(o.standing_on_prev_y_),
+      activation_border_(o.activation_border_), can_interact_with_(o.can_interact_with_), driver_(o.driver_),
+      fall_through_platforms_(o.fall_through_platforms_), always_active_(o.always_active_), last_cycle_active_(0),
+      die_event_depth_(0), rare_(copy_rare(o.rare_))
 {
 	register_object();
 }

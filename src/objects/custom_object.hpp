@@ -260,10 +260,10 @@ public:
 	// and maps), reporting on standard error. Every surviving object keeps
 	// all its references.
 	static void run_garbage_collection();
-	// Points last_hit_by, standing_on, parent and object values in vars and
-	// tmp (in lists and maps too) at the copies. An object value without a
-	// copy gets an exact copy, entered in the map so that every reference to
-	// it shares that one. Shared lists and maps are copied, never changed.
+	// Points standing_on, parent and object values in vars and tmp (in
+	// lists and maps too) at the copies. An object value without a copy
+	// gets an exact copy, entered in the map so that every reference to it
+	// shares that one. Shared lists and maps are copied, never changed.
 	void remap_references(copy_map &copies) override;
 	// The links become null and every var and tmp value null; the names stay.
 	void cleanup_references() override;
@@ -570,6 +570,13 @@ private:
 	// steps test nothing else), and no platform carrying this object. Such
 	// a move is made whole instead of pixel by pixel, with the same outcome.
 	bool move_meets_nothing(const level_view &lvl, int dx, int dy) const;
+	// The clear note of a move that met nothing (set_clear_of_ground), and
+	// feet_clear_at_ as the move left the feet in the area found empty.
+	void note_clear_of_ground(const level_view &lvl, bool feet_clear)
+	{
+		set_clear_of_ground(lvl.solidity_stamp());
+		feet_clear_at_ = feet_clear ? lvl.standability_stamp() : 0;
+	}
 	// How many of the whole-pixel steps of a vertical move by dy centipixels,
 	// from its start and short of its last step, meet nothing as
 	// move_meets_nothing says: the step loop would pass them untouched.
@@ -681,8 +688,6 @@ private:
 	// variable, null tags_ are the tags of the type in use.
 	mutable game_logic::formula_variable_storage_ptr tmp_vars_;
 	mutable boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
-	entity_ptr last_hit_by_;
-	int last_hit_by_anim_;
 	int animation_change_count_;
 	int cycle_;
 	bool created_;
@@ -696,6 +701,12 @@ private:
 	entity_ptr driver_;
 	int fall_through_platforms_;
 	bool always_active_;
+	// A fall that met nothing ends with the feet in the area it found
+	// empty: while the clear note that move made stands (see
+	// set_clear_of_ground) and the standable ground is as this stamp of it
+	// was, nothing but an object can carry this one. 0 for no such fall;
+	// every move that makes the clear note sets or drops this one.
+	uint64_t feet_clear_at_ = 0;
 	// The innermost running handler's context: each handler run keeps the
 	// one it replaces and puts it back (no list of them of its own: an
 	// object's record is all a dispatch touches).

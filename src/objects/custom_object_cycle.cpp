@@ -155,6 +155,7 @@ bool custom_object::settle_clear_of_ground(level_view &lvl)
 		// The test asked the ground only when the object may not overlap it.
 		if(!allow_level_collisions()) {
 			set_clear_of_ground(ground);
+			feet_clear_at_ = 0;
 		}
 		return true;
 	}

@@ -423,7 +423,8 @@ __attribute__((noinline)) variant custom_object::read_field(int slot) const
 	case f::CUSTOM_OBJECT_DAMAGE:
 		return variant(frame_->damage());
 	case f::CUSTOM_OBJECT_HIT_BY:
-		return variant(last_hit_by_.get());
+		// Nothing records a hit.
+		return variant();
 	case f::CUSTOM_OBJECT_DISTORTION:
 		return variant(rare_or_none().distortion.get());
 	case f::CUSTOM_OBJECT_STANDING_INFO:

@@ -104,6 +104,12 @@ int custom_object::is_standing(const level_view &lvl, collision_info *info) cons
 	if(!has_feet()) {
 		return 0;
 	}
+	// Where a fall that met nothing left the feet, only an object could
+	// carry them (see feet_clear_at_).
+	if(feet_clear_at_ != 0 && feet_clear_at_ == lvl.standability_stamp() &&
+	   known_clear_of_ground(lvl.solidity_stamp()) && weak_solid_dimensions() == 0 && !lvl.may_have_platform_chars()) {
+		return 0;
+	}
 	const bool platforms = fall_through_platforms_ == 0;
 	const int w = type_->feet_width(), fx = feet_x(), fy = feet_y();
 	if(w <= 0) {
@@ -249,28 +255,99 @@ void custom_object::shift_position(int dx, int dy)
 
 namespace
 {
-// The argument of the collide_feet, collide_head and collide_side events.
-game_logic::map_formula_callable_ptr collision_argument(const collision_info &info)
+// The argument of a collision event: "area", "collide_with",
+// "collide_with_area" and "surface_damage", those its keys name. Landing
+// raises one for some object nearly every cycle and most handlers let go of
+// it, so the records are kept, a few for each set of keys: one that nothing
+// else holds once its event is over serves the next event with those keys,
+// its object value let go meanwhile. A record a handler added a name or a
+// fallback to is dropped.
+class collision_argument
 {
-	game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
-	if(info.area_id) {
-		arg->add("area", variant(*info.area_id));
-	}
-	if(info.collide_with) {
-		arg->add("collide_with", variant(info.collide_with.get()));
-		if(info.collide_with_area_id) {
-			arg->add("collide_with_area", variant(*info.collide_with_area_id));
+public:
+	// The keys, one bit each.
+	static constexpr unsigned AREA = 1, COLLIDE_WITH = 2, COLLIDE_WITH_AREA = 4, SURFACE_DAMAGE = 8;
+
+	explicit collision_argument(unsigned keys) : keys_(keys)
+	{
+		spare_list &spares = spare_records()[keys_];
+		if(spares.count != 0) {
+			record_ = std::move(spares.records[--spares.count]);
+		} else {
+			record_.reset(new game_logic::map_formula_callable);
 		}
 	}
-	return arg;
-}
+	// The argument of the collide_feet, collide_head and collide_side events.
+	explicit collision_argument(const collision_info &info)
+	    : collision_argument((info.area_id ? AREA : 0u) | (info.collide_with ? COLLIDE_WITH : 0u) |
+	                         (info.collide_with && info.collide_with_area_id ? COLLIDE_WITH_AREA : 0u))
+	{
+		if(info.area_id) {
+			set_name(AREA, *info.area_id);
+		}
+		if(info.collide_with) {
+			(*this)[COLLIDE_WITH] = variant(info.collide_with.get());
+			if(info.collide_with_area_id) {
+				set_name(COLLIDE_WITH_AREA, *info.collide_with_area_id);
+			}
+		}
+	}
+	~collision_argument()
+	{
+		spare_list &spares = spare_records()[keys_];
+		if(record_->refcount() != 1 || record_->fallback() ||
+		   record_->values().size() != size_t(__builtin_popcount(keys_)) || spares.count == MAX_SPARES) {
+			return;
+		}
+		// Names stay, to be compared rather than made again; nothing else
+		// may be kept alive by an idle record.
+		for(unsigned k = 1; k <= keys_; k <<= 1) {
+			if((keys_ & k) != 0 && !(*this)[k].is_string()) {
+				(*this)[k] = variant();
+			}
+		}
+		spares.records[spares.count++] = std::move(record_);
+	}
+	collision_argument(const collision_argument &) = delete;
+	collision_argument &operator=(const collision_argument &) = delete;
 
-game_logic::map_formula_callable_ptr damage_argument(int damage)
-{
-	game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
-	arg->add("surface_damage", variant(damage));
-	return arg;
-}
+	variant &operator[](unsigned k) { return record_->value_ref(key_name(k)); }
+	const game_logic::formula_callable *get() const { return record_.get(); }
+
+private:
+	static constexpr int MAX_SPARES = 4;
+	struct spare_list {
+		game_logic::map_formula_callable_ptr records[MAX_SPARES];
+		int count = 0;
+	};
+	static spare_list *spare_records()
+	{
+		static spare_list lists[16];
+		return lists;
+	}
+	static const std::string &key_name(unsigned k)
+	{
+		static const std::string names[] = {"area", "collide_with", "collide_with_area", "surface_damage"};
+		return names[__builtin_ctz(k)];
+	}
+	void set_name(unsigned k, const std::string &name)
+	{
+		variant &v = (*this)[k];
+		if(!v.is_string() || v.as_string() != name) {
+			v = variant(name);
+		}
+	}
+
+	unsigned keys_;
+	game_logic::map_formula_callable_ptr record_;
+};
+
+struct damage_argument : collision_argument {
+	explicit damage_argument(int damage) : collision_argument(SURFACE_DAMAGE)
+	{
+		(*this)[SURFACE_DAMAGE] = variant(damage);
+	}
+};
 
 } // namespace
 
@@ -522,13 +599,13 @@ void custom_object::move_vertically(level_view &lvl, bool standing, bool collide
 	// drops the note).
 	if(m.stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
 		move_centipixels(dx, dy);
-		set_clear_of_ground(lvl.solidity_stamp());
 		m.whole = true;
 		m.fell_clear = dy > 0;
+		note_clear_of_ground(lvl, m.fell_clear);
 	} else if(m.stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
 		move_centipixels(0, dy);
-		set_clear_of_ground(lvl.solidity_stamp());
 		m.fell_clear = dy > 0 && dx == 0;
+		note_clear_of_ground(lvl, m.fell_clear);
 	} else if(m.stepping) {
 		step_vertically(lvl, standing, collide_feet_fired, m);
 	}
@@ -626,7 +703,7 @@ void custom_object::move_horizontally(level_view &lvl, bool standing, cycle_move
 		// Made with the vertical part.
 	} else if(m.stepping && dx != 0 && move_meets_nothing(lvl, dx, 0)) {
 		move_centipixels(dx, 0);
-		set_clear_of_ground(lvl.solidity_stamp());
+		note_clear_of_ground(lvl, false);
 	} else if(m.stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
 		// Each pixel stepped stands, and trying a pixel up and back leaves
 		// the height on a whole pixel.

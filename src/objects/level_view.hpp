@@ -52,6 +52,9 @@ public:
 	// ever gives: objects keep it to know that ground they were found clear
 	// of is as it was. 0 means the view cannot tell.
 	virtual uint64_t solidity_stamp() const { return 0; }
+	// The same for the pixels that are standable without being solid: with
+	// solidity_stamp() it keeps every answer of standable() as it was.
+	virtual uint64_t standability_stamp() const { return 0; }
 
 	// Whether any of the points, given in e's frame (mirrored by its
 	// facing), is solid at e's position. Levels may answer it faster than

@@ -2,10 +2,10 @@
 // nothing else reaches, pointing a snapshot's copies at each other, and
 // dropping them all.
 //
-// An object refers to others through three links (last_hit_by, standing_on,
-// parent) and through object values in its vars and tmp, also inside lists
-// and maps. Reference counting alone cannot free two objects that hold each
-// other in their vars once the level has let them go.
+// An object refers to others through two links (standing_on, parent) and
+// through object values in its vars and tmp, also inside lists and maps.
+// Reference counting alone cannot free two objects that hold each other in
+// their vars once the level has let them go.
 
 #include <SDL.h>
 
@@ -184,7 +184,6 @@ void custom_object::run_garbage_collection()
 
 	std::vector<reference_record> records;
 	for(custom_object *obj : all) {
-		extract_link(obj, obj->last_hit_by_, records);
 		extract_link(obj, obj->standing_on_, records);
 		if(obj->rare_) {
 			extract_link(obj, obj->rare_->parent, records);
@@ -225,7 +224,6 @@ void custom_object::run_garbage_collection()
 
 void custom_object::remap_references(copy_map &copies)
 {
-	remap_link(last_hit_by_, copies);
 	remap_link(standing_on_, copies);
 	if(rare_) {
 		remap_link(rare_->parent, copies);
@@ -241,7 +239,6 @@ void custom_object::remap_references(copy_map &copies)
 
 void custom_object::cleanup_references()
 {
-	last_hit_by_.reset();
 	standing_on_.reset();
 	note_changed();
 	if(rare_) {

@@ -137,6 +137,73 @@ TEST_F(ObjectMovementGl, PlatformObjects)
 	EXPECT_EQ(jumped_on_by.size(), 2u);
 }
 
+TEST_F(ObjectMovementGl, CollisionArgumentsKeptByAHandlerStayTheirOwn)
+{
+	// Two riders land on two lifts in one cycle. The first one's handler
+	// keeps its argument: the second's event must not be given that record,
+	// nor change it. An argument let go of keeps no object alive.
+	logged_object_ptr lifts[2] = {make("lift", 100, 250), make("lift", 300, 250)};
+	logged_object_ptr riders[2] = {make("walker", 100, 218), make("walker", 300, 218)};
+	boost::intrusive_ptr<const game_logic::formula_callable> kept;
+	const game_logic::formula_callable *second = nullptr;
+	variant second_with;
+	riders[0]->on["collide_feet"] = [&](const game_logic::formula_callable *arg) { kept = arg; };
+	riders[1]->on["collide_feet"] = [&](const game_logic::formula_callable *arg) {
+		second = arg;
+		second_with = arg->get_value("collide_with");
+	};
+	run();
+	ASSERT_TRUE(kept);
+	EXPECT_NE(kept.get(), second);
+	EXPECT_EQ(kept->get_value("collide_with").as_callable(), lifts[0].get());
+	EXPECT_EQ(second_with.as_callable(), lifts[1].get());
+	run(3);
+	EXPECT_EQ(kept->get_value("collide_with").as_callable(), lifts[0].get());
+
+	second_with = variant();
+	for(logged_object_ptr &o : riders) {
+		level_.remove_character(o);
+		o.reset();
+	}
+	level_.remove_character(lifts[1]);
+	EXPECT_EQ(lifts[1]->refcount(), 1);
+}
+
+TEST_F(ObjectMovementGl, GroundMadeUnderFeetAFallLeftClearIsStoodOn)
+{
+	// A fall through open air, then ground under the feet where it ended:
+	// a platform row, a solid row, and a solid row once the next cycle's
+	// start has found the body clear of the changed ground again. The
+	// jumper meets no other object, so only the ground can carry it.
+	write_jumper();
+	const struct {
+		bool platform;
+		int cycles_after;
+	} cases[] = {{true, 0}, {false, 0}, {false, 1}, {true, 1}};
+	int x = 100;
+	for(const auto &c : cases) {
+		const std::string what =
+		    std::string(c.platform ? "platform" : "solid") + " after " + std::to_string(c.cycles_after) + " cycles";
+		// Each where no earlier case left ground.
+		const logged_object_ptr o = make("jumper", x += 60, 150);
+		o->set_velocity(0, 300);
+		run();
+		EXPECT_EQ(o->y(), 153) << what;
+		EXPECT_EQ(o->is_standing(level_), 0) << what;
+		const rect feet(o->feet_x() - 8, o->feet_y(), 16, 1);
+		level_.set_solid(feet, surface_info{10, 1000, 0, nullptr}, c.platform);
+		o->set_velocity(0, 0);
+		o->set_accel(0, 0);
+		for(int i = 0; i != c.cycles_after; ++i) {
+			level_.advance_cycle();
+			o->process(level_);
+		}
+		EXPECT_EQ(o->y(), 153) << what;
+		EXPECT_NE(o->is_standing(level_), 0) << what;
+		level_.remove_character(o);
+	}
+}
+
 TEST_F(ObjectMovementGl, ProcessRankOfEveryKindOfObjectIsTheGeneralOne)
 {
 	// Riders on lifts, a player among them, and objects hanging on others.
