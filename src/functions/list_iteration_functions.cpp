@@ -222,11 +222,20 @@ void for_each_element(const variant &list, const formula_callable &variables, co
 			}
 		};
 		// A map read «m[value]» is looked up here, without a call of
-		// evaluation around it.
+		// evaluation around it. Where the node reads the map and the key
+		// from slots, their places are found once: they stay put, and show
+		// the element just set, until the node is evaluated in full.
 		if(const auto *lookup = dynamic_cast<const nodes::square_bracket_expression *>(expr.get())) {
+			const variant *map = nullptr, *key = nullptr;
 			each([&] {
-				const variant *found = lookup->find_here(*scope);
-				return found != nullptr ? *found : expr->evaluate(*scope);
+				if(map != nullptr || lookup->shown_operands(*scope, map, key)) {
+					const variant *found = map->get_attr_ptr(*key);
+					if(found != nullptr && lookup->enter_inline()) {
+						return *found;
+					}
+				}
+				map = nullptr;
+				return expr->evaluate(*scope);
 			});
 		} else {
 			each([&] { return expr->evaluate(*scope); });

@@ -248,6 +248,8 @@ TEST(ListIterationFunctions, ScopeNamesReachTheirOwnScope)
 	    // A map of a where clause, indexed by the element of a map over it.
 	    {"sum(map(range(5), m[value])) where m = fold([{}] + range(5), a + {(b): b * 2})", "20"},
 	    {"map(range(3), m[value]) where m = {1: 'x'}", "[null, 'x', null]"},
+	    // The indexed map is the element itself, another one at every step.
+	    {"map([{0: 'a'}, {1: 'b'}, {0: 'c'}], value[index])", "['a', 'b', null]"},
 	    // The same reads where the indexed value is not a map.
 	    {"map(range(3), l[value]) where l = [5, 6, 7]", "[5, 6, 7]"},
 	    {"map(['a', 'b'], m[value]) where m = {'b': 1}", "[null, 1]"},
