@@ -528,8 +528,8 @@ private:
 	}
 };
 
-// sum += element, as sum() adds.
-void add_to_sum(variant &sum, const variant &element)
+// sum += element, as sum() adds; inlined into its loops.
+__attribute__((always_inline)) inline void add_to_sum(variant &sum, const variant &element)
 {
 	// Ints, the usual sum, wrap as += does, without its call.
 	if(sum.is_int() && element.is_int()) {
