@@ -528,8 +528,8 @@ private:
 	}
 };
 
-// sum += element, as sum() adds; inlined into its loops.
-__attribute__((always_inline)) inline void add_to_sum(variant &sum, const variant &element)
+// sum += element, as sum() adds.
+void add_to_sum(variant &sum, const variant &element)
 {
 	// Ints, the usual sum, wrap as += does, without its call.
 	if(sum.is_int() && element.is_int()) {
@@ -559,23 +559,40 @@ void add_elements(variant &sum, size_t added, const variant *element, const vari
 			sum = variant(int(total));
 		}
 		for(; element != chunk_end; ++element) {
-			add_to_sum(sum, *element);
+			// Ints, the usual sum, wrap as += does, without its call.
+			if(sum.is_int() && element->is_int()) {
+				sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element->int_payload())));
+			} else {
+				sum += *element;
+			}
 		}
 	}
+}
+
+// sum(map(...)): the results are added up as they come, not kept. False,
+// with nothing done, where the map must be evaluated. Apart from the other
+// sums, so that the map's loop is laid out on its own.
+__attribute__((noinline)) bool sum_map_results(const map_function &results, const formula_callable &variables,
+                                               variant &sum)
+{
+	uint32_t total = 0;
+	size_t ints = 0;
+	std::vector<variant> rest;
+	if(!results.add_up_results(variables, total, ints, rest)) {
+		return false;
+	}
+	sum = variant(int(total));
+	add_elements(sum, ints, rest.data(), rest.data() + rest.size());
+	return true;
 }
 
 // The counter decides the kind of sum: '' joins strings, [] joins lists.
 variant sum_function(const function_expression &f, const formula_callable &variables)
 {
 	if(f.args().size() == 1) {
-		// sum(map(...)): the results are added up as they come, not kept.
 		if(const auto *results = dynamic_cast<const map_function *>(f.args()[0].get())) {
-			uint32_t total = 0;
-			size_t ints = 0;
-			std::vector<variant> rest;
-			if(results->add_up_results(variables, total, ints, rest)) {
-				variant sum = variant(int(total));
-				add_elements(sum, ints, rest.data(), rest.data() + rest.size());
+			variant sum;
+			if(sum_map_results(*results, variables, sum)) {
 				return sum;
 			}
 		}
