@@ -144,6 +144,19 @@ public:
 		const variant *found = find_shown(variables);
 		return found != nullptr && enter_inline() ? found : nullptr;
 	}
+	// Where both operands are slots shown directly, the places find_here
+	// reads the map and the key from: they hold whatever those slots hold
+	// until the loop runs code, so a loop may look up *key in *map itself
+	// (with enter_inline) while it runs none. False otherwise.
+	bool shown_operands(const formula_callable &variables, const variant *&map, const variant *&key) const
+	{
+		if(left_slot_ < 0 || key_slot_ < 0) {
+			return false;
+		}
+		map = direct_slot(enclosing_slots(variables, left_slot_), left_slot_);
+		key = map != nullptr ? direct_slot(variables, key_slot_) : nullptr;
+		return key != nullptr;
+	}
 
 private:
 	// Both operands shown directly: the map is looked into where it stands,

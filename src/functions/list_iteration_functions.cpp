@@ -222,11 +222,20 @@ void for_each_element(const variant &list, const formula_callable &variables, co
 			}
 		};
 		// A map read «m[value]» is looked up here, without a call of
-		// evaluation around it.
+		// evaluation around it. Where the node reads the map and the key
+		// from slots, their places are found once: they stay put, and show
+		// the element just set, until the node is evaluated in full.
 		if(const auto *lookup = dynamic_cast<const nodes::square_bracket_expression *>(expr.get())) {
+			const variant *map = nullptr, *key = nullptr;
 			each([&] {
-				const variant *found = lookup->find_here(*scope);
-				return found != nullptr ? *found : expr->evaluate(*scope);
+				if(map != nullptr || lookup->shown_operands(*scope, map, key)) {
+					const variant *found = map->get_attr_ptr(*key);
+					if(found != nullptr && lookup->enter_inline()) {
+						return *found;
+					}
+				}
+				map = nullptr;
+				return expr->evaluate(*scope);
 			});
 		} else {
 			each([&] { return expr->evaluate(*scope); });
@@ -297,9 +306,51 @@ public:
 	}
 
 private:
+public:
+	// For sum(map(list, expr)), which needs the results only to add them
+	// up: the node evaluated as evaluate does it, with its bookkeeping and
+	// frame and the same work counted, but a leading run of int results is
+	// added up in `total` (wrapping, as a sum does) and `ints` counts it,
+	// and only the results after it are kept, in `rest`. False, with
+	// nothing done, where the caller must evaluate the node.
+	bool add_up_results(const formula_callable &variables, uint32_t &total, size_t &ints,
+	                    std::vector<variant> &rest) const
+	{
+		if(args().size() == 3 || !enter_inline()) {
+			return false;
+		}
+		call_stack_scope frame(this);
+		const variant list = args()[0]->evaluate(variables);
+		if(list.is_map()) {
+			rest = execute_on(list, variables).as_list();
+			return true;
+		}
+		// The work new_filled_list counts for the list the results go into.
+		const size_t n = size_t(list.num_elements());
+		for(size_t counted = 0; counted != n;) {
+			const size_t chunk = std::min(n - counted, EVALUATION_WORK_CHUNK);
+			count_evaluation_work(chunk);
+			counted += chunk;
+		}
+		for_each_element(list, variables, args()[1], own_slot(), [&](const variant &, variant &&r) {
+			if(rest.empty() && r.is_int()) {
+				total += uint32_t(r.int_payload());
+				++ints;
+			} else {
+				rest.push_back(std::move(r));
+			}
+		});
+		return true;
+	}
+
+private:
 	variant execute(const formula_callable &variables) const override
 	{
-		const variant list = args()[0]->evaluate(variables);
+		return execute_on(args()[0]->evaluate(variables), variables);
+	}
+
+	variant execute_on(const variant &list, const formula_callable &variables) const
+	{
 		if(args().size() != 3 && !list.is_map()) {
 			// One result per element, written straight into the list.
 			variant *out = nullptr;
@@ -477,45 +528,87 @@ private:
 	}
 };
 
+// sum += element, as sum() adds.
+void add_to_sum(variant &sum, const variant &element)
+{
+	// Ints, the usual sum, wrap as += does, without its call.
+	if(sum.is_int() && element.is_int()) {
+		sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element.int_payload())));
+	} else {
+		sum += element;
+	}
+}
+
+// Adds the elements [element, end) to sum as sum() does, counting the work
+// a chunk at a time. The `added` ints before them are in sum already, and
+// their work is counted here, in the same chunks as if they were added here.
+void add_elements(variant &sum, size_t added, const variant *element, const variant *end)
+{
+	while(added != 0 || element != end) {
+		const size_t chunk = std::min(added + size_t(end - element), EVALUATION_WORK_CHUNK);
+		count_evaluation_work(chunk);
+		const size_t counted_before = std::min(added, chunk);
+		added -= counted_before;
+		const variant *chunk_end = element + (chunk - counted_before);
+		if(sum.is_int()) {
+			// A run of ints is added in a register, wrapping the same way.
+			uint32_t total = uint32_t(sum.int_payload());
+			for(; element != chunk_end && element->is_int(); ++element) {
+				total += uint32_t(element->int_payload());
+			}
+			sum = variant(int(total));
+		}
+		for(; element != chunk_end; ++element) {
+			// Ints, the usual sum, wrap as += does, without its call.
+			if(sum.is_int() && element->is_int()) {
+				sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element->int_payload())));
+			} else {
+				sum += *element;
+			}
+		}
+	}
+}
+
+// sum(map(...)): the results are added up as they come, not kept. False,
+// with nothing done, where the map must be evaluated. Apart from the other
+// sums, so that the map's loop is laid out on its own.
+__attribute__((noinline)) bool sum_map_results(const map_function &results, const formula_callable &variables,
+                                               variant &sum)
+{
+	uint32_t total = 0;
+	size_t ints = 0;
+	std::vector<variant> rest;
+	if(!results.add_up_results(variables, total, ints, rest)) {
+		return false;
+	}
+	sum = variant(int(total));
+	add_elements(sum, ints, rest.data(), rest.data() + rest.size());
+	return true;
+}
+
 // The counter decides the kind of sum: '' joins strings, [] joins lists.
 variant sum_function(const function_expression &f, const formula_callable &variables)
 {
+	if(f.args().size() == 1) {
+		if(const auto *results = dynamic_cast<const map_function *>(f.args()[0].get())) {
+			variant sum;
+			if(sum_map_results(*results, variables, sum)) {
+				return sum;
+			}
+		}
+	}
 	const variant list = f.args()[0]->evaluate(variables);
 	variant sum = f.args().size() == 2 ? f.args()[1]->evaluate(variables) : variant(0);
-	const auto add = [&sum](const variant &element) {
-		// Ints, the usual sum, wrap as += does, without its call.
-		if(sum.is_int() && element.is_int()) {
-			sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element.int_payload())));
-		} else {
-			sum += element;
-		}
-	};
 	if(list.is_list()) {
 		// The list's share keeps its storage, which appends never move.
 		const auto range = list.element_range();
-		const variant *element = range.first;
-		// Counted a chunk at a time, so that the loops stay as tight.
-		while(element != range.second) {
-			const variant *chunk_end = element + std::min(size_t(range.second - element), EVALUATION_WORK_CHUNK);
-			count_evaluation_work(size_t(chunk_end - element));
-			if(sum.is_int()) {
-				// A run of ints is added in a register, wrapping the same way.
-				uint32_t total = uint32_t(sum.int_payload());
-				for(; element != chunk_end && element->is_int(); ++element) {
-					total += uint32_t(element->int_payload());
-				}
-				sum = variant(int(total));
-			}
-			for(; element != chunk_end; ++element) {
-				add(*element);
-			}
-		}
+		add_elements(sum, 0, range.first, range.second);
 		return sum;
 	}
 	const int n = list.num_elements();
 	for(int i = 0; i != n; ++i) {
 		count_evaluation_work(1);
-		add(list[i]);
+		add_to_sum(sum, list[i]);
 	}
 	return sum;
 }

@@ -102,6 +102,26 @@ TEST(ListIterationFunctions, TransformFoldSum)
 	});
 }
 
+// sum(map(...)) adds the results up as the map makes them: the sum must be
+// that of the list they would make (read here from a where clause, which
+// the sum cannot see through), across kinds, wrapping and work chunks.
+TEST(ListIterationFunctions, SumOfAMapIsTheSumOfItsList)
+{
+	for(const std::string args :
+	    {"[1, 2, 3], value * 2", "[], value", "[2147483647, 1], value", "[1, 2, 0.5, 3], value", "[0.5, 1], value",
+	     "[2147483647, 1, 'x', 2], value", "[1, null, 2], value", "{'b': 2, 'a': 1}, key + str(value)",
+	     "range(5000), value", "range(9000), if(value = 8500, 0.5, value)"}) {
+		EXPECT_EQ(eval_value("sum(map(" + args + "))"), eval_value("sum(r) where r = map(" + args + ")")) << args;
+	}
+	// Every result is made before any is added: a result the sum cannot add
+	// fails only after the map has made the rest.
+	expect_errors({
+	    {"sum(map([[2], 0], if(index = 1, [1][value + 3], value)))", "invalid index of 3 into [1]"},
+	    {"sum(map([1, [2]], value))", "type error"},
+	    {"sum(map(5, value))", "expected a list or a map but found int"},
+	});
+}
+
 // fold and sum extend their running value in place while nothing else holds
 // it; every value another holder sees stays as it was.
 TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
@@ -248,6 +268,8 @@ TEST(ListIterationFunctions, ScopeNamesReachTheirOwnScope)
 	    // A map of a where clause, indexed by the element of a map over it.
 	    {"sum(map(range(5), m[value])) where m = fold([{}] + range(5), a + {(b): b * 2})", "20"},
 	    {"map(range(3), m[value]) where m = {1: 'x'}", "[null, 'x', null]"},
+	    // The indexed map is the element itself, another one at every step.
+	    {"map([{0: 'a'}, {1: 'b'}, {0: 'c'}], value[index])", "['a', 'b', null]"},
 	    // The same reads where the indexed value is not a map.
 	    {"map(range(3), l[value]) where l = [5, 6, 7]", "[5, 6, 7]"},
 	    {"map(['a', 'b'], m[value]) where m = {'b': 1}", "[null, 1]"},
