@@ -96,6 +96,19 @@ public:
 			return failed_execution();
 		}
 	}
+	// execute_inline, for a formula without base cases, against the
+	// callable of `scope` read through it (see nodes::evaluate_operand_in):
+	// the body of a plain call of a user function.
+	template <typename Scope> __attribute__((always_inline)) variant execute_body_in(const Scope &scope) const
+	{
+		formula_detail::execution_scope execution(this);
+		const formula_detail::evaluation_budget_scope budget;
+		try {
+			return evaluate_root_in(*expr_, scope);
+		} catch(...) {
+			return failed_execution();
+		}
+	}
 	// Against a fresh, empty map callable.
 	variant execute() const;
 	// As execute, appending the result to `out` as the elements of a list

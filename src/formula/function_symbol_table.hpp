@@ -111,8 +111,11 @@ public:
 	slot_formula_callable_ptr calculate_args_callable(const formula_callable &variables) const;
 
 private:
+	friend variant nodes::evaluate_user_call(const formula_expression &node, const formula_callable &variables);
 	variant execute(const formula_callable &variables) const override;
-	// Every call execute does not make itself.
+	// What execute does; FrameChecked as for evaluate_in_frame.
+	template <bool FrameChecked> variant run(const formula_callable &variables) const;
+	// Every call run does not make itself.
 	__attribute__((noinline)) variant execute_general(const formula_callable &variables) const;
 	// False when the recursion is too shallow to be worth unrolling.
 	bool unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const;
@@ -138,8 +141,9 @@ private:
 	// and no fed result).
 	bool plain_signature_, plain_;
 	// The argument callable of the plain call at each depth of nesting of
-	// this node's plain calls, kept with its storage; its values are
-	// dropped when its call ends.
+	// this node's plain calls, kept with its storage: one value per
+	// argument, null between calls (its values are dropped when its call
+	// ends).
 	mutable std::vector<slot_formula_callable_ptr> plain_frames_;
 	// Plain calls of this node running now.
 	mutable size_t plain_depth_;
@@ -160,7 +164,9 @@ private:
 		{
 			--call_.plain_depth_;
 			if(__builtin_expect(frame_.refcount() == 1, 1)) {
-				frame_.values().clear();
+				for(variant &value : frame_.values()) {
+					value = variant();
+				}
 			} else {
 				// Something made during the call keeps the frame with its
 				// values: the next call at this depth makes another.
