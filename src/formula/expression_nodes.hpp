@@ -362,10 +362,18 @@ struct argument_scope {
 	}
 };
 
-// node.evaluate(variables) for the call of a user-defined function (shape
-// user_call): a direct call, which does evaluate's bookkeeping in the call's
-// own native frame.
+// node.evaluate(caller.callable) for the call of a user-defined function
+// (shape user_call): a direct call, which does evaluate's bookkeeping in the
+// call's own native frame. From the body of a plain call, the arguments are
+// read from the caller's frame as `caller` shows it.
 variant evaluate_user_call(const formula_expression &node, const formula_callable &variables);
+variant evaluate_user_call(const formula_expression &node, const argument_scope &caller);
+template <bool FrameChecked>
+__attribute__((always_inline)) inline variant evaluate_user_call(const formula_expression &node,
+                                                                 const callable_scope<FrameChecked> &caller)
+{
+	return evaluate_user_call(node, caller.callable);
+}
 
 // The value of `node` as node->evaluate(scope.callable) gives it, for a
 // parent that evaluates its operands: a constant, a slot read shown
@@ -398,7 +406,7 @@ __attribute__((always_inline)) inline variant evaluate_operand_in(const formula_
 			return static_cast<const value_expression &>(node).value();
 		}
 		if(node.shape() == formula_expression::node_shape::user_call) {
-			return evaluate_user_call(node, scope.callable);
+			return evaluate_user_call(node, scope);
 		}
 		break;
 	}

@@ -174,11 +174,15 @@ public:
 	// FrameChecked as for evaluate_in_frame.
 	template <bool FrameChecked = false> __attribute__((always_inline)) bool enter_inline() const
 	{
-		if(__builtin_expect(formula_detail::steps_until_clock_check == 1, 0) ||
-		   (!FrameChecked && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor)) {
+		if(!FrameChecked && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
 			return false;
 		}
-		--formula_detail::steps_until_clock_check;
+		// One step taken and, when it was the last before the clock check,
+		// given back: a decrement and a branch in the common case.
+		if(__builtin_expect(--formula_detail::steps_until_clock_check == 0, 0)) {
+			formula_detail::steps_until_clock_check = 1;
+			return false;
+		}
 		++evaluation_count_;
 		return true;
 	}

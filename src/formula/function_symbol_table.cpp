@@ -221,13 +221,14 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 	std::cerr << "\n";
 }
 
-template <bool FrameChecked>
-__attribute__((always_inline)) inline variant formula_function_expression::run(const formula_callable &variables) const
+template <bool FrameChecked, typename Caller>
+__attribute__((always_inline)) inline variant formula_function_expression::run(const Caller &caller) const
 {
 	// The commonest call (see plain_), not too deep for a frame of its own,
 	// with room on the native stack: this frame is measured once, for every
 	// node computed in it below (the general path measures its own). The
-	// arguments go straight into the frame's places.
+	// arguments are made in the frame's places, which hold nothing that
+	// needs releasing between calls (see plain_call_scope).
 	const size_t depth = plain_depth_;
 	if(__builtin_expect(
 	       plain_ && depth < MAX_SPARE_CALLABLES &&
@@ -236,30 +237,37 @@ __attribute__((always_inline)) inline variant formula_function_expression::run(c
 		slot_formula_callable &frame = plain_frame(depth);
 		const plain_call_scope call(*this, frame);
 		variant *const values = frame.values().data();
-		const nodes::callable_scope<true> caller{variables};
 		const args_list &arguments = args();
 		const size_t count = arguments.size();
 		for(size_t i = 0; i != count; ++i) {
-			values[i] = nodes::evaluate_operand_in(*arguments[i], caller);
+			new(values + i) variant(nodes::evaluate_operand_in(*arguments[i], caller));
 		}
 		const user_call_scope scope(this);
 		return body_->execute_body_in(nodes::argument_scope{frame, values, unsigned(count)});
 	}
-	return execute_general(variables);
+	return execute_general(caller.callable);
 }
 
 variant formula_function_expression::execute(const formula_callable &variables) const
 {
-	return run<false>(variables);
+	return run<false>(nodes::callable_scope<true>{variables});
 }
 
 namespace nodes
 {
+// evaluate's bookkeeping measures this frame, which the call then runs in.
 variant evaluate_user_call(const formula_expression &node, const formula_callable &variables)
 {
-	// evaluate's bookkeeping measures this frame, which the call then runs in.
 	const auto &call = static_cast<const formula_function_expression &>(node);
-	return node.evaluate_as([&]() __attribute__((always_inline)) { return call.run<true>(variables); });
+	return node.evaluate_as([&]() __attribute__((always_inline)) {
+		return call.run<true>(callable_scope<true>{variables});
+	});
+}
+
+variant evaluate_user_call(const formula_expression &node, const argument_scope &caller)
+{
+	const auto &call = static_cast<const formula_function_expression &>(node);
+	return node.evaluate_as([&]() __attribute__((always_inline)) { return call.run<true>(caller); });
 }
 } // namespace nodes
 
