@@ -1,5 +1,6 @@
 #include "formula/expression_nodes.hpp"
 
+#include <climits>
 #include <initializer_list>
 #include <iostream>
 #include <utility>
@@ -432,7 +433,7 @@ variant apply_operator(int op, const variant &left, const variant &right, const 
 
 variant operator_expression::execute(const formula_callable &variables) const
 {
-	return compute(variables);
+	return compute_in(callable_scope<false>{variables});
 }
 
 bool operator_expression::adds_to(const std::string &name, int slot) const
@@ -533,8 +534,55 @@ variant or_operator_expression::execute(const formula_callable &variables) const
 integer_operator_expression::integer_operator_expression(const char *name, int op, const expression_ptr &operand,
                                                          int constant, bool operand_on_left)
     : formula_expression(name), op_(op), operand_(operand), constant_(constant), operand_slot_(-1),
-      operand_on_left_(operand_on_left)
+      operand_on_left_(operand_on_left), form_(int_form::quotient), outside_(false), factor_(1), addend_(0), low_(0),
+      span_(0)
 {
+	const uint32_t c = uint32_t(constant);
+	int64_t low = INT_MIN, high = INT_MAX;
+	switch(op) {
+	case OP_ADD:
+		form_ = int_form::linear;
+		addend_ = c;
+		break;
+	case OP_SUB:
+		form_ = int_form::linear;
+		addend_ = 0u - c;
+		break;
+	case OP_MUL:
+		form_ = int_form::linear;
+		factor_ = c;
+		break;
+	case OP_EQ:
+	case OP_NEQ:
+		low = high = constant;
+		outside_ = op == OP_NEQ;
+		break;
+	case OP_LT:
+		high = int64_t(constant) - 1;
+		break;
+	case OP_LTE:
+		high = constant;
+		break;
+	case OP_GT:
+		low = int64_t(constant) + 1;
+		break;
+	case OP_GTE:
+		low = constant;
+		break;
+	default:
+		break;
+	}
+	if(op != OP_DIV && form_ != int_form::linear) {
+		form_ = int_form::range;
+		if(low > high) {
+			// «x < INT_MIN» and «x > INT_MAX» hold for no int.
+			low = INT_MIN;
+			high = INT_MAX;
+			outside_ = !outside_;
+		}
+		low_ = uint32_t(low);
+		span_ = uint32_t(high - low);
+	}
 	if(const auto *slot_read = dynamic_cast<const slot_identifier_expression *>(operand.get())) {
 		operand_slot_ = slot_read->slot();
 		set_shape(node_shape::integer_operator);

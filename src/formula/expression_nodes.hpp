@@ -247,8 +247,8 @@ public:
 	int op() const { return op_; }
 	const expression_ptr &left() const { return left_; }
 	const expression_ptr &right() const { return right_; }
-	// What execute does, for a parent that inlines it (evaluate_branch).
-	variant compute(const formula_callable &variables) const;
+	// What execute does, for a parent that inlines it (evaluate_branch_in).
+	template <typename Scope> variant compute_in(const Scope &scope) const;
 
 private:
 	variant execute(const formula_callable &variables) const override;
@@ -301,36 +301,39 @@ public:
 	// The value for an int operand.
 	variant apply_to_int(int operand) const
 	{
-		const int64_t a = operand;
-		const int64_t c = constant_;
-		switch(op_) {
-		case OP_ADD:
-			return variant(wrap_int(a + c));
-		case OP_SUB:
-			return variant(wrap_int(a - c));
-		case OP_MUL:
-			return variant(wrap_int(a * c));
-		// The node exists only for a non-zero constant; INT_MIN / -1 wraps.
-		case OP_DIV:
-			return variant(wrap_int(a / c));
-		case OP_EQ:
-			return variant(a == c ? 1 : 0);
-		case OP_NEQ:
-			return variant(a != c ? 1 : 0);
-		case OP_LT:
-			return variant(a < c ? 1 : 0);
-		case OP_GT:
-			return variant(a > c ? 1 : 0);
-		case OP_LTE:
-			return variant(a <= c ? 1 : 0);
+		switch(form_) {
+		case int_form::linear:
+			return variant(int(uint32_t(operand) * factor_ + addend_));
+		case int_form::range:
+			return variant(in_range(operand) ? 1 : 0);
 		default:
-			return variant(a >= c ? 1 : 0);
+			// The node exists only for a non-zero constant; INT_MIN / -1 wraps.
+			return variant(wrap_int(int64_t(operand) / constant_));
+		}
+	}
+	// apply_to_int(operand).as_bool(), without making the value.
+	bool truth_for_int(int operand) const
+	{
+		switch(form_) {
+		case int_form::linear:
+			return uint32_t(operand) * factor_ + addend_ != 0;
+		case int_form::range:
+			return in_range(operand);
+		default:
+			return wrap_int(int64_t(operand) / constant_) != 0;
 		}
 	}
 
 private:
 	// 32-bit two's complement arithmetic without undefined overflow.
 	static int wrap_int(int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
+	// How apply_to_int computes the operator, worked out when the node is
+	// made: + - * as operand * factor_ + addend_ in wrapping arithmetic; a
+	// comparison as whether the operand lies in [low_, low_ + span_]
+	// (compared as unsigned distances from low_), or outside it when
+	// outside_; / as a division.
+	enum class int_form : unsigned char { linear, range, quotient };
+	bool in_range(int operand) const { return (uint32_t(operand) - low_ <= span_) != outside_; }
 	variant execute(const formula_callable &variables) const override;
 	int op_;
 	expression_ptr operand_;
@@ -340,77 +343,139 @@ private:
 	int operand_slot_;
 	// «operand op constant», not «constant op operand».
 	bool operand_on_left_;
+	int_form form_;
+	bool outside_;
+	uint32_t factor_, addend_, low_, span_;
 };
 
-// The value of `node` as node->evaluate(variables) gives it, for a parent
-// that evaluates its operands: a constant, a slot read shown directly and
-// an integer operator over such a slot holding an int are computed here,
-// without a call; any other node, or any other case, goes through
-// evaluate. These kinds are leaves that cannot fail on those values.
-__attribute__((always_inline)) inline variant evaluate_operand(const formula_expression &node,
-                                                               const formula_callable &variables)
+// Where a parent that computes nodes in its own native frame
+// (evaluate_operand and the functions below) finds the slots they read, and
+// whether that frame was measured against the stack floor already
+// (frame_checked, see formula_expression::evaluate_in_frame).
+//
+// The caller's variables, read as read_slot reads them directly.
+template <bool FrameChecked> struct callable_scope {
+	static constexpr bool frame_checked = FrameChecked;
+	const formula_callable &callable;
+	__attribute__((always_inline)) const variant *find(int slot) const { return direct_slot(callable, slot); }
+};
+// The frame of a plain call of a user function, in the call's own native
+// frame, measured when the call began: a slot_formula_callable from slot 0
+// holding the `count` arguments at `values`, which do not move while the
+// body runs. The same values direct_slot finds in it, without reading them
+// through the callable.
+struct argument_scope {
+	static constexpr bool frame_checked = true;
+	const formula_callable &callable;
+	const variant *values;
+	unsigned count;
+	__attribute__((always_inline)) const variant *find(int slot) const
+	{
+		return unsigned(slot) < count ? values + slot : nullptr;
+	}
+};
+
+// node.evaluate(caller.callable) for the call of a user-defined function
+// (shape user_call): a direct call, which does evaluate's bookkeeping in the
+// call's own native frame. From the body of a plain call, the arguments are
+// read from the caller's frame as `caller` shows it.
+variant evaluate_user_call(const formula_expression &node, const formula_callable &variables);
+variant evaluate_user_call(const formula_expression &node, const argument_scope &caller);
+template <bool FrameChecked>
+__attribute__((always_inline)) inline variant evaluate_user_call(const formula_expression &node,
+                                                                 const callable_scope<FrameChecked> &caller)
 {
+	return evaluate_user_call(node, caller.callable);
+}
+
+// The value of `node` as node->evaluate(scope.callable) gives it, for a
+// parent that evaluates its operands: a constant, a slot read shown
+// directly and an integer operator over such a slot holding an int are
+// computed here, without a call; any other node, or any other case, goes
+// through evaluate. These kinds are leaves that cannot fail on those values.
+template <typename Scope>
+__attribute__((always_inline)) inline variant evaluate_operand_in(const formula_expression &node, const Scope &scope)
+{
+	constexpr bool checked = Scope::frame_checked;
 	switch(node.shape()) {
 	case formula_expression::node_shape::slot_read: {
-		const variant *value = direct_slot(variables, static_cast<const slot_identifier_expression &>(node).slot());
-		if(value != nullptr && node.enter_inline()) {
+		const variant *value = scope.find(static_cast<const slot_identifier_expression &>(node).slot());
+		if(value != nullptr && node.enter_inline<checked>()) {
 			return *value;
 		}
 		break;
 	}
 	case formula_expression::node_shape::integer_operator: {
 		const auto &op = static_cast<const integer_operator_expression &>(node);
-		const variant *value = direct_slot(variables, op.operand_slot());
-		if(value != nullptr && value->is_int() && node.enter_inline()) {
+		const variant *value = scope.find(op.operand_slot());
+		if(value != nullptr && value->is_int() && node.enter_inline<checked>()) {
 			return op.apply_to_int(value->int_payload());
 		}
 		break;
 	}
 	default:
 		// Tested apart, after the shapes of arithmetic («fib(n - 1)»).
-		if(node.shape() == formula_expression::node_shape::constant && node.enter_inline()) {
+		if(node.shape() == formula_expression::node_shape::constant && node.enter_inline<checked>()) {
 			return static_cast<const value_expression &>(node).value();
+		}
+		if(node.shape() == formula_expression::node_shape::user_call) {
+			return evaluate_user_call(node, scope);
 		}
 		break;
 	}
-	return node.evaluate(variables);
+	return node.evaluate_in_frame<checked>(scope.callable);
 }
 
-// evaluate_operand(node, variables).as_bool(), for a condition: an integer
+__attribute__((always_inline)) inline variant evaluate_operand(const formula_expression &node,
+                                                               const formula_callable &variables)
+{
+	return evaluate_operand_in(node, callable_scope<false>{variables});
+}
+
+// evaluate_operand_in(node, scope).as_bool(), for a condition: an integer
 // operator over a slot holding an int («n < 2») answers without a value made.
-__attribute__((always_inline)) inline bool evaluate_condition(const formula_expression &node,
-                                                              const formula_callable &variables)
+template <typename Scope>
+__attribute__((always_inline)) inline bool evaluate_condition_in(const formula_expression &node, const Scope &scope)
 {
 	if(node.shape() == formula_expression::node_shape::integer_operator) {
 		const auto &op = static_cast<const integer_operator_expression &>(node);
-		const variant *value = direct_slot(variables, op.operand_slot());
-		if(value != nullptr && value->is_int() && node.enter_inline()) {
-			return op.apply_to_int(value->int_payload()).int_payload() != 0;
+		const variant *value = scope.find(op.operand_slot());
+		if(value != nullptr && value->is_int() && node.enter_inline<Scope::frame_checked>()) {
+			return op.truth_for_int(value->int_payload());
 		}
 	}
-	return evaluate_operand(node, variables).as_bool();
+	return evaluate_operand_in(node, scope).as_bool();
 }
 
-// The value of `node` as node->evaluate(variables) gives it, for a parent
-// that chooses it as its value (a branch of an if): an operator is run here
-// with evaluate's bookkeeping but without its call, so that a function body
-// «if(n < 2, n, f(n - 1) + f(n - 2))» runs in one native frame per call;
-// every other node goes to evaluate_operand.
-__attribute__((always_inline)) inline variant evaluate_branch(const formula_expression &node,
+__attribute__((always_inline)) inline bool evaluate_condition(const formula_expression &node,
                                                               const formula_callable &variables)
+{
+	return evaluate_condition_in(node, callable_scope<false>{variables});
+}
+
+// The value of `node` as node->evaluate(scope.callable) gives it, for a
+// parent that chooses it as its value (a branch of an if): an operator is
+// run here with evaluate's bookkeeping but without its call, so that a
+// function body «if(n < 2, n, f(n - 1) + f(n - 2))» runs in one native
+// frame per call; every other node goes to evaluate_operand_in.
+template <typename Scope>
+__attribute__((always_inline)) inline variant evaluate_branch_in(const formula_expression &node, const Scope &scope)
 {
 	if(node.compound() == formula_expression::compound_kind::binary_operator) {
 		const auto &op = static_cast<const operator_expression &>(node);
-		return node.evaluate_as([&]() __attribute__((always_inline)) { return op.compute(variables); });
+		return node.evaluate_as<Scope::frame_checked>([&]() __attribute__((always_inline)) {
+			return op.compute_in(scope);
+		});
 	}
-	return evaluate_operand(node, variables);
+	return evaluate_operand_in(node, scope);
 }
 
 // The commonest arithmetic, inline: «fib(n-1) + fib(n-2)».
-__attribute__((always_inline)) inline variant operator_expression::compute(const formula_callable &variables) const
+template <typename Scope>
+__attribute__((always_inline)) inline variant operator_expression::compute_in(const Scope &scope) const
 {
-	const variant left = evaluate_operand(*left_, variables);
-	const variant right = evaluate_operand(*right_, variables);
+	const variant left = evaluate_operand_in(*left_, scope);
+	const variant right = evaluate_operand_in(*right_, scope);
 	if(left.is_int() && right.is_int()) {
 		const uint32_t a = uint32_t(left.int_payload()), b = uint32_t(right.int_payload());
 		if(op_ == OP_ADD) {

@@ -61,6 +61,47 @@ struct execution_scope {
 	execution_scope &operator=(const execution_scope &) = delete;
 	const formula *previous;
 };
+
+// The scopes an execution of a function's body opens, for the body of a
+// plain call (formula::execute_body_in). A body entered again from its own
+// execution (a recursive call) finds them open already: executing_formula is
+// it, and the scopes outside, which open the budget with the execution,
+// have made both depths non-zero, all they are read for. Such an entry
+// opens nothing and only puts the body back as the executing formula when
+// it leaves, as the execution scope would.
+class body_execution_scope
+{
+public:
+	explicit body_execution_scope(const formula *f)
+	    : body_(f), reentered_(executing_formula == f && execution_depth != 0)
+	{
+		if(!reentered_) {
+			new(&outer_) outer_scopes(f);
+		}
+	}
+	~body_execution_scope()
+	{
+		if(reentered_) {
+			executing_formula = body_;
+		} else {
+			outer_.~outer_scopes();
+		}
+	}
+	body_execution_scope(const body_execution_scope &) = delete;
+	body_execution_scope &operator=(const body_execution_scope &) = delete;
+
+private:
+	struct outer_scopes {
+		explicit outer_scopes(const formula *f) : execution(f) {}
+		execution_scope execution;
+		evaluation_budget_scope budget;
+	};
+	const formula *body_;
+	bool reentered_;
+	union {
+		outer_scopes outer_;
+	};
+};
 } // namespace formula_detail
 
 class formula
@@ -92,6 +133,18 @@ public:
 		try {
 			const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
 			return evaluate_root(*e, variables);
+		} catch(...) {
+			return failed_execution();
+		}
+	}
+	// execute_inline, for a formula without base cases, against the
+	// callable of `scope` read through it (see nodes::evaluate_operand_in):
+	// the body of a plain call of a user function.
+	template <typename Scope> __attribute__((always_inline)) variant execute_body_in(const Scope &scope) const
+	{
+		const formula_detail::body_execution_scope execution(this);
+		try {
+			return evaluate_root_in(*expr_, scope);
 		} catch(...) {
 			return failed_execution();
 		}

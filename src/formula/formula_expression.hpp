@@ -66,17 +66,28 @@ public:
 	// evaluator a fifth of its time.
 	__attribute__((always_inline)) variant evaluate(const formula_callable &variables) const
 	{
-		enter_node();
+		return evaluate_in_frame<false>(variables);
+	}
+	// evaluate, for a parent that knows whether the native frame it runs in
+	// was already measured against the stack floor (FrameChecked): such a
+	// frame is not measured again. Neither the frame nor the floor (once
+	// measured) changes while the frame runs, so the answer would be the same.
+	template <bool FrameChecked>
+	__attribute__((always_inline)) variant evaluate_in_frame(const formula_callable &variables) const
+	{
+		enter_node(true, !FrameChecked);
 		call_stack_scope scope(this);
 		return execute(variables);
 	}
 
 	// evaluate, for a parent that knows the node's kind: `compute` does
 	// what the kind's execute does, and runs with the same bookkeeping
-	// around it, without the virtual call.
-	template <typename Compute> __attribute__((always_inline)) variant evaluate_as(Compute compute) const
+	// around it, without the virtual call. FrameChecked as for
+	// evaluate_in_frame.
+	template <bool FrameChecked = false, typename Compute>
+	__attribute__((always_inline)) variant evaluate_as(Compute compute) const
 	{
-		enter_node();
+		enter_node(true, !FrameChecked);
 		call_stack_scope scope(this);
 		return compute();
 	}
@@ -142,11 +153,13 @@ public:
 	virtual variant evaluate_with_member(const formula_callable &variables, std::string &id) const;
 
 	// The leaf kinds a parent may evaluate in its own code instead of through
-	// evaluate (see nodes::evaluate_operand): general for every other node.
-	enum class node_shape : unsigned char { general, slot_read, integer_operator, constant };
+	// evaluate (see nodes::evaluate_operand), and the call of a user-defined
+	// function, which a parent calls directly (nodes::evaluate_user_call):
+	// general for every other node.
+	enum class node_shape : unsigned char { general, slot_read, integer_operator, constant, user_call };
 	node_shape shape() const { return shape_; }
 	// The kinds with operands that a parent may run in its own frame, with
-	// evaluate's bookkeeping (see nodes::evaluate_branch and evaluate_root):
+	// evaluate's bookkeeping (see nodes::evaluate_branch_in and evaluate_root):
 	// other for every other node.
 	enum class compound_kind : unsigned char { other, binary_operator, conditional };
 	compound_kind compound() const { return compound_; }
@@ -158,13 +171,18 @@ public:
 	// those). Inlined into the parent, so that the stack is measured at the
 	// frame evaluate would measure. The leaf is not pushed on the call stack:
 	// only a leaf that cannot fail and calls nothing may be computed so.
-	__attribute__((always_inline)) bool enter_inline() const
+	// FrameChecked as for evaluate_in_frame.
+	template <bool FrameChecked = false> __attribute__((always_inline)) bool enter_inline() const
 	{
-		if(__builtin_expect(formula_detail::steps_until_clock_check == 1, 0) ||
-		   reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+		if(!FrameChecked && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
 			return false;
 		}
-		--formula_detail::steps_until_clock_check;
+		// One step taken and, when it was the last before the clock check,
+		// given back: a decrement and a branch in the common case.
+		if(__builtin_expect(--formula_detail::steps_until_clock_check == 0, 0)) {
+			formula_detail::steps_until_clock_check = 1;
+			return false;
+		}
 		++evaluation_count_;
 		return true;
 	}
@@ -208,14 +226,15 @@ protected:
 private:
 	// What every evaluation of a node does first: counts it, looks at the
 	// clock every so many steps (when check_budget) and stops a recursion
-	// that would exhaust the native stack.
-	__attribute__((always_inline)) void enter_node(bool check_budget = true) const
+	// that would exhaust the native stack (unless check_stack is false: the
+	// frame was measured already).
+	__attribute__((always_inline)) void enter_node(bool check_budget = true, bool check_stack = true) const
 	{
 		++evaluation_count_;
 		if(check_budget && --formula_detail::steps_until_clock_check == 0) {
 			formula_detail::check_node_budget(*this);
 		}
-		if(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+		if(check_stack && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
 			formula_detail::stack_exhausted(*this);
 		}
 	}

@@ -86,28 +86,39 @@ public:
 		set_compound(compound_kind::conditional);
 	}
 
-	__attribute__((always_inline)) variant choose(const formula_callable &variables) const
+	template <typename Scope> __attribute__((always_inline)) variant choose_in(const Scope &scope) const
 	{
-		if(nodes::evaluate_condition(*args()[0], variables)) {
-			return nodes::evaluate_branch(*args()[1], variables);
+		if(nodes::evaluate_condition_in(*args()[0], scope)) {
+			return nodes::evaluate_branch_in(*args()[1], scope);
 		}
-		return args().size() == 3 ? nodes::evaluate_branch(*args()[2], variables) : variant();
+		return args().size() == 3 ? nodes::evaluate_branch_in(*args()[2], scope) : variant();
 	}
 
 protected:
-	variant execute(const formula_callable &variables) const override { return choose(variables); }
+	variant execute(const formula_callable &variables) const override
+	{
+		return choose_in(nodes::callable_scope<false>{variables});
+	}
 };
 
-// node.evaluate(variables), for the main expression of a formula: an if is
-// run here, with evaluate's bookkeeping but without its call.
-__attribute__((always_inline)) inline variant evaluate_root(const formula_expression &node,
-                                                            const formula_callable &variables)
+// node.evaluate(scope.callable), for the main expression of a formula: an
+// if is run here, with evaluate's bookkeeping but without its call.
+template <typename Scope>
+__attribute__((always_inline)) inline variant evaluate_root_in(const formula_expression &node, const Scope &scope)
 {
 	if(node.compound() == formula_expression::compound_kind::conditional) {
 		const auto &conditional = static_cast<const conditional_expression &>(node);
-		return node.evaluate_as([&]() __attribute__((always_inline)) { return conditional.choose(variables); });
+		return node.evaluate_as<Scope::frame_checked>([&]() __attribute__((always_inline)) {
+			return conditional.choose_in(scope);
+		});
 	}
-	return node.evaluate(variables);
+	return node.evaluate_in_frame<Scope::frame_checked>(scope.callable);
+}
+
+__attribute__((always_inline)) inline variant evaluate_root(const formula_expression &node,
+                                                            const formula_callable &variables)
+{
+	return evaluate_root_in(node, nodes::callable_scope<false>{variables});
 }
 
 class function_creator

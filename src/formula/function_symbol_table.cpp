@@ -161,6 +161,7 @@ formula_function_expression::formula_function_expression(const std::string &name
       arg_names_(without_star(arg_names, star_arg_)), fed_for_(nullptr), base_slot_(0),
       plain_signature_(precondition == nullptr && star_arg_ < 0), plain_(false), plain_depth_(0)
 {
+	set_shape(node_shape::user_call);
 	set_recursive_formula(body_);
 }
 
@@ -220,22 +221,55 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 	std::cerr << "\n";
 }
 
-variant formula_function_expression::execute(const formula_callable &variables) const
+template <bool FrameChecked, typename Caller>
+__attribute__((always_inline)) inline variant formula_function_expression::run(const Caller &caller) const
 {
-	// The commonest call (see plain_), not too deep for a frame of its own.
+	// The commonest call (see plain_), not too deep for a frame of its own,
+	// with room on the native stack: this frame is measured once, for every
+	// node computed in it below (the general path measures its own). The
+	// arguments are made in the frame's places, which hold nothing that
+	// needs releasing between calls (see plain_call_scope).
 	const size_t depth = plain_depth_;
-	if(__builtin_expect(plain_ && depth < MAX_SPARE_CALLABLES, 1)) {
+	if(__builtin_expect(
+	       plain_ && depth < MAX_SPARE_CALLABLES &&
+	           (FrameChecked || reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) >= formula_detail::stack_floor),
+	       1)) {
 		slot_formula_callable &frame = plain_frame(depth);
 		const plain_call_scope call(*this, frame);
-		std::vector<variant> &values = frame.values();
-		for(const expression_ptr &arg : args()) {
-			values.push_back(nodes::evaluate_operand(*arg, variables));
+		variant *const values = frame.values().data();
+		const args_list &arguments = args();
+		const size_t count = arguments.size();
+		for(size_t i = 0; i != count; ++i) {
+			new(values + i) variant(nodes::evaluate_operand_in(*arguments[i], caller));
 		}
 		const user_call_scope scope(this);
-		return body_->execute_inline(frame);
+		return body_->execute_body_in(nodes::argument_scope{frame, values, unsigned(count)});
 	}
-	return execute_general(variables);
+	return execute_general(caller.callable);
 }
+
+variant formula_function_expression::execute(const formula_callable &variables) const
+{
+	return run<false>(nodes::callable_scope<true>{variables});
+}
+
+namespace nodes
+{
+// evaluate's bookkeeping measures this frame, which the call then runs in.
+variant evaluate_user_call(const formula_expression &node, const formula_callable &variables)
+{
+	const auto &call = static_cast<const formula_function_expression &>(node);
+	return node.evaluate_as([&]() __attribute__((always_inline)) {
+		return call.run<true>(callable_scope<true>{variables});
+	});
+}
+
+variant evaluate_user_call(const formula_expression &node, const argument_scope &caller)
+{
+	const auto &call = static_cast<const formula_function_expression &>(node);
+	return node.evaluate_as([&]() __attribute__((always_inline)) { return call.run<true>(caller); });
+}
+} // namespace nodes
 
 slot_formula_callable &formula_function_expression::plain_frame(size_t depth) const
 {
@@ -255,7 +289,7 @@ slot_formula_callable &formula_function_expression::new_plain_frame(size_t depth
 	}
 	// Or replaces one that a finished call gave up to something it made.
 	plain_frames_[depth] = new slot_formula_callable;
-	plain_frames_[depth]->reserve(arg_names_.size());
+	plain_frames_[depth]->values().resize(args().size());
 	plain_frames_[depth]->set_names(&arg_names_);
 	return *plain_frames_[depth];
 }

@@ -111,8 +111,14 @@ public:
 	slot_formula_callable_ptr calculate_args_callable(const formula_callable &variables) const;
 
 private:
+	friend variant nodes::evaluate_user_call(const formula_expression &node, const formula_callable &variables);
+	friend variant nodes::evaluate_user_call(const formula_expression &node, const nodes::argument_scope &caller);
 	variant execute(const formula_callable &variables) const override;
-	// Every call execute does not make itself.
+	// What execute does, against caller.callable, whose slots a plain call's
+	// arguments read through `caller` (a nodes::callable_scope or
+	// nodes::argument_scope); FrameChecked as for evaluate_in_frame.
+	template <bool FrameChecked, typename Caller> variant run(const Caller &caller) const;
+	// Every call run does not make itself.
 	__attribute__((noinline)) variant execute_general(const formula_callable &variables) const;
 	// False when the recursion is too shallow to be worth unrolling.
 	bool unroll_recursion(const slot_formula_callable_ptr &first, variant &result) const;
@@ -138,8 +144,9 @@ private:
 	// and no fed result).
 	bool plain_signature_, plain_;
 	// The argument callable of the plain call at each depth of nesting of
-	// this node's plain calls, kept with its storage; its values are
-	// dropped when its call ends.
+	// this node's plain calls, kept with its storage: one value per
+	// argument, holding no share of anything between calls (the values that
+	// do are dropped when the call ends; scalars are left to be overwritten).
 	mutable std::vector<slot_formula_callable_ptr> plain_frames_;
 	// Plain calls of this node running now.
 	mutable size_t plain_depth_;
@@ -160,7 +167,12 @@ private:
 		{
 			--call_.plain_depth_;
 			if(__builtin_expect(frame_.refcount() == 1, 1)) {
-				frame_.values().clear();
+				// Ints and the like stay until the next call overwrites them.
+				for(variant &value : frame_.values()) {
+					if(value.type() > variant::VARIANT_TYPE_DECIMAL) {
+						value = variant();
+					}
+				}
 			} else {
 				// Something made during the call keeps the frame with its
 				// values: the next call at this depth makes another.

@@ -91,6 +91,46 @@ TEST(EvaluateCondition, MatchesTheTruthOfEvaluate)
 	}
 }
 
+// An operator with an int constant becomes an integer node, which works out
+// its operator when it is made (a linear form, a range of operands): the
+// same value and truth as the general operator given the constant in a
+// slot, for every operator, constant and operand at the edges of 32-bit
+// arithmetic.
+TEST(IntegerOperator, MatchesTheGeneralOperatorAtTheEdges)
+{
+	const std::vector<std::string> names = {"x", "y"};
+	const auto def = game_logic::create_callable_definition(names.data(), names.data() + names.size());
+	const int edges[] = {INT_MIN, INT_MIN + 1, -2, -1, 0, 1, 2, 7, INT_MAX - 1, INT_MAX};
+	// The text of a constant: INT_MIN has no literal of its own.
+	const auto text_of = [](int c) {
+		return c == INT_MIN ? std::string("(-2147483647 - 1)") : "(" + std::to_string(c) + ")";
+	};
+	const std::string forms[] = {"x + C", "x - C", "x * C",  "x / C",  "x = C", "x != C",
+	                             "x < C", "x > C", "x <= C", "x >= C", "C + x", "C * x"};
+	for(const std::string &form : forms) {
+		for(const int c : edges) {
+			if(c == 0 && form == "x / C") {
+				continue;
+			}
+			std::string constant = form, general = form;
+			constant.replace(form.find('C'), 1, text_of(c));
+			general.replace(form.find('C'), 1, "y");
+			formula integer{variant(constant), nullptr, def.get()}, reference{variant(general), nullptr, def.get()};
+			GTEST_ASSERT_EQ(integer.expr()->shape(), formula_expression::node_shape::integer_operator) << constant;
+			for(const int x : edges) {
+				game_logic::slot_formula_callable_ptr slots(new game_logic::slot_formula_callable);
+				slots->add(variant(x));
+				slots->add(variant(c));
+				const variant expected = reference.execute(*slots);
+				EXPECT_EQ(integer.execute(*slots).to_debug_string(), expected.to_debug_string())
+				    << constant << " with x = " << x;
+				EXPECT_EQ(game_logic::nodes::evaluate_condition(*integer.expr(), *slots), expected.as_bool())
+				    << constant << " with x = " << x;
+			}
+		}
+	}
+}
+
 // Where evaluate has more to do than compute the leaf, the parent leaves it
 // to evaluate: a slot the callable does not show directly, and the node
 // whose evaluation is due to look at the clock.

@@ -119,6 +119,22 @@ TEST(FormulaExecution, RunawayRecursionIsAFormulaError)
 	EXPECT_EQ(formula_call_stack().size(), 0u);
 }
 
+// The same where the recursive call is an operand of an operator or the
+// branch of an if in the body, which run in the call's own native frame.
+TEST(FormulaExecution, RunawayRecursionInsideTheBodyIsAFormulaError)
+{
+	for(const char *text : {"def f(n) 1 + f(n + 1); f(0)", "def f(n) if(n < 0, 0, f(n + 1)); f(0)",
+	                        "def f(n) if(n < 0, 0, f(n + 1) + f(n + 2)); f(0)"}) {
+		const std::string error = error_of_positioned(text);
+		EXPECT_EQ(
+		    error.rfind("Formula recursion too deep: the native stack is nearly exhausted\nAt data/test.cfg 1:\n", 0),
+		    0u)
+		    << text << "\n"
+		    << error;
+		EXPECT_EQ(formula_call_stack().size(), 0u);
+	}
+}
+
 TEST(FormulaExecution, RecursionLimitFollowsTheThreadsStack)
 {
 	// A worker thread measures its own stack, whatever its size.
