@@ -305,8 +305,6 @@ public:
 	{
 	}
 
-private:
-public:
 	// For sum(map(list, expr)), which needs the results only to add them
 	// up: the node evaluated as evaluate does it, with its bookkeeping and
 	// frame and the same work counted, but a leading run of int results is
@@ -528,8 +526,8 @@ private:
 	}
 };
 
-// sum += element, as sum() adds.
-void add_to_sum(variant &sum, const variant &element)
+// sum += element, as sum() adds (inline: it is the body of the sums' loops).
+__attribute__((always_inline)) inline void add_to_sum(variant &sum, const variant &element)
 {
 	// Ints, the usual sum, wrap as += does, without its call.
 	if(sum.is_int() && element.is_int()) {
@@ -559,12 +557,7 @@ void add_elements(variant &sum, size_t added, const variant *element, const vari
 			sum = variant(int(total));
 		}
 		for(; element != chunk_end; ++element) {
-			// Ints, the usual sum, wrap as += does, without its call.
-			if(sum.is_int() && element->is_int()) {
-				sum = variant(int(uint32_t(sum.int_payload()) + uint32_t(element->int_payload())));
-			} else {
-				sum += *element;
-			}
+			add_to_sum(sum, *element);
 		}
 	}
 }
