@@ -1,6 +1,8 @@
 #include "formula/expression_nodes.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <initializer_list>
 #include <iostream>
 #include <utility>
@@ -646,6 +648,82 @@ void map_expression::execute_added_to(const formula_callable &variables, variant
 	if(!acc.add_entry_in_place(key, value)) {
 		add_made_entry(acc, std::move(key), std::move(value));
 	}
+}
+
+bool map_expression::adds_elements_from(int element_slot) const
+{
+	if(element_slot < 0 || key_slot_ != element_slot) {
+		return false;
+	}
+	const formula_expression &value = *items_[1];
+	switch(value.shape()) {
+	case node_shape::slot_read:
+		return static_cast<const slot_identifier_expression &>(value).slot() == element_slot;
+	case node_shape::integer_operator:
+		return static_cast<const integer_operator_expression &>(value).operand_slot() == element_slot;
+	case node_shape::constant:
+		return true;
+	default:
+		return false;
+	}
+}
+
+size_t map_expression::add_elements_here(const formula_expression &step, const variant *first, const variant *last,
+                                         variant &acc) const
+{
+	// Three steps each (the sum, the literal, the value), all before the
+	// clock is due: the one that reaches it is taken in full.
+	const size_t room = size_t(std::max(formula_detail::steps_until_clock_check - 1, 0)) / 3;
+	const size_t n = std::min(size_t(last - first), room);
+	if(n == 0 || !acc.is_map() ||
+	   reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
+		return 0;
+	}
+	call_stack_scope sum_frame(&step);
+	call_stack_scope literal_frame(this);
+	fail_if_static_context();
+	const formula_expression &value_node = *items_[1];
+	const auto count_step = [&] {
+		step.enter_inline<true>();
+		enter_inline<true>();
+		value_node.enter_inline<true>();
+	};
+	const variant *element = first;
+	const variant *const end = first + n;
+	switch(value_node.shape()) {
+	case node_shape::integer_operator: {
+		const auto &op = static_cast<const integer_operator_expression &>(value_node);
+		for(; element != end && element->is_int(); ++element) {
+			variant value = op.apply_to_int(element->int_payload());
+			if(!acc.add_entry_in_place(*element, value)) {
+				break;
+			}
+			count_step();
+		}
+		break;
+	}
+	case node_shape::constant: {
+		const variant &constant = static_cast<const value_expression &>(value_node).value();
+		for(; element != end; ++element) {
+			variant value = constant;
+			if(!acc.add_entry_in_place(*element, value)) {
+				break;
+			}
+			count_step();
+		}
+		break;
+	}
+	default:
+		for(; element != end; ++element) {
+			variant value = *element;
+			if(!acc.add_entry_in_place(*element, value)) {
+				break;
+			}
+			count_step();
+		}
+		break;
+	}
+	return size_t(element - first);
 }
 
 void map_expression::add_made_entry(variant &acc, variant &&key, variant &&value)

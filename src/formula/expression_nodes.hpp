@@ -580,6 +580,22 @@ public:
 		return true;
 	}
 
+	// Whether add_elements_here can take the steps of «a + {(b): v}» with b
+	// read from `element_slot`: the key is b, the value b, an integer
+	// operator over b or a constant.
+	bool adds_elements_from(int element_slot) const;
+	// The steps «a + {(b): v}» (adds_elements_from(element_slot) holds, and
+	// `step` is the sum) for the elements [first, last) taken as b in turn,
+	// in the loop's own code: every step counts the evaluations of the sum,
+	// the literal and the value, as one taken by add_entry_here does, and
+	// adds its entry to the map acc alone holds; the frames of the sum and
+	// the literal stay pushed while the steps run. Stops before the clock
+	// check falls due, and before an element whose step must be taken in
+	// full (an operator over a value that is not an int, or an entry that
+	// cannot go in place). Answers how many steps were taken, 0 if none.
+	size_t add_elements_here(const formula_expression &step, const variant *first, const variant *last,
+	                         variant &acc) const;
+
 private:
 	variant execute(const formula_callable &variables) const override;
 	// One entry goes into acc's record directly when acc may change in place.

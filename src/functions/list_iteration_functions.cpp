@@ -1,6 +1,7 @@
 #include "functions/list_iteration_functions.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -227,16 +228,48 @@ void for_each_element(const variant &list, const formula_callable &variables, co
 		// the element just set, until the node is evaluated in full.
 		if(const auto *lookup = dynamic_cast<const nodes::square_bracket_expression *>(expr.get())) {
 			const variant *map = nullptr, *key = nullptr;
-			each([&] {
-				if(map != nullptr || lookup->shown_operands(*scope, map, key)) {
-					const variant *found = map->get_attr_ptr(*key);
-					if(found != nullptr && lookup->enter_inline()) {
-						return *found;
+			const variant *element = range.first;
+			int i = 0;
+			while(element != range.second) {
+				// Where the key is the element («m[value]»), a run of
+				// elements is looked up as they stand in the list, the
+				// scope left unset, until the clock check falls due or a
+				// key is missing: the evaluation of such an element sets
+				// the scope and goes on as below.
+				if(map == nullptr && !lookup->shown_operands(*scope, map, key)) {
+					map = nullptr;
+				}
+				if(map != nullptr && key == scope->value_place() &&
+				   reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) >= formula_detail::stack_floor) {
+					const size_t room = size_t(std::max(formula_detail::steps_until_clock_check - 1, 0));
+					const variant *const run_end = element + std::min(size_t(range.second - element), room);
+					for(; element != run_end; ++element, ++i) {
+						const variant *found = map->get_attr_ptr(*element);
+						if(found == nullptr) {
+							break;
+						}
+						lookup->enter_inline<true>();
+						visit(*element, variant(*found));
+					}
+					if(element == range.second) {
+						break;
 					}
 				}
-				map = nullptr;
-				return expr->evaluate(*scope);
-			});
+				scope->set(*element, i);
+				const auto evaluated = [&] {
+					if(map != nullptr) {
+						const variant *found = map->get_attr_ptr(*key);
+						if(found != nullptr && lookup->enter_inline()) {
+							return *found;
+						}
+					}
+					map = nullptr;
+					return expr->evaluate(*scope);
+				};
+				visit(*element, evaluated());
+				++element;
+				++i;
+			}
 		} else {
 			each([&] { return expr->evaluate(*scope); });
 		}
@@ -495,7 +528,18 @@ private:
 				// the steps leave unused is given back after the last.
 				a.reserve_entries_in_place(size_t(range.second - element - 1));
 				const nodes::map_expression *entry = added_entry(*step);
+				// Steps whose key and value are read straight from the
+				// element are taken a run at a time.
+				const bool in_runs = entry != nullptr && own_slot() >= 0 && entry->adds_elements_from(own_slot() + 1);
 				for(++element; element != range.second; ++element) {
+					if(in_runs) {
+						const size_t taken = entry->add_elements_here(*step, element, range.second, a);
+						if(taken != 0) {
+							element += taken - 1;
+							b = *element;
+							continue;
+						}
+					}
 					b = *element;
 					// «a + {(k): v}» building a map: the step's node, and
 					// the literal's, are done here, with their bookkeeping

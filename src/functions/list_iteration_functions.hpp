@@ -43,6 +43,9 @@ public:
 		own_[1] = variant(index);
 	}
 
+	// Where "value" is held.
+	const variant *value_place() const { return &own_[0]; }
+
 	variant get_value(const std::string &key) const override;
 	variant get_value_by_slot(int slot) const override;
 

@@ -117,10 +117,12 @@ TEST_F(RunawayFormula, LoopsOfOperatorsAndBuiltinsCountAgainstTheLimit)
 	    "max(l)",
 	    "size(range(l[999999]))",
 	    "size(list_str(s))",
+	    "size(fold(m, a + {(b): b}))",
 	};
 	for(const char *step : steps) {
-		const std::string formula = std::string("fold(range(300), a + ") + step +
-		                            ", 0) where l = range(1000000), k = range(1000000), s = str(range(20000))";
+		const std::string formula =
+		    std::string("fold(range(300), a + ") + step +
+		    ", 0) where l = range(1000000), k = range(1000000), s = str(range(20000)), m = [{}] + range(1000000)";
 		const game_logic::evaluation_limit_scope limit(30);
 		const std::string error = timed([&] { return error_of(formula); }, &seconds);
 		EXPECT_EQ(error.substr(0, 41), "Formula evaluation took longer than 0.03 ") << step << "\n"

@@ -201,6 +201,66 @@ TEST(ListIterationFunctions, MapsBuiltInPlaceKeepTheirValues)
 	expect_errors({{"fold([{}, 1, true], a + {(b): b})", "A map may not have a bool key"}});
 }
 
+// A fold adding {(b): v} with v read straight from the element takes its
+// steps a run at a time: across clock checks, and where an element stops a
+// run (a decimal under an int operator, a key out of order or given again,
+// a list key, a running map shared at first), the map must be the one that
+// steps taken in full make (a key that is not a slot read takes them so).
+TEST(ListIterationFunctions, StepsTakenInRunsBuildTheSameMap)
+{
+	const char *const lists[] = {
+	    "[{}] + range(5000)",
+	    "[{}] + range(3000) + [0.5, -1] + range(3000, 6000)",
+	    "[{}] + range(4500, 0)",
+	    "[{}] + range(2500) + range(5000)",
+	    "[{}] + range(2000) + [[1, 2]] + range(2000, 2100)",
+	    "[m] + range(5000)",
+	};
+	const map_formula_callable_ptr vars = variables({{"m", eval_value("{'k': 0}")}});
+	for(const char *list : lists) {
+		for(const char *value : {"b", "b * 2", "7"}) {
+			const std::string step = std::string("{(b): ") + value + "}";
+			const std::string full = std::string("{([b][0]): ") + value + "}";
+			const std::string in_runs = eval(std::string("fold(") + list + ", a + " + step + ")", vars.get());
+			EXPECT_EQ(in_runs, eval(std::string("fold(") + list + ", a + " + full + ")", vars.get()))
+			    << list << " with " << step;
+			EXPECT_EQ(in_runs.find("FAILED"), std::string::npos) << list << " with " << step;
+		}
+	}
+	EXPECT_EQ(eval("m", vars.get()), "{'k': 0}");
+	expect_errors({{"fold([{}] + range(3000) + [true], a + {(b): b})", "A map may not have a bool key"}});
+}
+
+// map(list, m[value]) looks a run of elements up as they stand: across
+// clock checks and past keys the map lacks, and where the indexed value is
+// not a map, the results must be those of the lookup evaluated in full
+// (a key that is not a slot read is).
+TEST(ListIterationFunctions, LookupsTakenInRunsGiveTheSameResults)
+{
+	const map_formula_callable_ptr vars =
+	    variables({{"m", eval_value("fold([{}] + range(0, 6000, 2), a + {(b): b * 3})")},
+	               {"l", eval_value("range(100)")},
+	               {"s", eval_value("{'a': 1, 'b': 2}")}});
+	const char *const reads[] = {
+	    "range(5000), m",
+	    "range(6000), m",
+	    "range(3000, 9000), m",
+	    "range(100), l",
+	    "['a', 'x', 'b'], s",
+	    "[0.5, 2, 'a'], m",
+	    "range(4000) + [[1]] + range(4000), m",
+	};
+	for(const std::string read : reads) {
+		const std::string list = read.substr(0, read.find(", ")), map = read.substr(read.find(", ") + 2);
+		const std::string in_runs = eval("map(" + list + ", " + map + "[value])", vars.get());
+		EXPECT_EQ(in_runs, eval("map(" + list + ", " + map + "[[value][0]])", vars.get())) << read;
+		EXPECT_EQ(in_runs.find("FAILED"), std::string::npos) << read;
+		EXPECT_EQ(eval("sum(map(" + list + ", " + map + "[value]))", vars.get()),
+		          eval("sum(r) where r = map(" + list + ", " + map + "[[value][0]])", vars.get()))
+		    << read;
+	}
+}
+
 TEST(ListIterationFunctions, VisitObjects)
 {
 	expect_values({
