@@ -7,11 +7,15 @@
 
 namespace game_logic
 {
-formula_variable_storage::formula_variable_storage() {}
+formula_variable_storage::formula_variable_storage()
+{
+	set_direct_slots(&values_);
+}
 
 formula_variable_storage::formula_variable_storage(const formula_variable_storage &other)
     : formula_callable(other), values_(other.values_), slots_(other.slots_)
 {
+	set_direct_slots(&values_);
 }
 
 formula_variable_storage::formula_variable_storage(const std::map<std::string, variant> &m) : formula_variable_storage()

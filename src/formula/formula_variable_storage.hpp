@@ -9,6 +9,9 @@
 // name order. Slots come from the storage itself or from a definition built
 // over the same names.
 //
+// Slot reads see the values directly (read_slot reads them without a
+// virtual call).
+//
 // Copies share their name table (name to slot) until one of them takes a
 // name the others lack: that one then gets a table of its own. The objects
 // of a type start as copies of one storage, so they keep one table between

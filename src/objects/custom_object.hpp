@@ -569,7 +569,9 @@ private:
 	// swept body and feet (the body alone for a move straight up, whose
 	// steps test nothing else), and no platform carrying this object. Such
 	// a move is made whole instead of pixel by pixel, with the same outcome.
-	bool move_meets_nothing(const level_view &lvl, int dx, int dy) const;
+	// When true, *feet_clear (if given) tells whether every point the
+	// standing test looks at (both feet) ends inside the area found empty.
+	bool move_meets_nothing(const level_view &lvl, int dx, int dy, bool *feet_clear = nullptr) const;
 	// The clear note of a move that met nothing (set_clear_of_ground), and
 	// feet_clear_at_ as the move left the feet in the area found empty.
 	void note_clear_of_ground(const level_view &lvl, bool feet_clear)
@@ -701,11 +703,12 @@ private:
 	entity_ptr driver_;
 	int fall_through_platforms_;
 	bool always_active_;
-	// A fall that met nothing ends with the feet in the area it found
-	// empty: while the clear note that move made stands (see
-	// set_clear_of_ground) and the standable ground is as this stamp of it
-	// was, nothing but an object can carry this one. 0 for no such fall;
-	// every move that makes the clear note sets or drops this one.
+	// A move that met nothing and ended with the feet in the area it found
+	// empty (a fall, or a rise whose body covered the feet): while the clear
+	// note that move made stands (see set_clear_of_ground) and the standable
+	// ground is as this stamp of it was, nothing but an object can carry
+	// this one. 0 for no such move; every move that makes the clear note
+	// sets or drops this one.
 	uint64_t feet_clear_at_ = 0;
 	// The innermost running handler's context: each handler run keeps the
 	// one it replaces and puts it back (no list of them of its own: an

@@ -381,7 +381,7 @@ bool custom_object::platform_top_under_feet(const entity &p, int *top) const
 	return found;
 }
 
-bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) const
+bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy, bool *feet_clear) const
 {
 	const custom_object_type &t = *type_;
 	if(!solid_shape() || standing_on_ || t.object_level_collisions() || t.ignore_collide()) {
@@ -397,19 +397,31 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy) co
 	// stands on out.
 	const rect &body = solid_rect();
 	int x1 = body.x(), x2 = body.x2(), y1 = body.y(), y2 = body.y2();
+	// The feet move with the body: where the area holds them at the start
+	// it holds them at the end.
+	bool feet_inside = true;
+	const int w = std::max(0, t.feet_width());
 	if(dx != 0 || dy >= 0 || body.w() <= 0 || body.h() <= 0) {
-		const int w = std::max(0, t.feet_width()), fx = feet_x(), fy = feet_y();
+		const int fx = feet_x(), fy = feet_y();
 		x1 = std::min(x1, fx - w);
 		x2 = std::max(x2, fx + w + 1);
 		y1 = std::min(y1, fy);
 		y2 = std::max(y2, fy + 1);
+	} else if(feet_clear) {
+		// Straight up: the body's columns, from where the feet end to the
+		// body's last row.
+		const int fx = feet_x(), fy = feet_y();
+		feet_inside = fx - w >= x1 && fx + w < x2 && fy >= y1 && fy + py < y2;
 	}
 	// Everything either meets on the way to where it ends.
 	const rect swept(std::min(x1, x1 + px), std::min(y1, y1 + py), x2 - x1 + std::abs(px), y2 - y1 + std::abs(py));
-	if(lvl.may_be_ground_in_rect(swept)) {
+	if(lvl.may_be_ground_in_rect(swept) || !meets_no_object_in(lvl, swept)) {
 		return false;
 	}
-	return meets_no_object_in(lvl, swept);
+	if(feet_clear) {
+		*feet_clear = feet_inside;
+	}
+	return true;
 }
 
 int custom_object::vertical_steps_meeting_nothing(const level_view &lvl, int dy) const
@@ -596,16 +608,18 @@ void custom_object::move_vertically(level_view &lvl, bool standing, bool collide
 	const int dx = m.dx, dy = m.dy;
 	// A move that meets nothing ends with the body inside an area found to
 	// hold no ground: the next cycle's first test is known (a later move
-	// drops the note).
-	if(m.stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy)) {
+	// drops the note). So are the standing tests, rising as well as falling,
+	// where the feet end inside that area.
+	bool feet_clear = false;
+	if(m.stepping && dy != 0 && dx != 0 && move_meets_nothing(lvl, dx, dy, &feet_clear)) {
 		move_centipixels(dx, dy);
 		m.whole = true;
 		m.fell_clear = dy > 0;
-		note_clear_of_ground(lvl, m.fell_clear);
-	} else if(m.stepping && dy != 0 && move_meets_nothing(lvl, 0, dy)) {
+		note_clear_of_ground(lvl, feet_clear);
+	} else if(m.stepping && dy != 0 && move_meets_nothing(lvl, 0, dy, &feet_clear)) {
 		move_centipixels(0, dy);
 		m.fell_clear = dy > 0 && dx == 0;
-		note_clear_of_ground(lvl, m.fell_clear);
+		note_clear_of_ground(lvl, dx == 0 && feet_clear);
 	} else if(m.stepping) {
 		step_vertically(lvl, standing, collide_feet_fired, m);
 	}

@@ -6,6 +6,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "values/formula_callable_utils.hpp"
 #include "values/variant.hpp"
 #include "values/variant_map_type.hpp"
 
@@ -110,6 +111,8 @@ std::string shown(const formula_variable_storage &s)
 	std::string out = s.write().write_json(false);
 	for(size_t slot = 0; slot != s.keys().size(); ++slot) {
 		out += " " + s.get_value_by_slot(int(slot)).write_json(false);
+		// And as formulas read it, without the call.
+		out += "/" + game_logic::read_slot(s, int(slot)).write_json(false);
 	}
 	std::vector<game_logic::callable_input> inputs;
 	s.get_inputs(&inputs);
@@ -159,6 +162,8 @@ TEST(FormulaVariableStorage, SlotOutsideTheStorageIsAClearFailure)
 	formula_variable_storage s({{"a", variant(1)}});
 	assert_recover_scope scope;
 	EXPECT_THROW(s.get_value_by_slot(1), validation_failure_exception);
+	EXPECT_THROW(game_logic::read_slot(s, 1), validation_failure_exception);
+	EXPECT_THROW(game_logic::read_slot(s, -1), validation_failure_exception);
 	EXPECT_THROW(s.set_value_by_slot(-1, variant(0)), validation_failure_exception);
 }
 } // namespace

@@ -169,26 +169,31 @@ TEST_F(ObjectMovementGl, CollisionArgumentsKeptByAHandlerStayTheirOwn)
 	EXPECT_EQ(lifts[1]->refcount(), 1);
 }
 
-TEST_F(ObjectMovementGl, GroundMadeUnderFeetAFallLeftClearIsStoodOn)
+TEST_F(ObjectMovementGl, GroundMadeUnderFeetAMoveLeftClearIsStoodOn)
 {
-	// A fall through open air, then ground under the feet where it ended:
-	// a platform row, a solid row, and a solid row once the next cycle's
-	// start has found the body clear of the changed ground again. The
-	// jumper meets no other object, so only the ground can carry it.
+	// A fall or a rise through open air (straight, or sideways as one
+	// whole move), then ground under the feet where it ended: a platform
+	// row or a solid row, at once or once the next cycle's start has found
+	// the body clear of the changed ground again. The jumper meets no other
+	// object, so only the ground can carry it.
 	write_jumper();
 	const struct {
+		int vx, vy;
 		bool platform;
 		int cycles_after;
-	} cases[] = {{true, 0}, {false, 0}, {false, 1}, {true, 1}};
+	} cases[] = {{0, 300, true, 0},    {0, 300, false, 0},    {0, 300, false, 1},
+	             {0, 300, true, 1},    {0, -300, true, 0},    {0, -300, false, 1},
+	             {200, -300, true, 0}, {200, -300, false, 1}, {-200, 300, true, 0}};
 	int x = 100;
 	for(const auto &c : cases) {
-		const std::string what =
-		    std::string(c.platform ? "platform" : "solid") + " after " + std::to_string(c.cycles_after) + " cycles";
+		const std::string what = "moving " + std::to_string(c.vx) + ", " + std::to_string(c.vy) + " then " +
+		                         (c.platform ? "platform" : "solid") + " after " + std::to_string(c.cycles_after) +
+		                         " cycles";
 		// Each where no earlier case left ground.
-		const logged_object_ptr o = make("jumper", x += 60, 150);
-		o->set_velocity(0, 300);
+		const logged_object_ptr o = make("jumper", x += 50, 150);
+		o->set_velocity(c.vx, c.vy);
 		run();
-		EXPECT_EQ(o->y(), 153) << what;
+		EXPECT_EQ(o->y(), 150 + c.vy / 100) << what;
 		EXPECT_EQ(o->is_standing(level_), 0) << what;
 		const rect feet(o->feet_x() - 8, o->feet_y(), 16, 1);
 		level_.set_solid(feet, surface_info{10, 1000, 0, nullptr}, c.platform);
@@ -198,8 +203,27 @@ TEST_F(ObjectMovementGl, GroundMadeUnderFeetAFallLeftClearIsStoodOn)
 			level_.advance_cycle();
 			o->process(level_);
 		}
-		EXPECT_EQ(o->y(), 153) << what;
+		EXPECT_EQ(o->y(), 150 + c.vy / 100) << what;
 		EXPECT_NE(o->is_standing(level_), 0) << what;
+		level_.remove_character(o);
+	}
+}
+
+TEST_F(ObjectMovementGl, FeetWiderThanTheBodyFindALedgeARiseMeetsBeside)
+{
+	// The rise tests the body alone, and passes the ledge beside it; the
+	// front foot, outside the body's columns, ends on the ledge.
+	file("data/objects/strider.cfg", "{id: 'strider', solid_area: [2, 0, 13, 15], solid_dimensions: [], "
+	                                 "feet_width: 16, animation: [{id: 'normal', " +
+	                                     std::string(object_cycle_fixture::CELL) + "}]}");
+	for(const bool platform : {true, false}) {
+		const logged_object_ptr o = make("strider", platform ? 160 : 260, 150);
+		const int front = o->feet_x() + 16;
+		level_.set_solid(rect(front, o->feet_y() - 3, 2, 1), surface_info{10, 1000, 0, nullptr}, platform);
+		o->set_velocity(0, -300);
+		run();
+		EXPECT_EQ(o->y(), 147) << platform;
+		EXPECT_NE(o->is_standing(level_), 0) << platform;
 		level_.remove_character(o);
 	}
 }
