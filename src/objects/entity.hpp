@@ -121,8 +121,9 @@ public:
 	// The pixel of a position in hundredths: floor division by 100.
 	static int pixel(int centipixels)
 	{
-		const int q = centipixels / 100;
-		return centipixels % 100 < 0 ? q - 1 : q;
+		// Offset by 2^31 pixels, every position divides as a positive one.
+		const uint64_t offset = uint64_t(100) << 31;
+		return int(int64_t((uint64_t(int64_t(centipixels)) + offset) / 100) - (int64_t(1) << 31));
 	}
 
 	const std::string &label() const { return label_; }
