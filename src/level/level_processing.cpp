@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -211,13 +212,16 @@ void level::do_processing(const screen_position &camera)
 			}
 		}
 		keys_as_sorted_ = true;
-		list.reserve(processing_order_.size());
-		for(size_t i = 0; i != processing_order_.size(); ++i) {
-			if(i + 8 < processing_order_.size()) {
+		const size_t n = processing_order_.size();
+		const uint32_t *const order = processing_order_.data();
+		const entity_ptr *const active = active_chars_.data();
+		list.reserve(n);
+		for(size_t i = 0; i != n; ++i) {
+			if(i + 8 < n) {
 				// The reference count is on the record's first line.
-				__builtin_prefetch(active_chars_[processing_order_[i + 8]].get(), 1);
+				__builtin_prefetch(active[order[i + 8]].get(), 1);
 			}
-			list.push_back(active_chars_[processing_order_[i]]);
+			list.push_back(active[order[i]]);
 		}
 	}
 
@@ -322,8 +326,11 @@ bool level::read_kept(size_t i)
 void level::take_note(const entity &e)
 {
 	const entity::change_kind noted = e.change_noted();
+	if(noted == entity::UNCHANGED) {
+		return;
+	}
 	const int slot = kept_place(e);
-	if(noted == entity::UNCHANGED || slot < 0) {
+	if(slot < 0) {
 		return;
 	}
 	// A move of an object to be read again anyway is harmless.
@@ -362,6 +369,11 @@ void level::refresh_kept()
 	// Objects join at the end and leave keeping the order of the others:
 	// what lies between the common start and the common end is read anew.
 	const size_t n = chars_.size(), m = kept_.size();
+	// Most often no object joined or left: the two lists compare as bytes.
+	static_assert(sizeof(entity_ptr) == sizeof(entity *), "a reference is more than its pointer");
+	if(n == m && (n == 0 || std::memcmp(chars_.data(), kept_chars_.data(), n * sizeof(entity_ptr)) == 0)) {
+		return;
+	}
 	size_t head = 0;
 	while(head != n && head != m && chars_[head] == kept_chars_[head]) {
 		++head;
@@ -444,23 +456,27 @@ int level::choose_active_chars(const screen_position &camera)
 		added_taking_part_.clear();
 	}
 	const bool everyone = controls::num_players() > 1;
-	for(size_t i = 0; i != kept_.size(); ++i) {
-		kept_object &k = kept_[i];
+	// Nothing in the pass adds or takes away a kept entry.
+	const size_t count = kept_.size();
+	kept_object *const kept = kept_.data();
+	const kept_detail *const details = kept_details_.data();
+	for(size_t i = 0; i != count; ++i) {
+		kept_object &k = kept[i];
 		if(k.every_cycle && read_kept(i)) {
 			make_anew();
 		}
 		const bool active =
 		    everyone || k.absolute ||
-		    (k.kind == activity_bounds::ASK ? k.object->is_active(screen) : k.admits(screen, kept_details_[i]));
+		    (k.kind == activity_bounds::ASK ? k.object->is_active(screen) : k.admits(screen, details[i]));
 		const bool alone = active && !k.grouped;
 		if(alone != k.was_active) {
 			make_anew();
+			k.was_active = alone;
 		}
-		k.was_active = alone;
 		if(alone) {
 			active_order_.add(k.object, k.zorder, k.zsub_order, k.midpoint_y());
 			if(!as_before) {
-				const kept_detail &detail = kept_details_[i];
+				const kept_detail &detail = details[i];
 				level_process_key &key = added_keys_.emplace_back();
 				key = detail.key;
 				key.index = 0;
@@ -470,7 +486,7 @@ int level::choose_active_chars(const screen_position &camera)
 		} else if(active) {
 			make_anew();
 			group_added = true;
-			const int group = kept_details_[i].group;
+			const int group = details[i].group;
 			ASSERT_MSG(size_t(group) < groups_.size(), "c->group() < groups_.size()");
 			for(const entity_ptr &member : groups_[size_t(group)]) {
 				active_order_.add(member.get());
@@ -526,15 +542,27 @@ int level::choose_active_chars(const screen_position &camera)
 	// The same list made from the same adds with the same keys: the keys by
 	// place are those made last time.
 	if(!as_before || !same_list || !process_keys_chosen_) {
-		process_keys_.clear();
-		active_taking_part_.resize(added_order_.size());
-		for(size_t i = 0; i != added_order_.size(); ++i) {
-			process_keys_.push_back(added_keys_[added_order_[i]]);
-			process_keys_.back().index = uint32_t(i);
-			active_taking_part_[i] = added_taking_part_[added_order_[i]];
+		// Most often they compare, place by place, as those the processing
+		// order was last taken from: then it stands (see do_processing).
+		const size_t n = added_order_.size();
+		bool alike = sorted_keys_.size() == n;
+		process_keys_.resize(n);
+		active_taking_part_.resize(n);
+		const uint32_t *const order = added_order_.data();
+		const level_process_key *const added = added_keys_.data();
+		const level_process_key *const sorted = sorted_keys_.data();
+		const unsigned char *const added_taking_part = added_taking_part_.data();
+		level_process_key *const keys = process_keys_.data();
+		unsigned char *const taking_part = active_taking_part_.data();
+		for(size_t i = 0; i != n; ++i) {
+			level_process_key &key = keys[i];
+			key = added[order[i]];
+			key.index = uint32_t(i);
+			alike = alike && key.compares_as(sorted[i]);
+			taking_part[i] = added_taking_part[order[i]];
 		}
 		process_keys_chosen_ = true;
-		keys_as_sorted_ = false;
+		keys_as_sorted_ = alike;
 	}
 	// Objects removed in the pass may have been destroyed part way through
 	// it: the keys are then read again.

@@ -272,6 +272,39 @@ std::pair<int, int> int_pair(const variant &value, const char *field)
 	return std::make_pair(to_int(value[0]), to_int(value[1]));
 }
 
+// Whether a write of the field can change what the level keeps of the
+// object for its choice of active objects (its position and areas, drawing
+// and processing order, activity, group, collision areas). The fields
+// named here only set a number of the motion, the drawing or the counts.
+bool write_reaches_choice(int slot)
+{
+	typedef custom_object_callable f;
+	switch(slot) {
+	case f::CUSTOM_OBJECT_VELOCITY_X:
+	case f::CUSTOM_OBJECT_VELOCITY_Y:
+	case f::CUSTOM_OBJECT_VELOCITY_XY:
+	case f::CUSTOM_OBJECT_VELOCITY_ANGLE:
+	case f::CUSTOM_OBJECT_ACCEL_X:
+	case f::CUSTOM_OBJECT_ACCEL_Y:
+	case f::CUSTOM_OBJECT_ACCEL_XY:
+	case f::CUSTOM_OBJECT_GRAVITY_SHIFT:
+	case f::CUSTOM_OBJECT_PLATFORM_MOTION_X:
+	case f::CUSTOM_OBJECT_TIME_IN_ANIMATION_DELTA:
+	case f::CUSTOM_OBJECT_CYCLE:
+	case f::CUSTOM_OBJECT_MAX_HITPOINTS:
+	case f::CUSTOM_OBJECT_INVINCIBLE:
+	case f::CUSTOM_OBJECT_ROTATE:
+	case f::CUSTOM_OBJECT_RED:
+	case f::CUSTOM_OBJECT_GREEN:
+	case f::CUSTOM_OBJECT_BLUE:
+	case f::CUSTOM_OBJECT_ALPHA:
+	case f::CUSTOM_OBJECT_BRIGHTNESS:
+		return false;
+	default:
+		return true;
+	}
+}
+
 level_view &level_for_position_write()
 {
 	level_view *lvl = current_level();
@@ -282,7 +315,9 @@ level_view &level_for_position_write()
 
 void custom_object::write_builtin_field(int slot, const variant &value)
 {
-	note_changed();
+	if(write_reaches_choice(slot)) {
+		note_changed();
+	}
 	typedef custom_object_callable f;
 	switch(slot) {
 	case f::CUSTOM_OBJECT_TYPE:

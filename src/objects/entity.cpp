@@ -340,11 +340,6 @@ bool entity::zorder_compare(const entity_ptr &a, const entity_ptr &b)
 
 namespace
 {
-inline uint64_t ordered(int v)
-{
-	return uint64_t(uint32_t(v) ^ 0x80000000u);
-}
-
 bool reversed_vertical_zordering()
 {
 	const level_view *lvl = current_level();
@@ -365,20 +360,6 @@ void zorder_sorter::add(const entity *e)
 	add(e, e->zorder(), e->zsub_order(), e->midpoint().y);
 }
 
-void zorder_sorter::add(const entity *e, int zorder, int zsub_order, int midpoint_y)
-{
-	const uint64_t order = ordered(zorder) << 32 | ordered(zsub_order);
-	const uint32_t y = uint32_t(ordered(midpoint_y));
-	const uint32_t index = uint32_t(keys_.size());
-	// Written in place: a key made on the stack and copied in is read back
-	// whole while its parts are still being stored.
-	key &k = keys_.emplace_back();
-	k.order = order;
-	k.y = y;
-	k.object = uint64_t(reinterpret_cast<uintptr_t>(e));
-	k.index = index;
-}
-
 bool zorder_sorter::repair(bool reversed, bool *moved)
 {
 	// Whether add a comes before add b: the order of finish's words, read
@@ -395,7 +376,10 @@ bool zorder_sorter::repair(bool reversed, bool *moved)
 	};
 	// An insertion sort, which costs a pass and a shift for each place an
 	// object moves; past this many shifts a sort from scratch is cheaper.
-	size_t shifts = keys_.size() / 8 + 32;
+	// After a repair that gave up, most often many move again: for the
+	// next few it gives up at once unless only a few do.
+	const bool brief = short_repairs_ != 0;
+	size_t shifts = brief ? 32 : keys_.size() / 8 + 32;
 	const bool ask_ahead = made_order_.size() >= 4096;
 	*moved = false;
 	for(size_t i = 1; i < made_order_.size(); ++i) {
@@ -412,6 +396,7 @@ bool zorder_sorter::repair(bool reversed, bool *moved)
 		while(j != 0 && before(v, made_order_[j - 1])) {
 			if(shifts == 0) {
 				made_order_[j] = v;
+				short_repairs_ = brief ? short_repairs_ - 1 : 7;
 				return false;
 			}
 			--shifts;
@@ -420,6 +405,7 @@ bool zorder_sorter::repair(bool reversed, bool *moved)
 		}
 		made_order_[j] = v;
 	}
+	short_repairs_ = 0;
 	return true;
 }
 
@@ -430,40 +416,81 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	const bool reversed = reversed_vertical_zordering();
 	// Most often the same objects are added in the same order as last time;
 	// their order by address is then known from the time before, and their
-	// order last time is most often still theirs, or nearly.
-	const bool same_adds = keys_.size() == last_adds_.size() &&
-	                       std::equal(keys_.begin(), keys_.end(), last_adds_.begin(),
-	                                  [](const key &k, uint64_t object) { return k.object == object; });
+	// order last time is most often still theirs, or nearly. One pass finds
+	// whether they are, and the spread of their orders and rows (for the
+	// sort by rows).
+	const size_t n = keys_.size();
+	const key *const keys = keys_.data();
+	bool same_adds = n == last_adds_.size(), one_order = true;
+	uint32_t low = UINT32_MAX, high = 0;
+	if(same_adds) {
+		const uint64_t *const last = last_adds_.data();
+		const uint64_t first_order = n == 0 ? 0 : keys[0].order;
+		for(size_t i = 0; i != n; ++i) {
+			same_adds = same_adds && keys[i].object == last[i];
+			one_order = one_order && keys[i].order == first_order;
+			low = std::min(low, keys[i].y);
+			high = std::max(high, keys[i].y);
+		}
+	}
 	if(!same_adds) {
-		last_adds_.clear();
-		for(const key &k : keys_) {
-			last_adds_.push_back(k.object);
+		last_adds_.resize(n);
+		for(size_t i = 0; i != n; ++i) {
+			last_adds_[i] = keys[i].object;
 		}
 		by_address_.clear();
 		by_address_state_ = address_order::unknown;
 		made_order_known_ = false;
 	}
-	bool moved = true;
-	if(same_adds && made_order_known_ && repair(reversed, &moved)) {
+	// The usual case, every object in one layer over a few screens of rows:
+	// a counting sort by row.
+	const bool by_rows =
+	    same_adds && by_address_state_ == address_order::known && one_order && n >= 64 && high - low < 4 * n;
+	bool moved = true, in_order = false;
+	if(same_adds && made_order_known_) {
+		if(by_rows && short_repairs_ != 0) {
+			// Soon after a repair gave up: sorted anew, which tells as well
+			// whether anything moved.
+			--short_repairs_;
+			last_order_.swap(made_order_);
+			sort_by_rows(reversed, low, high);
+			moved = made_order_ != last_order_;
+			if(!moved) {
+				short_repairs_ = 0;
+			}
+			in_order = true;
+		} else {
+			in_order = repair(reversed, &moved);
+		}
+	}
+	if(in_order && !moved) {
 		if(added) {
 			*added = made_order_;
 		}
-		if(!moved) {
-			// The list made last time, from objects that are still alive
-			// (they were added again).
-			keys_.clear();
-			const bool same = std::equal(out.begin(), out.end(), last_made_.begin(), last_made_.end(),
-			                             [](const entity_ptr &a, const entity *b) { return a.get() == b; });
-			if(!same) {
-				spare_.assign(last_made_.begin(), last_made_.end());
-				out.swap(spare_);
-				spare_.clear();
-			}
-			return same;
+		// The list made last time, from objects that are still alive (they
+		// were added again).
+		keys_.clear();
+		const bool same = std::equal(out.begin(), out.end(), last_made_.begin(), last_made_.end(),
+		                             [](const entity_ptr &a, const entity *b) { return a.get() == b; });
+		if(!same) {
+			spare_.assign(last_made_.begin(), last_made_.end());
+			out.swap(spare_);
+			spare_.clear();
 		}
-		ordered_.clear();
-		for(const uint32_t i : made_order_) {
-			ordered_.push_back(reinterpret_cast<entity *>(uintptr_t(keys_[i].object)));
+		return same;
+	}
+	if(in_order || by_rows) {
+		if(!in_order) {
+			sort_by_rows(reversed, low, high);
+			made_order_known_ = true;
+		}
+		// The same adds: the objects by add are last_adds_.
+		const uint64_t *const objects = last_adds_.data();
+		const uint32_t *const order = made_order_.data();
+		ordered_.resize(n);
+		entity **const placed = ordered_.data();
+		for(size_t i = 0; i != n; ++i) {
+			placed[i] = reinterpret_cast<entity *>(uintptr_t(objects[order[i]]));
 		}
 	} else {
 		sort_keys(reversed, same_adds);
@@ -479,16 +506,26 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 			}
 		}
 		made_order_known_ = made_order_.size() == keys_.size();
-		if(added) {
-			*added = made_order_;
-		}
+	}
+	if(added) {
+		*added = made_order_;
 	}
 	keys_.clear();
-	bool same = out.size() == ordered_.size();
-	bool as_made = same && out.size() == last_made_.size();
-	for(size_t i = 0; (same || as_made) && i != ordered_.size(); ++i) {
-		same = same && out[i].get() == ordered_[i];
-		as_made = as_made && out[i].get() == last_made_[i];
+	const size_t m = ordered_.size();
+	entity *const *const placed = ordered_.data();
+	bool same = out.size() == m;
+	bool as_made = same && last_made_.size() == m;
+	if(same) {
+		entity_ptr *const now = out.data();
+		entity *const *const made = last_made_.data();
+		size_t i = 0;
+		while(i != m && now[i].get() == placed[i]) {
+			++i;
+		}
+		same = i == m;
+		for(size_t j = 0; !same && as_made && j != m; ++j) {
+			as_made = now[j].get() == made[j];
+		}
 	}
 	if(same) {
 		// Left as it is.
@@ -498,11 +535,12 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 		// old one reordered, and its references are moved, not counted (a
 		// count is on each record's first line, which a long list would
 		// otherwise fetch twice over).
-		for(entity_ptr &e : out) {
-			e.detach();
+		entity_ptr *const now = out.data();
+		for(size_t i = 0; i != m; ++i) {
+			now[i].detach();
 		}
-		for(size_t i = 0; i != ordered_.size(); ++i) {
-			out[i].reset(ordered_[i], false);
+		for(size_t i = 0; i != m; ++i) {
+			now[i].reset(placed[i], false);
 		}
 	} else {
 		// The new references are taken before the old ones are dropped.
@@ -512,6 +550,49 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	}
 	last_made_.swap(ordered_);
 	return false;
+}
+
+void zorder_sorter::sort_by_rows(bool reversed, uint32_t low, uint32_t high)
+{
+	// Rows counted from the first drawn: the lowest on screen unless
+	// reversed.
+	const size_t n = keys_.size(), rows = size_t(high - low) + 1;
+	const key *const keys = keys_.data();
+	counts_.assign(rows + 1, 0);
+	uint32_t *const counts = counts_.data();
+	rows_.resize(n);
+	uint32_t *const row_of = rows_.data();
+	if(reversed) {
+		for(size_t i = 0; i != n; ++i) {
+			row_of[i] = keys[i].y - low;
+			++counts[row_of[i] + 1];
+		}
+	} else {
+		for(size_t i = 0; i != n; ++i) {
+			row_of[i] = high - keys[i].y;
+			++counts[row_of[i] + 1];
+		}
+	}
+	for(size_t i = 1; i != rows + 1; ++i) {
+		counts[i] += counts[i - 1];
+	}
+	// Filed in the order the rows want (descending addresses unless
+	// reversed), each row comes out sorted: the filing is stable and no two
+	// adds share an address.
+	made_order_.resize(n);
+	uint32_t *const order = made_order_.data();
+	const uint32_t *const by_address = by_address_.data();
+	if(reversed) {
+		for(size_t i = 0; i != n; ++i) {
+			const uint32_t add = by_address[i];
+			order[counts[row_of[add]]++] = add;
+		}
+	} else {
+		for(size_t i = n; i != 0; --i) {
+			const uint32_t add = by_address[i - 1];
+			order[counts[row_of[add]]++] = add;
+		}
+	}
 }
 
 void zorder_sorter::sort_keys(bool reversed, bool same_adds)

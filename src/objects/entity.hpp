@@ -121,8 +121,9 @@ public:
 	// The pixel of a position in hundredths: floor division by 100.
 	static int pixel(int centipixels)
 	{
-		const int q = centipixels / 100;
-		return centipixels % 100 < 0 ? q - 1 : q;
+		// Offset by 2^31 pixels, every position divides as a positive one.
+		const uint64_t offset = uint64_t(100) << 31;
+		return int(int64_t((uint64_t(int64_t(centipixels)) + offset) / 100) - (int64_t(1) << 31));
 	}
 
 	const std::string &label() const { return label_; }
@@ -598,7 +599,18 @@ public:
 	void add(const entity *e);
 	// The same with e's order given (zorder, zsub_order, midpoint y), for a
 	// caller that keeps it.
-	void add(const entity *e, int zorder, int zsub_order, int y);
+	void add(const entity *e, int zorder, int zsub_order, int y)
+	{
+		const uint64_t order = ordered(zorder) << 32 | ordered(zsub_order);
+		const uint32_t index = uint32_t(keys_.size());
+		// Written in place: a key made on the stack and copied in is read
+		// back whole while its parts are still being stored.
+		key &k = keys_.emplace_back();
+		k.order = order;
+		k.y = uint32_t(ordered(y));
+		k.object = uint64_t(reinterpret_cast<uintptr_t>(e));
+		k.index = index;
+	}
 	// Replaces out with the objects added, in order, and empties the sorter.
 	// When out already holds exactly that list it is left as it is, so that a
 	// list that did not change costs no reference counting. added, if given,
@@ -610,6 +622,8 @@ public:
 	bool finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
 
 private:
+	// v offset so that unsigned order is signed order.
+	static uint64_t ordered(int v) { return uint64_t(uint32_t(v) ^ 0x80000000u); }
 	// The order as three unsigned words compared in turn (see entity.cpp).
 	struct key {
 		uint64_t order, object;
@@ -622,7 +636,15 @@ private:
 	bool repair(bool reversed, bool *moved);
 	// Sorts keys_ from scratch (complementing words as finish reads them).
 	void sort_keys(bool reversed, bool same_adds);
+	// Puts made_order_ in order for the keys added, the same adds as last
+	// time (their order by address known), all of one zorder and
+	// zsub_order, with rows from low to high: a counting sort by row.
+	void sort_by_rows(bool reversed, uint32_t low, uint32_t high);
 	std::vector<key> keys_, by_row_;
+	// The row of each add, for sort_by_rows.
+	std::vector<uint32_t> rows_;
+	// How many repairs to come are given few shifts (after one gave up).
+	int short_repairs_ = 0;
 	// The objects added last time, in the order added, and, once the same
 	// adds have come twice running, the numbers of those adds by ascending
 	// address (unless an object came twice).
@@ -632,7 +654,7 @@ private:
 	std::vector<uint32_t> counts_;
 	// The numbers of the adds in the order made last time, when no object
 	// came twice: the start of the next order, when the same adds come.
-	std::vector<uint32_t> made_order_;
+	std::vector<uint32_t> made_order_, last_order_;
 	bool made_order_known_ = false;
 	// The objects of the list being made, in order, and of the list made
 	// last time (when it was not left as it was).

@@ -59,6 +59,23 @@ TEST_F(KeptActiveSetGl, KeptChoiceEqualsAFreshOneAcrossChanges)
 	    {"the screen moves", [&] { camera.x = (w + 300) * 100; }},
 	    {"an object off the moved screen comes back into it", [&] { on->set_pos(w + 320, 20); }},
 	    {"the screen moves back", [&] { camera.x = 0; }},
+	    // Scripts write fields that the choice reads, beside ones it does not.
+	    {"a script puts an object in another sublayer",
+	     [&] {
+		     edge->set_value("velocity_x", variant(300));
+		     edge->set_value("zsub_order", variant(2));
+	     }},
+	    {"an object moves far off the screen", [&] { on->set_pos(w + 2000, 20); }},
+	    {"a script makes it follow the screen",
+	     [&] {
+		     on->set_value("accel_y", variant(80));
+		     on->set_value("use_absolute_screen_coordinates", variant::from_bool(true));
+	     }},
+	    {"a script makes an object whose area is off the screen always active",
+	     [&] {
+		     low->set_value("alpha", variant(100));
+		     low->set_value("always_active", variant::from_bool(true));
+	     }},
 	};
 	for(const auto &step : steps) {
 		step.apply();
