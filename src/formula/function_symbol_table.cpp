@@ -334,12 +334,18 @@ __attribute__((always_inline)) inline variant formula_function_expression::run(c
 	// in_frame_): they are made in this native frame, measured once, for
 	// every node computed in it below, at any depth.
 	if(__builtin_expect(in_frame_ && room, 1)) {
+		const nodes::call_arguments callable(arg_names_);
+		if(count == 1) {
+			// The commonest count, as a plain local.
+			const variant value(nodes::evaluate_operand_in<Counted>(*arguments[0], caller));
+			const user_call_scope scope(this);
+			return body_->execute_body_in<Counted>(nodes::argument_scope{&value, 1, callable});
+		}
 		frame_arguments values;
 		for(size_t i = 0; i != count; ++i) {
 			new(values.data() + i) variant(nodes::evaluate_operand_in<Counted>(*arguments[i], caller));
 			++values.made;
 		}
-		const nodes::call_arguments callable(arg_names_);
 		const user_call_scope scope(this);
 		return body_->execute_body_in<Counted>(nodes::argument_scope{values.data(), unsigned(count), callable});
 	}
