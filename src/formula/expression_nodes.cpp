@@ -22,6 +22,15 @@ namespace game_logic
 {
 namespace nodes
 {
+const formula_callable &call_arguments::make(const variant *values, unsigned count) const
+{
+	made_ = new slot_formula_callable;
+	made_->set_names(names_);
+	made_->values().assign(values, values + count);
+	callable_ = made_.get();
+	return *made_;
+}
+
 namespace
 {
 variant int_value(bool b)

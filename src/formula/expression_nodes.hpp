@@ -351,31 +351,59 @@ private:
 // Where a parent that computes nodes in its own native frame
 // (evaluate_operand and the functions below) finds the slots they read, and
 // whether that frame was measured against the stack floor already
-// (frame_checked, see formula_expression::evaluate_in_frame).
+// (frame_checked, see formula_expression::evaluate_in_frame); variables()
+// is the callable a node evaluated the general way runs against.
 //
 // The caller's variables, read as read_slot reads them directly.
 template <bool FrameChecked> struct callable_scope {
 	static constexpr bool frame_checked = FrameChecked;
 	const formula_callable &callable;
 	__attribute__((always_inline)) const variant *find(int slot) const { return direct_slot(callable, slot); }
+	const formula_callable &variables() const { return callable; }
 };
-// The frame of a plain call of a user function, in the call's own native
-// frame, measured when the call began: a slot_formula_callable from slot 0
-// holding the `count` arguments at `values`, which do not move while the
-// body runs. The same values direct_slot finds in it, without reading them
-// through the callable.
+
+// The callable through which the nodes of a plain call's body that are
+// evaluated the general way read the call's arguments: the callable the
+// call keeps its arguments in, or, for arguments kept in the call's native
+// frame alone, one made when first needed that holds copies of them (names
+// from `names`, slots from 0), and is let go when the call ends.
+class call_arguments
+{
+public:
+	explicit call_arguments(const formula_callable &frame) : callable_(&frame), names_(nullptr) {}
+	explicit call_arguments(const std::vector<std::string> &names) : callable_(nullptr), names_(&names) {}
+	call_arguments(const call_arguments &) = delete;
+	call_arguments &operator=(const call_arguments &) = delete;
+
+	__attribute__((always_inline)) const formula_callable &get(const variant *values, unsigned count) const
+	{
+		return callable_ != nullptr ? *callable_ : make(values, count);
+	}
+
+private:
+	__attribute__((noinline)) const formula_callable &make(const variant *values, unsigned count) const;
+	mutable const formula_callable *callable_;
+	mutable slot_formula_callable_ptr made_;
+	const std::vector<std::string> *names_;
+};
+
+// The arguments of a plain call of a user function, in the call's own
+// native frame, measured when the call began: the `count` values at
+// `values`, slots from 0, which do not move while the body runs, read here
+// without a callable; `arguments` answers them as a callable.
 struct argument_scope {
 	static constexpr bool frame_checked = true;
-	const formula_callable &callable;
 	const variant *values;
 	unsigned count;
+	const call_arguments &arguments;
 	__attribute__((always_inline)) const variant *find(int slot) const
 	{
 		return unsigned(slot) < count ? values + slot : nullptr;
 	}
+	const formula_callable &variables() const { return arguments.get(values, count); }
 };
 
-// node.evaluate(caller.callable) for the call of a user-defined function
+// node.evaluate(caller.variables()) for the call of a user-defined function
 // (shape user_call): a direct call, which does evaluate's bookkeeping in the
 // call's own native frame. From the body of a plain call, the arguments are
 // read from the caller's frame as `caller` shows it.
@@ -388,19 +416,20 @@ __attribute__((always_inline)) inline variant evaluate_user_call(const formula_e
 	return evaluate_user_call(node, caller.callable);
 }
 
-// The value of `node` as node->evaluate(scope.callable) gives it, for a
+// The value of `node` as node->evaluate(scope.variables()) gives it, for a
 // parent that evaluates its operands: a constant, a slot read shown
 // directly and an integer operator over such a slot holding an int are
 // computed here, without a call; any other node, or any other case, goes
 // through evaluate. These kinds are leaves that cannot fail on those values.
-template <typename Scope>
+// Counted as for formula_expression::evaluate_in_frame.
+template <bool Counted = false, typename Scope>
 __attribute__((always_inline)) inline variant evaluate_operand_in(const formula_expression &node, const Scope &scope)
 {
 	constexpr bool checked = Scope::frame_checked;
 	switch(node.shape()) {
 	case formula_expression::node_shape::slot_read: {
 		const variant *value = scope.find(static_cast<const slot_identifier_expression &>(node).slot());
-		if(value != nullptr && node.enter_inline<checked>()) {
+		if(value != nullptr && node.enter_inline<checked, Counted>()) {
 			return *value;
 		}
 		break;
@@ -408,22 +437,23 @@ __attribute__((always_inline)) inline variant evaluate_operand_in(const formula_
 	case formula_expression::node_shape::integer_operator: {
 		const auto &op = static_cast<const integer_operator_expression &>(node);
 		const variant *value = scope.find(op.operand_slot());
-		if(value != nullptr && value->is_int() && node.enter_inline<checked>()) {
+		if(value != nullptr && value->is_int() && node.enter_inline<checked, Counted>()) {
 			return op.apply_to_int(value->int_payload());
 		}
 		break;
 	}
 	default:
 		// Tested apart, after the shapes of arithmetic («fib(n - 1)»).
-		if(node.shape() == formula_expression::node_shape::constant && node.enter_inline<checked>()) {
+		if(node.shape() == formula_expression::node_shape::constant && node.enter_inline<checked, Counted>()) {
 			return static_cast<const value_expression &>(node).value();
 		}
-		if(node.shape() == formula_expression::node_shape::user_call) {
+		// A call takes its own step, so not when it was taken for it.
+		if(!Counted && node.shape() == formula_expression::node_shape::user_call) {
 			return evaluate_user_call(node, scope);
 		}
 		break;
 	}
-	return node.evaluate_in_frame<checked>(scope.callable);
+	return node.evaluate_in_frame<checked, Counted>(scope.variables());
 }
 
 __attribute__((always_inline)) inline variant evaluate_operand(const formula_expression &node,
@@ -434,17 +464,17 @@ __attribute__((always_inline)) inline variant evaluate_operand(const formula_exp
 
 // evaluate_operand_in(node, scope).as_bool(), for a condition: an integer
 // operator over a slot holding an int («n < 2») answers without a value made.
-template <typename Scope>
+template <bool Counted = false, typename Scope>
 __attribute__((always_inline)) inline bool evaluate_condition_in(const formula_expression &node, const Scope &scope)
 {
 	if(node.shape() == formula_expression::node_shape::integer_operator) {
 		const auto &op = static_cast<const integer_operator_expression &>(node);
 		const variant *value = scope.find(op.operand_slot());
-		if(value != nullptr && value->is_int() && node.enter_inline<Scope::frame_checked>()) {
+		if(value != nullptr && value->is_int() && node.enter_inline<Scope::frame_checked, Counted>()) {
 			return op.truth_for_int(value->int_payload());
 		}
 	}
-	return evaluate_operand_in(node, scope).as_bool();
+	return evaluate_operand_in<Counted>(node, scope).as_bool();
 }
 
 __attribute__((always_inline)) inline bool evaluate_condition(const formula_expression &node,
@@ -453,7 +483,7 @@ __attribute__((always_inline)) inline bool evaluate_condition(const formula_expr
 	return evaluate_condition_in(node, callable_scope<false>{variables});
 }
 
-// The value of `node` as node->evaluate(scope.callable) gives it, for a
+// The value of `node` as node->evaluate(scope.variables()) gives it, for a
 // parent that chooses it as its value (a branch of an if): an operator is
 // run here with evaluate's bookkeeping but without its call, so that a
 // function body «if(n < 2, n, f(n - 1) + f(n - 2))» runs in one native

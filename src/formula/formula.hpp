@@ -139,12 +139,14 @@ public:
 	}
 	// execute_inline, for a formula without base cases, against the
 	// callable of `scope` read through it (see nodes::evaluate_operand_in):
-	// the body of a plain call of a user function.
-	template <typename Scope> __attribute__((always_inline)) variant execute_body_in(const Scope &scope) const
+	// the body of a plain call of a user function. Counted as for
+	// evaluate_root_in.
+	template <bool Counted = false, typename Scope>
+	__attribute__((always_inline)) variant execute_body_in(const Scope &scope) const
 	{
 		const formula_detail::body_execution_scope execution(this);
 		try {
-			return evaluate_root_in(*expr_, scope);
+			return evaluate_root_in<Counted>(*expr_, scope);
 		} catch(...) {
 			return failed_execution();
 		}

@@ -51,6 +51,23 @@ void check_node_budget(const formula_expression &node);
 
 // True when the native stack of this thread is nearly exhausted.
 bool stack_nearly_exhausted();
+
+// Takes the steps of `count` node evaluations that are sure to follow one
+// another with no other evaluation between them (a call, its leaf
+// arguments, the if of its body and the if's condition), at once, and
+// answers true; those nodes are then evaluated Counted (see
+// formula_expression::evaluate_in_frame). Answers false, taking nothing,
+// when the clock check falls due among them: then each node takes its own
+// step, so that the check comes at the node it always comes at.
+__attribute__((always_inline)) inline bool take_steps(int count)
+{
+	int &steps = steps_until_clock_check;
+	if(__builtin_expect(steps > count, 1)) {
+		steps -= count;
+		return true;
+	}
+	return false;
+}
 } // namespace formula_detail
 
 struct command_list;
@@ -72,22 +89,25 @@ public:
 	// was already measured against the stack floor (FrameChecked): such a
 	// frame is not measured again. Neither the frame nor the floor (once
 	// measured) changes while the frame runs, so the answer would be the same.
-	template <bool FrameChecked>
+	// Counted: the parent took this evaluation's step from the time budget
+	// already, together with those of the nodes next to it (see
+	// formula_detail::take_steps), so the node takes none of its own.
+	template <bool FrameChecked, bool Counted = false>
 	__attribute__((always_inline)) variant evaluate_in_frame(const formula_callable &variables) const
 	{
-		enter_node(true, !FrameChecked);
+		enter_node(!Counted, !FrameChecked);
 		call_stack_scope scope(this);
 		return execute(variables);
 	}
 
 	// evaluate, for a parent that knows the node's kind: `compute` does
 	// what the kind's execute does, and runs with the same bookkeeping
-	// around it, without the virtual call. FrameChecked as for
+	// around it, without the virtual call. FrameChecked and Counted as for
 	// evaluate_in_frame.
-	template <bool FrameChecked = false, typename Compute>
+	template <bool FrameChecked = false, bool Counted = false, typename Compute>
 	__attribute__((always_inline)) variant evaluate_as(Compute compute) const
 	{
-		enter_node(true, !FrameChecked);
+		enter_node(!Counted, !FrameChecked);
 		call_stack_scope scope(this);
 		return compute();
 	}
@@ -171,15 +191,15 @@ public:
 	// those). Inlined into the parent, so that the stack is measured at the
 	// frame evaluate would measure. The leaf is not pushed on the call stack:
 	// only a leaf that cannot fail and calls nothing may be computed so.
-	// FrameChecked as for evaluate_in_frame.
-	template <bool FrameChecked = false> __attribute__((always_inline)) bool enter_inline() const
+	// FrameChecked and Counted as for evaluate_in_frame.
+	template <bool FrameChecked = false, bool Counted = false> __attribute__((always_inline)) bool enter_inline() const
 	{
 		if(!FrameChecked && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor) {
 			return false;
 		}
 		// One step taken and, when it was the last before the clock check,
 		// given back: a decrement and a branch in the common case.
-		if(__builtin_expect(--formula_detail::steps_until_clock_check == 0, 0)) {
+		if(!Counted && __builtin_expect(--formula_detail::steps_until_clock_check == 0, 0)) {
 			formula_detail::steps_until_clock_check = 1;
 			return false;
 		}

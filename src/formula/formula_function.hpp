@@ -86,9 +86,12 @@ public:
 		set_compound(compound_kind::conditional);
 	}
 
-	template <typename Scope> __attribute__((always_inline)) variant choose_in(const Scope &scope) const
+	// Counted: the condition's step was taken for it (see
+	// formula_expression::evaluate_in_frame); the branch takes its own.
+	template <bool Counted = false, typename Scope>
+	__attribute__((always_inline)) variant choose_in(const Scope &scope) const
 	{
-		if(nodes::evaluate_condition_in(*args()[0], scope)) {
+		if(nodes::evaluate_condition_in<Counted>(*args()[0], scope)) {
 			return nodes::evaluate_branch_in(*args()[1], scope);
 		}
 		return args().size() == 3 ? nodes::evaluate_branch_in(*args()[2], scope) : variant();
@@ -101,18 +104,20 @@ protected:
 	}
 };
 
-// node.evaluate(scope.callable), for the main expression of a formula: an
+// node.evaluate(scope.variables()), for the main expression of a formula: an
 // if is run here, with evaluate's bookkeeping but without its call.
-template <typename Scope>
+// Counted: the steps of the node and, for an if, of its condition were
+// taken for them (see formula_expression::evaluate_in_frame).
+template <bool Counted = false, typename Scope>
 __attribute__((always_inline)) inline variant evaluate_root_in(const formula_expression &node, const Scope &scope)
 {
 	if(node.compound() == formula_expression::compound_kind::conditional) {
 		const auto &conditional = static_cast<const conditional_expression &>(node);
-		return node.evaluate_as<Scope::frame_checked>([&]() __attribute__((always_inline)) {
-			return conditional.choose_in(scope);
+		return node.evaluate_as<Scope::frame_checked, Counted>([&]() __attribute__((always_inline)) {
+			return conditional.choose_in<Counted>(scope);
 		});
 	}
-	return node.evaluate_in_frame<Scope::frame_checked>(scope.callable);
+	return node.evaluate_in_frame<Scope::frame_checked, Counted>(scope.variables());
 }
 
 __attribute__((always_inline)) inline variant evaluate_root(const formula_expression &node,

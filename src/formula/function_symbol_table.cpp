@@ -118,6 +118,27 @@ constexpr size_t MAX_SPARE_CALLABLES = 64;
 
 constexpr size_t MAX_UNROLLED_LEVELS = 250000;
 
+// The most arguments a call keeps in its native frame (see in_frame_).
+constexpr size_t MAX_FRAME_ARGUMENTS = 4;
+
+// The arguments a call keeps in its native frame: `made` of them, from the
+// first, are values.
+struct frame_arguments {
+	frame_arguments() = default;
+	frame_arguments(const frame_arguments &) = delete;
+	frame_arguments &operator=(const frame_arguments &) = delete;
+	~frame_arguments()
+	{
+		for(size_t i = 0; i != made; ++i) {
+			data()[i].~variant();
+		}
+	}
+	variant *data() { return reinterpret_cast<variant *>(storage); }
+
+	alignas(variant) unsigned char storage[MAX_FRAME_ARGUMENTS * sizeof(variant)];
+	size_t made = 0;
+};
+
 // Makes a call the innermost one for its lifetime, then restores the caller.
 class user_call_scope
 {
@@ -159,16 +180,97 @@ formula_function_expression::formula_function_expression(const std::string &name
     : function_expression(name, args, static_cast<int>(arg_names.size()), static_cast<int>(arg_names.size())),
       formula_(formula), body_(formula.get()), precondition_(precondition),
       arg_names_(without_star(arg_names, star_arg_)), fed_for_(nullptr), base_slot_(0),
-      plain_signature_(precondition == nullptr && star_arg_ < 0), plain_(false), plain_depth_(0)
+      plain_signature_(precondition == nullptr && star_arg_ < 0), plain_(false), in_frame_(false), counted_steps_(0),
+      plain_depth_(0)
 {
 	set_shape(node_shape::user_call);
 	set_recursive_formula(body_);
 }
 
+namespace
+{
+// Whether nodes::evaluate_operand_in computes `node` itself (when its value
+// allows), and it evaluates no other node either way.
+bool is_leaf(const formula_expression &node)
+{
+	switch(node.shape()) {
+	case formula_expression::node_shape::slot_read:
+	case formula_expression::node_shape::constant:
+		return true;
+	case formula_expression::node_shape::integer_operator:
+		return static_cast<const nodes::integer_operator_expression &>(node).operand_slot() >= 0;
+	default:
+		return false;
+	}
+}
+
+// Whether `node`, evaluated as an operand (nodes::evaluate_operand_in),
+// reads its slots only through the scope: a leaf, or a call with such
+// arguments (the callee's body runs against its own arguments).
+bool read_in_frame(const formula_expression &node)
+{
+	if(node.shape() != formula_expression::node_shape::user_call) {
+		return is_leaf(node);
+	}
+	for(const expression_ptr &arg : static_cast<const function_expression &>(node).args()) {
+		if(!read_in_frame(*arg)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The same for the branch of an if (nodes::evaluate_branch_in).
+bool branch_read_in_frame(const formula_expression &node)
+{
+	if(node.compound() == formula_expression::compound_kind::binary_operator) {
+		const auto &op = static_cast<const nodes::operator_expression &>(node);
+		return read_in_frame(*op.left()) && read_in_frame(*op.right());
+	}
+	return read_in_frame(node);
+}
+
+// The same for a body's main expression (evaluate_root_in): an if whose
+// condition and branches are so.
+bool body_read_in_frame(const formula_expression &root)
+{
+	if(root.compound() != formula_expression::compound_kind::conditional) {
+		return false;
+	}
+	const args_list &args = static_cast<const conditional_expression &>(root).args();
+	for(size_t i = 0; i != args.size(); ++i) {
+		if(!(i == 0 ? read_in_frame(*args[i]) : branch_read_in_frame(*args[i]))) {
+			return false;
+		}
+	}
+	return true;
+}
+} // namespace
+
 void formula_function_expression::set_recursive_formula(const formula *f)
 {
 	body_ = f;
 	plain_ = plain_signature_ && body_ != nullptr && body_->base_cases().empty();
+	in_frame_ = false;
+	counted_steps_ = 0;
+	if(!plain_ || !body_->expr()) {
+		return;
+	}
+	const formula_expression &root = *body_->expr();
+	in_frame_ = args().size() <= MAX_FRAME_ARGUMENTS && body_read_in_frame(root);
+	for(const expression_ptr &arg : args()) {
+		if(!is_leaf(*arg)) {
+			return;
+		}
+	}
+	int steps = 2 + static_cast<int>(args().size());
+	if(root.compound() == formula_expression::compound_kind::conditional) {
+		if(!is_leaf(*static_cast<const conditional_expression &>(root).args()[0])) {
+			return;
+		}
+		++steps;
+	}
+	counted_steps_ = steps;
 }
 
 void formula_function_expression::set_base_slot(int base)
@@ -221,36 +323,67 @@ void formula_function_expression::report_failed_precondition(const formula_calla
 	std::cerr << "\n";
 }
 
-template <bool FrameChecked, typename Caller>
+template <bool FrameChecked, bool Counted, typename Caller>
 __attribute__((always_inline)) inline variant formula_function_expression::run(const Caller &caller) const
 {
-	// The commonest call (see plain_), not too deep for a frame of its own,
-	// with room on the native stack: this frame is measured once, for every
-	// node computed in it below (the general path measures its own). The
-	// arguments are made in the frame's places, which hold nothing that
-	// needs releasing between calls (see plain_call_scope).
+	const bool room =
+	    FrameChecked || reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) >= formula_detail::stack_floor;
+	const args_list &arguments = args();
+	const size_t count = arguments.size();
+	// A call whose body reads its arguments only in its own code (see
+	// in_frame_): they are made in this native frame, measured once, for
+	// every node computed in it below, at any depth.
+	if(__builtin_expect(in_frame_ && room, 1)) {
+		const nodes::call_arguments callable(arg_names_);
+		if(count == 1) {
+			// The commonest count, as a plain local.
+			const variant value(nodes::evaluate_operand_in<Counted>(*arguments[0], caller));
+			const user_call_scope scope(this);
+			return body_->execute_body_in<Counted>(nodes::argument_scope{&value, 1, callable});
+		}
+		frame_arguments values;
+		for(size_t i = 0; i != count; ++i) {
+			new(values.data() + i) variant(nodes::evaluate_operand_in<Counted>(*arguments[i], caller));
+			++values.made;
+		}
+		const user_call_scope scope(this);
+		return body_->execute_body_in<Counted>(nodes::argument_scope{values.data(), unsigned(count), callable});
+	}
+	return run_in_kept_frame<Counted>(caller, room);
+}
+
+template <bool Counted, typename Caller>
+variant formula_function_expression::run_in_kept_frame(const Caller &caller, bool room) const
+{
+	const args_list &arguments = args();
+	const size_t count = arguments.size();
+	// Any other plain call (see plain_), not too deep for a frame of its
+	// own, with room on the native stack: the arguments are made in the
+	// frame's places, which hold nothing that needs releasing between calls
+	// (see plain_call_scope).
 	const size_t depth = plain_depth_;
-	if(__builtin_expect(
-	       plain_ && depth < MAX_SPARE_CALLABLES &&
-	           (FrameChecked || reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) >= formula_detail::stack_floor),
-	       1)) {
+	if(__builtin_expect(plain_ && depth < MAX_SPARE_CALLABLES && room, 1)) {
 		slot_formula_callable &frame = plain_frame(depth);
 		const plain_call_scope call(*this, frame);
 		variant *const values = frame.values().data();
-		const args_list &arguments = args();
-		const size_t count = arguments.size();
 		for(size_t i = 0; i != count; ++i) {
-			new(values + i) variant(nodes::evaluate_operand_in(*arguments[i], caller));
+			new(values + i) variant(nodes::evaluate_operand_in<Counted>(*arguments[i], caller));
 		}
+		const nodes::call_arguments callable(frame);
 		const user_call_scope scope(this);
-		return body_->execute_body_in(nodes::argument_scope{frame, values, unsigned(count)});
+		return body_->execute_body_in<Counted>(nodes::argument_scope{values, unsigned(count), callable});
 	}
-	return execute_general(caller.callable);
+	if(Counted) {
+		// The general path takes the steps of the arguments and the body
+		// itself; the call's own step stays taken.
+		formula_detail::steps_until_clock_check += counted_steps_ - 1;
+	}
+	return execute_general(caller.variables());
 }
 
 variant formula_function_expression::execute(const formula_callable &variables) const
 {
-	return run<false>(nodes::callable_scope<true>{variables});
+	return run<false, false>(nodes::callable_scope<true>{variables});
 }
 
 namespace nodes
@@ -260,16 +393,31 @@ variant evaluate_user_call(const formula_expression &node, const formula_callabl
 {
 	const auto &call = static_cast<const formula_function_expression &>(node);
 	return node.evaluate_as([&]() __attribute__((always_inline)) {
-		return call.run<true>(callable_scope<true>{variables});
+		return call.run<true, false>(callable_scope<true>{variables});
 	});
 }
 
-variant evaluate_user_call(const formula_expression &node, const argument_scope &caller)
+// The commonest call, made from a plain call's body («fib(n - 1)»), takes
+// the steps of its start at once; when the clock check falls due among
+// them, each node takes its own. Everything it runs that can be is inlined
+// into it: the body of a call whose arguments stay in its native frame
+// then runs in that one frame.
+__attribute__((flatten)) variant evaluate_user_call(const formula_expression &node, const argument_scope &caller)
 {
 	const auto &call = static_cast<const formula_function_expression &>(node);
-	return node.evaluate_as([&]() __attribute__((always_inline)) { return call.run<true>(caller); });
+	if(__builtin_expect(call.counted_steps_ != 0 && formula_detail::take_steps(call.counted_steps_), 1)) {
+		return node.evaluate_as<false, true>([&]() __attribute__((always_inline)) {
+			return call.run<true, true>(caller);
+		});
+	}
+	return call.evaluate_uncounted(caller);
 }
 } // namespace nodes
+
+variant formula_function_expression::evaluate_uncounted(const nodes::argument_scope &caller) const
+{
+	return evaluate_as([&]() __attribute__((always_inline)) { return run<true, false>(caller); });
+}
 
 slot_formula_callable &formula_function_expression::plain_frame(size_t depth) const
 {

@@ -114,10 +114,20 @@ private:
 	friend variant nodes::evaluate_user_call(const formula_expression &node, const formula_callable &variables);
 	friend variant nodes::evaluate_user_call(const formula_expression &node, const nodes::argument_scope &caller);
 	variant execute(const formula_callable &variables) const override;
-	// What execute does, against caller.callable, whose slots a plain call's
+	// What execute does, against caller.variables(), whose slots a plain call's
 	// arguments read through `caller` (a nodes::callable_scope or
-	// nodes::argument_scope); FrameChecked as for evaluate_in_frame.
-	template <bool FrameChecked, typename Caller> variant run(const Caller &caller) const;
+	// nodes::argument_scope); FrameChecked and Counted as for
+	// evaluate_in_frame, Counted meaning that the steps of counted_steps_
+	// were taken.
+	template <bool FrameChecked, bool Counted, typename Caller> variant run(const Caller &caller) const;
+	// nodes::evaluate_user_call from a plain call's body where each node
+	// takes its own step.
+	__attribute__((noinline)) variant evaluate_uncounted(const nodes::argument_scope &caller) const;
+	// What run does for a call that does not keep its arguments in its
+	// native frame alone (see in_frame_); `room`: the frame was measured
+	// and has room on the native stack.
+	template <bool Counted, typename Caller>
+	__attribute__((noinline)) variant run_in_kept_frame(const Caller &caller, bool room) const;
 	// Every call run does not make itself.
 	__attribute__((noinline)) variant execute_general(const formula_callable &variables) const;
 	// False when the recursion is too shallow to be worth unrolling.
@@ -143,6 +153,21 @@ private:
 	// a body that is ready and has no base cases (so no recursion to unroll,
 	// and no fed result).
 	bool plain_signature_, plain_;
+	// Whether a plain call keeps its arguments in its native frame alone: a
+	// call of at most a few arguments whose body is an if that reads them
+	// only in the call's own code (nodes::evaluate_root_in and what it runs
+	// inline: leaves, operators over them, calls with such arguments),
+	// never through a callable, but where a value takes a node the general
+	// way (see nodes::call_arguments).
+	bool in_frame_;
+	// For a plain call whose arguments are leaves (see
+	// nodes::evaluate_operand_in), and whose body's if, when its main
+	// expression is one, has a leaf condition: the steps that come one
+	// after another at the start of each call, which a call from a plain
+	// call's body takes at once (formula_detail::take_steps): its own, its
+	// arguments', its body's main expression's and that if's condition's.
+	// 0 otherwise.
+	int counted_steps_;
 	// The argument callable of the plain call at each depth of nesting of
 	// this node's plain calls, kept with its storage: one value per
 	// argument, holding no share of anything between calls (the values that

@@ -2,6 +2,7 @@
 
 #include "../formula/formula_test_support.hpp"
 #include "formula/function_symbol_table.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_call_stack.hpp"
 
 namespace
@@ -108,10 +109,12 @@ TEST(FunctionSymbolTable, CallsReuseTheirArgumentCallable)
 }
 
 // Calls of a function without a precondition bind their arguments in a
-// frame kept per depth of nesting; calls with one, and calls nested deeper
-// than those frames go, take the general call. All give the same values
-// and failures, in the same order. f's first argument is how deep the
-// body runs.
+// frame kept per depth of nesting, or, where the body reads them only in
+// the call's own code, in the call's native frame (a value the body cannot
+// read there makes a callable of them); calls with one, and calls nested
+// deeper than those frames go, take the general call. All give the same
+// values and failures, in the same order. f's first argument is how deep
+// the body runs.
 TEST(FunctionSymbolTable, PlainCallsMatchTheGeneralCall)
 {
 	const struct {
@@ -132,6 +135,9 @@ TEST(FunctionSymbolTable, PlainCallsMatchTheGeneralCall)
 	    {"x", "def(y) x + y", "10"},
 	    {"x", "x.size", "[1, 2, 3]"},
 	    {"x", "x * 2", "2.5"},
+	    {"n", "if(n < 2, n, f(0, n - 1) + f(0, n - 2))", "4.5"},
+	    {"x", "if(x < 1, x, f(0, x - 1))", "'a'"},
+	    {"x, y", "if(x < 1, y, f(0, x - 1, y))", "2, [s, l]"},
 	};
 	for(const auto &c : cases) {
 		function_symbol_table plain, general;
@@ -172,6 +178,51 @@ TEST(FunctionSymbolTable, PlainCallsMatchTheGeneralCall)
 		EXPECT_EQ(run(plain, 100), expected) << def;
 		EXPECT_EQ(formula_call_stack().size(), 0u);
 	}
+}
+
+// Every node evaluation in a call takes one step of the time budget, also
+// where a call made from a body takes the steps of its start at once; and
+// the clock check comes at the same step wherever it falls among them.
+TEST(FunctionSymbolTable, CallsTakeOneStepPerNodeEvaluated)
+{
+	const struct {
+		const char *callee, *def, *call, *x, *value;
+		int steps;
+	} cases[] = {
+	    // Per call: the call, its argument, the if, its condition, the branch.
+	    {"", "def f(n) if(n < 2, n, f(n - 1) + f(n - 2))", "f(x)", "3", "2", 25},
+	    {"", "def f(n) if(n < 2, n, f(n - 1) + f(n - 2))", "f(x)", "4.5", "5.5", 45},
+	    // An argument that is no leaf: b + a and its two operands.
+	    {"", "def f(a, b) if(a < 1, b, f(a - 1, b + a))", "f(x, 1)", "3", "7", 27},
+	    // A callee whose body is no if.
+	    {"def twice(n) n * 2", "def f(n) if(n < 1, 0, twice(n))", "f(x)", "1", "2", 7},
+	    // A condition that is a call.
+	    {"def p(n) n > 0", "def f(n) if(p(n), f(n - 1), 5)", "f(x)", "2", "5", 19},
+	    // Deeper than the frames kept per depth: the general call from there.
+	    {"", "def f(n) if(n < 1, 0, f(n - 1) + size([n]))", "f(x)", "70", "70", 70 * 8 + 5},
+	};
+	int &steps = formula_detail::steps_until_clock_check;
+	for(const auto &c : cases) {
+		function_symbol_table symbols;
+		if(*c.callee) {
+			formula{variant(c.callee), &symbols};
+		}
+		formula{variant(c.def), &symbols};
+		// Not a constant argument, which would fold the call.
+		const formula call{variant(c.call), &symbols};
+		const auto vars = variables({{"x", formula(variant(c.x)).execute()}});
+		for(int before = 1; before <= c.steps + 1; ++before) {
+			steps = before;
+			const variant result = call.execute(*vars);
+			// A check sets the count back to a whole interval.
+			const int taken = before - steps + (before <= c.steps ? formula_detail::BUDGET_CHECK_INTERVAL : 0);
+			std::string out;
+			result.serialize_to_string(out);
+			EXPECT_EQ(out, c.value) << c.def << " from " << before;
+			EXPECT_EQ(taken, c.steps) << c.def << " from " << before;
+		}
+	}
+	steps = formula_detail::BUDGET_CHECK_INTERVAL;
 }
 
 TEST(CallablesWithBackup, MainThenBackup)
