@@ -699,37 +699,33 @@ size_t map_expression::add_elements_here(const formula_expression &step, const v
 	};
 	const variant *element = first;
 	const variant *const end = first + n;
-	switch(value_node.shape()) {
-	case node_shape::integer_operator: {
-		const auto &op = static_cast<const integer_operator_expression &>(value_node);
-		for(; element != end && element->is_int(); ++element) {
-			variant value = op.apply_to_int(element->int_payload());
+	// The steps of the elements b that takes(b) accepts, each adding the
+	// entry b: value_of(b); one it does not accept is taken in full.
+	const auto add_each = [&](auto takes, auto value_of) __attribute__((always_inline))
+	{
+		for(; element != end && takes(*element); ++element) {
+			variant value = value_of(*element);
 			if(!acc.add_entry_in_place(*element, value)) {
 				break;
 			}
 			count_step();
 		}
+	};
+	const auto any = [](const variant &) { return true; };
+	switch(value_node.shape()) {
+	case node_shape::integer_operator: {
+		const auto &op = static_cast<const integer_operator_expression &>(value_node);
+		add_each([](const variant &b) { return b.is_int(); },
+		         [&](const variant &b) { return op.apply_to_int(b.int_payload()); });
 		break;
 	}
 	case node_shape::constant: {
 		const variant &constant = static_cast<const value_expression &>(value_node).value();
-		for(; element != end; ++element) {
-			variant value = constant;
-			if(!acc.add_entry_in_place(*element, value)) {
-				break;
-			}
-			count_step();
-		}
+		add_each(any, [&](const variant &) { return constant; });
 		break;
 	}
 	default:
-		for(; element != end; ++element) {
-			variant value = *element;
-			if(!acc.add_entry_in_place(*element, value)) {
-				break;
-			}
-			count_step();
-		}
+		add_each(any, [](const variant &b) { return b; });
 		break;
 	}
 	return size_t(element - first);

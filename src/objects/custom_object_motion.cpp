@@ -104,7 +104,7 @@ int custom_object::is_standing(const level_view &lvl, collision_info *info) cons
 	if(!has_feet()) {
 		return 0;
 	}
-	// Where a fall that met nothing left the feet, only an object could
+	// Where a move that met nothing left the feet, only an object could
 	// carry them (see feet_clear_at_).
 	if(feet_clear_at_ != 0 && feet_clear_at_ == lvl.standability_stamp() &&
 	   known_clear_of_ground(lvl.solidity_stamp()) && weak_solid_dimensions() == 0 && !lvl.may_have_platform_chars()) {

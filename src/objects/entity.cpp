@@ -443,9 +443,14 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 		made_order_known_ = false;
 	}
 	// The usual case, every object in one layer over a few screens of rows:
-	// a counting sort by row.
-	const bool by_rows =
-	    same_adds && by_address_state_ == address_order::known && one_order && n >= 64 && high - low < 4 * n;
+	// a counting sort by row, once the order of the adds by address is
+	// known (taken the second time the same adds come, so that a sorter
+	// given a new list every time pays nothing for it).
+	const bool few_rows = same_adds && one_order && n >= 64 && high - low < 4 * n;
+	if(few_rows && by_address_state_ == address_order::unknown) {
+		order_adds_by_address();
+	}
+	const bool by_rows = few_rows && by_address_state_ == address_order::known;
 	bool moved = true, in_order = false;
 	if(same_adds && made_order_known_) {
 		if(by_rows && short_repairs_ != 0) {
@@ -493,7 +498,7 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 			placed[i] = reinterpret_cast<entity *>(uintptr_t(objects[order[i]]));
 		}
 	} else {
-		sort_keys(reversed, same_adds);
+		sort_keys(reversed);
 		ordered_.clear();
 		made_order_.clear();
 		// The order is total, so the repeats of an object are neighbours.
@@ -595,7 +600,21 @@ void zorder_sorter::sort_by_rows(bool reversed, uint32_t low, uint32_t high)
 	}
 }
 
-void zorder_sorter::sort_keys(bool reversed, bool same_adds)
+void zorder_sorter::order_adds_by_address()
+{
+	by_address_.resize(last_adds_.size());
+	std::iota(by_address_.begin(), by_address_.end(), 0u);
+	std::sort(by_address_.begin(), by_address_.end(),
+	          [this](uint32_t a, uint32_t b) { return last_adds_[a] < last_adds_[b]; });
+	by_address_state_ = address_order::known;
+	for(size_t i = 1; i != by_address_.size(); ++i) {
+		if(last_adds_[by_address_[i]] == last_adds_[by_address_[i - 1]]) {
+			by_address_state_ = address_order::repeats;
+		}
+	}
+}
+
+void zorder_sorter::sort_keys(bool reversed)
 {
 	if(!reversed) {
 		for(key &k : keys_) {
@@ -612,7 +631,8 @@ void zorder_sorter::sort_keys(bool reversed, bool same_adds)
 	}
 	if(one_order && keys_.size() >= 64 && high - low < 4 * keys_.size()) {
 		// The usual case, every object in one layer over a few screens of
-		// rows: a counting sort by row, then by address within each row.
+		// rows: a counting sort by row, then by address within each row (the
+		// same adds with their order by address known go to sort_by_rows).
 		counts_.assign(size_t(high - low) + 2, 0);
 		for(const key &k : keys_) {
 			++counts_[size_t(k.y - low) + 1];
@@ -621,46 +641,16 @@ void zorder_sorter::sort_keys(bool reversed, bool same_adds)
 			counts_[i] += counts_[i - 1];
 		}
 		by_row_.resize(keys_.size());
-		if(same_adds && by_address_state_ == address_order::unknown) {
-			// Taken the second time the same adds come, so that a sorter
-			// given a new list every time pays nothing for it.
-			by_address_.resize(keys_.size());
-			std::iota(by_address_.begin(), by_address_.end(), 0u);
-			std::sort(by_address_.begin(), by_address_.end(),
-			          [this](uint32_t a, uint32_t b) { return last_adds_[a] < last_adds_[b]; });
-			by_address_state_ = address_order::known;
-			for(size_t i = 1; i != by_address_.size(); ++i) {
-				if(last_adds_[by_address_[i]] == last_adds_[by_address_[i - 1]]) {
-					by_address_state_ = address_order::repeats;
-				}
-			}
+		for(const key &k : keys_) {
+			by_row_[counts_[size_t(k.y - low)]++] = k;
 		}
-		if(same_adds && by_address_state_ == address_order::known) {
-			// Filed in the order the rows want (descending addresses unless
-			// reversed), each row comes out sorted: the filing is stable and
-			// no two keys share an address.
-			const auto file = [&](uint32_t i) {
-				const key &k = keys_[i];
-				by_row_[counts_[size_t(k.y - low)]++] = k;
-			};
-			if(reversed) {
-				std::for_each(by_address_.begin(), by_address_.end(), file);
-			} else {
-				std::for_each(by_address_.rbegin(), by_address_.rend(), file);
+		keys_.swap(by_row_);
+		for(size_t i = 0, j = 0; i != keys_.size(); i = j) {
+			while(j != keys_.size() && keys_[j].y == keys_[i].y) {
+				++j;
 			}
-			keys_.swap(by_row_);
-		} else {
-			for(const key &k : keys_) {
-				by_row_[counts_[size_t(k.y - low)]++] = k;
-			}
-			keys_.swap(by_row_);
-			for(size_t i = 0, j = 0; i != keys_.size(); i = j) {
-				while(j != keys_.size() && keys_[j].y == keys_[i].y) {
-					++j;
-				}
-				std::sort(keys_.begin() + i, keys_.begin() + j,
-				          [](const key &a, const key &b) { return a.object < b.object; });
-			}
+			std::sort(keys_.begin() + i, keys_.begin() + j,
+			          [](const key &a, const key &b) { return a.object < b.object; });
 		}
 	} else {
 		std::sort(keys_.begin(), keys_.end(), [](const key &a, const key &b) {

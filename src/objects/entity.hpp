@@ -635,7 +635,9 @@ private:
 	// *moved tells whether any moved.
 	bool repair(bool reversed, bool *moved);
 	// Sorts keys_ from scratch (complementing words as finish reads them).
-	void sort_keys(bool reversed, bool same_adds);
+	void sort_keys(bool reversed);
+	// Finds by_address_ for the adds of last_adds_ (or that one came twice).
+	void order_adds_by_address();
 	// Puts made_order_ in order for the keys added, the same adds as last
 	// time (their order by address known), all of one zorder and
 	// zsub_order, with rows from low to high: a counting sort by row.
