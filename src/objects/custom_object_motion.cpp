@@ -101,13 +101,13 @@ int custom_object::slope_standing_on(int range) const
 
 int custom_object::is_standing(const level_view &lvl, collision_info *info) const
 {
-	if(!has_feet()) {
+	if(!custom_object::has_feet()) {
 		return 0;
 	}
 	// Where a move that met nothing left the feet, only an object could
 	// carry them (see feet_clear_at_).
-	if(feet_clear_at_ != 0 && feet_clear_at_ == lvl.standability_stamp() &&
-	   known_clear_of_ground(lvl.solidity_stamp()) && weak_solid_dimensions() == 0 && !lvl.may_have_platform_chars()) {
+	if(feet_clear_at_ != 0 && weak_solid_dimensions() == 0 && feet_clear_at_ == lvl.standability_stamp() &&
+	   known_clear_of_ground(lvl.solidity_stamp()) && !lvl.may_have_platform_chars()) {
 		return 0;
 	}
 	const bool platforms = fall_through_platforms_ == 0;
@@ -381,6 +381,33 @@ bool custom_object::platform_top_under_feet(const entity &p, int *top) const
 	return found;
 }
 
+namespace
+{
+// Whether no object near swept but self can meet self inside it.
+bool no_other_object_meets(const level_view &lvl, const custom_object &self, const rect &swept)
+{
+	static std::vector<entity *> near;
+	if(self.weak_solid_dimensions() == 0) {
+		lvl.platform_chars_near(swept, near);
+	} else {
+		lvl.solid_chars_meeting(swept, self, near);
+	}
+	return std::all_of(near.begin(), near.end(),
+	                   [&self, &swept](const entity *o) { return o == &self || !may_meet_in_rect(self, *o, swept); });
+}
+} // namespace
+
+// Inline in the area tests that ask it once per move.
+inline bool custom_object::meets_no_object_in(const level_view &lvl, const rect &swept) const
+{
+	// The standing and collision tests look at platforms only when no mask
+	// lets this object meet a solid one.
+	if(weak_solid_dimensions() == 0 && !lvl.may_have_platform_chars()) {
+		return true;
+	}
+	return no_other_object_meets(lvl, *this, swept);
+}
+
 bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy, bool *feet_clear) const
 {
 	const custom_object_type &t = *type_;
@@ -478,23 +505,6 @@ bool custom_object::walk_meets_only_flat_ground(const level_view &lvl, int dx) c
 		return false;
 	}
 	return meets_no_object_in(lvl, rect(above.x(), above.y(), above.w(), above.h() + 1));
-}
-
-bool custom_object::meets_no_object_in(const level_view &lvl, const rect &swept) const
-{
-	// The standing and collision tests look at platforms only when no mask
-	// lets this object meet a solid one.
-	static std::vector<entity *> near;
-	if(weak_solid_dimensions() == 0) {
-		if(!lvl.may_have_platform_chars()) {
-			return true;
-		}
-		lvl.platform_chars_near(swept, near);
-	} else {
-		lvl.solid_chars_meeting(swept, *this, near);
-	}
-	return std::all_of(near.begin(), near.end(),
-	                   [this, &swept](const entity *o) { return o == this || !may_meet_in_rect(*this, *o, swept); });
 }
 
 // The state of one cycle's move, passed between the steps of
