@@ -263,6 +263,7 @@ public:
 	bool may_be_solid_in_rect(const rect &r) const override;
 	// Exact, to the pixel.
 	bool may_be_ground_in_rect(const rect &r) const override;
+	bool empty_area_around(const rect &r, rect *area) const override;
 	// Exact, to the pixel.
 	bool solid_row(int x1, int x2, int y) const override;
 	// The answers of every solid() above come from the solid grid alone.

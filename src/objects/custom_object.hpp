@@ -591,6 +591,9 @@ private:
 	bool walk_meets_only_flat_ground(const level_view &lvl, int dx) const;
 	// True when no other object near swept can meet this one inside it.
 	bool meets_no_object_in(const level_view &lvl, const rect &swept) const;
+	// True when no pixel of r is solid or standable ground; inside the
+	// empty area last found, the level is not asked.
+	bool no_ground_in(const level_view &lvl, const rect &r) const;
 	// The top of platform p under either foot; false when neither foot is
 	// over its platform rectangle.
 	bool platform_top_under_feet(const entity &p, int *top) const;
@@ -710,6 +713,13 @@ private:
 	// this one. 0 for no such move; every move that makes the clear note
 	// sets or drops this one.
 	uint64_t feet_clear_at_ = 0;
+	// The area the level last found empty of ground around a move of this
+	// object, with its solid and standable stamps as it was found (0: none).
+	struct empty_ground_area {
+		rect area;
+		uint64_t solid = 0, standable = 0;
+	};
+	mutable empty_ground_area empty_ground_;
 	// The innermost running handler's context: each handler run keeps the
 	// one it replaces and puts it back (no list of them of its own: an
 	// object's record is all a dispatch touches).

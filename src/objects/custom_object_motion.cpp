@@ -408,6 +408,24 @@ inline bool custom_object::meets_no_object_in(const level_view &lvl, const rect 
 	return no_other_object_meets(lvl, *this, swept);
 }
 
+inline bool custom_object::no_ground_in(const level_view &lvl, const rect &r) const
+{
+	const uint64_t solid = lvl.solidity_stamp(), standable = lvl.standability_stamp();
+	const rect &a = empty_ground_.area;
+	if(solid != 0 && standable != 0 && empty_ground_.solid == solid && empty_ground_.standable == standable &&
+	   r.x() >= a.x() && r.x2() <= a.x2() && r.y() >= a.y() && r.y2() <= a.y2()) {
+		return true;
+	}
+	rect found;
+	if(!lvl.empty_area_around(r, &found)) {
+		return false;
+	}
+	empty_ground_.area = found;
+	empty_ground_.solid = solid;
+	empty_ground_.standable = standable;
+	return true;
+}
+
 bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy, bool *feet_clear) const
 {
 	const custom_object_type &t = *type_;
@@ -442,7 +460,7 @@ bool custom_object::move_meets_nothing(const level_view &lvl, int dx, int dy, bo
 	}
 	// Everything either meets on the way to where it ends.
 	const rect swept(std::min(x1, x1 + px), std::min(y1, y1 + py), x2 - x1 + std::abs(px), y2 - y1 + std::abs(py));
-	if(lvl.may_be_ground_in_rect(swept) || !meets_no_object_in(lvl, swept)) {
+	if(!no_ground_in(lvl, swept) || !meets_no_object_in(lvl, swept)) {
 		return false;
 	}
 	if(feet_clear) {
@@ -500,8 +518,7 @@ bool custom_object::walk_meets_only_flat_ground(const level_view &lvl, int dx) c
 	}
 	const int x1 = std::min(body.x(), fx - w), x2 = std::max(body.x2(), fx + w + 1);
 	const rect above(std::min(x1, x1 + px), body.y(), x2 - x1 + std::abs(px), body.h());
-	if(lvl.may_be_ground_in_rect(above) ||
-	   !lvl.solid_row(std::min(fx, fx + px) - w, std::max(fx, fx + px) + w + 1, fy)) {
+	if(!no_ground_in(lvl, above) || !lvl.solid_row(std::min(fx, fx + px) - w, std::max(fx, fx + px) + w + 1, fy)) {
 		return false;
 	}
 	return meets_no_object_in(lvl, rect(above.x(), above.y(), above.w(), above.h() + 1));

@@ -29,6 +29,15 @@ bool level_view::solid(const entity &e, const std::vector<point> &points, const 
 	return false;
 }
 
+bool level_view::empty_area_around(const rect &r, rect *area) const
+{
+	if(may_be_ground_in_rect(r)) {
+		return false;
+	}
+	*area = r;
+	return true;
+}
+
 void level_view::solid_chars_near(const rect &, std::vector<entity *> &out) const
 {
 	out.clear();

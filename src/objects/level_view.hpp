@@ -44,6 +44,10 @@ public:
 	// False means no pixel of the rectangle is solid or standable; a view
 	// that cannot tell says true.
 	virtual bool may_be_ground_in_rect(const rect &) const { return true; }
+	// True when no pixel of r is solid or standable; *area then receives an
+	// area holding r where none is either (r itself or more), which stays
+	// so while the stamps below do. The default asks may_be_ground_in_rect.
+	virtual bool empty_area_around(const rect &r, rect *area) const;
 	// True means every pixel of row y from x1 up to x2 is solid; a view that
 	// cannot tell says false.
 	virtual bool solid_row(int /*x1*/, int /*x2*/, int /*y*/) const { return false; }
