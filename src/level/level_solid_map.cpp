@@ -1,7 +1,6 @@
 #include "level/level_solid_map.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <set>
 
 const std::string *intern_surface_text(const std::string &text)
@@ -34,17 +33,10 @@ template <typename T> void reach(std::vector<T> &v, int64_t *first, int64_t i)
 }
 } // namespace
 
-uint64_t level_solid_map::next_stamp()
-{
-	// Levels may be built on other threads.
-	static std::atomic<uint64_t> last{0};
-	return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
 uint32_t &level_solid_map::slot(const point &cell)
 {
 	// Whoever asks for a slot may change its cell.
-	stamp_ = 0;
+	stamp_.drop();
 	reach(rows_, &y0_, cell.y);
 	row &r = rows_[size_t(cell.y - y0_)];
 	reach(r.cells, &r.x0, cell.x);
@@ -138,7 +130,7 @@ void level_solid_map::erase(const point &cell)
 
 void level_solid_map::clear()
 {
-	stamp_ = 0;
+	stamp_.drop();
 	rows_.clear();
 	records_.resize(1);
 	record_numbers_.clear();

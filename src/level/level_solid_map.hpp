@@ -156,13 +156,8 @@ public:
 	// other grid, nor this grid in another state, ever gives (never 0).
 	// Objects keep it to know that ground they were found clear of is as it
 	// was. The first read after a change takes a fresh number.
-	uint64_t stamp() const
-	{
-		if(stamp_ == 0) {
-			stamp_ = next_stamp();
-		}
-		return stamp_;
-	}
+	uint64_t stamp() const { return stamp_.get(); }
+	const ground_stamp &stamp_source() const { return stamp_; }
 
 	// The masks of a cell with every pixel and with none, shared by all grids.
 	static const uint32_t *full_bits();
@@ -208,7 +203,6 @@ private:
 	struct surface_equal {
 		bool operator()(const surface_info &a, const surface_info &b) const;
 	};
-	static uint64_t next_stamp();
 	// The first existing cell in columns [cx1, cx2] and rows [cy1, cy2], row
 	// by row from the top; null when there is none. Inline in both queries,
 	// whose calls it would otherwise double.
@@ -231,9 +225,9 @@ private:
 	// rows_[i] is cell row y0_ + i.
 	int64_t y0_ = 0;
 	std::vector<row> rows_;
-	// 0 once a cell may have changed (every change starts in slot() or
-	// clear()) until stamp() is asked again.
-	mutable uint64_t stamp_ = 0;
+	// Dropped once a cell may have changed (every change starts in slot()
+	// or clear()).
+	ground_stamp stamp_;
 };
 
 inline bool tile_solid_info::all_solid() const

@@ -1,11 +1,19 @@
 #include "objects/level_view.hpp"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 
 #include "core/asserts.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
+
+uint64_t ground_stamp::next()
+{
+	// Levels may be built on other threads.
+	static std::atomic<uint64_t> last{0};
+	return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 level_view::~level_view() {}
 

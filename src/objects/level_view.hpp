@@ -30,6 +30,27 @@ struct surface_info {
 	const std::string *info = nullptr;
 };
 
+// A number naming one state of some ground: the same only while the
+// ground is unchanged, never given to another state or other ground (never
+// 0). Whoever changes the ground drops it; the first read after that takes
+// a fresh number.
+class ground_stamp
+{
+public:
+	uint64_t get() const
+	{
+		if(value_ == 0) {
+			value_ = next();
+		}
+		return value_;
+	}
+	void drop() { value_ = 0; }
+
+private:
+	static uint64_t next();
+	mutable uint64_t value_ = 0;
+};
+
 class level_view
 {
 public:
@@ -54,11 +75,12 @@ public:
 	// A number that stays the same only while the answers of solid() stay
 	// the same, and that no other view, nor this view with other ground,
 	// ever gives: objects keep it to know that ground they were found clear
-	// of is as it was. 0 means the view cannot tell.
-	virtual uint64_t solidity_stamp() const { return 0; }
+	// of is as it was. 0 means the view cannot tell. Read without a call
+	// into the view: objects ask several times a cycle.
+	uint64_t solidity_stamp() const { return stamps_.solid ? stamps_.solid->get() : 0; }
 	// The same for the pixels that are standable without being solid: with
 	// solidity_stamp() it keeps every answer of standable() as it was.
-	virtual uint64_t standability_stamp() const { return 0; }
+	uint64_t standability_stamp() const { return stamps_.standable ? stamps_.standable->get() : 0; }
 
 	// Whether any of the points, given in e's frame (mirrored by its
 	// facing), is solid at e's position. Levels may answer it faster than
@@ -148,6 +170,25 @@ public:
 	virtual const game_logic::formula_callable *script_object() const { return nullptr; }
 	// Formula texts whose values every object shows beside itself.
 	virtual const std::vector<std::string> &debug_properties() const;
+
+protected:
+	// The stamps of the view's solid ground and of its standable pixels,
+	// which must outlive the view.
+	void show_ground_stamps(const ground_stamp &solid, const ground_stamp &standable)
+	{
+		stamps_.solid = &solid;
+		stamps_.standable = &standable;
+	}
+
+private:
+	// Not copied: a copy shows the stamps of its own ground, if any.
+	struct shown_stamps {
+		const ground_stamp *solid = nullptr, *standable = nullptr;
+		shown_stamps() = default;
+		shown_stamps(const shown_stamps &) {}
+		shown_stamps &operator=(const shown_stamps &) { return *this; }
+	};
+	shown_stamps stamps_;
 };
 
 // Terrain queries over the level's standable pixels.
