@@ -114,37 +114,42 @@ bool cells_empty(const level_solid_map &grid, int cx1, int cx2, int cy1, int cy2
 
 bool level::empty_area_around(const rect &r, rect *area) const
 {
+	if(may_be_ground_in_rect(r)) {
+		return false;
+	}
+	*area = r;
 	// The empty cells holding r and, where they are empty too, those
 	// around them: an object that keeps the area answers its next moves
 	// from it. The area is confirmed as any area is, in one query.
 	const int far = 1 << 28;
-	if(r.w() > 0 && r.h() > 0 && r.x() > -far && r.x2() < far && r.y() > -far && r.y2() < far) {
-		int cx1 = level_solid_map::floor_div(r.x()), cx2 = level_solid_map::floor_div(r.x2() - 1);
-		int cy1 = level_solid_map::floor_div(r.y()), cy2 = level_solid_map::floor_div(r.y2() - 1);
-		const auto empty = [this](int x1, int x2, int y1, int y2) {
-			return cells_empty(solid_, x1, x2, y1, y2) && cells_empty(standable_, x1, x2, y1, y2);
-		};
-		if(empty(cx1, cx2, cy1, cy2)) {
-			if(empty(cx1, cx2, cy1 - 1, cy1 - 1)) {
-				--cy1;
-			}
-			if(empty(cx1, cx2, cy2 + 1, cy2 + 1)) {
-				++cy2;
-			}
-			if(empty(cx1 - 1, cx1 - 1, cy1, cy2)) {
-				--cx1;
-			}
-			if(empty(cx2 + 1, cx2 + 1, cy1, cy2)) {
-				++cx2;
-			}
-			const rect cells(cx1 * 32, cy1 * 32, (cx2 - cx1 + 1) * 32, (cy2 - cy1 + 1) * 32);
-			if(!may_be_ground_in_rect(cells)) {
-				*area = cells;
-				return true;
-			}
-		}
+	if(r.w() <= 0 || r.h() <= 0 || r.x() <= -far || r.x2() >= far || r.y() <= -far || r.y2() >= far) {
+		return true;
 	}
-	return ::level_view::empty_area_around(r, area);
+	int cx1 = level_solid_map::floor_div(r.x()), cx2 = level_solid_map::floor_div(r.x2() - 1);
+	int cy1 = level_solid_map::floor_div(r.y()), cy2 = level_solid_map::floor_div(r.y2() - 1);
+	const auto empty = [this](int x1, int x2, int y1, int y2) {
+		return cells_empty(solid_, x1, x2, y1, y2) && cells_empty(standable_, x1, x2, y1, y2);
+	};
+	if(!empty(cx1, cx2, cy1, cy2)) {
+		return true;
+	}
+	if(empty(cx1, cx2, cy1 - 1, cy1 - 1)) {
+		--cy1;
+	}
+	if(empty(cx1, cx2, cy2 + 1, cy2 + 1)) {
+		++cy2;
+	}
+	if(empty(cx1 - 1, cx1 - 1, cy1, cy2)) {
+		--cx1;
+	}
+	if(empty(cx2 + 1, cx2 + 1, cy1, cy2)) {
+		++cx2;
+	}
+	const rect cells(cx1 * 32, cy1 * 32, (cx2 - cx1 + 1) * 32, (cy2 - cy1 + 1) * 32);
+	if(!may_be_ground_in_rect(cells)) {
+		*area = cells;
+	}
+	return true;
 }
 
 bool level::solid_row(int x1, int x2, int y) const
