@@ -87,7 +87,7 @@ void custom_object::process(level_view &lvl)
 	}
 	track_activity(lvl);
 
-	entity::process(lvl);
+	note_cycle_start();
 
 	collision_info stand_info;
 	bool collide_feet_fired = false;
@@ -99,7 +99,10 @@ void custom_object::process(level_view &lvl)
 	const int blur_start_x = centi_x(), blur_start_y = centi_y();
 	const decimal blur_start_rotate = rotate_;
 	advance_counters(standing != 0);
-	raise_creation_events();
+	// Once past its first cycle an object has nothing left to raise here.
+	if(!loaded_ || !created_ || cycle_ == 1) {
+		raise_creation_events();
+	}
 	// Most objects have none: no list is made for them.
 	if(has_scheduled_commands()) {
 		run_scheduled_commands();
@@ -126,10 +129,13 @@ void custom_object::process(level_view &lvl)
 	if(fall_through_platforms_ > 0) {
 		--fall_through_platforms_;
 	}
-	if(blur()) {
-		advance_blur(blur_start_x, blur_start_y, blur_start_rotate);
+	// A trail and widgets live in the rare state, which most objects lack.
+	if(rare_) {
+		if(rare_->blur) {
+			advance_blur(blur_start_x, blur_start_y, blur_start_rotate);
+		}
+		process_widgets();
 	}
-	process_widgets();
 	process_cycle_events(lvl);
 }
 
@@ -322,10 +328,6 @@ void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)
 
 void custom_object::process_widgets()
 {
-	// Most objects have no rarely used state, and so no widgets.
-	if(!rare_) {
-		return;
-	}
 	// By index: a widget's processing may change the list.
 	const std::vector<gui::widget_ptr> &widgets = rare_->widgets;
 	for(size_t i = 0; i < widgets.size(); ++i) {
@@ -351,8 +353,8 @@ void custom_object::process_cycle_events(level_view &)
 		set_driver_position();
 	}
 	if(rare_) {
-		for(size_t i = 0; i < lights().size(); ++i) {
-			const light_ptr l = lights()[i];
+		for(size_t i = 0; i < rare_->lights.size(); ++i) {
+			const light_ptr l = rare_->lights[i];
 			l->process();
 		}
 	}
