@@ -77,7 +77,7 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 	const bool is_static = type_->static_object();
-	const bool editing = lvl.in_editor();
+	const bool editing = lvl.kept_in_editor();
 	if(editing && waits_in_editor(lvl, is_static)) {
 		return;
 	}
@@ -191,11 +191,11 @@ void custom_object::follow_parent()
 
 void custom_object::track_activity(level_view &lvl)
 {
-	const int level_cycle = lvl.cycle();
+	const int level_cycle = lvl.kept_cycle();
 	if(last_cycle_active_ < level_cycle - 5) {
 		handle_event(OBJECT_EVENT_BECOME_ACTIVE);
 		// Its handlers may have moved the level on.
-		last_cycle_active_ = lvl.cycle();
+		last_cycle_active_ = lvl.kept_cycle();
 	} else {
 		last_cycle_active_ = level_cycle;
 	}
@@ -203,7 +203,7 @@ void custom_object::track_activity(level_view &lvl)
 
 void custom_object::raise_outside_level(const level_view &lvl)
 {
-	const rect &bounds = lvl.boundaries();
+	const rect &bounds = lvl.kept_boundaries();
 	if(x() < bounds.x() || x() > bounds.x2() || y() < bounds.y() || y() > bounds.y2()) {
 		handle_event(OBJECT_EVENT_OUTSIDE_LEVEL);
 	}
@@ -296,6 +296,10 @@ void custom_object::advance_animation()
 		}
 	}
 
+	// Most frames have no timed events.
+	if(frame_->event_frames().empty()) {
+		return;
+	}
 	if(const std::string *event = frame_->get_event(time_in_frame_)) {
 		handle_event(object_event_id_from_name(*event));
 	}

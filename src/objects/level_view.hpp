@@ -144,6 +144,35 @@ public:
 	virtual const game_logic::formula_callable *script_object() const { return nullptr; }
 	// Formula texts whose values every object shows beside itself.
 	virtual const std::vector<std::string> &debug_properties() const;
+
+	// cycle(), boundaries() and in_editor() as every object asks them at
+	// every cycle: read without a call from where a view that keeps them in
+	// plain members said they are (keep_answers_at).
+	int kept_cycle() const { return kept_.cycle ? *kept_.cycle : cycle(); }
+	const rect &kept_boundaries() const { return kept_.boundaries ? *kept_.boundaries : boundaries(); }
+	bool kept_in_editor() const { return kept_.editing ? *kept_.editing : in_editor(); }
+
+protected:
+	level_view() = default;
+	// A copy reads its own answers once it says where they are.
+	level_view(const level_view &) {}
+	level_view &operator=(const level_view &) { return *this; }
+	// The members that always hold what cycle(), boundaries() and
+	// in_editor() give; a view overriding those further must not say so.
+	void keep_answers_at(const int *cycle, const rect *boundaries, const bool *editing)
+	{
+		kept_.cycle = cycle;
+		kept_.boundaries = boundaries;
+		kept_.editing = editing;
+	}
+
+private:
+	struct kept_answers {
+		const int *cycle = nullptr;
+		const rect *boundaries = nullptr;
+		const bool *editing = nullptr;
+	};
+	kept_answers kept_;
 };
 
 // Terrain queries over the level's standable pixels.
