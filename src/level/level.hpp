@@ -201,7 +201,7 @@ public:
 	void add_character(const entity_ptr &e) override;
 	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
-	void reset_script_player() override;
+	void reset_script_player() final;
 	void set_multiplayer_slot(int slot);
 	void erase_char(entity_ptr e);
 	// Drops the label entry and every place in the object list and empties

@@ -388,8 +388,8 @@ public:
 	// it; when that fails it does not move this cycle.
 	void process(level_view &lvl) override;
 	// The tail of the cycle: "process", the frame's process event, "timer",
-	// the driver of a vehicle, lights.
-	void process_cycle_events(level_view &lvl);
+	// the driver of a vehicle, lights. Inlined into process().
+	[[gnu::always_inline]] inline void process_cycle_events(level_view &lvl);
 	// Steps every particle system in key order, dropping those that end.
 	void process_particle_systems();
 	void set_driver_position();

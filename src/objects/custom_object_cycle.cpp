@@ -125,7 +125,7 @@ void custom_object::process(level_view &lvl)
 		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
 	}
 	// Whichever player moved last, scripts see the first as the player.
-	lvl.reset_script_player();
+	lvl.keep_script_player_first();
 	if(fall_through_platforms_ > 0) {
 		--fall_through_platforms_;
 	}
