@@ -102,7 +102,7 @@ level::level(const level &o)
       segment_height_(o.segment_height_), sub_levels_text_(o.sub_levels_text_), sub_levels_(o.sub_levels_),
       allow_touch_controls_(o.allow_touch_controls_)
 {
-	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_);
+	keep_answers_at(&cycle_, &boundaries_, &editor_, solid_.kept_stamp(), &players_, &script_player_);
 	labels_changed();
 }
 

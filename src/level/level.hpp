@@ -266,7 +266,7 @@ public:
 	// Exact, to the pixel.
 	bool solid_row(int x1, int x2, int y) const override;
 	// The answers of every solid() above come from the solid grid alone.
-	uint64_t solidity_stamp() const override { return solid_.stamp(); }
+	uint64_t solidity_stamp() const final { return solid_.stamp(); }
 	uint64_t standability_stamp() const override { return standable_.stamp(); }
 	// Every pixel of r made solid or cleared, with a plain surface. Kept
 	// across tile refreshes.

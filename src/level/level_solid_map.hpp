@@ -163,6 +163,8 @@ public:
 		}
 		return stamp_;
 	}
+	// Where the stamp is kept: 0 there until stamp() takes a fresh number.
+	const uint64_t *kept_stamp() const { return &stamp_; }
 
 	// The masks of a cell with every pixel and with none, shared by all grids.
 	static const uint32_t *full_bits();

@@ -152,7 +152,7 @@ bool custom_object::settle_clear_of_ground(level_view &lvl)
 {
 	// An object that meets no other object, known clear of this ground
 	// since its rectangles last changed, is clear still.
-	const uint64_t ground = lvl.solidity_stamp();
+	const uint64_t ground = lvl.kept_solidity_stamp();
 	if(weak_solid_dimensions() == 0 && known_clear_of_ground(ground)) {
 		return true;
 	}

@@ -151,6 +151,10 @@ public:
 	int kept_cycle() const { return kept_.cycle ? *kept_.cycle : cycle(); }
 	const rect &kept_boundaries() const { return kept_.boundaries ? *kept_.boundaries : boundaries(); }
 	bool kept_in_editor() const { return kept_.editing ? *kept_.editing : in_editor(); }
+	uint64_t kept_solidity_stamp() const
+	{
+		return kept_.solidity && *kept_.solidity != 0 ? *kept_.solidity : solidity_stamp();
+	}
 	// reset_script_player(), called only when there is something to do: the
 	// first player is not the script player.
 	void keep_script_player_first()
@@ -166,12 +170,14 @@ protected:
 	level_view(const level_view &) {}
 	level_view &operator=(const level_view &) { return *this; }
 	// The members that always hold what cycle(), boundaries() and
-	// in_editor() give, and the players and script player whose difference
-	// is all reset_script_player() mends; a view overriding those further
-	// must not say so.
-	void keep_answers_at(const int *cycle, const rect *boundaries, const bool *editing,
+	// in_editor() give, the one that holds solidity_stamp() unless it is 0
+	// there, and the players and script player whose difference is all
+	// reset_script_player() mends; a view overriding those further must not
+	// say so.
+	void keep_answers_at(const int *cycle, const rect *boundaries, const bool *editing, const uint64_t *solidity,
 	                     const std::vector<entity_ptr> *players, const entity_ptr *script_player)
 	{
+		kept_.solidity = solidity;
 		kept_.cycle = cycle;
 		kept_.boundaries = boundaries;
 		kept_.editing = editing;
@@ -184,6 +190,7 @@ private:
 		const int *cycle = nullptr;
 		const rect *boundaries = nullptr;
 		const bool *editing = nullptr;
+		const uint64_t *solidity = nullptr;
 		const std::vector<entity_ptr> *players = nullptr;
 		const entity_ptr *script_player = nullptr;
 	};

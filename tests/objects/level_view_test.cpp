@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,12 +95,17 @@ TEST(KeptAnswers, FollowTheirOwnLevel)
 	original.set_boundaries(rect(10, 20, 300, 200));
 	original.set_editor();
 	copy->set_cycle(copy->cycle() + 3);
+	original.set_solid(rect(0, 400, 640, 80), GROUND);
 	for(const level_view *v :
 	    {static_cast<const level_view *>(&original), static_cast<const level_view *>(copy.get())}) {
+		const uint64_t ground = v->solidity_stamp();
+		EXPECT_NE(ground, 0u);
+		EXPECT_EQ(v->kept_solidity_stamp(), ground);
 		EXPECT_EQ(v->kept_cycle(), v->cycle());
 		EXPECT_EQ(v->kept_boundaries(), v->boundaries());
 		EXPECT_EQ(v->kept_in_editor(), v->in_editor());
 	}
+	EXPECT_NE(original.solidity_stamp(), copy->solidity_stamp());
 	EXPECT_EQ(copy->cycle(), 10);
 	EXPECT_FALSE(copy->in_editor());
 }
