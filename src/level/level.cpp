@@ -103,6 +103,7 @@ level::level(const level &o)
       allow_touch_controls_(o.allow_touch_controls_)
 {
 	show_ground_stamps(solid_.stamp_source(), standable_.stamp_source());
+	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_);
 	labels_changed();
 }
 

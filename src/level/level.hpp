@@ -201,7 +201,7 @@ public:
 	void add_character(const entity_ptr &e) override;
 	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
-	void reset_script_player() override;
+	void reset_script_player() final;
 	void set_multiplayer_slot(int slot);
 	void erase_char(entity_ptr e);
 	// Drops the label entry and every place in the object list and empties
@@ -318,9 +318,9 @@ public:
 
 	// --- The views. ---
 	rect dimensions() const override { return boundaries_; }
-	const rect &boundaries() const override { return boundaries_; }
+	const rect &boundaries() const final { return boundaries_; }
 	void set_boundaries(const rect &r) { boundaries_ = r; }
-	int cycle() const override { return cycle_; }
+	int cycle() const final { return cycle_; }
 	const std::vector<entity_ptr> &players() const override { return players_; }
 	entity_ptr player() const override { return player_; }
 	const std::vector<entity_ptr> &get_solid_chars() const override;
@@ -339,7 +339,7 @@ public:
 	bool has_character(const entity &e) const override;
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
-	bool in_editor() const override { return editor_; }
+	bool in_editor() const final { return editor_; }
 	point last_draw_pixel() const override;
 	const std::vector<std::string> &debug_properties() const override { return debug_properties_; }
 	void set_debug_properties(const std::vector<std::string> &texts) { debug_properties_ = texts; }

@@ -134,7 +134,7 @@ public:
 	// against this object. False when a swallow_event() was met.
 	bool execute_command(const variant &value) override;
 	// Raises "create" the first time only.
-	bool create_object() override;
+	bool create_object() final;
 
 	// The object's own handler of the event (not the type's), or null.
 	game_logic::const_formula_ptr get_event_handler(int event) const override;
@@ -388,8 +388,8 @@ public:
 	// it; when that fails it does not move this cycle.
 	void process(level_view &lvl) override;
 	// The tail of the cycle: "process", the frame's process event, "timer",
-	// the driver of a vehicle, lights.
-	void process_cycle_events(level_view &lvl);
+	// the driver of a vehicle, lights. Inlined into process().
+	[[gnu::always_inline]] inline void process_cycle_events(level_view &lvl);
 	// Steps every particle system in key order, dropping those that end.
 	void process_particle_systems();
 	void set_driver_position();
@@ -522,6 +522,7 @@ private:
 	// Water entered or left; gives whether the body is under water.
 	[[gnu::always_inline]] inline bool track_water(level_view &lvl);
 	void advance_blur(int start_x, int start_y, decimal start_rotate);
+	// Only for an object with the rare state, where widgets live.
 	void process_widgets();
 
 	// Velocity, friction and currents, then the move pixel by pixel with its

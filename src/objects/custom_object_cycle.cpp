@@ -77,7 +77,7 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 	const bool is_static = type_->static_object();
-	const bool editing = lvl.in_editor();
+	const bool editing = lvl.kept_in_editor();
 	if(editing && waits_in_editor(lvl, is_static)) {
 		return;
 	}
@@ -87,7 +87,7 @@ void custom_object::process(level_view &lvl)
 	}
 	track_activity(lvl);
 
-	entity::process(lvl);
+	note_cycle_start();
 
 	collision_info stand_info;
 	bool collide_feet_fired = false;
@@ -99,7 +99,10 @@ void custom_object::process(level_view &lvl)
 	const int blur_start_x = centi_x(), blur_start_y = centi_y();
 	const decimal blur_start_rotate = rotate_;
 	advance_counters(standing != 0);
-	raise_creation_events();
+	// Once past its first cycle an object has nothing left to raise here.
+	if(!loaded_ || !created_ || cycle_ == 1) {
+		raise_creation_events();
+	}
 	// Most objects have none: no list is made for them.
 	if(has_scheduled_commands()) {
 		run_scheduled_commands();
@@ -122,14 +125,17 @@ void custom_object::process(level_view &lvl)
 		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
 	}
 	// Whichever player moved last, scripts see the first as the player.
-	lvl.reset_script_player();
+	lvl.keep_script_player_first();
 	if(fall_through_platforms_ > 0) {
 		--fall_through_platforms_;
 	}
-	if(blur()) {
-		advance_blur(blur_start_x, blur_start_y, blur_start_rotate);
+	// A trail and widgets live in the rare state, which most objects lack.
+	if(rare_) {
+		if(rare_->blur) {
+			advance_blur(blur_start_x, blur_start_y, blur_start_rotate);
+		}
+		process_widgets();
 	}
-	process_widgets();
 	process_cycle_events(lvl);
 }
 
@@ -185,11 +191,11 @@ void custom_object::follow_parent()
 
 void custom_object::track_activity(level_view &lvl)
 {
-	const int level_cycle = lvl.cycle();
+	const int level_cycle = lvl.kept_cycle();
 	if(last_cycle_active_ < level_cycle - 5) {
 		handle_event(OBJECT_EVENT_BECOME_ACTIVE);
 		// Its handlers may have moved the level on.
-		last_cycle_active_ = lvl.cycle();
+		last_cycle_active_ = lvl.kept_cycle();
 	} else {
 		last_cycle_active_ = level_cycle;
 	}
@@ -197,7 +203,7 @@ void custom_object::track_activity(level_view &lvl)
 
 void custom_object::raise_outside_level(const level_view &lvl)
 {
-	const rect &bounds = lvl.boundaries();
+	const rect &bounds = lvl.kept_boundaries();
 	if(x() < bounds.x() || x() > bounds.x2() || y() < bounds.y() || y() > bounds.y2()) {
 		handle_event(OBJECT_EVENT_OUTSIDE_LEVEL);
 	}
@@ -290,6 +296,10 @@ void custom_object::advance_animation()
 		}
 	}
 
+	// Most frames have no timed events.
+	if(frame_->event_frames().empty()) {
+		return;
+	}
 	if(const std::string *event = frame_->get_event(time_in_frame_)) {
 		handle_event(object_event_id_from_name(*event));
 	}
@@ -322,10 +332,6 @@ void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)
 
 void custom_object::process_widgets()
 {
-	// Most objects have no rarely used state, and so no widgets.
-	if(!rare_) {
-		return;
-	}
 	// By index: a widget's processing may change the list.
 	const std::vector<gui::widget_ptr> &widgets = rare_->widgets;
 	for(size_t i = 0; i < widgets.size(); ++i) {
@@ -351,8 +357,8 @@ void custom_object::process_cycle_events(level_view &)
 		set_driver_position();
 	}
 	if(rare_) {
-		for(size_t i = 0; i < lights().size(); ++i) {
-			const light_ptr l = lights()[i];
+		for(size_t i = 0; i < rare_->lights.size(); ++i) {
+			const light_ptr l = rare_->lights[i];
 			l->process();
 		}
 	}

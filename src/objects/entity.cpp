@@ -695,14 +695,7 @@ void entity::reset_transient_state()
 
 void entity::process(level_view &)
 {
-	const int fx = feet_x(), fy = feet_y();
-	if(prev_feet_x_ != INT_MIN) {
-		last_move_x_ = fx - prev_feet_x_;
-		last_move_y_ = fy - prev_feet_y_;
-	}
-	prev_feet_x_ = fx;
-	prev_feet_y_ = fy;
-	prev_platform_rect_ = platform_rect_;
+	note_cycle_start();
 }
 
 void entity::shift_position(int dx, int dy)

@@ -333,6 +333,7 @@ public:
 	virtual const player_info *is_human() const { return nullptr; }
 	virtual player_info *is_human() { return nullptr; }
 
+	// The start of every cycle: note_cycle_start().
 	virtual void process(level_view &lvl);
 	virtual void shift_position(int dx, int dy);
 
@@ -484,6 +485,21 @@ protected:
 	// feet_x and feet_y where they read the frame.
 	int frame_feet_x() const;
 	int frame_feet_y() const;
+
+	// The feet's motion since the previous cycle's start (none on the first
+	// cycle) and the platform rectangle the cycle starts from. Inline: every
+	// object's every cycle begins with it.
+	void note_cycle_start()
+	{
+		const int fx = feet_x(), fy = feet_y();
+		if(prev_feet_x_ != INT_MIN) {
+			last_move_x_ = fx - prev_feet_x_;
+			last_move_y_ = fy - prev_feet_y_;
+		}
+		prev_feet_x_ = fx;
+		prev_feet_y_ = fy;
+		prev_platform_rect_ = platform_rect_;
+	}
 
 	// While hit boxes are shown: the body in black and the attack area in
 	// red, both at alpha 170, and the feet as a white 3 x 3 square.

@@ -423,11 +423,6 @@ void frame::set_image_as_solid()
 	solid_ = solid_info::create_from_texture(texture_, img_rect_);
 }
 
-int frame::duration() const
-{
-	return (reverse_frame_ ? nframes_ * 2 : nframes_) * frame_time_;
-}
-
 int frame::frame_number(int time) const
 {
 	const int n = nframes_, d = frame_time_;

@@ -151,7 +151,7 @@ public:
 	const std::vector<pivot_schedule> &pivots() const { return pivots_; }
 
 	// Cycles of one pass: (2n when reversing, else n) times the frame time.
-	int duration() const;
+	int duration() const { return (reverse_frame_ ? nframes_ * 2 : nframes_) * frame_time_; }
 	// The frame shown at a time of the animation.
 	int frame_number(int time) const;
 	bool hit(int time) const;

@@ -171,6 +171,21 @@ public:
 	// Formula texts whose values every object shows beside itself.
 	virtual const std::vector<std::string> &debug_properties() const;
 
+	// cycle(), boundaries() and in_editor() as every object asks them at
+	// every cycle: read without a call from where a view that keeps them in
+	// plain members said they are (keep_answers_at).
+	int kept_cycle() const { return kept_.cycle ? *kept_.cycle : cycle(); }
+	const rect &kept_boundaries() const { return kept_.boundaries ? *kept_.boundaries : boundaries(); }
+	bool kept_in_editor() const { return kept_.editing ? *kept_.editing : in_editor(); }
+	// reset_script_player(), called only when there is something to do: the
+	// first player is not the script player.
+	void keep_script_player_first()
+	{
+		if(!kept_.players || (!kept_.players->empty() && kept_.players->front() != *kept_.script_player)) {
+			reset_script_player();
+		}
+	}
+
 protected:
 	// The stamps of the view's solid ground and of its standable pixels,
 	// which must outlive the view.
@@ -178,6 +193,24 @@ protected:
 	{
 		stamps_.solid = &solid;
 		stamps_.standable = &standable;
+	}
+
+	level_view() = default;
+	// A copy reads its own answers once it says where they are.
+	level_view(const level_view &) {}
+	level_view &operator=(const level_view &) { return *this; }
+	// The members that always hold what cycle(), boundaries() and
+	// in_editor() give, and the players and script player whose difference is all
+	// reset_script_player() mends; a view overriding those further must not
+	// say so.
+	void keep_answers_at(const int *cycle, const rect *boundaries, const bool *editing,
+	                     const std::vector<entity_ptr> *players, const entity_ptr *script_player)
+	{
+		kept_.cycle = cycle;
+		kept_.boundaries = boundaries;
+		kept_.editing = editing;
+		kept_.players = players;
+		kept_.script_player = script_player;
 	}
 
 private:
@@ -189,6 +222,14 @@ private:
 		shown_stamps &operator=(const shown_stamps &) { return *this; }
 	};
 	shown_stamps stamps_;
+	struct kept_answers {
+		const int *cycle = nullptr;
+		const rect *boundaries = nullptr;
+		const bool *editing = nullptr;
+		const std::vector<entity_ptr> *players = nullptr;
+		const entity_ptr *script_player = nullptr;
+	};
+	kept_answers kept_;
 };
 
 // Terrain queries over the level's standable pixels.

@@ -132,6 +132,11 @@ TEST_F(LevelObjectsGl, Players)
 	EXPECT_EQ(level_.get_entity_by_label("p3"), p3);
 	level_.set_multiplayer_slot(1);
 	EXPECT_EQ(level_.player(), p3);
+	// As every object's cycle has it, scripts see the first player again.
+	EXPECT_EQ(level_.script_player(), p3);
+	level_.keep_script_player_first();
+	EXPECT_EQ(level_.script_player(), p2);
+	EXPECT_EQ(level_.player(), p3);
 
 	assert_recover_scope scope;
 	EXPECT_THROW(level_.set_multiplayer_slot(2), validation_failure_exception);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,5 +77,35 @@ TEST(TerrainQueries, Table)
 		}
 		EXPECT_EQ(row.query(lvl), row.expected) << row.what;
 	}
+}
+
+// What objects read of the level at every cycle without a call is what the
+// level answers, for the level and for a copy of it, after either changes.
+struct cycled_level : test_support::fixture_level {
+	using fixture_level::fixture_level;
+	using level::set_cycle;
+};
+
+TEST(KeptAnswers, FollowTheirOwnLevel)
+{
+	cycled_level original{rect(0, 0, 640, 480)};
+	original.set_cycle(7);
+	const boost::intrusive_ptr<cycled_level> copy(new cycled_level(original));
+	original.set_cycle(9);
+	original.set_boundaries(rect(10, 20, 300, 200));
+	original.set_editor();
+	copy->set_cycle(copy->cycle() + 3);
+	original.set_solid(rect(0, 400, 640, 80), GROUND);
+	for(const level_view *v :
+	    {static_cast<const level_view *>(&original), static_cast<const level_view *>(copy.get())}) {
+		const uint64_t ground = v->solidity_stamp();
+		EXPECT_NE(ground, 0u);
+		EXPECT_EQ(v->kept_cycle(), v->cycle());
+		EXPECT_EQ(v->kept_boundaries(), v->boundaries());
+		EXPECT_EQ(v->kept_in_editor(), v->in_editor());
+	}
+	EXPECT_NE(original.solidity_stamp(), copy->solidity_stamp());
+	EXPECT_EQ(copy->cycle(), 10);
+	EXPECT_FALSE(copy->in_editor());
 }
 } // namespace
