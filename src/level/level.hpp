@@ -650,11 +650,11 @@ private:
 	// when one may not be), no active object is in a group and none was
 	// dropped. With it, the kept place of each object it added, in order,
 	// the places read again at every choice, and the sum of the kept
-	// positions (the cycle's checksum).
+	// positions of the entries it did not add (towards the checksum).
 	bool choice_armed_ = false, armed_everyone_ = false;
 	rect armed_screen_;
 	std::vector<uint32_t> add_slots_, every_cycle_slots_;
-	unsigned kept_sum_ = 0;
+	unsigned inactive_sum_ = 0;
 	// Whether the entry at a place (just read or moved) still has the
 	// activity the last choice found for it, as far as the entry tells.
 	bool keeps_activity(size_t slot) const

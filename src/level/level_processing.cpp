@@ -319,7 +319,9 @@ bool level::read_kept(size_t i)
 	const unsigned position = unsigned(k.x) + unsigned(k.y);
 	const bool every_cycle = k.every_cycle;
 	k.read(e, listener, detail);
-	kept_sum_ += unsigned(k.x) + unsigned(k.y) - position;
+	if(!k.was_active) {
+		inactive_sum_ += unsigned(k.x) + unsigned(k.y) - position;
+	}
 	if(listener) {
 		e.set_kept_slot(int(i));
 		e.clear_change_noted();
@@ -348,7 +350,9 @@ void level::take_note(const entity &e)
 	if(noted == entity::MOVED) {
 		kept_object &k = kept_[size_t(slot)];
 		const int x = e.x(), y = e.y();
-		kept_sum_ += unsigned(x) + unsigned(y) - unsigned(k.x) - unsigned(k.y);
+		if(!k.was_active) {
+			inactive_sum_ += unsigned(x) + unsigned(y) - unsigned(k.x) - unsigned(k.y);
+		}
 		k.x = x;
 		k.y = y;
 		e.clear_change_noted();
@@ -452,7 +456,7 @@ int level::choose_active_chars(const screen_position &camera)
 	// The list is left as it was until the new one is known, which is most
 	// often the same: then no reference changes.
 	bool removed = false;
-	unsigned checksum = 0;
+	unsigned checksum = 0, inactive = 0;
 	const bool everyone = controls::num_players() > 1;
 	// Nothing in the pass adds or takes away a kept entry.
 	const size_t count = kept_.size();
@@ -502,14 +506,23 @@ int level::choose_active_chars(const screen_position &camera)
 		// moved out of its activity.
 		const uint32_t *const slots = add_slots_.data();
 		const size_t n = add_slots_.size();
+		unsigned sum = inactive_sum_;
 		for(size_t j = 0; quick && j != n; ++j) {
 			const kept_object &k = kept[slots[j]];
 			quick = k.in_window(details[slots[j]]) || keeps_activity(slots[j]);
 			active_order_.add(k.object, k.zorder, k.zsub_order, k.midpoint_y());
+			sum += unsigned(k.x) + unsigned(k.y);
 		}
 		if(quick) {
 			adds = n;
-			checksum = kept_sum_;
+			checksum = sum;
+#ifndef NDEBUG
+			unsigned all = 0;
+			for(size_t i = 0; i != count; ++i) {
+				all += unsigned(kept[i].x) + unsigned(kept[i].y);
+			}
+			ASSERT_MSG(all == sum, "the kept positions' sum is out of date");
+#endif
 		} else {
 			active_order_.forget_adds();
 		}
@@ -571,6 +584,7 @@ int level::choose_active_chars(const screen_position &camera)
 			continue;
 		}
 		checksum += unsigned(k.x) + unsigned(k.y);
+		inactive += alone ? 0 : unsigned(k.x) + unsigned(k.y);
 	}
 	if(adds != added_keys_.size()) {
 		make_anew();
@@ -605,7 +619,7 @@ int level::choose_active_chars(const screen_position &camera)
 		choice_armed_ = kept_adds_known_;
 		armed_screen_ = screen;
 		armed_everyone_ = everyone;
-		kept_sum_ = checksum;
+		inactive_sum_ = inactive;
 	}
 	const bool same_list = active_order_.finish(active_chars_, &added_order_);
 	// The same list made from the same adds with the same keys: the keys by
