@@ -2,6 +2,8 @@
 
 #include "level/kept_object.hpp"
 
+#include <algorithm>
+
 #include "objects/user_collision.hpp"
 
 // Three to every two cache lines: the pass over the objects reads these
@@ -70,4 +72,34 @@ bool kept_object::reads_as(const kept_detail &detail, const kept_object &o, cons
 	       zsub_order == o.zsub_order && midpoint_dy == o.midpoint_dy && detail.key.compares_as(o_detail.key) &&
 	       detail.group == o_detail.group && grouped == o.grouped && absolute == o.absolute &&
 	       dies_on_inactive == o.dies_on_inactive && detail.taking_part == o_detail.taking_part;
+}
+
+namespace
+{
+// The positions p (inclusive) for which p + low and p + high, both in int,
+// meet [from, to): low + p < to and from < high + p.
+void meeting_positions(int64_t low, int64_t high, int64_t from, int64_t to, int &first, int &last)
+{
+	const int64_t lowest = std::max(from - high + 1, int64_t(INT_MIN) - std::min(low, high));
+	const int64_t highest = std::min(to - low - 1, int64_t(INT_MAX) - std::max(low, high));
+	first = lowest > highest ? INT_MAX : int(lowest);
+	last = lowest > highest ? INT_MIN : int(highest);
+}
+} // namespace
+
+void kept_object::set_window(const rect &screen, bool everyone, kept_detail &detail) const
+{
+	const bool anywhere =
+	    everyone || absolute || kind != activity_bounds::MEETS || (!follows && (!has_second || !detail.second.follows));
+	if(anywhere) {
+		detail.window_x1 = detail.window_y1 = INT_MIN;
+		detail.window_x2 = detail.window_y2 = INT_MAX;
+	} else if(follows && first_area().meets(screen)) {
+		// Met by the first area: met while that still meets the screen.
+		meeting_positions(x1, x2, screen.x(), screen.x2(), detail.window_x1, detail.window_x2);
+		meeting_positions(y1, y2, screen.y(), screen.y2(), detail.window_y1, detail.window_y2);
+	} else {
+		detail.window_x1 = detail.window_y1 = INT_MAX;
+		detail.window_x2 = detail.window_y2 = INT_MIN;
+	}
 }

@@ -11,6 +11,7 @@
 // thousands of them stays in the cache), and what it seldom needs
 // (kept_detail).
 
+#include <climits>
 #include <cstdint>
 
 #include "core/geometry.hpp"
@@ -26,6 +27,10 @@ struct kept_detail {
 	level_process_key key{};
 	int group = -1;
 	bool taking_part = false;
+	// The positions (inclusive) over which the object's activity for the
+	// screen area of the last choice stays as that choice found it, as far
+	// as a plain test of the position tells; empty when it cannot tell.
+	int window_x1 = INT_MAX, window_y1 = INT_MAX, window_x2 = INT_MIN, window_y2 = INT_MIN;
 };
 
 struct kept_object {
@@ -85,6 +90,14 @@ struct kept_object {
 		       (kind == activity_bounds::MEETS &&
 		        (first_area().meets(screen) || (has_second && placed(detail.second).meets(screen))));
 	}
+	// The position lies in detail's window.
+	bool in_window(const kept_detail &detail) const
+	{
+		return x >= detail.window_x1 && x <= detail.window_x2 && y >= detail.window_y1 && y <= detail.window_y2;
+	}
+	// Sets detail's window for the screen area (everyone: every object is
+	// active whatever its area).
+	void set_window(const rect &screen, bool everyone, kept_detail &detail) const;
 	// Reads it all from e into this and detail; listener says whether e
 	// reports to this level.
 	void read(const entity &e, bool listener, kept_detail &detail);

@@ -643,6 +643,29 @@ private:
 	// processing keys of the objects it added alone are those of added_keys_
 	// (see choose_active_chars).
 	bool kept_adds_known_ = false;
+	// The last choice passed over every entry and left the next one free
+	// to take the same adds without testing each object: every entry's
+	// activity for armed_screen_ is as it found it (moves and readings say
+	// when one may not be), no active object is in a group and none was
+	// dropped. With it, the kept place of each object it added, in order,
+	// the places read again at every choice, and the sum of the kept
+	// positions of the entries it did not add (towards the checksum).
+	bool choice_armed_ = false, armed_everyone_ = false;
+	rect armed_screen_;
+	std::vector<uint32_t> add_slots_, every_cycle_slots_;
+	unsigned inactive_sum_ = 0;
+	// Whether the entry at a place (just read or moved) still has the
+	// activity the last choice found for it, as far as the entry tells.
+	bool keeps_activity(size_t slot) const
+	{
+		const kept_object &k = kept_[slot];
+		if(k.kind == activity_bounds::ASK) {
+			// Read again and asked at every choice.
+			return true;
+		}
+		const bool active = armed_everyone_ || k.absolute || k.admits(armed_screen_, kept_details_[slot]);
+		return active == k.was_active && !(active && k.grouped) && (active || !k.dies_on_inactive);
+	}
 	// The objects being processed (one per nesting of the cycle), which
 	// note their changes without telling them.
 	std::vector<entity *> quiet_;
@@ -776,6 +799,16 @@ private:
 	// from it (so that it compares alike to sorted_keys_); it was made by
 	// the last choice of active objects, from added_keys_.
 	bool keys_as_sorted_ = false, process_keys_chosen_ = false;
+	// For the keys the last choice made from added_keys_: the adds whose
+	// key or part in user collisions differs from most adds' (by add), and
+	// where those came in process_keys_ (places and adds, by place). Any
+	// order of the same adds that puts them in the same places gives the
+	// same keys. Known while odd_known_.
+	std::vector<unsigned char> odd_adds_;
+	std::vector<uint32_t> odd_places_, odd_places_now_;
+	bool odd_known_ = false;
+	// Finds odd_adds_ for added_keys_; false when too many are odd to pay.
+	bool find_odd_adds();
 	// The keys last sorted, as they were before the sort, and the order the
 	// sort gave them (places in the active list); the keys being sorted.
 	std::vector<level_process_key> sorted_keys_, sorting_keys_;

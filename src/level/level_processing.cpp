@@ -315,10 +315,23 @@ bool level::read_kept(size_t i)
 	kept_detail &detail = kept_details_[i];
 	const level_process_key key = detail.key;
 	const bool taking_part = detail.taking_part;
-	kept_[i].read(e, listener, detail);
+	kept_object &k = kept_[i];
+	const unsigned position = unsigned(k.x) + unsigned(k.y);
+	const bool every_cycle = k.every_cycle;
+	k.read(e, listener, detail);
+	if(!k.was_active) {
+		inactive_sum_ += unsigned(k.x) + unsigned(k.y) - position;
+	}
 	if(listener) {
 		e.set_kept_slot(int(i));
 		e.clear_change_noted();
+	}
+	if(choice_armed_) {
+		if((k.every_cycle && !every_cycle) || !keeps_activity(i)) {
+			choice_armed_ = false;
+		} else {
+			k.set_window(armed_screen_, armed_everyone_, detail);
+		}
 	}
 	return !key.compares_as(detail.key) || taking_part != detail.taking_part;
 }
@@ -336,9 +349,17 @@ void level::take_note(const entity &e)
 	// A move of an object to be read again anyway is harmless.
 	if(noted == entity::MOVED) {
 		kept_object &k = kept_[size_t(slot)];
-		k.x = e.x();
-		k.y = e.y();
+		const int x = e.x(), y = e.y();
+		if(!k.was_active) {
+			inactive_sum_ += unsigned(x) + unsigned(y) - unsigned(k.x) - unsigned(k.y);
+		}
+		k.x = x;
+		k.y = y;
 		e.clear_change_noted();
+		// An active object's move is looked at by the next choice.
+		if(choice_armed_ && !k.was_active && !keeps_activity(size_t(slot))) {
+			choice_armed_ = false;
+		}
 	} else if(read_kept(size_t(slot))) {
 		kept_adds_known_ = false;
 	}
@@ -397,6 +418,7 @@ void level::refresh_kept()
 	splice(kept_details_);
 	splice(kept_chars_);
 	kept_adds_known_ = false;
+	choice_armed_ = false;
 	std::copy(chars_.begin() + std::ptrdiff_t(head), chars_.begin() + std::ptrdiff_t(n - tail),
 	          kept_chars_.begin() + std::ptrdiff_t(head));
 	for(size_t i = head; i != n - tail; ++i) {
@@ -434,7 +456,31 @@ int level::choose_active_chars(const screen_position &camera)
 	// The list is left as it was until the new one is known, which is most
 	// often the same: then no reference changes.
 	bool removed = false;
-	int checksum = 0;
+	unsigned checksum = 0, inactive = 0;
+	const bool everyone = controls::num_players() > 1;
+	// Nothing in the pass adds or takes away a kept entry.
+	const size_t count = kept_.size();
+	kept_object *const kept = kept_.data();
+	kept_detail *const details = kept_details_.data();
+	// When the last choice left the entries as it found them for the same
+	// screen area, only the objects read at every choice are looked at: the
+	// others were told of every change that could bear on their activity
+	// (read_kept, take_note).
+	bool quick = choice_armed_ && kept_adds_known_ && everyone == armed_everyone_ && screen == armed_screen_;
+	for(size_t j = 0; quick && j != every_cycle_slots_.size(); ++j) {
+		const size_t i = every_cycle_slots_[j];
+		const kept_object &k = kept[i];
+		if(read_kept(i)) {
+			kept_adds_known_ = false;
+			quick = false;
+		} else {
+			const bool active =
+			    everyone || k.absolute ||
+			    (k.kind == activity_bounds::ASK ? k.object->is_active(screen) : k.admits(screen, details[i]));
+			quick =
+			    choice_armed_ && active == k.was_active && !(active && k.grouped) && (active || !k.dies_on_inactive);
+		}
+	}
 	// The processing order of each object added, as kept; nothing before
 	// the processing changes it unless a collision handler runs (see
 	// do_processing). While the objects found active, place by place, are
@@ -455,15 +501,43 @@ int level::choose_active_chars(const screen_position &camera)
 		added_keys_.clear();
 		added_taking_part_.clear();
 	}
-	const bool everyone = controls::num_players() > 1;
-	// Nothing in the pass adds or takes away a kept entry.
-	const size_t count = kept_.size();
-	kept_object *const kept = kept_.data();
-	const kept_detail *const details = kept_details_.data();
-	for(size_t i = 0; i != count; ++i) {
+	if(quick) {
+		// The adds of the last choice, from where they are now, unless one
+		// moved out of its activity.
+		const uint32_t *const slots = add_slots_.data();
+		const size_t n = add_slots_.size();
+		unsigned sum = inactive_sum_;
+		for(size_t j = 0; quick && j != n; ++j) {
+			const kept_object &k = kept[slots[j]];
+			quick = k.in_window(details[slots[j]]) || keeps_activity(slots[j]);
+			active_order_.add(k.object, k.zorder, k.zsub_order, k.midpoint_y());
+			sum += unsigned(k.x) + unsigned(k.y);
+		}
+		if(quick) {
+			adds = n;
+			checksum = sum;
+#ifndef NDEBUG
+			unsigned all = 0;
+			for(size_t i = 0; i != count; ++i) {
+				all += unsigned(kept[i].x) + unsigned(kept[i].y);
+			}
+			ASSERT_MSG(all == sum, "the kept positions' sum is out of date");
+#endif
+		} else {
+			active_order_.forget_adds();
+		}
+	}
+	if(!quick) {
+		add_slots_.clear();
+		every_cycle_slots_.clear();
+	}
+	for(size_t i = 0; !quick && i != count; ++i) {
 		kept_object &k = kept[i];
-		if(k.every_cycle && read_kept(i)) {
-			make_anew();
+		if(k.every_cycle) {
+			if(read_kept(i)) {
+				make_anew();
+			}
+			every_cycle_slots_.push_back(uint32_t(i));
 		}
 		const bool active =
 		    everyone || k.absolute ||
@@ -475,6 +549,8 @@ int level::choose_active_chars(const screen_position &camera)
 		}
 		if(alone) {
 			active_order_.add(k.object, k.zorder, k.zsub_order, k.midpoint_y());
+			add_slots_.push_back(uint32_t(i));
+			k.set_window(screen, everyone, details[i]);
 			if(!as_before) {
 				const kept_detail &detail = details[i];
 				level_process_key &key = added_keys_.emplace_back();
@@ -507,7 +583,8 @@ int level::choose_active_chars(const screen_position &camera)
 			removed = true;
 			continue;
 		}
-		checksum += k.x + k.y;
+		checksum += unsigned(k.x) + unsigned(k.y);
+		inactive += alone ? 0 : unsigned(k.x) + unsigned(k.y);
 	}
 	if(adds != added_keys_.size()) {
 		make_anew();
@@ -538,10 +615,32 @@ int level::choose_active_chars(const screen_position &camera)
 	}
 	// The places moved, and a group's members may change without a report.
 	kept_adds_known_ = !removed && !group_added;
+	if(!quick) {
+		choice_armed_ = kept_adds_known_;
+		armed_screen_ = screen;
+		armed_everyone_ = everyone;
+		inactive_sum_ = inactive;
+	}
 	const bool same_list = active_order_.finish(active_chars_, &added_order_);
 	// The same list made from the same adds with the same keys: the keys by
 	// place are those made last time.
-	if(!as_before || !same_list || !process_keys_chosen_) {
+	// The same adds in another order: most often the few whose keys differ
+	// from the others' came in the same places, and the keys by place stand.
+	bool keys_stand = false;
+	if(as_before && process_keys_chosen_ && odd_known_ && process_keys_.size() == added_order_.size()) {
+		const size_t n = added_order_.size();
+		const uint32_t *const order = added_order_.data();
+		const unsigned char *const odd = odd_adds_.data();
+		odd_places_now_.clear();
+		for(size_t i = 0; i != n; ++i) {
+			if(odd[order[i]]) {
+				odd_places_now_.push_back(uint32_t(i));
+				odd_places_now_.push_back(order[i]);
+			}
+		}
+		keys_stand = odd_places_now_ == odd_places_;
+	}
+	if(!keys_stand && (!as_before || !same_list || !process_keys_chosen_)) {
 		// Most often they compare, place by place, as those the processing
 		// order was last taken from: then it stands (see do_processing).
 		const size_t n = added_order_.size();
@@ -563,11 +662,56 @@ int level::choose_active_chars(const screen_position &camera)
 		}
 		process_keys_chosen_ = true;
 		keys_as_sorted_ = alike;
+		if(!as_before || !odd_known_) {
+			odd_known_ = find_odd_adds();
+		}
+		if(odd_known_) {
+			odd_places_.clear();
+			for(size_t i = 0; i != n; ++i) {
+				if(odd_adds_[order[i]]) {
+					odd_places_.push_back(uint32_t(i));
+					odd_places_.push_back(order[i]);
+				}
+			}
+		}
 	}
 	// Objects removed in the pass may have been destroyed part way through
 	// it: the keys are then read again.
 	active_keys_known_ = !removed;
-	return checksum;
+	return int(checksum);
+}
+
+bool level::find_odd_adds()
+{
+	const size_t n = added_keys_.size();
+	if(n == 0 || added_taking_part_.size() != n) {
+		return false;
+	}
+	const auto same = [this](size_t a, size_t b) {
+		return added_keys_[a].compares_as(added_keys_[b]) && added_taking_part_[a] == added_taking_part_[b];
+	};
+	// Most adds' key and part: that of the first, unless it is odd itself.
+	size_t alike = 0;
+	for(size_t i = 0; i != n; ++i) {
+		alike += same(i, 0) ? 1 : 0;
+	}
+	size_t usual = 0;
+	if(alike * 2 < n) {
+		usual = 1;
+		while(usual != n && same(usual, 0)) {
+			++usual;
+		}
+		if(usual == n) {
+			return false;
+		}
+	}
+	odd_adds_.resize(n);
+	size_t odd = 0;
+	for(size_t i = 0; i != n; ++i) {
+		odd_adds_[i] = same(i, usual) ? 0 : 1;
+		odd += odd_adds_[i];
+	}
+	return odd <= 64;
 }
 
 namespace

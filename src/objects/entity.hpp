@@ -636,6 +636,8 @@ public:
 	// time's order into a list that was left as it was: added is then what
 	// it was last time too.
 	bool finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
+	// Forgets what was added since the last finish.
+	void forget_adds() { keys_.clear(); }
 
 private:
 	// v offset so that unsigned order is signed order.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "graphics/raster.hpp"
 #include "level/level.hpp"
 #include "objects/object_cycle_fixture.hpp"
+#include "objects/playable_custom_object.hpp"
 
 using object_cycle_fixture::logged_object_ptr;
 
@@ -82,4 +84,45 @@ TEST_F(KeptActiveSetGl, KeptChoiceEqualsAFreshOneAcrossChanges)
 		level_.level::set_active_chars(camera);
 		EXPECT_EQ(level_.active_chars(), from_scratch(camera)) << step.change;
 	}
+}
+
+// Objects move in their own handlers as the cycle runs them and in others':
+// the choices that follow are the ones made from scratch, also while the
+// screen stays where it was and nothing else changes.
+TEST_F(KeptActiveSetGl, ChoicesAfterCyclesOfMovesEqualFreshOnes)
+{
+	const int w = graphics::screen_width();
+	const custom_object_ptr base(new custom_object("ghost", 100, 100, true));
+	const entity_ptr player(new playable_custom_object(*base));
+	player->set_label("player");
+	level_.add_character(player);
+	const logged_object_ptr leaving = make("ghost", w - 200, 40), pushed = make("ghost", w + 900, 80),
+	                        raised = make("ghost", 60, 120), still = make("ghost", 200, 200);
+	int cycle = 0;
+	// Out past the screen's edge and its border by its own motion.
+	leaving->set_value("velocity_x", variant(6000));
+	raised->on["process"] = [&](const game_logic::formula_callable *) {
+		raised->set_pos(60, 120 + (cycle % 5) * 30);
+		if(cycle == 7) {
+			raised->set_value("zorder", variant(3));
+		}
+		// Another object pushed onto the screen and off it again.
+		if(cycle == 9 || cycle == 15) {
+			pushed->set_pos(cycle == 9 ? w / 2 : w + 900, 80);
+		}
+	};
+	const screen_position camera;
+	const auto active = [this](const entity_ptr &e) {
+		return std::count(level_.active_chars().begin(), level_.active_chars().end(), e) != 0;
+	};
+	for(cycle = 0; cycle != 24; ++cycle) {
+		level_.process(camera);
+		level_.level::set_active_chars(camera);
+		EXPECT_EQ(level_.active_chars(), from_scratch(camera)) << "after cycle " << cycle;
+		if(cycle == 10) {
+			EXPECT_TRUE(active(pushed));
+		}
+	}
+	EXPECT_FALSE(active(leaving));
+	EXPECT_FALSE(active(pushed));
 }
