@@ -40,10 +40,11 @@ std::vector<variant> *storage_slots(const variant &target, int slot)
 	if(!target.is_callable()) {
 		return nullptr;
 	}
-	// Nearly always vars itself: its exact type is one comparison, where a
-	// cast walks the class tree.
+	// Nearly always vars itself: its exact type is one comparison of the
+	// type records' addresses (comparing the records compares their names),
+	// where a cast walks the class tree.
 	formula_callable *callable = target.mutable_callable();
-	auto *storage = callable && typeid(*callable) == typeid(formula_variable_storage)
+	auto *storage = callable && &typeid(*callable) == &typeid(formula_variable_storage)
 	                    ? static_cast<formula_variable_storage *>(callable)
 	                    : dynamic_cast<formula_variable_storage *>(callable);
 	if(storage == nullptr || static_cast<size_t>(slot) >= storage->values().size()) {
