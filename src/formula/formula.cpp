@@ -180,7 +180,17 @@ void formula::execute_elements(const formula_callable &variables, command_list &
 	const std::size_t first = out.size();
 	try {
 		const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
-		e->evaluate_elements(variables, out);
+		// A handler's list, the usual root, with the bookkeeping
+		// evaluate_elements gives it but without its virtual call.
+		if(e->compound() == formula_expression::compound_kind::list) {
+			const auto &list = static_cast<const nodes::list_expression &>(*e);
+			e->evaluate_as([&] {
+				list.add_elements(variables, out);
+				return variant();
+			});
+		} else {
+			e->evaluate_elements(variables, out);
+		}
 	} catch(const std::string &thrown) {
 		ASSERT_MSG(false, thrown);
 	} catch(const std::bad_alloc &) {
