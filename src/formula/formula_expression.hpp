@@ -325,9 +325,10 @@ struct command_list {
 		// Destroys the entries from `from` on.
 		void truncate(entry *from)
 		{
-			while(end_ != from) {
-				(--end_)->~entry();
+			for(entry *e = end_; e != from;) {
+				(--e)->~entry();
 			}
+			end_ = from;
 		}
 
 	private:
