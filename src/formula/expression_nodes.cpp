@@ -623,9 +623,7 @@ variant list_expression::execute(const formula_callable &variables) const
 
 void list_expression::execute_elements(const formula_callable &variables, command_list &out) const
 {
-	for(const expression_ptr &item : items_) {
-		item->evaluate_item(variables, out);
-	}
+	add_elements(variables, out);
 }
 
 variant map_expression::execute(const formula_callable &variables) const

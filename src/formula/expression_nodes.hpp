@@ -572,7 +572,19 @@ check_assignment_target(const variant &target, const formula_expression &holder,
 class list_expression : public formula_expression
 {
 public:
-	explicit list_expression(const expression_list &items) : formula_expression("_list"), items_(items) {}
+	explicit list_expression(const expression_list &items) : formula_expression("_list"), items_(items)
+	{
+		set_compound(compound_kind::list);
+	}
+
+	// What execute_elements does, for a caller that knows the node is a
+	// list and runs it with evaluate's bookkeeping itself (a handler's root).
+	void add_elements(const formula_callable &variables, command_list &out) const
+	{
+		for(const expression_ptr &item : items_) {
+			item->evaluate_item(variables, out);
+		}
+	}
 
 private:
 	variant execute(const formula_callable &variables) const override;

@@ -173,14 +173,10 @@ variant formula::failed_execution() const
 	return variant();
 }
 
-void formula::execute_elements(const formula_callable &variables, command_list &out) const
+void formula::failed_elements(command_list &out, std::size_t first) const
 {
-	formula_detail::execution_scope scope(this);
-	const formula_detail::evaluation_budget_scope budget;
-	const std::size_t first = out.size();
 	try {
-		const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
-		e->evaluate_elements(variables, out);
+		throw;
 	} catch(const std::string &thrown) {
 		ASSERT_MSG(false, thrown);
 	} catch(const std::bad_alloc &) {

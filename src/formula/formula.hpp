@@ -13,6 +13,7 @@
 // Execution takes the first base case whose guard holds, else the main
 // expression.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,7 +157,29 @@ public:
 	// As execute, appending the result to `out` as the elements of a list
 	// (see formula_expression::evaluate_elements), for callers that execute
 	// the commands it holds, in order, and show them to nobody.
-	void execute_elements(const formula_callable &variables, command_list &out) const;
+	// Inlined into the handler runner, which calls it for every handler.
+	__attribute__((always_inline)) void execute_elements(const formula_callable &variables, command_list &out) const
+	{
+		formula_detail::execution_scope scope(this);
+		const formula_detail::evaluation_budget_scope budget;
+		const std::size_t first = out.size();
+		try {
+			const expression_ptr &e = base_cases_.empty() ? expr_ : expression_for_base_cases(variables);
+			// A handler's list, the usual root, with the bookkeeping
+			// evaluate_elements gives it but without its virtual call.
+			if(e->compound() == formula_expression::compound_kind::list) {
+				const auto &list = static_cast<const nodes::list_expression &>(*e);
+				e->evaluate_as([&] {
+					list.add_elements(variables, out);
+					return variant();
+				});
+			} else {
+				e->evaluate_elements(variables, out);
+			}
+		} catch(...) {
+			failed_elements(out, first);
+		}
+	}
 	// True only when the whole formula folded into one constant.
 	bool evaluates_to_constant(variant &result) const;
 
@@ -183,6 +206,9 @@ private:
 	// built-ins throw as text, and running out of memory, as this
 	// formula's; rethrows everything else.
 	variant failed_execution() const;
+	// The same for execute_elements, which first drops what it appended
+	// from place `first` on when memory ran out.
+	void failed_elements(command_list &out, std::size_t first) const;
 
 	variant str_;
 	expression_ptr expr_;

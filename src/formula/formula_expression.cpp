@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "core/asserts.hpp"
 
@@ -82,6 +84,27 @@ void formula_expression::execute_added_to(const formula_callable &variables, var
 void formula_expression::execute_elements(const formula_callable &variables, command_list &out) const
 {
 	execute_item(variables, out);
+}
+
+command_list::entry_block::~entry_block()
+{
+	truncate(begin_);
+	::operator delete(begin_);
+}
+
+void command_list::entry_block::grow()
+{
+	const std::size_t count = size();
+	const std::size_t capacity = count == 0 ? 8 : count * 2;
+	entry *const grown = static_cast<entry *>(::operator new(capacity * sizeof(entry)));
+	for(std::size_t i = 0; i != count; ++i) {
+		new(grown + i) entry(std::move(begin_[i]));
+		begin_[i].~entry();
+	}
+	::operator delete(begin_);
+	begin_ = grown;
+	end_ = grown + count;
+	cap_ = grown + capacity;
 }
 
 void formula_expression::execute_item(const formula_callable &variables, command_list &out) const

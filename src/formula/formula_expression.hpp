@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,7 +182,9 @@ public:
 	// The kinds with operands that a parent may run in its own frame, with
 	// evaluate's bookkeeping (see nodes::evaluate_branch_in and evaluate_root):
 	// other for every other node.
-	enum class compound_kind : unsigned char { other, binary_operator, conditional };
+	// A list literal is told apart for a caller walking its elements (see
+	// formula::execute_elements).
+	enum class compound_kind : unsigned char { other, binary_operator, conditional, list };
 	compound_kind compound() const { return compound_; }
 
 	// The bookkeeping evaluate does before running a node, for a parent that
@@ -277,9 +280,12 @@ struct command_list {
 	// evaluated operands when its turn comes (`apply`, the owner's, set).
 	struct entry {
 		explicit entry(variant &&value) : value(std::move(value)), apply(nullptr) {}
+		// The value is made here, after the target was evaluated, straight
+		// into its place.
+		template <typename MakeValue>
 		entry(const formula_expression *owner, void (*apply)(const entry &, formula_callable &), variant &&target,
-		      variant &&value)
-		    : value(std::move(value)), apply(apply), owner(owner), target(std::move(target))
+		      MakeValue &&make_value)
+		    : value(make_value()), apply(apply), owner(owner), target(std::move(target))
 		{
 		}
 
@@ -290,16 +296,70 @@ struct command_list {
 		variant target;
 	};
 
-	std::vector<entry> entries;
-
-	void push_value(variant &&value) { entries.emplace_back(std::move(value)); }
-	void push_deferred(const formula_expression *owner, void (*apply)(const entry &, formula_callable &),
-	                   variant &&target, variant &&value)
+	// The entries in order, in storage kept from one use to the next: an
+	// entry is made in place at the end and counted only once it is whole,
+	// so one whose making fails leaves nothing behind.
+	class entry_block
 	{
-		entries.emplace_back(owner, apply, std::move(target), std::move(value));
+	public:
+		entry_block() = default;
+		entry_block(const entry_block &) = delete;
+		entry_block &operator=(const entry_block &) = delete;
+		~entry_block();
+
+		entry *begin() const { return begin_; }
+		entry *end() const { return end_; }
+		std::size_t size() const { return std::size_t(end_ - begin_); }
+		bool empty() const { return end_ == begin_; }
+		entry &back() const { return end_[-1]; }
+
+		// Room for one more entry at end(), to be made there and then counted.
+		entry *room()
+		{
+			if(__builtin_expect(end_ == cap_, 0)) {
+				grow();
+			}
+			return end_;
+		}
+		void count_made() { ++end_; }
+		// Destroys the entries from `from` on.
+		void truncate(entry *from)
+		{
+			for(entry *e = end_; e != from;) {
+				(--e)->~entry();
+			}
+			end_ = from;
+		}
+
+	private:
+		void grow();
+		entry *begin_ = nullptr;
+		entry *end_ = nullptr;
+		entry *cap_ = nullptr;
+	};
+
+	command_list() = default;
+	command_list(const command_list &) = delete;
+	command_list &operator=(const command_list &) = delete;
+
+	entry_block entries;
+	void push_value(variant &&value)
+	{
+		new(entries.room()) entry(std::move(value));
+		entries.count_made();
+	}
+	// Appends a deferred command whose value make_value() evaluates, after
+	// the target was.
+	template <typename MakeValue>
+	__attribute__((always_inline)) void push_deferred(const formula_expression *owner,
+	                                                  void (*apply)(const entry &, formula_callable &),
+	                                                  variant &&target, MakeValue &&make_value)
+	{
+		new(entries.room()) entry(owner, apply, std::move(target), make_value);
+		entries.count_made();
 	}
 	std::size_t size() const { return entries.size(); }
-	void clear() { entries.clear(); }
+	void clear() { entries.truncate(entries.begin()); }
 	// Runs every entry in order against `ob`: a deferred command by its
 	// apply, any other value by run_value(value), which answers false for a
 	// command that asks to stop what comes after the list. Answers whether
@@ -317,7 +377,7 @@ struct command_list {
 		return go_on;
 	}
 	// Drops every entry from place `size` on.
-	void truncate(std::size_t size) { entries.erase(entries.begin() + size, entries.end()); }
+	void truncate(std::size_t size) { entries.truncate(entries.begin() + size); }
 };
 
 // A node that yields one value fixed when it is made; a parent may read

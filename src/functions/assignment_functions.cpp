@@ -19,7 +19,7 @@ namespace
 {
 // a + b, with the sum of two ints (the counters handlers keep) computed
 // here instead of in the general operator.
-variant add_values(const variant &a, const variant &b)
+__attribute__((always_inline)) inline variant add_values(const variant &a, const variant &b)
 {
 	if(a.is_int() && b.is_int()) {
 		return variant(
@@ -35,15 +35,17 @@ variant member_of(const formula_callable &obj, const std::string &name)
 }
 
 // The target's values when it is a variable storage that has `slot`.
-std::vector<variant> *storage_slots(const variant &target, int slot)
+// Inlined into the commands that write such a slot (add(vars.n, 1)).
+__attribute__((always_inline)) inline std::vector<variant> *storage_slots(const variant &target, int slot)
 {
 	if(!target.is_callable()) {
 		return nullptr;
 	}
-	// Nearly always vars itself: its exact type is one comparison, where a
-	// cast walks the class tree.
+	// Nearly always vars itself: its exact type is one comparison of the
+	// type records' addresses (comparing the records compares their names),
+	// where a cast walks the class tree.
 	formula_callable *callable = target.mutable_callable();
-	auto *storage = callable && typeid(*callable) == typeid(formula_variable_storage)
+	auto *storage = callable && &typeid(*callable) == &typeid(formula_variable_storage)
 	                    ? static_cast<formula_variable_storage *>(callable)
 	                    : dynamic_cast<formula_variable_storage *>(callable);
 	if(storage == nullptr || static_cast<size_t>(slot) >= storage->values().size()) {
@@ -88,12 +90,20 @@ void assign_to(const set_command *, variant &slot, const variant &value)
 
 void assign_to(const add_command *, variant &slot, const variant &value)
 {
+	// The counter a handler keeps: an int over an int, whose kinds are
+	// known here, so nothing is given back.
+	if(slot.is_int() && value.is_int()) {
+		slot = variant(
+		    static_cast<int>(static_cast<uint32_t>(slot.int_payload()) + static_cast<uint32_t>(value.int_payload())));
+		return;
+	}
 	slot = add_values(slot, value);
 }
 
 // A member-slot command's work on the slot of target's storage; false when
 // target has no such slot and the command works by name instead.
-template <typename NamedCommand> bool assign_in_storage(const variant &target, int slot, const variant &value)
+template <typename NamedCommand>
+__attribute__((always_inline)) inline bool assign_in_storage(const variant &target, int slot, const variant &value)
 {
 	std::vector<variant> *values = storage_slots(target, slot);
 	if(values == nullptr) {
@@ -177,16 +187,20 @@ private:
 				nodes::check_assignment_target(value, *member_object_, member_name_);
 				return value;
 			}();
-			out.push_deferred(this, &apply_member, std::move(target),
-			                  nodes::evaluate_field_operand(*args()[1], variables));
+			out.push_deferred(this, &apply_member, std::move(target), [&] { return evaluate_value(variables); });
 			return;
 		}
 		if(slot_ != -1 || !key_.empty()) {
 			out.push_deferred(this, slot_ != -1 ? &apply_slot : &apply_named, variant(),
-			                  nodes::evaluate_field_operand(*args()[1], variables));
+			                  [&] { return evaluate_value(variables); });
 			return;
 		}
 		out.push_value(execute(variables));
+	}
+
+	__attribute__((always_inline)) variant evaluate_value(const formula_callable &variables) const
+	{
+		return nodes::evaluate_field_operand(*args()[1], variables);
 	}
 
 	static void apply_slot(const command_list::entry &d, formula_callable &ob)

@@ -46,15 +46,14 @@ public:
 private:
 	// For a caller running the value as a command: the chosen branch yields
 	// its command as a list element would, so that one it can leave unmade
-	// (set(velocity_y, v)) is not made.
+	// (set(velocity_y, v)) is not made. With no branch chosen the value is
+	// null, which runs as nothing: nothing is added.
 	void execute_item(const formula_callable &variables, command_list &out) const override
 	{
 		const bool condition = nodes::evaluate_field_operand(*args()[0], variables).as_bool();
 		const formula_expression *branch = condition ? args()[1].get() : args().size() == 3 ? args()[2].get() : nullptr;
 		if(branch) {
 			branch->evaluate_item(variables, out);
-		} else {
-			out.push_value(variant());
 		}
 	}
 };

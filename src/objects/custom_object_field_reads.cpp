@@ -171,7 +171,9 @@ variant custom_object::read_property(const custom_object_type::property_entry &p
 	return variant();
 }
 
-variant custom_object::standing_field(int slot) const
+// Inlined where the slot is known (the handlers' is_standing), so that only
+// its own branch is left there; only this file calls it.
+__attribute__((always_inline)) inline variant custom_object::standing_field(int slot) const
 {
 	typedef custom_object_callable f;
 	// Read by handlers every cycle: answered before anything the other
@@ -227,6 +229,13 @@ variant custom_object::standing_field(int slot) const
 variant custom_object::get_value_by_slot(int slot) const
 {
 	typedef custom_object_callable f;
+	// The two read most, each by one comparison before the table's branches.
+	if(slot == f::CUSTOM_OBJECT_IS_STANDING) {
+		return standing_field(f::CUSTOM_OBJECT_IS_STANDING);
+	}
+	if(slot == f::CUSTOM_OBJECT_VARS) {
+		return variant(vars_.get());
+	}
 	switch(slot) {
 	case f::CUSTOM_OBJECT_X:
 		return variant(x());
@@ -236,13 +245,9 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(velocity_x_);
 	case f::CUSTOM_OBJECT_VELOCITY_Y:
 		return variant(velocity_y_);
-	case f::CUSTOM_OBJECT_VARS:
-		return variant(vars_.get());
 	case f::CUSTOM_OBJECT_ME:
 	case f::CUSTOM_OBJECT_SELF:
 		return variant(this);
-	case f::CUSTOM_OBJECT_IS_STANDING:
-		return standing_field(slot);
 	default:
 		return read_field(slot);
 	}

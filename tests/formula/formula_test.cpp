@@ -252,5 +252,10 @@ TEST(Formula, ExecuteElements)
 	game_logic::formula failing{variant("[1, l[5]]")};
 	game_logic::command_list out;
 	EXPECT_NE(failure_text([&] { failing.execute_elements(*vars, out); }), "(no failure)");
+	// A command whose value fails leaves no entry behind, only those made before it.
+	game_logic::formula failing_command{variant("[set(n, 1), set(n, l[5])]")};
+	game_logic::command_list commands;
+	EXPECT_NE(failure_text([&] { failing_command.execute_elements(*vars, commands); }), "(no failure)");
+	EXPECT_EQ(commands.size(), 1u);
 }
 } // namespace

@@ -188,6 +188,10 @@ TEST_F(AssignmentFunctions, HandlerListsRunMemberCommandsAsTheCommandsWould)
 	    {"[add(vars.n, 5), set(vars.a, vars.n * 2), add(vars.n, vars.a)]", 3},
 	    {"[set(vars.a, 7), [add(vars.n, vars.a)], add(vars.a, vars.a), set(log, log + [vars.a])]", 3},
 	    {"add(vars.n, vars.n + vars.a)", 1},
+	    // More commands than the list first has room for.
+	    {"[add(vars.n, 1), add(k, 1), add(vars.a, 2), add(k, k), set(log, [k]), add(vars.n, k), add(vars.a, vars.n), "
+	     "add(k, 1), add(log, [vars.n]), set(z, k), add(vars.n, 3)]",
+	     11},
 	    {"[set(log, [vars.n]), add(vars.n, 1), add(log, [vars.n]), set(vars.n, vars.n - 100), null]", 4},
 	    {"[add(k, 2147483647), add(k, k), add(vars.n, 2147483647), if(k > 3, add(k, 1.5), set(k, 0)), "
 	     "if(k < 3, set(log, [k])), if(k, [set(k, 1)]), if(vars.n, add(vars.n, k), add(vars.a, 1)), add(log, ['x'])]",
