@@ -112,12 +112,15 @@ std::string variant::debug_info::message() const
 
 // ---- construction ----
 
-// The header takes an object's shares through its callable's first base,
-// found at the callable's own address: the counted object must stay the
-// first base of every callable, and one with a vtable of its own.
-static_assert(std::is_base_of<reference_counted_object, game_logic::formula_callable>::value &&
-                  std::is_polymorphic<reference_counted_object>::value,
-              "a callable's share count is its first base's");
+variant::variant(const game_logic::formula_callable *callable)
+    : type_(VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
+{
+	if(callable != nullptr) {
+		type_ = VARIANT_TYPE_CALLABLE;
+		callable_ = const_cast<game_logic::formula_callable *>(callable);
+		callable_->add_ref();
+	}
+}
 
 variant::variant(const std::string &str) : type_(VARIANT_TYPE_STRING), reading_(0)
 {

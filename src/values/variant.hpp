@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "core/decimal.hpp"
-#include "core/reference_counted_object.hpp"
 #include "values/formula_fwd.hpp"
 
 struct variant_list;
@@ -101,14 +100,7 @@ public:
 	static variant from_bool(bool b) { return variant(b); }
 
 	// An object value sharing the callable; a null pointer gives null.
-	explicit variant(const game_logic::formula_callable *callable)
-	    : type_(callable != nullptr ? VARIANT_TYPE_CALLABLE : VARIANT_TYPE_NULL), reading_(0), decimal_value_(0)
-	{
-		if(callable != nullptr) {
-			callable_ = const_cast<game_logic::formula_callable *>(callable);
-			callable_share()->add_ref();
-		}
-	}
+	explicit variant(const game_logic::formula_callable *callable);
 	explicit variant(const std::string &str);
 	// A null pointer gives null, not the empty string.
 	explicit variant(const char *str);
@@ -141,8 +133,6 @@ public:
 		if(type_ > VARIANT_TYPE_DECIMAL) {
 			if(counted_plainly(type_)) {
 				++*shared_count();
-			} else if(type_ == VARIANT_TYPE_CALLABLE) {
-				callable_share()->add_ref();
 			} else {
 				add_ref();
 			}
@@ -184,14 +174,10 @@ public:
 	~variant()
 	{
 		if(type_ > VARIANT_TYPE_DECIMAL) {
-			if(counted_plainly(type_)) {
-				if(--*shared_count() == 0) {
-					destroy_record(type_, record_);
-				}
-			} else if(type_ == VARIANT_TYPE_CALLABLE) {
-				callable_share()->release();
-			} else {
+			if(!counted_plainly(type_)) {
 				release();
+			} else if(--*shared_count() == 0) {
+				destroy_record(type_, record_);
 			}
 		}
 	}
@@ -402,14 +388,6 @@ private:
 		return unsigned(type - VARIANT_TYPE_LIST) <= unsigned(VARIANT_TYPE_FUNCTION - VARIANT_TYPE_LIST);
 	}
 	int *shared_count() const { return static_cast<int *>(record_); }
-	// An object's share count is that of its callable, whose first base is
-	// the counted object: the base sits at the callable's own address, so
-	// the count is taken and given back here, where the callable's class is
-	// not known (variant.cpp checks the base).
-	const reference_counted_object *callable_share() const
-	{
-		return reinterpret_cast<const reference_counted_object *>(callable_);
-	}
 	// Frees such a record once its last share is gone.
 	static void destroy_record(TYPE type, void *record);
 
