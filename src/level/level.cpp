@@ -102,8 +102,8 @@ level::level(const level &o)
       segment_height_(o.segment_height_), sub_levels_text_(o.sub_levels_text_), sub_levels_(o.sub_levels_),
       allow_touch_controls_(o.allow_touch_controls_)
 {
-	show_ground_stamps(solid_.stamp_source(), standable_.stamp_source());
-	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_);
+	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_, solid_.stamp_source(),
+	                standable_.stamp_source());
 	labels_changed();
 }
 

@@ -133,8 +133,8 @@ variant level_document(const std::string &name, variant node, variant *saved_pla
 
 level::level(const std::string &name, variant node)
 try : id_(name), dark_color_(0, 0, 0, 0) {
-	show_ground_stamps(solid_.stamp_source(), standable_.stamp_source());
-	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_);
+	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_, solid_.stamp_source(),
+	                standable_.stamp_source());
 	labels_changed();
 	live_ = true;
 	get_all_levels_set().insert(this);

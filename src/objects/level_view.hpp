@@ -77,10 +77,10 @@ public:
 	// ever gives: objects keep it to know that ground they were found clear
 	// of is as it was. 0 means the view cannot tell. Read without a call
 	// into the view: objects ask several times a cycle.
-	uint64_t solidity_stamp() const { return stamps_.solid ? stamps_.solid->get() : 0; }
+	uint64_t solidity_stamp() const { return kept_.solid ? kept_.solid->get() : 0; }
 	// The same for the pixels that are standable without being solid: with
 	// solidity_stamp() it keeps every answer of standable() as it was.
-	uint64_t standability_stamp() const { return stamps_.standable ? stamps_.standable->get() : 0; }
+	uint64_t standability_stamp() const { return kept_.standable ? kept_.standable->get() : 0; }
 
 	// Whether any of the points, given in e's frame (mirrored by its
 	// facing), is solid at e's position. Levels may answer it faster than
@@ -187,47 +187,36 @@ public:
 	}
 
 protected:
-	// The stamps of the view's solid ground and of its standable pixels,
-	// which must outlive the view.
-	void show_ground_stamps(const ground_stamp &solid, const ground_stamp &standable)
-	{
-		stamps_.solid = &solid;
-		stamps_.standable = &standable;
-	}
-
 	level_view() = default;
 	// A copy reads its own answers once it says where they are.
 	level_view(const level_view &) {}
 	level_view &operator=(const level_view &) { return *this; }
 	// The members that always hold what cycle(), boundaries() and
-	// in_editor() give, and the players and script player whose difference is all
-	// reset_script_player() mends; a view overriding those further must not
-	// say so.
+	// in_editor() give, the players and script player whose difference is
+	// all reset_script_player() mends, and the stamps of the view's solid
+	// ground and of its standable pixels; all must outlive the view, and a
+	// view overriding those further must not say so.
 	void keep_answers_at(const int *cycle, const rect *boundaries, const bool *editing,
-	                     const std::vector<entity_ptr> *players, const entity_ptr *script_player)
+	                     const std::vector<entity_ptr> *players, const entity_ptr *script_player,
+	                     const ground_stamp &solid, const ground_stamp &standable)
 	{
 		kept_.cycle = cycle;
 		kept_.boundaries = boundaries;
 		kept_.editing = editing;
 		kept_.players = players;
 		kept_.script_player = script_player;
+		kept_.solid = &solid;
+		kept_.standable = &standable;
 	}
 
 private:
-	// Not copied: a copy shows the stamps of its own ground, if any.
-	struct shown_stamps {
-		const ground_stamp *solid = nullptr, *standable = nullptr;
-		shown_stamps() = default;
-		shown_stamps(const shown_stamps &) {}
-		shown_stamps &operator=(const shown_stamps &) { return *this; }
-	};
-	shown_stamps stamps_;
 	struct kept_answers {
 		const int *cycle = nullptr;
 		const rect *boundaries = nullptr;
 		const bool *editing = nullptr;
 		const std::vector<entity_ptr> *players = nullptr;
 		const entity_ptr *script_player = nullptr;
+		const ground_stamp *solid = nullptr, *standable = nullptr;
 	};
 	kept_answers kept_;
 };
