@@ -387,6 +387,7 @@ void level::get_all_labels(std::vector<std::string> &labels) const
 
 void level::set_active_chars(const std::vector<entity_ptr> &chars, const rect &screen_area)
 {
+	hold_cycle_lists();
 	active_chars_ = chars;
 	active_area_ = screen_area;
 }

@@ -62,6 +62,18 @@ class formula_callable_definition;
 class level;
 typedef boost::intrusive_ptr<level> level_ptr;
 
+// A list of objects a level's cycle walks. Its objects are most often those
+// of the level's active list, which holds them while the list is walked:
+// the list then counts no reference of its own (a count is on each
+// record's first line, which a long list would fetch twice more each
+// cycle). It counts one for each object (counted) when its objects come
+// from elsewhere, and from the moment anything could change the active
+// list while it is walked (level::hold_cycle_lists).
+struct level_cycle_list {
+	std::vector<entity *> objects;
+	bool counted = false;
+};
+
 class level : public pathfinding::level_view, public ::level_view, public level_commands
 {
 public:
@@ -780,10 +792,14 @@ private:
 	std::vector<gui_algorithm_ptr> gui_algorithms_;
 	std::vector<active_movement_script_ptr> active_movement_scripts_;
 	// The lists each cycle walks, one per nesting depth of process(), kept
-	// to reuse their storage; a deque, so that deeper ones leave the
-	// references of the outer cycles valid.
-	std::deque<std::vector<entity_ptr>> cycle_lists_;
+	// to reuse their storage; a deque, so that deeper ones leave the outer
+	// cycles' valid.
+	std::deque<level_cycle_list> cycle_lists_;
 	size_t cycle_depth_ = 0;
+	// Has every list being walked count a reference for each of its
+	// objects: called before active_chars_ changes (other than by objects
+	// joining at its end) while a cycle runs.
+	void hold_cycle_lists();
 	// The processing order's keys, in active_chars_ order; choose_active_chars
 	// makes them as it files each object, and they stand until the next
 	// change that can touch them (active_keys_known_).

@@ -142,6 +142,7 @@ void level::restore_from_backup(const backup_snapshot &snapshot)
 	player_ = snapshot.player;
 	groups_ = snapshot.groups;
 	script_player_ = snapshot.script_player;
+	hold_cycle_lists();
 	active_chars_.clear();
 	forget_solid_chars();
 	chars_by_label_.clear();

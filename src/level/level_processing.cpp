@@ -64,18 +64,17 @@ bool compare_alike(const std::vector<level_process_key> &a, const std::vector<le
 	                  [](const level_process_key &x, const level_process_key &y) { return x.compares_as(y); });
 }
 
-// Empties a list of references in order, as clear() would, asking for each
-// record ahead of the count it drops in a long list.
-void drop_references(std::vector<entity_ptr> &list)
+// Drops the reference each object of a long list counts, in order, asking
+// for each record a few places ahead of the count it drops.
+void release_references(const std::vector<entity *> &list)
 {
 	const size_t ahead = list.size() >= PREFETCH_FROM_OBJECTS ? 8 : list.size();
 	for(size_t i = 0; i != list.size(); ++i) {
 		if(i + ahead < list.size()) {
-			__builtin_prefetch(list[i + ahead].get(), 1);
+			__builtin_prefetch(list[i + ahead], 1);
 		}
-		list[i].reset();
+		intrusive_ptr_release(list[i]);
 	}
-	list.clear();
 }
 
 // Once per cycle that ran out of its budget: what did not run, so that the
@@ -128,11 +127,13 @@ void level::process(const screen_position &camera)
 
 namespace
 {
-// Takes the next list of a nesting depth and gives it back emptied.
+// Takes the next list of a nesting depth and gives it back emptied, with
+// the references it counted dropped.
 class cycle_list
 {
 public:
-	cycle_list(std::deque<std::vector<entity_ptr>> &lists, size_t &depth) : depth_(depth)
+	using entries = level_cycle_list;
+	cycle_list(std::deque<entries> &lists, size_t &depth) : depth_(depth)
 	{
 		if(lists.size() <= depth_) {
 			lists.emplace_back();
@@ -141,18 +142,56 @@ public:
 	}
 	~cycle_list()
 	{
-		list_->clear();
+		empty();
 		--depth_;
 	}
 	cycle_list(const cycle_list &) = delete;
 	cycle_list &operator=(const cycle_list &) = delete;
-	std::vector<entity_ptr> &operator*() { return *list_; }
+	const std::vector<entity *> &objects() const { return list_->objects; }
+	// The objects of from, each counted.
+	void hold(const std::vector<entity_ptr> &from)
+	{
+		empty();
+		list_->objects.reserve(from.size());
+		for(const entity_ptr &e : from) {
+			intrusive_ptr_add_ref(e.get());
+			list_->objects.push_back(e.get());
+		}
+		list_->counted = true;
+	}
+	// Objects held elsewhere for as long as the list is walked, not counted.
+	std::vector<entity *> &borrow()
+	{
+		empty();
+		return list_->objects;
+	}
+	void empty()
+	{
+		if(list_->counted) {
+			release_references(list_->objects);
+			list_->counted = false;
+		}
+		list_->objects.clear();
+	}
 
 private:
 	size_t &depth_;
-	std::vector<entity_ptr> *list_;
+	entries *list_;
 };
 } // namespace
+
+void level::hold_cycle_lists()
+{
+	for(size_t depth = 0; depth != cycle_depth_; ++depth) {
+		level_cycle_list &list = cycle_lists_[depth];
+		if(!list.counted) {
+			for(entity *e : list.objects) {
+				intrusive_ptr_add_ref(e);
+			}
+			list.counted = true;
+		}
+	}
+}
 
 void level::do_processing(const screen_position &camera)
 {
@@ -162,8 +201,8 @@ void level::do_processing(const screen_position &camera)
 		// logs and for tests that play by the keys.
 		std::cerr << "LEVEL " << id_ << " STARTS\n";
 		cycle_list starting(cycle_lists_, cycle_depth_);
-		*starting = chars_;
-		for(const entity_ptr &e : *starting) {
+		starting.hold(chars_);
+		for(entity *e : starting.objects()) {
 			e->handle_event(OBJECT_EVENT_START_LEVEL);
 			e->create_object();
 		}
@@ -185,10 +224,9 @@ void level::do_processing(const screen_position &camera)
 	controls::set_checksum(cycle_, checksum);
 
 	cycle_list processing(cycle_lists_, cycle_depth_);
-	std::vector<entity_ptr> &list = *processing;
 	if(time_freeze_ >= 1000) {
 		time_freeze_ -= 1000;
-		list = chars_immune_from_freeze_;
+		processing.hold(chars_immune_from_freeze_);
 	} else {
 		if(!active_keys_known_ || !reuse_processing_order_) {
 			process_keys_.clear();
@@ -215,17 +253,19 @@ void level::do_processing(const screen_position &camera)
 		const size_t n = processing_order_.size();
 		const uint32_t *const order = processing_order_.data();
 		const entity_ptr *const active = active_chars_.data();
-		list.reserve(n);
+		// active_chars_ holds them (see hold_cycle_lists).
+		std::vector<entity *> &borrowed = processing.borrow();
+		borrowed.resize(n);
 		for(size_t i = 0; i != n; ++i) {
-			if(i + 8 < n) {
-				// The reference count is on the record's first line.
-				__builtin_prefetch(active[order[i + 8]].get(), 1);
-			}
-			list.push_back(active[order[i]]);
+			borrowed[i] = active[order[i]].get();
 		}
 	}
 
-	while(!list.empty()) {
+	for(;;) {
+		const std::vector<entity *> &list = processing.objects();
+		if(list.empty()) {
+			break;
+		}
 		new_chars_.clear();
 		for(size_t i = 0; i != list.size(); ++i) {
 			prefetch_processing_ahead(list, i);
@@ -237,13 +277,13 @@ void level::do_processing(const screen_position &camera)
 					__builtin_prefetch(&kept_[slot], 1);
 				}
 			}
-			const entity_ptr &e = list[i];
+			entity *const e = list[i];
 			if(!e->destroyed() && (has_label(*e) || e->is_human())) {
 				// What it changes is taken in at the end, while its record
 				// is at hand.
 				if(e->position_listener() == this) {
 					e->set_quiet(true);
-					quiet_.push_back(e.get());
+					quiet_.push_back(e);
 					e->process(*this);
 					quiet_.pop_back();
 					e->set_quiet(false);
@@ -261,12 +301,13 @@ void level::do_processing(const screen_position &camera)
 				// A nested cycle may have erased it already; its label may
 				// since belong to another object.
 				if(has_character(*e)) {
-					erase_char(e);
+					erase_char(entity_ptr(e));
 				}
 			}
 		}
-		drop_references(list);
-		list = new_chars_;
+		// The objects that joined during the pass are walked next, and
+		// join the active list after it.
+		processing.hold(new_chars_);
 		active_chars_.insert(active_chars_.end(), new_chars_.begin(), new_chars_.end());
 	}
 	process_water();
@@ -451,6 +492,11 @@ int level::choose_active_chars(const screen_position &camera)
 {
 	const rect screen(camera.x / 100, camera.y / 100, graphics::screen_width(), graphics::screen_height());
 	active_area_ = screen;
+	// A cycle run from a handler: the lists of the cycles around it may
+	// name objects this choice leaves out.
+	if(cycle_depth_ != 0) {
+		hold_cycle_lists();
+	}
 	refresh_kept();
 	check_kept();
 	// The list is left as it was until the new one is known, which is most

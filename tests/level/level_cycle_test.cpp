@@ -278,6 +278,41 @@ TEST_F(LevelCycleGl, NestedCycleFromAHandler)
 	EXPECT_TRUE(level_.has_character(*a));
 }
 
+// The cycle's list of objects borrows the active list's references: a
+// cycle run from a handler, whose choice drops an object removed meanwhile,
+// must leave that object alive for the outer cycle to pass over.
+TEST_F(LevelCycleGl, ANestedCycleLeavesTheOuterCyclesObjectsAlive)
+{
+	int processed = 0;
+	entity *first = nullptr;
+	{
+		const logged_object_ptr a = make("ghost", 10, 10), b = make("ghost", 50, 10);
+		add_player();
+		level_.process(last_draw_position());
+		// Whichever goes first removes the other and runs a cycle.
+		const auto remove_other = [&](logged_object *self, logged_object *other) {
+			return [&, self, other](const game_logic::formula_callable *) {
+				if(processed++ == 0) {
+					first = self;
+					level_.remove_character(entity_ptr(other));
+					level_.process(last_draw_position());
+				}
+			};
+		};
+		a->on["process"] = remove_other(a.get(), b.get());
+		b->on["process"] = remove_other(b.get(), a.get());
+	}
+	// The level alone holds them now.
+	level_.process(last_draw_position());
+	// The first, in the outer cycle and in the nested one; the other in neither.
+	EXPECT_EQ(processed, 2);
+	ASSERT_TRUE(first);
+	EXPECT_TRUE(level_.has_character(*first));
+	EXPECT_EQ(level_.chars().size(), 2u);
+	level_.process(last_draw_position());
+	EXPECT_EQ(processed, 3);
+}
+
 TEST(LevelCycle, CurrentLevelScopesNest)
 {
 	const level_ptr outer(new level("outer.cfg", json::parse("{preloads: '', auto_move_camera: [0, 0]}")));
