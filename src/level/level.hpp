@@ -648,12 +648,16 @@ private:
 	// activity for armed_screen_ is as it found it (moves and readings say
 	// when one may not be), no active object is in a group and none was
 	// dropped. With it, the kept place of each object it added, in order,
-	// the places read again at every choice, and the sum of the kept
-	// positions of the entries it did not add (towards the checksum).
+	// and the places read again at every choice. While it holds, the
+	// drawing order keeps those adds (active_order_.kept()), told of each
+	// change of their order as it is noted; window_checks_ holds the places
+	// of the adds moved out of their windows since the last choice.
 	bool choice_armed_ = false, armed_everyone_ = false;
 	rect armed_screen_;
-	std::vector<uint32_t> add_slots_, every_cycle_slots_;
-	unsigned inactive_sum_ = 0;
+	std::vector<uint32_t> add_slots_, every_cycle_slots_, window_checks_;
+	// The sum of the kept positions of every entry (towards the checksum),
+	// kept from one choice passing over every entry to the next.
+	unsigned kept_sum_ = 0;
 	// Whether the entry at a place (just read or moved) still has the
 	// activity the last choice found for it, as far as the entry tells.
 	bool keeps_activity(size_t slot) const
