@@ -677,10 +677,16 @@ private:
 	int kept_place(const entity &e) const
 	{
 		const int slot = e.kept_slot();
-		return slot >= 0 && size_t(slot) < kept_.size() && kept_[size_t(slot)].object == &e ? slot : -1;
+		// kept_chars_ is as long as kept_, and its length is found sooner.
+		return slot >= 0 && size_t(slot) < kept_chars_.size() && kept_[size_t(slot)].object == &e ? slot : -1;
 	}
 	// Takes in what e noted while it was quiet.
 	void take_note(const entity &e);
+	// take_note's rarer cases, out of line so that a move of an active
+	// object stays short: a change other than a move (read again), and a
+	// move of an object the last choice found inactive.
+	void take_reading(size_t slot);
+	void note_inactive_move(size_t slot);
 	void object_changed(const entity &e) override;
 	// Reads again the objects reported changed; then brings kept_ in line
 	// with chars_, reading the objects new to it.

@@ -349,34 +349,48 @@ void level::take_note(const entity &e)
 	if(slot < 0) {
 		return;
 	}
+	if(noted != entity::MOVED) {
+		take_reading(size_t(slot));
+		return;
+	}
 	// A move of an object to be read again anyway is harmless.
-	if(noted == entity::MOVED) {
-		kept_object &k = kept_[size_t(slot)];
-		const int x = e.x(), y = e.y();
-		kept_sum_ += unsigned(x) + unsigned(y) - unsigned(k.x) - unsigned(k.y);
-		const bool rows_changed = y != k.y;
-		k.x = x;
-		k.y = y;
-		e.clear_change_noted();
-		if(!choice_armed_) {
-			// The next choice passes over every entry.
-		} else if(!k.was_active) {
-			if(!keeps_activity(size_t(slot))) {
-				choice_armed_ = false;
-			}
-		} else {
-			// Out of its window, an active object's activity is looked at
-			// by the next choice; its drawing order follows its midpoint.
-			const kept_detail &detail = kept_details_[size_t(slot)];
-			if(!k.in_window(detail)) {
-				window_checks_.push_back(uint32_t(slot));
-			}
-			if(rows_changed && active_order_.kept()) {
-				active_order_.move(detail.add, k.midpoint_y());
-			}
-		}
-	} else if(read_kept(size_t(slot))) {
+	kept_object &k = kept_[size_t(slot)];
+	const int x = e.x(), y = e.y();
+	kept_sum_ += unsigned(x) + unsigned(y) - unsigned(k.x) - unsigned(k.y);
+	const int last_y = k.y;
+	k.x = x;
+	k.y = y;
+	e.clear_change_noted();
+	if(!choice_armed_) {
+		// The next choice passes over every entry.
+		return;
+	}
+	if(!k.was_active) {
+		note_inactive_move(size_t(slot));
+		return;
+	}
+	// An active object's drawing order follows its midpoint; out of its
+	// window, its activity is looked at by the next choice.
+	const kept_detail &detail = kept_details_[size_t(slot)];
+	if(y != last_y && active_order_.kept()) {
+		active_order_.move(detail.add, k.midpoint_y());
+	}
+	if(!k.in_window(detail)) {
+		window_checks_.push_back(uint32_t(slot));
+	}
+}
+
+__attribute__((noinline)) void level::take_reading(size_t slot)
+{
+	if(read_kept(slot)) {
 		kept_adds_known_ = false;
+	}
+}
+
+__attribute__((noinline)) void level::note_inactive_move(size_t slot)
+{
+	if(!keeps_activity(slot)) {
+		choice_armed_ = false;
 	}
 }
 

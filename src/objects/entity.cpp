@@ -470,15 +470,9 @@ bool zorder_sorter::finish_kept(std::vector<entity_ptr> &out, std::vector<uint32
 		}
 		return same;
 	}
-	// The spread of the rows, for the sort by rows.
-	const size_t n = ys_.size();
-	const uint32_t *const ys = ys_.data();
-	uint32_t low = UINT32_MAX, high = 0;
-	for(size_t i = 0; i != n; ++i) {
-		low = std::min(low, ys[i]);
-		high = std::max(high, ys[i]);
-	}
-	return complete(out, added, reversed, true, kept_one_order_, low, high, true);
+	// The rows are taken to lie where they lay, give or take a margin; the
+	// sort by rows finds when one does not.
+	return complete(out, added, reversed, true, kept_one_order_, kept_low_, kept_high_, true);
 }
 
 void zorder_sorter::rekey(uint32_t add, int zorder, int zsub_order, int y)
@@ -501,10 +495,27 @@ void zorder_sorter::keep_keys(bool reversed)
 		for(size_t i = 0; i != keys_.size(); ++i) {
 			ys_[i] = keys_[i].y;
 		}
+		find_kept_rows();
 	}
 	kept_ = true;
 	touched_ = false;
 	kept_reversed_ = reversed;
+}
+
+void zorder_sorter::find_kept_rows()
+{
+	uint32_t low = UINT32_MAX, high = 0;
+	for(const uint32_t y : ys_) {
+		low = std::min(low, y);
+		high = std::max(high, y);
+	}
+	if(low > high) {
+		low = high = 0;
+	}
+	// Room for the moves of a few cycles.
+	const uint32_t margin = 64 + (high - low) / 4;
+	kept_low_ = low > margin ? low - margin : 0;
+	kept_high_ = high < UINT32_MAX - margin ? high + margin : UINT32_MAX;
 }
 
 bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t> *added, bool reversed, bool same_adds,
@@ -525,11 +536,35 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 	const key *const keys = keys_.data();
 	const bool from_kept = kept_;
 	const auto sort_rows = [&] {
-		if(from_kept) {
-			sort_by_rows(reversed, low, high, [kept_ys](size_t a) { return kept_ys[a]; });
-		} else {
+		if(!from_kept) {
 			sort_by_rows(reversed, low, high, [keys](size_t a) { return keys[a].y; });
+			return;
 		}
+		const auto row_of = [kept_ys](size_t a) { return kept_ys[a]; };
+		if(sort_by_rows(reversed, low, high, row_of)) {
+			return;
+		}
+		// A row outside those taken: sorted over the rows there are now,
+		// or by every word when they spread too far.
+		find_kept_rows();
+		const uint32_t first = *std::min_element(ys_.begin(), ys_.end());
+		const uint32_t last = *std::max_element(ys_.begin(), ys_.end());
+		if(last - first < 4 * n) {
+			sort_by_rows(reversed, first, last, row_of);
+			return;
+		}
+		made_order_.resize(n);
+		std::iota(made_order_.begin(), made_order_.end(), 0u);
+		std::sort(made_order_.begin(), made_order_.end(), [this, reversed, kept_ys](uint32_t a, uint32_t b) {
+			const key &ka = keys_[a], &kb = keys_[b];
+			if(ka.order != kb.order) {
+				return ka.order < kb.order;
+			}
+			if(kept_ys[a] != kept_ys[b]) {
+				return (kept_ys[a] < kept_ys[b]) == reversed;
+			}
+			return (ka.object < kb.object) == reversed;
+		});
 	};
 	bool moved = true, in_order = false;
 	if(same_adds && made_order_known_) {
@@ -688,7 +723,7 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 	return false;
 }
 
-template <class Rows> void zorder_sorter::sort_by_rows(bool reversed, uint32_t low, uint32_t high, Rows y)
+template <class Rows> bool zorder_sorter::sort_by_rows(bool reversed, uint32_t low, uint32_t high, Rows y)
 {
 	// Rows counted from the first drawn: the lowest on screen unless
 	// reversed.
@@ -699,13 +734,21 @@ template <class Rows> void zorder_sorter::sort_by_rows(bool reversed, uint32_t l
 	uint32_t *const row_of = rows_.data();
 	if(reversed) {
 		for(size_t i = 0; i != n; ++i) {
-			row_of[i] = y(i) - low;
-			++counts[row_of[i] + 1];
+			const uint32_t row = y(i) - low;
+			if(row >= rows) {
+				return false;
+			}
+			row_of[i] = row;
+			++counts[row + 1];
 		}
 	} else {
 		for(size_t i = 0; i != n; ++i) {
-			row_of[i] = high - y(i);
-			++counts[row_of[i] + 1];
+			const uint32_t row = high - y(i);
+			if(row >= rows) {
+				return false;
+			}
+			row_of[i] = row;
+			++counts[row + 1];
 		}
 	}
 	for(size_t i = 1; i != rows + 1; ++i) {
@@ -728,6 +771,7 @@ template <class Rows> void zorder_sorter::sort_by_rows(bool reversed, uint32_t l
 			order[counts[row_of[add]]++] = add;
 		}
 	}
+	return true;
 }
 
 void zorder_sorter::order_adds_by_address()

@@ -689,7 +689,10 @@ private:
 	// Puts made_order_ in order for the keys added, the same adds as last
 	// time (their order by address known), all of one zorder and
 	// zsub_order, with rows from low to high: a counting sort by row.
-	template <class Rows> void sort_by_rows(bool reversed, uint32_t low, uint32_t high, Rows y);
+	// False, with nothing sorted, when a row lies outside [low, high].
+	template <class Rows> bool sort_by_rows(bool reversed, uint32_t low, uint32_t high, Rows y);
+	// Sets kept_low_ and kept_high_ round the rows of ys_.
+	void find_kept_rows();
 	std::vector<key> keys_, by_row_;
 	// The row of each add, for sort_by_rows.
 	std::vector<uint32_t> rows_;
@@ -718,4 +721,6 @@ private:
 	bool kept_ = false, touched_ = false, kept_one_order_ = false, kept_reversed_ = false;
 	uint64_t kept_order_ = 0;
 	std::vector<uint32_t> ys_;
+	// Rows round those of ys_ when last found, for the sort by rows.
+	uint32_t kept_low_ = 0, kept_high_ = 0;
 };

@@ -470,6 +470,10 @@ TEST_F(EntityGl, ASorterKeepingItsAddsGivesWhatAFreshOneGives)
 		    {"moved, one in another sublayer", [&] { move_rows(0, 2, 1); }, false},
 		    {"back in the layer", [&] { crowd[30]->zsub_order_ = 0; }, false},
 		    {"half of them rows on", [&] { move_rows(0, 2, 4); }, false},
+		    // Rows beyond those the sorter last saw, a few and many.
+		    {"one object far below the others", [&] { crowd[50]->set_pos(50, crowd[50]->y() + 30 * gap); }, false},
+		    {"one object further still", [&] { crowd[60]->set_pos(60, crowd[60]->y() + 600 * gap); }, false},
+		    {"those two back", [&] { move_rows(50, 10, 0); }, false},
 		};
 		for(const auto &step : steps) {
 			step.change();
