@@ -815,6 +815,8 @@ private:
 	// order of the same adds that puts them in the same places gives the
 	// same keys. Known while odd_known_.
 	std::vector<unsigned char> odd_adds_;
+	// The odd adds in order.
+	std::vector<uint32_t> odd_list_;
 	std::vector<uint32_t> odd_places_, odd_places_now_;
 	bool odd_known_ = false;
 	// Finds odd_adds_ for added_keys_; false when too many are odd to pay.

@@ -659,10 +659,22 @@ int level::choose_active_chars(const screen_position &camera)
 		const uint32_t *const order = added_order_.data();
 		const unsigned char *const odd = odd_adds_.data();
 		odd_places_now_.clear();
-		for(size_t i = 0; i != n; ++i) {
-			if(odd[order[i]]) {
-				odd_places_now_.push_back(uint32_t(i));
-				odd_places_now_.push_back(order[i]);
+		if(const uint32_t *const places = active_order_.places()) {
+			// The few odd adds by their places, filed in order.
+			for(const uint32_t add : odd_list_) {
+				size_t at = odd_places_now_.size();
+				while(at != 0 && odd_places_now_[at - 2] > places[add]) {
+					at -= 2;
+				}
+				const uint32_t place_and_add[] = {places[add], add};
+				odd_places_now_.insert(odd_places_now_.begin() + std::ptrdiff_t(at), place_and_add, place_and_add + 2);
+			}
+		} else {
+			for(size_t i = 0; i != n; ++i) {
+				if(odd[order[i]]) {
+					odd_places_now_.push_back(uint32_t(i));
+					odd_places_now_.push_back(order[i]);
+				}
 			}
 		}
 		keys_stand = odd_places_now_ == odd_places_;
@@ -733,12 +745,14 @@ bool level::find_odd_adds()
 		}
 	}
 	odd_adds_.resize(n);
-	size_t odd = 0;
+	odd_list_.clear();
 	for(size_t i = 0; i != n; ++i) {
 		odd_adds_[i] = same(i, usual) ? 0 : 1;
-		odd += odd_adds_[i];
+		if(odd_adds_[i]) {
+			odd_list_.push_back(uint32_t(i));
+		}
 	}
-	return odd <= 64;
+	return odd_list_.size() <= 64;
 }
 
 namespace

@@ -522,6 +522,7 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
                              bool one_order, uint32_t low, uint32_t high, bool keep)
 {
 	const size_t n = keys_.size();
+	places_known_ = false;
 	// The usual case, every object in one layer over a few screens of rows:
 	// a counting sort by row, once the order of the adds by address is
 	// known (taken the second time the same adds come, so that a sorter
@@ -629,12 +630,17 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 			}
 			entity_ptr *const now = out.data();
 			entity **const made = last_made_.data();
+			places_.resize(n);
+			uint32_t *const places = places_.data();
 			for(size_t i = 0; i != n; ++i) {
-				entity *const e = reinterpret_cast<entity *>(uintptr_t(objects[order[i]]));
+				const uint32_t add = order[i];
+				entity *const e = reinterpret_cast<entity *>(uintptr_t(objects[add]));
 				made[i] = e;
 				now[i].detach();
 				now[i].reset(e, false);
+				places[add] = uint32_t(i);
 			}
+			places_known_ = keep;
 			return false;
 		}
 		ordered_.resize(n);

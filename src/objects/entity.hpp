@@ -660,6 +660,9 @@ public:
 	// told since the last finish, the order made then stands without a look
 	// at any add.
 	bool finish_kept(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
+	// After a finish of the adds kept that moved some of them: the place
+	// of each add in the list made, by add; otherwise null.
+	const uint32_t *places() const { return places_known_ ? places_.data() : nullptr; }
 
 private:
 	// v offset so that unsigned order is signed order.
@@ -723,4 +726,6 @@ private:
 	std::vector<uint32_t> ys_;
 	// Rows round those of ys_ when last found, for the sort by rows.
 	uint32_t kept_low_ = 0, kept_high_ = 0;
+	std::vector<uint32_t> places_;
+	bool places_known_ = false;
 };

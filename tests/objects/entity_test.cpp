@@ -504,6 +504,12 @@ TEST_F(EntityGl, ASorterKeepingItsAddsGivesWhatAFreshOneGives)
 			EXPECT_EQ(kept_out, fresh_out) << gap << ": " << step.what;
 			EXPECT_EQ(kept_added, fresh_added) << gap << ": " << step.what;
 			EXPECT_TRUE(kept.kept()) << gap << ": " << step.what;
+			// The places by add, when told, are where the adds came.
+			if(const uint32_t *const places = kept.places()) {
+				for(size_t i = 0; i != kept_added.size(); ++i) {
+					EXPECT_EQ(places[kept_added[i]], i) << gap << ": " << step.what;
+				}
+			}
 			if(step.unchanged) {
 				EXPECT_TRUE(same) << gap << ": " << step.what;
 			}
