@@ -31,6 +31,9 @@ struct kept_detail {
 	// screen area of the last choice stays as that choice found it, as far
 	// as a plain test of the position tells; empty when it cannot tell.
 	int window_x1 = INT_MAX, window_y1 = INT_MAX, window_x2 = INT_MIN, window_y2 = INT_MIN;
+	// The number of the object's add to the drawing order at the last
+	// choice that passed over every entry, when it added the object alone.
+	uint32_t add = UINT32_MAX;
 };
 
 struct kept_object {

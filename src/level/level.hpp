@@ -660,12 +660,16 @@ private:
 	// activity for armed_screen_ is as it found it (moves and readings say
 	// when one may not be), no active object is in a group and none was
 	// dropped. With it, the kept place of each object it added, in order,
-	// the places read again at every choice, and the sum of the kept
-	// positions of the entries it did not add (towards the checksum).
+	// and the places read again at every choice. While it holds, the
+	// drawing order keeps those adds (active_order_.kept()), told of each
+	// change of their order as it is noted; window_checks_ holds the places
+	// of the adds moved out of their windows since the last choice.
 	bool choice_armed_ = false, armed_everyone_ = false;
 	rect armed_screen_;
-	std::vector<uint32_t> add_slots_, every_cycle_slots_;
-	unsigned inactive_sum_ = 0;
+	std::vector<uint32_t> add_slots_, every_cycle_slots_, window_checks_;
+	// The sum of the kept positions of every entry (towards the checksum),
+	// kept from one choice passing over every entry to the next.
+	unsigned kept_sum_ = 0;
 	// Whether the entry at a place (just read or moved) still has the
 	// activity the last choice found for it, as far as the entry tells.
 	bool keeps_activity(size_t slot) const
@@ -685,10 +689,16 @@ private:
 	int kept_place(const entity &e) const
 	{
 		const int slot = e.kept_slot();
-		return slot >= 0 && size_t(slot) < kept_.size() && kept_[size_t(slot)].object == &e ? slot : -1;
+		// kept_chars_ is as long as kept_, and its length is found sooner.
+		return slot >= 0 && size_t(slot) < kept_chars_.size() && kept_[size_t(slot)].object == &e ? slot : -1;
 	}
 	// Takes in what e noted while it was quiet.
 	void take_note(const entity &e);
+	// take_note's rarer cases, out of line so that a move of an active
+	// object stays short: a change other than a move (read again), and a
+	// move of an object the last choice found inactive.
+	void take_reading(size_t slot);
+	void note_inactive_move(size_t slot);
 	void object_changed(const entity &e) override;
 	// Reads again the objects reported changed; then brings kept_ in line
 	// with chars_, reading the objects new to it.
@@ -821,6 +831,8 @@ private:
 	// order of the same adds that puts them in the same places gives the
 	// same keys. Known while odd_known_.
 	std::vector<unsigned char> odd_adds_;
+	// The odd adds in order.
+	std::vector<uint32_t> odd_list_;
 	std::vector<uint32_t> odd_places_, odd_places_now_;
 	bool odd_known_ = false;
 	// Finds odd_adds_ for added_keys_; false when too many are odd to pay.

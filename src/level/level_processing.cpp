@@ -359,10 +359,9 @@ bool level::read_kept(size_t i)
 	kept_object &k = kept_[i];
 	const unsigned position = unsigned(k.x) + unsigned(k.y);
 	const bool every_cycle = k.every_cycle;
+	const int zorder = k.zorder, zsub_order = k.zsub_order, midpoint_y = k.midpoint_y();
 	k.read(e, listener, detail);
-	if(!k.was_active) {
-		inactive_sum_ += unsigned(k.x) + unsigned(k.y) - position;
-	}
+	kept_sum_ += unsigned(k.x) + unsigned(k.y) - position;
 	if(listener) {
 		e.set_kept_slot(int(i));
 		e.clear_change_noted();
@@ -372,6 +371,10 @@ bool level::read_kept(size_t i)
 			choice_armed_ = false;
 		} else {
 			k.set_window(armed_screen_, armed_everyone_, detail);
+			if(k.was_active && active_order_.kept() &&
+			   (k.zorder != zorder || k.zsub_order != zsub_order || k.midpoint_y() != midpoint_y)) {
+				active_order_.rekey(detail.add, k.zorder, k.zsub_order, k.midpoint_y());
+			}
 		}
 	}
 	return !key.compares_as(detail.key) || taking_part != detail.taking_part;
@@ -387,22 +390,48 @@ void level::take_note(const entity &e)
 	if(slot < 0) {
 		return;
 	}
+	if(noted != entity::MOVED) {
+		take_reading(size_t(slot));
+		return;
+	}
 	// A move of an object to be read again anyway is harmless.
-	if(noted == entity::MOVED) {
-		kept_object &k = kept_[size_t(slot)];
-		const int x = e.x(), y = e.y();
-		if(!k.was_active) {
-			inactive_sum_ += unsigned(x) + unsigned(y) - unsigned(k.x) - unsigned(k.y);
-		}
-		k.x = x;
-		k.y = y;
-		e.clear_change_noted();
-		// An active object's move is looked at by the next choice.
-		if(choice_armed_ && !k.was_active && !keeps_activity(size_t(slot))) {
-			choice_armed_ = false;
-		}
-	} else if(read_kept(size_t(slot))) {
+	kept_object &k = kept_[size_t(slot)];
+	const int x = e.x(), y = e.y();
+	kept_sum_ += unsigned(x) + unsigned(y) - unsigned(k.x) - unsigned(k.y);
+	const int last_y = k.y;
+	k.x = x;
+	k.y = y;
+	e.clear_change_noted();
+	if(!choice_armed_) {
+		// The next choice passes over every entry.
+		return;
+	}
+	if(!k.was_active) {
+		note_inactive_move(size_t(slot));
+		return;
+	}
+	// An active object's drawing order follows its midpoint; out of its
+	// window, its activity is looked at by the next choice.
+	const kept_detail &detail = kept_details_[size_t(slot)];
+	if(y != last_y && active_order_.kept()) {
+		active_order_.move(detail.add, k.midpoint_y());
+	}
+	if(!k.in_window(detail)) {
+		window_checks_.push_back(uint32_t(slot));
+	}
+}
+
+__attribute__((noinline)) void level::take_reading(size_t slot)
+{
+	if(read_kept(slot)) {
 		kept_adds_known_ = false;
+	}
+}
+
+__attribute__((noinline)) void level::note_inactive_move(size_t slot)
+{
+	if(!keeps_activity(slot)) {
+		choice_armed_ = false;
 	}
 }
 
@@ -502,7 +531,7 @@ int level::choose_active_chars(const screen_position &camera)
 	// The list is left as it was until the new one is known, which is most
 	// often the same: then no reference changes.
 	bool removed = false;
-	unsigned checksum = 0, inactive = 0;
+	unsigned checksum = 0;
 	const bool everyone = controls::num_players() > 1;
 	// Nothing in the pass adds or takes away a kept entry.
 	const size_t count = kept_.size();
@@ -547,33 +576,28 @@ int level::choose_active_chars(const screen_position &camera)
 		added_keys_.clear();
 		added_taking_part_.clear();
 	}
-	if(quick) {
-		// The adds of the last choice, from where they are now, unless one
-		// moved out of its activity.
-		const uint32_t *const slots = add_slots_.data();
-		const size_t n = add_slots_.size();
-		unsigned sum = inactive_sum_;
-		for(size_t j = 0; quick && j != n; ++j) {
-			const kept_object &k = kept[slots[j]];
-			quick = k.in_window(details[slots[j]]) || keeps_activity(slots[j]);
-			active_order_.add(k.object, k.zorder, k.zsub_order, k.midpoint_y());
-			sum += unsigned(k.x) + unsigned(k.y);
-		}
-		if(quick) {
-			adds = n;
-			checksum = sum;
-#ifndef NDEBUG
-			unsigned all = 0;
-			for(size_t i = 0; i != count; ++i) {
-				all += unsigned(kept[i].x) + unsigned(kept[i].y);
-			}
-			ASSERT_MSG(all == sum, "the kept positions' sum is out of date");
-#endif
-		} else {
-			active_order_.forget_adds();
-		}
+	// The adds of the last choice, which the drawing order keeps, unless
+	// one moved out of its activity (those moved out of their windows are
+	// noted as they move).
+	quick = quick && active_order_.kept();
+	for(size_t j = 0; quick && j != window_checks_.size(); ++j) {
+		const uint32_t slot = window_checks_[j];
+		quick = kept[slot].in_window(details[slot]) || keeps_activity(slot);
 	}
-	if(!quick) {
+	window_checks_.clear();
+	if(quick) {
+		adds = add_slots_.size();
+		checksum = kept_sum_;
+#ifndef NDEBUG
+		unsigned all = 0;
+		for(size_t i = 0; i != count; ++i) {
+			all += unsigned(kept[i].x) + unsigned(kept[i].y);
+		}
+		ASSERT_MSG(all == checksum, "the kept positions' sum is out of date");
+#endif
+	} else {
+		// Added anew, from every entry.
+		active_order_.forget_adds();
 		add_slots_.clear();
 		every_cycle_slots_.clear();
 	}
@@ -597,6 +621,7 @@ int level::choose_active_chars(const screen_position &camera)
 			active_order_.add(k.object, k.zorder, k.zsub_order, k.midpoint_y());
 			add_slots_.push_back(uint32_t(i));
 			k.set_window(screen, everyone, details[i]);
+			details[i].add = uint32_t(adds);
 			if(!as_before) {
 				const kept_detail &detail = details[i];
 				level_process_key &key = added_keys_.emplace_back();
@@ -630,7 +655,6 @@ int level::choose_active_chars(const screen_position &camera)
 			continue;
 		}
 		checksum += unsigned(k.x) + unsigned(k.y);
-		inactive += alone ? 0 : unsigned(k.x) + unsigned(k.y);
 	}
 	if(adds != added_keys_.size()) {
 		make_anew();
@@ -665,28 +689,43 @@ int level::choose_active_chars(const screen_position &camera)
 		choice_armed_ = kept_adds_known_;
 		armed_screen_ = screen;
 		armed_everyone_ = everyone;
-		inactive_sum_ = inactive;
+		kept_sum_ = checksum;
 	}
-	const bool same_list = active_order_.finish(active_chars_, &added_order_);
+	// While armed, the drawing order keeps the adds for the next choice.
+	const bool same_list = quick ? active_order_.finish_kept(active_chars_, &added_order_)
+	                             : active_order_.finish(active_chars_, &added_order_, choice_armed_);
 	// The same list made from the same adds with the same keys: the keys by
 	// place are those made last time.
 	// The same adds in another order: most often the few whose keys differ
 	// from the others' came in the same places, and the keys by place stand.
+	const bool keys_kept = as_before && same_list && process_keys_chosen_;
 	bool keys_stand = false;
-	if(as_before && process_keys_chosen_ && odd_known_ && process_keys_.size() == added_order_.size()) {
+	if(!keys_kept && as_before && process_keys_chosen_ && odd_known_ && process_keys_.size() == added_order_.size()) {
 		const size_t n = added_order_.size();
 		const uint32_t *const order = added_order_.data();
 		const unsigned char *const odd = odd_adds_.data();
 		odd_places_now_.clear();
-		for(size_t i = 0; i != n; ++i) {
-			if(odd[order[i]]) {
-				odd_places_now_.push_back(uint32_t(i));
-				odd_places_now_.push_back(order[i]);
+		if(const uint32_t *const places = active_order_.places()) {
+			// The few odd adds by their places, filed in order.
+			for(const uint32_t add : odd_list_) {
+				size_t at = odd_places_now_.size();
+				while(at != 0 && odd_places_now_[at - 2] > places[add]) {
+					at -= 2;
+				}
+				const uint32_t place_and_add[] = {places[add], add};
+				odd_places_now_.insert(odd_places_now_.begin() + std::ptrdiff_t(at), place_and_add, place_and_add + 2);
+			}
+		} else {
+			for(size_t i = 0; i != n; ++i) {
+				if(odd[order[i]]) {
+					odd_places_now_.push_back(uint32_t(i));
+					odd_places_now_.push_back(order[i]);
+				}
 			}
 		}
 		keys_stand = odd_places_now_ == odd_places_;
 	}
-	if(!keys_stand && (!as_before || !same_list || !process_keys_chosen_)) {
+	if(!keys_stand && !keys_kept) {
 		// Most often they compare, place by place, as those the processing
 		// order was last taken from: then it stands (see do_processing).
 		const size_t n = added_order_.size();
@@ -752,12 +791,14 @@ bool level::find_odd_adds()
 		}
 	}
 	odd_adds_.resize(n);
-	size_t odd = 0;
+	odd_list_.clear();
 	for(size_t i = 0; i != n; ++i) {
 		odd_adds_[i] = same(i, usual) ? 0 : 1;
-		odd += odd_adds_[i];
+		if(odd_adds_[i]) {
+			odd_list_.push_back(uint32_t(i));
+		}
 	}
-	return odd <= 64;
+	return odd_list_.size() <= 64;
 }
 
 namespace

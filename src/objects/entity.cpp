@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "core/asserts.hpp"
@@ -360,17 +361,18 @@ void zorder_sorter::add(const entity *e)
 	add(e, e->zorder(), e->zsub_order(), e->midpoint().y);
 }
 
-bool zorder_sorter::repair(bool reversed, bool *moved)
+template <class Rows> bool zorder_sorter::repair(bool reversed, bool *moved, Rows row_of)
 {
 	// Whether add a comes before add b: the order of finish's words, read
 	// as added.
-	const auto before = [this, reversed](uint32_t a, uint32_t b) {
+	const auto before = [this, reversed, row_of](uint32_t a, uint32_t b) {
 		const key &ka = keys_[a], &kb = keys_[b];
 		if(ka.order != kb.order) {
 			return ka.order < kb.order;
 		}
-		if(ka.y != kb.y) {
-			return (ka.y < kb.y) == reversed;
+		const uint32_t ya = row_of(a), yb = row_of(b);
+		if(ya != yb) {
+			return (ya < yb) == reversed;
 		}
 		return (ka.object < kb.object) == reversed;
 	};
@@ -409,11 +411,13 @@ bool zorder_sorter::repair(bool reversed, bool *moved)
 	return true;
 }
 
-bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
+bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added, bool keep)
 {
 	// Added ascending; lower on screen and higher addresses come first unless
 	// the player reverses the vertical order.
 	const bool reversed = reversed_vertical_zordering();
+	// What is added now is not what was kept.
+	kept_ = false;
 	// Most often the same objects are added in the same order as last time;
 	// their order by address is then known from the time before, and their
 	// order last time is most often still theirs, or nearly. One pass finds
@@ -442,6 +446,83 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 		by_address_state_ = address_order::unknown;
 		made_order_known_ = false;
 	}
+	return complete(out, added, reversed, same_adds, one_order, low, high, keep);
+}
+
+bool zorder_sorter::finish_kept(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
+{
+	ASSERT_MSG(kept_, "a sorter finishes kept adds it does not keep");
+	const bool reversed = reversed_vertical_zordering();
+	if(!touched_ && reversed == kept_reversed_) {
+		// Every add as the last finish found it: the order it made stands,
+		// and so does the list unless it was changed since.
+		if(added) {
+			*added = made_order_;
+		}
+		static_assert(sizeof(entity_ptr) == sizeof(entity *), "a reference is more than its pointer");
+		const bool same =
+		    out.size() == last_made_.size() &&
+		    (out.empty() || std::memcmp(out.data(), last_made_.data(), out.size() * sizeof(entity *)) == 0);
+		if(!same) {
+			spare_.assign(last_made_.begin(), last_made_.end());
+			out.swap(spare_);
+			spare_.clear();
+		}
+		return same;
+	}
+	// The rows are taken to lie where they lay, give or take a margin; the
+	// sort by rows finds when one does not.
+	return complete(out, added, reversed, true, kept_one_order_, kept_low_, kept_high_, true);
+}
+
+void zorder_sorter::rekey(uint32_t add, int zorder, int zsub_order, int y)
+{
+	key &k = keys_[add];
+	k.order = ordered(zorder) << 32 | ordered(zsub_order);
+	ys_[add] = uint32_t(ordered(y));
+	kept_one_order_ = kept_one_order_ && k.order == kept_order_;
+	touched_ = true;
+}
+
+void zorder_sorter::keep_keys(bool reversed)
+{
+	if(!kept_) {
+		// Newly kept; rekey follows whether they still share one word.
+		kept_order_ = keys_.empty() ? 0 : keys_.front().order;
+		kept_one_order_ =
+		    std::all_of(keys_.begin(), keys_.end(), [this](const key &k) { return k.order == kept_order_; });
+		ys_.resize(keys_.size());
+		for(size_t i = 0; i != keys_.size(); ++i) {
+			ys_[i] = keys_[i].y;
+		}
+		find_kept_rows();
+	}
+	kept_ = true;
+	touched_ = false;
+	kept_reversed_ = reversed;
+}
+
+void zorder_sorter::find_kept_rows()
+{
+	uint32_t low = UINT32_MAX, high = 0;
+	for(const uint32_t y : ys_) {
+		low = std::min(low, y);
+		high = std::max(high, y);
+	}
+	if(low > high) {
+		low = high = 0;
+	}
+	// Room for the moves of a few cycles.
+	const uint32_t margin = 64 + (high - low) / 4;
+	kept_low_ = low > margin ? low - margin : 0;
+	kept_high_ = high < UINT32_MAX - margin ? high + margin : UINT32_MAX;
+}
+
+bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t> *added, bool reversed, bool same_adds,
+                             bool one_order, uint32_t low, uint32_t high, bool keep)
+{
+	const size_t n = keys_.size();
+	places_known_ = false;
 	// The usual case, every object in one layer over a few screens of rows:
 	// a counting sort by row, once the order of the adds by address is
 	// known (taken the second time the same adds come, so that a sorter
@@ -451,6 +532,41 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 		order_adds_by_address();
 	}
 	const bool by_rows = few_rows && by_address_state_ == address_order::known;
+	// The rows of the adds kept are ys_, of others their keys'.
+	const uint32_t *const kept_ys = ys_.data();
+	const key *const keys = keys_.data();
+	const bool from_kept = kept_;
+	const auto sort_rows = [&] {
+		if(!from_kept) {
+			sort_by_rows(reversed, low, high, [keys](size_t a) { return keys[a].y; });
+			return;
+		}
+		const auto row_of = [kept_ys](size_t a) { return kept_ys[a]; };
+		if(sort_by_rows(reversed, low, high, row_of)) {
+			return;
+		}
+		// A row outside those taken: sorted over the rows there are now,
+		// or by every word when they spread too far.
+		find_kept_rows();
+		const uint32_t first = *std::min_element(ys_.begin(), ys_.end());
+		const uint32_t last = *std::max_element(ys_.begin(), ys_.end());
+		if(last - first < 4 * n) {
+			sort_by_rows(reversed, first, last, row_of);
+			return;
+		}
+		made_order_.resize(n);
+		std::iota(made_order_.begin(), made_order_.end(), 0u);
+		std::sort(made_order_.begin(), made_order_.end(), [this, reversed, kept_ys](uint32_t a, uint32_t b) {
+			const key &ka = keys_[a], &kb = keys_[b];
+			if(ka.order != kb.order) {
+				return ka.order < kb.order;
+			}
+			if(kept_ys[a] != kept_ys[b]) {
+				return (kept_ys[a] < kept_ys[b]) == reversed;
+			}
+			return (ka.object < kb.object) == reversed;
+		});
+	};
 	bool moved = true, in_order = false;
 	if(same_adds && made_order_known_) {
 		if(by_rows && short_repairs_ != 0) {
@@ -458,14 +574,16 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 			// whether anything moved.
 			--short_repairs_;
 			last_order_.swap(made_order_);
-			sort_by_rows(reversed, low, high);
+			sort_rows();
 			moved = made_order_ != last_order_;
 			if(!moved) {
 				short_repairs_ = 0;
 			}
 			in_order = true;
+		} else if(from_kept) {
+			in_order = repair(reversed, &moved, [kept_ys](size_t a) { return kept_ys[a]; });
 		} else {
-			in_order = repair(reversed, &moved);
+			in_order = repair(reversed, &moved, [keys](size_t a) { return keys[a].y; });
 		}
 	}
 	if(in_order && !moved) {
@@ -474,7 +592,11 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 		}
 		// The list made last time, from objects that are still alive (they
 		// were added again).
-		keys_.clear();
+		if(keep) {
+			keep_keys(reversed);
+		} else {
+			forget_adds();
+		}
 		const bool same = std::equal(out.begin(), out.end(), last_made_.begin(), last_made_.end(),
 		                             [](const entity_ptr &a, const entity *b) { return a.get() == b; });
 		if(!same) {
@@ -486,18 +608,52 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	}
 	if(in_order || by_rows) {
 		if(!in_order) {
-			sort_by_rows(reversed, low, high);
+			sort_rows();
 			made_order_known_ = true;
 		}
 		// The same adds: the objects by add are last_adds_.
 		const uint64_t *const objects = last_adds_.data();
 		const uint32_t *const order = made_order_.data();
+		static_assert(sizeof(entity_ptr) == sizeof(entity *), "a reference is more than its pointer");
+		if(same_adds && out.size() == n && last_made_.size() == n &&
+		   (n == 0 || std::memcmp(out.data(), last_made_.data(), n * sizeof(entity *)) == 0)) {
+			// out is the list made last time, whose references keep the
+			// same objects: it is written over in the new order in one
+			// pass, its references moved, not counted (see below).
+			if(added) {
+				*added = made_order_;
+			}
+			if(keep) {
+				keep_keys(reversed);
+			} else {
+				forget_adds();
+			}
+			entity_ptr *const now = out.data();
+			entity **const made = last_made_.data();
+			places_.resize(n);
+			uint32_t *const places = places_.data();
+			for(size_t i = 0; i != n; ++i) {
+				const uint32_t add = order[i];
+				entity *const e = reinterpret_cast<entity *>(uintptr_t(objects[add]));
+				made[i] = e;
+				now[i].detach();
+				now[i].reset(e, false);
+				places[add] = uint32_t(i);
+			}
+			places_known_ = keep;
+			return false;
+		}
 		ordered_.resize(n);
 		entity **const placed = ordered_.data();
 		for(size_t i = 0; i != n; ++i) {
 			placed[i] = reinterpret_cast<entity *>(uintptr_t(objects[order[i]]));
 		}
 	} else {
+		if(from_kept) {
+			for(size_t i = 0; i != n; ++i) {
+				keys_[i].y = kept_ys[i];
+			}
+		}
 		sort_keys(reversed);
 		ordered_.clear();
 		made_order_.clear();
@@ -511,11 +667,27 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 			}
 		}
 		made_order_known_ = made_order_.size() == keys_.size();
+		if(keep && made_order_known_) {
+			// Kept by add, as added.
+			by_row_.resize(n);
+			for(key &k : keys_) {
+				if(!reversed) {
+					k.y = ~k.y;
+					k.object = ~k.object;
+				}
+				by_row_[k.index] = k;
+			}
+			keys_.swap(by_row_);
+		}
 	}
 	if(added) {
 		*added = made_order_;
 	}
-	keys_.clear();
+	if(keep && made_order_known_) {
+		keep_keys(reversed);
+	} else {
+		forget_adds();
+	}
 	const size_t m = ordered_.size();
 	entity *const *const placed = ordered_.data();
 	bool same = out.size() == m;
@@ -557,25 +729,32 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	return false;
 }
 
-void zorder_sorter::sort_by_rows(bool reversed, uint32_t low, uint32_t high)
+template <class Rows> bool zorder_sorter::sort_by_rows(bool reversed, uint32_t low, uint32_t high, Rows y)
 {
 	// Rows counted from the first drawn: the lowest on screen unless
 	// reversed.
 	const size_t n = keys_.size(), rows = size_t(high - low) + 1;
-	const key *const keys = keys_.data();
 	counts_.assign(rows + 1, 0);
 	uint32_t *const counts = counts_.data();
 	rows_.resize(n);
 	uint32_t *const row_of = rows_.data();
 	if(reversed) {
 		for(size_t i = 0; i != n; ++i) {
-			row_of[i] = keys[i].y - low;
-			++counts[row_of[i] + 1];
+			const uint32_t row = y(i) - low;
+			if(row >= rows) {
+				return false;
+			}
+			row_of[i] = row;
+			++counts[row + 1];
 		}
 	} else {
 		for(size_t i = 0; i != n; ++i) {
-			row_of[i] = high - keys[i].y;
-			++counts[row_of[i] + 1];
+			const uint32_t row = high - y(i);
+			if(row >= rows) {
+				return false;
+			}
+			row_of[i] = row;
+			++counts[row + 1];
 		}
 	}
 	for(size_t i = 1; i != rows + 1; ++i) {
@@ -598,6 +777,7 @@ void zorder_sorter::sort_by_rows(bool reversed, uint32_t low, uint32_t high)
 			order[counts[row_of[add]]++] = add;
 		}
 	}
+	return true;
 }
 
 void zorder_sorter::order_adds_by_address()

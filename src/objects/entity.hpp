@@ -635,9 +635,34 @@ public:
 	// objects, each once, in the same order) and they came out in last
 	// time's order into a list that was left as it was: added is then what
 	// it was last time too.
-	bool finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
-	// Forgets what was added since the last finish.
-	void forget_adds() { keys_.clear(); }
+	// With keep, the adds (when no object came twice) are kept for
+	// finish_kept: see kept().
+	bool finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr, bool keep = false);
+	// Forgets what was added since the last finish, and the adds kept.
+	void forget_adds()
+	{
+		keys_.clear();
+		kept_ = false;
+	}
+	// The adds of the last finish are kept: finish_kept takes them as added
+	// again, in the same order, each with its order as given since to move
+	// or rekey (by the number of the add, counted from 0).
+	bool kept() const { return kept_; }
+	// A kept add's midpoint y is now y.
+	void move(uint32_t add, int y)
+	{
+		ys_[add] = uint32_t(ordered(y));
+		touched_ = true;
+	}
+	// A kept add's whole order is now (zorder, zsub_order, y).
+	void rekey(uint32_t add, int zorder, int zsub_order, int y);
+	// finish for the adds kept, which stay kept. When no add's order was
+	// told since the last finish, the order made then stands without a look
+	// at any add.
+	bool finish_kept(std::vector<entity_ptr> &out, std::vector<uint32_t> *added = nullptr);
+	// After a finish of the adds kept that moved some of them: the place
+	// of each add in the list made, by add; otherwise null.
+	const uint32_t *places() const { return places_known_ ? places_.data() : nullptr; }
 
 private:
 	// v offset so that unsigned order is signed order.
@@ -651,7 +676,15 @@ private:
 	// Puts made_order_ in order for the keys added, the same adds as last
 	// time, shifting few of them; false when more would have to move.
 	// *moved tells whether any moved.
-	bool repair(bool reversed, bool *moved);
+	// row_of(add) is the add's y word.
+	template <class Rows> bool repair(bool reversed, bool *moved, Rows row_of);
+	// The rest of finish for keys_, once the adds are compared with last
+	// time's: same_adds, and (for the same adds) whether they share one
+	// order word and the spread of their rows.
+	bool complete(std::vector<entity_ptr> &out, std::vector<uint32_t> *added, bool reversed, bool same_adds,
+	              bool one_order, uint32_t low, uint32_t high, bool keep);
+	// Keeps keys_ for finish_kept, or forgets them when an object came twice.
+	void keep_keys(bool reversed);
 	// Sorts keys_ from scratch (complementing words as finish reads them).
 	void sort_keys(bool reversed);
 	// Finds by_address_ for the adds of last_adds_ (or that one came twice).
@@ -659,7 +692,10 @@ private:
 	// Puts made_order_ in order for the keys added, the same adds as last
 	// time (their order by address known), all of one zorder and
 	// zsub_order, with rows from low to high: a counting sort by row.
-	void sort_by_rows(bool reversed, uint32_t low, uint32_t high);
+	// False, with nothing sorted, when a row lies outside [low, high].
+	template <class Rows> bool sort_by_rows(bool reversed, uint32_t low, uint32_t high, Rows y);
+	// Sets kept_low_ and kept_high_ round the rows of ys_.
+	void find_kept_rows();
 	std::vector<key> keys_, by_row_;
 	// The row of each add, for sort_by_rows.
 	std::vector<uint32_t> rows_;
@@ -680,4 +716,16 @@ private:
 	// last time (when it was not left as it was).
 	std::vector<entity *> ordered_, last_made_;
 	std::vector<entity_ptr> spare_;
+	// keys_ holds the adds kept, by add, their words as added (not
+	// complemented) but for the y words, which are ys_; touched_: an order was told since the last finish;
+	// kept_one_order_: all of them share one order word, kept_order_ (as
+	// far as told);
+	// kept_reversed_: the vertical order the last finish made its list in.
+	bool kept_ = false, touched_ = false, kept_one_order_ = false, kept_reversed_ = false;
+	uint64_t kept_order_ = 0;
+	std::vector<uint32_t> ys_;
+	// Rows round those of ys_ when last found, for the sort by rows.
+	uint32_t kept_low_ = 0, kept_high_ = 0;
+	std::vector<uint32_t> places_;
+	bool places_known_ = false;
 };

@@ -88,7 +88,8 @@ TEST_F(KeptActiveSetGl, KeptChoiceEqualsAFreshOneAcrossChanges)
 
 // Objects move in their own handlers as the cycle runs them and in others':
 // the choices that follow are the ones made from scratch, also while the
-// screen stays where it was and nothing else changes.
+// screen stays where it was and nothing else changes, and while many of
+// them change places in the drawing order.
 TEST_F(KeptActiveSetGl, ChoicesAfterCyclesOfMovesEqualFreshOnes)
 {
 	const int w = graphics::screen_width();
@@ -99,6 +100,22 @@ TEST_F(KeptActiveSetGl, ChoicesAfterCyclesOfMovesEqualFreshOnes)
 	const logged_object_ptr leaving = make("ghost", w - 200, 40), pushed = make("ghost", w + 900, 80),
 	                        raised = make("ghost", 60, 120), still = make("ghost", 200, 200);
 	int cycle = 0;
+	// A crowd in one layer whose drawing order changes every cycle: each
+	// member steps through the rows in a phase of its own, so that rows of
+	// them pass one another; some leave the screen by their own move and
+	// are brought back by another object's.
+	std::vector<logged_object_ptr> crowd;
+	for(int i = 0; i != 70; ++i) {
+		crowd.push_back(make("ghost", 20 + i * 6, 150));
+	}
+	const auto away = [](int i) { return i % 10 == 3; };
+	for(int i = 0; i != 70; ++i) {
+		object_cycle_fixture::logged_object &member = *crowd[size_t(i)];
+		member.on["process"] = [&member, &cycle, away, i, w](const game_logic::formula_callable *) {
+			const bool leaves = away(i) && cycle == 4;
+			member.set_pos(leaves ? w + 2000 : member.x(), 150 + (cycle + i) % 6 * 12);
+		};
+	}
 	// Out past the screen's edge and its border by its own motion.
 	leaving->set_value("velocity_x", variant(6000));
 	raised->on["process"] = [&](const game_logic::formula_callable *) {
@@ -109,6 +126,13 @@ TEST_F(KeptActiveSetGl, ChoicesAfterCyclesOfMovesEqualFreshOnes)
 		// Another object pushed onto the screen and off it again.
 		if(cycle == 9 || cycle == 15) {
 			pushed->set_pos(cycle == 9 ? w / 2 : w + 900, 80);
+		}
+		if(cycle == 11) {
+			for(int i = 0; i != 70; ++i) {
+				if(away(i)) {
+					crowd[size_t(i)]->set_pos(20 + i * 6, 150);
+				}
+			}
 		}
 	};
 	const screen_position camera;
@@ -121,6 +145,10 @@ TEST_F(KeptActiveSetGl, ChoicesAfterCyclesOfMovesEqualFreshOnes)
 		EXPECT_EQ(level_.active_chars(), from_scratch(camera)) << "after cycle " << cycle;
 		if(cycle == 10) {
 			EXPECT_TRUE(active(pushed));
+			EXPECT_FALSE(active(crowd[3]));
+		}
+		if(cycle == 12) {
+			EXPECT_TRUE(active(crowd[3]));
 		}
 	}
 	EXPECT_FALSE(active(leaving));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -401,6 +402,130 @@ TEST_F(EntityGl, ASorterKeptFromUseToUseGivesWhatAFreshOneGives)
 	}
 	// The same adds unmoved, given the list made: that much is seen.
 	EXPECT_TRUE(told_same);
+	current_level_slot() = nullptr;
+}
+
+// A sorter that keeps its adds is told only of the orders that change, as
+// the level tells it of moves; each finish of the kept adds gives what a
+// fresh sorter given every object gives.
+TEST_F(EntityGl, ASorterKeepingItsAddsGivesWhatAFreshOneGives)
+{
+	test_support::fixture_level lvl{rect(0, 0, 640, 480)};
+	const test_entity_ptr player = make(0, 0, true);
+	player->human_ = true;
+	lvl.add_player(player);
+	current_level_slot() = static_cast<level_view *>(&lvl);
+	// A crowd over a few rows (sorted by rows), and one over rows far apart
+	// (repaired, or sorted from scratch).
+	for(const int gap : {10, 1000}) {
+		std::vector<test_entity_ptr> crowd;
+		for(int i = 0; i != 100; ++i) {
+			crowd.push_back(make(i, gap * (i % 5), true));
+		}
+		// The references each object has outside the lists.
+		const int held = crowd.front()->refcount();
+		const auto order_of = [](const entity &e) {
+			return std::array<int, 3>{e.zorder(), e.zsub_order(), e.midpoint().y};
+		};
+		zorder_sorter kept;
+		std::vector<entity_ptr> kept_out;
+		std::vector<uint32_t> kept_added;
+		// What the kept sorter was told of each add.
+		std::vector<std::array<int, 3>> told;
+		for(const test_entity_ptr &e : crowd) {
+			kept.add(e.get());
+			told.push_back(order_of(*e));
+		}
+		kept.finish(kept_out, &kept_added, true);
+		ASSERT_TRUE(kept.kept());
+		// Objects from `from` on, every step-th, rows down (wrapping round).
+		const auto move_rows = [&](size_t from, size_t step, int rows) {
+			for(size_t i = from; i < crowd.size(); i += step) {
+				crowd[i]->set_pos(crowd[i]->x(), (crowd[i]->y() + gap * rows) % (5 * gap));
+			}
+		};
+		const struct {
+			const char *what;
+			std::function<void()> change;
+			// The list and the adds' order stay as they were.
+			bool unchanged;
+		} steps[] = {
+		    {"nothing moved", [] {}, true},
+		    {"one object sideways", [&] { crowd[7]->set_pos(crowd[7]->x() + 3, crowd[7]->y()); }, true},
+		    {"one object a row on", [&] { move_rows(12, 1000, 1); }, false},
+		    {"every third object rows on", [&] { move_rows(0, 3, 2); }, false},
+		    {"every object a row on", [&] { move_rows(0, 1, 1); }, false},
+		    {"nothing moved again", [] {}, true},
+		    {"the list changed in between", [&] { kept_out.pop_back(); }, false},
+		    {"the list changed in between, moved",
+		     [&] {
+			     kept_out.pop_back();
+			     move_rows(1, 2, 3);
+		     },
+		     false},
+		    {"the vertical order reversed", [&] { player->reverse_zorder_ = true; }, false},
+		    {"reversed and moved", [&] { move_rows(0, 4, 1); }, false},
+		    {"the vertical order back", [&] { player->reverse_zorder_ = false; }, false},
+		    {"one object in another sublayer", [&] { crowd[30]->zsub_order_ = 1; }, false},
+		    {"moved, one in another sublayer", [&] { move_rows(0, 2, 1); }, false},
+		    {"back in the layer", [&] { crowd[30]->zsub_order_ = 0; }, false},
+		    {"half of them rows on", [&] { move_rows(0, 2, 4); }, false},
+		    // Rows beyond those the sorter last saw, a few and many.
+		    {"one object far below the others", [&] { crowd[50]->set_pos(50, crowd[50]->y() + 30 * gap); }, false},
+		    {"one object further still", [&] { crowd[60]->set_pos(60, crowd[60]->y() + 600 * gap); }, false},
+		    {"those two back", [&] { move_rows(50, 10, 0); }, false},
+		};
+		for(const auto &step : steps) {
+			step.change();
+			for(size_t i = 0; i != crowd.size(); ++i) {
+				const std::array<int, 3> now = order_of(*crowd[i]);
+				if(now == told[i]) {
+					continue;
+				}
+				if(now[0] == told[i][0] && now[1] == told[i][1]) {
+					kept.move(uint32_t(i), now[2]);
+				} else {
+					kept.rekey(uint32_t(i), now[0], now[1], now[2]);
+				}
+				told[i] = now;
+			}
+			zorder_sorter fresh;
+			std::vector<entity_ptr> fresh_out;
+			std::vector<uint32_t> fresh_added;
+			for(const test_entity_ptr &e : crowd) {
+				fresh.add(e.get());
+			}
+			std::vector<const entity *> out_before;
+			for(const entity_ptr &e : kept_out) {
+				out_before.push_back(e.get());
+			}
+			const bool same = kept.finish_kept(kept_out, &kept_added);
+			fresh.finish(fresh_out, &fresh_added);
+			EXPECT_EQ(kept_out, fresh_out) << gap << ": " << step.what;
+			EXPECT_EQ(kept_added, fresh_added) << gap << ": " << step.what;
+			EXPECT_TRUE(kept.kept()) << gap << ": " << step.what;
+			// The places by add, when told, are where the adds came.
+			if(const uint32_t *const places = kept.places()) {
+				for(size_t i = 0; i != kept_added.size(); ++i) {
+					EXPECT_EQ(places[kept_added[i]], i) << gap << ": " << step.what;
+				}
+			}
+			if(step.unchanged) {
+				EXPECT_TRUE(same) << gap << ": " << step.what;
+			}
+			if(same) {
+				std::vector<const entity *> out_after;
+				for(const entity_ptr &e : kept_out) {
+					out_after.push_back(e.get());
+				}
+				EXPECT_EQ(out_after, out_before) << gap << ": " << step.what;
+			}
+			// One reference from each list.
+			for(const test_entity_ptr &e : crowd) {
+				EXPECT_EQ(e->refcount(), held + 2) << gap << ": " << step.what;
+			}
+		}
+	}
 	current_level_slot() = nullptr;
 }
 
