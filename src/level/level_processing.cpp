@@ -270,11 +270,16 @@ void level::do_processing(const screen_position &camera)
 		for(size_t i = 0; i != list.size(); ++i) {
 			prefetch_processing_ahead(list, i);
 			if(i + 1 < list.size() && list.size() >= PREFETCH_FROM_OBJECTS) {
-				// The kept entry the next object's moves go to (its record
-				// was asked for a few places back).
+				// The kept entry the next object's moves go to, and the
+				// window and add of its detail that take_note reads (its
+				// record was asked for a few places back). The two fields may
+				// lie on either side of a line.
 				const size_t slot = size_t(list[i + 1]->kept_slot());
 				if(slot < kept_.size()) {
 					__builtin_prefetch(&kept_[slot], 1);
+					const kept_detail *const detail = kept_details_.data() + slot;
+					__builtin_prefetch(&detail->window_x1);
+					__builtin_prefetch(&detail->add);
 				}
 			}
 			entity *const e = list[i];
