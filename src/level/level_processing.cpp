@@ -269,11 +269,13 @@ void level::do_processing(const screen_position &camera)
 		new_chars_.clear();
 		for(size_t i = 0; i != list.size(); ++i) {
 			prefetch_processing_ahead(list, i);
-			if(i + 1 < list.size() && list.size() >= PREFETCH_FROM_OBJECTS) {
+			if(i + 1 < list.size()) {
 				// The kept entry the next object's moves go to, and the
-				// window and add of its detail that take_note reads (its
-				// record was asked for a few places back). The two fields may
-				// lie on either side of a line.
+				// window and add of its detail that take_note reads (the two
+				// fields may lie on either side of a line). Even a short
+				// pass asks: the records worked in between push these out
+				// of the nearer caches. The object's record was asked for a
+				// few places back, in a long pass.
 				const size_t slot = size_t(list[i + 1]->kept_slot());
 				if(slot < kept_.size()) {
 					__builtin_prefetch(&kept_[slot], 1);
