@@ -72,6 +72,8 @@ typedef boost::intrusive_ptr<level> level_ptr;
 struct level_cycle_list {
 	std::vector<entity *> objects;
 	bool counted = false;
+	// Has it count a reference for each object, unless it does already.
+	void count();
 };
 
 class level : public pathfinding::level_view, public ::level_view, public level_commands

@@ -132,8 +132,7 @@ namespace
 class cycle_list
 {
 public:
-	using entries = level_cycle_list;
-	cycle_list(std::deque<entries> &lists, size_t &depth) : depth_(depth)
+	cycle_list(std::deque<level_cycle_list> &lists, size_t &depth) : depth_(depth)
 	{
 		if(lists.size() <= depth_) {
 			lists.emplace_back();
@@ -154,10 +153,9 @@ public:
 		empty();
 		list_->objects.reserve(from.size());
 		for(const entity_ptr &e : from) {
-			intrusive_ptr_add_ref(e.get());
 			list_->objects.push_back(e.get());
 		}
-		list_->counted = true;
+		list_->count();
 	}
 	// Objects held elsewhere for as long as the list is walked, not counted.
 	std::vector<entity *> &borrow()
@@ -176,20 +174,24 @@ public:
 
 private:
 	size_t &depth_;
-	entries *list_;
+	level_cycle_list *list_;
 };
 } // namespace
+
+void level_cycle_list::count()
+{
+	if(!counted) {
+		for(entity *e : objects) {
+			intrusive_ptr_add_ref(e);
+		}
+		counted = true;
+	}
+}
 
 void level::hold_cycle_lists()
 {
 	for(size_t depth = 0; depth != cycle_depth_; ++depth) {
-		level_cycle_list &list = cycle_lists_[depth];
-		if(!list.counted) {
-			for(entity *e : list.objects) {
-				intrusive_ptr_add_ref(e);
-			}
-			list.counted = true;
-		}
+		cycle_lists_[depth].count();
 	}
 }
 

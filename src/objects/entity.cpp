@@ -361,11 +361,9 @@ void zorder_sorter::add(const entity *e)
 	add(e, e->zorder(), e->zsub_order(), e->midpoint().y);
 }
 
-template <class Rows> bool zorder_sorter::repair(bool reversed, bool *moved, Rows row_of)
+template <class Rows> auto zorder_sorter::before(bool reversed, Rows row_of) const
 {
-	// Whether add a comes before add b: the order of finish's words, read
-	// as added.
-	const auto before = [this, reversed, row_of](uint32_t a, uint32_t b) {
+	return [this, reversed, row_of](uint32_t a, uint32_t b) {
 		const key &ka = keys_[a], &kb = keys_[b];
 		if(ka.order != kb.order) {
 			return ka.order < kb.order;
@@ -376,6 +374,11 @@ template <class Rows> bool zorder_sorter::repair(bool reversed, bool *moved, Row
 		}
 		return (ka.object < kb.object) == reversed;
 	};
+}
+
+template <class Rows> bool zorder_sorter::repair(bool reversed, bool *moved, Rows row_of)
+{
+	const auto before = this->before(reversed, row_of);
 	// An insertion sort, which costs a pass and a shift for each place an
 	// object moves; past this many shifts a sort from scratch is cheaper.
 	// After a repair that gave up, most often many move again: for the
@@ -449,6 +452,13 @@ bool zorder_sorter::finish(std::vector<entity_ptr> &out, std::vector<uint32_t> *
 	return complete(out, added, reversed, same_adds, one_order, low, high, keep);
 }
 
+bool zorder_sorter::is_last_made(const std::vector<entity_ptr> &out) const
+{
+	static_assert(sizeof(entity_ptr) == sizeof(entity *), "a reference is more than its pointer");
+	return out.size() == last_made_.size() &&
+	       (out.empty() || std::memcmp(out.data(), last_made_.data(), out.size() * sizeof(entity *)) == 0);
+}
+
 bool zorder_sorter::finish_kept(std::vector<entity_ptr> &out, std::vector<uint32_t> *added)
 {
 	ASSERT_MSG(kept_, "a sorter finishes kept adds it does not keep");
@@ -459,10 +469,7 @@ bool zorder_sorter::finish_kept(std::vector<entity_ptr> &out, std::vector<uint32
 		if(added) {
 			*added = made_order_;
 		}
-		static_assert(sizeof(entity_ptr) == sizeof(entity *), "a reference is more than its pointer");
-		const bool same =
-		    out.size() == last_made_.size() &&
-		    (out.empty() || std::memcmp(out.data(), last_made_.data(), out.size() * sizeof(entity *)) == 0);
+		const bool same = is_last_made(out);
 		if(!same) {
 			spare_.assign(last_made_.begin(), last_made_.end());
 			out.swap(spare_);
@@ -484,8 +491,12 @@ void zorder_sorter::rekey(uint32_t add, int zorder, int zsub_order, int y)
 	touched_ = true;
 }
 
-void zorder_sorter::keep_keys(bool reversed)
+void zorder_sorter::keep_keys(bool reversed, bool keep)
 {
+	if(!keep) {
+		forget_adds();
+		return;
+	}
 	if(!kept_) {
 		// Newly kept; rekey follows whether they still share one word.
 		kept_order_ = keys_.empty() ? 0 : keys_.front().order;
@@ -535,14 +546,15 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 	// The rows of the adds kept are ys_, of others their keys'.
 	const uint32_t *const kept_ys = ys_.data();
 	const key *const keys = keys_.data();
+	const auto kept_row = [kept_ys](size_t a) { return kept_ys[a]; };
+	const auto key_row = [keys](size_t a) { return keys[a].y; };
 	const bool from_kept = kept_;
 	const auto sort_rows = [&] {
 		if(!from_kept) {
-			sort_by_rows(reversed, low, high, [keys](size_t a) { return keys[a].y; });
+			sort_by_rows(reversed, low, high, key_row);
 			return;
 		}
-		const auto row_of = [kept_ys](size_t a) { return kept_ys[a]; };
-		if(sort_by_rows(reversed, low, high, row_of)) {
+		if(sort_by_rows(reversed, low, high, kept_row)) {
 			return;
 		}
 		// A row outside those taken: sorted over the rows there are now,
@@ -551,21 +563,12 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 		const uint32_t first = *std::min_element(ys_.begin(), ys_.end());
 		const uint32_t last = *std::max_element(ys_.begin(), ys_.end());
 		if(last - first < 4 * n) {
-			sort_by_rows(reversed, first, last, row_of);
+			sort_by_rows(reversed, first, last, kept_row);
 			return;
 		}
 		made_order_.resize(n);
 		std::iota(made_order_.begin(), made_order_.end(), 0u);
-		std::sort(made_order_.begin(), made_order_.end(), [this, reversed, kept_ys](uint32_t a, uint32_t b) {
-			const key &ka = keys_[a], &kb = keys_[b];
-			if(ka.order != kb.order) {
-				return ka.order < kb.order;
-			}
-			if(kept_ys[a] != kept_ys[b]) {
-				return (kept_ys[a] < kept_ys[b]) == reversed;
-			}
-			return (ka.object < kb.object) == reversed;
-		});
+		std::sort(made_order_.begin(), made_order_.end(), before(reversed, kept_row));
 	};
 	bool moved = true, in_order = false;
 	if(same_adds && made_order_known_) {
@@ -581,9 +584,9 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 			}
 			in_order = true;
 		} else if(from_kept) {
-			in_order = repair(reversed, &moved, [kept_ys](size_t a) { return kept_ys[a]; });
+			in_order = repair(reversed, &moved, kept_row);
 		} else {
-			in_order = repair(reversed, &moved, [keys](size_t a) { return keys[a].y; });
+			in_order = repair(reversed, &moved, key_row);
 		}
 	}
 	if(in_order && !moved) {
@@ -592,11 +595,7 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 		}
 		// The list made last time, from objects that are still alive (they
 		// were added again).
-		if(keep) {
-			keep_keys(reversed);
-		} else {
-			forget_adds();
-		}
+		keep_keys(reversed, keep);
 		const bool same = std::equal(out.begin(), out.end(), last_made_.begin(), last_made_.end(),
 		                             [](const entity_ptr &a, const entity *b) { return a.get() == b; });
 		if(!same) {
@@ -614,20 +613,14 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 		// The same adds: the objects by add are last_adds_.
 		const uint64_t *const objects = last_adds_.data();
 		const uint32_t *const order = made_order_.data();
-		static_assert(sizeof(entity_ptr) == sizeof(entity *), "a reference is more than its pointer");
-		if(same_adds && out.size() == n && last_made_.size() == n &&
-		   (n == 0 || std::memcmp(out.data(), last_made_.data(), n * sizeof(entity *)) == 0)) {
+		if(same_adds && out.size() == n && is_last_made(out)) {
 			// out is the list made last time, whose references keep the
 			// same objects: it is written over in the new order in one
 			// pass, its references moved, not counted (see below).
 			if(added) {
 				*added = made_order_;
 			}
-			if(keep) {
-				keep_keys(reversed);
-			} else {
-				forget_adds();
-			}
+			keep_keys(reversed, keep);
 			entity_ptr *const now = out.data();
 			entity **const made = last_made_.data();
 			places_.resize(n);
@@ -683,11 +676,7 @@ bool zorder_sorter::complete(std::vector<entity_ptr> &out, std::vector<uint32_t>
 	if(added) {
 		*added = made_order_;
 	}
-	if(keep && made_order_known_) {
-		keep_keys(reversed);
-	} else {
-		forget_adds();
-	}
+	keep_keys(reversed, keep && made_order_known_);
 	const size_t m = ordered_.size();
 	entity *const *const placed = ordered_.data();
 	bool same = out.size() == m;

@@ -678,13 +678,19 @@ private:
 	// *moved tells whether any moved.
 	// row_of(add) is the add's y word.
 	template <class Rows> bool repair(bool reversed, bool *moved, Rows row_of);
+	// Whether add a comes before add b, by finish's words as added, with
+	// row_of(add) for the y word.
+	template <class Rows> auto before(bool reversed, Rows row_of) const;
 	// The rest of finish for keys_, once the adds are compared with last
 	// time's: same_adds, and (for the same adds) whether they share one
 	// order word and the spread of their rows.
 	bool complete(std::vector<entity_ptr> &out, std::vector<uint32_t> *added, bool reversed, bool same_adds,
 	              bool one_order, uint32_t low, uint32_t high, bool keep);
-	// Keeps keys_ for finish_kept, or forgets them when an object came twice.
-	void keep_keys(bool reversed);
+	// Keeps keys_ for finish_kept when keep (not when an object came
+	// twice), else forgets them.
+	void keep_keys(bool reversed, bool keep);
+	// out holds the objects of the list made last time, in its order.
+	bool is_last_made(const std::vector<entity_ptr> &out) const;
 	// Sorts keys_ from scratch (complementing words as finish reads them).
 	void sort_keys(bool reversed);
 	// Finds by_address_ for the adds of last_adds_ (or that one came twice).

@@ -25,23 +25,13 @@ inline void prefetch_record(const entity *e)
 	}
 }
 
-// The object a list's entry names: a reference or a plain pointer.
-inline const entity *listed_object(const entity_ptr &e)
-{
-	return e.get();
-}
-inline const entity *listed_object(const entity *e)
-{
-	return e;
-}
-
 // In a pass over list (of entity references or pointers) at place i: asks for the record
 // distance places ahead, when the list is long enough for it to pay. A pass
 // that does little with each object asks further ahead.
 template <class List> inline void prefetch_ahead(const List &list, size_t i, size_t distance)
 {
 	if(list.size() >= PREFETCH_FROM_OBJECTS && i + distance < list.size()) {
-		prefetch_record(listed_object(list[i + distance]));
+		prefetch_record(&*list[i + distance]);
 	}
 }
 
@@ -55,7 +45,7 @@ template <class List> inline void prefetch_processing_ahead(const List &list, si
 		return;
 	}
 	if(i + 4 < list.size()) {
-		prefetch_record(listed_object(list[i + 4]));
+		prefetch_record(&*list[i + 4]);
 	}
 	if(i + 2 < list.size()) {
 		__builtin_prefetch(list[i + 2]->vars(), 0, 3);
