@@ -663,20 +663,39 @@ private:
 	struct type_update;
 	void prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const;
 
-	int previous_y_;
+	// Read when the object is made, saved, shown or changes its type or
+	// animation, seldom in a cycle: with entity's like members, the middle
+	// of the record, which a pass over many objects leaves out
+	// (record_prefetch.hpp).
+	const_custom_object_type_ptr base_type_;
+	std::string frame_name_;
+	game_logic::const_formula_ptr next_animation_formula_;
+	std::vector<variant> delayed_commands_;
+	point adjusted_draw_position_;
+	int sound_volume_;
+	int animation_change_count_;
+	int standing_on_prev_x_, standing_on_prev_y_;
+	int die_event_depth_;
+	bool can_interact_with_;
 	// The object's places in the two registries (custom_object_registry);
 	// -1 outside them.
 	int every_object_place_ = -1;
+	int type_place_ = -1;
+	// Made when first asked for (most objects never use them, and every
+	// copy of the rewind history would copy them): a null tmp_vars_ holds no
+	// variable, null tags_ are the tags of the type in use.
+	mutable game_logic::formula_variable_storage_ptr tmp_vars_;
+	mutable boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
+
+	// What a cycle reads, to the end of the record.
+	int previous_y_;
 	const_custom_object_type_ptr type_;
-	const_custom_object_type_ptr base_type_;
 	const frame *frame_;
-	std::string frame_name_;
 	int time_in_frame_;
 	int time_in_frame_delta_;
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int gravity_shift_;
-	int type_place_ = -1;
 	decimal rotate_;
 	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
 	int zorder_, zsub_order_;
@@ -684,29 +703,19 @@ private:
 	int max_hitpoints_;
 	bool was_underwater_;
 	bool has_feet_;
-	int invincible_;
 	bool use_absolute_screen_coordinates_;
-	int sound_volume_;
-	game_logic::const_formula_ptr next_animation_formula_;
+	int invincible_;
 	game_logic::formula_variable_storage_ptr vars_;
-	// Made when first asked for (most objects never use them, and every
-	// copy of the rewind history would copy them): a null tmp_vars_ holds no
-	// variable, null tags_ are the tags of the type in use.
-	mutable game_logic::formula_variable_storage_ptr tmp_vars_;
-	mutable boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
-	int animation_change_count_;
 	int cycle_;
 	bool created_;
 	bool loaded_;
 	bool swallow_mouse_event_;
+	bool always_active_;
 	std::vector<game_logic::const_formula_ptr> event_handlers_;
 	entity_ptr standing_on_;
-	int standing_on_prev_x_, standing_on_prev_y_;
 	int activation_border_;
-	bool can_interact_with_;
-	entity_ptr driver_;
 	int fall_through_platforms_;
-	bool always_active_;
+	entity_ptr driver_;
 	// A move that met nothing and ended with the feet in the area it found
 	// empty (a fall, or a rise whose body covered the feet): while the clear
 	// note that move made stands (see set_clear_of_ground) and the standable
@@ -726,11 +735,8 @@ private:
 	// object's record is all a dispatch touches).
 	const game_logic::formula_callable *event_arg_ = nullptr;
 	int last_cycle_active_;
-	int die_event_depth_;
 	std::unique_ptr<position_schedule> position_schedule_;
-	std::vector<variant> delayed_commands_;
 	rect previous_water_bounds_;
-	point adjusted_draw_position_;
 
 	// What few objects have, in a record of its own made when first needed,
 	// so that every other object's record stays small.
@@ -792,7 +798,20 @@ private:
 	static const rare_state *const no_rare_state_;
 	// A copy's record: what a copy keeps of it.
 	static std::unique_ptr<rare_state> copy_rare(const std::unique_ptr<rare_state> &from);
+
+public:
+	// Where in the record the members a cycle reads begin again, after the
+	// seldom read ones (see entity::seldom_read_offset).
+	static constexpr size_t cycle_read_offset();
 };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t custom_object::cycle_read_offset()
+{
+	return offsetof(custom_object, previous_y_);
+}
+#pragma GCC diagnostic pop
 
 // Whether the object stands, in the running level, on ground it could pass
 // from below (a platform); false while no level runs.

@@ -12,6 +12,7 @@
 // drawing code reads the cached ones. Game thread only.
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -314,11 +315,6 @@ public:
 	bool being_dragged() const { return being_dragged_; }
 	void set_being_dragged(bool dragged) { being_dragged_ = dragged; }
 
-private:
-	bool mouse_over_ = false;
-	unsigned char mouse_buttons_ = 0;
-	bool being_dragged_ = false;
-
 public:
 	// --- The virtual interface. ---
 	// Forget the motion of the previous level.
@@ -505,22 +501,20 @@ protected:
 	// red, both at alpha 170, and the feet as a white 3 x 3 square.
 	void draw_debug_rects() const;
 
-	std::string label_;
+	// What a cycle reads of every object comes first, in as few lines as it
+	// takes; what it seldom reads closes the record (see the end of the
+	// class).
 	int x_, y_;
 	int prev_feet_x_ = INT_MIN, prev_feet_y_ = INT_MIN;
 	int last_move_x_ = 0, last_move_y_ = 0;
 	bool face_right_;
 	bool upside_down_;
 	int group_;
-	int id_ = -1;
-	bool respawn_;
 	unsigned int solid_dimensions_ = 0, collide_dimensions_ = 0;
 	unsigned int weak_solid_dimensions_ = 0, weak_collide_dimensions_ = 0;
-	bool controls_[controls::NUM_CONTROLS] = {};
 	rect solid_rect_, frame_rect_, platform_rect_, prev_platform_rect_;
 	const_solid_info_ptr solid_, platform_;
 	uint64_t clear_of_ground_at_ = 0;
-	int platform_motion_x_;
 	bool has_scheduled_commands() const { return rare_.made() && !rare_.get().scheduled_commands.empty(); }
 
 private:
@@ -598,7 +592,35 @@ private:
 			}
 		}
 	}
+
+protected:
+	// Read when the object is made, filed, saved or shown, seldom in a
+	// cycle: the part of the record a pass over many objects leaves out.
+	std::string label_;
+	int id_ = -1;
+	bool respawn_;
+	bool controls_[controls::NUM_CONTROLS] = {};
+	int platform_motion_x_;
+
+private:
+	bool mouse_over_ = false;
+	unsigned char mouse_buttons_ = 0;
+	bool being_dragged_ = false;
+
+public:
+	// Where in the record those seldom read members begin.
+	static constexpr size_t seldom_read_offset();
 };
+
+// The offset of a member of a class with virtual functions but no virtual
+// base is as fixed as any other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t entity::seldom_read_offset()
+{
+	return offsetof(entity, label_);
+}
+#pragma GCC diagnostic pop
 
 struct entity_zorder_compare {
 	bool operator()(const entity_ptr &a, const entity_ptr &b) const { return entity::zorder_compare(a, b); }

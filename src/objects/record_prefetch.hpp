@@ -14,15 +14,29 @@
 // The fewest objects in a pass for which asking ahead pays.
 constexpr size_t PREFETCH_FROM_OBJECTS = 2048;
 
-// Asks for every line of e's record (as far as a custom_object's reaches;
-// asking past the end of a smaller one is harmless: a prefetch never
-// faults). Reads nothing, changes nothing.
-inline void prefetch_record(const entity *e)
+// Asks for the lines of e's record that a cycle reads: all but those that
+// lie wholly among the members it seldom reads, in the middle of a
+// custom_object's record (as far as a custom_object's reaches; asking past
+// the end of a smaller one is harmless: a prefetch never faults). Reads
+// nothing, changes nothing. Always inlined: a function that only asks
+// ahead is taken to do nothing, and a call of it left out.
+__attribute__((always_inline)) inline void prefetch_record(const entity *e)
 {
 	const char *const at = reinterpret_cast<const char *>(e);
-	for(size_t offset = 0; offset < sizeof(custom_object); offset += 64) {
+	// The last byte of each part is asked for too: the record need not
+	// begin a line.
+	constexpr size_t seldom_begin = entity::seldom_read_offset();
+	constexpr size_t read_again = custom_object::cycle_read_offset();
+	static_assert(seldom_begin < read_again && read_again < sizeof(custom_object),
+	              "the record's parts are out of order");
+	for(size_t offset = 0; offset < seldom_begin; offset += 64) {
 		__builtin_prefetch(at + offset, 0, 3);
 	}
+	__builtin_prefetch(at + seldom_begin - 1, 0, 3);
+	for(size_t offset = read_again; offset < sizeof(custom_object); offset += 64) {
+		__builtin_prefetch(at + offset, 0, 3);
+	}
+	__builtin_prefetch(at + sizeof(custom_object) - 1, 0, 3);
 }
 
 // In a pass over list (of entity references or pointers) at place i: asks for the record
