@@ -205,9 +205,9 @@ void custom_object::set_parallax_scale(bool x_scale, const variant &value)
 	const int64_t px = x_scale ? x() : y();
 	const int moved = static_cast<int>(((px * old_scale) / 1000 * scale) / 1000);
 	if(x_scale) {
-		x_ = moved * 100;
+		put_centi_x(moved * 100);
 	} else {
-		y_ = moved * 100;
+		put_centi_y(moved * 100);
 	}
 	recalculate_rects();
 	old_scale = scale;
@@ -355,11 +355,11 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 		break;
 	}
 	case f::CUSTOM_OBJECT_X: {
-		write_position_checked(to_int(value) * 100, y_, true, false);
+		write_position_checked(to_int(value) * 100, centi_y(), true, false);
 		break;
 	}
 	case f::CUSTOM_OBJECT_Y: {
-		write_position_checked(x_, to_int(value) * 100, false, true);
+		write_position_checked(centi_x(), to_int(value) * 100, false, true);
 		break;
 	}
 	case f::CUSTOM_OBJECT_XY: {
@@ -592,7 +592,7 @@ void custom_object::write_builtin_field(int slot, const variant &value)
 void custom_object::write_position_checked(int new_x, int new_y, bool restore_x, bool restore_y)
 {
 	const level_view &lvl = level_for_position_write();
-	const int old_x = x_, old_y = y_;
+	const int old_x = centi_x(), old_y = centi_y();
 	set_centi_pos(new_x, new_y);
 	if(entity_collides(lvl, *this, MOVE_NONE) && entity_in_current_level(this)) {
 		if(restore_x) {

@@ -33,16 +33,16 @@ bool read_flag(const variant &v, bool default_value)
 } // namespace
 
 entity::entity(int x, int y, bool face_right)
-    : x_(narrow(int64_t(x) * 100)), y_(narrow(int64_t(y) * 100)), face_right_(face_right), upside_down_(false),
-      group_(-1), respawn_(true), platform_motion_x_(0)
+    : x_(narrow(int64_t(x) * 100)), y_(narrow(int64_t(y) * 100)), pixel_x_(pixel(x_)), pixel_y_(pixel(y_)),
+      face_right_(face_right), upside_down_(false), group_(-1), respawn_(true), platform_motion_x_(0)
 {
 }
 
 entity::entity(const variant &node)
-    : x_(narrow(int64_t(node["x"].as_int()) * 100)), y_(narrow(int64_t(node["y"].as_int()) * 100)),
-      face_right_(node["face_right"].as_bool()), upside_down_(read_flag(node["upside_down"], false)),
-      group_(node["group"].as_int(-1)), respawn_(read_flag(node["respawn"], true)),
-      platform_motion_x_(node["platform_motion_x"].as_int())
+    : x_(narrow(int64_t(node["x"].as_int()) * 100)), y_(narrow(int64_t(node["y"].as_int()) * 100)), pixel_x_(pixel(x_)),
+      pixel_y_(pixel(y_)), face_right_(node["face_right"].as_bool()),
+      upside_down_(read_flag(node["upside_down"], false)), group_(node["group"].as_int(-1)),
+      respawn_(read_flag(node["respawn"], true)), platform_motion_x_(node["platform_motion_x"].as_int())
 {
 }
 
@@ -65,27 +65,27 @@ void entity::set_random_label()
 
 void entity::set_centi_x(int x)
 {
-	x_ = x;
+	put_centi_x(x);
 	recalculate_rects();
 }
 
 void entity::set_centi_y(int y)
 {
-	y_ = y;
+	put_centi_y(y);
 	recalculate_rects();
 }
 
 void entity::set_centi_pos(int x, int y)
 {
-	x_ = x;
-	y_ = y;
+	put_centi_x(x);
+	put_centi_y(y);
 	recalculate_rects();
 }
 
 void entity::set_pos(int x, int y)
 {
-	x_ = narrow(int64_t(x) * 100);
-	y_ = narrow(int64_t(y) * 100);
+	put_centi_x(narrow(int64_t(x) * 100));
+	put_centi_y(narrow(int64_t(y) * 100));
 	recalculate_rects();
 }
 
@@ -229,8 +229,8 @@ int entity::map_platform_pos(int xpos) const
 bool entity::move_centipixels(int dx, int dy)
 {
 	const int old_x = x(), old_y = y();
-	x_ = narrow(int64_t(x_) + dx);
-	y_ = narrow(int64_t(y_) + dy);
+	put_centi_x(narrow(int64_t(x_) + dx));
+	put_centi_y(narrow(int64_t(y_) + dy));
 	const int new_x = x(), new_y = y(), sx = new_x - old_x, sy = new_y - old_y;
 	if(sx == 0 && sy == 0) {
 		return false;
@@ -869,8 +869,8 @@ void entity::process(level_view &)
 
 void entity::shift_position(int dx, int dy)
 {
-	x_ = narrow(int64_t(x_) + int64_t(dx) * 100);
-	y_ = narrow(int64_t(y_) + int64_t(dy) * 100);
+	put_centi_x(narrow(int64_t(x_) + int64_t(dx) * 100));
+	put_centi_y(narrow(int64_t(y_) + int64_t(dy) * 100));
 	if(prev_feet_x_ != INT_MIN) {
 		prev_feet_x_ += dx;
 		prev_feet_y_ += dy;
@@ -885,7 +885,7 @@ void entity::set_face_right(bool face_right)
 	}
 	const int start_x = feet_x();
 	face_right_ = face_right;
-	x_ = narrow(int64_t(x_) - int64_t(feet_x() - start_x) * 100);
+	put_centi_x(narrow(int64_t(x_) - int64_t(feet_x() - start_x) * 100));
 	ASSERT_EQ(feet_x(), start_x);
 	recalculate_rects();
 }

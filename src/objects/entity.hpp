@@ -136,8 +136,8 @@ public:
 	// "_" and a random lower-case hexadecimal number.
 	void set_random_label();
 
-	int x() const { return pixel(x_); }
-	int y() const { return pixel(y_); }
+	int x() const { return pixel_x_; }
+	int y() const { return pixel_y_; }
 	int centi_x() const { return x_; }
 	int centi_y() const { return y_; }
 	// Positions in hundredths; the rectangles follow.
@@ -501,18 +501,34 @@ protected:
 	// red, both at alpha 170, and the feet as a white 3 x 3 square.
 	void draw_debug_rects() const;
 
+	// Every change of the position goes through here.
+	void put_centi_x(int x)
+	{
+		x_ = x;
+		pixel_x_ = pixel(x);
+	}
+	void put_centi_y(int y)
+	{
+		y_ = y;
+		pixel_y_ = pixel(y);
+	}
+
 	// What a cycle reads of every object comes first, in as few lines as it
 	// takes; what it seldom reads closes the record (see the end of the
 	// class).
+private:
+	// The position in hundredths of a pixel, and the pixel it falls in
+	// (kept: nearly everything an object does reads it, many times a cycle).
 	int x_, y_;
+	int pixel_x_, pixel_y_;
+
+protected:
 	int prev_feet_x_ = INT_MIN, prev_feet_y_ = INT_MIN;
 	int last_move_x_ = 0, last_move_y_ = 0;
+	unsigned int solid_dimensions_ = 0, weak_solid_dimensions_ = 0, weak_collide_dimensions_ = 0;
+	rect solid_rect_, frame_rect_, platform_rect_, prev_platform_rect_;
 	bool face_right_;
 	bool upside_down_;
-	int group_;
-	unsigned int solid_dimensions_ = 0, collide_dimensions_ = 0;
-	unsigned int weak_solid_dimensions_ = 0, weak_collide_dimensions_ = 0;
-	rect solid_rect_, frame_rect_, platform_rect_, prev_platform_rect_;
 	const_solid_info_ptr solid_, platform_;
 	uint64_t clear_of_ground_at_ = 0;
 	bool has_scheduled_commands() const { return rare_.made() && !rare_.get().scheduled_commands.empty(); }
@@ -597,7 +613,9 @@ protected:
 	// Read when the object is made, filed, saved or shown, seldom in a
 	// cycle: the part of the record a pass over many objects leaves out.
 	std::string label_;
+	int group_;
 	int id_ = -1;
+	unsigned int collide_dimensions_ = 0;
 	bool respawn_;
 	bool controls_[controls::NUM_CONTROLS] = {};
 	int platform_motion_x_;
