@@ -747,9 +747,13 @@ void custom_object::move_horizontally(level_view &lvl, bool standing, cycle_move
 		note_clear_of_ground(lvl, false);
 	} else if(m.stepping && dx != 0 && walk_meets_only_flat_ground(lvl, dx)) {
 		// Each pixel stepped stands, and trying a pixel up and back leaves
-		// the height on a whole pixel.
+		// the height on a whole pixel. Most often it is on one already: the
+		// move alone is then all that changed (no shape or rectangle to read
+		// anew).
 		if(move_centipixels(dx, 0)) {
-			set_centi_y(y() * 100);
+			if(centi_y() != y() * 100) {
+				set_centi_y(y() * 100);
+			}
 			m.came_to_stand = m.came_to_stand || (!m.landed && !standing);
 		}
 	} else if(m.stepping && dx != 0) {
