@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
@@ -55,15 +56,18 @@ custom_object_registry &custom_objects_of_type(const std::string &id)
 custom_object::custom_object(const std::string &type, int x, int y, bool face_right)
     : entity(x, y, face_right), frame_name_("normal"), sound_volume_(128), animation_change_count_(0),
       standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), die_event_depth_(0), can_interact_with_(false),
-      previous_y_(y), type_(custom_object_type::get_or_die(type)), frame_(&type_->default_frame()), time_in_frame_(0),
-      time_in_frame_delta_(1), velocity_x_(0), velocity_y_(0), accel_x_(0), accel_y_(0), gravity_shift_(0),
-      zorder_(type_->zorder()), zsub_order_(type_->zsub_order()), hitpoints_(type_->hitpoints()), max_hitpoints_(0),
-      was_underwater_(false), has_feet_(type_->has_feet()),
-      use_absolute_screen_coordinates_(type_->use_absolute_screen_coordinates()), invincible_(0), cycle_(0),
-      created_(false), loaded_(false), swallow_mouse_event_(false), always_active_(false),
-      activation_border_(type_->activation_border()), fall_through_platforms_(0), last_cycle_active_(0)
+      max_hitpoints_(0), always_active_(false), previous_y_(y), time_in_frame_(0),
+      type_(custom_object_type::get_or_die(type)), frame_(&type_->default_frame()), time_in_frame_delta_(1),
+      velocity_x_(0), velocity_y_(0), accel_x_(0), accel_y_(0), gravity_shift_(0), hitpoints_(type_->hitpoints()),
+      invincible_(0), cycle_(0), last_cycle_active_(0), fall_through_platforms_(0), created_(false), loaded_(false),
+      swallow_mouse_event_(false), was_underwater_(false), has_feet_(type_->has_feet())
 {
+	// Members the record keeps before the type, taken from it.
 	base_type_ = type_;
+	zorder_ = type_->zorder();
+	zsub_order_ = type_->zsub_order();
+	activation_border_ = type_->activation_border();
+	use_absolute_screen_coordinates_ = type_->use_absolute_screen_coordinates();
 	init_from_type();
 	set_solid_dimensions(type_->solid_dimensions(), type_->solid_dimensions() | type_->weak_solid_dimensions());
 	set_collide_dimensions(type_->collide_dimensions(), type_->collide_dimensions() | type_->weak_collide_dimensions());
@@ -82,25 +86,26 @@ custom_object::custom_object(const std::string &type, int x, int y, bool face_ri
 custom_object::custom_object(variant node)
     : entity(node), frame_name_(node.has_key("current_frame") ? node["current_frame"].as_string() : "normal"),
       sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN),
-      die_event_depth_(0), can_interact_with_(false), previous_y_(y()),
+      die_event_depth_(0), can_interact_with_(false), always_active_(node["always_active"].as_bool(false)),
+      previous_y_(y()), time_in_frame_(node["time_in_frame"].as_int()),
       type_(node["custom_type"].is_map() ? const_custom_object_type_ptr(new custom_object_type(node["custom_type"]))
                                          : custom_object_type::get_or_die(node["type"].as_string())),
-      frame_(&type_->default_frame()), time_in_frame_(node["time_in_frame"].as_int()),
-      time_in_frame_delta_(node["time_in_frame_delta"].as_int(1)), velocity_x_(node["velocity_x"].as_int()),
-      velocity_y_(node["velocity_y"].as_int()), accel_x_(node["accel_x"].as_int()), accel_y_(node["accel_y"].as_int()),
-      gravity_shift_(node["gravity_shift"].as_int()), zorder_(node["zorder"].as_int(type_->zorder())),
-      zsub_order_(node["zsub_order"].as_int(type_->zsub_order())),
-      hitpoints_(node["hitpoints"].as_int(type_->hitpoints())),
-      max_hitpoints_(node.has_key("max_hitpoints") ? node["max_hitpoints"].as_int() - type_->hitpoints() : 0),
-      was_underwater_(false), has_feet_(node["has_feet"].as_bool(type_->has_feet())),
-      use_absolute_screen_coordinates_(
-          node["use_absolute_screen_coordinates"].as_bool(type_->use_absolute_screen_coordinates())),
-      invincible_(0), cycle_(node["cycle"].as_int()), created_(node["created"].as_bool(false)), loaded_(false),
-      swallow_mouse_event_(false), always_active_(node["always_active"].as_bool(false)),
-      activation_border_(node["activation_border"].as_int(type_->activation_border())), fall_through_platforms_(0),
-      last_cycle_active_(0)
+      frame_(&type_->default_frame()), time_in_frame_delta_(node["time_in_frame_delta"].as_int(1)),
+      velocity_x_(node["velocity_x"].as_int()), velocity_y_(node["velocity_y"].as_int()),
+      accel_x_(node["accel_x"].as_int()), accel_y_(node["accel_y"].as_int()),
+      gravity_shift_(node["gravity_shift"].as_int()), hitpoints_(node["hitpoints"].as_int(type_->hitpoints())),
+      invincible_(0), cycle_(node["cycle"].as_int()), last_cycle_active_(0), fall_through_platforms_(0),
+      created_(node["created"].as_bool(false)), loaded_(false), swallow_mouse_event_(false), was_underwater_(false),
+      has_feet_(node["has_feet"].as_bool(type_->has_feet()))
 {
+	// Members the record keeps before the type, the type giving defaults.
 	base_type_ = type_;
+	zorder_ = node["zorder"].as_int(type_->zorder());
+	zsub_order_ = node["zsub_order"].as_int(type_->zsub_order());
+	max_hitpoints_ = node.has_key("max_hitpoints") ? node["max_hitpoints"].as_int() - type_->hitpoints() : 0;
+	activation_border_ = node["activation_border"].as_int(type_->activation_border());
+	use_absolute_screen_coordinates_ =
+	    node["use_absolute_screen_coordinates"].as_bool(type_->use_absolute_screen_coordinates());
 	if(!node["pivot"].is_null()) {
 		rare().parent_pivot = node["pivot"].as_string();
 	}
@@ -119,18 +124,17 @@ custom_object::custom_object(const custom_object &o)
       animation_change_count_(o.animation_change_count_), standing_on_prev_x_(o.standing_on_prev_x_),
       standing_on_prev_y_(o.standing_on_prev_y_), die_event_depth_(0), can_interact_with_(o.can_interact_with_),
       tmp_vars_(o.tmp_vars_ ? copy_storage(o.tmp_vars_) : nullptr),
-      tags_(o.tags_ ? new game_logic::map_formula_callable(*o.tags_) : nullptr), previous_y_(o.previous_y_),
-      type_(o.type_), frame_(o.frame_), time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_),
-      velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_),
-      gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
+      tags_(o.tags_ ? new game_logic::map_formula_callable(*o.tags_) : nullptr),
       parallax_scale_millis_(o.parallax_scale_millis_ ? new std::pair<int, int>(*o.parallax_scale_millis_) : nullptr),
-      zorder_(o.zorder_), zsub_order_(o.zsub_order_), hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_),
-      was_underwater_(o.was_underwater_), has_feet_(o.has_feet_),
-      use_absolute_screen_coordinates_(o.use_absolute_screen_coordinates_), invincible_(o.invincible_),
-      vars_(copy_storage(o.vars_)), cycle_(o.cycle_), created_(o.created_), loaded_(o.loaded_),
-      swallow_mouse_event_(o.swallow_mouse_event_), always_active_(o.always_active_),
-      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_), activation_border_(o.activation_border_),
-      fall_through_platforms_(o.fall_through_platforms_), driver_(o.driver_), last_cycle_active_(0),
+      zorder_(o.zorder_), zsub_order_(o.zsub_order_), max_hitpoints_(o.max_hitpoints_),
+      activation_border_(o.activation_border_), use_absolute_screen_coordinates_(o.use_absolute_screen_coordinates_),
+      always_active_(o.always_active_), previous_y_(o.previous_y_), time_in_frame_(o.time_in_frame_), type_(o.type_),
+      frame_(o.frame_), time_in_frame_delta_(o.time_in_frame_delta_), velocity_x_(o.velocity_x_),
+      velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_), gravity_shift_(o.gravity_shift_),
+      rotate_(o.rotate_), hitpoints_(o.hitpoints_), invincible_(o.invincible_), vars_(copy_storage(o.vars_)),
+      cycle_(o.cycle_), last_cycle_active_(0), fall_through_platforms_(o.fall_through_platforms_), created_(o.created_),
+      loaded_(o.loaded_), swallow_mouse_event_(o.swallow_mouse_event_), was_underwater_(o.was_underwater_),
+      has_feet_(o.has_feet_), event_handlers_(o.event_handlers_), standing_on_(o.standing_on_), driver_(o.driver_),
       rare_(copy_rare(o.rare_))
 {
 	register_object();
@@ -148,6 +152,9 @@ struct object_block_list {
 	free_object_block *head;
 };
 constexpr int OBJECT_BLOCK_SIZES = 4;
+// Records begin a cache line, so that the lines a cycle reads of one are as
+// few as they can be (see record_prefetch.hpp).
+constexpr std::align_val_t RECORD_ALIGNMENT{64};
 thread_local object_block_list object_blocks[OBJECT_BLOCK_SIZES];
 
 object_block_list *object_block_list_for(std::size_t size)
@@ -169,7 +176,7 @@ void *custom_object::operator new(std::size_t size)
 {
 #ifdef TARNWICK_POOL_BYPASSED
 	// The sanitizers see every object.
-	return ::operator new(size);
+	return ::operator new(size, RECORD_ALIGNMENT);
 #endif
 	object_block_list *list = object_block_list_for(size);
 	if(list && list->head) {
@@ -177,7 +184,7 @@ void *custom_object::operator new(std::size_t size)
 		list->head = block->next;
 		return block;
 	}
-	return ::operator new(size);
+	return ::operator new(size, RECORD_ALIGNMENT);
 }
 
 void custom_object::operator delete(void *p, std::size_t size)
@@ -186,12 +193,12 @@ void custom_object::operator delete(void *p, std::size_t size)
 		return;
 	}
 #ifdef TARNWICK_POOL_BYPASSED
-	::operator delete(p);
+	::operator delete(p, RECORD_ALIGNMENT);
 	return;
 #endif
 	object_block_list *list = object_block_list_for(size);
 	if(!list) {
-		::operator delete(p);
+		::operator delete(p, RECORD_ALIGNMENT);
 		return;
 	}
 	free_object_block *block = static_cast<free_object_block *>(p);

@@ -687,34 +687,39 @@ private:
 	mutable game_logic::formula_variable_storage_ptr tmp_vars_;
 	mutable boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
 
-	// What a cycle reads, to the end of the record.
+	// Read by a choice that passes over every object, by drawing and on
+	// entering or leaving water.
+	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
+	rect previous_water_bounds_;
+	int zorder_, zsub_order_;
+	int max_hitpoints_;
+	int activation_border_;
+	bool use_absolute_screen_coordinates_;
+	bool always_active_;
+
+	// What a cycle reads, to the end of the record, packed without holes.
 	int previous_y_;
+	int time_in_frame_;
 	const_custom_object_type_ptr type_;
 	const frame *frame_;
-	int time_in_frame_;
 	int time_in_frame_delta_;
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int gravity_shift_;
 	decimal rotate_;
-	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
-	int zorder_, zsub_order_;
 	int hitpoints_;
-	int max_hitpoints_;
-	bool was_underwater_;
-	bool has_feet_;
-	bool use_absolute_screen_coordinates_;
 	int invincible_;
 	game_logic::formula_variable_storage_ptr vars_;
 	int cycle_;
+	int last_cycle_active_;
+	int fall_through_platforms_;
 	bool created_;
 	bool loaded_;
 	bool swallow_mouse_event_;
-	bool always_active_;
+	bool was_underwater_;
+	bool has_feet_;
 	std::vector<game_logic::const_formula_ptr> event_handlers_;
 	entity_ptr standing_on_;
-	int activation_border_;
-	int fall_through_platforms_;
 	entity_ptr driver_;
 	// A move that met nothing and ended with the feet in the area it found
 	// empty (a fall, or a rise whose body covered the feet): while the clear
@@ -734,9 +739,7 @@ private:
 	// one it replaces and puts it back (no list of them of its own: an
 	// object's record is all a dispatch touches).
 	const game_logic::formula_callable *event_arg_ = nullptr;
-	int last_cycle_active_;
 	std::unique_ptr<position_schedule> position_schedule_;
-	rect previous_water_bounds_;
 
 	// What few objects have, in a record of its own made when first needed,
 	// so that every other object's record stays small.

@@ -309,6 +309,7 @@ bool custom_object::track_water(level_view &lvl)
 {
 	rect water;
 	const bool underwater = lvl.is_underwater(solid_rect(), &water);
+	const bool was_underwater = was_underwater_;
 	if(underwater && !was_underwater_) {
 		handle_event(OBJECT_EVENT_ENTER_WATER);
 		was_underwater_ = true;
@@ -316,7 +317,11 @@ bool custom_object::track_water(level_view &lvl)
 		handle_event(OBJECT_EVENT_EXIT_WATER);
 		was_underwater_ = false;
 	}
-	previous_water_bounds_ = underwater ? water : rect();
+	// Out of the water then and now: the bounds are empty already (only
+	// here are they set, and a copy starts with them empty).
+	if(underwater || was_underwater) {
+		previous_water_bounds_ = underwater ? water : rect();
+	}
 	return underwater;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A pass over many thousands of game objects misses the cache on nearly
-// every record it meets: the records, over a kilobyte each, do not stay in
+// every record it meets: the records, some 700 bytes each, do not stay in
 // the cache from one pass to the next. Such a pass asks for the record a
 // few objects ahead, so that its lines are on the way while the objects
 // before it are worked. A pass over fewer finds the records in the cache
