@@ -46,14 +46,10 @@ struct kept_object {
 	const entity *object = nullptr;
 	// The whole-pixel position. A move alone changes only this.
 	int x = 0, y = 0;
-	// The first area of the object's activity_bounds ([x1, x2) x [y1, y2)),
-	// less the position when it follows the position. The differences are
-	// taken and added back as unsigned words: each area's own words come
-	// back as they were, whatever the position.
-	int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-	int zorder = 0, zsub_order = 0;
 	// The midpoint's y less y.
 	int midpoint_dy = 0;
+	// What a move reads ends with these flags: it finds them on the line
+	// of the position, or on the next, which it asks for with it.
 	activity_bounds::kind_t kind = activity_bounds::ASK;
 	// The first area's flags; the second area is in the detail.
 	bool loose : 1, follows : 1, has_second : 1;
@@ -70,6 +66,12 @@ struct kept_object {
 	bool dropped : 1;
 	// The last choice found it active and added it alone (not its group).
 	bool was_active : 1;
+	// The first area of the object's activity_bounds ([x1, x2) x [y1, y2)),
+	// less the position when it follows the position. The differences are
+	// taken and added back as unsigned words: each area's own words come
+	// back as they were, whatever the position.
+	int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+	int zorder = 0, zsub_order = 0;
 
 	int midpoint_y() const { return int(unsigned(y) + unsigned(midpoint_dy)); }
 	// The first area where the object is now.

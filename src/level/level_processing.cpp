@@ -272,15 +272,18 @@ void level::do_processing(const screen_position &camera)
 		for(size_t i = 0; i != list.size(); ++i) {
 			prefetch_processing_ahead(list, i);
 			if(i + 1 < list.size()) {
-				// The kept entry the next object's moves go to, and the
-				// window and add of its detail that take_note reads (the two
-				// fields may lie on either side of a line). Even a short
+				// What take_note reads of the kept entry the next object's
+				// moves go to (from its start to its flags, which may lie on
+				// the next line), and the window and add of its detail (the
+				// two fields may lie on either side of a line). Even a short
 				// pass asks: the records worked in between push these out
 				// of the nearer caches. The object's record was asked for a
 				// few places back, in a long pass.
 				const size_t slot = size_t(list[i + 1]->kept_slot());
 				if(slot < kept_.size()) {
-					__builtin_prefetch(&kept_[slot], 1);
+					const kept_object *const entry = kept_.data() + slot;
+					__builtin_prefetch(entry, 1);
+					__builtin_prefetch(&entry->kind, 1);
 					const kept_detail *const detail = kept_details_.data() + slot;
 					__builtin_prefetch(&detail->window_x1);
 					__builtin_prefetch(&detail->add);

@@ -804,17 +804,10 @@ private:
 
 public:
 	// Where in the record the members a cycle reads begin again, after the
-	// seldom read ones (see entity::seldom_read_offset).
+	// seldom read ones (see entity::seldom_read_offset; defined in
+	// record_prefetch.hpp).
 	static constexpr size_t cycle_read_offset();
 };
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr size_t custom_object::cycle_read_offset()
-{
-	return offsetof(custom_object, previous_y_);
-}
-#pragma GCC diagnostic pop
 
 // Whether the object stands, in the running level, on ground it could pass
 // from below (a platform); false while no level runs.

@@ -626,19 +626,10 @@ private:
 	bool being_dragged_ = false;
 
 public:
-	// Where in the record those seldom read members begin.
+	// Where in the record those seldom read members begin (defined in
+	// record_prefetch.hpp, which reads it).
 	static constexpr size_t seldom_read_offset();
 };
-
-// The offset of a member of a class with virtual functions but no virtual
-// base is as fixed as any other.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr size_t entity::seldom_read_offset()
-{
-	return offsetof(entity, label_);
-}
-#pragma GCC diagnostic pop
 
 struct entity_zorder_compare {
 	bool operator()(const entity_ptr &a, const entity_ptr &b) const { return entity::zorder_compare(a, b); }

@@ -11,6 +11,20 @@
 #include "formula/formula_variable_storage.hpp"
 #include "objects/custom_object.hpp"
 
+// The offset of a member of a class with virtual functions but no virtual
+// base is as fixed as any other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t entity::seldom_read_offset()
+{
+	return offsetof(entity, label_);
+}
+constexpr size_t custom_object::cycle_read_offset()
+{
+	return offsetof(custom_object, previous_y_);
+}
+#pragma GCC diagnostic pop
+
 // The fewest objects in a pass for which asking ahead pays.
 constexpr size_t PREFETCH_FROM_OBJECTS = 2048;
 
