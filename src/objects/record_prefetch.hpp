@@ -37,20 +37,17 @@ constexpr size_t PREFETCH_FROM_OBJECTS = 2048;
 __attribute__((always_inline)) inline void prefetch_record(const entity *e)
 {
 	const char *const at = reinterpret_cast<const char *>(e);
-	// The last byte of each part is asked for too: the record need not
-	// begin a line.
+	// Whole lines: a custom_object's record begins one (its operator new).
 	constexpr size_t seldom_begin = entity::seldom_read_offset();
-	constexpr size_t read_again = custom_object::cycle_read_offset();
-	static_assert(seldom_begin < read_again && read_again < sizeof(custom_object),
+	constexpr size_t read_again = custom_object::cycle_read_offset() / 64 * 64;
+	static_assert(seldom_begin <= read_again && read_again < sizeof(custom_object),
 	              "the record's parts are out of order");
 	for(size_t offset = 0; offset < seldom_begin; offset += 64) {
 		__builtin_prefetch(at + offset, 0, 3);
 	}
-	__builtin_prefetch(at + seldom_begin - 1, 0, 3);
 	for(size_t offset = read_again; offset < sizeof(custom_object); offset += 64) {
 		__builtin_prefetch(at + offset, 0, 3);
 	}
-	__builtin_prefetch(at + sizeof(custom_object) - 1, 0, 3);
 }
 
 // In a pass over list (of entity references or pointers) at place i: asks for the record
