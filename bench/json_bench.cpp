@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +27,7 @@
 #include <rapidjson/document.h>
 
 #include "core/filesystem.hpp"
+#include "heap_in_use.hpp"
 #include "values/json_parser.hpp"
 
 namespace
@@ -107,13 +107,6 @@ template <typename Parse, typename Check> double time_once(Parse parse, Check ch
 		std::exit(1);
 	}
 	return elapsed.count();
-}
-
-// The bytes the general allocator has handed out and not taken back.
-std::size_t heap_in_use()
-{
-	const struct mallinfo2 m = mallinfo2();
-	return m.uordblks + m.hblkhd;
 }
 
 // The heap a reader's tree holds while it lives, over the document's size.

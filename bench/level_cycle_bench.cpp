@@ -14,7 +14,7 @@
 //   300 active objects: the same level with 300 scripted objects (the
 //   budget is 3 ms per cycle);
 //
-//   heap per 1,000 scripted objects: the heap in use (mallinfo2) before and
+//   heap per 1,000 scripted objects: the heap in use (heap_in_use.hpp) before and
 //   after adding a second 1,000 to a level that holds a first 1,000 (so the
 //   type is loaded and no freed object's block is reused), against the same
 //   objects as Lua 5.4 tables.
@@ -30,7 +30,6 @@
 // Run from anywhere: the object types are written to a scratch game folder,
 // with a copy of the test fixture images.
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +46,7 @@
 #include "cycle_bench_world.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/texture.hpp"
+#include "heap_in_use.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
@@ -73,13 +73,6 @@ bool make_game_folder()
 	}
 	std::filesystem::copy(TARNWICK_BENCH_DIR "/level_cycle_love", "love");
 	return true;
-}
-
-// Bytes of heap in use.
-size_t heap_in_use()
-{
-	const struct mallinfo2 m = mallinfo2();
-	return m.uordblks + m.hblkhd;
 }
 
 custom_object_ptr scripted_object(int i)

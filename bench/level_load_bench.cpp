@@ -12,7 +12,6 @@
 //   level_load_bench [warm_runs=20]
 
 #include <SDL.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 
 #include "bench_window.hpp"
 #include "graphics/surface_cache.hpp"
+#include "heap_in_use.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "tiles/tile_map.hpp"
@@ -102,13 +102,6 @@ std::string large_level_file()
 	return "{id: 'large.cfg', preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, " +
 	       std::to_string(side * 32 - 1) + ", " + std::to_string(side * 32 - 1) + "], tile_map: [" +
 	       layer_node(0, side, side) + "]}\n";
-}
-
-// Bytes of heap in use.
-size_t heap_in_use()
-{
-	const struct mallinfo2 m = mallinfo2();
-	return m.uordblks + m.hblkhd;
 }
 
 // The heap a loaded level holds while it lives, in bytes.

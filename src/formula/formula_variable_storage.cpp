@@ -1,12 +1,25 @@
 #include "formula/formula_variable_storage.hpp"
 
 #include "core/asserts.hpp"
+#include "core/record_arena.hpp"
 #include "values/variant_map_type.hpp"
 
 #include <utility>
 
 namespace game_logic
 {
+// From the record arena: made with a game object, a storage lies beside
+// its record, and the two are worked together every cycle.
+void *formula_variable_storage::operator new(std::size_t size)
+{
+	return record_arena::take(size);
+}
+
+void formula_variable_storage::operator delete(void *p, std::size_t size)
+{
+	record_arena::give_back(p, size);
+}
+
 formula_variable_storage::formula_variable_storage()
 {
 	set_direct_slots(&values_);

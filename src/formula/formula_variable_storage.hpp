@@ -17,6 +17,7 @@
 // of a type start as copies of one storage, so they keep one table between
 // them.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
 	formula_variable_storage(const formula_variable_storage &other);
 	// Adds the entries in name order, so the first slots follow it.
 	explicit formula_variable_storage(const std::map<std::string, variant> &m);
+
+	// Storages come from the record arena (core/record_arena.hpp).
+	static void *operator new(std::size_t size);
+	static void operator delete(void *p, std::size_t size);
 
 	// Overwrites an existing variable in place, else appends a new one.
 	void add(const std::string &key, const variant &value);

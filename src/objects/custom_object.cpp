@@ -16,6 +16,7 @@
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
+#include "core/record_arena.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster_distortion.hpp"
@@ -141,69 +142,19 @@ custom_object::custom_object(const custom_object &o)
 }
 
 // --- Storage of objects. ---
-namespace
-{
-struct free_object_block {
-	free_object_block *next;
-};
-// One free list per object size; the few sizes of the object classes fit.
-struct object_block_list {
-	std::size_t size;
-	free_object_block *head;
-};
-constexpr int OBJECT_BLOCK_SIZES = 4;
-// Records begin a cache line, so that the lines a cycle reads of one are as
-// few as they can be (see record_prefetch.hpp).
-constexpr std::align_val_t RECORD_ALIGNMENT{64};
-thread_local object_block_list object_blocks[OBJECT_BLOCK_SIZES];
-
-object_block_list *object_block_list_for(std::size_t size)
-{
-	for(object_block_list &list : object_blocks) {
-		if(list.size == size) {
-			return &list;
-		}
-		if(list.size == 0) {
-			list.size = size;
-			return &list;
-		}
-	}
-	return nullptr;
-}
-} // namespace
+// Records come from the record arena: each begins a cache line, so that the
+// lines a cycle reads of one are as few as they can be (see
+// record_prefetch.hpp), in huge pages where the system has them, and the
+// object's variables, made next, lie beside it.
 
 void *custom_object::operator new(std::size_t size)
 {
-#ifdef TARNWICK_POOL_BYPASSED
-	// The sanitizers see every object.
-	return ::operator new(size, RECORD_ALIGNMENT);
-#endif
-	object_block_list *list = object_block_list_for(size);
-	if(list && list->head) {
-		free_object_block *block = list->head;
-		list->head = block->next;
-		return block;
-	}
-	return ::operator new(size, RECORD_ALIGNMENT);
+	return record_arena::take(size);
 }
 
 void custom_object::operator delete(void *p, std::size_t size)
 {
-	if(!p) {
-		return;
-	}
-#ifdef TARNWICK_POOL_BYPASSED
-	::operator delete(p, RECORD_ALIGNMENT);
-	return;
-#endif
-	object_block_list *list = object_block_list_for(size);
-	if(!list) {
-		::operator delete(p, RECORD_ALIGNMENT);
-		return;
-	}
-	free_object_block *block = static_cast<free_object_block *>(p);
-	block->next = list->head;
-	list->head = block;
+	record_arena::give_back(p, size);
 }
 
 custom_object::~custom_object()

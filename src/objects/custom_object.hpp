@@ -100,7 +100,8 @@ public:
 
 	// Objects are made and freed by the hundred every cycle (a level's
 	// rewind history copies all of them); their blocks are kept per size on
-	// the thread that frees them and reused, never given back.
+	// the thread that frees them and reused, never given back (the record
+	// arena, core/record_arena.hpp).
 	static void *operator new(std::size_t size);
 	static void operator delete(void *p, std::size_t size);
 

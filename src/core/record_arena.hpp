@@ -1,0 +1,38 @@
+#pragma once
+// Memory for the records a level works every frame, tens of thousands at a
+// time (game objects and their variables): cut in order from 2 MB slabs
+// that the system is asked to back with huge pages.
+//
+// A pass over that many records in small pages meets a new page every few
+// records; once the pages outnumber what the processor's address
+// translation caches hold, every record costs a page walk, and asking ahead
+// for a record waits for its walk. A handful of huge pages cover them all.
+// Cut in order, an object's record and its variables, made one after the
+// other, also lie side by side.
+//
+// Each thread keeps a free list per size and a slab it cuts from, so taking
+// and giving back take no lock; a block given back on another thread than
+// the one it was taken on joins that thread's list. Memory is kept for
+// reuse, never returned to the system. A thread that ends hands its lists
+// and the rest of its slab to a shared depot, which threads draw from
+// before they cut new memory.
+
+#include <cstddef>
+
+namespace record_arena
+{
+// Blocks begin a cache line and take whole lines.
+constexpr std::size_t ALIGNMENT = 64;
+// Larger requests go to the general allocator (aligned the same).
+constexpr std::size_t MAX_SIZE = 4096;
+
+// A block of at least size bytes. Throws std::bad_alloc when the system
+// has no memory to give.
+void *take(std::size_t size);
+// Gives back p, taken with the same size, for the next block of that size.
+void give_back(void *p, std::size_t size);
+
+// Bytes cut from slabs so far, by all threads (blocks in use and blocks on
+// free lists alike, as a general allocator counts its pools).
+std::size_t bytes_taken();
+} // namespace record_arena
