@@ -15,7 +15,7 @@ namespace record_arena
 namespace
 {
 constexpr std::size_t SLAB_SIZE = std::size_t(2) << 20;
-constexpr std::size_t CLASSES = MAX_SIZE / ALIGNMENT;
+constexpr std::size_t CLASSES = MAX_SIZE / GRANULE;
 
 struct free_block {
 	free_block *next;
@@ -84,7 +84,23 @@ void hand_over_at_thread_exit()
 
 std::size_t class_of(std::size_t size)
 {
-	return size == 0 ? 0 : (size - 1) / ALIGNMENT;
+	return size == 0 ? 0 : (size - 1) / GRANULE;
+}
+
+// Where a block of the size is cut from the rest [next, end): past a line
+// boundary for a large one.
+char *cut_point(char *next, std::size_t size)
+{
+	if(size < LARGE) {
+		return next;
+	}
+	const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(next);
+	return next + (LINE - at % LINE) % LINE;
+}
+
+bool rest_holds(char *next, char *end, std::size_t size)
+{
+	return next != nullptr && cut_point(next, size) + size <= end;
 }
 
 // A slab aligned to its size, so that it can be one huge page: twice its
@@ -112,8 +128,8 @@ char *map_slab()
 }
 
 // A free list an ended thread left for class c, else a slab rest that holds
-// size bytes (the current one's rest is given up: it is smaller than any
-// record). False when the depot has neither.
+// a block of size bytes (the current rest, too small for it, is given up).
+// False when the depot has neither.
 bool draw_from_depot(std::size_t c, std::size_t size)
 {
 	if(!depot_stocked.load(std::memory_order_acquire)) {
@@ -129,7 +145,7 @@ bool draw_from_depot(std::size_t c, std::size_t size)
 	} else {
 		// The latest first: its memory is the likeliest still in the caches.
 		for(std::size_t i = d.rests.size(); i-- > 0;) {
-			if(std::size_t(d.rests[i].second - d.rests[i].first) >= size) {
+			if(rest_holds(d.rests[i].first, d.rests[i].second, size)) {
 				state.next = d.rests[i].first;
 				state.end = d.rests[i].second;
 				d.rests.erase(d.rests.begin() + std::ptrdiff_t(i));
@@ -150,20 +166,20 @@ bool draw_from_depot(std::size_t c, std::size_t size)
 
 void *take_new(std::size_t c)
 {
-	const std::size_t size = (c + 1) * ALIGNMENT;
+	const std::size_t size = (c + 1) * GRANULE;
 	hand_over_at_thread_exit();
-	if(std::size_t(state.end - state.next) < size && draw_from_depot(c, size) && state.heads[c]) {
+	if(!rest_holds(state.next, state.end, size) && draw_from_depot(c, size) && state.heads[c]) {
 		free_block *block = state.heads[c];
 		state.heads[c] = block->next;
 		return block;
 	}
-	if(std::size_t(state.end - state.next) < size) {
+	if(!rest_holds(state.next, state.end, size)) {
 		state.next = map_slab();
 		state.end = state.next + SLAB_SIZE;
 	}
-	void *const block = state.next;
-	state.next += size;
-	taken().fetch_add(size, std::memory_order_relaxed);
+	char *const block = cut_point(state.next, size);
+	taken().fetch_add(std::size_t(block + size - state.next), std::memory_order_relaxed);
+	state.next = block + size;
 	return block;
 }
 } // namespace
@@ -172,10 +188,10 @@ void *take(std::size_t size)
 {
 #ifdef TARNWICK_POOL_BYPASSED
 	// The sanitizers see every block.
-	return ::operator new(size, std::align_val_t(ALIGNMENT));
+	return ::operator new(size, std::align_val_t(LINE));
 #endif
 	if(size > MAX_SIZE) {
-		return ::operator new(size, std::align_val_t(ALIGNMENT));
+		return ::operator new(size, std::align_val_t(LINE));
 	}
 	const std::size_t c = class_of(size);
 	if(free_block *block = state.heads[c]) {
@@ -191,11 +207,11 @@ void give_back(void *p, std::size_t size)
 		return;
 	}
 #ifdef TARNWICK_POOL_BYPASSED
-	::operator delete(p, std::align_val_t(ALIGNMENT));
+	::operator delete(p, std::align_val_t(LINE));
 	return;
 #endif
 	if(size > MAX_SIZE) {
-		::operator delete(p, std::align_val_t(ALIGNMENT));
+		::operator delete(p, std::align_val_t(LINE));
 		return;
 	}
 	free_block *&head = state.heads[class_of(size)];

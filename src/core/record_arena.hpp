@@ -10,6 +10,13 @@
 // Cut in order, an object's record and its variables, made one after the
 // other, also lie side by side.
 //
+// Large blocks (records) begin a cache line; small ones (an object's
+// variables) follow the block before them closely, so that a record's last
+// line holds the start of the variables made after it. The steps between
+// records are then an odd number of lines more often than not, and spread
+// them over the sets of the caches (a step of a power of two, or of twice
+// one, piles them on a few).
+//
 // Each thread keeps a free list per size and a slab it cuts from, so taking
 // and giving back take no lock; a block given back on another thread than
 // the one it was taken on joins that thread's list. Memory is kept for
@@ -21,9 +28,12 @@
 
 namespace record_arena
 {
-// Blocks begin a cache line and take whole lines.
-constexpr std::size_t ALIGNMENT = 64;
-// Larger requests go to the general allocator (aligned the same).
+// Sizes are rounded up to a multiple of GRANULE, and blocks aligned to it.
+constexpr std::size_t GRANULE = 16;
+// Blocks of LARGE bytes or more begin a cache line.
+constexpr std::size_t LARGE = 256;
+constexpr std::size_t LINE = 64;
+// Larger requests go to the general allocator (aligned to a line).
 constexpr std::size_t MAX_SIZE = 4096;
 
 // A block of at least size bytes. Throws std::bad_alloc when the system
@@ -33,6 +43,7 @@ void *take(std::size_t size);
 void give_back(void *p, std::size_t size);
 
 // Bytes cut from slabs so far, by all threads (blocks in use and blocks on
-// free lists alike, as a general allocator counts its pools).
+// free lists alike, as a general allocator counts its pools), with what
+// aligning large blocks skipped.
 std::size_t bytes_taken();
 } // namespace record_arena

@@ -73,7 +73,11 @@ template <class List> inline void prefetch_processing_ahead(const List &list, si
 		prefetch_record(&*list[i + 4]);
 	}
 	if(i + 2 < list.size()) {
-		__builtin_prefetch(list[i + 2]->vars(), 0, 3);
+		// The line of the values' pointer (the storage's start lies on its
+		// record's last line, asked for with the record).
+		if(game_logic::formula_variable_storage *vars = list[i + 2]->vars()) {
+			__builtin_prefetch(&vars->values(), 0, 3);
+		}
 	}
 	if(i + 1 < list.size()) {
 		if(game_logic::formula_variable_storage *vars = list[i + 1]->vars()) {

@@ -10,9 +10,11 @@
 
 namespace
 {
-bool line_aligned(const void *p)
+// Large blocks begin a line, small ones a granule.
+bool aligned_for(const void *p, std::size_t size)
 {
-	return reinterpret_cast<std::uintptr_t>(p) % record_arena::ALIGNMENT == 0;
+	const std::size_t alignment = size >= record_arena::LARGE ? record_arena::LINE : record_arena::GRANULE;
+	return reinterpret_cast<std::uintptr_t>(p) % alignment == 0;
 }
 
 TEST(RecordArena, BlocksAreAlignedApartAndReused)
@@ -24,7 +26,7 @@ TEST(RecordArena, BlocksAreAlignedApartAndReused)
 	for(int round = 0; round != 50; ++round) {
 		for(std::size_t i = 0; i != sizes.size(); ++i) {
 			void *p = record_arena::take(sizes[i]);
-			ASSERT_TRUE(line_aligned(p)) << sizes[i] << " bytes";
+			ASSERT_TRUE(aligned_for(p, sizes[i])) << sizes[i] << " bytes";
 			std::memset(p, int(blocks.size() % 251), sizes[i]);
 			blocks.push_back(p);
 		}
@@ -51,10 +53,14 @@ TEST(RecordArena, BlocksAreAlignedApartAndReused)
 TEST(RecordArena, MadeOneAfterAnotherTheyLieSideBySide)
 {
 	// As an object's record and then its variables are made (sizes the
-	// other tests leave no free blocks of).
+	// other tests leave no free blocks of): the small block follows the
+	// large one within a granule, and the next large one begins a line.
 	void *record = record_arena::take(3000);
 	void *vars = record_arena::take(150);
+	void *next = record_arena::take(3000);
 	EXPECT_EQ(static_cast<char *>(vars), static_cast<char *>(record) + 3008);
+	EXPECT_EQ(static_cast<char *>(next), static_cast<char *>(record) + 3008 + 192);
+	record_arena::give_back(next, 3000);
 	record_arena::give_back(vars, 150);
 	record_arena::give_back(record, 3000);
 }
