@@ -66,10 +66,12 @@ struct thread_exit_handover {
 				state.heads[c] = nullptr;
 			}
 		}
-		if(state.next != state.end) {
+		// A rest too small for the largest block is let go: kept, such
+		// rests would pile up with every thread that ends.
+		if(std::size_t(state.end - state.next) >= MAX_SIZE) {
 			d.rests.emplace_back(state.next, state.end);
-			state.next = state.end = nullptr;
 		}
+		state.next = state.end = nullptr;
 		depot_stocked.store(true, std::memory_order_release);
 	}
 };
