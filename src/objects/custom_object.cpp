@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
