@@ -1,12 +1,11 @@
 #include "core/record_arena.hpp"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
 
+#include "core/huge_pages.hpp"
 #include "core/memory_pool.hpp"
 #include "core/thread.hpp"
 
@@ -14,7 +13,8 @@ namespace record_arena
 {
 namespace
 {
-constexpr std::size_t SLAB_SIZE = std::size_t(2) << 20;
+// One huge page.
+constexpr std::size_t SLAB_SIZE = huge_pages::PAGE_SIZE;
 constexpr std::size_t CLASSES = MAX_SIZE / GRANULE;
 
 struct free_block {
@@ -105,30 +105,6 @@ bool rest_holds(char *next, char *end, std::size_t size)
 	return next != nullptr && cut_point(next, size) + size <= end;
 }
 
-// A slab aligned to its size, so that it can be one huge page: twice its
-// size is mapped, and what lies outside the aligned middle unmapped.
-char *map_slab()
-{
-	void *const mapped = mmap(nullptr, 2 * SLAB_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if(mapped == MAP_FAILED) {
-		throw std::bad_alloc();
-	}
-	char *const base = static_cast<char *>(mapped);
-	const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(base);
-	char *const aligned = base + (SLAB_SIZE - address % SLAB_SIZE) % SLAB_SIZE;
-	if(aligned != base) {
-		munmap(base, std::size_t(aligned - base));
-	}
-	char *const tail = aligned + SLAB_SIZE;
-	if(tail != base + 2 * SLAB_SIZE) {
-		munmap(tail, std::size_t(base + 2 * SLAB_SIZE - tail));
-	}
-	// Only a request: without huge pages (or with them turned off) the
-	// slab is in small pages and works the same.
-	madvise(aligned, SLAB_SIZE, MADV_HUGEPAGE);
-	return aligned;
-}
-
 // A free list an ended thread left for class c, else a slab rest that holds
 // a block of size bytes (the current rest, too small for it, is given up).
 // False when the depot has neither.
@@ -176,7 +152,7 @@ void *take_new(std::size_t c)
 		return block;
 	}
 	if(!rest_holds(state.next, state.end, size)) {
-		state.next = map_slab();
+		state.next = static_cast<char *>(huge_pages::map(SLAB_SIZE));
 		state.end = state.next + SLAB_SIZE;
 	}
 	char *const block = cut_point(state.next, size);

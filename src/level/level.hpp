@@ -24,6 +24,7 @@
 
 #include "core/decimal.hpp"
 #include "core/geometry.hpp"
+#include "core/huge_pages.hpp"
 #include "core/reference_counted_object.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "functions/level_services.hpp"
@@ -648,8 +649,9 @@ private:
 	// no change (object_changed), in two records (see kept_object.hpp); the
 	// places reported, to read again. A move alone is noted in the entry
 	// as the cycle processes the object (take_note).
-	std::vector<kept_object> kept_;
-	std::vector<kept_detail> kept_details_;
+	// In huge pages once they are large (see core/huge_pages.hpp).
+	std::vector<kept_object, huge_pages::allocator<kept_object>> kept_;
+	std::vector<kept_detail, huge_pages::allocator<kept_detail>> kept_details_;
 	// The objects of kept_, place by place, held.
 	std::vector<entity_ptr> kept_chars_;
 	std::vector<uint32_t> kept_changed_;

@@ -1,0 +1,66 @@
+#pragma once
+// Memory in runs of 2 MB pages, aligned to them, that the system is asked
+// to back with huge pages: for the arrays a level walks every frame, one
+// entry per object, which at tens of thousands of objects span more small
+// pages than the processor's address translation caches hold.
+//
+// Where huge pages are off, the runs are in small pages and work the same.
+
+#include <cstddef>
+#include <memory>
+
+#include "core/memory_pool.hpp"
+
+namespace huge_pages
+{
+constexpr std::size_t PAGE_SIZE = std::size_t(2) << 20;
+
+// At least bytes, rounded up to whole pages and aligned to one. Throws
+// std::bad_alloc when the system has no memory to give.
+void *map(std::size_t bytes);
+// Gives back what map returned for the same bytes.
+void unmap(void *p, std::size_t bytes);
+
+// An allocator for std::vector that takes arrays of ARRAY_FROM bytes or
+// more in huge pages and smaller ones from the general allocator.
+// Sanitizer builds take every array from the general allocator.
+constexpr std::size_t ARRAY_FROM = std::size_t(1) << 20;
+
+template <class T> class allocator
+{
+public:
+	using value_type = T;
+
+	allocator() = default;
+	template <class U> allocator(const allocator<U> &) noexcept {}
+
+	T *allocate(std::size_t n)
+	{
+#ifndef TARNWICK_POOL_BYPASSED
+		if(n * sizeof(T) >= ARRAY_FROM && n <= std::size_t(-1) / sizeof(T)) {
+			return static_cast<T *>(map(n * sizeof(T)));
+		}
+#endif
+		return std::allocator<T>().allocate(n);
+	}
+	void deallocate(T *p, std::size_t n) noexcept
+	{
+#ifndef TARNWICK_POOL_BYPASSED
+		if(n * sizeof(T) >= ARRAY_FROM) {
+			unmap(p, n * sizeof(T));
+			return;
+		}
+#endif
+		std::allocator<T>().deallocate(p, n);
+	}
+
+	template <class U> bool operator==(const allocator<U> &) const noexcept
+	{
+		return true;
+	}
+	template <class U> bool operator!=(const allocator<U> &) const noexcept
+	{
+		return false;
+	}
+};
+} // namespace huge_pages
