@@ -25,6 +25,7 @@
 // before they cut new memory.
 
 #include <cstddef>
+#include <new>
 
 namespace record_arena
 {
@@ -46,4 +47,30 @@ void give_back(void *p, std::size_t size);
 // free lists alike, as a general allocator counts its pools), with what
 // aligning large blocks skipped.
 std::size_t bytes_taken();
+} // namespace record_arena
+
+namespace record_arena
+{
+// An allocator for std::vector whose arrays come from the arena: made just
+// after the record that owns it, an array lies beside that record.
+template <class T> class allocator
+{
+public:
+	using value_type = T;
+
+	allocator() = default;
+	template <class U> allocator(const allocator<U> &) noexcept {}
+
+	T *allocate(std::size_t n)
+	{
+		if(n > std::size_t(-1) / sizeof(T)) {
+			throw std::bad_array_new_length();
+		}
+		return static_cast<T *>(take(n * sizeof(T)));
+	}
+	void deallocate(T *p, std::size_t n) noexcept { give_back(p, n * sizeof(T)); }
+
+	template <class U> bool operator==(const allocator<U> &) const noexcept { return true; }
+	template <class U> bool operator!=(const allocator<U> &) const noexcept { return false; }
+};
 } // namespace record_arena

@@ -55,7 +55,7 @@ public:
 	std::vector<std::string> keys() const;
 	// The values in slot order, for walks that change what objects refer to
 	// in place (garbage collection, snapshot remapping); the names stay.
-	std::vector<variant> &values() { return values_; }
+	slot_values &values() { return values_; }
 	// Same names and equal values, whatever the order of insertion.
 	bool equal_to(const std::map<std::string, variant> &m) const;
 
@@ -77,7 +77,7 @@ private:
 	std::map<std::string, int> &own_slots();
 
 	// One value per variable, in the order the variables were first added.
-	std::vector<variant> values_;
+	slot_values values_;
 	// Name to index into values_; every index distinct and in range. Null
 	// while the storage has no variable.
 	boost::intrusive_ptr<name_table> slots_;

@@ -225,7 +225,7 @@ variant call_function_value(const formula &body, const formula_callable *closure
 	slot_formula_callable_ptr scope(new slot_formula_callable);
 	scope->set_fallback(closure);
 	scope->set_base_slot(base_slot);
-	scope->values() = args;
+	scope->values().assign(args.begin(), args.end());
 	return body.execute(*scope);
 }
 } // namespace game_logic

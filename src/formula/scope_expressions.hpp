@@ -54,7 +54,7 @@ private:
 	boost::intrusive_ptr<const where_variables_info> info_;
 	// Null where a name is not computed yet (or computed as null: it is
 	// computed again). Once none is null, slot reads see it directly.
-	mutable std::vector<variant> cache_;
+	mutable slot_values cache_;
 	mutable size_t computed_ = 0;
 };
 

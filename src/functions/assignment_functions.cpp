@@ -36,7 +36,7 @@ variant member_of(const formula_callable &obj, const std::string &name)
 
 // The target's values when it is a variable storage that has `slot`.
 // Inlined into the commands that write such a slot (add(vars.n, 1)).
-__attribute__((always_inline)) inline std::vector<variant> *storage_slots(const variant &target, int slot)
+__attribute__((always_inline)) inline slot_values *storage_slots(const variant &target, int slot)
 {
 	if(!target.is_callable()) {
 		return nullptr;
@@ -105,7 +105,7 @@ void assign_to(const add_command *, variant &slot, const variant &value)
 template <typename NamedCommand>
 __attribute__((always_inline)) inline bool assign_in_storage(const variant &target, int slot, const variant &value)
 {
-	std::vector<variant> *values = storage_slots(target, slot);
+	slot_values *values = storage_slots(target, slot);
 	if(values == nullptr) {
 		return false;
 	}

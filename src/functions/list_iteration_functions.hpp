@@ -53,7 +53,7 @@ private:
 	callable_ref enclosing_;
 	int own_slot_;
 	// "value" and "index".
-	std::vector<variant> own_;
+	slot_values own_;
 };
 
 // The scope of transform: "v" and "i", no "context".
@@ -95,7 +95,7 @@ private:
 	callable_ref enclosing_;
 	int own_slot_;
 	// "a" and "b".
-	std::vector<variant> own_;
+	slot_values own_;
 };
 
 // The keyed, named and pair scopes: names stored in a map, the rest from the

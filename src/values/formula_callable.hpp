@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record_arena.hpp"
 #include "core/reference_counted_object.hpp"
 #include "values/formula_fwd.hpp"
 
@@ -34,6 +35,12 @@ template <size_t N> inline bool key_is(const std::string &key, const char (&name
 {
 	return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
+
+// The values a callable shows for direct slot reads (see direct_slots). They
+// come from the record arena, as game objects' records do: an object's
+// variables are then in the same few huge pages as its record, and mostly
+// right beside it, instead of in the general heap's small pages.
+typedef std::vector<variant, record_arena::allocator<variant>> slot_values;
 
 class formula_callable : public reference_counted_object
 {
@@ -73,7 +80,7 @@ public:
 	// Null, or the values that get_value_by_slot(direct_base() + i) answers
 	// for every i below their count (read_slot reads them without a virtual
 	// call).
-	const std::vector<variant> *direct_slots() const { return direct_slots_; }
+	const slot_values *direct_slots() const { return direct_slots_; }
 	int direct_base() const { return direct_base_; }
 	// Null, or a callable answering every slot below direct_base() as this
 	// one does: a scope's enclosing callable, where read_slot goes on.
@@ -81,7 +88,7 @@ public:
 
 protected:
 	// `lower` must outlive this callable's use of it.
-	void set_direct_slots(const std::vector<variant> *slots, int base = 0, const formula_callable *lower = nullptr)
+	void set_direct_slots(const slot_values *slots, int base = 0, const formula_callable *lower = nullptr)
 	{
 		direct_slots_ = slots;
 		direct_base_ = base;
@@ -91,7 +98,7 @@ protected:
 private:
 	bool answers_self_;
 	int direct_base_ = 0;
-	const std::vector<variant> *direct_slots_ = nullptr;
+	const slot_values *direct_slots_ = nullptr;
 	const formula_callable *lower_slots_ = nullptr;
 };
 

@@ -114,7 +114,7 @@ variant read_lower_slot(const formula_callable &variables, int slot)
 	const formula_callable *scope = &variables;
 	while(slot < scope->direct_base() && scope->lower_slots() != nullptr) {
 		scope = scope->lower_slots();
-		const std::vector<variant> *direct = scope->direct_slots();
+		const slot_values *direct = scope->direct_slots();
 		if(direct != nullptr && static_cast<unsigned>(slot - scope->direct_base()) < direct->size()) {
 			return (*direct)[slot - scope->direct_base()];
 		}

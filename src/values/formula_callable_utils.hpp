@@ -124,8 +124,8 @@ public:
 	void reserve(size_t n) { values_.reserve(n); }
 	void add(const variant &value) { values_.push_back(value); }
 	// Written in place between evaluations; keeps the storage.
-	std::vector<variant> &values() { return values_; }
-	const std::vector<variant> &values() const { return values_; }
+	slot_values &values() { return values_; }
+	const slot_values &values() const { return values_; }
 	// Drops the values, names and fallback, keeping the storage for reuse.
 	void clear()
 	{
@@ -142,7 +142,7 @@ public:
 
 private:
 	const std::vector<std::string> *names_;
-	std::vector<variant> values_;
+	slot_values values_;
 	callable_ref fallback_;
 	int base_slot_;
 };
@@ -157,7 +157,7 @@ variant read_lower_slot(const formula_callable &variables, int slot);
 // null; nothing is evaluated either way. Valid until the callable runs code.
 inline const variant *direct_slot(const formula_callable &variables, int slot)
 {
-	const std::vector<variant> *direct = variables.direct_slots();
+	const slot_values *direct = variables.direct_slots();
 	if(direct != nullptr && static_cast<unsigned>(slot - variables.direct_base()) < direct->size()) {
 		return &(*direct)[slot - variables.direct_base()];
 	}
