@@ -7,8 +7,9 @@
 // Where huge pages are off, the runs are in small pages and work the same.
 
 #include <cstddef>
-#include <memory>
+#include <new>
 
+#include "core/array_allocator.hpp"
 #include "core/memory_pool.hpp"
 
 namespace huge_pages
@@ -26,41 +27,27 @@ void unmap(void *p, std::size_t bytes);
 // Sanitizer builds take every array from the general allocator.
 constexpr std::size_t ARRAY_FROM = std::size_t(1) << 20;
 
-template <class T> class allocator
-{
-public:
-	using value_type = T;
-
-	allocator() = default;
-	template <class U> allocator(const allocator<U> &) noexcept {}
-
-	T *allocate(std::size_t n)
+// Where arrays for huge_pages::allocator come from.
+struct array_source {
+	static void *take(std::size_t bytes)
 	{
 #ifndef TARNWICK_POOL_BYPASSED
-		if(n * sizeof(T) >= ARRAY_FROM && n <= std::size_t(-1) / sizeof(T)) {
-			return static_cast<T *>(map(n * sizeof(T)));
+		if(bytes >= ARRAY_FROM) {
+			return map(bytes);
 		}
 #endif
-		return std::allocator<T>().allocate(n);
+		return ::operator new(bytes);
 	}
-	void deallocate(T *p, std::size_t n) noexcept
+	static void give_back(void *p, std::size_t bytes)
 	{
 #ifndef TARNWICK_POOL_BYPASSED
-		if(n * sizeof(T) >= ARRAY_FROM) {
-			unmap(p, n * sizeof(T));
+		if(bytes >= ARRAY_FROM) {
+			unmap(p, bytes);
 			return;
 		}
 #endif
-		std::allocator<T>().deallocate(p, n);
-	}
-
-	template <class U> bool operator==(const allocator<U> &) const noexcept
-	{
-		return true;
-	}
-	template <class U> bool operator!=(const allocator<U> &) const noexcept
-	{
-		return false;
+		::operator delete(p, bytes);
 	}
 };
+template <class T> using allocator = array_allocator<T, array_source>;
 } // namespace huge_pages

@@ -25,7 +25,8 @@
 // before they cut new memory.
 
 #include <cstddef>
-#include <new>
+
+#include "core/array_allocator.hpp"
 
 namespace record_arena
 {
@@ -47,30 +48,12 @@ void give_back(void *p, std::size_t size);
 // free lists alike, as a general allocator counts its pools), with what
 // aligning large blocks skipped.
 std::size_t bytes_taken();
-} // namespace record_arena
 
-namespace record_arena
-{
-// An allocator for std::vector whose arrays come from the arena: made just
-// after the record that owns it, an array lies beside that record.
-template <class T> class allocator
-{
-public:
-	using value_type = T;
-
-	allocator() = default;
-	template <class U> allocator(const allocator<U> &) noexcept {}
-
-	T *allocate(std::size_t n)
-	{
-		if(n > std::size_t(-1) / sizeof(T)) {
-			throw std::bad_array_new_length();
-		}
-		return static_cast<T *>(take(n * sizeof(T)));
-	}
-	void deallocate(T *p, std::size_t n) noexcept { give_back(p, n * sizeof(T)); }
-
-	template <class U> bool operator==(const allocator<U> &) const noexcept { return true; }
-	template <class U> bool operator!=(const allocator<U> &) const noexcept { return false; }
+struct source {
+	static void *take(std::size_t size) { return record_arena::take(size); }
+	static void give_back(void *p, std::size_t size) { record_arena::give_back(p, size); }
 };
+// For std::vector: an array made just after the record that owns it is cut
+// beside it, unless a block of its size was given back to take instead.
+template <class T> using allocator = array_allocator<T, source>;
 } // namespace record_arena
