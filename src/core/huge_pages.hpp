@@ -1,8 +1,9 @@
 #pragma once
 // Memory in runs of 2 MB pages, aligned to them, that the system is asked
-// to back with huge pages: for the arrays a level walks every frame, one
-// entry per object, which at tens of thousands of objects span more small
-// pages than the processor's address translation caches hold.
+// to back with huge pages: the record arena's slabs, and the arrays a level
+// walks every frame, one entry per object, which at tens of thousands of
+// objects span more small pages than the processor's address translation
+// caches hold.
 //
 // Where huge pages are off, the runs are in small pages and work the same.
 
