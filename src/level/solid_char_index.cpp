@@ -102,38 +102,48 @@ void solid_char_index::tell_span(const entity &e, const entry &en) const
 
 void solid_char_index::file_columns(const entry &en)
 {
-	if(en.platform && en.first_column <= en.last_column) {
-		++platforms_;
-	}
-	const auto insert = [&en](std::vector<int> &column) {
-		column.insert(std::lower_bound(column.begin(), column.end(), en.position), en.position);
-	};
-	for(int c = en.first_column; c <= en.last_column; ++c) {
-		insert(columns_[size_t(c)]);
-		if(en.platform) {
-			insert(platform_columns_[size_t(c)]);
-		}
-		if(en.meets) {
-			insert(meeting_columns_[size_t(c)]);
-		}
-	}
+	refile(entry{}, en);
 }
 
-void solid_char_index::unfile(const entry &en)
+void solid_char_index::refile(const entry &was, const entry &now)
 {
-	if(en.platform && en.first_column <= en.last_column) {
-		--platforms_;
-	}
-	const auto erase = [&en](std::vector<int> &column) {
-		column.erase(std::lower_bound(column.begin(), column.end(), en.position));
+	// An object filed nowhere has first_column > last_column.
+	const bool was_filed = was.first_column <= was.last_column, now_filed = now.first_column <= now.last_column;
+	platforms_ += (now.platform && now_filed ? 1 : 0) - (was.platform && was_filed ? 1 : 0);
+	const auto insert = [&now](std::vector<int> &column) {
+		column.insert(std::lower_bound(column.begin(), column.end(), now.position), now.position);
 	};
-	for(int c = en.first_column; c <= en.last_column; ++c) {
-		erase(columns_[size_t(c)]);
-		if(en.platform) {
+	const auto erase = [&was](std::vector<int> &column) {
+		column.erase(std::lower_bound(column.begin(), column.end(), was.position));
+	};
+	// A column that holds the object before and after keeps its entry, in
+	// each set of columns it is filed in both times: a walker crossing into
+	// the next column is only inserted there. In a crowded level the
+	// columns are long, and each insertion or removal shifts half of one.
+	const auto in = [](const entry &en, int c) { return c >= en.first_column && c <= en.last_column; };
+	const bool same_object = was.object == now.object && was.position == now.position;
+	for(int c = was.first_column; c <= was.last_column; ++c) {
+		const bool kept = same_object && in(now, c);
+		if(!kept) {
+			erase(columns_[size_t(c)]);
+		}
+		if(was.platform && !(kept && now.platform)) {
 			erase(platform_columns_[size_t(c)]);
 		}
-		if(en.meets) {
+		if(was.meets && !(kept && now.meets)) {
 			erase(meeting_columns_[size_t(c)]);
+		}
+	}
+	for(int c = now.first_column; c <= now.last_column; ++c) {
+		const bool kept = same_object && in(was, c);
+		if(!kept) {
+			insert(columns_[size_t(c)]);
+		}
+		if(now.platform && !(kept && was.platform)) {
+			insert(platform_columns_[size_t(c)]);
+		}
+		if(now.meets && !(kept && was.meets)) {
+			insert(meeting_columns_[size_t(c)]);
 		}
 	}
 }
@@ -150,8 +160,7 @@ bool solid_char_index::moved(const entity &e)
 	columns_of(e, &now.first_column, &now.last_column);
 	if(now.first_column != en->first_column || now.last_column != en->last_column || now.platform != en->platform ||
 	   now.meets != en->meets) {
-		unfile(*en);
-		file_columns(now);
+		refile(*en, now);
 	}
 	*en = now;
 	tell_span(e, now);

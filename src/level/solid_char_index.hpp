@@ -63,15 +63,16 @@ private:
 	static const int COLUMN = 64;
 	struct entry {
 		const entity *object = nullptr;
-		int position;
-		int first_column, last_column;
+		int position = -1;
+		// No columns by default: filed nowhere.
+		int first_column = 0, last_column = -1;
 		// The object's solid masks, strong and weak, as last reported.
-		unsigned int strong, weak;
+		unsigned int strong = 0, weak = 0;
 		// Filed in platform_columns_ too.
-		bool platform;
+		bool platform = false;
 		// Filed in meeting_columns_ too: it has a platform shape or a weak
 		// mask (which holds the strong one).
-		bool meets;
+		bool meets = false;
 	};
 	// The entry for the object's state now, at that position.
 	static entry entry_of(const entity &e, int position);
@@ -87,7 +88,10 @@ private:
 	// Tells e the left edges of its body that keep it in the entry's columns.
 	void tell_span(const entity &e, const entry &en) const;
 	void file_columns(const entry &en);
-	void unfile(const entry &en);
+	// From being filed as was to being filed as now (either may be filed
+	// nowhere: a default entry is), touching only the columns where the
+	// two differ when both are the same object's.
+	void refile(const entry &was, const entry &now);
 	// With masks ({strong, weak}), only the entries that may_meet them.
 	void near_in(const std::vector<std::vector<int>> &columns, const rect &r,
 	             const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out,

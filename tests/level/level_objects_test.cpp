@@ -10,6 +10,7 @@
 #include "graphics/gl_window.hpp"
 #include "graphics/image_dir.hpp"
 #include "level/level.hpp"
+#include "level/solid_char_index.hpp"
 #include "objects/frame.hpp"
 #include "support/test_entity.hpp"
 #include "values/json_parser.hpp"
@@ -419,6 +420,8 @@ TEST_F(LevelObjectsGl, SolidIndexFollowsEveryMoveThatChangesItsColumns)
 	    {both.get(), 0, 0, "{platform_area: [0, 0, 15, 0]}"},
 	    {both.get(), 0, 0, "{solid_area: [8, 0, 15, 15]}"}, // narrower, on the same spot
 	    {both.get(), 70, -20, nullptr},
+	    {box.get(), -60, 0, nullptr}, // back over a column's edge
+	    {lift.get(), 10, 0, nullptr}, // and over one the other way
 	};
 	const auto meets = [](const rect &a, const rect &q) { return !a.empty() && a.x() < q.x2() && q.x() < a.x2(); };
 	int n = 0;
@@ -429,11 +432,19 @@ TEST_F(LevelObjectsGl, SolidIndexFollowsEveryMoveThatChangesItsColumns)
 		} else {
 			s.e->move_centipixels(s.dx * 100, s.dy * 100);
 		}
-		std::vector<entity *> near, platforms;
+		// And the index, refiled move by move, answers as one filed afresh,
+		// in the same order.
+		solid_char_index fresh;
+		fresh.rebuild(level_.get_solid_chars(), level_.boundaries(), &level_);
+		std::vector<entity *> near, platforms, fresh_near, fresh_platforms;
 		for(int x = -64; x < 640; x += 16) {
 			const rect q(x, 0, 8, 200);
 			level_.solid_chars_near(q, near);
 			level_.platform_chars_near(q, platforms);
+			fresh.near(q, level_.get_solid_chars(), fresh_near);
+			fresh.platforms_near(q, level_.get_solid_chars(), fresh_platforms);
+			EXPECT_EQ(near, fresh_near) << "step " << n << " at x " << x;
+			EXPECT_EQ(platforms, fresh_platforms) << "step " << n << " at x " << x;
 			for(const level_entity_ptr &e : {box, lift, both}) {
 				if(meets(e->solid_rect(), q) || meets(e->platform_rect(), q)) {
 					EXPECT_NE(std::find(near.begin(), near.end(), e.get()), near.end())
