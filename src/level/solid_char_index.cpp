@@ -122,30 +122,24 @@ void solid_char_index::refile(const entry &was, const entry &now)
 	// columns are long, and each insertion or removal shifts half of one.
 	const auto in = [](const entry &en, int c) { return c >= en.first_column && c <= en.last_column; };
 	const bool same_object = was.object == now.object && was.position == now.position;
-	for(int c = was.first_column; c <= was.last_column; ++c) {
-		const bool kept = same_object && in(now, c);
-		if(!kept) {
-			erase(columns_[size_t(c)]);
+	// Applies op to each column that holds the object as filed by from and
+	// not as filed by to, in each of the three sets of columns.
+	const auto each_left = [&](const entry &from, const entry &to, const auto &op) {
+		for(int c = from.first_column; c <= from.last_column; ++c) {
+			const bool kept = same_object && in(to, c);
+			if(!kept) {
+				op(columns_[size_t(c)]);
+			}
+			if(from.platform && !(kept && to.platform)) {
+				op(platform_columns_[size_t(c)]);
+			}
+			if(from.meets && !(kept && to.meets)) {
+				op(meeting_columns_[size_t(c)]);
+			}
 		}
-		if(was.platform && !(kept && now.platform)) {
-			erase(platform_columns_[size_t(c)]);
-		}
-		if(was.meets && !(kept && now.meets)) {
-			erase(meeting_columns_[size_t(c)]);
-		}
-	}
-	for(int c = now.first_column; c <= now.last_column; ++c) {
-		const bool kept = same_object && in(was, c);
-		if(!kept) {
-			insert(columns_[size_t(c)]);
-		}
-		if(now.platform && !(kept && was.platform)) {
-			insert(platform_columns_[size_t(c)]);
-		}
-		if(now.meets && !(kept && was.meets)) {
-			insert(meeting_columns_[size_t(c)]);
-		}
-	}
+	};
+	each_left(was, now, erase);
+	each_left(now, was, insert);
 }
 
 bool solid_char_index::moved(const entity &e)
