@@ -69,7 +69,7 @@ void solid_char_index::file(entity &e, int position)
 {
 	entry en = entry_of(e, position);
 	if(columns_of(e, &en.first_column, &en.last_column)) {
-		file_columns(en);
+		refile(entry{}, en);
 	}
 	if(entries_.size() <= size_t(position)) {
 		entries_.resize(size_t(position) + 1);
@@ -98,11 +98,6 @@ void solid_char_index::tell_span(const entity &e, const entry &en) const
 	const int64_t lo = std::max(start(en.first_column), start(en.last_column) - w + 1);
 	const int64_t hi = std::min(end(en.first_column), end(en.last_column) - w + 1);
 	e.set_filed_span(owner_, int(std::max(int64_t(INT_MIN), lo)), int(std::min(int64_t(INT_MAX), hi)));
-}
-
-void solid_char_index::file_columns(const entry &en)
-{
-	refile(entry{}, en);
 }
 
 void solid_char_index::refile(const entry &was, const entry &now)

@@ -87,7 +87,6 @@ private:
 	void file(entity &e, int position);
 	// Tells e the left edges of its body that keep it in the entry's columns.
 	void tell_span(const entity &e, const entry &en) const;
-	void file_columns(const entry &en);
 	// From being filed as was to being filed as now (either may be filed
 	// nowhere: a default entry is), touching only the columns where the
 	// two differ when both are the same object's.
