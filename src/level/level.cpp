@@ -104,6 +104,7 @@ level::level(const level &o)
 {
 	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_, solid_.stamp_source(),
 	                standable_.stamp_source());
+	keep_platform_answer_at(&use_index_, &solid_chars_known_, &solid_index_.platform_count());
 	labels_changed();
 }
 
@@ -466,7 +467,7 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 	platform_chars_in_index(r, out);
 }
 
-bool level::may_have_platform_chars() const
+bool level::asks_may_have_platform_chars() const
 {
 	return !use_index_ || !solid_chars_known_ || solid_index_.has_platforms();
 }

@@ -135,6 +135,7 @@ level::level(const std::string &name, variant node)
 try : id_(name), dark_color_(0, 0, 0, 0) {
 	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_, solid_.stamp_source(),
 	                standable_.stamp_source());
+	keep_platform_answer_at(&use_index_, &solid_chars_known_, &solid_index_.platform_count());
 	labels_changed();
 	live_ = true;
 	get_all_levels_set().insert(this);

@@ -47,6 +47,8 @@ public:
 	}
 	// Whether any filed object has a platform shape.
 	bool has_platforms() const { return platforms_ != 0; }
+	// How many there are, where it is kept for as long as the index lives.
+	const int &platform_count() const { return platforms_; }
 	// The same, of the objects with a platform shape only.
 	void platforms_near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
 	{

@@ -96,8 +96,16 @@ public:
 	// solid_chars_near's answer.
 	virtual void platform_chars_near(const rect &r, std::vector<entity *> &out) const;
 	// False when platform_chars_near gives nothing wherever it is asked (no
-	// object has a platform shape); a view that cannot tell says true.
-	virtual bool may_have_platform_chars() const { return true; }
+	// object has a platform shape). Read without a call from where a view
+	// that keeps it in plain members said it is (keep_platform_answer_at):
+	// the standing test of nearly every object asks it every cycle.
+	bool may_have_platform_chars() const
+	{
+		const kept_platform_answer &p = kept_platforms_;
+		return p.platforms ? !*p.use_index || !*p.chars_known || *p.platforms != 0 : asks_may_have_platform_chars();
+	}
+	// The same for a view that keeps no answer; one that cannot tell says true.
+	virtual bool asks_may_have_platform_chars() const { return true; }
 	// At least those of solid_chars_near's answer that e may meet: the ones
 	// with a platform shape and the ones whose solid masks and e's let the
 	// two meet; the default gives solid_chars_near's answer.
@@ -209,7 +217,20 @@ protected:
 		kept_.standable = &standable;
 	}
 
+	// may_have_platform_chars() as !*use_index || !*chars_known ||
+	// *platforms != 0, for a view that answers so from these members, which
+	// must outlive it.
+	void keep_platform_answer_at(const bool *use_index, const bool *chars_known, const int *platforms)
+	{
+		kept_platforms_ = {use_index, chars_known, platforms};
+	}
+
 private:
+	struct kept_platform_answer {
+		const bool *use_index = nullptr, *chars_known = nullptr;
+		const int *platforms = nullptr;
+	};
+	kept_platform_answer kept_platforms_;
 	struct kept_answers {
 		const int *cycle = nullptr;
 		const rect *boundaries = nullptr;

@@ -487,7 +487,9 @@ public:
 class platform_searching_level : public platform_counting_level
 {
 public:
-	bool may_have_platform_chars() const override { return true; }
+	// Keeps no answer of its own, so that the one below is asked.
+	platform_searching_level() { keep_platform_answer_at(nullptr, nullptr, nullptr); }
+	bool asks_may_have_platform_chars() const override { return true; }
 };
 } // namespace
 
