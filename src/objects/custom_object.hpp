@@ -370,7 +370,17 @@ public:
 	// 0 without feet or with nothing under them; 2 on the front foot (or the
 	// single feet point), 1 on the back foot only. Platforms count only while
 	// the object is not falling through them.
-	int is_standing(const level_view &lvl, collision_info *info = nullptr) const;
+	// Where a move that met nothing left the feet, only an object could
+	// carry them (see feet_clear_at_): that answer comes without a call, as
+	// it does for most objects in the air most of the time.
+	int is_standing(const level_view &lvl, collision_info *info = nullptr) const
+	{
+		if(feet_clear_at_ != 0 && weak_solid_dimensions() == 0 && feet_clear_at_ == lvl.standability_stamp() &&
+		   known_clear_of_ground(lvl.solidity_stamp()) && !lvl.may_have_platform_chars()) {
+			return 0;
+		}
+		return test_standing(lvl, info);
+	}
 	// Whether something can stand on this object at level pixel (x, y): on
 	// its body (unless harmful or passable) or on its frame's platform, which
 	// catches points it passed on its way since the previous cycle.
@@ -596,6 +606,8 @@ private:
 	// True when no pixel of r is solid or standable ground; inside the
 	// empty area last found, the level is not asked.
 	bool no_ground_in(const level_view &lvl, const rect &r) const;
+	// is_standing, tested at the feet.
+	int test_standing(const level_view &lvl, collision_info *info) const;
 	// The top of platform p under either foot; false when neither foot is
 	// over its platform rectangle.
 	bool platform_top_under_feet(const entity &p, int *top) const;

@@ -99,15 +99,9 @@ int custom_object::slope_standing_on(int range) const
 // ---------------------------------------------------------------------------
 // Standing, surface and activity.
 
-int custom_object::is_standing(const level_view &lvl, collision_info *info) const
+int custom_object::test_standing(const level_view &lvl, collision_info *info) const
 {
 	if(!custom_object::has_feet()) {
-		return 0;
-	}
-	// Where a move that met nothing left the feet, only an object could
-	// carry them (see feet_clear_at_).
-	if(feet_clear_at_ != 0 && weak_solid_dimensions() == 0 && feet_clear_at_ == lvl.standability_stamp() &&
-	   known_clear_of_ground(lvl.solidity_stamp()) && !lvl.may_have_platform_chars()) {
 		return 0;
 	}
 	const bool platforms = fall_through_platforms_ == 0;
