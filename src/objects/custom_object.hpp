@@ -518,7 +518,10 @@ private:
 	// The standing test of the start of the cycle, with its collide_feet
 	// on landing on an object; off the ground, the surface of the object
 	// last stood on still gives friction and traction.
-	int standing_at_cycle_start(const level_view &lvl, collision_info &stand_info, bool &collide_feet_fired);
+	[[gnu::always_inline]] inline int standing_at_cycle_start(const level_view &lvl, collision_info &stand_info,
+	                                                          bool &collide_feet_fired);
+	// Its rarer part: the landing on an object, or the surface left.
+	void note_standing_at_cycle_start(bool standing, collision_info &stand_info, bool &collide_feet_fired);
 	[[gnu::always_inline]] inline void raise_outside_level(const level_view &lvl);
 	// The previous height, landing's stop, the cycle and invincibility counts.
 	[[gnu::always_inline]] inline void advance_counters(bool standing);

@@ -71,6 +71,15 @@ struct animation_failure_scope {
 };
 } // namespace
 
+int custom_object::standing_at_cycle_start(const level_view &lvl, collision_info &stand_info, bool &collide_feet_fired)
+{
+	const int standing = is_standing(lvl, &stand_info);
+	if(standing != 0 ? !standing_on_ && stand_info.collide_with : bool(standing_on_)) {
+		note_standing_at_cycle_start(standing != 0, stand_info, collide_feet_fired);
+	}
+	return standing;
+}
+
 void custom_object::process(level_view &lvl)
 {
 	if(type_->use_image_for_collisions()) {

@@ -345,19 +345,17 @@ struct damage_argument : collision_argument {
 
 } // namespace
 
-int custom_object::standing_at_cycle_start(const level_view &lvl, collision_info &stand_info, bool &collide_feet_fired)
+void custom_object::note_standing_at_cycle_start(bool standing, collision_info &stand_info, bool &collide_feet_fired)
 {
-	const int standing = is_standing(lvl, &stand_info);
 	if(standing) {
-		if(!standing_on_ && stand_info.collide_with && velocity_y_ >= 0) {
+		if(velocity_y_ >= 0) {
 			handle_event(OBJECT_EVENT_COLLIDE_FEET, collision_argument(stand_info).get());
 			collide_feet_fired = true;
 		}
-	} else if(standing_on_) {
+	} else {
 		stand_info.friction = standing_on_->surface_friction();
 		stand_info.traction = standing_on_->surface_traction();
 	}
-	return standing;
 }
 
 bool custom_object::platform_top_under_feet(const entity &p, int *top) const
