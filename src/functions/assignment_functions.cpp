@@ -83,12 +83,12 @@ void add_command::apply(const variant &target, const std::string &attr, const va
 namespace
 {
 // What a member-slot command does to the slot it writes.
-void assign_to(const set_command *, variant &slot, const variant &value)
+__attribute__((always_inline)) inline void assign_to(const set_command *, variant &slot, const variant &value)
 {
 	slot = value;
 }
 
-void assign_to(const add_command *, variant &slot, const variant &value)
+__attribute__((always_inline)) inline void assign_to(const add_command *, variant &slot, const variant &value)
 {
 	// The counter a handler keeps: an int over an int, whose kinds are
 	// known here, so nothing is given back.
