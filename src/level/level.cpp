@@ -467,11 +467,6 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 	platform_chars_in_index(r, out);
 }
 
-bool level::asks_may_have_platform_chars() const
-{
-	return !use_index_ || !solid_chars_known_ || solid_index_.has_platforms();
-}
-
 void level::platform_chars_in_index(const rect &r, std::vector<entity *> &out) const
 {
 	const std::vector<entity_ptr> &all = get_solid_chars();

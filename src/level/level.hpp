@@ -341,7 +341,6 @@ public:
 	const std::vector<entity_ptr> &get_solid_chars() const override;
 	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
 	void platform_chars_near(const rect &r, std::vector<entity *> &out) const override;
-	bool asks_may_have_platform_chars() const override;
 	void solid_chars_meeting(const rect &r, const entity &e, std::vector<entity *> &out) const override;
 	void solid_char_moved(const entity &e) override;
 	// Switches the column index of solid objects off (every collision test

@@ -45,11 +45,7 @@ public:
 		const unsigned int masks[2] = {strong, weak};
 		near_in(meeting_columns_, r, solid_chars, out, masks);
 	}
-	// Whether any filed object has a platform shape.
-	bool has_platforms() const { return platforms_ != 0; }
-	// How many there are, where it is kept for as long as the index lives.
-	const int &platform_count() const { return platforms_; }
-	// The same, of the objects with a platform shape only.
+	// near's answer, of the objects with a platform shape only.
 	void platforms_near(const rect &r, const std::vector<entity_ptr> &solid_chars, std::vector<entity *> &out) const
 	{
 		if(platforms_ == 0) {
@@ -60,6 +56,9 @@ public:
 		}
 		near_in(platform_columns_, r, solid_chars, out, nullptr);
 	}
+	// How many filed objects have a platform shape, where the count is kept
+	// for as long as the index lives.
+	const int &platform_count() const { return platforms_; }
 
 private:
 	static const int COLUMN = 64;

@@ -101,8 +101,8 @@ public:
 	// the standing test of nearly every object asks it every cycle.
 	bool may_have_platform_chars() const
 	{
-		const kept_platform_answer &p = kept_platforms_;
-		return p.platforms ? !*p.use_index || !*p.chars_known || *p.platforms != 0 : asks_may_have_platform_chars();
+		const kept_answers &k = kept_;
+		return k.platforms ? !*k.use_index || !*k.chars_known || *k.platforms != 0 : asks_may_have_platform_chars();
 	}
 	// The same for a view that keeps no answer; one that cannot tell says true.
 	virtual bool asks_may_have_platform_chars() const { return true; }
@@ -222,15 +222,12 @@ protected:
 	// must outlive it.
 	void keep_platform_answer_at(const bool *use_index, const bool *chars_known, const int *platforms)
 	{
-		kept_platforms_ = {use_index, chars_known, platforms};
+		kept_.use_index = use_index;
+		kept_.chars_known = chars_known;
+		kept_.platforms = platforms;
 	}
 
 private:
-	struct kept_platform_answer {
-		const bool *use_index = nullptr, *chars_known = nullptr;
-		const int *platforms = nullptr;
-	};
-	kept_platform_answer kept_platforms_;
 	struct kept_answers {
 		const int *cycle = nullptr;
 		const rect *boundaries = nullptr;
@@ -238,6 +235,9 @@ private:
 		const std::vector<entity_ptr> *players = nullptr;
 		const entity_ptr *script_player = nullptr;
 		const ground_stamp *solid = nullptr, *standable = nullptr;
+		// may_have_platform_chars(), see keep_platform_answer_at.
+		const bool *use_index = nullptr, *chars_known = nullptr;
+		const int *platforms = nullptr;
 	};
 	kept_answers kept_;
 };
