@@ -107,6 +107,15 @@ variant identifier_expression::execute(const formula_callable &variables) const
 	return result;
 }
 
+slot_identifier_expression::slot_identifier_expression(int slot, const std::string &id,
+                                                       const formula_callable_definition *def)
+    : formula_expression("_id"), slot_(slot), plain_read_(false), id_(id), def_(def)
+{
+	set_shape(node_shape::slot_read);
+	const formula_callable_definition::entry *e = def_ ? def_->get_entry(slot_) : nullptr;
+	plain_read_ = e != nullptr && e->plain_read && e->id == id_;
+}
+
 bool slot_identifier_expression::is_identifier(std::string *id) const
 {
 	if(id) {
@@ -214,28 +223,14 @@ int dot_expression::member_slot(std::string &name) const
 	return slot->slot();
 }
 
-namespace
-{
-int &null_holder_refusal_depth()
-{
-	static int depth = 0;
-	return depth;
-}
-} // namespace
-
 null_holder_refusal_scope::null_holder_refusal_scope()
 {
-	++null_holder_refusal_depth();
+	++depth_;
 }
 
 null_holder_refusal_scope::~null_holder_refusal_scope()
 {
-	--null_holder_refusal_depth();
-}
-
-bool null_holder_refusal_scope::active()
-{
-	return null_holder_refusal_depth() > 0;
+	--depth_;
 }
 
 void refuse_assignment_target(const variant &target, const formula_expression &holder, const std::string &member)

@@ -78,19 +78,19 @@ private:
 class slot_identifier_expression : public formula_expression
 {
 public:
-	slot_identifier_expression(int slot, const std::string &id, const formula_callable_definition *def)
-	    : formula_expression("_id"), slot_(slot), id_(id), def_(def)
-	{
-		set_shape(node_shape::slot_read);
-	}
+	slot_identifier_expression(int slot, const std::string &id, const formula_callable_definition *def);
 	bool is_identifier(std::string *id) const override;
 	const formula_callable_definition *get_type_definition() const override;
 	variant evaluate_with_member(const formula_callable &variables, std::string &id) const override;
 	int slot() const { return slot_; }
+	// Whether the definition says reading the slot evaluates nothing and
+	// cannot fail (formula_callable_definition::entry::plain_read).
+	bool plain_read() const { return plain_read_; }
 
 private:
 	variant execute(const formula_callable &variables) const override { return read_slot(variables, slot_); }
 	int slot_;
+	bool plain_read_;
 	std::string id_;
 	const formula_callable_definition *def_;
 };
@@ -555,7 +555,10 @@ public:
 	~null_holder_refusal_scope();
 	null_holder_refusal_scope(const null_holder_refusal_scope &) = delete;
 	null_holder_refusal_scope &operator=(const null_holder_refusal_scope &) = delete;
-	static bool active();
+	static bool active() { return depth_ > 0; }
+
+private:
+	static inline int depth_ = 0;
 };
 
 [[noreturn]] void refuse_assignment_target(const variant &target, const formula_expression &holder,
@@ -585,6 +588,7 @@ public:
 			item->evaluate_item(variables, out);
 		}
 	}
+	const expression_list &items() const { return items_; }
 
 private:
 	variant execute(const formula_callable &variables) const override;

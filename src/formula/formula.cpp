@@ -1,5 +1,6 @@
 #include "formula/formula.hpp"
 
+#include "formula/flat_commands.hpp"
 #include <cstddef>
 #include <map>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "core/asserts.hpp"
 #include "formula/expression_nodes.hpp"
+#include "formula/flat_commands.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_parser.hpp"
 #include "formula/formula_tokenizer.hpp"
@@ -130,6 +132,9 @@ formula::formula(const variant &text, function_symbol_table *symbols, const form
 			c.guard = new nodes::where_expression(c.guard, where_);
 			c.expression = new nodes::where_expression(c.expression, where_);
 		}
+	}
+	if(base_cases_.empty()) {
+		flat_ = flat_commands::compile(*expr_);
 	}
 }
 

@@ -36,6 +36,7 @@ class where_variables_info;
 typedef boost::intrusive_ptr<where_variables_info> where_variables_info_ptr;
 
 class formula;
+class flat_commands;
 
 namespace formula_detail
 {
@@ -180,6 +181,9 @@ public:
 			failed_elements(out, first);
 		}
 	}
+	// The flat form of a handler's list of plain commands (see
+	// flat_commands.hpp), or null.
+	const flat_commands *flat() const { return flat_.get(); }
 	// True only when the whole formula folded into one constant.
 	bool evaluates_to_constant(variant &result) const;
 
@@ -215,6 +219,7 @@ private:
 	std::vector<base_case> base_cases_;
 	where_variables_info_ptr where_;
 	std::vector<std::shared_ptr<const formula_callable_definition>> definitions_;
+	std::unique_ptr<const flat_commands> flat_;
 };
 
 // Null for a null text or an empty string; otherwise a new formula.

@@ -25,6 +25,11 @@ public:
 		const formula_callable_definition *type_definition;
 		// Keeps type_definition alive when the entry owns it.
 		std::shared_ptr<const formula_callable_definition> owned_definition;
+		// Reading the slot only copies out what the callable holds, or works
+		// it out without evaluating anything, and cannot fail: a handler's
+		// plain commands may read it without the node's frame (see
+		// flat_commands.hpp). Set by the definition's owner.
+		bool plain_read = false;
 	};
 
 	virtual ~formula_callable_definition() {}

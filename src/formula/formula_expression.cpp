@@ -153,6 +153,11 @@ variant formula_expression::evaluate_with_member(const formula_callable &, std::
 	return variant();
 }
 
+bool formula_expression::flat_form(flat_command_form &) const
+{
+	return false;
+}
+
 void formula_expression::copy_debug_info_from(const formula_expression &other)
 {
 	set_debug_info(other.formula_text_, other.begin_, other.end_);

@@ -72,6 +72,8 @@ __attribute__((always_inline)) inline bool take_steps(int count)
 } // namespace formula_detail
 
 struct command_list;
+struct flat_command_form;
+class flat_commands;
 
 class formula_expression : public reference_counted_object, public call_stack_frame
 {
@@ -172,6 +174,10 @@ public:
 	// Resolves an assignment target: the object holding the member, and the
 	// member's name. The default refuses ("Trying to set illegal value: ").
 	virtual variant evaluate_with_member(const formula_callable &variables, std::string &id) const;
+	// A command node that a handler's list may run in its flat form (see
+	// flat_commands.hpp) describes that form and answers true; the default
+	// answers false.
+	virtual bool flat_form(flat_command_form &form) const;
 
 	// The leaf kinds a parent may evaluate in its own code instead of through
 	// evaluate (see nodes::evaluate_operand), and the call of a user-defined
@@ -247,6 +253,9 @@ protected:
 	void set_compound(compound_kind kind) { compound_ = kind; }
 
 private:
+	// Counts the nodes of a flat run (see flat_commands::evaluate).
+	friend class flat_commands;
+
 	// What every evaluation of a node does first: counts it, looks at the
 	// clock every so many steps (when check_budget) and stops a recursion
 	// that would exhaust the native stack (unless check_stack is false: the
@@ -276,6 +285,11 @@ private:
 // values (see formula_expression::execute_item). Only such a caller walks
 // it, and nothing else can see the commands in it.
 struct command_list {
+	// How a deferred command applies: from its node, its evaluated target
+	// and value, against the object the commands run against.
+	typedef void (*apply_function)(const formula_expression &owner, const variant &target, const variant &value,
+	                               formula_callable &ob);
+
 	// One place of the list: a value, or a command applied from its
 	// evaluated operands when its turn comes (`apply`, the owner's, set).
 	struct entry {
@@ -283,15 +297,14 @@ struct command_list {
 		// The value is made here, after the target was evaluated, straight
 		// into its place.
 		template <typename MakeValue>
-		entry(const formula_expression *owner, void (*apply)(const entry &, formula_callable &), variant &&target,
-		      MakeValue &&make_value)
+		entry(const formula_expression *owner, apply_function apply, variant &&target, MakeValue &&make_value)
 		    : value(make_value()), apply(apply), owner(owner), target(std::move(target))
 		{
 		}
 
 		// The value to run, or the deferred command's operand.
 		variant value;
-		void (*apply)(const entry &, formula_callable &);
+		apply_function apply;
 		const_expression_ptr owner;
 		variant target;
 	};
@@ -351,8 +364,7 @@ struct command_list {
 	// Appends a deferred command whose value make_value() evaluates, after
 	// the target was.
 	template <typename MakeValue>
-	__attribute__((always_inline)) void push_deferred(const formula_expression *owner,
-	                                                  void (*apply)(const entry &, formula_callable &),
+	__attribute__((always_inline)) void push_deferred(const formula_expression *owner, apply_function apply,
 	                                                  variant &&target, MakeValue &&make_value)
 	{
 		new(entries.room()) entry(owner, apply, std::move(target), make_value);
@@ -369,7 +381,7 @@ struct command_list {
 		bool go_on = true;
 		for(const entry &e : entries) {
 			if(e.apply) {
-				e.apply(e, ob);
+				e.apply(*e.owner, e.target, e.value, ob);
 			} else if(!run_value(e.value)) {
 				go_on = false;
 			}

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 #include "core/reference_counted_object.hpp"
 #include "formula/expression_nodes.hpp"
+#include "formula/flat_commands.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
@@ -32,26 +34,6 @@ __attribute__((always_inline)) inline variant add_values(const variant &a, const
 variant member_of(const formula_callable &obj, const std::string &name)
 {
 	return obj.answers_self() && name == "self" ? variant(&obj) : obj.get_value(name);
-}
-
-// The target's values when it is a variable storage that has `slot`.
-// Inlined into the commands that write such a slot (add(vars.n, 1)).
-__attribute__((always_inline)) inline slot_values *storage_slots(const variant &target, int slot)
-{
-	if(!target.is_callable()) {
-		return nullptr;
-	}
-	// Nearly always vars itself: its exact type is one comparison of the
-	// type records' addresses (comparing the records compares their names),
-	// where a cast walks the class tree.
-	formula_callable *callable = target.mutable_callable();
-	auto *storage = callable && &typeid(*callable) == &typeid(formula_variable_storage)
-	                    ? static_cast<formula_variable_storage *>(callable)
-	                    : dynamic_cast<formula_variable_storage *>(callable);
-	if(storage == nullptr || static_cast<size_t>(slot) >= storage->values().size()) {
-		return nullptr;
-	}
-	return &storage->values();
 }
 } // namespace
 
@@ -90,14 +72,9 @@ __attribute__((always_inline)) inline void assign_to(const set_command *, varian
 
 __attribute__((always_inline)) inline void assign_to(const add_command *, variant &slot, const variant &value)
 {
-	// The counter a handler keeps: an int over an int, whose kinds are
-	// known here, so nothing is given back.
-	if(slot.is_int() && value.is_int()) {
-		slot = variant(
-		    static_cast<int>(static_cast<uint32_t>(slot.int_payload()) + static_cast<uint32_t>(value.int_payload())));
-		return;
+	if(!formula_variable_storage::add_ints(slot, value)) {
+		slot = add_values(slot, value);
 	}
-	slot = add_values(slot, value);
 }
 
 // A member-slot command's work on the slot of target's storage; false when
@@ -105,7 +82,7 @@ __attribute__((always_inline)) inline void assign_to(const add_command *, varian
 template <typename NamedCommand>
 __attribute__((always_inline)) inline bool assign_in_storage(const variant &target, int slot, const variant &value)
 {
-	slot_values *values = storage_slots(target, slot);
+	slot_values *values = formula_variable_storage::values_of(target, slot);
 	if(values == nullptr) {
 		return false;
 	}
@@ -198,26 +175,48 @@ private:
 		out.push_value(execute(variables));
 	}
 
+	// In a flat list, as execute_item defers it: the target read from its
+	// leaf (for «object.member») or none, and the value.
+	bool flat_form(flat_command_form &form) const override
+	{
+		if(member_object_) {
+			form.target = member_object_.get();
+			form.apply = &apply_member;
+			form.storage_slot = member_slot_;
+			form.adds = std::is_same<NamedCommand, add_command>::value;
+		} else if(slot_ != -1) {
+			form.apply = &apply_slot;
+		} else if(!key_.empty()) {
+			form.apply = &apply_named;
+		} else {
+			return false;
+		}
+		form.value = args()[1].get();
+		return true;
+	}
+
 	__attribute__((always_inline)) variant evaluate_value(const formula_callable &variables) const
 	{
 		return nodes::evaluate_field_operand(*args()[1], variables);
 	}
 
-	static void apply_slot(const command_list::entry &d, formula_callable &ob)
+	static void apply_slot(const formula_expression &owner, const variant &, const variant &value, formula_callable &ob)
 	{
-		SlotCommand::apply(ob, static_cast<const assignment_function &>(*d.owner).slot_, d.value);
+		SlotCommand::apply(ob, static_cast<const assignment_function &>(owner).slot_, value);
 	}
 
-	static void apply_named(const command_list::entry &d, formula_callable &ob)
+	static void apply_named(const formula_expression &owner, const variant &target, const variant &value,
+	                        formula_callable &ob)
 	{
-		NamedCommand::apply(d.target, static_cast<const assignment_function &>(*d.owner).key_, d.value, ob);
+		NamedCommand::apply(target, static_cast<const assignment_function &>(owner).key_, value, ob);
 	}
 
-	static void apply_member(const command_list::entry &d, formula_callable &ob)
+	static void apply_member(const formula_expression &owner, const variant &target, const variant &value,
+	                         formula_callable &ob)
 	{
-		const auto &node = static_cast<const assignment_function &>(*d.owner);
-		if(!assign_in_storage<NamedCommand>(d.target, node.member_slot_, d.value)) {
-			NamedCommand::apply(d.target, node.member_name_, d.value, ob);
+		const auto &node = static_cast<const assignment_function &>(owner);
+		if(!assign_in_storage<NamedCommand>(target, node.member_slot_, value)) {
+			NamedCommand::apply(target, node.member_name_, value, ob);
 		}
 	}
 

@@ -13,6 +13,7 @@
 
 #include "core/reference_counted_object.hpp"
 #include "formula/expression_nodes.hpp"
+#include "formula/flat_commands.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
@@ -41,6 +42,15 @@ public:
 			return args()[1];
 		}
 		return args().size() == 3 ? args()[2] : expression_ptr(new variant_expression(variant()));
+	}
+
+	// In a flat list: its condition and branches, as execute_item runs them.
+	bool flat_form(flat_command_form &form) const override
+	{
+		form.condition = args()[0].get();
+		form.then_branch = args()[1].get();
+		form.else_branch = args().size() == 3 ? args()[2].get() : nullptr;
+		return true;
 	}
 
 private:

@@ -189,6 +189,12 @@ custom_object_callable::custom_object_callable(bool shared)
 	}
 	// An object's parent is again an object.
 	entries_[CUSTOM_OBJECT_PARENT].type_definition = shared ? this : &instance();
+	// The fields custom_object::get_value_by_slot answers in its own
+	// branches, from what the object holds or a query of the level.
+	for(const int slot : {CUSTOM_OBJECT_IS_STANDING, CUSTOM_OBJECT_VARS, CUSTOM_OBJECT_X, CUSTOM_OBJECT_Y,
+	                      CUSTOM_OBJECT_VELOCITY_X, CUSTOM_OBJECT_VELOCITY_Y, CUSTOM_OBJECT_ME, CUSTOM_OBJECT_SELF}) {
+		entries_[size_t(slot)].plain_read = true;
+	}
 }
 
 int custom_object_callable::get_slot(const std::string &key) const

@@ -11,6 +11,7 @@
 
 #include "core/asserts.hpp"
 #include "core/reference_counted_object.hpp"
+#include "formula/flat_commands.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/profiler.hpp"
@@ -289,6 +290,10 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 		profiler_event_scope profiling(type_.get(), event);
 
 		bool go_on = true;
+		// A list of plain commands read by its flat form (see
+		// flat_commands.hpp), or, where that says no, the general way.
+		const game_logic::flat_commands *flat = execute ? handlers[n]->flat() : nullptr;
+		game_logic::flat_commands::operands flat_operands;
 		{
 			// A script-reachable assertion ends this handler, not the game,
 			// in its evaluation and its commands alike. The commands are let
@@ -297,10 +302,13 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 			const assert_recover_scope recover;
 			try {
 				const instrument probe("KSL");
-				if(execute) {
-					handlers[n]->execute_elements(*this, commands);
-				} else {
+				if(flat && !flat->evaluate(*handlers[n], *this, flat_operands)) {
+					flat = nullptr;
+				}
+				if(!execute) {
 					delayed_commands_.push_back(handlers[n]->execute(*this));
+				} else if(!flat) {
+					handlers[n]->execute_elements(*this, commands);
 				}
 			} catch(...) {
 				std::string text;
@@ -322,7 +330,11 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 			// the handlers after this one.
 			try {
 				const instrument probe("COMMANDS");
-				go_on = commands.run(*this, [this](const variant &command) { return execute_command(command); });
+				if(flat) {
+					flat_operands.run(*this);
+				} else {
+					go_on = commands.run(*this, [this](const variant &command) { return execute_command(command); });
+				}
 			} catch(...) {
 				std::string text;
 				if(!current_error_text(text)) {
@@ -333,6 +345,7 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 			}
 		}
 		commands.clear();
+		flat_operands.clear();
 		if(!go_on) {
 			break;
 		}

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "formula/expression_nodes.hpp"
+#include "formula/flat_commands.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_function.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "formula/profiler.hpp"
 #include "objects/custom_object.hpp"
@@ -462,6 +465,93 @@ TEST_F(CustomObjectGl, HandlerMemberCommandsRunAsMadeCommandsDo)
 			}
 		}
 		EXPECT_EQ(outcome[0], outcome[1]) << direct;
+	}
+	custom_object::clear_last_event_error();
+}
+
+// The nodes of a handler's tree that a run may count: lists, the arguments
+// of built-ins and the holder of a member read.
+void collect_nodes(const game_logic::formula_expression &node, std::vector<const game_logic::formula_expression *> &out)
+{
+	out.push_back(&node);
+	std::vector<const game_logic::formula_expression *> children;
+	if(const auto *list = dynamic_cast<const game_logic::nodes::list_expression *>(&node)) {
+		for(const auto &item : list->items()) {
+			children.push_back(item.get());
+		}
+	} else if(const auto *call = dynamic_cast<const game_logic::function_expression *>(&node)) {
+		for(const auto &arg : call->args()) {
+			children.push_back(arg.get());
+		}
+	} else if(const auto *dot = dynamic_cast<const game_logic::nodes::dot_expression *>(&node)) {
+		children.push_back(dot->left().get());
+	}
+	for(const auto *child : children) {
+		collect_nodes(*child, out);
+	}
+}
+
+// Handler lists of plain commands (assignments of constants and object
+// fields, ifs on a field) run in a flatter form: they end as the general
+// way ends them, field by field and failure by failure, and count every
+// node as it counts them. The general way runs where the clock check falls
+// due within the list.
+TEST_F(CustomObjectGl, PlainCommandListsRunAsTheGeneralWayRunsThem)
+{
+	const struct {
+		const char *handler;
+		bool flat;
+	} cases[] = {
+	    {"[add(vars.n, 1), if(is_standing, set(velocity_y, -600))]", true},
+	    {"[set(vars.m, 5), add(vars.n, 2), if(velocity_x, set(velocity_y, 3), add(velocity_y, 4)), "
+	     "if(velocity_y, add(vars.m, velocity_y))]",
+	     true},
+	    {"[add(velocity_x, 5), set(hitpoints, 7), set(vars.log, vars), add(vars.m, x)]", true},
+	    // The int fast path does not hold: the general addition decides.
+	    {"[add(vars.n, 'text'), add(vars.m, 1)]", true},
+	    {"[set(vars.n, 'text'), add(vars.n, 1), add(vars.m, 1)]", true},
+	    {"[add(vars.n, 1), add(hitpoints, 'no number'), add(vars.m, 1)]", true},
+	    // Not plain: a member read as a value, an operator, a list in a branch.
+	    {"[add(vars.n, vars.m), set(vars.m, 1)]", false},
+	    {"[add(vars.n, 1 + velocity_x)]", false},
+	    {"[if(is_standing, [set(vars.n, 1)])]", false},
+	};
+	for(const auto &c : cases) {
+		type_file("data/objects/k.cfg", "k", std::string("vars: {n: 1, m: 0, log: []}, on_hit: \"") + c.handler + "\"");
+		custom_object_type::invalidate_all_objects();
+		std::string outcome[2];
+		std::vector<int> counts[2];
+		for(int general = 0; general != 2; ++general) {
+			const custom_object_ptr obj(new custom_object("k", 10, 20, true));
+			const game_logic::formula &handler =
+			    *obj->type()->event_handlers()[size_t(object_event_id_from_name("hit"))];
+			EXPECT_EQ(handler.flat() != nullptr, c.flat) << c.handler;
+			std::vector<const game_logic::formula_expression *> nodes;
+			collect_nodes(*handler.expr(), nodes);
+			std::vector<int> before;
+			for(const auto *node : nodes) {
+				before.push_back(node->evaluation_count());
+			}
+			for(int round = 0; round != 2; ++round) {
+				custom_object::clear_last_event_error();
+				if(general) {
+					game_logic::formula_detail::steps_until_clock_check = 2;
+				}
+				EXPECT_TRUE(obj->handle_event("hit"));
+				const std::string *error = custom_object::last_event_error();
+				outcome[general] += (error ? error->substr(0, error->find('\n')) : "") + " " +
+				                    obj->vars()->get_value("n").to_debug_string() + " " +
+				                    obj->vars()->get_value("m").to_debug_string() + " " +
+				                    std::to_string(obj->vars()->get_value("log").is_callable()) + " " +
+				                    std::to_string(obj->velocity_x()) + " " + std::to_string(obj->velocity_y()) + " " +
+				                    std::to_string(obj->x()) + " " + std::to_string(obj->hitpoints()) + ";";
+			}
+			for(size_t i = 0; i != nodes.size(); ++i) {
+				counts[general].push_back(nodes[i]->evaluation_count() - before[i]);
+			}
+		}
+		EXPECT_EQ(outcome[0], outcome[1]) << c.handler;
+		EXPECT_EQ(counts[0], counts[1]) << c.handler;
 	}
 	custom_object::clear_last_event_error();
 }
