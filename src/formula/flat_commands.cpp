@@ -94,8 +94,10 @@ std::unique_ptr<const flat_commands> flat_commands::compile(const formula_expres
 
 bool flat_commands::evaluate(const formula &f, const formula_callable &variables, operands &out) const
 {
+	// The floor is the highest address until the stack was first measured:
+	// then the general way measures it. (A frame lies far above address 0.)
 	if(instrument::profiling() ||
-	   reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < formula_detail::stack_floor + STACK_ROOM ||
+	   reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - STACK_ROOM < formula_detail::stack_floor ||
 	   formula_detail::steps_until_clock_check <= most_steps_ ||
 	   (reads_targets_ && nodes::null_holder_refusal_scope::active())) {
 		return false;
