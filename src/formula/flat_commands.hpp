@@ -7,9 +7,10 @@
 //
 // The list runs as the general way runs it (formula::execute_elements, then
 // command_list::run): every operand is read, in order, before the first
-// command applies, and each command applies through its deferred entry,
-// with the same apply. Only the nodes' frames on the formula call stack and
-// their virtual calls are left out, and nothing could see them:
+// command applies, and each command applies through the apply its deferred
+// entry would hold (a counter on a variable storage is added to in place,
+// as that apply adds to it). Only the nodes' frames on the formula call
+// stack and their virtual calls are left out, and nothing could see them:
 //
 // - the reads evaluate nothing and cannot fail (the definitions' entries
 //   say so: formula_callable_definition::entry::plain_read), so no error
@@ -21,9 +22,9 @@
 //   native stack is nearly exhausted, the general way runs instead, so
 //   that the check and the failure come at the nodes they always come at.
 //
-// A member target that is neither an object nor a map (a command the
-// general way redirects to the object, or refuses) leaves the run to the
-// general way too, before anything was counted or applied.
+// While a null holder refusal scope is open, a list that writes through
+// a member target runs the general way too: that way refuses a target that
+// is neither an object nor a map, with the node's location.
 
 #include <memory>
 #include <new>
