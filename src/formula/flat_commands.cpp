@@ -44,8 +44,6 @@ bool flat_commands::make_command(const formula_expression &node, command &out)
 	}
 	out.node = &node;
 	out.apply = form.apply;
-	out.storage_slot = form.storage_slot;
-	out.adds = form.adds;
 	return (form.target == nullptr || make_leaf(form.target, out.target)) && make_leaf(form.value, out.value);
 }
 
@@ -133,12 +131,7 @@ bool flat_commands::evaluate(const formula &f, const formula_callable &variables
 		}
 		// The target read first, then the value, as the entry would be made.
 		operands::command &made = *new(&out.at(out.size_)) operands::command{
-		    c->apply,
-		    c->storage_slot,
-		    c->adds,
-		    c->node,
-		    c->target.node ? read_slot(variables, c->target.slot) : variant(),
-		    c->value.constant,
+		    c->apply, c->node, c->target.node ? read_slot(variables, c->target.slot) : variant(), c->value.constant,
 		    c->value.constant ? variant() : read_slot(variables, c->value.slot)};
 		++out.size_;
 		if(made.value == nullptr) {

@@ -8,9 +8,8 @@
 // The list runs as the general way runs it (formula::execute_elements, then
 // command_list::run): every operand is read, in order, before the first
 // command applies, and each command applies through the apply its deferred
-// entry would hold (a counter on a variable storage is added to in place,
-// as that apply adds to it). Only the nodes' frames on the formula call
-// stack and their virtual calls are left out, and nothing could see them:
+// entry would hold. Only the nodes' frames on the formula call stack and
+// their virtual calls are left out, and nothing could see them:
 //
 // - the reads evaluate nothing and cannot fail (the definitions' entries
 //   say so: formula_callable_definition::entry::plain_read), so no error
@@ -31,7 +30,6 @@
 #include <vector>
 
 #include "formula/formula_expression.hpp"
-#include "formula/formula_variable_storage.hpp"
 
 namespace game_logic
 {
@@ -47,12 +45,6 @@ struct flat_command_form {
 	const formula_expression *target = nullptr;
 	const formula_expression *value = nullptr;
 	command_list::apply_function apply = nullptr;
-	// For «object.member» with the member's slot in a variable storage:
-	// the slot, and whether the command adds to it (else it sets it); apply
-	// does the same where the target is no such storage, or the kinds are
-	// not two ints to add.
-	int storage_slot = -1;
-	bool adds = false;
 	// An if instead: the leaf of its condition and its branches, each a node
 	// with an assignment's form (the second may be null).
 	const formula_expression *condition = nullptr;
@@ -82,18 +74,6 @@ public:
 		{
 			for(int i = 0; i != size_; ++i) {
 				const command &c = at(i);
-				if(c.storage_slot >= 0) {
-					if(slot_values *values = formula_variable_storage::values_of(c.target, c.storage_slot)) {
-						variant &slot = (*values)[size_t(c.storage_slot)];
-						if(!c.adds) {
-							slot = *c.value;
-							continue;
-						}
-						if(formula_variable_storage::add_ints(slot, *c.value)) {
-							continue;
-						}
-					}
-				}
 				c.apply(*c.node, c.target, *c.value, ob);
 			}
 		}
@@ -111,8 +91,6 @@ public:
 		// node or read.
 		struct command {
 			command_list::apply_function apply;
-			int storage_slot;
-			bool adds;
 			const formula_expression *node;
 			variant target;
 			const variant *value;
@@ -149,8 +127,6 @@ private:
 		const formula_expression *node = nullptr;
 		leaf target, value;
 		command_list::apply_function apply = nullptr;
-		int storage_slot = -1;
-		bool adds = false;
 	};
 	// An assignment (choice null), or an if: its condition, its first
 	// branch as `then` and its second, which `chosen_otherwise` points to

@@ -18,10 +18,8 @@
 // them.
 
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "core/reference_counted_object.hpp"
@@ -69,39 +67,6 @@ public:
 
 	// Whether the two storages use one name table (for tests).
 	bool shares_names_with(const formula_variable_storage &other) const { return slots_ == other.slots_; }
-
-	// The values of target when it is a variable storage that has `slot`,
-	// else null: where a command on «vars.name» writes. Inlined into those
-	// commands (add(vars.n, 1)).
-	__attribute__((always_inline)) static slot_values *values_of(const variant &target, int slot)
-	{
-		if(!target.is_callable()) {
-			return nullptr;
-		}
-		// Nearly always vars itself: its exact type is one comparison of the
-		// type records' addresses (comparing the records compares their
-		// names), where a cast walks the class tree.
-		formula_callable *callable = target.mutable_callable();
-		auto *storage = callable && &typeid(*callable) == &typeid(formula_variable_storage)
-		                    ? static_cast<formula_variable_storage *>(callable)
-		                    : dynamic_cast<formula_variable_storage *>(callable);
-		if(storage == nullptr || static_cast<size_t>(slot) >= storage->values_.size()) {
-			return nullptr;
-		}
-		return &storage->values_;
-	}
-	// slot + value into slot, when both are ints: the counter a handler
-	// keeps, added as the language adds ints (wrapping), with nothing to
-	// give back. False, changing nothing, for any other kinds.
-	__attribute__((always_inline)) static bool add_ints(variant &slot, const variant &value)
-	{
-		if(!slot.is_int() || !value.is_int()) {
-			return false;
-		}
-		slot = variant(
-		    static_cast<int>(static_cast<uint32_t>(slot.int_payload()) + static_cast<uint32_t>(value.int_payload())));
-		return true;
-	}
 
 private:
 	struct name_table : reference_counted_object {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -34,6 +33,26 @@ __attribute__((always_inline)) inline variant add_values(const variant &a, const
 variant member_of(const formula_callable &obj, const std::string &name)
 {
 	return obj.answers_self() && name == "self" ? variant(&obj) : obj.get_value(name);
+}
+
+// The target's values when it is a variable storage that has `slot`.
+// Inlined into the commands that write such a slot (add(vars.n, 1)).
+__attribute__((always_inline)) inline slot_values *storage_slots(const variant &target, int slot)
+{
+	if(!target.is_callable()) {
+		return nullptr;
+	}
+	// Nearly always vars itself: its exact type is one comparison of the
+	// type records' addresses (comparing the records compares their names),
+	// where a cast walks the class tree.
+	formula_callable *callable = target.mutable_callable();
+	auto *storage = callable && &typeid(*callable) == &typeid(formula_variable_storage)
+	                    ? static_cast<formula_variable_storage *>(callable)
+	                    : dynamic_cast<formula_variable_storage *>(callable);
+	if(storage == nullptr || static_cast<size_t>(slot) >= storage->values().size()) {
+		return nullptr;
+	}
+	return &storage->values();
 }
 } // namespace
 
@@ -72,9 +91,14 @@ __attribute__((always_inline)) inline void assign_to(const set_command *, varian
 
 __attribute__((always_inline)) inline void assign_to(const add_command *, variant &slot, const variant &value)
 {
-	if(!formula_variable_storage::add_ints(slot, value)) {
-		slot = add_values(slot, value);
+	// The counter a handler keeps: an int over an int, whose kinds are
+	// known here, so nothing is given back.
+	if(slot.is_int() && value.is_int()) {
+		slot = variant(
+		    static_cast<int>(static_cast<uint32_t>(slot.int_payload()) + static_cast<uint32_t>(value.int_payload())));
+		return;
 	}
+	slot = add_values(slot, value);
 }
 
 // A member-slot command's work on the slot of target's storage; false when
@@ -82,7 +106,7 @@ __attribute__((always_inline)) inline void assign_to(const add_command *, varian
 template <typename NamedCommand>
 __attribute__((always_inline)) inline bool assign_in_storage(const variant &target, int slot, const variant &value)
 {
-	slot_values *values = formula_variable_storage::values_of(target, slot);
+	slot_values *values = storage_slots(target, slot);
 	if(values == nullptr) {
 		return false;
 	}
@@ -182,8 +206,6 @@ private:
 		if(member_object_) {
 			form.target = member_object_.get();
 			form.apply = &apply_member;
-			form.storage_slot = member_slot_;
-			form.adds = std::is_same<NamedCommand, add_command>::value;
 		} else if(slot_ != -1) {
 			form.apply = &apply_slot;
 		} else if(!key_.empty()) {
