@@ -110,10 +110,18 @@ for run in $(seq 1 20); do
 	kill -9 "$server" 2>/dev/null
 	wait "$server" 2>/dev/null
 	server=
-	grep -q "^WROTE STATS" "$out/err.$run" || mid_write=$((mid_write + 1))
+	# A write that ended before the kill says how long one takes now: the
+	# first, timed while the machine may be busy, can be many times longer,
+	# and kills spread over that would mostly come after the write.
+	done_us=$(sed -n 's/^WROTE STATS IN \([0-9]*\)us.*/\1/p' "$out/err.$run" | tail -n 1)
+	if [ -n "$done_us" ]; then
+		[ $((done_us / 1000 + 1)) -lt "$write_ms" ] && write_ms=$((done_us / 1000 + 1))
+	else
+		mid_write=$((mid_write + 1))
+	fi
 done
 start_server "$out/err.last"
 check 20
 grep -h "TORN UPLOAD\|READING AN OLDER" "$out"/err.* >"$out/notes"
-echo "stats server crash: 20 kills after SIGTERM within its ${write_ms} ms write ($mid_write before it ended), every acknowledged upload counted once after each; $(wc -l <"$out/notes") torn journal lines or unread documents; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "stats server crash: 20 kills after SIGTERM within its ${write_ms} ms write (the shortest seen, the first $((write_us / 1000 + 1)) ms; $mid_write before it ended), every acknowledged upload counted once after each; $(wc -l <"$out/notes") torn journal lines or unread documents; load $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$mid_write" -ge 5 ] || fail "only $mid_write of the kills came during the write"
