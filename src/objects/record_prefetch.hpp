@@ -28,13 +28,23 @@ constexpr size_t custom_object::cycle_read_offset()
 // The fewest objects in a pass for which asking ahead pays.
 constexpr size_t PREFETCH_FROM_OBJECTS = 2048;
 
+// The fewest objects in a pass whose records outgrow the last-level cache
+// (taken to be 8 MB). That cache cannot keep them until the next pass, so
+// the pass asks for them without keeping them: they then do not push out
+// what the rest of the cycle reads again, such as the level's per-object
+// arrays. A smaller pass keeps its records, which the next pass finds
+// still in that cache.
+constexpr size_t STREAM_FROM_OBJECTS = (size_t(8) << 20) / sizeof(custom_object);
+
 // Asks for the lines of e's record that a cycle reads: all but those that
 // lie wholly among the members it seldom reads, in the middle of a
 // custom_object's record (as far as a custom_object's reaches; asking past
 // the end of a smaller one is harmless: a prefetch never faults). Reads
 // nothing, changes nothing. Always inlined: a function that only asks
-// ahead is taken to do nothing, and a call of it left out.
-__attribute__((always_inline)) inline void prefetch_record(const entity *e)
+// ahead is taken to do nothing, and a call of it left out. Locality is
+// __builtin_prefetch's: 3 keeps the lines in every cache, 0 asks for them
+// without keeping them.
+template <int locality = 3> __attribute__((always_inline)) inline void prefetch_record(const entity *e)
 {
 	const char *const at = reinterpret_cast<const char *>(e);
 	// Whole lines: a custom_object's record begins one (its operator new).
@@ -43,20 +53,33 @@ __attribute__((always_inline)) inline void prefetch_record(const entity *e)
 	static_assert(seldom_begin <= read_again && read_again < sizeof(custom_object),
 	              "the record's parts are out of order");
 	for(size_t offset = 0; offset < seldom_begin; offset += 64) {
-		__builtin_prefetch(at + offset, 0, 3);
+		__builtin_prefetch(at + offset, 0, locality);
 	}
 	for(size_t offset = read_again; offset < sizeof(custom_object); offset += 64) {
-		__builtin_prefetch(at + offset, 0, 3);
+		__builtin_prefetch(at + offset, 0, locality);
+	}
+}
+
+// Asks for e's record as a pass over that many objects should: keeping it
+// in the caches, or, from STREAM_FROM_OBJECTS on, not.
+__attribute__((always_inline)) inline void prefetch_record_in_pass(const entity *e, size_t objects)
+{
+	if(objects >= STREAM_FROM_OBJECTS) {
+		prefetch_record<0>(e);
+	} else {
+		prefetch_record<3>(e);
 	}
 }
 
 // In a pass over list (of entity references or pointers) at place i: asks for the record
 // distance places ahead, when the list is long enough for it to pay. A pass
-// that does little with each object asks further ahead.
-template <class List> inline void prefetch_ahead(const List &list, size_t i, size_t distance)
+// that does little with each object asks further ahead. Always inlined, as
+// prefetch_record is: a call of this, too, was left out.
+template <class List>
+__attribute__((always_inline)) inline void prefetch_ahead(const List &list, size_t i, size_t distance)
 {
 	if(list.size() >= PREFETCH_FROM_OBJECTS && i + distance < list.size()) {
-		prefetch_record(&*list[i + distance]);
+		prefetch_record_in_pass(&*list[i + distance], list.size());
 	}
 }
 
@@ -70,7 +93,7 @@ template <class List> inline void prefetch_processing_ahead(const List &list, si
 		return;
 	}
 	if(i + 4 < list.size()) {
-		prefetch_record(&*list[i + 4]);
+		prefetch_record_in_pass(&*list[i + 4], list.size());
 	}
 	if(i + 2 < list.size()) {
 		// The line of the values' pointer (the storage's start lies on its
