@@ -1,6 +1,5 @@
 #include "formula/formula.hpp"
 
-#include "formula/flat_commands.hpp"
 #include <cstddef>
 #include <map>
 #include <new>

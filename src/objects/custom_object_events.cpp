@@ -345,7 +345,6 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 			}
 		}
 		commands.clear();
-		flat_operands.clear();
 		if(!go_on) {
 			break;
 		}

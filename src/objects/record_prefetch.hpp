@@ -44,7 +44,7 @@ constexpr size_t STREAM_FROM_OBJECTS = (size_t(8) << 20) / sizeof(custom_object)
 // ahead is taken to do nothing, and a call of it left out. Locality is
 // __builtin_prefetch's: 3 keeps the lines in every cache, 0 asks for them
 // without keeping them.
-template <int locality = 3> __attribute__((always_inline)) inline void prefetch_record(const entity *e)
+template <int locality> __attribute__((always_inline)) inline void prefetch_record(const entity *e)
 {
 	const char *const at = reinterpret_cast<const char *>(e);
 	// Whole lines: a custom_object's record begins one (its operator new).
