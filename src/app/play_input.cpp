@@ -1,9 +1,9 @@
 // The play cycle's input routing: while a message box is up the box takes
 // the events in the cycle's processing, and only a request to close the
-// window is the loop's; otherwise each SDL event goes first, in level pixels, to the active
-// objects (their widgets may claim it), then to the game loop's own keys,
-// the pause on focus loss, quitting and resizing; the mouse events then go
-// to the objects under the pointer.
+// window is the loop's; otherwise each SDL event goes first, in level
+// pixels, to the active objects (their widgets may claim it), then to the
+// game loop's own keys, the pause on focus loss, quitting and resizing; the
+// mouse events then go to the objects under the pointer.
 
 #include <SDL.h>
 
