@@ -574,16 +574,14 @@ bool level_runner::handle_end_game()
 	}
 
 	// Waits for the player, sleeping between polls: the joystick buttons
-	// send no events, so they are read each time.
+	// send no events, so they are read each time. Closing the window ends
+	// the run as a key does; the program goes on.
 	bool noted = false;
 	while(!noted) {
 		SDL_Event event;
 		while(SDL_PollEvent(&event)) {
-			if(event.type == SDL_KEYDOWN) {
+			if(event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
 				noted = true;
-			} else if(event.type == SDL_QUIT) {
-				noted = true;
-				quit_ = true;
 			}
 		}
 		joystick_update();

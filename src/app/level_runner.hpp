@@ -7,7 +7,7 @@
 //
 // The runner keeps what sits on the running level: the pause state and its
 // title, the frame statistics, the screenshot upload and the debug console
-// (Ctrl+D, with the debug preference on, in a level with a player). It has
+// (Ctrl+D, in a level with a player). It has
 // a place for the editor (with the history slider and trails). Portals, restarts after a death and
 // the end-of-game screen run inside it (take_portal,
 // handle_death_and_restart, handle_end_game), called by the play cycle, so
@@ -91,8 +91,8 @@ public:
 	void handle_play_event(const SDL_Event &event, bool &should_pause);
 	// Mouse events to objects.
 	void handle_mouse_events(const SDL_Event &event);
-	// The level's cycle under the game's camera, or the paused frame's time
-	// skipped.
+	// The level's cycle under the game's camera; or, while a message box is
+	// up, the box's frame; or the paused frame's time skipped.
 	void process_level();
 	// Camera, scene and frame rate overlay, when the schedule lets the
 	// cycle draw.
@@ -132,8 +132,8 @@ public:
 	void toggle_history_trails();
 
 	// --- Debug console. ---
-	// Ctrl+D: opens the console for the level and its player (only with the
-	// debug preference on and a player), or closes the open one.
+	// Ctrl+D: opens the console for the level and its player (only in a
+	// level with a player), or closes the open one.
 	void toggle_console();
 	// A press while the console is open: the object under the pointer, if
 	// any, becomes the console's focus; objects hear nothing of it.

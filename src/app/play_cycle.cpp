@@ -29,6 +29,7 @@
 #include "graphics/texture.hpp"
 #include "gui/widget.hpp"
 #include "ingame/draw_scene.hpp"
+#include "ingame/message_dialog.hpp"
 #include "ingame/pause_game_dialog.hpp"
 #include "ingame/performance_data.hpp"
 #include "ingame/scene_camera.hpp"
@@ -279,14 +280,21 @@ std::unique_ptr<controls::local_controls_lock> level_runner::console_step()
 
 void level_runner::process_level()
 {
+	// A message box stops the game while it is up: its time is not game
+	// time.
+	if(message_dialog *box = message_dialog::get()) {
+		box->process();
+		pause_time_ += preferences::frame_time_millis();
+		return;
+	}
 	if(paused_) {
 		pause_time_ += preferences::frame_time_millis();
 		return;
 	}
 	const Uint32 t = SDL_GetTicks();
+	debug_console::process_graph();
 	try {
 		lvl_->process(last_draw_position());
-		debug_console::process_graph();
 	} catch(const interrupt_game_exception &e) {
 		// A modal loop inside the level's processing (a speech dialog, say)
 		// was asked to end the game: it ends as the pause menu's choice

@@ -1,8 +1,9 @@
-// The play cycle's input routing: while a message box is up it takes every
-// event; otherwise each SDL event goes first, in level pixels, to the active
-// objects (their widgets may claim it), then to the game loop's own keys,
-// the pause on focus loss, quitting and resizing; the mouse events then go
-// to the objects under the pointer.
+// The play cycle's input routing: while a message box is up the box takes
+// the events in the cycle's processing, and only a request to close the
+// window is the loop's; otherwise each SDL event goes first, in level
+// pixels, to the active objects (their widgets may claim it), then to the
+// game loop's own keys, the pause on focus loss, quitting and resizing; the
+// mouse events then go to the objects under the pointer.
 
 #include <SDL.h>
 
@@ -81,10 +82,9 @@ bool level_runner::route_input()
 	const screen_position &pos = last_draw_position();
 	bool should_pause = false;
 	SDL_Event event;
-	if(message_dialog *box = message_dialog::get()) {
-		// A message box takes every event (it may clear itself doing so);
-		// a request to close the window it puts back is still the loop's.
-		box->process();
+	if(message_dialog::get()) {
+		// The box takes the events when the cycle processes; a request to
+		// close the window, which it puts back, is still the loop's.
 		if(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
 			handle_play_event(event, should_pause);
 		}
@@ -94,14 +94,16 @@ bool level_runner::route_input()
 		// Other programs asking for text that a script or a text field put
 		// on the clipboard are answered whatever has the focus.
 		bool claimed = handle_system_event(event);
-		// Held: Ctrl+D may close the console while it has the event.
+		// The console and the Trails button are asked as the first to hear
+		// the event. Held: Ctrl+D may close the console while it has the
+		// event.
 		if(const debug_console::console_dialog_ptr console = console_) {
-			claimed = console->process_event(event, claimed);
+			claimed = console->process_event(event, false) || claimed;
 		}
 		// The history slider and its button, over the level, first.
 		if(history_slider_) {
-			claimed = history_slider_->process_event(event, claimed);
-			claimed = history_button_->process_event(event, claimed);
+			claimed = history_slider_->process_event(event, claimed) || claimed;
+			claimed = history_button_->process_event(event, false) || claimed;
 		}
 		if(editor_) {
 			claimed = editor_->handle_event(event, claimed);
@@ -228,8 +230,7 @@ void level_runner::toggle_console()
 		console_.reset();
 		return;
 	}
-	// A developer's tool: only with the debug preference on.
-	if(preferences::debug() && lvl_->player()) {
+	if(lvl_->player()) {
 		console_ = new debug_console::console_dialog(*lvl_, *lvl_->player());
 	}
 }

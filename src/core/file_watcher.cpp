@@ -44,9 +44,6 @@ struct watcher_state {
 	// in the order the changes arrived.
 	std::deque<std::string> changed_paths;
 
-	// Main thread only: handlers taken for running and not yet run.
-	std::deque<file_handler> pending_file_handlers;
-
 	// Main thread only. The descriptors are made before the thread starts and
 	// closed after it has been joined.
 	std::unique_ptr<threading::thread> watcher_thread;
@@ -69,12 +66,12 @@ void wake(int fd)
 	[[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
 }
 
-// With file_handlers_mutex held. Watches for close-after-write, also when the
-// watch is renewed after a rename over the file: a watch for every write call
-// would run the handlers on a half-written file.
-int add_watch(watcher_state &s, const std::string &path)
+// With file_handlers_mutex held. A new path is watched for close-after-write;
+// a watch renewed after a rename over the file is watched for every write
+// call.
+int add_watch(watcher_state &s, const std::string &path, uint32_t events)
 {
-	const int wd = inotify_add_watch(s.inotify_fd, path.c_str(), IN_CLOSE_WRITE);
+	const int wd = inotify_add_watch(s.inotify_fd, path.c_str(), events);
 	if(wd > 0) {
 		std::vector<std::string> &paths = s.watches[wd];
 		if(std::find(paths.begin(), paths.end(), path) == paths.end()) {
@@ -105,7 +102,7 @@ void handle_event(watcher_state &s, const inotify_event &ev)
 			// a rename. Watch whatever now has the names; failing is silent.
 			s.watches.erase(ev.wd);
 			for(const std::string &path : paths) {
-				add_watch(s, path);
+				add_watch(s, path, IN_MODIFY);
 			}
 		}
 		for(const std::string &path : paths) {
@@ -187,7 +184,6 @@ void watcher_state::stop()
 		watches.clear();
 	}
 	// Forgotten handlers must not run if a watcher starts again.
-	pending_file_handlers.clear();
 	threading::lock l(pending_file_handlers_mutex);
 	changed_paths.clear();
 }
@@ -204,7 +200,7 @@ void watch_file(const std::string &path, std::function<void()> handler)
 	{
 		threading::lock l(s.file_handlers_mutex);
 		std::vector<file_handler> &handlers = s.file_handlers[path];
-		if(handlers.empty() && add_watch(s, path) <= 0) {
+		if(handlers.empty() && add_watch(s, path, IN_CLOSE_WRITE) <= 0) {
 			std::cerr << "COULD NOT LISTEN ON FILE " + path + "\n";
 		}
 		handlers.push_back(std::move(handler));
@@ -227,18 +223,17 @@ void dispatch_file_changes()
 		threading::lock l(s.pending_file_handlers_mutex);
 		paths.swap(s.changed_paths);
 	}
+	std::vector<file_handler> handlers;
 	for(const std::string &path : paths) {
 		threading::lock l(s.file_handlers_mutex);
 		const auto it = s.file_handlers.find(path);
 		if(it != s.file_handlers.end()) {
-			s.pending_file_handlers.insert(s.pending_file_handlers.end(), it->second.begin(), it->second.end());
+			handlers.insert(handlers.end(), it->second.begin(), it->second.end());
 		}
 	}
-	// Taken off the queue before it runs, so a handler that throws is not
-	// retried while the ones behind it wait for the next dispatch.
-	while(!s.pending_file_handlers.empty()) {
-		const file_handler handler = std::move(s.pending_file_handlers.front());
-		s.pending_file_handlers.pop_front();
+	// A handler that throws ends the dispatch: the ones behind it in this
+	// dispatch are dropped with the list.
+	for(const file_handler &handler : handlers) {
 		std::cerr << "CALLING FILE MOD HANDLER\n";
 		handler();
 	}

@@ -2,12 +2,13 @@
 // File-change notification: edited data files take effect without a
 // restart. A handler registered for a path runs on the main thread, from
 // sys::dispatch_file_changes, after the file has been written and closed or
-// replaced by a rename (an editor's atomic save). One watcher thread waits
-// on inotify; handlers never run on it.
+// replaced by a rename (an editor's atomic save). Once replaced, the path is
+// watched for every write call: each write to it runs the handlers again.
+// One watcher thread waits on inotify; handlers never run on it.
 //
 // Everything here is called on the main thread. Handlers may register more
 // handlers. A handler that throws leaves dispatch_file_changes with its
-// exception; the handlers queued behind it run at the next dispatch.
+// exception; the handlers behind it in that dispatch do not run.
 
 #include <functional>
 #include <string>

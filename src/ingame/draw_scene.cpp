@@ -84,6 +84,11 @@ void render_scene(const level &lvl, const screen_position &pos)
 
 	draw_screen_flashes();
 
+	// The developer's messages and charts lie under the level's GUI, the
+	// title and the banner.
+	debug_console::draw_messages();
+	debug_console::draw_graph();
+
 	draw_level_overlays(lvl);
 
 	draw_screen_texts();
@@ -98,9 +103,6 @@ void render_scene(const level &lvl, const screen_position &pos)
 		glEnable(GL_TEXTURE_2D);
 		glColor4ub(255, 255, 255, 255);
 	}
-
-	debug_console::draw_messages();
-	debug_console::draw_graph();
 }
 
 void draw_scene(const level &lvl, screen_position &pos, const entity *focus, bool do_draw)

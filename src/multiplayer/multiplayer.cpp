@@ -650,8 +650,9 @@ void send_and_receive()
 
 // Tries UDP hole punching through the rendezvous host ("--host", else this
 // machine): says hello, then for each answer sends "peer" once a second for
-// ten seconds to every peer named so far ("host port" answers).
-UTILITY(hole_punch_test)
+// ten seconds to every peer named so far ("host port" answers). It runs
+// after the video has started and the game's data has loaded.
+VIDEO_UTILITY(hole_punch_test)
 {
 	using boost::asio::ip::udp;
 	boost::asio::io_context io_service;

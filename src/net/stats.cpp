@@ -38,7 +38,7 @@ enum class sending_state {
 	// A thread has been started and has not yet read the settings.
 	STARTING,
 	SENDING,
-	// Sending is off or the thread has ended: documents are dropped.
+	// Sending is off or the thread has ended: documents stay queued, unsent.
 	OFF,
 };
 
@@ -182,9 +182,6 @@ void upload_stats_thread()
 		port = preferences::stats_upload_port();
 		on = preferences::send_stats() && !host.empty();
 		s.sending = on ? sending_state::SENDING : sending_state::OFF;
-		if(!on) {
-			s.upload_queue.clear();
-		}
 	}
 
 	for(;;) {
@@ -252,7 +249,7 @@ void record_crash(const std::string &level_id, const std::string &msg)
 {
 	variant_map_type record;
 	record[variant("type")] = variant("crash");
-	record[variant("msg")] = variant(without_user_data_path(msg));
+	record[variant("msg")] = variant(msg);
 	record_stats(variant(std::move(record)), level_id);
 
 	stats_state &s = state();
@@ -372,10 +369,6 @@ void prepare_stats_upload()
 		levels.push_back(variant(std::move(entry)));
 	}
 	document[variant("levels")] = variant(&levels);
-
-	if(s.sending == sending_state::OFF) {
-		return;
-	}
 	s.upload_queue.emplace_back("upload-tarnwick", variant(std::move(document)).write_json(true));
 }
 

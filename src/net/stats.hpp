@@ -8,9 +8,10 @@
 // thread failed, a level's load record on the thread that builds it); the
 // pending records and the upload queue are guarded by one mutex that the
 // upload thread shares. Nothing is sent unless the send_stats setting is on
-// and an upload host is configured; while sending is off, flushed documents
-// are dropped instead of kept. A download runs on its caller's thread or on
-// a worker of its own (stats_download).
+// and an upload host is configured; while sending is off, and once the
+// upload thread has ended, flushed documents stay queued and are never sent.
+// A download runs on its caller's thread or on a worker of its own
+// (stats_download).
 
 #include <atomic>
 #include <cstdint>

@@ -246,7 +246,10 @@ void frame::read_pivots(const variant &node)
 			schedule.points.insert(schedule.points.end(), repeat, point(values[i * 2], values[i * 2 + 1]));
 		}
 		if(reverse_frame_) {
-			schedule.points.insert(schedule.points.end(), schedule.points.rbegin(), schedule.points.rend());
+			// The way back is copied first: a vector cannot take a range of
+			// itself.
+			const std::vector<point> back(schedule.points.rbegin(), schedule.points.rend());
+			schedule.points.insert(schedule.points.end(), back.begin(), back.end());
 		}
 		if(!schedule.points.empty()) {
 			pivots_.push_back(schedule);

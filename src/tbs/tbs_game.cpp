@@ -81,13 +81,6 @@ variant notice(const char *type, const std::string &text)
 	return doc.build();
 }
 
-// The type of games read from a document whose type no file defines.
-const_game_type_ptr empty_game_type()
-{
-	static const const_game_type_ptr type = std::make_shared<const game_type>();
-	return type;
-}
-
 // Events fired from handlers may fire events in turn; a chain deeper than
 // this is a script fault (an event that fires itself), not a game.
 const int MAX_EVENT_DEPTH = 64;
@@ -128,14 +121,9 @@ game_ptr game::create(const variant &request)
 			std::cerr << "TBS GAME REQUEST WITHOUT A GAME TYPE NAME\n";
 			return;
 		}
-		const std::string &name = request["game_type"].as_string();
-		const const_game_type_ptr type = get_game_type(name);
-		if(!type) {
-			// Quoted and escaped: the name is the client's, and may hold anything.
-			std::cerr << "UNKNOWN TBS GAME TYPE: " << request["game_type"].write_json(false) << "\n";
-			return;
-		}
-		result.reset(new game(type));
+		// A name that no file defines makes a game of an empty type: it runs
+		// no handler.
+		result.reset(new game(get_game_type(request["game_type"].as_string())));
 		const game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
 		arg->add("msg", request);
 		result->handle_event("create", arg.get());
@@ -157,9 +145,6 @@ game::game(const variant &doc)
     : formula_callable(false), game_id_(next_game_id()), started_(doc["started"].as_bool(false)), state_id_(0)
 {
 	type_ = get_game_type(doc["type"].as_string());
-	if(!type_) {
-		type_ = empty_game_type();
-	}
 }
 
 game::~game()

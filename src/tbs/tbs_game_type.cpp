@@ -89,9 +89,12 @@ const std::map<std::string, const_game_type_ptr> &game_types()
 
 const_game_type_ptr get_game_type(const std::string &name)
 {
-	const game_type_map &types = game_types();
-	const auto found = types.find(name);
-	return found == types.end() ? nullptr : found->second;
+	game_types();
+	const_game_type_ptr &type = game_type_registry().types[name];
+	if(!type) {
+		type = std::make_shared<const game_type>();
+	}
+	return type;
 }
 
 void reload_game_types()

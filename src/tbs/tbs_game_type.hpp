@@ -8,7 +8,8 @@
 // by reload_game_types. Types never change once built and are shared: a game
 // holds its type for its whole life, so a reload never frees a type that a
 // running game still uses; the reloaded type serves the games created after
-// it. Asking for a name that no file defines adds nothing to the registry.
+// it. Asking for a name that no file defines adds an empty type under that
+// name, which stays until the next reload.
 //
 // Used only on the thread that runs the turn-based games; no locks.
 
@@ -48,7 +49,8 @@ typedef std::shared_ptr<const game_type> const_game_type_ptr;
 // each naming the file and the place in it, and never ends the process.
 const std::map<std::string, const_game_type_ptr> &game_types();
 
-// The type that name's file defines; null when there is none.
+// The type that name's file defines; for a name without a file, an empty
+// type, added to the registry under that name.
 const_game_type_ptr get_game_type(const std::string &name);
 
 // Reads every game type file again into a new registry that replaces the

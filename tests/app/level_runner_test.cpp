@@ -717,11 +717,11 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 	testing::internal::CaptureStderr();
 	joystick_init();
 	testing::internal::GetCapturedStderr();
+	// Closing the window ends the run as a key press does, without quitting.
 	struct row {
 		Uint8 type; // 0: none, button 5 is held
-		bool quit;
 	};
-	for(const row &r : {row{SDL_KEYDOWN, false}, row{SDL_QUIT, true}, row{0, false}}) {
+	for(const row &r : {row{SDL_KEYDOWN}, row{SDL_QUIT}, row{0}}) {
 		SCOPED_TRACE(int(r.type));
 		std::string cfg, back;
 		level_runner runner(lvl_, cfg, back);
@@ -735,7 +735,7 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 		EXPECT_TRUE(runner.handle_end_game());
 		EXPECT_GE(SDL_GetTicks() - start, Uint32(21 * FRAME + 19 * 40));
 		EXPECT_TRUE(runner.done());
-		EXPECT_EQ(runner.quit(), r.quit);
+		EXPECT_FALSE(runner.quit());
 		if(r.type == SDL_KEYDOWN) {
 			// The last frame shown, white text on black (the test server's
 			// swap copies, so the back buffer holds it too).

@@ -313,8 +313,31 @@ TEST_F(PlayCycleGl, EachCycleAdvancesTheCharts)
 	EXPECT_EQ(debug_console::chart_cycle(), before + 3);
 }
 
-// While a message box is up it takes the keys, not the game; the window
-// still closes.
+// The chart cycle moves on before the level processes: a sample a handler
+// plots belongs to the cycle that plotted it.
+TEST_F(PlayCycleGl, APlottedSampleBelongsToItsCycle)
+{
+	file("data/objects/plotter.cfg", "{id: 'plotter', is_human: true, on_process: \"debug_chart('plotted', 1)\", "
+	                                 "animation: [{id: 'normal', " +
+	                                     std::string(object_cycle_fixture::CELL) + "}]}");
+	lvl_->add_player(entity_ptr(new playable_custom_object(custom_object("plotter", 200, 100, true))));
+	set_scene_title("", 0);
+	// The chart is drawn with its labels.
+	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
+	static font::manager ttf;
+	debug_console::reset_charts();
+	drain();
+	for(int cycle = 0; cycle != 10 && debug_console::charts().empty(); ++cycle) {
+		EXPECT_TRUE(runner_->play_cycle());
+	}
+	const auto plotted = debug_console::charts().find("plotted");
+	GTEST_ASSERT_TRUE(plotted != debug_console::charts().end());
+	EXPECT_EQ(plotted->second.last_cycle, debug_console::chart_cycle());
+	debug_console::reset_charts();
+}
+
+// While a message box is up it takes the keys and the game waits; the
+// window still closes.
 TEST_F(PlayCycleGl, AMessageBoxTakesTheInputButNotTheWindowClosing)
 {
 	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
@@ -328,7 +351,13 @@ TEST_F(PlayCycleGl, AMessageBoxTakesTheInputButNotTheWindowClosing)
 	EXPECT_TRUE(runner_->play_cycle());
 	EXPECT_EQ(message_dialog::get(), nullptr);
 
+	// While it is up the level stands still; the runner's cycles go on.
 	message_dialog::show("a text to type", nullptr);
+	const int level_cycle = lvl_->cycle(), runner_cycle = runner_->cycle();
+	EXPECT_TRUE(runner_->play_cycle());
+	EXPECT_EQ(lvl_->cycle(), level_cycle);
+	EXPECT_EQ(runner_->cycle(), runner_cycle + 1);
+
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
 	push(quit);

@@ -6,7 +6,7 @@
 # "OUTPUT: 3"); "foo(" fails to parse and play goes on; Up and Down walk the
 # history (Return on a recalled command runs it again); an empty command
 # runs nothing; a click on an object makes it the focus; Ctrl+D closes the
-# console. With --no-debug Ctrl+D opens nothing. Across a portal the console
+# console. Ctrl+D opens it with --no-debug as well. Across a portal the console
 # follows the level being played: after a click has made an object of the
 # first level the focus and the hero has walked (Right held) through the
 # portal into the second, commands run against the hero again, not against
@@ -100,7 +100,7 @@ ctrl_d() {
 key() { xdotool key --window "$win" "$@" 2>/dev/null; sleep 0.3; }
 command() { xdotool type --window "$win" --delay 150 "$1" 2>/dev/null; key Return; }
 
-# With --no-debug: no console, the keys reach nothing.
+# With --no-debug the console opens all the same.
 start_game "$work/plain" --no-tests --no-debug --module=e2e_console --level console_level.cfg || exit 1
 sleep 0.3
 ctrl_d
@@ -175,8 +175,8 @@ fail = []
 err = open(os.path.join(work, "err")).read()
 plain = open(os.path.join(work, "plain", "err")).read()
 
-if "EVALUATING" in plain:
-    fail.append("a console opened with --no-debug")
+if "EVALUATING: 7*6" not in plain or "OUTPUT: 42" not in plain:
+    fail.append("no console evaluated 7*6 with --no-debug")
 evaluated = [l[len("EVALUATING: "):] for l in err.splitlines() if l.startswith("EVALUATING: ")]
 want = ["1+2", "foo(", "label", "foo(", "label", "label"]
 if evaluated != want:

@@ -42,19 +42,27 @@ done
 pids+=($standin)
 grep -q LISTENING "$out/standin" || fail "the rendezvous stand-in did not start on $host (ports 17002/17001 busy?)"
 
-# The hole-punch test needs no window: two of them, seated by the
+# The hole-punch test is a utility that starts the video and loads the
+# game's data first, so it runs under Xvfb: two of them, seated by the
 # stand-in. The first learns the second's address and sends it "peer";
 # the second hears first from the stand-in or from its peer (it reads
 # nothing more for ten seconds after that, as the test is made).
+cat >"$out/punch.sh" <<'PUNCH'
+set -u
 for n in 1 2; do
-	env -u DISPLAY "$bin" --utility=hole_punch_test "$host" >/dev/null 2>"$out/punch$n" &
-	pids+=($!)
+	mkdir -p "$OUT/punch_home$n"
+	HOME="$OUT/punch_home$n" "$BIN" --no-tests --utility=hole_punch_test "$HOST" >/dev/null 2>"$OUT/punch$n" &
+	echo $! >>"$OUT/punch_pids"
 	sleep 0.3
 done
-for _ in $(seq 50); do
-	grep -q "^sending to 127.0.0.1 " "$out/punch1" && grep -q "^RECEIVED {{{" "$out/punch2" && break
+for _ in $(seq 300); do
+	grep -q "^sending to 127.0.0.1 " "$OUT/punch1" && grep -q "^RECEIVED {{{" "$OUT/punch2" && break
 	sleep 0.1
 done
+kill $(cat "$OUT/punch_pids") 2>/dev/null
+wait
+PUNCH
+OUT="$out" BIN="$bin" HOST="$host" timeout 60 bash "$root/tests/xvfb_run.sh" bash "$out/punch.sh" >"$out/punch.log" 2>&1
 grep -q "^RECEIVED {{{127.0.0.1 [0-9]*}}}$" "$out/punch1" || fail "the first hole-punch test learned no peer"
 grep -q "^RECEIVED {{{\(peer\|127.0.0.1 [0-9]*\)}}}$" "$out/punch2" || fail "the second hole-punch test heard nothing"
 

@@ -486,8 +486,9 @@ TEST_F(SceneDrawGl, CameraRotationTurnsTheLevel)
 }
 } // namespace
 
-// The scene ends with the developer's charts (and messages) over it.
-TEST_F(SceneDrawGl, DebugChartsOverTheScene)
+// The developer's charts (and messages) lie over the level and under what
+// comes after them: the side bars of a level flip cover them.
+TEST_F(SceneDrawGl, DebugChartsOverTheLevelUnderTheFlip)
 {
 	std::filesystem::copy_file(std::string(TARNWICK_TEST_DATA) + "/../../UbuntuMono-R.ttf", "UbuntuMono-R.ttf");
 	static font::manager ttf;
@@ -498,5 +499,9 @@ TEST_F(SceneDrawGl, DebugChartsOverTheScene)
 	frame_once(pos);
 	EXPECT_EQ(rgb(49, 150), 0u);
 	EXPECT_EQ(rgb(50, 150), 0x404040u);
+	// Halfway through a flip the bars are 282 pixels wide.
+	pos.flip_rotate = 500;
+	frame_once(pos);
+	EXPECT_EQ(rgb(50, 150), 0u);
 	debug_console::reset_charts();
 }

@@ -13,6 +13,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
+#include "core/test_registry.hpp"
 #include "input/multiplayer_error.hpp"
 #include "multiplayer/multiplayer.hpp"
 
@@ -207,4 +208,11 @@ TEST(MultiplayerStart, NoServerIsAClearError)
 	// Without a network game nothing is sent or read.
 	EXPECT_FALSE(multiplayer::udp_packet_waiting());
 	multiplayer::send_and_receive();
+}
+
+// The hole-punch test starts only after the video and the game's data.
+TEST(MultiplayerStart, HolePunchTestIsAVideoUtility)
+{
+	GTEST_ASSERT_EQ(test::get_utility_registry().count("hole_punch_test"), 1u);
+	EXPECT_TRUE(test::utility_needs_video("hole_punch_test"));
 }

@@ -263,7 +263,9 @@ TEST(Stats, ShutdownAgainstASilentServerIsBounded)
 	EXPECT_NE(std::string::npos, err.find("STATS: 3 UPLOADS DROPPED AT SHUTDOWN\n")) << err;
 }
 
-TEST(Stats, NothingQueuedWhileSendingIsOff)
+// With sending off, and after the upload thread has ended, every flush
+// still queues its document; nothing leaves the process.
+TEST(Stats, DocumentsStayQueuedWhileSendingIsOff)
 {
 	struct off_case {
 		const char *name;
@@ -273,6 +275,7 @@ TEST(Stats, NothingQueuedWhileSendingIsOff)
 	const off_case cases[] = {{"no host", "", true}, {"sending off", "127.0.0.1", false}};
 	for(const off_case &c : cases) {
 		SCOPED_TRACE(c.name);
+		take_stats_uploads();
 		// A listener that would see any attempt.
 		fake_http_server server({{{"HTTP/1.1 200 OK\r\n\r\n"}}});
 		upload_settings settings(c.host, server.port_text(), c.send);
@@ -283,16 +286,19 @@ TEST(Stats, NothingQueuedWhileSendingIsOff)
 		}
 		record_stats(variant("after the end"), "off.cfg");
 		flush_stats();
-		EXPECT_TRUE(take_stats_uploads().empty());
+		const std::vector<std::string> queued = take_stats_uploads();
+		// The manager's flush, that of its end and the one after it.
+		GTEST_ASSERT_EQ(queued.size(), 3u);
+		EXPECT_NE(queued[0].find("kept back"), std::string::npos) << queued[0];
+		EXPECT_NE(queued[2].find("after the end"), std::string::npos) << queued[2];
 		server.stop();
 		EXPECT_TRUE(server.requests().empty());
 	}
 }
 
 // The crash report runs just before the process aborts: it must not wait
-// long for a service that never answers, and the report must not carry the
-// player's data path.
-TEST(Stats, CrashReportWaitsBoundedAndHidesUserPath)
+// long for a service that never answers. The failure text goes as it is.
+TEST(Stats, CrashReportWaitsBounded)
 {
 	const auto server = upload_listener({{{}, true}});
 	ASSERT_TRUE(server->listening());
@@ -318,7 +324,7 @@ TEST(Stats, CrashReportWaitsBoundedAndHidesUserPath)
 	const variant records = level_records(doc, "crash.cfg");
 	GTEST_ASSERT_EQ(1, records.num_elements());
 	EXPECT_EQ("crash", records[0]["type"].as_string());
-	EXPECT_EQ("src/x.cpp:1 ASSERTION FAILED: save.cfg\n", records[0]["msg"].as_string());
+	EXPECT_EQ("src/x.cpp:1 ASSERTION FAILED: /home/someone/.tarnwick/save.cfg\n", records[0]["msg"].as_string());
 }
 
 TEST(Stats, DownloadWritesThePlainFileName)

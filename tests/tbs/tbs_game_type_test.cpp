@@ -86,26 +86,28 @@ TEST_F(GameType, FunctionsServeEveryHandlerOfTheirTypeOnly)
 	EXPECT_EQ(created_doc("borrowing"), variant("no game"));
 }
 
-TEST_F(GameType, AnUnknownNameMakesNoGameAndNoType)
+// A name that no file defines makes a game of an empty type, which joins
+// the registry until the next reload; a name that is not a text makes none.
+TEST_F(GameType, AnUnknownNameMakesAGameOfAnEmptyType)
 {
-	const size_t types = tbs::game_types().size();
-	EXPECT_FALSE(tbs::get_game_type("no_such_game"));
-	for(const char *request : {"{game_type: 'no_such_game'}", "{game_type: 5}", "{}", "[1]", "'take_away'"}) {
-		const tbs::game_ptr g = tbs::game::create(json::parse(request, json::JSON_PARSE_PLAIN));
-		EXPECT_EQ(tbs::create_game_reply(g.get()), "{ \"type\": \"create_game_failed\" }") << request;
-	}
-	EXPECT_EQ(tbs::game_types().size(), types);
 	EXPECT_EQ(tbs::game_types().count("no_such_game"), 0u);
-
-	// The client's name goes to the log as one quoted line.
-	testing::internal::CaptureStderr();
-	EXPECT_FALSE(tbs::game::create(json::parse("{game_type: 'a\\nb'}", json::JSON_PARSE_PLAIN)));
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "UNKNOWN TBS GAME TYPE: \"a\\nb\"\n");
-
-	const tbs::game_ptr made = tbs::game::create(json::parse("{game_type: 'take_away'}", json::JSON_PARSE_PLAIN));
+	const tbs::game_ptr made = tbs::game::create(json::parse("{game_type: 'no_such_game'}", json::JSON_PARSE_PLAIN));
 	GTEST_ASSERT_TRUE(made);
 	EXPECT_EQ(tbs::create_game_reply(made.get()),
 	          "{ \"type\": \"game_created\", \"game_id\": " + std::to_string(made->game_id()) + " }");
+	EXPECT_TRUE(made->doc().is_null()) << "no handler ran";
+	const tbs::const_game_type_ptr empty = tbs::get_game_type("no_such_game");
+	EXPECT_EQ(made->type(), empty);
+	EXPECT_FALSE(empty->functions);
+	EXPECT_TRUE(empty->handlers.empty());
+	EXPECT_EQ(tbs::game_types().count("no_such_game"), 1u);
+	ASSERT_EQ(reload_failure(), "");
+	EXPECT_EQ(tbs::game_types().count("no_such_game"), 0u);
+
+	for(const char *request : {"{game_type: 5}", "{}", "[1]", "'take_away'"}) {
+		const tbs::game_ptr g = tbs::game::create(json::parse(request, json::JSON_PARSE_PLAIN));
+		EXPECT_EQ(tbs::create_game_reply(g.get()), "{ \"type\": \"create_game_failed\" }") << request;
+	}
 }
 
 // Each faulty file fails the reading of the types with its place, and the
@@ -128,7 +130,7 @@ TEST_F(GameType, AFaultyFileLeavesTheRegistryAsItWas)
 		const std::string failure = reload_failure();
 		EXPECT_NE(failure.find(c.failure), std::string::npos) << c.text << "\n" << failure;
 		EXPECT_EQ(tbs::get_game_type("take_away"), before) << c.text;
-		EXPECT_FALSE(tbs::get_game_type("faulty")) << c.text;
+		EXPECT_EQ(tbs::game_types().count("faulty"), 0u) << c.text;
 	}
 	ASSERT_TRUE(sys::remove_file("data/tbs/faulty.cfg") == 0);
 	EXPECT_EQ(reload_failure(), "");
