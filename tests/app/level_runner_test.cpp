@@ -35,6 +35,7 @@
 #include "net/stats.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "objects/player_info.hpp"
 #include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
 
@@ -461,6 +462,27 @@ TEST_F(LevelRunnerGl, LevelChangeMovesThePlayerAndTellsIt)
 	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_EQ(scene_title_duration(), 150);
 	EXPECT_FALSE(runner_.done());
+}
+
+// The waiting room of a networked start is seen from a camera of its own,
+// and it is its player's current level from the start.
+TEST_F(LevelRunnerGl, TheWaitingRoomStartsAfreshAndIsItsPlayersLevel)
+{
+	level_file("waiting-room.cfg", std::string("id: 'waiting-room.cfg', character: [") + HERO + "]");
+	reload_level_paths();
+	screen_position &camera = last_draw_position();
+	camera.init = true;
+	camera.x = 123400;
+	camera.focus_x = 1234;
+	testing::internal::CaptureStderr();
+	const level_ptr waiting = open_waiting_room();
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(level::current_ptr(), waiting.get());
+	EXPECT_FALSE(camera.init);
+	EXPECT_EQ(camera.x, 0);
+	EXPECT_EQ(camera.focus_x, 0);
+	GTEST_ASSERT_TRUE(waiting->player());
+	EXPECT_EQ(waiting->player()->is_human()->current_level(), "waiting-room.cfg");
 }
 
 // A level with objects for difficulty 0 alone and for 4 and up: a player
