@@ -8,6 +8,7 @@
 
 #include "app/level_runner.hpp"
 #include "audio/sound.hpp"
+#include "core/preferences.hpp"
 #include "ingame/screen_effects.hpp"
 #include "input/multiplayer_error.hpp"
 #include "level/level.hpp"
@@ -29,12 +30,13 @@ const char *const TITLE_SCREEN = "titlescreen.cfg";
 // A level of several slots is played with the other players' copies: the
 // rendezvous server at `host` seats them while the waiting room plays, and
 // the level starts at the agreed moment from this copy's slot. Without a
-// host it is played from its first slot. The manager closes the network
-// game when the level's play ends.
+// host it is played from its first slot, the other slots idle; in the
+// editor it opens as any level, with no network. The manager closes the
+// network game when the level's play ends.
 std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::string &host)
 {
 	const int nslots = static_cast<int>(lvl.players().size());
-	if(nslots <= 1) {
+	if(nslots <= 1 || preferences::edit_on_start()) {
 		return nullptr;
 	}
 	if(host.empty()) {
@@ -45,10 +47,9 @@ std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::str
 	multiplayer::setup_networked_game(host);
 	{
 		std::string waiting_cfg = WAITING_ROOM, return_cfg = WAITING_ROOM;
-		level_ptr waiting(load_level(waiting_cfg));
+		level_ptr waiting = open_waiting_room();
 		level_runner runner(waiting, waiting_cfg, return_cfg);
 		const level_runner::current_scope current(runner);
-		waiting->set_as_current_level();
 		multiplayer::sync_start_time(lvl.id(), nslots, [&runner] { return runner.play_cycle(); });
 	}
 	lvl.set_multiplayer_slot(multiplayer::slot());
@@ -64,6 +65,20 @@ std::string fallback_level(const std::string &failed, const std::string &start)
 	return failed == TITLE_SCREEN ? std::string() : std::string(TITLE_SCREEN);
 }
 } // namespace
+
+level_ptr open_waiting_room()
+{
+	// The camera of the level left behind has nothing to do with this one.
+	last_draw_position() = screen_position();
+	level_ptr waiting(load_level(WAITING_ROOM));
+	if(const entity_ptr player = waiting->player()) {
+		if(player_info *info = player->is_human()) {
+			info->set_current_level(WAITING_ROOM);
+		}
+	}
+	waiting->set_as_current_level();
+	return waiting;
+}
 
 void set_up_level_for_play(level &lvl, const std::string &level_cfg)
 {

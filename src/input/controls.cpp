@@ -98,7 +98,7 @@ int own_checksum(int cycle)
 
 std::function<void()> &receive_hook()
 {
-	static std::function<void()> hook = [] {};
+	static std::function<void()> hook;
 	return hook;
 }
 
@@ -213,6 +213,11 @@ namespace
 // does not.
 void wait_for_byte(int player, int index)
 {
+	// Without a network nothing can come: the slot keeps what it was
+	// predicted to do, nothing when nothing ever came, and the game goes on.
+	if(!receive_hook()) {
+		return;
+	}
 	state &s = st();
 	std::cerr << "DELAYING AND WAITING" << std::endl;
 	const Uint32 deadline = SDL_GetTicks() + WAIT_MILLIS;

@@ -58,8 +58,9 @@ void unread_local_controls();
 
 // The seven bits of the player's byte for a level cycle; all false up to
 // starting cycle + delay. A remote byte not yet received is waited for up to
-// 1000 ms (polling the receiver); then, and when the history has no byte for
-// the cycle, the failure is reported and multiplayer::error thrown.
+// 1000 ms (polling the receiver; without a network it is not waited for);
+// then, and when the history has no byte for the cycle, the failure is
+// reported and multiplayer::error thrown.
 void get_control_status(int cycle, int player, bool *output);
 // The same wait for the remote player's next byte, whatever cycle the
 // objects have reached: for a peer that has fallen silent before this copy
@@ -114,8 +115,10 @@ int get_keycode(int control);
 // The histories and the sampled bits on standard error.
 void debug_dump_controls();
 
-// What the controls need of the network, filled in by it when it starts.
-// Until then nothing ever arrives.
+// What the controls need of the network, filled in by it when it starts and
+// emptied when it ends. While it is empty nothing ever arrives, and nothing
+// is waited for: a slot of the level that no copy plays (a level of several
+// slots played alone) keeps its predicted byte, idle when none came.
 //
 // Applies every control packet waiting on the network.
 std::function<void()> &receive_hook();

@@ -16,6 +16,7 @@
 #include "level/level_process_key.hpp"
 #include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
+#include "objects/playable_custom_object.hpp"
 #include "objects/player_info.hpp"
 #include "tiles/solid_map.hpp"
 
@@ -288,6 +289,7 @@ void level::add_multi_player(const entity_ptr &e)
 {
 	ASSERT_MSG(e->is_human() != nullptr, "level::add_multi_player(): the object is not a player");
 	script_player_ = e;
+	e->is_human()->set_player_slot(int(players_.size()));
 	players_.push_back(e);
 	chars_.push_back(e);
 	e->set_position_listener(this);
@@ -591,10 +593,16 @@ void level::hide_object_classification(const std::string &classification, bool h
 	}
 }
 
-int level::current_difficulty()
+int level::current_difficulty() const
 {
 	const int forced = preferences::force_difficulty();
-	return forced == INT_MIN ? 0 : forced;
+	if(!editor_ && forced != INT_MIN) {
+		return forced;
+	}
+	if(const auto *player = dynamic_cast<const playable_custom_object *>(script_player_.get())) {
+		return player->difficulty();
+	}
+	return 0;
 }
 
 current_level_scope::current_level_scope(level *lvl) : previous_(level::current_ptr())

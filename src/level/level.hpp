@@ -262,9 +262,10 @@ public:
 	void hide_object_classification(const std::string &classification, bool hidden);
 	const std::set<std::string> &hidden_object_classifications() const { return hidden_object_classifications_; }
 
-	// The difficulty objects are filtered by when the player arrives: the
-	// forced one when set, else 0.
-	static int current_difficulty();
+	// The difficulty objects are filtered by when a player arrives or a
+	// sub-level is added: outside the editor the forced one when set, else
+	// the difficulty of the player scripts see, else 0.
+	int current_difficulty() const;
 
 	// --- Tiles and solidity (level/level_solidity.cpp, level/level_tiles.cpp). ---
 	bool solid(int x, int y, const surface_info **info = nullptr) const override { return solid_.pixel(x, y, info); }

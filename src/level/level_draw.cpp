@@ -241,8 +241,21 @@ void level::draw(int x, int y, int w, int h) const
 	// Once per drawn frame: the sounds that arrived start playing.
 	sound::flush_sound_cache();
 	++level_draw_count;
+	// The active sub-levels draw their tiles from their own layers; their
+	// rebuilds leave the tile palettes at theirs, so this level's are set
+	// again after them.
+	bool sub_level_rebuilt = false;
+	for(const auto &entry : sub_levels_) {
+		level &sub = *entry.second.lvl;
+		if(entry.second.active && sub.tile_draw_layers_stale_) {
+			sub.rebuild_tile_draw_layers();
+			sub_level_rebuilt = true;
+		}
+	}
 	if(tile_draw_layers_stale_) {
 		const_cast<level *>(this)->rebuild_tile_draw_layers();
+	} else if(sub_level_rebuilt) {
+		level_object::set_palette_for_all(palettes_used_);
 	}
 	const rect view(x, y, w, h);
 	for(const auto &layer : hex_maps_) {
@@ -311,6 +324,18 @@ void level::draw_layer(int z, int x, int y, int w, int h) const
 {
 	if(editor_ && z > 999 && !show_foreground_) {
 		return;
+	}
+	// Under this level's own tiles of the layer: those of each active
+	// sub-level, where its offset puts them, seen a tile higher so that the
+	// row cut by the top of the view is drawn too.
+	for(const auto &entry : sub_levels_) {
+		const sub_level_data &sub = entry.second;
+		if(sub.active) {
+			glPushMatrix();
+			glTranslatef(GLfloat(sub.xoffset), GLfloat(sub.yoffset), 0);
+			sub.lvl->draw_layer(z, x - sub.xoffset, y - sub.yoffset - 32, w, h + 32);
+			glPopMatrix();
+		}
 	}
 	if(editor_) {
 		if(z == highlight_layer_) {

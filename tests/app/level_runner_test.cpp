@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,7 @@
 #include "net/stats.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
+#include "objects/player_info.hpp"
 #include "support/fixture_level.hpp"
 #include "values/json_parser.hpp"
 
@@ -460,6 +462,59 @@ TEST_F(LevelRunnerGl, LevelChangeMovesThePlayerAndTellsIt)
 	EXPECT_EQ(level::current_ptr(), lvl_.get());
 	EXPECT_EQ(scene_title_duration(), 150);
 	EXPECT_FALSE(runner_.done());
+}
+
+// The waiting room of a networked start is seen from a camera of its own,
+// and it is its player's current level from the start.
+TEST_F(LevelRunnerGl, TheWaitingRoomStartsAfreshAndIsItsPlayersLevel)
+{
+	level_file("waiting-room.cfg", std::string("id: 'waiting-room.cfg', character: [") + HERO + "]");
+	reload_level_paths();
+	screen_position &camera = last_draw_position();
+	camera.init = true;
+	camera.x = 123400;
+	camera.focus_x = 1234;
+	testing::internal::CaptureStderr();
+	const level_ptr waiting = open_waiting_room();
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(level::current_ptr(), waiting.get());
+	EXPECT_FALSE(camera.init);
+	EXPECT_EQ(camera.x, 0);
+	EXPECT_EQ(camera.focus_x, 0);
+	GTEST_ASSERT_TRUE(waiting->player());
+	EXPECT_EQ(waiting->player()->is_human()->current_level(), "waiting-room.cfg");
+}
+
+// A level with objects for difficulty 0 alone and for 4 and up: a player
+// who comes in by a portal finds those of its own difficulty.
+TEST_F(LevelRunnerGl, APortalBringsThePlayerToTheObjectsOfItsDifficulty)
+{
+	level_file("ranked.cfg", "id: 'ranked.cfg', character: ["
+	                         "{_addr: '0x1', type: 'door', x: 400, y: 200, label: 'easy', max_difficulty: 0}, "
+	                         "{_addr: '0x2', type: 'door', x: 500, y: 200, label: 'hard', min_difficulty: 4}, "
+	                         "{_addr: '0x3', type: 'door', x: 600, y: 200, label: 'any'}]");
+	reload_level_paths();
+	struct row {
+		int difficulty;
+		std::vector<std::string> labels;
+	};
+	const row rows[] = {{0, {"any", "easy"}}, {2, {"any"}}, {4, {"any", "hard"}}, {6, {"any", "hard"}}};
+	for(const row &r : rows) {
+		SCOPED_TRACE(r.difficulty);
+		const entity_ptr h = hero();
+		h->set_value("difficulty", variant(r.difficulty));
+		take(to("ranked.cfg"));
+		EXPECT_EQ(lvl_->id(), "ranked.cfg");
+		EXPECT_EQ(lvl_->player(), h);
+		std::vector<std::string> labels;
+		for(const entity_ptr &e : lvl_->get_chars()) {
+			if(e != h) {
+				labels.push_back(e->label());
+			}
+		}
+		std::sort(labels.begin(), labels.end());
+		EXPECT_EQ(labels, r.labels);
+	}
 }
 
 // Where the player lands: the label's object with its teleport offset (the

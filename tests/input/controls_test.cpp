@@ -68,7 +68,7 @@ protected:
 	void TearDown() override
 	{
 		std::memset(keys_, 0, key_count_);
-		controls::receive_hook() = [] {};
+		controls::receive_hook() = nullptr;
 		controls::set_delay(0);
 		controls::mark_valid();
 		quiet_new_level(0, 1, 0);
@@ -390,6 +390,25 @@ TEST_F(ControlsTest, ASilentPeerIsWaitedForLikeALateByte)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "DELAYING AND WAITING\nERROR: REMOTE HOST TIMED OUT. GAME ABORTED.\n");
 	EXPECT_GE(SDL_GetTicks() - start, 1000u);
+}
+
+// Without a network (no receiver) a level of two slots is played alone:
+// the other slot is not waited for and does nothing.
+TEST_F(ControlsTest, WithoutANetworkTheOtherSlotIsIdle)
+{
+	quiet_new_level(0, 2, 0);
+	keys_[SDLK_RIGHT] = 1;
+	controls::read_local_controls();
+	controls::read_local_controls();
+	keys_[SDLK_RIGHT] = 0;
+	const Uint32 start = SDL_GetTicks();
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(byte_of(0, 2), 1 << controls::CONTROL_RIGHT);
+	EXPECT_EQ(byte_of(1, 1), 0);
+	EXPECT_EQ(byte_of(1, 2), 0);
+	controls::wait_for_remote_player(1);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_LT(SDL_GetTicks() - start, 500u);
 }
 
 TEST_F(ControlsTest, ABackupScopeLeavesNoTrace)

@@ -19,6 +19,7 @@
 #include "graphics/image_dir.hpp"
 #include "graphics/raster.hpp"
 #include "level/level.hpp"
+#include "level/level_files.hpp"
 #include "support/test_entity.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
@@ -375,6 +376,85 @@ TEST_F(LevelDrawGl, EditorMarksStuckHighlightedAndSelectedObjects)
 	log.clear();
 	draw(*lvl);
 	EXPECT_EQ(log, (std::vector<std::string>{"plain draw", "stuck draw", "picked draw", "under draw"}));
+}
+
+// A level with the sub-level "block": 4 x 4 tiles on layer 3 from its
+// (0, 0), three rows of olive colour tiles over one row of red textured
+// ones. The block is drawn only while the sub-level is active, at its
+// offset, and it moves when the level is shifted; in the game and in the
+// editor alike.
+TEST_F(LevelDrawGl, ActiveSubLevelsDrawTheirTilesAtTheirOffset)
+{
+	std::filesystem::create_directories(images_.root() + "/data/level");
+	std::ofstream(images_.root() + "/data/level/block.cfg")
+	    << "{preloads: '', auto_move_camera: [0, 0], dimensions: [0, 0, 799, 599], tile_map: [{x: 0, y: 0, zorder: 3, "
+	       "unique_tiles: 'a,b,c,d', tiles: 'd,d,d,d\nd,d,d,d\nd,d,d,d\na,a,a,a'}]}";
+	reload_level_paths();
+	const level_ptr lvl = make_level("sub_levels: 'block'");
+	GTEST_ASSERT_EQ(lvl->sub_levels().count("block"), 1u);
+
+	// Seen from the camera at (cx, cy): the pixels inside the block placed
+	// at (bx, by) that show it (olive or red, by its rows), and the pixels
+	// outside it that are not background.
+	struct counts {
+		int block = 0, elsewhere = 0;
+	};
+	const auto look = [&](int bx, int by, int cx, int cy) {
+		const std::vector<uint32_t> screen = draw(*lvl, cx, cy);
+		counts n;
+		for(int y = 0; y != 600; ++y) {
+			for(int x = 0; x != 800; ++x) {
+				const int lx = x + cx - bx, ly = y + cy - by;
+				const uint32_t pixel = at(screen, x, y);
+				if(lx >= 0 && lx < 128 && ly >= 0 && ly < 128) {
+					n.block += pixel == (ly < 96 ? rgb(90, 90, 0) : rgb(255, 0, 0));
+				} else {
+					n.elsewhere += pixel != rgb(0, 0, 0);
+				}
+			}
+		}
+		return n;
+	};
+	testing::internal::CaptureStderr();
+	const counts inactive = look(300, 200, 0, 0);
+	EXPECT_EQ(inactive.block, 0);
+	EXPECT_EQ(inactive.elsewhere, 0);
+
+	lvl->add_sub_level("block", 300, 200, false);
+	struct row {
+		const char *what;
+		int bx, by, cx, cy;
+	};
+	const row placed[] = {
+	    {"added", 300, 200, 0, 0},
+	    // The top row of tiles cut by the top of the view.
+	    {"seen from below its top", 300, 200, 40, 216},
+	};
+	for(const row &r : placed) {
+		SCOPED_TRACE(r.what);
+		const counts n = look(r.bx, r.by, r.cx, r.cy);
+		EXPECT_EQ(n.block, 128 * (r.cy > r.by ? 128 - (r.cy - r.by) : 128));
+		EXPECT_EQ(n.elsewhere, 0);
+	}
+
+	lvl->shift_level_position(-100, 50);
+	EXPECT_EQ(lvl->sub_levels().at("block").xoffset, 200);
+	EXPECT_EQ(lvl->sub_levels().at("block").yoffset, 250);
+	for(const bool edited : {false, true}) {
+		SCOPED_TRACE(edited ? "in the editor" : "in the game");
+		lvl->set_editor(edited);
+		const counts n = look(200, 250, 0, 0);
+		EXPECT_EQ(n.block, 128 * 128);
+		EXPECT_EQ(n.elsewhere, 0);
+	}
+	lvl->set_editor(false);
+
+	lvl->remove_sub_level("block");
+	const counts removed = look(200, 250, 0, 0);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(removed.block, 0);
+	EXPECT_EQ(removed.elsewhere, 0);
+	reload_level_paths();
 }
 
 TEST(LevelWater, ReadAndWrittenBack)

@@ -156,6 +156,31 @@ TEST_F(LevelObjectsGl, Players)
 	EXPECT_EQ(fresh.player(), nullptr);
 }
 
+// Each further player takes the next slot: its place among the players.
+TEST_F(LevelObjectsGl, FurtherPlayersTakeTheNextSlots)
+{
+	for(const size_t count : {2u, 3u}) {
+		SCOPED_TRACE(count);
+		level lvl("slots.cfg", doc("{preloads: '', auto_move_camera: [0, 0]}"));
+		std::vector<level_entity_ptr> players;
+		for(size_t n = 0; n != count; ++n) {
+			players.push_back(make("p" + std::to_string(n), 0, 0, true));
+			// Whatever slot the record held before.
+			players.back()->is_human()->set_player_slot(7);
+			if(n == 0) {
+				lvl.add_player(players.back());
+			} else {
+				lvl.add_multi_player(players.back());
+			}
+		}
+		GTEST_ASSERT_EQ(lvl.players().size(), count);
+		for(size_t n = 0; n != count; ++n) {
+			EXPECT_EQ(lvl.players()[n], players[n]);
+			EXPECT_EQ(players[n]->is_human()->get_player_slot(), int(n));
+		}
+	}
+}
+
 TEST_F(LevelObjectsGl, ThePlayerLeavesOutWhatItDestroyedAndOtherDifficulties)
 {
 	const level_entity_ptr gone = make("gone"), respawns = make("respawns"), hard = make("hard"), kept = make("kept");
