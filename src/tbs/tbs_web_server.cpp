@@ -29,7 +29,9 @@ namespace
 {
 const char *const NO_NEW_DATA = "{ \"new_data\": false }";
 
-// The monitor's state, shared by every use in the process.
+// The monitor's state, shared by every use in the process. Its replies may
+// be read by a page of any origin: they hold what the bots published, and
+// nothing a session owns.
 struct monitor_state {
 	web_server *instance = nullptr;
 	int state_id = 0;
@@ -116,12 +118,12 @@ void web_server::handle_get(socket_ptr socket, const std::string &url, const arg
 			return;
 		}
 		std::cerr << "send debug msg: " << state.message << "\n";
-		send_msg(socket, "text/json", state.message, "");
+		send_msg(socket, "text/json", state.message, ALLOW_ANY_ORIGIN_HEADER);
 		return;
 	}
 	for(const static_file &file : STATIC_FILES) {
 		if(url == file.url) {
-			send_msg(socket, file.type, sys::read_file(file.path), "");
+			send_msg(socket, file.type, sys::read_file(file.path), ALLOW_ANY_ORIGIN_HEADER);
 			return;
 		}
 	}
@@ -143,7 +145,7 @@ void web_server::set_debug_state(const variant &doc)
 		return;
 	}
 	for(const socket_ptr &socket : state.waiting) {
-		state.instance->send_msg(socket, "text/json", state.message, "");
+		state.instance->send_msg(socket, "text/json", state.message, ALLOW_ANY_ORIGIN_HEADER);
 	}
 	state.waiting.clear();
 }
@@ -162,7 +164,7 @@ void web_server::heartbeat()
 {
 	monitor_state &state = monitor();
 	for(const socket_ptr &socket : state.waiting) {
-		send_msg(socket, "text/json", NO_NEW_DATA, "");
+		send_msg(socket, "text/json", NO_NEW_DATA, ALLOW_ANY_ORIGIN_HEADER);
 		std::cerr << "send no new data\n";
 	}
 	state.waiting.clear();
