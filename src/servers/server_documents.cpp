@@ -1,6 +1,10 @@
 #include "servers/server_documents.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
@@ -24,12 +28,26 @@ variant error_reply(const std::string &message)
 	return variant(std::move(reply));
 }
 
-variant read_file_document(const std::string &path)
+bool nothing_at(const std::string &path)
 {
-	std::string text;
+	struct stat st;
+	return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool read_file_text(const std::string &path, std::string &text)
+{
 	if(!sys::read_file(path, text)) {
-		return variant();
+		const int error = errno;
+		// A file that is there but cannot be read is no missing file: the
+		// server would write over it.
+		ASSERT_MSG(nothing_at(path), "COULD NOT READ ", path, ": ", std::strerror(error));
+		return false;
 	}
+	return true;
+}
+
+variant parse_document(const std::string &text, const std::string &path)
+{
 	try {
 		return json::parse(text, json::JSON_PARSE_PLAIN);
 	} catch(const json::parse_error &e) {
@@ -38,5 +56,14 @@ variant read_file_document(const std::string &path)
 		ASSERT_MSG(false, "COULD NOT READ ", path, ": ", located.error_message());
 	}
 	return variant();
+}
+
+variant read_file_document(const std::string &path)
+{
+	std::string text;
+	if(!read_file_text(path, text)) {
+		return variant();
+	}
+	return parse_document(text, path);
 }
 } // namespace server_documents
