@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
@@ -34,15 +36,31 @@ bool nothing_at(const std::string &path)
 	return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+std::string unreadable_reason(const std::string &path)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if(fd < 0) {
+		return errno == ENOENT ? std::string() : std::string(std::strerror(errno));
+	}
+	struct stat st;
+	const bool got = ::fstat(fd, &st) == 0;
+	::close(fd);
+	if(got && S_ISDIR(st.st_mode)) {
+		return "IT IS A FOLDER";
+	}
+	return got && S_ISREG(st.st_mode) ? std::string() : "IT IS NO REGULAR FILE";
+}
+
 bool read_file_text(const std::string &path, std::string &text)
 {
-	if(!sys::read_file(path, text)) {
-		const int error = errno;
-		// A file that is there but cannot be read is no missing file: the
-		// server would write over it.
-		ASSERT_MSG(nothing_at(path), "COULD NOT READ ", path, ": ", std::strerror(error));
+	if(nothing_at(path)) {
 		return false;
 	}
+	// A file that is there but cannot be read is no missing file: the
+	// server would write over it.
+	const std::string why = unreadable_reason(path);
+	ASSERT_MSG(why.empty(), "COULD NOT READ ", path, ": ", why);
+	ASSERT_MSG(sys::read_file(path, text), "COULD NOT READ ", path);
 	return true;
 }
 

@@ -30,4 +30,7 @@ variant parse_document(const std::string &text, const std::string &path);
 // True only when nothing is at the path (a file that is there but cannot
 // be opened is something).
 bool nothing_at(const std::string &path);
+// Why the file at the path cannot be read (it cannot be opened, it is a
+// folder or no regular file); "" when it can, or nothing is there.
+std::string unreadable_reason(const std::string &path);
 } // namespace server_documents

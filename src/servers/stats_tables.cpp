@@ -562,7 +562,7 @@ void stats_tables::apply(const upload_plan &plan, const std::vector<stats_key> &
 void stats_tables::fail_upload(const std::string &module, const std::string &where, const std::string &message)
 {
 	std::cerr << "ERROR IN MODULE PROCESSING FOR " << module << "\n";
-	module_errors_[module] = message + " (" + where + ", at " + utc_now() + ")";
+	module_errors_[module] = readable_failure(message) + " (" + where + ", at " + utc_now() + ")";
 	throw validation_failure_exception("THE UPLOAD IS REFUSED, NOTHING OF IT KEPT: " + where + ": " + message);
 }
 

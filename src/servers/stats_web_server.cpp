@@ -409,6 +409,11 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 				return false;
 			}
 			options.data_file = args[++i];
+			const std::string why = server_documents::unreadable_reason(options.data_file);
+			if(!why.empty()) {
+				std::cerr << "stats_server(): not started: COULD NOT READ " << options.data_file << ": " << why << "\n";
+				return false;
+			}
 		} else if(arg == "--listen-address") {
 			if(last) {
 				std::cerr << "ERROR: " << arg << " specified without address\n";
