@@ -5,7 +5,6 @@
 #include <ctime>
 #include <initializer_list>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <tuple>
 #include <utility>
