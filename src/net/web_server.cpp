@@ -50,40 +50,71 @@ size_t find_body_start(const std::string &msg, size_t from)
 	return lf + 2;
 }
 
+// A header name is an HTTP token: letters, digits and !#$%&'*+-.^_`|~.
+bool is_header_name(const std::string &name)
+{
+	static const std::string OTHERS = "!#$%&'*+-.^_`|~";
+	return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+		return std::isalnum(c) || OTHERS.find(char(c)) != std::string::npos;
+	});
+}
+
 // The header lines between the request line and the blank line, keyed by
 // lower-case name; blanks around a value are no part of it. A later line
-// of the same name replaces the earlier one, except that two different
-// Content-Length values make `conflicting_length` true: which one frames
-// the body would be a guess.
-web_server::header_map parse_headers(const std::string &head, bool &conflicting_length)
+// of the same name replaces the earlier one. Returns what makes the
+// headers unsafe to take, or "": a proxy in front may read such headers
+// otherwise than this server does, so that the two see different
+// requests. Those are a line without a colon, a name that is no token (a
+// blank before the colon among them), a line folded onto the next (one
+// that begins with a blank), a NUL or CR inside a line, two different
+// Content-Length values, and a Content-Length beside a Transfer-Encoding.
+std::string parse_headers(const std::string &head, web_server::header_map &headers)
 {
-	web_server::header_map headers;
-	conflicting_length = false;
-	size_t pos = 0;
+	headers.clear();
+	size_t pos = head.find('\n');
+	pos = pos == std::string::npos ? head.size() : pos + 1;
+	int number = 1;
 	while(pos < head.size()) {
 		size_t end = head.find('\n', pos);
 		if(end == std::string::npos) {
 			end = head.size();
 		}
-		const std::string line = trim(head.substr(pos, end - pos));
+		std::string raw = head.substr(pos, end - pos);
 		pos = end + 1;
-		if(line.empty()) {
+		++number;
+		if(!raw.empty() && raw.back() == '\r') {
+			raw.pop_back();
+		}
+		if(raw.empty()) {
 			break;
 		}
-		const size_t colon = line.find(':');
-		if(colon == std::string::npos || colon + 1 == line.size()) {
-			continue;
+		const std::string where = "header line " + std::to_string(number);
+		if(raw[0] == ' ' || raw[0] == '\t') {
+			return where + " begins with a blank: folded header lines are not taken";
 		}
-		std::string name = line.substr(0, colon);
+		if(raw.find('\0') != std::string::npos || raw.find('\r') != std::string::npos) {
+			return where + " holds a NUL or CR byte";
+		}
+		const size_t colon = raw.find(':');
+		if(colon == std::string::npos) {
+			return where + " has no colon";
+		}
+		std::string name = raw.substr(0, colon);
+		if(!is_header_name(name)) {
+			return where + ": '" + name + "' is no header name (nothing may stand between a name and its colon)";
+		}
 		std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-		const std::string value = trim(line.substr(colon + 1));
+		const std::string value = trim(raw.substr(colon + 1));
 		const auto known = headers.find(name);
 		if(known != headers.end() && name == "content-length" && known->second != value) {
-			conflicting_length = true;
+			return "two different Content-Length headers";
 		}
 		headers[name] = value;
 	}
-	return headers;
+	if(headers.count("content-length") && headers.count("transfer-encoding")) {
+		return "both Content-Length and Transfer-Encoding: which one frames the body would be a guess";
+	}
+	return std::string();
 }
 
 // A Content-Length value: decimal digits only, within the limit. Returns
@@ -415,8 +446,15 @@ void web_server::handle_message(socket_ptr socket, receive_buf_ptr buf)
 		}
 		return;
 	}
+	header_map headers;
+	const std::string unsafe = parse_headers(msg.substr(0, body_start), headers);
+	if(!unsafe.empty()) {
+		hand_over(*buf);
+		send_error(socket, "400 Bad Request", unsafe, true);
+		return;
+	}
 	if(method == "POST") {
-		handle_post_message(socket, buf, body_start);
+		handle_post_message(socket, buf, body_start, headers);
 		return;
 	}
 
@@ -427,20 +465,14 @@ void web_server::handle_message(socket_ptr socket, receive_buf_ptr buf)
 	run_handler(socket, [&]() { handle_get(socket, url, args); });
 }
 
-void web_server::handle_post_message(socket_ptr socket, receive_buf_ptr buf, size_t body_start)
+void web_server::handle_post_message(socket_ptr socket, receive_buf_ptr buf, size_t body_start,
+                                     const header_map &headers)
 {
 	const std::string &msg = buf->msg;
-	bool conflicting_length = false;
-	const header_map headers = parse_headers(msg.substr(0, body_start), conflicting_length);
-	if(conflicting_length) {
-		hand_over(*buf);
-		send_error(socket, "400 Bad Request", "two different Content-Length headers", true);
-		return;
-	}
 	const auto length_header = headers.find("content-length");
 	if(length_header == headers.end()) {
 		hand_over(*buf);
-		send_error(socket, "411 Length Required", "a POST needs a Content-Length", true);
+		send_error(socket, "411 Length Required", "a POST needs a Content-Length (chunked bodies are not taken)", true);
 		return;
 	}
 	size_t length = 0;
@@ -463,22 +495,28 @@ void web_server::handle_post_message(socket_ptr socket, receive_buf_ptr buf, siz
 	}
 
 	hand_over(*buf);
-	std::string body = msg.substr(body_start, length);
-	body.erase(std::min(body.size(), body.find('\0')));
+	const std::string body = msg.substr(body_start, length);
 	variant doc;
 	std::string error;
-	try {
-		// Never with the preprocessor: a request must not include files or
-		// run formulas.
-		assert_recover_scope recover;
-		doc = json::parse_internal(body, "request body", json::JSON_PARSE_PLAIN, nullptr, nullptr);
-		if(doc.is_null()) {
-			error = "the document is null";
+	const size_t nul = body.find('\0');
+	if(nul != std::string::npos) {
+		// The document reader would end the text there and take what
+		// follows for nothing.
+		error = "a NUL byte at byte " + std::to_string(nul + 1) + " of the body";
+	} else {
+		try {
+			// Never with the preprocessor: a request must not include files
+			// or run formulas.
+			assert_recover_scope recover;
+			doc = json::parse_internal(body, "request body", json::JSON_PARSE_PLAIN, nullptr, nullptr);
+			if(doc.is_null()) {
+				error = "the document is null";
+			}
+		} catch(const json::parse_error &e) {
+			error = e.error_message();
+		} catch(const validation_failure_exception &e) {
+			error = e.msg;
 		}
-	} catch(const json::parse_error &e) {
-		error = e.error_message();
-	} catch(const validation_failure_exception &e) {
-		error = e.msg;
 	}
 	if(!error.empty()) {
 		std::cerr << "ERROR PARSING JSON\n";
@@ -542,8 +580,14 @@ void web_server::send_msg(socket_ptr socket, const std::string &type, const std:
 void web_server::send_msg(socket_ptr socket, const std::string &type, const std::string &msg, const std::string &header,
                           sent_handler sent)
 {
+	send_reply(socket, "200 OK", type, msg, header, std::move(sent));
+}
+
+void web_server::send_reply(socket_ptr socket, const std::string &status, const std::string &type,
+                            const std::string &msg, const std::string &header, sent_handler sent)
+{
 	const std::string now = get_http_datetime();
-	auto reply = std::make_shared<std::string>(reply_head("200 OK"));
+	auto reply = std::make_shared<std::string>(reply_head(status));
 	*reply += "Accept-Ranges: bytes\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(msg.size()) +
 	          "\r\nLast-Modified: " + now + "\r\n";
 	if(!header.empty()) {

@@ -14,8 +14,12 @@
 //  - a connection that sends nothing for the idle time, or has not finished
 //    its headers that long after it was accepted, or has not sent its whole
 //    request within the request time limit, gets 408 and is closed;
-//  - header values may follow the colon with blanks; two different
-//    Content-Length headers get 400;
+//  - header values may follow the colon with blanks; headers that a proxy
+//    in front could read otherwise than this server get 400 with the
+//    reason: a line without a colon, a name that is no token ("Host : x"),
+//    a line folded onto the next, two different Content-Length headers, a
+//    Content-Length beside a Transfer-Encoding; so does a body holding a
+//    NUL byte, which would end the document there;
 //  - a body that is no document and any method but GET and POST get 400,
 //    a request line whose version is not HTTP/1.0 or HTTP/1.1 gets 505;
 //  - a handler that throws or fails an assertion ends its own request with
@@ -87,6 +91,10 @@ public:
 	// The same, telling `sent` when the reply has left.
 	void send_msg(socket_ptr socket, const std::string &type, const std::string &msg, const std::string &header,
 	              sent_handler sent);
+	// A reply of another status ("404 Not Found", say) with a body, as
+	// send_msg writes it.
+	void send_reply(socket_ptr socket, const std::string &status, const std::string &type, const std::string &msg,
+	                const std::string &header = "", sent_handler sent = nullptr);
 	// A 404 reply with no body; the connection closes after.
 	void send_404(socket_ptr socket);
 
@@ -123,7 +131,7 @@ private:
 	void handle_incoming_data(socket_ptr socket, receive_buf_ptr buf, size_t nbytes);
 	void handle_end_of_input(socket_ptr socket, receive_buf_ptr buf);
 	void handle_message(socket_ptr socket, receive_buf_ptr buf);
-	void handle_post_message(socket_ptr socket, receive_buf_ptr buf, size_t body_start);
+	void handle_post_message(socket_ptr socket, receive_buf_ptr buf, size_t body_start, const header_map &headers);
 	void start_deadline(socket_ptr socket, receive_buf_ptr buf);
 	void handle_deadline(socket_ptr socket, receive_buf_ptr buf, const boost::system::error_code &error);
 

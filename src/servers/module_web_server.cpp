@@ -151,7 +151,8 @@ void module_web_server::handle_get(socket_ptr socket, const std::string &url, co
 	}
 	const auto id = args.find("module_id");
 	if(url != "/download_module" || id == args.end()) {
-		send_msg(socket, "text/json", server_documents::error_reply("Unknown path").write_json(true), "");
+		send_reply(socket, "404 Not Found", "text/json",
+		           server_documents::error_reply("Unknown path").write_json(true));
 		return;
 	}
 	std::string package;

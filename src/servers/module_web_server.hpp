@@ -9,7 +9,8 @@
 //   POST {"type": "upload_module", "module": package, "token": text}
 //
 // Every reply is one JSON document with "status" "ok" or "error" (and then
-// "message"). The folder holds:
+// "message"); a GET of any other path (or of "/download_module" without
+// its id) answers 404 with the error "Unknown path". The folder holds:
 //   "module-data.json"    the summary: module id -> summary record
 //   ID + ".cfg"           the last accepted package of each module
 //   ".glob/" + md5        the icons, named after the md5 of their bytes

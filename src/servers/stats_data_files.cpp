@@ -40,11 +40,12 @@ void remove_journals_up_to(int64_t n)
 	}
 }
 
-// Moves stats-N.json to stats-(N+1).json for N = 4 down to 1, the oldest
-// dropped; stops at the first move that fails, so that no file is moved
-// over one that is still there.
-void rotate_data_files()
+// Moves document N to N + 1 for N = 4 down to 1, the oldest dropped;
+// stops at the first move that fails, so that no file is moved over one
+// that is still there.
+void rotate_data_files(const layout &names)
 {
+	const auto data_file_name = [&names](int n) { return names.data_file_name(n); };
 	const std::string oldest = data_file_name(KEPT_DATA_FILES);
 	if(sys::file_exists(oldest) && sys::remove_file(oldest) != 0) {
 		std::cerr << "COULD NOT REMOVE " << oldest << ": " << std::strerror(errno) << "\n";
@@ -61,9 +62,44 @@ void rotate_data_files()
 }
 } // namespace
 
+layout::layout(const std::string &newest) : newest_(newest), folder_(".")
+{
+	const size_t slash = newest.rfind('/');
+	if(slash != std::string::npos) {
+		folder_ = newest.substr(0, slash + 1);
+	}
+}
+
+std::string layout::path_of(const std::string &name) const
+{
+	return folder_ == "." ? name : folder_ + name;
+}
+
+std::string layout::data_file_name(int n) const
+{
+	if(newest_.empty()) {
+		return "stats-" + std::to_string(n) + ".json";
+	}
+	return n == 1 ? newest_ : newest_ + "." + std::to_string(n);
+}
+
+std::string layout::pending_file_name(int64_t n) const
+{
+	return newest_.empty() ? PENDING_PREFIX + std::to_string(n) + PENDING_SUFFIX
+	                       : newest_ + ".next-" + std::to_string(n);
+}
+
+int64_t layout::pending_number(const std::string &path) const
+{
+	if(newest_.empty()) {
+		return numbered(path, PENDING_PREFIX, PENDING_SUFFIX);
+	}
+	return numbered(path, newest_ + ".next-", "");
+}
+
 std::string data_file_name(int n)
 {
-	return "stats-" + std::to_string(n) + ".json";
+	return layout().data_file_name(n);
 }
 
 std::string journal_file_name(int64_t n)
@@ -73,48 +109,52 @@ std::string journal_file_name(int64_t n)
 
 std::string pending_file_name(int64_t n)
 {
-	return PENDING_PREFIX + std::to_string(n) + PENDING_SUFFIX;
+	return layout().pending_file_name(n);
 }
 
-found_files find_files()
+found_files find_files(const layout &names)
 {
 	found_files found;
-	std::vector<std::string> names;
-	sys::list_directory(".", &names, nullptr, 1);
-	for(const std::string &name : names) {
+	std::vector<std::string> files;
+	sys::list_directory(".", &files, nullptr, 1);
+	for(const std::string &name : files) {
 		const int64_t journal = numbered(name, JOURNAL_PREFIX, JOURNAL_SUFFIX);
 		if(journal >= 0) {
 			found.journals.push_back(journal);
 		}
-		found.pending = std::max(found.pending, numbered(name, PENDING_PREFIX, PENDING_SUFFIX));
 	}
 	std::sort(found.journals.begin(), found.journals.end());
+	files.clear();
+	sys::list_directory(names.folder(), &files, nullptr, 1);
+	for(const std::string &name : files) {
+		found.pending = std::max(found.pending, names.pending_number(names.path_of(name)));
+	}
 	if(found.pending >= 0) {
-		found.documents.push_back(pending_file_name(found.pending));
+		found.documents.push_back(names.pending_file_name(found.pending));
 	}
 	for(int n = 1; n <= KEPT_DATA_FILES; ++n) {
-		if(sys::file_exists(data_file_name(n))) {
-			found.documents.push_back(data_file_name(n));
+		if(sys::file_exists(names.data_file_name(n))) {
+			found.documents.push_back(names.data_file_name(n));
 		}
 	}
 	return found;
 }
 
-bool commit(const std::string &text, int64_t n)
+bool commit(const std::string &text, int64_t n, const layout &names)
 {
-	if(!sys::write_file(pending_file_name(n), text)) {
-		std::cerr << "COULD NOT WRITE " << pending_file_name(n) << "\n";
+	if(!sys::write_file(names.pending_file_name(n), text)) {
+		std::cerr << "COULD NOT WRITE " << names.pending_file_name(n) << "\n";
 		return false;
 	}
-	finish_commit(n);
+	finish_commit(n, names);
 	return true;
 }
 
-void finish_commit(int64_t n)
+void finish_commit(int64_t n, const layout &names)
 {
 	remove_journals_up_to(n);
-	rotate_data_files();
-	const std::string pending = pending_file_name(n), newest = data_file_name(1);
+	rotate_data_files(names);
+	const std::string pending = names.pending_file_name(n), newest = names.data_file_name(1);
 	if(sys::rename_file(pending, newest) != 0) {
 		std::cerr << "COULD NOT MOVE " << pending << " TO " << newest << ": " << std::strerror(errno) << "\n";
 	}

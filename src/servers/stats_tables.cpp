@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <initializer_list>
 #include <iostream>
-#include <iterator>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "core/asserts.hpp"
 #include "core/decimal.hpp"
 #include "core/reference_counted_object.hpp"
 #include "formula/formula.hpp"
+#include "servers/stats_data_reader.hpp"
 #include "servers/stats_snapshot.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
@@ -21,17 +23,6 @@
 
 namespace
 {
-// How the document writer writes a key that is not a string.
-const std::string EVAL_PREFIX = "@eval ";
-
-int64_t read_total(const variant &v)
-{
-	if(v.is_decimal()) {
-		return v.as_decimal().as_int();
-	}
-	return v.as_int();
-}
-
 // A counter's next value: ints count up (and stop at the largest), null
 // starts at 1, anything else stays.
 variant counted(const variant &row)
@@ -43,28 +34,6 @@ variant counted(const variant &row)
 		return variant(row.as_int() == INT_MAX ? INT_MAX : row.as_int() + 1);
 	}
 	return row;
-}
-
-// A key of the data document (see stats_snapshot), read without running
-// anything. The document writer's own form of a list key ("@eval [...]")
-// is read too when it is plain data.
-stats_key read_key(const variant &key)
-{
-	variant list = key;
-	if(key.is_string()) {
-		std::string text = key.as_string();
-		if(text.compare(0, EVAL_PREFIX.size(), EVAL_PREFIX) == 0) {
-			text.erase(0, EVAL_PREFIX.size());
-		}
-		try {
-			list = json::parse(text, json::JSON_PARSE_PLAIN);
-		} catch(const json::parse_error &e) {
-			ASSERT_MSG(false, "STATS KEY ", key.write_json_for_message(), " DOES NOT READ: ", e.error_message());
-		}
-	}
-	ASSERT_MSG(list.is_list() && list.num_elements() == 3, "STATS KEY ", key.write_json_for_message(),
-	           " IS NOT A LIST OF THREE STRINGS");
-	return list.as_list_string();
 }
 
 std::string failure_text(std::string text)
@@ -191,47 +160,43 @@ struct pending_row {
 	variant value;
 };
 
-// One scope of a sample: the record's key, and whether it is the scope over
-// all levels or the sample's level.
+// One scope of a sample: the index of the record's key, and whether it is
+// the scope over all levels or the sample's level.
 struct scope_place {
-	const stats_key *key;
+	size_t key;
 	bool global;
 };
 
-// The rows one sample gives, computed against the rows as they are (`found`:
-// the sample's type in each scope, null where it has no data yet, global
-// scopes first). Changes nothing; fails as the module's formulas fail, or
-// when a row would hold too much.
+// The rows one sample gives in its open scopes (global scopes first, then
+// the level's), computed against the rows as `current` gives them. Changes
+// nothing; fails as the module's formulas fail, or when a row would hold
+// too much.
+template <typename Current>
 std::vector<pending_row> evaluate_sample(const type_definition &type, const variant &sample, const variant &user_id,
-                                         const std::vector<const type_stats *> &found)
+                                         const std::vector<bool> &open, const Current &current)
 {
 	const boost::intrusive_ptr<key_scope> keys(new key_scope(sample, user_id));
 
 	std::vector<pending_row> pending;
 	// A row as this sample has left it so far.
-	const auto current = [&](size_t scope, const std::string &table, const variant &key) {
+	const auto now = [&](size_t scope, const std::string &table, const variant &key) {
 		for(auto it = pending.rbegin(); it != pending.rend(); ++it) {
 			if(it->scope == scope && *it->table == table && it->key == key) {
 				return it->value;
 			}
 		}
-		if(!found[scope]) {
-			return variant();
-		}
-		const auto t = found[scope]->tables.find(table);
-		if(t == found[scope]->tables.end()) {
-			return variant();
-		}
-		const auto row = t->second.find(key);
-		return row == t->second.end() ? variant() : row->second.value;
+		return current(scope, table, key);
 	};
 
-	const size_t first_level_scope = found.size() / 2;
+	const size_t first_level_scope = open.size() / 2;
 	for(const table_definition &table : type.tables) {
 		const variant key = table.key ? run_formula(table, "KEY", *table.key, *keys) : variant();
 		const int key_values = count_values(key, stats_tables::MAX_ROW_VALUES);
-		for(size_t scope = table.global_scope ? 0 : first_level_scope; scope < found.size(); ++scope) {
-			const variant row = current(scope, table.name, key);
+		for(size_t scope = table.global_scope ? 0 : first_level_scope; scope < open.size(); ++scope) {
+			if(!open[scope]) {
+				continue;
+			}
+			const variant row = now(scope, table.name, key);
 			variant value;
 			if(table.value) {
 				const boost::intrusive_ptr<value_scope> args(new value_scope(row, sample));
@@ -253,6 +218,31 @@ std::vector<pending_row> evaluate_sample(const type_definition &type, const vari
 		}
 	}
 	return pending;
+}
+
+// The row of a scope as the data holds it, or null.
+const variant *held_row(const type_stats *stats, const std::string &table, const variant &key)
+{
+	if(!stats) {
+		return nullptr;
+	}
+	const auto t = stats->tables.find(table);
+	if(t == stats->tables.end()) {
+		return nullptr;
+	}
+	const auto row = t->second.find(key);
+	return row == t->second.end() ? nullptr : &row->second.value;
+}
+
+// The time now, as UTC in ISO 8601.
+std::string utc_now()
+{
+	const std::time_t now = std::time(nullptr);
+	std::tm parts;
+	gmtime_r(&now, &parts);
+	char text[32];
+	std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
+	return text;
 }
 
 size_t rows_of(const type_stats_map &types)
@@ -280,12 +270,9 @@ variant stats_tables::total_value(int64_t total)
 
 void stats_tables::set_limits(const limits &l)
 {
-	ASSERT_MSG(l.max_levels > 0 && l.max_rows > 0, "STATS LIMITS MUST BE POSITIVE");
+	ASSERT_MSG(l.max_versions > 0 && l.max_levels > 0 && l.max_rows > 0 && l.max_upload_rows > 0,
+	           "STATS LIMITS MUST BE POSITIVE");
 	limits_ = l;
-	for(const auto &entry : usage_) {
-		keep_levels_within_limit(entry.first, 0, nullptr);
-		keep_rows_within_limit(entry.first);
-	}
 }
 
 stats_tables::module_definitions stats_tables::parse_definitions(const variant &definitions)
@@ -361,18 +348,26 @@ type_stats_map &stats_tables::writable(scope_ptr &scope)
 	return *scope;
 }
 
-level_scope &stats_tables::level_entry(const stats_key &key, const std::string &level)
-{
-	stats_record &record = stats_data_[key];
-	const auto found = record.levels.find(level);
-	if(found != record.levels.end()) {
-		return found->second;
-	}
-	++usage_[key[1]].levels;
-	return record.levels[level];
-}
+// What an upload changes, worked out before anything is stored.
+struct stats_tables::upload_plan {
+	// One scope of one record type: (key index, over all levels, level id
+	// ("" over all levels), type).
+	typedef std::tuple<size_t, bool, std::string, std::string> scope_id;
+	struct scope_change {
+		int64_t samples = 0;
+		// (table, row key) -> the row's new value.
+		std::map<std::pair<std::string, variant>, variant> rows;
+	};
+	std::map<scope_id, scope_change> scopes;
+	// (key index, level id) -> whether the upload may write the level's
+	// entry (held or new).
+	std::map<std::pair<size_t, std::string>, bool> levels;
+	size_t new_levels = 0, new_rows = 0;
+	std::set<std::string> other_types;
+	upload_outcome outcome;
+};
 
-void stats_tables::process_stats_upload(const variant &document)
+stats_tables::upload_outcome stats_tables::process_stats_upload(const variant &document)
 {
 	ASSERT_MSG(document.is_map(), "UPLOAD IS NOT A MAP");
 	const variant version = document["version"], module = document["module"],
@@ -393,15 +388,45 @@ void stats_tables::process_stats_upload(const variant &document)
 	const auto defs = table_definitions_.find(module_id);
 	ASSERT_MSG(defs != table_definitions_.end(), "NO STATISTICS TABLES ARE DEFINED FOR MODULE ", module_id,
 	           ": ITS UPLOADS ARE NOT KEPT");
-	const uint64_t stamp = ++upload_count_;
 	// All engine versions gather under the empty one; an upload of the
 	// empty version feeds that record once.
 	std::vector<stats_key> keys{{version.as_string(), module_id, module_version.as_string()}};
 	if(!version.as_string().empty()) {
 		keys.push_back({"", module_id, module_version.as_string()});
 	}
+	const module_usage &usage = usage_[module_id];
+	const size_t new_versions = size_t(
+	    std::count_if(keys.begin(), keys.end(), [this](const stats_key &key) { return !stats_data_.count(key); }));
+	ASSERT_MSG(usage.versions + new_versions <= limits_.max_versions, "MODULE ", module_id, " HOLDS ", usage.versions,
+	           " VERSION RECORDS, THE MOST IT MAY: AN UPLOAD OF ANOTHER ENGINE OR MODULE VERSION (",
+	           version.write_json_for_message(), ", ", module_version.write_json_for_message(),
+	           ") IS REFUSED; THE DATA HELD STAYS");
+
 	const type_definition no_tables;
-	module_usage &usage = usage_[module_id];
+	upload_plan plan;
+	// The global scopes first, then the level's, as the tables visit them.
+	std::vector<scope_place> places;
+	for(bool global : {true, false}) {
+		for(size_t k = 0; k != keys.size(); ++k) {
+			places.push_back(scope_place{k, global});
+		}
+	}
+	const auto level_open = [&](size_t k, const std::string &level_id) {
+		const auto known = plan.levels.find({k, level_id});
+		if(known != plan.levels.end()) {
+			return known->second;
+		}
+		const auto record = stats_data_.find(keys[k]);
+		bool open = record != stats_data_.end() && record->second.levels.count(level_id);
+		if(!open && usage.levels + plan.new_levels < limits_.max_levels) {
+			open = true;
+			++plan.new_levels;
+		} else if(!open) {
+			++plan.outcome.refused_levels;
+		}
+		plan.levels[{k, level_id}] = open;
+		return open;
+	};
 
 	for(const variant &level : levels.as_list()) {
 		if(!level.is_map() || !level["level"].is_string() || level["level"].as_string().size() > MAX_NAME_BYTES) {
@@ -411,14 +436,15 @@ void stats_tables::process_stats_upload(const variant &document)
 		const variant stats = level["stats"];
 		if(!stats.is_list()) {
 			// No samples is no fault; samples that cannot be walked as a
-			// list are the module's failure, shown in its status.
+			// list are.
 			if(!stats.is_null() && !(stats.is_map() && stats.num_elements() == 0)) {
-				std::cerr << "ERROR IN MODULE PROCESSING FOR " << module_id << "\n";
-				module_errors_[module_id] = "THE \"stats\" OF LEVEL " + level_id + " ARE NOT A LIST";
+				fail_upload(module_id, "level " + level_id, "THE \"stats\" OF LEVEL " + level_id + " ARE NOT A LIST");
 			}
 			continue;
 		}
+		int sample_number = 0;
 		for(const variant &sample : stats.as_list()) {
+			++sample_number;
 			if(!sample.is_map() || !sample["type"].is_string()) {
 				continue;
 			}
@@ -428,211 +454,115 @@ void stats_tables::process_stats_upload(const variant &document)
 			if(!def) {
 				// Counted, within bounds: the names come from the players.
 				if(type.size() > MAX_NAME_BYTES ||
-				   (!usage.other_types.count(type) && usage.other_types.size() >= MAX_OTHER_TYPES)) {
+				   (!usage.other_types.count(type) && !plan.other_types.count(type) &&
+				    usage.other_types.size() + plan.other_types.size() >= MAX_OTHER_TYPES)) {
 					continue;
 				}
-				usage.other_types.insert(type);
+				if(!usage.other_types.count(type)) {
+					plan.other_types.insert(type);
+				}
 				def = &no_tables;
 			}
-			// The global scopes first, then the level's, as the tables
-			// visit them; looked up without being made, so that a sample
-			// that fails leaves no trace.
-			std::vector<scope_place> places;
-			for(bool global : {true, false}) {
-				for(const stats_key &key : keys) {
-					places.push_back(scope_place{&key, global});
+			std::vector<upload_plan::scope_id> ids;
+			std::vector<bool> open;
+			std::vector<const type_stats *> held;
+			for(const scope_place &place : places) {
+				ids.emplace_back(place.key, place.global, place.global ? std::string() : level_id, type);
+				open.push_back(place.global || level_open(place.key, level_id));
+				held.push_back(find_scope(keys[place.key], place.global ? nullptr : &level_id, type));
+			}
+			// A row as the upload has left it so far.
+			const auto current = [&](size_t scope, const std::string &table, const variant &key) {
+				const auto change = plan.scopes.find(ids[scope]);
+				if(change != plan.scopes.end()) {
+					const auto row = change->second.rows.find({table, key});
+					if(row != change->second.rows.end()) {
+						return row->second;
+					}
 				}
-			}
-			std::vector<const type_stats *> found(places.size(), nullptr);
-			for(size_t i = 0; i != places.size(); ++i) {
-				found[i] = find_scope(*places[i].key, places[i].global ? nullptr : &level_id, type);
-			}
+				const variant *row = held_row(held[scope], table, key);
+				return row ? *row : variant();
+			};
 			std::vector<pending_row> rows;
 			try {
 				const assert_recover_scope recover;
 				const game_logic::formula_detail::evaluation_budget_scope budget;
 				const game_logic::evaluation_limit_scope limit(SAMPLE_TIME_LIMIT_MS);
-				rows = evaluate_sample(*def, sample, user_id, found);
+				rows = evaluate_sample(*def, sample, user_id, open, current);
 			} catch(const validation_failure_exception &e) {
-				std::cerr << "ERROR IN MODULE PROCESSING FOR " << module_id << "\n";
-				module_errors_[module_id] = failure_text(e.msg);
-				continue;
+				fail_upload(module_id, "level " + level_id + ", sample " + std::to_string(sample_number),
+				            failure_text(e.msg));
 			} catch(const type_error &e) {
-				std::cerr << "ERROR IN MODULE PROCESSING FOR " << module_id << "\n";
-				module_errors_[module_id] = failure_text(e.message);
-				continue;
+				fail_upload(module_id, "level " + level_id + ", sample " + std::to_string(sample_number),
+				            failure_text(e.message));
 			}
-			// Room for the sample's new level entries first: no entry is
-			// dropped while the sample's scopes are in hand.
-			size_t new_levels = 0;
-			for(const stats_key &key : keys) {
-				const auto record = stats_data_.find(key);
-				new_levels += record == stats_data_.end() || !record->second.levels.count(level_id) ? 1 : 0;
-			}
-			if(new_levels) {
-				keep_levels_within_limit(module_id, new_levels, &level_id);
-			}
-			std::vector<type_stats *> scopes;
-			for(const scope_place &place : places) {
-				type_stats_map *types = nullptr;
-				if(place.global) {
-					types = &writable(stats_data_[*place.key].global);
-				} else {
-					level_scope &entry = level_entry(*place.key, level_id);
-					entry.used = stamp;
-					types = &writable(entry.types);
+			for(size_t i = 0; i != ids.size(); ++i) {
+				if(open[i]) {
+					++plan.scopes[ids[i]].samples;
 				}
-				type_stats &stats = (*types)[type];
-				++stats.total;
-				scopes.push_back(&stats);
 			}
 			for(pending_row &row : rows) {
-				auto &table = scopes[row.scope]->tables[*row.table];
-				auto slot = table.find(row.key);
-				if(slot == table.end()) {
-					slot = table.emplace(std::move(row.key), table_row()).first;
-					++usage.rows;
+				auto &changed = plan.scopes[ids[row.scope]].rows;
+				auto key = std::make_pair(*row.table, std::move(row.key));
+				const auto planned = changed.find(key);
+				if(planned != changed.end()) {
+					planned->second = std::move(row.value);
+				} else if(held_row(held[row.scope], key.first, key.second)) {
+					changed.emplace(std::move(key), std::move(row.value));
+				} else if(usage.rows + plan.new_rows < limits_.max_rows && plan.new_rows < limits_.max_upload_rows) {
+					++plan.new_rows;
+					changed.emplace(std::move(key), std::move(row.value));
+				} else {
+					++plan.outcome.refused_rows;
 				}
-				slot->second.value = std::move(row.value);
-				slot->second.used = stamp;
 			}
-			keep_rows_within_limit(module_id);
 		}
 	}
+	apply(plan, keys, module_id);
+	return plan.outcome;
 }
 
-void stats_tables::keep_levels_within_limit(const std::string &module, size_t room, const std::string *keep)
+void stats_tables::apply(const upload_plan &plan, const std::vector<stats_key> &keys, const std::string &module)
 {
 	module_usage &usage = usage_[module];
-	if(usage.levels + room <= limits_.max_levels) {
-		return;
-	}
-	// The least recently updated, a tenth more than needed, so that the
-	// sort runs once per many new levels; never a level named `keep`.
-	std::vector<std::pair<uint64_t, std::pair<const stats_key *, const std::string *>>> levels;
-	for(auto &record : stats_data_) {
-		if(record.first[1] != module) {
-			continue;
+	for(const auto &entry : plan.scopes) {
+		const auto &[k, global, level_id, type] = entry.first;
+		auto record = stats_data_.find(keys[k]);
+		if(record == stats_data_.end()) {
+			record = stats_data_.emplace(keys[k], stats_record()).first;
+			++usage.versions;
 		}
-		for(auto &level : record.second.levels) {
-			if(!keep || level.first != *keep) {
-				levels.push_back({level.second.used, {&record.first, &level.first}});
-			}
-		}
-	}
-	const size_t drop = std::min(levels.size(), usage.levels + room - limits_.max_levels + limits_.max_levels / 10);
-	if(drop == 0) {
-		return;
-	}
-	std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(drop - 1), levels.end());
-	levels.resize(drop);
-	// The names go with the entries they point into.
-	std::vector<std::pair<stats_key, std::string>> names;
-	for(const auto &level : levels) {
-		names.emplace_back(*level.second.first, *level.second.second);
-	}
-	for(const auto &name : names) {
-		stats_record &record = stats_data_[name.first];
-		drop_level(record, record.levels.find(name.second), usage);
-	}
-	drop_empty_records(module);
-}
-
-void stats_tables::drop_level(stats_record &record, std::map<std::string, level_scope>::iterator level,
-                              module_usage &usage)
-{
-	if(level->second.types) {
-		usage.rows -= rows_of(*level->second.types);
-	}
-	record.levels.erase(level);
-	--usage.levels;
-}
-
-void stats_tables::drop_empty_records(const std::string &module)
-{
-	module_usage &usage = usage_[module];
-	for(auto it = stats_data_.begin(); it != stats_data_.end();) {
-		if(it->first[1] == module && it->second.levels.empty()) {
-			if(it->second.global) {
-				usage.rows -= rows_of(*it->second.global);
-			}
-			it = stats_data_.erase(it);
+		type_stats_map *types = nullptr;
+		if(global) {
+			types = &writable(record->second.global);
 		} else {
-			++it;
+			auto level = record->second.levels.find(level_id);
+			if(level == record->second.levels.end()) {
+				level = record->second.levels.emplace(level_id, level_scope()).first;
+				++usage.levels;
+			}
+			types = &writable(level->second.types);
+		}
+		type_stats &stats = (*types)[type];
+		stats.total += entry.second.samples;
+		for(const auto &row : entry.second.rows) {
+			auto &table = stats.tables[row.first.first];
+			auto slot = table.find(row.first.second);
+			if(slot == table.end()) {
+				slot = table.emplace(row.first.second, table_row()).first;
+				++usage.rows;
+			}
+			slot->second.value = row.second;
 		}
 	}
+	usage.other_types.insert(plan.other_types.begin(), plan.other_types.end());
 }
 
-void stats_tables::keep_rows_within_limit(const std::string &module)
+void stats_tables::fail_upload(const std::string &module, const std::string &where, const std::string &message)
 {
-	module_usage &usage = usage_[module];
-	if(usage.rows <= limits_.max_rows) {
-		return;
-	}
-	size_t drop = usage.rows - limits_.max_rows + limits_.max_rows / 10;
-	// Every scope of the module, each row's age, and the age at which the
-	// drop stops; rows of that very age go in scope order until enough.
-	std::vector<scope_ptr *> scopes;
-	for(auto &record : stats_data_) {
-		if(record.first[1] != module) {
-			continue;
-		}
-		scopes.push_back(&record.second.global);
-		for(auto &level : record.second.levels) {
-			scopes.push_back(&level.second.types);
-		}
-	}
-	std::vector<uint64_t> ages;
-	ages.reserve(usage.rows);
-	for(scope_ptr *scope : scopes) {
-		for(const auto &type : **scope) {
-			for(const auto &table : type.second.tables) {
-				for(const auto &row : table.second) {
-					ages.push_back(row.second.used);
-				}
-			}
-		}
-	}
-	drop = std::min(drop, ages.size());
-	if(drop == 0) {
-		return;
-	}
-	std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(drop - 1), ages.end());
-	const uint64_t last_age = ages[drop - 1];
-	size_t at_last_age = static_cast<size_t>(
-	    drop - static_cast<size_t>(std::count_if(ages.begin(), ages.end(), [&](uint64_t a) { return a < last_age; })));
-	for(scope_ptr *scope : scopes) {
-		bool drops = false;
-		for(const auto &type : **scope) {
-			for(const auto &table : type.second.tables) {
-				for(const auto &row : table.second) {
-					drops = drops || row.second.used <= last_age;
-				}
-			}
-		}
-		if(!drops) {
-			continue;
-		}
-		for(auto &type : writable(*scope)) {
-			auto &tables = type.second.tables;
-			for(auto table_it = tables.begin(); table_it != tables.end();) {
-				auto &table = *table_it;
-				for(auto row = table.second.begin(); row != table.second.end();) {
-					const bool old = row->second.used < last_age || (row->second.used == last_age && at_last_age > 0);
-					if(!old) {
-						++row;
-						continue;
-					}
-					if(row->second.used == last_age) {
-						--at_last_age;
-					}
-					row = table.second.erase(row);
-					--usage.rows;
-				}
-				table_it = table.second.empty() ? tables.erase(table_it) : std::next(table_it);
-			}
-		}
-	}
+	std::cerr << "ERROR IN MODULE PROCESSING FOR " << module << "\n";
+	module_errors_[module] = readable_failure(message) + " (" + where + ", at " + utc_now() + ")";
+	throw validation_failure_exception("THE UPLOAD IS REFUSED, NOTHING OF IT KEPT: " + where + ": " + message);
 }
 
 const type_stats *stats_tables::find_scope(const stats_key &key, const std::string *level,
@@ -711,7 +641,7 @@ type_stats_map stats_tables::read_type_stats(const variant &types)
 	for(const variant &type : types.as_list()) {
 		ASSERT_MSG(type.is_map(), "A STATS TYPE IS NOT A MAP");
 		type_stats stats;
-		stats.total = read_total(type["total"]);
+		stats.total = stats_data_reader::read_total(type["total"]);
 		const variant tables = type["tables"];
 		ASSERT_MSG(tables.is_list() || tables.is_null(), "STATS TABLES ARE NOT A LIST");
 		for(const variant &table : tables.as_list()) {
@@ -719,7 +649,7 @@ type_stats_map stats_tables::read_type_stats(const variant &types)
 			const variant entries = table["entries"];
 			ASSERT_MSG(entries.is_list() || entries.is_null(), "STATS ENTRIES ARE NOT A LIST");
 			for(const variant &entry : entries.as_list()) {
-				rows.emplace(entry["key"], table_row{entry["value"], 0});
+				rows.emplace(entry["key"], table_row{entry["value"]});
 			}
 		}
 		result[type["type"].as_string()] = std::move(stats);
@@ -750,14 +680,23 @@ void stats_tables::read_stats(const variant &document)
 				record.levels[name].types = std::move(types);
 			}
 		}
-		data[read_key(entry.first)] = std::move(record);
+		data[stats_data_reader::read_key(entry.first)] = std::move(record);
+	}
+	stats_data_.swap(data);
+	// Everything read is kept, also past lowered limits: the limits refuse
+	// only what comes later.
+	count_usage();
+}
+
+bool stats_tables::read_stats_text(const std::string &text)
+{
+	std::map<stats_key, stats_record> data;
+	if(!stats_data_reader::read(text, data)) {
+		return false;
 	}
 	stats_data_.swap(data);
 	count_usage();
-	for(const auto &entry : usage_) {
-		keep_levels_within_limit(entry.first, 0, nullptr);
-		keep_rows_within_limit(entry.first);
-	}
+	return true;
 }
 
 void stats_tables::count_usage()
@@ -765,6 +704,7 @@ void stats_tables::count_usage()
 	usage_.clear();
 	for(const auto &record : stats_data_) {
 		module_usage &usage = usage_[record.first[1]];
+		++usage.versions;
 		usage.levels += record.second.levels.size();
 		if(record.second.global) {
 			usage.rows += rows_of(*record.second.global);
@@ -775,6 +715,12 @@ void stats_tables::count_usage()
 			}
 		}
 	}
+}
+
+size_t stats_tables::version_count(const std::string &module) const
+{
+	const auto found = usage_.find(module);
+	return found == usage_.end() ? 0 : found->second.versions;
 }
 
 size_t stats_tables::level_count(const std::string &module) const

@@ -10,21 +10,28 @@
 // key per level and, for tables with "global_scope", over all levels.
 // docs/statistics.md describes the definitions and what each formula sees.
 //
-// Module formulas are the module's code running on the server: every
-// sample is evaluated whole or not at all. A sample whose formula fails, or
-// reads a name that neither the sample nor its formula's scope defines,
-// changes nothing, is reported in its module's status with the table and
-// the formula's text, and the rest of the upload goes on; the module keeps
-// its definitions. A definitions list that does not read leaves the
+// Module formulas are the module's code running on the server: an upload
+// is evaluated whole before any of it is stored, and stored whole or not at
+// all. A sample whose formula fails, or reads a name that neither the
+// sample nor its formula's scope defines, refuses the upload (the caller
+// answers it), changes nothing, and is reported in its module's status
+// with the table, the formula's text, the sample and the time; the module
+// keeps its definitions. A definitions list that does not read leaves the
 // module's definitions as they were. The formulas of one sample share one
 // processor time budget.
 //
-// Memory is bounded: only modules with definitions are kept (uploads of
-// others are refused), each module keeps at most `limits::max_levels` level
-// entries and `limits::max_rows` table rows (the least recently updated go
-// first), a row holds at most MAX_ROW_VALUES values of plain data, and a
-// module's samples of types it does not define are counted under at most
-// MAX_OTHER_TYPES type names.
+// Memory is bounded, and no upload removes what others recorded: only
+// modules with definitions are kept (uploads of others are refused); each
+// module keeps at most `limits::max_versions` version records (an upload
+// that would make one more is refused), `limits::max_levels` level entries
+// and `limits::max_rows` table rows, and one upload adds at most
+// `limits::max_upload_rows` rows. Past the level or row bounds the new
+// entries and rows are refused while their samples are still counted in
+// the totals, and the rows already held go on being updated. A row holds
+// at most MAX_ROW_VALUES values of plain data, and a module's samples of
+// types it does not define are counted under at most MAX_OTHER_TYPES type
+// names. The cost of an upload grows with the upload, not with the data
+// held.
 //
 // Everything runs on the server's one thread; nothing is locked. A snapshot
 // (take_snapshot) may be written on another thread while this one goes on:
@@ -59,9 +66,6 @@ struct type_definition {
 
 struct table_row {
 	variant value;
-	// The upload that last changed the row, counted from the server's
-	// start; 0 for rows read at start.
-	uint64_t used = 0;
 };
 
 // One record type in one scope.
@@ -78,8 +82,6 @@ typedef std::shared_ptr<type_stats_map> scope_ptr;
 
 struct level_scope {
 	scope_ptr types;
-	// The upload that last changed the level, as table_row::used.
-	uint64_t used = 0;
 };
 
 // The aggregate of one key.
@@ -112,9 +114,15 @@ public:
 	static constexpr size_t MAX_NAME_BYTES = 256;
 
 	struct limits {
-		// Per module, over all its keys.
+		// Per module, over all its keys: the keys themselves (each pair of
+		// engine and module version an upload names, and the record over
+		// all engine versions of each module version), their level entries
+		// and their rows.
+		size_t max_versions = 1000;
 		size_t max_levels = 1000;
 		size_t max_rows = 100000;
+		// The rows one upload may add.
+		size_t max_upload_rows = 1000;
 	};
 	void set_limits(const limits &l);
 	const limits &get_limits() const { return limits_; }
@@ -132,12 +140,21 @@ public:
 	// Module id -> definitions list, as last read.
 	variant get_table_definitions() const;
 
-	// Aggregates one upload document. A document without string "version",
-	// "module" and "module_version" or without a "levels" list, whose
-	// "user_id" is not a number, or whose module has no definitions, fails
-	// an assertion before anything changes. Level elements and samples of
-	// the wrong form are skipped.
-	void process_stats_upload(const variant &document);
+	// What an accepted upload could not add: rows and level entries past
+	// the bounds (its samples are counted all the same).
+	struct upload_outcome {
+		size_t refused_rows = 0;
+		size_t refused_levels = 0;
+	};
+	// Aggregates one upload document, whole or not at all. A document
+	// without string "version", "module" and "module_version" or without a
+	// "levels" list, whose "user_id" is not a number, whose module has no
+	// definitions or no room for another version, whose "stats" of a level
+	// are no list, or one of whose samples fails its module's formulas,
+	// fails an assertion and changes nothing (the last two are noted in the
+	// module's status). Level elements and samples of the wrong form are
+	// skipped.
+	upload_outcome process_stats_upload(const variant &document);
 
 	// The types list of the level (empty: over all levels) of the key; an
 	// empty list for a key or level without data, which is not created.
@@ -151,12 +168,17 @@ public:
 	// an assertion and changes nothing.
 	variant write_stats() const;
 	void read_stats(const variant &document);
+	// The same from the text of a data document as the server writes it,
+	// read a row at a time; false, changing nothing, for a text of another
+	// form (which read_stats then reads).
+	bool read_stats_text(const std::string &text);
 
-	// Module id -> the message of its last failure, "" for each other
-	// module that has definitions.
+	// Module id -> the message of its last failure with where and when it
+	// happened (UTC), "" for each other module that has definitions.
 	std::map<std::string, std::string> get_module_status() const;
 
-	// The level entries and rows a module holds now.
+	// The version records, level entries and rows a module holds now.
+	size_t version_count(const std::string &module) const;
 	size_t level_count(const std::string &module) const;
 	size_t row_count(const std::string &module) const;
 
@@ -171,9 +193,10 @@ private:
 	typedef std::map<std::string, type_definition> module_definitions;
 	// What one module holds, for its limits.
 	struct module_usage {
-		size_t levels = 0, rows = 0;
+		size_t versions = 0, levels = 0, rows = 0;
 		std::set<std::string> other_types;
 	};
+	struct upload_plan;
 
 	static module_definitions parse_definitions(const variant &definitions);
 	// The type's aggregate in the record's scope (no level: over all
@@ -181,19 +204,14 @@ private:
 	const type_stats *find_scope(const stats_key &key, const std::string *level, const std::string &type) const;
 	// The scope's types, made its own first when a snapshot shares them.
 	static type_stats_map &writable(scope_ptr &scope);
-	// The level's entry, made when missing (after making room for it).
-	level_scope &level_entry(const stats_key &key, const std::string &level);
+	// Stores what an upload's evaluation planned.
+	void apply(const upload_plan &plan, const std::vector<stats_key> &keys, const std::string &module);
+	// Notes a failure of the module's upload in its status (with where and
+	// when) and fails the upload.
+	[[noreturn]] void fail_upload(const std::string &module, const std::string &where, const std::string &message);
 	void count_usage();
-	// Drops the least recently updated tenth (at least the excess) of the
-	// module's levels or rows when it holds more than its limit; the levels
-	// leave `room` new ones and never drop one named `keep`.
-	void keep_levels_within_limit(const std::string &module, size_t room, const std::string *keep);
-	void keep_rows_within_limit(const std::string &module);
-	void drop_level(stats_record &record, std::map<std::string, level_scope>::iterator level, module_usage &usage);
-	void drop_empty_records(const std::string &module);
 
 	limits limits_;
-	uint64_t upload_count_ = 0;
 	std::map<std::string, module_definitions> table_definitions_;
 	std::map<variant, variant> definition_documents_;
 	std::map<std::string, std::string> module_errors_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <new>
 #include <sstream>
@@ -74,7 +75,8 @@ int64_t microseconds_since(std::chrono::steady_clock::time_point start)
 
 stats_web_server::stats_web_server(boost::asio::io_context &io_service, int port, const std::string &listen_address,
                                    const std::string &data_file, const stats_tables::limits &limits)
-    : http::web_server(io_service, port, listen_address), owners_(OWNERS_FILE), timer_(io_service), nheartbeat_(0)
+    : http::web_server(io_service, port, listen_address), layout_(data_file), owners_(OWNERS_FILE), timer_(io_service),
+      nheartbeat_(0)
 {
 	set_max_upload_bytes(DEFAULT_MAX_UPLOAD_BYTES);
 	tables_.set_limits(limits);
@@ -89,16 +91,31 @@ stats_web_server::stats_web_server(boost::asio::io_context &io_service, int port
 	if(!definitions.is_null()) {
 		tables_.read_all_table_definitions(definitions);
 	}
-	read_data(data_file);
+	read_data();
+	// What reading built up and let go goes back to the system: the data
+	// read takes about what it took before the stop.
+	malloc_trim(0);
 	heartbeat();
 }
 
-void stats_web_server::read_data(const std::string &data_file)
+void stats_web_server::read_data()
 {
-	const stats_data_files::found_files found = stats_data_files::find_files();
+	const stats_data_files::found_files found = stats_data_files::find_files(layout_);
 	std::vector<std::string> documents = found.documents;
-	if(!data_file.empty()) {
-		documents.assign(1, data_file);
+	if(layout_.named()) {
+		// The named file (or its write that did not end) and no older one:
+		// a file that is missing is an empty start, one that does not read
+		// is refused.
+		const std::string &named = layout_.data_file_name(1);
+		documents.clear();
+		if(found.pending >= 0) {
+			documents.push_back(layout_.pending_file_name(found.pending));
+		}
+		if(!server_documents::nothing_at(named)) {
+			documents.push_back(named);
+		} else if(documents.empty()) {
+			std::cerr << "NO DATA FILE " << named << " YET: STARTING WITHOUT DATA; THE FIRST WRITE MAKES IT\n";
+		}
 	}
 	// The newest document that reads whole; an older one only after saying
 	// why the newer did not.
@@ -107,7 +124,11 @@ void stats_web_server::read_data(const std::string &data_file)
 		std::cerr << "READING STATS FROM " << name << "\n";
 		try {
 			const assert_recover_scope recover;
-			tables_.read_stats(server_documents::read_file_document(name));
+			std::string text;
+			ASSERT_MSG(server_documents::read_file_text(name, text), "COULD NOT READ ", name, ": IT IS GONE");
+			if(!tables_.read_stats_text(text)) {
+				tables_.read_stats(server_documents::parse_document(text, name));
+			}
 			std::cerr << "FINISHED READING STATS FROM " << name << "\n";
 			break;
 		} catch(const validation_failure_exception &e) {
@@ -121,7 +142,7 @@ void stats_web_server::read_data(const std::string &data_file)
 	}
 	// A write that stopped after its document was whole ends now.
 	if(found.pending >= 0) {
-		stats_data_files::finish_commit(found.pending);
+		stats_data_files::finish_commit(found.pending, layout_);
 	}
 	int64_t next = found.pending + 1;
 	for(int64_t n : found.journals) {
@@ -213,7 +234,7 @@ void stats_web_server::write_data(bool wait)
 		std::ostringstream stream;
 		snapshot->write_text(stream);
 		const std::string text = stream.str();
-		if(stats_data_files::commit(text, covered)) {
+		if(stats_data_files::commit(text, covered, layout_)) {
 			std::cerr << ("WROTE STATS IN " + std::to_string(microseconds_since(start)) + "us (" +
 			              std::to_string(text.size()) + " bytes)\n");
 		}
@@ -231,7 +252,12 @@ void stats_web_server::write_data(bool wait)
 
 void stats_web_server::handle_post(socket_ptr socket, variant doc, const header_map &)
 {
-	send_msg(socket, "text/json", reply_text(answer_post(doc, from_this_machine(socket))), "");
+	const variant reply = answer_post(doc, from_this_machine(socket));
+	// A refused definitions upload is told in a 200 reply, which the
+	// publishing utility reads; every other refusal is a 400.
+	const bool refused =
+	    reply["status"] == variant("error") && !(doc.is_map() && doc["type"] == variant("upload_table_definitions"));
+	send_reply(socket, refused ? "400 Bad Request" : "200 OK", "text/json", reply_text(reply));
 }
 
 variant stats_web_server::answer_post(const variant &doc, bool local)
@@ -257,12 +283,19 @@ variant stats_web_server::answer_post(const variant &doc, bool local)
 
 variant stats_web_server::upload_stats(const variant &doc)
 {
-	tables_.process_stats_upload(doc);
+	const stats_tables::upload_outcome outcome = tables_.process_stats_upload(doc);
 	changed_ = true;
 	// Acknowledged only once it would survive a crash of the server.
 	ASSERT_MSG(journal_->append(doc.write_json(false)),
 	           "THE UPLOAD IS COUNTED BUT NOT JOURNALLED: A STOP BEFORE THE NEXT DATA WRITE LOSES IT");
-	return server_documents::ok_reply();
+	variant reply = server_documents::ok_reply();
+	if(outcome.refused_rows || outcome.refused_levels) {
+		reply.add_attr(variant("message"),
+		               variant("THE MODULE'S TABLES ARE FULL: " + std::to_string(outcome.refused_rows) +
+		                       " NEW ROWS AND " + std::to_string(outcome.refused_levels) +
+		                       " NEW LEVELS ARE NOT KEPT; THE SAMPLES ARE COUNTED"));
+	}
+	return reply;
 }
 
 variant stats_web_server::upload_definitions(const variant &doc, bool local)
@@ -306,8 +339,14 @@ variant stats_web_server::upload_definitions(const variant &doc, bool local)
 	return reply;
 }
 
-void stats_web_server::handle_get(socket_ptr socket, const std::string &, const argument_map &args)
+void stats_web_server::handle_get(socket_ptr socket, const std::string &url, const argument_map &args)
 {
+	// Queries come to "/", the editor's downloads to "/stats/" and a level.
+	if(url != "/" && url.compare(0, 7, "/stats/") != 0) {
+		send_reply(socket, "404 Not Found", "text/json",
+		           server_documents::error_reply("Unknown path").write_json(true));
+		return;
+	}
 	variant reply;
 	if(argument(args, "type") == "status") {
 		variant_map_type status;
@@ -370,8 +409,9 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 				return false;
 			}
 			options.data_file = args[++i];
-			if(!sys::file_exists(options.data_file)) {
-				std::cerr << "COULD NOT OPEN " << options.data_file << "\n";
+			const std::string why = server_documents::unreadable_reason(options.data_file);
+			if(!why.empty()) {
+				std::cerr << "stats_server(): not started: COULD NOT READ " << options.data_file << ": " << why << "\n";
 				return false;
 			}
 		} else if(arg == "--listen-address") {
@@ -380,16 +420,20 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 				return false;
 			}
 			options.listen_address = args[++i];
-		} else if(arg == "--max-levels" || arg == "--max-rows" || arg == "--max-upload-size") {
+		} else if(arg == "--max-versions" || arg == "--max-levels" || arg == "--max-rows" ||
+		          arg == "--max-upload-rows" || arg == "--max-upload-size") {
 			if(last) {
 				std::cerr << "ERROR: " << arg << " specified without a number\n";
 				return false;
 			}
 			const std::string &value = args[++i];
 			const uint64_t body_limit = preferences::max_request_body_size();
-			const bool ok = arg == "--max-levels" ? read_count(arg, value, 1000000000, options.limits.max_levels)
-			                : arg == "--max-rows" ? read_count(arg, value, 1000000000, options.limits.max_rows)
-			                                      : read_count(arg, value, body_limit, options.max_upload_bytes);
+			stats_tables::limits &limits = options.limits;
+			const bool ok = arg == "--max-versions"      ? read_count(arg, value, 1000000000, limits.max_versions)
+			                : arg == "--max-levels"      ? read_count(arg, value, 1000000000, limits.max_levels)
+			                : arg == "--max-rows"        ? read_count(arg, value, 1000000000, limits.max_rows)
+			                : arg == "--max-upload-rows" ? read_count(arg, value, 1000000000, limits.max_upload_rows)
+			                                             : read_count(arg, value, body_limit, options.max_upload_bytes);
 			if(!ok) {
 				return false;
 			}
@@ -403,25 +447,38 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 } // namespace
 
 // Runs the statistics server until SIGTERM or SIGINT, which write the data
-// first: "-p N" or "--port N" (5000 by default), "--file F" (the data read
-// at start in place of the newest document), "--listen-address A"
-// (loopback by default), "--max-levels N" and "--max-rows N" (what each
-// module keeps) and "--max-upload-size BYTES" (2 MiB by default).
+// first: "-p N" or "--port N" (5000 by default), "--file F" (the data
+// document, read at start and written by every write, in place of
+// "stats-1.json" .. "stats-5.json"; a missing one starts without data),
+// "--listen-address A" (loopback by default), "--max-versions N",
+// "--max-levels N" and "--max-rows N" (what each module keeps),
+// "--max-upload-rows N" (the rows one upload may add) and
+// "--max-upload-size BYTES" (2 MiB by default). A start that fails says
+// why in one line and ends with status 1.
 UTILITY(stats_server)
 {
 	const assert_recover_scope recover;
 	stats_server_options options;
-	ASSERT_MSG(read_options(args, options), "stats_server(): not started");
+	if(!read_options(args, options)) {
+		throw test::utility_failure{1};
+	}
 	preferences::set_max_value_size(std::min(preferences::max_value_size(), SERVER_MAX_VALUE_SIZE));
 
 	boost::asio::io_context io_service;
 	std::unique_ptr<stats_web_server> server;
 	try {
+		const assert_quiet_scope quiet;
 		server.reset(
 		    new stats_web_server(io_service, options.port, options.listen_address, options.data_file, options.limits));
 	} catch(const boost::system::system_error &e) {
-		ASSERT_MSG(false, "stats_server(): cannot listen on ", options.listen_address, " port ", options.port, ": ",
-		           e.what());
+		std::cerr << "stats_server(): cannot listen on " << options.listen_address << " port " << options.port << ": "
+		          << e.what() << "\n";
+		throw test::utility_failure{1};
+	} catch(const validation_failure_exception &e) {
+		std::string why = readable_failure(e.msg);
+		std::replace(why.begin(), why.end(), '\n', ' ');
+		std::cerr << "stats_server(): not started: " << why << "\n";
+		throw test::utility_failure{1};
 	}
 	server->set_max_upload_bytes(options.max_upload_bytes);
 	boost::asio::signal_set signals(io_service, SIGINT, SIGTERM);

@@ -85,13 +85,14 @@ public:
 	const stats_tables &tables() const { return tables_; }
 
 private:
-	void read_data(const std::string &data_file);
+	void read_data();
 	void heartbeat();
 	variant upload_definitions(const variant &doc, bool local);
 	variant upload_stats(const variant &doc);
 	void join_writer();
 
 	stats_tables tables_;
+	stats_data_files::layout layout_;
 	publisher_token::store owners_;
 	boost::asio::steady_timer timer_;
 	int nheartbeat_;

@@ -100,7 +100,10 @@ void server::handle_session_less(const socket_ptr &socket, const std::string &ty
 
 void server::create_game(const socket_ptr &socket, const variant &msg)
 {
-	if(refuse_when_full(socket)) {
+	boost::system::error_code error;
+	const auto peer = socket->remote_endpoint(error);
+	const std::string client = error ? std::string() : peer.address().to_string();
+	if(refuse_when_full(socket, client)) {
 		return;
 	}
 	const game_ptr created = game::create(msg);
@@ -140,6 +143,10 @@ void server::create_game(const socket_ptr &socket, const variant &msg)
 		created->setup_game();
 	}
 	g->last_request = ticks_;
+	g->made_at = ticks_;
+	g->creator = client;
+	g->counted = true;
+	++open_games_by_client_[client];
 	games_.push_back(g);
 	send_msg(socket, create_game_reply(created.get()));
 	lobby_changed();
@@ -168,6 +175,7 @@ void server::observe_game(const socket_ptr &socket, const variant &msg)
 	cli.session_id = session_id;
 	(*g)->clients.push_back(session_id);
 	(*g)->members.insert(session_id);
+	(*g)->joined = true;
 	closed_sessions_.erase(session_id);
 	send_msg(socket, fixed_reply("observing_game"));
 }
@@ -292,6 +300,9 @@ void server::quit_games(int session_id)
 	}
 	const auto left =
 	    std::stable_partition(games_.begin(), games_.end(), [](const game_info_ptr &g) { return !g->clients.empty(); });
+	for(auto it = left; it != games_.end(); ++it) {
+		release_creator(**it);
+	}
 	left_games_.insert(left_games_.end(), left, games_.end());
 	games_.erase(left, games_.end());
 	cli.game.reset();
@@ -358,24 +369,44 @@ void server::heartbeat()
 	}
 }
 
-bool server::refuse_when_full(const socket_ptr &socket)
+bool server::refuse_when_full(const socket_ptr &socket, const std::string &client)
 {
-	if(game_count() < max_games_) {
+	std::string why;
+	const auto open = open_games_by_client_.find(client);
+	if(open != open_games_by_client_.end() && open->second >= max_games_per_client_) {
+		std::cerr << "CLIENT " << client << " HOLDS " << open->second << " OPEN GAMES\n";
+		why = "Your address has " + std::to_string(open->second) +
+		      " open games, the most one client may; finish or leave one first.";
+	} else if(game_count() >= max_games_) {
+		std::cerr << "LOBBY FULL: " << game_count() << " GAMES\n";
+		why = "The server holds " + std::to_string(max_games_) + " games, the most it may; try again later.";
+	} else {
 		return false;
 	}
-	std::cerr << "LOBBY FULL: " << game_count() << " GAMES\n";
 	variant_map_type reply;
 	reply[string_value("type")] = string_value("create_game_failed");
-	reply[string_value("message")] =
-	    string_value("The server holds " + std::to_string(max_games_) + " games, the most it may; try again later.");
+	reply[string_value("message")] = string_value(why);
 	send_msg(socket, write_doc(std::move(reply)));
 	return true;
+}
+
+void server::release_creator(game_info &g)
+{
+	if(!g.counted) {
+		return;
+	}
+	g.counted = false;
+	const auto open = open_games_by_client_.find(g.creator);
+	if(open != open_games_by_client_.end() && --open->second == 0) {
+		open_games_by_client_.erase(open);
+	}
 }
 
 void server::note_request(const client_info &cli)
 {
 	if(cli.game) {
 		cli.game->last_request = ticks_;
+		cli.game->joined = true;
 	}
 }
 
@@ -392,9 +423,13 @@ std::string server::closing_reason(game_info &g)
 		g.finished_at = -1;
 	} else if(g.finished_at < 0) {
 		g.finished_at = ticks_;
+		release_creator(g);
 	}
 	if(finished && ticks_ - g.finished_at >= finished_grace_ticks_) {
 		return "it is over";
+	}
+	if(!g.joined && ticks_ - g.made_at >= unjoined_timeout_ticks_) {
+		return "nobody joined it within " + std::to_string(unjoined_timeout_ticks_ / TICKS_PER_SECOND) + " s";
 	}
 	if(ticks_ - g.last_request >= idle_timeout_ticks_) {
 		return "none of its players sent a request for " + std::to_string(idle_timeout_ticks_ / TICKS_PER_SECOND) +
@@ -419,6 +454,7 @@ void server::sweep_games()
 				continue;
 			}
 			std::cerr << "DROPPING GAME " << g->game->game_id() << ": " << why << "\n";
+			release_creator(*g);
 			forget_sessions(*g, why);
 		}
 		list->swap(kept);

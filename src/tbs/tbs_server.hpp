@@ -22,11 +22,15 @@
 // The lobby forgets: a game that its script marks finished (or whose human
 // players have all left after its start) is dropped after a grace period,
 // a game none of whose sessions has sent a request for the idle time is
-// dropped, and a game that every session left is dropped at once; the
-// session records of a dropped game go with it. A request of such a
-// session then gets an error naming the game and why it closed (for the
-// idle time after), and a waiting one gets it at once. At most `max_games`
-// games exist; beyond it "create_game" is refused with a message.
+// dropped, a game that nobody joined (none of its sessions sent a request
+// and no observer came) is dropped after the unjoined time, and a game that
+// every session left is dropped at once; the session records of a dropped
+// game go with it. A request of such a session then gets an error naming
+// the game and why it closed (for the idle time after), and a waiting one
+// gets it at once. At most `max_games` games exist, and one client address
+// has at most `max_games_per_client` open (not finished) games; beyond
+// either "create_game" is refused with a message, so that one client that
+// floods the lobby leaves room for the others.
 //
 // A request that is not what the protocol asks for (a field of the wrong
 // kind, say) is answered with an error and changes nothing more than the
@@ -66,6 +70,8 @@ public:
 	static constexpr int DEFAULT_FINISHED_GRACE_S = 600;
 	static constexpr int DEFAULT_IDLE_TIMEOUT_S = 3600;
 	static constexpr size_t DEFAULT_MAX_GAMES = 10000;
+	static constexpr size_t DEFAULT_MAX_GAMES_PER_CLIENT = 20;
+	static constexpr int DEFAULT_UNJOINED_TIMEOUT_S = 120;
 
 	// Runs the first heartbeat at once, which arms the timer.
 	explicit server(boost::asio::io_context &io_service);
@@ -82,6 +88,10 @@ public:
 	void set_finished_grace_s(int seconds) { finished_grace_ticks_ = seconds_to_ticks(seconds); }
 	void set_idle_timeout_s(int seconds) { idle_timeout_ticks_ = seconds_to_ticks(seconds); }
 	void set_max_games(size_t n) { max_games_ = n; }
+	// How many open games one client address may have, and how long a game
+	// nobody joined stays (seconds).
+	void set_max_games_per_client(size_t n) { max_games_per_client_ = n; }
+	void set_unjoined_timeout_s(int seconds) { unjoined_timeout_ticks_ = seconds_to_ticks(seconds); }
 
 	// One request of a client: session -1 for one without a session. The
 	// server answers the socket itself, at once or later.
@@ -119,6 +129,14 @@ private:
 		int last_request = 0;
 		// The tick it was first seen finished at; -1 while it is not.
 		int finished_at = -1;
+		// The tick it was made at, and whether one of its sessions sent a
+		// request or an observer came since.
+		int made_at = 0;
+		bool joined = false;
+		// The address of the client that made it; `counted` while it is
+		// one of that client's open games.
+		std::string creator;
+		bool counted = false;
 	};
 	typedef std::shared_ptr<game_info> game_info_ptr;
 
@@ -151,8 +169,11 @@ private:
 	// The lobby's forgetting (once a second): drops the games that are
 	// over, idle or left, with their sessions.
 	void sweep_games();
-	// Refuses a "create_game" when the server holds max_games_; true then.
-	bool refuse_when_full(const socket_ptr &socket);
+	// Refuses a "create_game" when the server holds max_games_, or the
+	// client max_games_per_client_ open ones; true then.
+	bool refuse_when_full(const socket_ptr &socket, const std::string &client);
+	// The game is no longer one of its creator's open games.
+	void release_creator(game_info &g);
 	// A request of a session counts as its game being polled.
 	void note_request(const client_info &cli);
 	// Why the game may go now, or "" while it stays; notes when it is first
@@ -208,6 +229,10 @@ private:
 	int finished_grace_ticks_ = DEFAULT_FINISHED_GRACE_S * TICKS_PER_SECOND;
 	int idle_timeout_ticks_ = DEFAULT_IDLE_TIMEOUT_S * TICKS_PER_SECOND;
 	size_t max_games_ = DEFAULT_MAX_GAMES;
+	size_t max_games_per_client_ = DEFAULT_MAX_GAMES_PER_CLIENT;
+	int unjoined_timeout_ticks_ = DEFAULT_UNJOINED_TIMEOUT_S * TICKS_PER_SECOND;
+	// Client address -> its open games.
+	std::map<std::string, size_t> open_games_by_client_;
 	std::vector<socket_ptr> status_waiters_;
 	// Answered, the reply still being written.
 	std::set<socket_ptr> answered_;

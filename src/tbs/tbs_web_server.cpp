@@ -29,7 +29,9 @@ namespace
 {
 const char *const NO_NEW_DATA = "{ \"new_data\": false }";
 
-// The monitor's state, shared by every use in the process.
+// The monitor's state, shared by every use in the process. Its replies may
+// be read by a page of any origin: they hold what the bots published, and
+// nothing a session owns.
 struct monitor_state {
 	web_server *instance = nullptr;
 	int state_id = 0;
@@ -116,12 +118,12 @@ void web_server::handle_get(socket_ptr socket, const std::string &url, const arg
 			return;
 		}
 		std::cerr << "send debug msg: " << state.message << "\n";
-		send_msg(socket, "text/json", state.message, "");
+		send_msg(socket, "text/json", state.message, ALLOW_ANY_ORIGIN_HEADER);
 		return;
 	}
 	for(const static_file &file : STATIC_FILES) {
 		if(url == file.url) {
-			send_msg(socket, file.type, sys::read_file(file.path), "");
+			send_msg(socket, file.type, sys::read_file(file.path), ALLOW_ANY_ORIGIN_HEADER);
 			return;
 		}
 	}
@@ -143,7 +145,7 @@ void web_server::set_debug_state(const variant &doc)
 		return;
 	}
 	for(const socket_ptr &socket : state.waiting) {
-		state.instance->send_msg(socket, "text/json", state.message, "");
+		state.instance->send_msg(socket, "text/json", state.message, ALLOW_ANY_ORIGIN_HEADER);
 	}
 	state.waiting.clear();
 }
@@ -162,7 +164,7 @@ void web_server::heartbeat()
 {
 	monitor_state &state = monitor();
 	for(const socket_ptr &socket : state.waiting) {
-		send_msg(socket, "text/json", NO_NEW_DATA, "");
+		send_msg(socket, "text/json", NO_NEW_DATA, ALLOW_ANY_ORIGIN_HEADER);
 		std::cerr << "send no new data\n";
 	}
 	state.waiting.clear();
@@ -180,6 +182,8 @@ struct tbs_server_options {
 	int finished_grace_s = tbs::server::DEFAULT_FINISHED_GRACE_S;
 	int idle_timeout_s = tbs::server::DEFAULT_IDLE_TIMEOUT_S;
 	int max_games = int(tbs::server::DEFAULT_MAX_GAMES);
+	int max_games_per_client = int(tbs::server::DEFAULT_MAX_GAMES_PER_CLIENT);
+	int unjoined_timeout_s = tbs::server::DEFAULT_UNJOINED_TIMEOUT_S;
 };
 
 // A count option's value: a whole number from 1 up.
@@ -215,6 +219,10 @@ tbs_server_options read_options(const std::vector<std::string> &args)
 			options.idle_timeout_s = positive_value(word, args[++i]);
 		} else if(word == "--max-games") {
 			options.max_games = positive_value(word, args[++i]);
+		} else if(word == "--max-games-per-client") {
+			options.max_games_per_client = positive_value(word, args[++i]);
+		} else if(word == "--unjoined-timeout") {
+			options.unjoined_timeout_s = positive_value(word, args[++i]);
 		}
 	}
 	return options;
@@ -277,9 +285,11 @@ std::vector<tbs::bot_ptr> create_bots(boost::asio::io_context &service, const tb
 // "--listen-port N"; 23457 by default), "--bot NAME" (a test bot from
 // "data/tbs_test/NAME.cfg"; repeatable), "--listen-address A" (loopback by
 // default), "--debug" (bodies from this machine may pick their session
-// with "debug_session"), "--finished-grace S" and "--idle-timeout S" (how
-// long finished and unpolled games stay: 600 and 3600 s by default) and
-// "--max-games N" (10000 by default).
+// with "debug_session"), "--finished-grace S", "--idle-timeout S" and
+// "--unjoined-timeout S" (how long finished, unpolled and unjoined games
+// stay: 600, 3600 and 120 s by default), "--max-games N" (10000 by
+// default) and "--max-games-per-client N" (the open games of one client
+// address: 20 by default).
 UTILITY(tbs_server)
 {
 	const assert_recover_scope recover;
@@ -294,6 +304,8 @@ UTILITY(tbs_server)
 	serv.set_finished_grace_s(options.finished_grace_s);
 	serv.set_idle_timeout_s(options.idle_timeout_s);
 	serv.set_max_games(size_t(options.max_games));
+	serv.set_max_games_per_client(size_t(options.max_games_per_client));
+	serv.set_unjoined_timeout_s(options.unjoined_timeout_s);
 	std::unique_ptr<tbs::web_server> web;
 	try {
 		web.reset(new tbs::web_server(serv, io_service, options.port, options.listen_address));

@@ -91,15 +91,16 @@ PY
 export OUT="$out"
 make_package() { python3 "$out/make_package.py" "$@" || fail "could not make the package $1"; }
 
-# req WHAT METHOD PATH [BODY_FILE] CHECK: the reply must be a 200 with a strict
-# JSON document r for which the Python expression CHECK holds.
+# req WHAT METHOD PATH [BODY_FILE] CHECK: the reply must be a 200 (or the
+# status in WANT) with a strict JSON document r for which the Python
+# expression CHECK holds.
 req() {
 	local what=$1 method=$2 path=$3 body=$4 check=$5
 	local args=(-s -m 10 -o "$out/reply" -w '%{http_code}')
 	[ "$method" = POST ] && args+=(-H 'Expect:' --data-binary "@$body")
 	local code
 	code=$(curl "${args[@]}" "$base$path")
-	[ "$code" = 200 ] || fail "$what: status $code"
+	[ "$code" = "${WANT:-200}" ] || fail "$what: status $code"
 	python3 - "$out/reply" "$check" <<'PY' || fail "$what: $(head -c 300 "$out/reply")"
 import json, sys
 r = json.load(open(sys.argv[1]))
@@ -149,7 +150,7 @@ req "download" GET "/download_module?module_id=m" - \
 	'r["status"] == "ok" and r["module"] == json.load(open("'"$out"'/m.package"))'
 req "unknown module" GET "/download_module?module_id=nope" - 'r == {"status": "error", "message": "No such module"}'
 req "unsafe module" GET "/download_module?module_id=../store/m" - 'r["message"] == "No such module"'
-req "unknown path" GET "/nothing" - 'r == {"status": "error", "message": "Unknown path"}'
+WANT=404 req "unknown path" GET "/nothing" - 'r == {"status": "error", "message": "Unknown path"}'
 # A refusal tells the client why in its own words: no source location.
 req "rating of nothing" POST /rate_module "$(body '{"type": "rate", "module_id": "nope", "rating": 3}')" \
 	'r == {"status": "error", "message": "UNKNOWN MODULE ID: nope"}'

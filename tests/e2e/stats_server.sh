@@ -50,7 +50,7 @@ done <<'EOF_OPTIONS'
 -p|ERROR: -p specified without port
 --port|ERROR: --port specified without port
 --file|ERROR: --file specified without filename
---file missing.json|COULD NOT OPEN missing.json
+--file modules|stats_server(): not started: COULD NOT READ modules: IT IS A FOLDER
 -p 0|ERROR: PORT MUST LIE IN THE RANGE 1-65535: '0'
 --max-rows 0|ERROR: --max-rows NEEDS A WHOLE NUMBER FROM 1 TO 1000000000: '0'
 --max-levels|ERROR: --max-levels specified without a number
@@ -146,10 +146,10 @@ while IFS='|' read -r what code body check status; do
 	[ "$status" = - ] || req "status after: $what" GET "/?type=status" - "$status"
 done <<'EOF_UPLOADS'
 defined module|200|defined|t == "{ \"status\": \"ok\" }"|r == {"stats_probe": "OK", "tarnwick": "OK"}
-module without definitions|200|undefined|r["status"] == "error" and "NO STATISTICS TABLES ARE DEFINED FOR MODULE elsewhere" in r["message"]|"elsewhere" not in r
+module without definitions|400|undefined|"NO STATISTICS TABLES ARE DEFINED FOR MODULE elsewhere" in json.loads(t)["message"]|"elsewhere" not in r
 upload over the size limit|413|oversized|"passes the limit of 2097152 bytes" in t|-
-formula reading a name it does not see|200|lost|r == {"status": "ok"}|r["tarnwick"].startswith('TABLE t: KEY FORMULA [sample.x / 32, sample.y / 32] reads "sample", which the sample does not have')
-formula that fails|200|boom|r == {"status": "ok"}|r["tarnwick"].startswith("TABLE t: KEY FORMULA [zero][5] ")
+formula reading a name it does not see|400|lost|json.loads(t)["message"].startswith("THE UPLOAD IS REFUSED, NOTHING OF IT KEPT: level level1.cfg, sample 1: TABLE t: KEY FORMULA")|r["tarnwick"].startswith('TABLE t: KEY FORMULA [sample.x / 32, sample.y / 32] reads "sample", which the sample does not have')
+formula that fails|400|boom|"TABLE t: KEY FORMULA [zero][5] " in json.loads(t)["message"]|r["tarnwick"].startswith("TABLE t: KEY FORMULA [zero][5] ")
 EOF_UPLOADS
 grep -q "^ERROR IN MODULE PROCESSING FOR tarnwick$" "$out/err" || fail "no processing error for the module"
 
@@ -291,10 +291,10 @@ SHOTS
 echo "stats server: the game's load, achievement and quit records, and the editor's refresh of them"
 
 # The server's own value limit (a million elements) holds module formulas.
-req "too big a list" POST / "$(upload 1 '{"type": "big", "x": 0}')" 'r == {"status": "ok"}'
+req_status 400 "too big a list" POST / "$(upload 1 '{"type": "big", "x": 0}')" '"too long" in t'
 req "status after the list" GET "/?type=status" - '"list repeated 2000000 times is too long" in r["tarnwick"]'
-req "type not a text" POST / '{"type": 5}' 'r["status"] == "error"'
-req "user id a text" POST / "$(upload '"me"' '{"type": "quit"}')" 'r["status"] == "error" and "user_id" in r["message"]'
+req_status 400 "type not a text" POST / '{"type": 5}' 'json.loads(t)["status"] == "error"'
+req_status 400 "user id a text" POST / "$(upload '"me"' '{"type": "quit"}')" '"user_id" in json.loads(t)["message"]'
 req "rows" GET "$query" - \
 	'[x["type"] for x in r] == ["quit"] and r[0]["total"] == 1 and {t["name"]: len(t["entries"]) for t in r[0]["tables"]} == {"quits": 1, "where": 1} and {"key": [10, 20], "value": 1} in r[0]["tables"][1]["entries"]'
 cp "$out/reply" "$out/rows-before"
@@ -350,7 +350,7 @@ for u in range(200):
     c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
     c.request("POST", "/", body)
     r = c.getresponse()
-    if r.status != 200 or json.loads(r.read()) != {"status": "ok"}:
+    if r.status != 200 or json.loads(r.read())["status"] != "ok":
         sys.exit(1)
 PY
 # Memory: 100 uploads of 1 MB, each of new rows, stay within the module's
@@ -370,7 +370,7 @@ for u in range(100):
     c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
     c.request("POST", "/", body)
     r = c.getresponse()
-    if r.status != 200 or json.loads(r.read()) != {"status": "ok"}:
+    if r.status != 200 or json.loads(r.read())["status"] != "ok":
         sys.exit(1)
 PY
 after=$(rss)

@@ -62,7 +62,8 @@ kill -0 "$server" 2>/dev/null || fail "the server died after the change"
 echo "tbs server: games dropped after a change of their type"
 
 # The lobby forgets: a bound on games, and games over or idle dropped with
-# their sessions (tests/tbs_lobby.py), on a server told to forget quickly.
+# their sessions (tests/tbs_lobby.py), on a server told to forget quickly;
+# its load comes from one address, which may hold any number of games here.
 kill "$server"
 wait "$server" 2>/dev/null
 for bad in "--max-games 0" "--idle-timeout x" "--finished-grace -1"; do
@@ -74,10 +75,24 @@ for bad in "--max-games 0" "--idle-timeout x" "--finished-grace -1"; do
 done
 port=$(free_port)
 "$bin" --module=tbs_games --utility=tbs_server --port "$port" --max-games 2000 --finished-grace 1 --idle-timeout 3 \
-	>"$out/out" 2>"$out/err" &
+	--max-games-per-client 100000 >"$out/out" 2>"$out/err" &
 server=$!
 wait_for_line "$out/err" "tbs_server(): Listening on port $port" || fail "the forgetting server did not start"
 timeout 150 python3 "$root/tests/tbs_lobby.py" "$port" "$server" "$(command -v ab)" || fail "the lobby run failed"
 kill -0 "$server" 2>/dev/null || fail "the server died"
 grep -q "LOBBY FULL: 2000 GAMES" "$out/err" || fail "no LOBBY FULL line"
 grep -q "DROPPING GAME .*: it is over" "$out/err" || fail "no DROPPING GAME line"
+
+# One client cannot lock the lobby: 10,000 create_game requests from one
+# address while a player at another is served (tests/tbs_flood.py), on a
+# server with its default bounds whose unjoined games go after 2 s.
+kill "$server"
+wait "$server" 2>/dev/null
+port=$(free_port)
+"$bin" --module=tbs_games --utility=tbs_server --port "$port" --unjoined-timeout 2 >"$out/out" 2>"$out/err" &
+server=$!
+wait_for_line "$out/err" "tbs_server(): Listening on port $port" || fail "the flooded server did not start"
+timeout 150 python3 "$root/tests/tbs_flood.py" "$port" "$(command -v ab)" || fail "the flood run failed"
+kill -0 "$server" 2>/dev/null || fail "the server died"
+grep -q "CLIENT 127.0.0.1 HOLDS 20 OPEN GAMES" "$out/err" || fail "no line for the flooding client"
+grep -q "DROPPING GAME .*: nobody joined it within 2 s" "$out/err" || fail "no DROPPING GAME line for the unjoined games"

@@ -201,9 +201,12 @@ TEST_F(ModuleServer, RefusedRequestsChangeNothing)
 		variant reply;
 		std::string message;
 	};
+	// Paths the server does not serve answer 404 (with the error "Unknown
+	// path", which the project's client does not read).
+	for(const char *path : {"GET /nothing", "GET /download_module?id=m"}) {
+		EXPECT_EQ(test_support::polled_request(*client_, io_, path, ""), "error: HTTP 404 Not Found") << path;
+	}
 	const refusal cases[] = {
-	    {"unknown path", request("GET /nothing"), "Unknown path"},
-	    {"download without an id", request("GET /download_module?id=m"), "Unknown path"},
 	    {"unknown id", request("GET /download_module?module_id=nope"), "No such module"},
 	    {"id going up", request("GET /download_module?module_id=../store/m"), "No such module"},
 	    {"id with a slash", request("GET /download_module?module_id=a/m"), "No such module"},

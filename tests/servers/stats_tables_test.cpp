@@ -56,8 +56,9 @@ std::string summary(const variant &types)
 	return text;
 }
 
-// The failure message of `work`, or "" when it did not fail.
-template <typename Work> std::string failure_of(Work work)
+// The failure message of `work`, or "" when it did not fail; what it wrote
+// on standard error goes to `err` when given.
+template <typename Work> std::string failure_of(Work work, std::string *err = nullptr)
 {
 	const assert_recover_scope recover;
 	::testing::internal::CaptureStderr();
@@ -67,7 +68,10 @@ template <typename Work> std::string failure_of(Work work)
 	} catch(const validation_failure_exception &e) {
 		message = e.msg.empty() ? "(empty message)" : e.msg;
 	}
-	::testing::internal::GetCapturedStderr();
+	const std::string written = ::testing::internal::GetCapturedStderr();
+	if(err) {
+		*err = written;
+	}
 	return message;
 }
 
@@ -127,41 +131,67 @@ TEST_F(StatsTables, UploadsAggregateIntoTheirScopes)
 	EXPECT_EQ(tables_.get_module_status().at("m"), "");
 }
 
-// A sample whose formula fails is left out whole, says so in the module's
-// status, and the module's other samples and later uploads go on.
-TEST_F(StatsTables, FailingSampleIsSkippedAndReported)
+// A sample whose formula fails refuses its whole upload: nothing of it is
+// counted, the module's status says which sample failed and when, and the
+// module keeps its tables for its later uploads.
+TEST_F(StatsTables, FailingSampleRefusesItsUpload)
 {
 	tables_.read_table_definitions("m", doc(R"~([{name: "die", tables: [
 		{name: "count", global_scope: true},
 		{name: "ratio", key: "if(z = 0, [z][5], 100 / z)", global_scope: true},
 	]}])~"));
-	::testing::internal::CaptureStderr();
-	tables_.process_stats_upload(upload(
-	    "1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", z: 1}, {type: "die", z: 0}, {type: "die", z: 4}]}])~"));
-	const std::string err = ::testing::internal::GetCapturedStderr();
+	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", z: 4}]}])~"));
+	const std::string data = tables_.write_stats().write_json(false);
+	std::string err;
+	const std::string message = failure_of(
+	    [&] {
+		    tables_.process_stats_upload(upload(
+		        "1.0", 1,
+		        R"~([{level: "b.cfg", stats: [{type: "die", z: 1}, {type: "die", z: 0}, {type: "die", z: 2}]}])~"));
+	    },
+	    &err);
 	EXPECT_NE(err.find("ERROR IN MODULE PROCESSING FOR m\n"), std::string::npos) << err;
-	EXPECT_NE(tables_.get_module_status().at("m"), "");
+	EXPECT_NE(message.find("THE UPLOAD IS REFUSED, NOTHING OF IT KEPT: level b.cfg, sample 2: TABLE ratio: KEY FORMULA "
+	                       "if(z = 0, [z][5], 100 / z) "),
+	          std::string::npos)
+	    << message;
+	EXPECT_EQ(tables_.write_stats().write_json(false), data);
+	const std::string status = tables_.get_module_status().at("m");
+	EXPECT_EQ(status.find("TABLE ratio: KEY FORMULA if(z = 0, [z][5], 100 / z) "), 0u) << status;
+	EXPECT_NE(status.find(" (level b.cfg, sample 2, at 20"), std::string::npos) << status;
+	EXPECT_EQ(status.back(), ')') << status;
 
 	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", z: 2}]}])~"));
-	EXPECT_EQ(rows("1.0", ""), "die=3 count{null:3} ratio{25:1,50:1,100:1}");
-	EXPECT_EQ(rows("1.0", "a.cfg"), "die=3 count{null:3} ratio{25:1,50:1,100:1}");
+	EXPECT_EQ(rows("1.0", ""), "die=2 count{null:2} ratio{25:1,50:1}");
+	EXPECT_EQ(rows("1.0", "b.cfg"), "");
+	// The status keeps the last failure.
+	EXPECT_EQ(tables_.get_module_status().at("m"), status);
 }
 
-// Samples that cannot be walked as a list are the module's failure: shown
-// in its status; the document's other levels still count.
-TEST_F(StatsTables, SamplesThatAreNoListFailTheModule)
+// Samples that cannot be walked as a list refuse the upload and show in
+// the module's status; none of the document's levels count.
+TEST_F(StatsTables, SamplesThatAreNoListRefuseTheUpload)
 {
 	for(const char *stats : {"'die'", "{type: 'die'}", "3"}) {
 		stats_tables tables;
 		tables.read_table_definitions("m", doc(DEFINITIONS));
-		::testing::internal::CaptureStderr();
-		tables.process_stats_upload(upload("1.0", 1,
-		                                   std::string("[{level: 'a.cfg', stats: ") + stats +
-		                                       "}, {level: 'b.cfg', stats: [{type: 'quit', x: 1, y: 1}]}]"));
-		const std::string err = ::testing::internal::GetCapturedStderr();
+		std::string err;
+		const std::string message = failure_of(
+		    [&] {
+			    tables.process_stats_upload(
+			        upload("1.0", 1,
+			               std::string("[{level: 'b.cfg', stats: [{type: 'quit', x: 1, y: 1}]}, "
+			                           "{level: 'a.cfg', stats: ") +
+			                   stats + "}]"));
+		    },
+		    &err);
 		EXPECT_NE(err.find("ERROR IN MODULE PROCESSING FOR m\n"), std::string::npos) << stats << ": " << err;
-		EXPECT_EQ(tables.get_module_status().at("m"), "THE \"stats\" OF LEVEL a.cfg ARE NOT A LIST") << stats;
-		EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "b.cfg")), "quit=1 where{[1,1]:1}") << stats;
+		EXPECT_NE(message.find("THE \"stats\" OF LEVEL a.cfg ARE NOT A LIST"), std::string::npos) << message;
+		EXPECT_EQ(
+		    tables.get_module_status().at("m").find("THE \"stats\" OF LEVEL a.cfg ARE NOT A LIST (level a.cfg, at "),
+		    0u)
+		    << stats;
+		EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "b.cfg")), "") << stats;
 	}
 }
 
@@ -172,18 +202,18 @@ TEST_F(StatsTables, RunawayFormulasEndAtTheirLimits)
 	tables_.read_table_definitions("m", doc(R"~([{name: "die", tables: [
 		{name: "slow", value: "sum(map(range(sample.n), fold(range(1000), a + b)))"},
 	]}])~"));
-	::testing::internal::CaptureStderr();
-	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", n: 100000}]}])~"));
-	::testing::internal::GetCapturedStderr();
+	failure_of([&] {
+		tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", n: 100000}]}])~"));
+	});
 	EXPECT_NE(tables_.get_module_status().at("m").find("Formula evaluation took longer than 0.1 s"), std::string::npos)
 	    << tables_.get_module_status().at("m");
 
 	tables_.read_table_definitions("m", doc(R"~([{name: "die", tables: [
 		{name: "deep", key: "def f(n) f(n + 1); f(x)"},
 	]}])~"));
-	::testing::internal::CaptureStderr();
-	tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", x: 0}]}])~"));
-	::testing::internal::GetCapturedStderr();
+	failure_of([&] {
+		tables_.process_stats_upload(upload("1.0", 1, R"~([{level: "a.cfg", stats: [{type: "die", x: 0}]}])~"));
+	});
 	EXPECT_NE(tables_.get_module_status().at("m").find("Formula recursion too deep"), std::string::npos)
 	    << tables_.get_module_status().at("m");
 	EXPECT_EQ(rows("1.0", ""), "");
@@ -284,8 +314,8 @@ TEST_F(StatsTables, DataDocumentReadsBackAsWritten)
 	EXPECT_EQ(again.write_stats().write_json(true), written);
 }
 
-// A formula that fails, or reads a name its scope does not define, leaves
-// its sample out and shows in the status with the table and its text.
+// A formula that fails, or reads a name its scope does not define, refuses
+// its upload and shows in the status with the table and its text.
 TEST_F(StatsTables, FormulaFailuresNameTheFormula)
 {
 	const struct {
@@ -307,10 +337,15 @@ TEST_F(StatsTables, FormulaFailuresNameTheFormula)
 		for(int i = 0; i != 200; ++i) {
 			many += std::to_string(i) + ",";
 		}
-		::testing::internal::CaptureStderr();
-		tables.process_stats_upload(
-		    upload("1.0", 1, "[{level: 'a.cfg', stats: [{type: 'die', x: 3, list: [" + many + "]}]}]"));
-		EXPECT_NE(::testing::internal::GetCapturedStderr().find("ERROR IN MODULE PROCESSING FOR m"), std::string::npos);
+		std::string err;
+		EXPECT_NE(failure_of(
+		              [&] {
+			              tables.process_stats_upload(upload(
+			                  "1.0", 1, "[{level: 'a.cfg', stats: [{type: 'die', x: 3, list: [" + many + "]}]}]"));
+		              },
+		              &err),
+		          "");
+		EXPECT_NE(err.find("ERROR IN MODULE PROCESSING FOR m"), std::string::npos);
 		EXPECT_EQ(tables.get_module_status().at("m").find(c.status), 0u) << tables.get_module_status().at("m");
 		EXPECT_EQ(summary(tables.query_stats("1.0", "m", "1.0.0", "a.cfg")), "");
 	}
@@ -347,45 +382,69 @@ TEST_F(StatsTables, TheDocumentedExample)
 	          "{\"entries\":[{\"key\":[1,2],\"value\":2}],\"name\":\"where\"}],\"total\":2,\"type\":\"quit\"}]");
 }
 
-// Each module keeps at most its limits of levels and rows: the least
-// recently updated go first, a tenth of the limit at a time.
+// Each module keeps at most its limits, and no upload removes what others
+// recorded: past the version bound an upload is refused whole; past the
+// level, row or per-upload row bound the new levels and rows are refused
+// while the samples are counted and the rows held go on counting.
 TEST_F(StatsTables, ModulesKeepWithinTheirLimits)
 {
 	tables_.read_table_definitions("m", doc("[{name: 'die', tables: [{name: 'by_x', key: 'x'}]}]"));
 	stats_tables::limits limits;
+	limits.max_versions = 3;
 	limits.max_levels = 4;
-	limits.max_rows = 1000;
+	limits.max_rows = 6;
+	limits.max_upload_rows = 4;
 	tables_.set_limits(limits);
-	const auto die_in = [&](const std::string &level, int x) {
-		tables_.process_stats_upload(
-		    upload("1.0", 1, "[{level: '" + level + "', stats: [{type: 'die', x: " + std::to_string(x) + "}]}]"));
+	const auto die_in = [&](const std::string &level, const std::string &xs, const std::string &version = "1.0") {
+		std::string samples;
+		for(const char x : xs) {
+			samples += std::string(samples.empty() ? "" : ", ") + "{type: 'die', x: " + x + "}";
+		}
+		return tables_.process_stats_upload(upload(version, 1, "[{level: '" + level + "', stats: [" + samples + "]}]"));
 	};
 	// Each level is an entry under both records, the version's and all
-	// versions'.
-	die_in("a", 1);
-	die_in("b", 1);
-	die_in("a", 2);
+	// versions'; each row too.
+	die_in("a", "1");
+	die_in("b", "1");
 	EXPECT_EQ(tables_.level_count("m"), 4u);
-	EXPECT_EQ(tables_.row_count("m"), 6u);
-	die_in("c", 1);
-	EXPECT_EQ(rows("1.0", "b"), "");
-	EXPECT_EQ(rows("1.0", "a"), "die=2 by_x{1:1,2:1}");
-	EXPECT_EQ(rows("1.0", "c"), "die=1 by_x{1:1}");
-	EXPECT_EQ(tables_.level_count("m"), 4u);
+	EXPECT_EQ(tables_.row_count("m"), 4u);
+	// A third level has no room: its samples count over all levels only.
+	EXPECT_EQ(die_in("c", "1").refused_levels, 2u);
+	EXPECT_EQ(rows("1.0", "c"), "");
+	EXPECT_EQ(rows("1.0", ""), "die=3");
+	// Two more rows fill the module; then only rows held change.
+	EXPECT_EQ(die_in("a", "2").refused_rows, 0u);
+	const stats_tables::upload_outcome full = die_in("a", "231");
+	EXPECT_EQ(full.refused_rows, 2u);
+	EXPECT_EQ(rows("1.0", "a"), "die=5 by_x{1:2,2:2}");
+	EXPECT_EQ(rows("1.0", "b"), "die=1 by_x{1:1}");
 	EXPECT_EQ(tables_.row_count("m"), 6u);
 
-	limits.max_levels = 1000;
-	limits.max_rows = 10;
+	// One upload adds at most max_upload_rows rows.
+	limits.max_rows = 100;
 	tables_.set_limits(limits);
-	for(int x = 10; x != 14; ++x) {
-		die_in("c", x);
-	}
-	// Past 10 rows, 3 go (the excess and a tenth), then 2 more: level a's
-	// four, then the oldest of level c, in key order where equally old.
-	EXPECT_EQ(tables_.row_count("m"), 9u);
-	EXPECT_EQ(rows("1.0", "a"), "die=2");
-	EXPECT_EQ(rows("1.0", "c"), "die=5 by_x{1:1,10:1,11:1,12:1,13:1}");
-	EXPECT_EQ(rows("", "c"), "die=5 by_x{10:1,11:1,12:1,13:1}");
+	EXPECT_EQ(die_in("b", "56789").refused_rows, 6u);
+	EXPECT_EQ(rows("1.0", "b"), "die=6 by_x{1:1,5:1,6:1}");
+	EXPECT_EQ(rows("", "b"), "die=6 by_x{1:1,5:1,6:1}");
+
+	// A third version record (an engine version whose record over all
+	// versions is held) is taken, a fourth refused with nothing changed.
+	EXPECT_EQ(die_in("a", "1", "1.1").refused_levels, 1u);
+	const std::string data = tables_.write_stats().write_json(false);
+	EXPECT_NE(failure_of([&] { die_in("a", "1", "1.2"); })
+	              .find("MODULE m HOLDS 3 VERSION RECORDS, THE MOST IT MAY: AN UPLOAD OF ANOTHER ENGINE OR MODULE "
+	                    "VERSION (\"1.2\", \"1.0.0\") IS REFUSED"),
+	          std::string::npos);
+	EXPECT_EQ(tables_.write_stats().write_json(false), data);
+	EXPECT_EQ(tables_.version_count("m"), 3u);
+
+	// What is read back is kept whole, also past lower limits.
+	stats_tables again;
+	again.read_table_definitions("m", doc("[{name: 'die', tables: [{name: 'by_x', key: 'x'}]}]"));
+	limits.max_versions = limits.max_levels = limits.max_rows = 1;
+	again.set_limits(limits);
+	again.read_stats(tables_.write_stats());
+	EXPECT_EQ(again.write_stats().write_json(false), data);
 
 	// Samples of types the module does not define count, under a bounded
 	// number of names.
@@ -393,8 +452,30 @@ TEST_F(StatsTables, ModulesKeepWithinTheirLimits)
 	for(size_t i = 0; i != stats_tables::MAX_OTHER_TYPES + 5; ++i) {
 		samples += "{type: 'other" + std::to_string(i) + "'},";
 	}
-	tables_.process_stats_upload(upload("1.0", 1, "[{level: 'c', stats: [" + samples + "]}]"));
-	EXPECT_EQ(tables_.query_stats("1.0", "m", "1.0.0", "c").num_elements(), int(stats_tables::MAX_OTHER_TYPES) + 1);
+	tables_.process_stats_upload(upload("1.0", 1, "[{level: 'a', stats: [" + samples + "]}]"));
+	EXPECT_EQ(tables_.query_stats("1.0", "m", "1.0.0", "a").num_elements(), int(stats_tables::MAX_OTHER_TYPES) + 1);
+}
+
+// A data document as the server writes it reads back a row at a time to
+// the same data; a text of another form is left to the general reader.
+TEST_F(StatsTables, WrittenTextReadsBackRowByRow)
+{
+	tables_.process_stats_upload(upload("1.0", 7, R"~([
+		{level: "a.cfg", stats: [{type: "die", x: 1, y: 5}, {type: "quit", x: "\"q\" \\", y: [1, {z: null}]}]},
+		{level: "b \"c\".cfg", stats: [{type: "die", x: 2, y: 3}, {type: "report"}]},
+	])~"));
+	std::ostringstream text;
+	tables_.take_snapshot().write_text(text);
+	stats_tables again;
+	ASSERT_TRUE(again.read_stats_text(text.str()));
+	EXPECT_EQ(again.write_stats().write_json(true), tables_.write_stats().write_json(true));
+	EXPECT_EQ(again.row_count("m"), tables_.row_count("m"));
+	EXPECT_TRUE(again.read_stats_text("{}"));
+	EXPECT_EQ(again.write_stats().write_json(false), "{}");
+	for(const char *other : {"{'x': {}}", "{\"[\\\"1\\\",\\\"m\\\",\\\"2\\\"]\": {_GLOBAL_: []}}", "[1]",
+	                         "{\"a\": ", "{\"[\\\"1\\\"]\": {\"_GLOBAL_\": []}}"}) {
+		EXPECT_FALSE(again.read_stats_text(other)) << other;
+	}
 }
 
 // A snapshot keeps the data as it was while uploads go on; they change the
@@ -427,11 +508,11 @@ TEST_F(StatsTables, ModuleStatusAndDefinitionFiles)
 	EXPECT_FALSE(tables_.get_table_definitions().has_key("fourth"));
 
 	tables_.read_table_definitions("other", doc("[{name: 'die', tables: [{name: 't', key: '[x][5]'}]}]"));
-	::testing::internal::CaptureStderr();
-	tables_.process_stats_upload(
-	    doc("{type: 'stats', version: '1', module: 'other', module_version: '', levels: [{level: 'a', stats: "
-	        "[{type: 'die', x: 3}]}]}"));
-	::testing::internal::GetCapturedStderr();
+	failure_of([&] {
+		tables_.process_stats_upload(
+		    doc("{type: 'stats', version: '1', module: 'other', module_version: '', levels: [{level: 'a', stats: "
+		        "[{type: 'die', x: 3}]}]}"));
+	});
 	const auto status = tables_.get_module_status();
 	EXPECT_EQ(status.size(), 3u);
 	EXPECT_EQ(status.at("m"), "");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "net/http_client.hpp"
 #include "servers/stats_data_files.hpp"
@@ -150,9 +151,18 @@ TEST_F(StatsServer, RefusedRequestsChangeNothing)
 	     "\"module\" IS NOT A MODULE ID"},
 	};
 	for(const auto &c : cases) {
-		const variant reply = reply_doc("POST /", c.body);
+		const variant reply = server_->answer_post(json::parse(c.body, json::JSON_PARSE_PLAIN), true);
 		EXPECT_EQ(reply["status"].as_string(), "error") << c.what;
 		EXPECT_NE(message(reply).find(c.message), std::string::npos) << c.what << ": " << message(reply);
+		// On HTTP a refused definitions upload is a 200, whose message the
+		// publishing utility reads; every other refusal a 400.
+		const std::string answer = request("POST /", c.body);
+		if(c.body.find("upload_table_definitions") != std::string::npos) {
+			EXPECT_NE(message(json::parse(answer, json::JSON_PARSE_PLAIN)).find(c.message), std::string::npos)
+			    << c.what;
+		} else {
+			EXPECT_EQ(answer, "error: HTTP 400 Bad Request") << c.what;
+		}
 	}
 	// The first definitions of a module come only from this machine.
 	EXPECT_NE(
@@ -225,13 +235,16 @@ TEST_F(StatsServer, AcknowledgedUploadsSurviveACrash)
 TEST_F(StatsServer, UploadsGoOnWhileTheDataIsWritten)
 {
 	GTEST_ASSERT_EQ(message(reply_doc("POST /", definitions_body(DEFINITIONS))), "(ok)");
-	std::string many = "{\"type\": \"stats\", \"version\": \"1.0\", \"module\": \"m\", \"module_version\": \"2\", "
-	                   "\"levels\": [{\"level\": \"a.cfg\", \"stats\": [";
-	for(int x = 0; x != 20000; ++x) {
-		many += std::string(x ? "," : "") + "{\"type\": \"die\", \"x\": " + std::to_string(x) + "}";
+	// 20000 rows in each of the four scopes, as many as each upload may add.
+	for(int first = 0; first != 20000; first += 250) {
+		std::string many = "{\"type\": \"stats\", \"version\": \"1.0\", \"module\": \"m\", \"module_version\": "
+		                   "\"2\", \"levels\": [{\"level\": \"a.cfg\", \"stats\": [";
+		for(int x = first; x != first + 250; ++x) {
+			many += std::string(x != first ? "," : "") + "{\"type\": \"die\", \"x\": " + std::to_string(x) + "}";
+		}
+		many += "]}]}";
+		EXPECT_EQ(request("POST /", many), "{ \"status\": \"ok\" }");
 	}
-	many += "]}]}";
-	EXPECT_EQ(request("POST /", many), "{ \"status\": \"ok\" }");
 	const std::string written = query();
 	server_->write_data(false);
 	for(int x = 0; x != 5; ++x) {
@@ -257,14 +270,46 @@ TEST_F(StatsServer, UploadsBeyondTheBoundsAreRefused)
 	const std::string rows = query();
 	std::string other = stats_body(1);
 	other.replace(other.find("\"m\""), 3, "\"other\"");
-	EXPECT_NE(message(reply_doc("POST /", other)).find("NO STATISTICS TABLES ARE DEFINED FOR MODULE other"),
+	EXPECT_NE(message(server_->answer_post(json::parse(other, json::JSON_PARSE_PLAIN), true))
+	              .find("NO STATISTICS TABLES ARE DEFINED FOR MODULE other"),
 	          std::string::npos);
+	EXPECT_EQ(request("POST /", other), "error: HTTP 400 Bad Request");
 	server_->set_max_upload_bytes(200);
 	std::string big = stats_body(1);
 	big.insert(big.size() - 1, ", \"padding\": \"" + std::string(200, 'x') + "\"");
 	EXPECT_NE(request("POST /", big).find("413"), std::string::npos);
 	EXPECT_EQ(query(), rows);
 	EXPECT_EQ(request("POST /", stats_body(1)), "{ \"status\": \"ok\" }");
+}
+
+// A data file named at start is read, and written by every write, in
+// place of the rotated files: a missing one is an empty start, one that
+// is there but cannot be read is refused.
+TEST_F(StatsServer, NamedDataFile)
+{
+	GTEST_ASSERT_EQ(message(reply_doc("POST /", definitions_body(DEFINITIONS))), "(ok)");
+	restart("kept/data.json");
+	EXPECT_EQ(reply_doc("GET /?version=1.0&module=m&module_version=2&level=").write_json(false), "[]");
+	EXPECT_EQ(request("POST /", stats_body(1)), "{ \"status\": \"ok\" }");
+	const std::string rows = query();
+	server_->write_data(true);
+	EXPECT_NE(test_support::file_contents("kept/data.json").find("a.cfg"), std::string::npos);
+	EXPECT_FALSE(sys::file_exists("stats-1.json"));
+	EXPECT_EQ(request("POST /", stats_body(2)), "{ \"status\": \"ok\" }");
+	server_->write_data(true);
+	EXPECT_NE(test_support::file_contents("kept/data.json.2").find("a.cfg"), std::string::npos);
+	const std::string two = query();
+	restart("kept/data.json");
+	EXPECT_EQ(query(), two);
+	EXPECT_NE(two, rows);
+
+	// Something that cannot be read as a file: a folder of that name.
+	server_.reset();
+	file("odd/data.json/x", "");
+	const assert_recover_scope recover;
+	EXPECT_THROW(server_.reset(new stats_web_server(io_, 0, "127.0.0.1", "odd/data.json")),
+	             validation_failure_exception);
+	EXPECT_TRUE(sys::file_exists("odd/data.json/x"));
 }
 
 // The hourly write keeps five files, newest first; a move that fails stops

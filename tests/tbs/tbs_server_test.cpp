@@ -54,10 +54,15 @@ protected:
 		TbsFixture::TearDown();
 	}
 
-	// Sends one POST and returns its connection, to be read with `read`.
-	int send(const std::string &body, int session = -1) const
+	// Sends one POST (from the loopback address `from`) and returns its
+	// connection, to be read with `read`.
+	int send(const std::string &body, int session = -1, const char *from = "127.0.0.1") const
 	{
 		const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in source{};
+		source.sin_family = AF_INET;
+		EXPECT_EQ(1, ::inet_pton(AF_INET, from, &source.sin_addr));
+		EXPECT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof(source)));
 		sockaddr_in addr{};
 		addr.sin_family = AF_INET;
 		addr.sin_port = htons(port_);
@@ -95,7 +100,10 @@ protected:
 		}
 		return r;
 	}
-	reply post(const std::string &body, int session = -1) const { return read(send(body, session)); }
+	reply post(const std::string &body, int session = -1, const char *from = "127.0.0.1") const
+	{
+		return read(send(body, session, from));
+	}
 	// One GET of the target.
 	reply get(const std::string &target) const
 	{
@@ -322,6 +330,33 @@ TEST_F(TbsServer, TheLobbyForgetsGamesThatAreOverOrIdle)
 	EXPECT_NE(std::string::npos, msg(idle.body)["message"].as_string().find("sent a request for 3 s")) << idle.body;
 	EXPECT_EQ(0u, session_count());
 	EXPECT_EQ("invalid_session", type_of(post("{type: 'request_updates'}", 77)));
+}
+
+// One client cannot fill the lobby: its open games are bounded, and games
+// nobody joined go after a short time, while another client's game is made.
+TEST_F(TbsServer, OneClientCannotFillTheLobby)
+{
+	server_->set_max_games_per_client(2);
+	server_->set_unjoined_timeout_s(1);
+	start();
+	const char *const create = "{type: 'create_game', game_type: 'take_away', users: []}";
+	EXPECT_EQ("game_created", type_of(post(create)));
+	EXPECT_EQ("game_created", type_of(post("{type: 'create_game', game_type: 'take_away', users: [{user: 'ann', "
+	                                       "session_id: 51}]}")));
+	const reply refused = post(create);
+	EXPECT_EQ("create_game_failed", type_of(refused));
+	EXPECT_NE(std::string::npos, msg(refused.body)["message"].as_string().find("Your address has 2 open games"))
+	    << refused.body;
+	EXPECT_EQ("game_created", type_of(post(create, -1, "127.0.0.2")));
+	// Ann's request (which waits for news) joins her game; the others go
+	// after a second.
+	const int waiting = send("{type: 'request_updates'}", 51);
+	for(int i = 0; i < 300 && on_server([this] { return server_->game_count(); }) != 1; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_EQ(1u, on_server([this] { return server_->game_count(); }));
+	EXPECT_EQ("game_created", type_of(post(create)));
+	::close(waiting);
 }
 
 TEST(TbsServerCookie, SessionFromTheCookieHeader)
