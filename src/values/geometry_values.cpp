@@ -1,6 +1,7 @@
 #include "values/geometry_values.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -74,9 +75,10 @@ void check_coordinate(const variant &value, const variant &holder, const std::st
 	}
 	const variant::debug_info *info = holder.get_debug_info();
 	const bool placed = info && info->filename;
-	// The reader stops a number at the limits of what it holds: the message
-	// quotes what was written.
-	const std::string written = placed ? written_number(*info, key, n) : std::string();
+	// The reader stops a number's integer part at the limits of an int: the
+	// message quotes what was written.
+	const bool held = n == INT_MAX || n == -INT_MAX || n == INT_MIN;
+	const std::string written = placed && held ? written_number(*info, key, n) : std::string();
 	ASSERT_MSG(false, "Coordinate out of range: ", what, " is ", written.empty() ? std::to_string(n) : written,
 	           ", beyond +/-", MAX_DOCUMENT_COORDINATE, placed ? " at " + info->message() : std::string());
 }
