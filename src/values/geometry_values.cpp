@@ -76,11 +76,15 @@ void check_coordinate(const variant &value, const variant &holder, const std::st
 	const variant::debug_info *info = holder.get_debug_info();
 	const bool placed = info && info->filename;
 	// The reader stops a number's integer part at the limits of an int: the
-	// message quotes what was written.
+	// message quotes what was written, or, from a document read without
+	// positions, says that it may have been more.
 	const bool held = n == INT_MAX || n == -INT_MAX || n == INT_MIN;
-	const std::string written = placed && held ? written_number(*info, key, n) : std::string();
-	ASSERT_MSG(false, "Coordinate out of range: ", what, " is ", written.empty() ? std::to_string(n) : written,
-	           ", beyond +/-", MAX_DOCUMENT_COORDINATE, placed ? " at " + info->message() : std::string());
+	std::string written = placed && held ? written_number(*info, key, n) : std::string();
+	if(written.empty()) {
+		written = std::to_string(n) + (held ? (n < 0 ? " or less" : " or more") : "");
+	}
+	ASSERT_MSG(false, "Coordinate out of range: ", what, " is ", written, ", beyond +/-", MAX_DOCUMENT_COORDINATE,
+	           placed ? " at " + info->message() : std::string());
 }
 } // namespace
 
