@@ -54,11 +54,9 @@ timeout 120 bash "$here/../xvfb_run.sh" bash "$work/run.sh" "$bin" "$work" "$her
 why=""
 [ "$(cat "$work/status")" = 0 ] || why="$why; exit status $(cat "$work/status")"
 grep -q "^PLAYER DIES IN meeting.cfg" "$work/err" || why="$why; the hero did not die"
-death=$(grep -n "^PLAYER DIES IN meeting.cfg" "$work/err" | head -n 1 | cut -d: -f1)
-before=$(head -n "${death:-999999}" "$work/err")
-echo "$before" | grep -q "^SOUND: death.wav" || why="$why; no death sound"
-echo "$before" | grep -q "^SOUND: stomp.wav" && why="$why; the beetle was stomped"
-echo "$before" | grep -q "^SOUND: jump.wav" && why="$why; the hero jumped"
+grep -q "^SOUND: death.wav" "$work/err" || why="$why; no death sound"
+grep -q "^SOUND: stomp.wav" "$work/err" && why="$why; the beetle was stomped"
+grep -q "^SOUND: jump.wav" "$work/err" && why="$why; the hero jumped"
 if [ -n "$why" ]; then
   echo "FAIL: beetle_meeting$why"
   tail -n 20 "$work/err"
