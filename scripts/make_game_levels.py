@@ -141,8 +141,8 @@ LEVELS = {
     "level4.cfg": {
         "title": "The Heights",
         "next": "level5.cfg",
-        "speech": [["The heights! Walk onto the spring,", "or land on it from a jump:"],
-                   ["it throws you up onto the cliff.", "Mind the beetle and the pit beyond."]],
+        "speech": [["The heights! The spring throws you", "up onto the cliff."],
+                   ["Walk onto it, or land on it in a jump.", "Mind the beetle and the pit beyond."]],
         "map": [
             "................C.C.C.........................",
             "..............ssssssssss......................",
@@ -349,6 +349,18 @@ def value(v):
     return '"' + v.replace("\n", "\\n") + '"'
 
 
+def check_speech(name, pages):
+    """A level's greeting: each page ends a sentence, as a reader turning
+    the page expects, and no line has blanks at its ends (each is centred
+    as it is)."""
+    for page in pages:
+        for line in page:
+            if line != line.strip():
+                sys.exit("make_game_levels: %s: the greeting's line %r has blanks at an end" % (name, line))
+        if not page or not page[-1].endswith((".", "!", "?")):
+            sys.exit("make_game_levels: %s: the greeting's page %r does not end a sentence" % (name, page))
+
+
 def level_document(name, layout):
     """The level as a short document, before the engine's writer."""
     grid = full_map(layout)
@@ -360,6 +372,7 @@ def level_document(name, layout):
         # may give its two pages (the first level's name the keys).
         speech = {"type": "level_start_speech", "x": 400, "y": 160}
         if isinstance(layout["speech"], list):
+            check_speech(name, layout["speech"])
             speech["vars"] = {"pages": layout["speech"]}
         objs.append(speech)
     out = ["{"]

@@ -9,6 +9,7 @@
 #include "app/level_runner.hpp"
 #include "audio/sound.hpp"
 #include "core/preferences.hpp"
+#include "core/termination.hpp"
 #include "ingame/screen_effects.hpp"
 #include "input/multiplayer_error.hpp"
 #include "level/level.hpp"
@@ -106,6 +107,10 @@ bool play_game(const std::string &start, const std::string &host)
 	while(!quit) {
 		level_ptr lvl = load_level_or_report(level_cfg);
 		if(!lvl) {
+			if(termination::requested()) {
+				// The load stopped for the request: the game ends as asked.
+				return true;
+			}
 			const std::string next = fallback_level(level_cfg, start_level);
 			if(next.empty()) {
 				return false;

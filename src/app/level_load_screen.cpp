@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "core/asserts.hpp"
 #include "core/i18n.hpp"
+#include "core/termination.hpp"
 #include "ingame/loading_screen.hpp"
 #include "level/level_load_progress.hpp"
 
@@ -33,6 +35,8 @@ level_load_screen::~level_load_screen()
 
 void level_load_screen::progress(int made, int total)
 {
+	// A load ends at a request to end the program, as play does.
+	ASSERT_MSG(!termination::requested(), "the load was stopped: the program was asked to end");
 	pump_events();
 	const Uint32 now = SDL_GetTicks();
 	if(now - started_at_ < loading_screen::SHOW_AFTER_MS || (frames_ > 0 && now - drawn_at_ < FRAME_EVERY_MS)) {

@@ -6,9 +6,11 @@
 #include <climits>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <utility>
 
 #include "app/level_load_screen.hpp"
+#include "app/script_limits.hpp"
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
@@ -18,6 +20,7 @@
 #include "editor/editor_resolution_manager.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
+#include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "gui/button.hpp"
 #include "gui/slider.hpp"
@@ -32,6 +35,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
+#include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "values/error_text.hpp"
@@ -643,15 +647,42 @@ void video_resize(const SDL_Event &event)
 	}
 }
 
+namespace
+{
+// Called inside a catch block: the text of a level load's failure. Besides
+// the content errors, a bad level may fail on its way in ways of its own: an
+// image that does not load, an animation whose cells leave its image, an
+// allocation refused for what it asks for. All of them end the load, not
+// the game. False for anything else, which goes on up.
+bool load_failure_text(std::string &text)
+{
+	try {
+		throw;
+	} catch(const graphics::load_image_error &e) {
+		text = "could not load the image '" + e.key + "'";
+	} catch(const frame::error &) {
+		text = "an animation's cells lie outside its image";
+	} catch(const std::bad_alloc &) {
+		text = "out of memory: an allocation it asked for was refused";
+	} catch(...) {
+		return current_error_text(text);
+	}
+	return true;
+}
+} // namespace
+
 level_ptr load_level_or_report(const std::string &name)
 {
 	try {
 		const assert_recover_scope recover;
+		// The level's scripts run under the limits of play: a type's
+		// handlers are first evaluated as its objects are made.
+		const load_script_limits limits;
 		const level_load_screen progress(name);
 		return level_ptr(load_level(name));
 	} catch(...) {
 		std::string text;
-		if(!current_error_text(text)) {
+		if(!load_failure_text(text)) {
 			throw;
 		}
 		std::cerr << "ERROR LOADING LEVEL " << name << ": " << text

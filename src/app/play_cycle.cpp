@@ -15,6 +15,7 @@
 #include "app/level_runner.hpp"
 
 #include "app/frame_statistics.hpp"
+#include "app/script_limits.hpp"
 #include "audio/sound.hpp"
 #include "core/background_task_pool.hpp"
 #include "core/debug_console.hpp"
@@ -45,7 +46,6 @@
 #include "objects/entity.hpp"
 #include "objects/level_view.hpp"
 #include "scenery/background.hpp"
-#include "values/evaluation_budget.hpp"
 #include "values/variant.hpp"
 
 namespace
@@ -69,24 +69,6 @@ void ease_zoom(float &zoom, float target)
 	zoom += step;
 }
 
-// While the game's own scripts run in a cycle, in its processing and its
-// drawing: a handler that runs away is cut off within a part of a frame,
-// and all the handlers of the level's processing together get about a
-// frame's length, so that many slow ones still leave the game its frame
-// rate and its window.
-class script_limits
-{
-public:
-	script_limits()
-	    : handler_(preferences::handler_time_limit_ms() > 0 ? preferences::handler_time_limit_ms() : -1),
-	      cycle_(preferences::cycle_time_limit_ms())
-	{
-	}
-
-private:
-	const game_logic::evaluation_limit_scope handler_;
-	const game_logic::cycle_budget_limit_scope cycle_;
-};
 } // namespace
 
 bool level_runner::play_level()

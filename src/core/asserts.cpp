@@ -34,7 +34,7 @@ std::string readable_failure(const std::string &msg)
 
 validation_failure_exception::validation_failure_exception(const std::string &m) : msg(redact_secrets(m))
 {
-	if(assert_detail::quiet_scope_depth() == 0) {
+	if(assert_detail::quiet_scope_depth() == 0 && !failure_held_back(msg)) {
 		std::cerr << "ASSERT FAIL: " << msg << "\n";
 	}
 }

@@ -73,6 +73,50 @@ public:
 	assert_quiet_scope &operator=(const assert_quiet_scope &) = delete;
 };
 
+namespace assert_detail
+{
+// The first line of a failure reported before, whose repeats are not
+// written again (see assert_repeat_scope); null when there is none.
+inline const std::string *&repeated_failure()
+{
+	static thread_local const std::string *first_line = nullptr;
+	return first_line;
+}
+} // namespace assert_detail
+
+// The first line of a failure's message, without its newline.
+inline std::string failure_first_line(const std::string &msg)
+{
+	return msg.substr(0, msg.find('\n'));
+}
+
+// Whether a failure with this message is a repeat that an
+// assert_repeat_scope holds back.
+inline bool failure_held_back(const std::string &msg)
+{
+	const std::string *first_line = assert_detail::repeated_failure();
+	return first_line && msg.compare(0, msg.find('\n'), *first_line) == 0;
+}
+
+// While alive, a failure that throws (inside a recovery scope) and whose
+// first line is `*first_line` writes nothing: whoever opened the scope
+// reported that very failure once and counts its repeats instead. A null
+// text holds nothing back; an inner scope replaces the outer one's text.
+class assert_repeat_scope
+{
+public:
+	explicit assert_repeat_scope(const std::string *first_line) : saved_(assert_detail::repeated_failure())
+	{
+		assert_detail::repeated_failure() = first_line;
+	}
+	~assert_repeat_scope() { assert_detail::repeated_failure() = saved_; }
+	assert_repeat_scope(const assert_repeat_scope &) = delete;
+	assert_repeat_scope &operator=(const assert_repeat_scope &) = delete;
+
+private:
+	const std::string *saved_;
+};
+
 inline bool assert_recover_scope_active()
 {
 	return assert_detail::recover_scope_depth() != 0;

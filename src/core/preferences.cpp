@@ -491,7 +491,7 @@ void set_handler_time_limit_ms(int64_t value)
 int64_t cycle_time_limit_ms()
 {
 	const int64_t value = cycle_time_setting().load(std::memory_order_relaxed);
-	return value < 0 ? frame_time_millis() : value;
+	return value < 0 ? frame_time_millis() / 2 : value;
 }
 
 void set_cycle_time_limit_ms(int64_t value)

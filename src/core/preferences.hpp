@@ -284,10 +284,11 @@ int64_t handler_time_limit_ms();
 void set_handler_time_limit_ms(int64_t value);
 
 // How much processor time all the evaluations of one cycle of play may use
-// together, in milliseconds ("--cycle-time-limit=MS"): by default a frame's
-// length, so that many handlers that each stay within their own limit still
-// leave the game its frame rate; once spent, the rest of the cycle's
-// handlers are skipped. 0 means no such budget.
+// together, in milliseconds ("--cycle-time-limit=MS"): by default half a
+// frame's length, so that many handlers that each stay within their own
+// limit still leave the game its frame rate, and the frame's drawing its
+// time; once spent, the rest of the cycle's handlers are skipped. 0 means
+// no such budget.
 int64_t cycle_time_limit_ms();
 void set_cycle_time_limit_ms(int64_t value);
 
@@ -330,9 +331,9 @@ void set_request_time_limit_ms(int64_t value);
 uint64_t max_package_size();
 void set_max_package_size(uint64_t value);
 
-// The most cells one tile layer of a level may hold
-// ("--max-layer-tiles=N"): 2^20 by default. A layer with more is refused
-// when it is read.
+// The most cells one tile layer of a level may hold, and all the hex maps
+// of a level together ("--max-layer-tiles=N"): 2^20 by default. A layer
+// with more is refused when it is read.
 uint64_t max_layer_tiles();
 void set_max_layer_tiles(uint64_t value);
 } // namespace preferences

@@ -110,7 +110,7 @@ long floor_div(long a, long b)
 
 hex_map::hex_map() {}
 
-hex_map::hex_map(const variant &node)
+hex_map::hex_map(const variant &node, uint64_t cells_before)
     : x_(document_coordinate(node, "x", 0)), y_(document_coordinate(node, "y", 0)),
       zorder_(node["zorder"].as_int(-1000)), source_(place_of(node))
 {
@@ -123,6 +123,9 @@ hex_map::hex_map(const variant &node)
 	const text_extent extent = measure(text);
 	const uint64_t max_cells = preferences::max_layer_tiles();
 	ASSERT_MSG(extent.cells <= max_cells, "Hex map too large: ", extent.cells, " cells, more than ", max_cells,
+	           " (--max-layer-tiles)", source_);
+	ASSERT_MSG(extent.cells <= max_cells - std::min(cells_before, max_cells), "Hex maps too large: this one's ",
+	           extent.cells, " cells after the level's other ", cells_before, " make more than ", max_cells,
 	           " (--max-layer-tiles)", source_);
 	ASSERT_MSG(extent.rows == 0 || (within_coordinates(int64_t(y_) + int64_t(extent.rows) - 1) &&
 	                                within_coordinates(int64_t(x_) + int64_t(extent.widest) - 1)),
@@ -150,6 +153,15 @@ hex_map::hex_map(const variant &node)
 }
 
 hex_map::~hex_map() {}
+
+uint64_t hex_map::cells() const
+{
+	uint64_t n = 0;
+	for(const auto &row : tiles_) {
+		n += std::max<uint64_t>(1, row.size());
+	}
+	return n;
+}
 
 std::string hex_map::make_tile_string() const
 {

@@ -30,7 +30,9 @@ class hex_map : public hex_layer
 public:
 	// An empty map at zorder -1000.
 	hex_map();
-	explicit hex_map(const variant &node);
+	// `cells_before`: the cells of the level's hex maps read before this one,
+	// which count against the same bound.
+	explicit hex_map(const variant &node, uint64_t cells_before = 0);
 	~hex_map() override;
 
 	variant write() const override;
@@ -62,6 +64,7 @@ public:
 	void set_zorder(int zorder) override { zorder_ = zorder; }
 	int width() const override { return width_; }
 	int height() const override { return height_; }
+	uint64_t cells() const override;
 	int x() const { return x_; }
 	int y() const { return y_; }
 	const std::vector<std::vector<hex_object_ptr>> &tiles() const { return tiles_; }

@@ -16,8 +16,8 @@ namespace hex
 {
 void install_hex_maps()
 {
-	set_hex_layer_factory([](const variant *node) -> hex_layer_ptr {
-		return node ? hex_layer_ptr(new hex_map(*node)) : hex_layer_ptr(new hex_map());
+	set_hex_layer_factory([](const variant *node, uint64_t cells_before) -> hex_layer_ptr {
+		return node ? hex_layer_ptr(new hex_map(*node, cells_before)) : hex_layer_ptr(new hex_map());
 	});
 	hex_tile_services &services = tile_services();
 	services.get_hex_tile = [](const std::string &name) {

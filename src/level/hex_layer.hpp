@@ -8,6 +8,7 @@
 // at start-up. A layer is a hex_map_view, so scripts and the hex functions
 // reach it as the same object the level holds.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
 	// In cells, as the layer was read (0 for an empty layer).
 	virtual int width() const = 0;
 	virtual int height() const = 0;
+	// The cells it holds, an empty row counting as one.
+	virtual uint64_t cells() const = 0;
 	// The layer's document node.
 	virtual variant write() const = 0;
 	// Applies the hex tile rules to every cell.
@@ -50,9 +53,11 @@ const int HEX_EDIT_STEP = 72;
 const char HEX_FILLER_CODE[] = "Xv";
 
 // Makes a layer from its node, or an empty layer (zorder -1000) for null.
-typedef std::function<hex_layer_ptr(const variant *node)> hex_layer_factory;
+// `cells_before` are the cells of the layers the level read before it: all
+// of a level's hex layers together hold no more cells than one may.
+typedef std::function<hex_layer_ptr(const variant *node, uint64_t cells_before)> hex_layer_factory;
 
 // Installed once by the hex map subsystem; an empty factory uninstalls.
 void set_hex_layer_factory(const hex_layer_factory &factory);
 // Fails an assertion when no factory is installed.
-hex_layer_ptr make_hex_layer(const variant *node);
+hex_layer_ptr make_hex_layer(const variant *node, uint64_t cells_before = 0);

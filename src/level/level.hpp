@@ -800,6 +800,11 @@ private:
 	// The start events have been fired (set before firing them, so that a
 	// nested cycle run from one of their handlers does not fire them again).
 	bool start_events_fired_ = false;
+	// The handlers the last cycle past its budget skipped, as reported, and
+	// the cycles since that skipped the same ones (reported as a count once
+	// that changes).
+	std::string skipped_reported_;
+	int skipped_repeats_ = 0;
 	std::vector<entity_ptr> chars_immune_from_freeze_;
 	std::vector<entity_ptr> focus_override_;
 	std::deque<speech_dialog_ptr> speech_dialogs_;

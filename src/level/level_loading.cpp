@@ -46,6 +46,7 @@
 #include "tiles/compiled_tiles.hpp"
 #include "tiles/level_object.hpp"
 #include "tiles/tile_map.hpp"
+#include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
 #include "values/geometry_values.hpp"
@@ -219,8 +220,10 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	std::cerr << "building..." << SDL_GetTicks() << "\n";
 	read_tiles(node);
 
+	uint64_t hex_cells = 0;
 	for(const variant &h : variant_as_node_list(node["hex_tile_map"])) {
-		const hex_layer_ptr layer = make_hex_layer(&h);
+		const hex_layer_ptr layer = make_hex_layer(&h, hex_cells);
+		hex_cells += layer->cells();
 		hex_maps_[layer->zorder()] = layer;
 		std::cerr << "LAYER " << layer->zorder() << " BUILT " << layer->width() * layer->height() << " tiles\n";
 		layer->build();
@@ -554,13 +557,19 @@ void level::finish_loading()
 	object_progress progress(serialized_nodes.size() + vod_chars_.size());
 	for(const variant &node : serialized_nodes) {
 		const variant::serialized_address address = object_address(node);
+		// Making an object may first evaluate its type's handlers: each
+		// object gets a cycle's budget for it, as a cycle of play does.
+		const game_logic::cycle_budget_scope budget;
 		const entity_ptr e = entity::create_from_variant(node);
 		serialized.push_back(e);
 		game_logic::pml_formula_callable_read_scope::register_object(address, e);
 		progress.made_one();
 	}
 	for(const variant &node : vod_chars_) {
-		load_character(node);
+		{
+			const game_logic::cycle_budget_scope budget;
+			load_character(node);
+		}
 		progress.made_one();
 		const entity_ptr e = chars_.back();
 		game_logic::pml_formula_callable_read_scope::register_object(object_address(node), e);

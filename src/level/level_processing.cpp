@@ -77,13 +77,29 @@ void release_references(const std::vector<entity *> &list)
 	}
 }
 
-// Once per cycle that ran out of its budget: what did not run, so that the
-// author sees which handlers the game went on without.
-void report_skipped(const game_logic::cycle_budget_scope &budget, int cycle, const std::string &level_id)
+// What a cycle that ran out of its budget did not run, so that the author
+// sees which handlers the game went on without: once, and then, when that
+// changes, in how many more cycles it was the same.
+void report_skipped(const game_logic::cycle_budget_scope &budget, int cycle, const std::string &level_id,
+                    std::string &reported, int &repeats)
 {
-	std::cerr << "CYCLE " << cycle << " OF " << level_id << " SKIPPED HANDLERS: its handlers used up their "
-	          << budget.limit_ms() << " ms of processor time (--cycle-time-limit=MS), so these did not run: "
-	          << game_logic::describe_skipped(budget.skipped()) << "\n";
+	const std::string skipped =
+	    budget.skipped().empty() ? std::string() : game_logic::describe_skipped(budget.skipped());
+	if(skipped == reported) {
+		repeats += skipped.empty() ? 0 : 1;
+		return;
+	}
+	if(repeats > 0) {
+		std::cerr << "CYCLES " << cycle - repeats << " TO " << cycle - 1 << " OF " << level_id
+		          << " SKIPPED THE SAME HANDLERS AGAIN (" << repeats << " CYCLE" << (repeats == 1 ? "" : "S") << ")\n";
+	}
+	reported = skipped;
+	repeats = 0;
+	if(!skipped.empty()) {
+		std::cerr << "CYCLE " << cycle << " OF " << level_id << " SKIPPED HANDLERS: its handlers used up their "
+		          << budget.limit_ms()
+		          << " ms of processor time (--cycle-time-limit=MS), so these did not run: " << skipped << "\n";
+	}
 }
 
 int pixel_floor(int centi)
@@ -120,8 +136,8 @@ void level::process(const screen_position &camera)
 		}
 	}
 	editor_dragging_objects_ = false;
-	if(!budget.skipped().empty()) {
-		report_skipped(budget, cycle_, id_);
+	if(!budget.skipped().empty() || !skipped_reported_.empty()) {
+		report_skipped(budget, cycle_, id_, skipped_reported_, skipped_repeats_);
 	}
 }
 

@@ -158,6 +158,7 @@ void custom_object::operator delete(void *p, std::size_t size)
 
 custom_object::~custom_object()
 {
+	report_failure_repeats();
 	all_custom_objects().erase(this);
 	custom_objects_of_type(base_type_->id()).erase(this);
 	for(const light_ptr &l : lights()) {

@@ -631,6 +631,15 @@ private:
 	// one for every event, as dispatch found them.
 	bool run_handlers(int event, const game_logic::formula_callable *context, bool execute,
 	                  const game_logic::formula *own, const game_logic::formula *of_type, bool any);
+	// What a handler's run came to, for its failure record: `failure`, the
+	// first line of its failure, or null when it ran through. A failure is
+	// reported once; its repeats are counted, and the count reported when
+	// the handler runs through or fails otherwise, or the object goes.
+	void note_handler_outcome(int event, const game_logic::formula *handler, const std::string *failure);
+	// Whether the record holds a failure of the handler, and its first line.
+	bool recorded_failure(int event, const game_logic::formula *handler, std::string *first_line) const;
+	// Reports the repeats of every failure still recorded.
+	void report_failure_repeats() const;
 	// Files the object in both registries.
 	void register_object();
 	// A property's getter run against the object, else its constant; null
@@ -794,6 +803,15 @@ private:
 		int min_difficulty = -1, max_difficulty = -1;
 		// Shared with copies.
 		std::shared_ptr<blur_info> blur;
+		// The handlers whose last run failed (see note_handler_outcome); not
+		// copied.
+		struct handler_failure {
+			int event;
+			const game_logic::formula *handler;
+			std::string first_line;
+			int repeats;
+		};
+		std::vector<handler_failure> handler_failures;
 
 		rare_state();
 		// Out of line: not every unit that makes or drops the record sees

@@ -3,7 +3,9 @@
 
 #include "objects/custom_object.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,6 +64,15 @@ public:
 const game_logic::formula *handler_in(const std::vector<game_logic::const_formula_ptr> &handlers, int event)
 {
 	return event >= 0 && static_cast<size_t>(event) < handlers.size() ? handlers[event].get() : nullptr;
+}
+
+// The count of a failure's repeats, which were not reported one by one.
+void report_repeats(const custom_object_type &type, const std::string &label, int event, int repeats,
+                    const std::string &first_line)
+{
+	std::cerr << "HANDLER " << type.id() << " " << object_event_name_from_id(event) << " OF '" << label
+	          << "' FAILED THE SAME WAY " << repeats << " MORE TIME" << (repeats == 1 ? "" : "S") << ": " << first_line
+	          << "\n";
 }
 
 // Out of line: only a cycle past its budget names what it skips.
@@ -290,6 +301,13 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 		profiler_event_scope profiling(type_.get(), event);
 
 		bool go_on = true;
+		// A handler that failed the last time it ran is not reported again
+		// for failing the same way, only counted.
+		std::string held_back;
+		const bool failed_before =
+		    rare_ && !rare_->handler_failures.empty() && recorded_failure(event, handlers[n], &held_back);
+		const assert_repeat_scope repeats(failed_before ? &held_back : nullptr);
+		std::string failure;
 		// A list of plain commands read by its flat form (see
 		// flat_commands.hpp), or, where that says no, the general way.
 		const game_logic::flat_commands *flat = execute ? handlers[n]->flat() : nullptr;
@@ -317,12 +335,17 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 				}
 				stack_guard.pop();
 				last_error_text() = "Runtime error evaluating formula: " + text;
+				failure = failure_first_line(text);
+				note_handler_outcome(event, handlers[n], &failure);
 				break;
 			}
 
 			stack.back().executing_commands = true;
 			profiling.set_executing_commands();
 			if(!execute) {
+				if(failed_before) {
+					note_handler_outcome(event, handlers[n], nullptr);
+				}
 				break;
 			}
 
@@ -342,7 +365,11 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 				}
 				go_on = false;
 				last_error_text() = "Runtime error executing event commands: " + text;
+				failure = failure_first_line(text);
 			}
+		}
+		if(failed_before || !failure.empty()) {
+			note_handler_outcome(event, handlers[n], failure.empty() ? nullptr : &failure);
 		}
 		commands.clear();
 		if(!go_on) {
@@ -350,6 +377,62 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 		}
 	}
 	return true;
+}
+
+void custom_object::note_handler_outcome(int event, const game_logic::formula *handler, const std::string *failure)
+{
+	if(!rare_) {
+		if(!failure) {
+			return;
+		}
+		make_rare();
+	}
+	std::vector<rare_state::handler_failure> &failures = rare_->handler_failures;
+	const auto found = std::find_if(failures.begin(), failures.end(), [event, handler](const auto &f) {
+		return f.event == event && f.handler == handler;
+	});
+	if(found == failures.end()) {
+		if(failure) {
+			failures.push_back(rare_state::handler_failure{event, handler, *failure, 0});
+		}
+		return;
+	}
+	if(failure && *failure == found->first_line) {
+		++found->repeats;
+		return;
+	}
+	if(found->repeats > 0) {
+		report_repeats(*type_, label(), found->event, found->repeats, found->first_line);
+	}
+	if(failure) {
+		found->first_line = *failure;
+		found->repeats = 0;
+	} else {
+		failures.erase(found);
+	}
+}
+
+bool custom_object::recorded_failure(int event, const game_logic::formula *handler, std::string *first_line) const
+{
+	for(const auto &f : rare_->handler_failures) {
+		if(f.event == event && f.handler == handler) {
+			*first_line = f.first_line;
+			return true;
+		}
+	}
+	return false;
+}
+
+void custom_object::report_failure_repeats() const
+{
+	if(!rare_) {
+		return;
+	}
+	for(const auto &f : rare_->handler_failures) {
+		if(f.repeats > 0) {
+			report_repeats(*type_, label(), f.event, f.repeats, f.first_line);
+		}
+	}
 }
 
 bool custom_object::execute_command(const variant &value)

@@ -314,8 +314,58 @@ void frame::build_explicit_layout(const variant &frame_info_node)
 	}
 }
 
+bool frame::locate_cell(int i, long long *x, long long *y) const
+{
+	const int w = img_rect_.w(), h = img_rect_.h();
+	const int row = nframes_per_row_ >= 1 ? i / nframes_per_row_ : 0;
+	const int col = nframes_per_row_ >= 1 ? i % nframes_per_row_ : i;
+	*x = img_rect_.x() + static_cast<long long>(col) * (w + pad_);
+	*y = img_rect_.y() + static_cast<long long>(row) * (h + pad_);
+	if(*x >= 0 && *y >= 0 && *x + w <= texture_.width() && *y + h <= texture_.height()) {
+		return true;
+	}
+	std::cerr << "IMAGE RECT FOR FRAME '" << id_ << "' #" << i << ": " << img_rect_.x() << " + " << col << " * (" << w
+	          << "+" << pad_ << ") IS INVALID: " << *x << ", " << *y << ", " << (*x + w) << ", " << (*y + h) << " / "
+	          << texture_.width() << "," << texture_.height() << "\n";
+	return false;
+}
+
+void frame::check_frame_count()
+{
+	// The cells run along a row and down the rows in even steps, so they all
+	// lie in the image when the last of a row and the first of the last row
+	// do, and as many fit as steps of at least a pixel do.
+	const long long n = nframes_;
+	const long long per_row = nframes_per_row_ >= 1 ? std::min<long long>(nframes_per_row_, n) : n;
+	const long long rows = (n + per_row - 1) / per_row;
+	const auto span = [](long long count, long long size, long long step) {
+		return (count - 1) * std::max<long long>(1, std::llabs(step)) + size;
+	};
+	if(span(per_row, img_rect_.w(), img_rect_.w() + pad_) <= texture_.width() &&
+	   span(rows, img_rect_.h(), img_rect_.h() + pad_) <= texture_.height()) {
+		return;
+	}
+	// Too many: the first cell outside the image is reported as the layout
+	// reports one; one is met within as many cells as the image holds, but
+	// cells that do not move (no width, no pad) all lie where the first does.
+	long long x = 0, y = 0;
+	const long long image_cells = (static_cast<long long>(texture_.width()) + 1) * (texture_.height() + 1);
+	for(int i = 0; i != nframes_ && i <= image_cells; ++i) {
+		if(!locate_cell(i, &x, &y)) {
+			throw error();
+		}
+	}
+	ASSERT_MSG(false, "animation '", id_, "' of '", image_, "': \"frames\" is ", nframes_, ", more than its ",
+	           texture_.width(), "x", texture_.height(), " image holds of its ", img_rect_.w(), "x", img_rect_.h(),
+	           " cells");
+}
+
 void frame::build_automatic_layout()
 {
+	if(texture_.valid()) {
+		// Before anything is sized by the count.
+		check_frame_count();
+	}
 	frames_.assign(nframes_, frame_info());
 	if(!texture_.valid()) {
 		return;
@@ -324,14 +374,8 @@ void frame::build_automatic_layout()
 
 	// Every cell inside the image before the mask is sized by the count.
 	for(int i = 0; i != nframes_; ++i) {
-		const int row = nframes_per_row_ >= 1 ? i / nframes_per_row_ : 0;
-		const int col = nframes_per_row_ >= 1 ? i % nframes_per_row_ : i;
-		const long long x = img_rect_.x() + static_cast<long long>(col) * (w + pad_);
-		const long long y = img_rect_.y() + static_cast<long long>(row) * (h + pad_);
-		if(x < 0 || y < 0 || x + w > texture_.width() || y + h > texture_.height()) {
-			std::cerr << "IMAGE RECT FOR FRAME '" << id_ << "' #" << i << ": " << img_rect_.x() << " + " << col
-			          << " * (" << w << "+" << pad_ << ") IS INVALID: " << x << ", " << y << ", " << (x + w) << ", "
-			          << (y + h) << " / " << texture_.width() << "," << texture_.height() << "\n";
+		long long x = 0, y = 0;
+		if(!locate_cell(i, &x, &y)) {
 			throw error();
 		}
 		frames_[i].area = rect(static_cast<int>(x), static_cast<int>(y), w, h);

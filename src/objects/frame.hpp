@@ -196,6 +196,12 @@ private:
 	void build_layout(const variant &node);
 	void build_explicit_layout(const variant &info);
 	void build_automatic_layout();
+	// Fails when the image cannot hold the frame count's cells, before
+	// anything is sized by the count.
+	void check_frame_count();
+	// The top-left of cell i in the image; false, with the layout's message,
+	// when the cell does not lie inside it.
+	bool locate_cell(int i, long long *x, long long *y) const;
 	void read_palettes(const variant &node);
 	void read_pivots(const variant &node);
 	// The trimmed quad's top-left for a record, facing as given.

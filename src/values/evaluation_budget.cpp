@@ -4,6 +4,7 @@
 
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
+#include "core/termination.hpp"
 #include "values/formula_call_stack.hpp"
 
 namespace game_logic
@@ -41,6 +42,9 @@ void check_evaluation_budget(const call_stack_frame *where)
 	steps_until_clock_check = BUDGET_CHECK_INTERVAL;
 	if(budget_scope_depth == 0) {
 		return;
+	}
+	if(termination_stop_depth != 0 && termination::requested() && assert_recover_scope_active()) {
+		ASSERT_MSG(false, "Formula evaluation stopped: the program was asked to end\n", location_of(where));
 	}
 	const bool overridden = limit_override_ms >= 0;
 	const int64_t limit = overridden ? limit_override_ms : preferences::evaluation_time_limit_ms();

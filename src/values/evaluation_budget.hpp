@@ -77,6 +77,9 @@ inline thread_local int64_t cycle_limit_ms = 0;
 inline thread_local int64_t cycle_deadline_ns = 0;
 inline thread_local bool cycle_spent = false;
 
+// Open termination_stop_scopes on this thread.
+inline thread_local int termination_stop_depth = 0;
+
 // Out of line: counts work that reaches the clock check.
 void count_work_due(std::size_t units);
 } // namespace formula_detail
@@ -159,7 +162,21 @@ private:
 	int64_t saved_;
 };
 
-// One cycle of a level's processing. Under a cycle_budget_limit_scope it
+// While open, an evaluation on this thread that can fail without taking
+// the game down (inside a recovery scope, as a level's load is) fails at
+// its next look at the clock once the program has been asked to end
+// (SIGTERM, SIGINT): a load has no cycle whose end would take the request.
+class termination_stop_scope
+{
+public:
+	termination_stop_scope() { ++formula_detail::termination_stop_depth; }
+	~termination_stop_scope() { --formula_detail::termination_stop_depth; }
+	termination_stop_scope(const termination_stop_scope &) = delete;
+	termination_stop_scope &operator=(const termination_stop_scope &) = delete;
+};
+
+// One cycle of a level's processing, or the making of one object while a
+// level loads. Under a cycle_budget_limit_scope it
 // starts the cycle's budget; evaluations past it fail, and handler callers
 // ask cycle_budget_spent() and skip their handler, noting it
 // (skip_for_cycle_budget). A cycle run inside another one (a speech dialog

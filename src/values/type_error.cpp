@@ -32,7 +32,9 @@ std::string current_formula_message()
 
 type_error::type_error(const std::string &msg) : message(redact_secrets(msg + innermost_location()))
 {
-	std::cerr << "ERROR: " << message << "\n" << redact_secrets(get_call_stack() + current_formula_message());
+	if(!failure_held_back(message)) {
+		std::cerr << "ERROR: " << message << "\n" << redact_secrets(get_call_stack() + current_formula_message());
+	}
 }
 
 void raise_variant_error(const std::string &msg)

@@ -224,15 +224,16 @@ TEST(PreferencesOptions, PlayAndContentLimits)
 	preferences::set_max_layer_tiles(cells);
 }
 
-// The cycle's budget follows the frame's length until set; turn-based games
-// have a limit of their own.
+// The cycle's budget is half the frame's length until set, leaving the
+// other half to the frame's drawing; turn-based games have a limit of their
+// own.
 TEST(PreferencesOptions, CycleAndTurnBasedLimits)
 {
 	const int frame = preferences::frame_time_millis();
-	EXPECT_EQ(frame, preferences::cycle_time_limit_ms());
+	EXPECT_EQ(frame / 2, preferences::cycle_time_limit_ms());
 	EXPECT_EQ(100, preferences::tbs_handler_time_limit_ms());
 	preferences::set_frame_time_millis(33);
-	EXPECT_EQ(33, preferences::cycle_time_limit_ms());
+	EXPECT_EQ(16, preferences::cycle_time_limit_ms());
 	EXPECT_TRUE(preferences::parse_arg("--cycle-time-limit=0"));
 	EXPECT_TRUE(preferences::parse_arg("--tbs-handler-time-limit=250"));
 	EXPECT_FALSE(preferences::parse_arg("--cycle-time-limit=-5"));
@@ -241,7 +242,7 @@ TEST(PreferencesOptions, CycleAndTurnBasedLimits)
 	preferences::set_cycle_time_limit_ms(-1);
 	preferences::set_tbs_handler_time_limit_ms(100);
 	preferences::set_frame_time_millis(frame);
-	EXPECT_EQ(frame, preferences::cycle_time_limit_ms());
+	EXPECT_EQ(frame / 2, preferences::cycle_time_limit_ms());
 }
 
 TEST(PreferencesOptions, Version)

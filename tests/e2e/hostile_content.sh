@@ -3,18 +3,25 @@
 # the bundled game (tests/data/modules/hostile_probe), one table of cases:
 # - a handler that runs away every cycle is cut off at the handler time
 #   limit with a message naming the setting; the game goes on cycling;
-# - twenty such handlers share one cycle's budget: the rest of the cycle's
-#   handlers are skipped, named once a cycle, and the game keeps its frame
-#   rate; repeating an empty list two billion times costs nothing;
+# - twenty such handlers share one cycle's budget, half a frame: the rest of
+#   the cycle's handlers are skipped, and the game keeps its frame rate; the
+#   same failure and the same skipped handlers are said once, and counted
+#   once that changes; repeating an empty list two billion times costs
+#   nothing;
+# - while a level loads its scripts have the same limits: a constant that
+#   runs away as its type loads ends the load, and SIGTERM ends it at once;
+# - a frame count no image holds, and a display's image that is truncated,
+#   a directory or a 60000 x 60000 header, end the load, not the game;
 # - a sound and an image whose files are FIFOs are refused with a message
 #   and never opened: the sound stays silent and the game plays on; the
 #   level whose object needs the image is reported and the game goes on from
 #   the title screen;
 # - an automatic portal to a level that does not exist, or does not read, is
 #   reported once and the player stays;
-# - a hex map of ten million cells and one placed beyond the level's
-#   coordinates are refused when the level loads (the game goes on from the
-#   title); unknown hex tile ids are reported with their cell;
+# - a hex map of ten million cells, two thousand maps of a thousand, and
+#   maps placed beyond the level's coordinates (quoted as written) are
+#   refused when the level loads (the game goes on from the title); unknown
+#   hex tile ids are reported with their cell;
 # - a level whose object type does not parse goes back to the title; an
 #   object type preloaded at start-up that does not parse ends the start with
 #   its message and a failure status, not an abort;
@@ -60,10 +67,64 @@ PY
 char() { echo "{type: \"$1\", x: $2, y: $3, label: \"$4\", face_right: true},"; }
 clock() { char cycle_clock 200 160 clock; }
 
+# A display that says "HUD CYCLE <n>" every tenth cycle: displays run
+# before the objects, so it counts cycles whose handlers are skipped.
+hud_clock() {
+  mkdir -p "$probe/data/gui"
+  echo "{on_process: \"if(cycle % 10 = 0, debug('HUD CYCLE ' + str(cycle)))\"}" >"$probe/data/gui/cycle_hud.cfg"
+}
 prepare_runaway_crowd() {
   local chars="" i
-  for i in $(seq 1 20); do chars="$chars$(char runaway_handler $((300 + 10 * i)) 160 "runaway$i")"; done
-  level runaway_crowd.cfg "$chars$(clock)"
+  # Runaways until cycle 150, then quick.
+  printf '%s\n' '{id: "runaway_while", zorder: 30, has_feet: false, always_active: true,' \
+    ' animation: [{id: "normal", image: "objects/objects.png", rect: [0, 0, 0, 0], frames: 1, duration: -1}],' \
+    ' on_process: "if(level.cycle < 150, set(vars.total, size(map(range(10000000 + x - x), value * 2))))"}' \
+    >"$probe/data/objects/runaway_while.cfg"
+  for i in $(seq 1 20); do chars="$chars$(char runaway_while $((300 + 10 * i)) 160 "runaway$i")"; done
+  hud_clock
+  level runaway_crowd.cfg "$chars" 'gui: ["cycle_hud"]'
+}
+# A type whose handler holds a constant that runs away: it is worked out as
+# the type loads, with the level's first object of the type.
+prepare_load_runaway() {
+  printf '%s\n' '{id: "load_runaway", zorder: 30, has_feet: false,' \
+    ' animation: [{id: "normal", image: "objects/objects.png", rect: [0, 0, 0, 0], frames: 1, duration: -1}],' \
+    ' on_create: "def g(n) if(n <= 0, 1, g(n - 1) + g(n - 1)); set(vars.total, g(40))"}' \
+    >"$probe/data/objects/load_runaway.cfg"
+  level load_runaway.cfg "$(char load_runaway 400 160 runaway)$(clock)"
+}
+prepare_load_sigterm() { prepare_load_runaway; }
+prepare_many_frames() {
+  printf '%s\n' '{id: "many_frames", zorder: 30, has_feet: false, animation: [{id: "normal",' \
+    ' image: "objects/objects.png", rect: [0, 0, 31, 31], frames: 2147483647, frames_per_row: 0, duration: 1}]}' \
+    >"$probe/data/objects/many_frames.cfg"
+  level many_frames.cfg "$(char many_frames 400 160 frames)$(clock)"
+}
+# A display drawn from "objects/hud.png", which the case breaks.
+hud_level() {
+  mkdir -p "$probe/data/gui"
+  printf '%s\n' '{animation: {id: "icon", image: "objects/hud.png", rect: [0, 0, 31, 31], frames: 1, duration: -1}}' \
+    >"$probe/data/gui/picture_hud.cfg"
+  level "$1" "$(clock)" 'gui: ["picture_hud"]'
+}
+prepare_hud_truncated() {
+  head -c 300 "$root/modules/tarnwick/images/objects/objects.png" >"$probe/images/objects/hud.png"
+  hud_level hud_truncated.cfg
+}
+prepare_hud_directory() {
+  mkdir -p "$probe/images/objects/hud.png"
+  hud_level hud_directory.cfg
+}
+prepare_hud_huge() {
+  python3 - "$probe/images/objects/hud.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+header = struct.pack(">IIBBBBB", 60000, 60000, 8, 6, 0, 0, 0)
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                              chunk(b"IDAT", zlib.compress(b"\0" * 1000)) + chunk(b"IEND", b""))
+PY
+  hud_level hud_huge.cfg
 }
 prepare_empty_repeat() {
   printf '%s\n' '{id: "empty_repeat", zorder: 30, has_feet: false, always_active: true,' \
@@ -84,6 +145,13 @@ prepare_hex_huge() {
   level hex_huge.cfg "$(clock)" "@$probe/hex_huge_keys"
 }
 prepare_hex_far() { level hex_far.cfg "$(clock)" "$(hex_map 2147483600 "Gg,Gg")"; }
+prepare_hex_wrapped() { level hex_wrapped.cfg "$(clock)" "$(hex_map -99999999999999999999 "Gg,Gg")"; }
+# Two thousand maps of a thousand cells.
+prepare_hex_many() {
+  python3 -c 'print("hex_tile_map: [%s]" % ", ".join("{x: 0, y: 0, zorder: %d, tiles: \"%s\"}" % (z, ",".join(["Gg"] * 1000)) for z in range(2000)))' \
+    >"$probe/hex_many_keys"
+  level hex_many.cfg "$(clock)" "@$probe/hex_many_keys"
+}
 prepare_hex_unknown() { level hex_unknown.cfg "$(clock)" "$(hex_map 0 $'Gg,Qq,Ww\nQq,Gg,Zz')"; }
 prepare_broken_type() {
   printf '{id: "broken_type", zorder: 30, animation: [{id: "normal", image: "objects/obj' \
@@ -248,12 +316,36 @@ check_tbs() {
 ARGS=--cycle-time-limit=0 check runaway_handler runaway.cfg "^CONSOLE: 'CYCLE 20'" \
   "ASSERTION FAILED: Formula evaluation took longer than 0.05 s of processor time (the time limit of a handler in play; --handler-time-limit=MS)"
 # One cycle a second with a handler limit per handler only; at least ten a
-# second even on a loaded machine.
-# The clock, after them, is skipped too: the cycles are counted by the
-# messages.
-MIN_RATE=10 RATE_FROM="^CYCLE 20 OF " check runaway_crowd runaway_crowd.cfg "^CYCLE 220 OF runaway_crowd.cfg" \
-  "^CYCLE 220 OF runaway_crowd.cfg SKIPPED HANDLERS: its handlers used up their 20 ms of processor time (--cycle-time-limit=MS), so these did not run: runaway_handler process (19 times), cycle_clock process" \
+# second even on a loaded machine (50, the frame rate, when it is not: the
+# budget is half a frame). The display counts the cycles. The same failure
+# and the same skipped handlers, every cycle, are said once, and counted
+# once the runaways stop; every cycle, before.
+MIN_RATE=10 RATE_FROM="^CONSOLE: 'HUD CYCLE 20'" check runaway_crowd runaway_crowd.cfg "^CONSOLE: 'HUD CYCLE 200'" \
+  "once:^ASSERT FAIL: .*ran past the budget of this cycle's handlers, 0.01 s of processor time" \
+  "once:^CYCLE [0-9]* OF runaway_crowd.cfg SKIPPED HANDLERS: its handlers used up their 10 ms of processor time (--cycle-time-limit=MS), so these did not run: runaway_while process (19 times)$" \
+  "once:^HANDLER runaway_while process OF 'runaway[0-9]*' FAILED THE SAME WAY [0-9]* MORE TIMES: .*ran past the budget" \
+  "once:^CYCLES [0-9]* TO 149 OF runaway_crowd.cfg SKIPPED THE SAME HANDLERS AGAIN ([0-9]* CYCLES)" \
   "never:SKIPPED HANDLERS: .*tarnwick_playable"
+# While a level loads its scripts have the limits of play: a constant that
+# runs away as its type loads ends the load within a cycle's budget (it
+# stalled the load for the 30 s of the evaluation limit, without a frame);
+# without the limits, SIGTERM ends it at once (it waited for those 30 s).
+check load_runaway load_runaway.cfg "^LEVEL titlescreen.cfg STARTS" \
+  "^ERROR LOADING LEVEL load_runaway.cfg: .*ran past the budget of this cycle's handlers, 0.01 s" \
+  "^GOING ON FROM titlescreen.cfg"
+ARGS="--cycle-time-limit=0 --handler-time-limit=0" check load_sigterm load_runaway.cfg "^CREATE OBJ: load_runaway" \
+  "^ERROR LOADING LEVEL load_runaway.cfg: .*Formula evaluation stopped: the program was asked to end" \
+  "never:^GOING ON FROM"
+# Bad content ends the load, not the game (each ended in the C++ runtime's
+# terminate, status 134): a frame count no image holds, and a display's
+# image that is truncated, a directory, or a 60000 x 60000 header.
+check many_frames many_frames.cfg "^LEVEL titlescreen.cfg STARTS" \
+  "^IMAGE RECT FOR FRAME 'normal' #8: " \
+  "^ERROR LOADING LEVEL many_frames.cfg: .*ERROR LOADING FRAME IN OBJECT 'many_frames'" "^GOING ON FROM titlescreen.cfg"
+for kind in truncated directory huge; do
+  MAX_PEAK_KB=600000 check hud_$kind hud_$kind.cfg "^LEVEL titlescreen.cfg STARTS" \
+    "^ERROR LOADING LEVEL hud_$kind.cfg: could not load the image 'objects/hud.png'" "^GOING ON FROM titlescreen.cfg"
+done
 # A cycle per 2.5 s when the repetition went through every empty copy.
 MIN_RATE=10 check empty_repeat empty_repeat.cfg "^CONSOLE: 'CYCLE 120'"
 check fifo_sound fifo_sound.cfg "^CONSOLE: 'CYCLE 50'" \
@@ -273,6 +365,14 @@ MAX_PEAK_KB=600000 check hex_huge hex_huge.cfg "^LEVEL titlescreen.cfg STARTS" \
   "^GOING ON FROM titlescreen.cfg"
 check hex_far hex_far.cfg "^LEVEL titlescreen.cfg STARTS" \
   "^ERROR LOADING LEVEL hex_far.cfg: .*Coordinate out of range: x is 2147483600, beyond +/-16777216" \
+  "^GOING ON FROM titlescreen.cfg"
+# The number as written, not the int the reader stopped at (-2147483648).
+check hex_wrapped hex_wrapped.cfg "^LEVEL titlescreen.cfg STARTS" \
+  "^ERROR LOADING LEVEL hex_wrapped.cfg: .*Coordinate out of range: x is -99999999999999999999, beyond +/-16777216" \
+  "^GOING ON FROM titlescreen.cfg"
+# The bound holds for a level's maps together: 586 MB, before.
+MAX_PEAK_KB=600000 check hex_many hex_many.cfg "^LEVEL titlescreen.cfg STARTS" \
+  "^ERROR LOADING LEVEL hex_many.cfg: .*Hex maps too large: this one's 1000 cells after the level's other 1048000 make more than 1048576 (--max-layer-tiles)" \
   "^GOING ON FROM titlescreen.cfg"
 check hex_unknown hex_unknown.cfg "^CONSOLE: 'CYCLE 50'" \
   "^HEX MAP: unknown tile id 'Qq' at cell (1, 0) at .*hex_unknown.cfg.* and 1 more cells" \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saved games that cannot be read, loaded with "--level save.cfg": empty,
-# truncated, random bytes, nested far too deep, a link to /dev/zero and a
-# FIFO. Each run reports the reader's message, goes on from the title screen
+# truncated, random bytes, nested far too deep, a link to /dev/zero, a FIFO
+# and a number too large for the reader. Each run reports the reader's message, goes on from the title screen
 # and, ended with SIGTERM, exits 0 with the preferences written; none ends
 # in the C++ runtime's terminate.
 #
@@ -62,6 +62,7 @@ make_save() {
     nested) python3 -c 'import sys; sys.stdout.write("[" * 100000)' >"$2" ;;
     zero_link) ln -s /dev/zero "$2" ;;
     fifo) mkfifo "$2" ;;
+    wrapped) printf '{"id": "save.cfg", "dimensions": [0, 0, 799,\n -99999999999999999999]}' >"$2" ;;
   esac
 }
 check empty "save.cfg"
@@ -70,6 +71,10 @@ check random "save.cfg"
 check nested "Document nested too deeply"
 check zero_link "save.cfg"
 check fifo "save.cfg"
+# A save is read without positions: the number is not to be had as
+# written, and the message says it may have been more than the int the
+# reader stopped at.
+check wrapped "Coordinate out of range: dimensions is -2147483648 or less, beyond +/-16777216"
 exit $failures
 RUN
 

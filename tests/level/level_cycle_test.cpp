@@ -94,33 +94,44 @@ TEST_F(LevelCycleGl, StartEventsFireOnceWhenAHandlerCyclesTheLevel)
 
 // In play the handlers of a cycle share one budget: twenty handlers that
 // each run away for the whole handler limit cost one budget's time, not
-// twenty limits, and the ones that did not run are named once.
+// twenty limits, and the ones that did not run are named. The same failure
+// and the same skipped handlers, cycle after cycle, are reported once, and
+// counted when that changes.
 TEST_F(LevelCycleGl, HandlersOfACycleShareItsBudget)
 {
-	file("data/objects/runaway.cfg", std::string("{id: 'runaway', always_active: true, "
-	                                             "on_process: 'def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40 + x)', "
-	                                             "animation: [{id: 'normal', ") +
-	                                     object_cycle_fixture::CELL + "}]}");
+	file("data/objects/runaway.cfg",
+	     std::string("{id: 'runaway', always_active: true, "
+	                 "on_process: 'def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); if(cycle < 3, g(40 + x), 0)', "
+	                 "animation: [{id: 'normal', ") +
+	         object_cycle_fixture::CELL + "}]}");
 	add_player();
 	for(int i = 0; i != 20; ++i) {
 		make("runaway", 100 + 10 * i, 100);
 	}
 	const game_logic::evaluation_limit_scope handler_limit(50);
 	const game_logic::cycle_budget_limit_scope cycle_budget(20);
-	for(int cycle = 0; cycle != 2; ++cycle) {
+	const std::string ran_past = "ran past the budget of this cycle's handlers, 0.02 s";
+	const std::string skipped = " SKIPPED HANDLERS: its handlers used up their 20 ms of processor time "
+	                            "(--cycle-time-limit=MS), so these did not run: runaway process (19 times)\n";
+	std::vector<std::string> errs;
+	for(int cycle = 0; cycle != 3; ++cycle) {
 		testing::internal::CaptureStderr();
 		const std::clock_t start = std::clock();
 		level_.process(last_draw_position());
 		const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-		const std::string err = testing::internal::GetCapturedStderr();
+		errs.push_back(testing::internal::GetCapturedStderr());
 		// Twenty handler limits would be a second.
 		EXPECT_LT(seconds, 0.3);
-		EXPECT_NE(err.find("ran past the budget of this cycle's handlers, 0.02 s"), std::string::npos) << err;
-		EXPECT_NE(err.find(" SKIPPED HANDLERS: its handlers used up their 20 ms of processor time "
-		                   "(--cycle-time-limit=MS), so these did not run: runaway process (19 times)\n"),
-		          std::string::npos)
-		    << err;
 	}
+	EXPECT_NE(errs[0].find(ran_past), std::string::npos) << errs[0];
+	EXPECT_NE(errs[0].find(skipped), std::string::npos) << errs[0];
+	EXPECT_EQ(errs[1], "");
+	// The handlers run through now.
+	EXPECT_NE(errs[2].find("HANDLER runaway process OF '"), std::string::npos) << errs[2];
+	EXPECT_NE(errs[2].find("' FAILED THE SAME WAY 1 MORE TIME: "), std::string::npos) << errs[2];
+	EXPECT_NE(errs[2].find(ran_past), std::string::npos) << errs[2];
+	EXPECT_NE(errs[2].find("CYCLES 2 TO 2 OF "), std::string::npos) << errs[2];
+	EXPECT_NE(errs[2].find(" SKIPPED THE SAME HANDLERS AGAIN (1 CYCLE)\n"), std::string::npos) << errs[2];
 	EXPECT_FALSE(game_logic::cycle_budget_spent());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "hex/hex_fixture.hpp"
 #include "hex/hex_map.hpp"
 #include "level/level.hpp"
@@ -70,6 +71,23 @@ TEST_F(LevelHexLayers, NodesAreReadBuiltWrittenAndShared)
 	EXPECT_EQ(none->get_value("hexmaps"), json::parse("{}"));
 	// A single node stands for a list of one.
 	EXPECT_EQ(make_level("{zorder: 1, tiles: 'Ww'}")->hex_maps().count(1), 1u);
+}
+
+// All the hex maps of a level together hold no more cells than one may:
+// many small maps are refused as one large one is, at the map that passes
+// the bound.
+TEST_F(LevelHexLayers, TheMapsOfALevelShareTheCellBound)
+{
+	const uint64_t saved = preferences::max_layer_tiles();
+	preferences::set_max_layer_tiles(6);
+	EXPECT_EQ(make_level("[{zorder: 1, tiles: 'a,b,c'}, {zorder: 2, tiles: 'a\\nb\\nc'}]")->hex_maps().size(), 2u);
+	const std::string failure = failure_of(
+	    [] { make_level("[{zorder: 1, tiles: 'a,b,c'}, {zorder: 2, tiles: 'a,b'}, {zorder: 3, tiles: 'a,b'}]"); });
+	preferences::set_max_layer_tiles(saved);
+	EXPECT_NE(failure.find("Hex maps too large: this one's 2 cells after the level's other 5 make more than 6 "
+	                       "(--max-layer-tiles)"),
+	          std::string::npos)
+	    << failure;
 }
 
 TEST_F(LevelHexLayers, WithoutTheHexMapsALayerIsAnAssertion)

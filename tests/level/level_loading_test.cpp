@@ -476,6 +476,11 @@ TEST_F(LevelLoadingGl, LoadingErrors)
 	    {"height: -2147483648", "height is -2147483648, beyond +/-16777216 at "},
 	    {"tile_map: [{x: 2147483600, y: 0, zorder: 1, tiles: 'p', unique_tiles: 'p'}]",
 	     "x is 2147483600, beyond +/-16777216 at "},
+	    // Numbers the reader cannot hold are quoted as written.
+	    {"width: 99999999999999999999", "width is 99999999999999999999, beyond +/-16777216 at "},
+	    {"dimensions: [0, 0, 10, -99999999999999999999.5]", "dimensions is -99999999999999999999.5, beyond "},
+	    {"tile_map: [{\"x\": -99999999999999999999, y: 0, zorder: 1, tiles: 'p', unique_tiles: 'p'}]",
+	     "x is -99999999999999999999, beyond +/-16777216 at "},
 	};
 	for(const auto &r : huge) {
 		level_file("huge.cfg", r.keys);

@@ -273,6 +273,25 @@ TEST_F(FrameGl, BadNodesFail)
 	                        "frames_per_row: 2}"),
 	             frame::error);
 	EXPECT_THROW(make_frame("{id: 'big', image: 'frames/sheet.png', rect: [20, 0, 35, 15]}"), frame::error);
+
+	// A count far beyond what the image holds fails before anything is
+	// sized by it: with cells that step along the image at the first cell
+	// outside it, with cells that do not move at the count.
+	EXPECT_THROW(make_frame("{id: 'big', image: 'frames/sheet.png', rect: [0, 0, 15, 15], frames: 2147483647, "
+	                        "frames_per_row: 0}"),
+	             frame::error);
+	EXPECT_THROW(make_frame("{id: 'big', image: 'frames/sheet.png', rect: [0, 0, 15, 15], frames: 2147483647, "
+	                        "frames_per_row: 2}"),
+	             frame::error);
+	EXPECT_NE(load_failure("{id: 'big', image: 'frames/sheet.png', rect: [0, 0, 15, 15], pad: -16, "
+	                       "frames: 2147483647}")
+	              .find("\"frames\" is 2147483647, more than its 32x32 image holds of its 16x16 cells"),
+	          std::string::npos);
+	// As many unmoving cells as the image has columns still fit.
+	EXPECT_EQ(make_frame("{id: 'many', image: 'frames/sheet.png', rect: [0, 0, 15, 15], pad: -16, frames: 17}")
+	              ->frame_layout()
+	              .size(),
+	          17u);
 }
 
 TEST_F(FrameGl, CellLayoutAndTrimming)
