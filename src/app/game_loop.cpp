@@ -33,8 +33,9 @@ const char *const TITLE_SCREEN = "titlescreen.cfg";
 // the level starts at the agreed moment from this copy's slot. Without a
 // host it is played from its first slot, the other slots idle; in the
 // editor it opens as any level, with no network. The manager closes the
-// network game when the level's play ends.
-std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::string &host)
+// network game when the level's play ends. The waiting room's runner goes
+// back to `start_level`, the game's own, as any level's runner does.
+std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::string &host, std::string &start_level)
 {
 	const int nslots = static_cast<int>(lvl.players().size());
 	if(nslots <= 1 || preferences::edit_on_start()) {
@@ -47,9 +48,9 @@ std::unique_ptr<multiplayer::manager> start_networked(level &lvl, const std::str
 	auto network = std::make_unique<multiplayer::manager>(true);
 	multiplayer::setup_networked_game(host);
 	{
-		std::string waiting_cfg = WAITING_ROOM, return_cfg = WAITING_ROOM;
+		std::string waiting_cfg = WAITING_ROOM;
 		level_ptr waiting = open_waiting_room();
-		level_runner runner(waiting, waiting_cfg, return_cfg);
+		level_runner runner(waiting, waiting_cfg, start_level);
 		const level_runner::current_scope current(runner);
 		multiplayer::sync_start_time(lvl.id(), nslots, [&runner] { return runner.play_cycle(); });
 	}
@@ -72,6 +73,12 @@ level_ptr open_waiting_room()
 	// The camera of the level left behind has nothing to do with this one.
 	last_draw_position() = screen_position();
 	level_ptr waiting(load_level(WAITING_ROOM));
+	// The waiting room is played alone, from its first slot: the other
+	// players' controls only count once the real level starts. A module's
+	// own waiting room may have no player, and then no slot to take.
+	if(!waiting->players().empty()) {
+		waiting->set_multiplayer_slot(0);
+	}
 	if(const entity_ptr player = waiting->player()) {
 		if(player_info *info = player->is_human()) {
 			info->set_current_level(WAITING_ROOM);
@@ -120,7 +127,7 @@ bool play_game(const std::string &start, const std::string &host)
 			continue;
 		}
 		try {
-			const std::unique_ptr<multiplayer::manager> network = start_networked(*lvl, host);
+			const std::unique_ptr<multiplayer::manager> network = start_networked(*lvl, host, start_level);
 			set_up_level_for_play(*lvl, level_cfg);
 			level_runner runner(lvl, level_cfg, start_level);
 			quit = runner.play_level();

@@ -14,8 +14,8 @@ void set_up_level_for_play(level &lvl, const std::string &level_cfg);
 
 // The level played while a networked game waits for its other players:
 // "waiting-room.cfg", seen by a camera of its own (the one of the level
-// before is forgotten); it becomes the current level and, when it has a
-// player, that player's current level.
+// before is forgotten), played alone from its first slot; it becomes the
+// current level and, when it has a player, that player's current level.
 level_ptr open_waiting_room();
 
 // Plays from the start level ("titlescreen.cfg", or the "--level" file)

@@ -483,6 +483,15 @@ TEST_F(LevelRunnerGl, TheWaitingRoomStartsAfreshAndIsItsPlayersLevel)
 	EXPECT_EQ(camera.focus_x, 0);
 	GTEST_ASSERT_TRUE(waiting->player());
 	EXPECT_EQ(waiting->player()->is_human()->current_level(), "waiting-room.cfg");
+
+	// A waiting room without a player (a module's own) opens as well.
+	level_file("waiting-room.cfg", "id: 'waiting-room.cfg', character: []");
+	reload_level_paths();
+	testing::internal::CaptureStderr();
+	const level_ptr empty = open_waiting_room();
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(level::current_ptr(), empty.get());
+	EXPECT_FALSE(empty->player());
 }
 
 // A level with objects for difficulty 0 alone and for 4 and up: a player

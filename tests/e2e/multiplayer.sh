@@ -3,10 +3,12 @@
 # lock-step on loopback, seated by a rendezvous stand-in
 # (tests/rendezvous_standin.py, on its fixed ports 17002 and 17001 of a
 # loopback address of its own, so that runs at the same time never meet), with
-# keys sent by xdotool to each window. Both copies' checksums of the same
-# cycles agree; killing one makes the other end the networked game with
-# "ERROR: REMOTE HOST TIMED OUT. GAME ABORTED." and go back to the title
-# screen instead of aborting.
+# keys sent by xdotool to each window. The first copy, alone, shows the
+# waiting room's level (a screenshot), and its player stays inside it when
+# run into either side. Both copies' checksums of the same cycles agree;
+# killing one makes the other end the networked game with "ERROR: REMOTE
+# HOST TIMED OUT. GAME ABORTED." and go back to the title screen instead of
+# aborting.
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -84,6 +86,23 @@ start_copy() {
 }
 mkdir -p "$OUT/a" "$OUT/b"
 start_copy a ""
+# Alone, copy a waits for its peer in the waiting room (it has said READY
+# to the stand-in): the screen a second later is the waiting room's.
+for _ in $(seq 300); do
+	grep -q "^LOCAL ENDPOINT: " "$OUT/a/err" && break
+	sleep 0.1
+done
+sleep 1.5
+xwd -root -silent >"$OUT/waiting.xwd"
+# Its player runs and jumps into either side of it, and stays inside (out
+# of the level the player dies, which would end the wait).
+for key in Left Right; do
+	xdotool keydown --window "$(cat "$OUT/a/win")" $key a
+	sleep 4
+	xdotool keyup --window "$(cat "$OUT/a/win")" $key a
+done
+sleep 0.5
+grep -q "PLAYER DIES\|NETWORK GAME ENDED" "$OUT/a/err" && echo died >"$OUT/a/waiting_died"
 start_copy b "$(windows)"
 # Both seated and started: each plays its first cycles.
 for _ in $(seq 300); do
@@ -135,6 +154,34 @@ wait
 PLAY
 OUT="$out" BIN="$bin" HOST="$host" timeout 150 bash "$root/tests/xvfb_run.sh" bash "$out/play.sh" >"$out/play.log" 2>&1
 
+# The waiting room on copy a's screen (its window, at the top left, the
+# only one yet): the player and the ant stand on its floor, each a figure of
+# the character sheet's skin, cap and coat, on the level's black.
+python3 - "$out/waiting.xwd" "$root/tests" <<'PY' || fail "copy a did not show the waiting room while it waited"
+import sys
+sys.path.insert(0, sys.argv[2])
+import xwd_screen  # noqa: E402
+rgb = xwd_screen.load(sys.argv[1])
+FIGURE = {(250, 212, 170), (200, 50, 50), (40, 140, 90)}
+BLACK = (0, 0, 0)
+# (name, x1, x2) of each figure; both span the rows 480 to 550.
+figures = [("the player", 200, 252), ("the ant", 392, 444)]
+inside = {name: 0 for name, _, _ in figures}
+stray = 0
+# Below the heads-up display, the level's area of the window.
+for y in range(100, 600):
+    for x in range(800):
+        c = rgb(x, y)
+        where = next((n for n, x1, x2 in figures if x1 <= x <= x2 and 480 <= y <= 550), None)
+        if where and c in FIGURE:
+            inside[where] += 1
+        elif not where and c != BLACK:
+            stray += 1
+print("waiting room: figure pixels %s, other pixels not black %d" % (inside, stray))
+if min(inside.values()) < 300 or stray > 0:
+    sys.exit(1)
+PY
+[ -f "$out/a/waiting_died" ] && fail "the waiting room's player left it and died"
 grep -q "^ID: " "$out/a/err" && grep -q "^ID: " "$out/b/err" || fail "a copy got no id"
 grep -q "^SLOT: 0" "$out/a/err" && grep -q "^SLOT: 1" "$out/b/err" || fail "the slots were not 0 and 1"
 grep -q "^CONFIRMED PLAYER: 1/ 0" "$out/a/err" && grep -q "^CONFIRMED PLAYER: 0/ 1" "$out/b/err" || fail "no confirmations"
