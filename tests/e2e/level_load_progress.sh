@@ -6,7 +6,8 @@
 #   objects are made, and not the module's splash that the start showed: a
 #   line per frame drawn, the counts rising, and a screenshot taken during
 #   the load shows the bar partly filled;
-# - SIGTERM sent during the load ends the game in order once it has loaded.
+# - SIGTERM sent during the load stops the load and ends the game in order,
+#   without the level starting.
 # Every run has a time limit and checks the exit status and the messages.
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -103,8 +104,9 @@ if play many many.cfg; then
   kill "$watchdog" 2>/dev/null
   in_order many
   [ $termed = 1 ] || fail "many: the load ended before SIGTERM could be sent ($shots screenshots)"
-  # The quit is taken by the play loop, once the level has loaded and started.
-  grep -q "^LEVEL many.cfg STARTS" "$case/err" || fail "many: the level did not start before the quit"
+  # The request stops the load where it is: the level never starts.
+  grep -q "^LEVEL many.cfg STARTS" "$case/err" && fail "many: the level started after the quit was asked for"
+  grep -q "the load was stopped: the program was asked to end" "$case/err" || fail "many: the load was not stopped by the request"
   grep -q "terminate called" "$case/err" && fail "many: terminated"
   # A line per frame: at least two, at most ten a second, the counts rising
   # up to the total.
