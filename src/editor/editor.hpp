@@ -208,8 +208,8 @@ public:
 	void add_tile_rect(int zorder, const std::string &tile_id, int x1, int y1, int x2, int y2);
 	// With the current tileset, shifted by its layer's parallax.
 	void add_tile_rect(int x1, int y1, int x2, int y2);
-	// Empties the rectangle in every visible layer, each shifted by its own
-	// parallax.
+	// Empties the rectangle in every visible layer, shifted by the current
+	// tileset's parallax.
 	void remove_tile_rect(int x1, int y1, int x2, int y2);
 	// The current hex tile type over the hex layer; nothing while there is
 	// no hex tile type.
