@@ -363,8 +363,9 @@ public:
 	// failed.
 	bool save_level_as(const std::string &fname);
 	// Asks whether to save when there are unsaved changes; true when the
-	// caller may go on. A request to close the window while it asks leaves
-	// without saving (the request stays queued, to end the run).
+	// caller may go on: after "Yes" (saved), "No" or Escape (not saved);
+	// false after "Cancel". A request to close the window while it asks
+	// leaves without saving (the request stays queued, to end the run).
 	//
 	// Asked to end by the system (SIGTERM) it asks nothing: unsaved changes
 	// go to a recovery copy beside the level file, never over it, and the
