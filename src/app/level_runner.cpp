@@ -52,6 +52,16 @@ level_runner *&current_runner()
 	return runner;
 }
 
+// New screen flashes are dropped while it lives.
+class flashes_disabled
+{
+public:
+	flashes_disabled() { begin_disable_flashes(); }
+	~flashes_disabled() { end_disable_flashes(); }
+	flashes_disabled(const flashes_disabled &) = delete;
+	flashes_disabled &operator=(const flashes_disabled &) = delete;
+};
+
 // The point of an object in whole pixels plus its teleport offsets, the
 // horizontal one toward the way it faces.
 point label_destination(const entity &e)
@@ -76,9 +86,12 @@ void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
 		e.move_to_standing(lvl, 10000);
 	}
 }
-// A level open in the editor is seen beside the editor's side panel.
+// A level open in the editor is seen beside the editor's side panel and
+// above its code bar.
 const bool editor_sidebar_installed = (
     level::editor_sidebar_width() = [] { return editor::sidebar_width(); }, true);
+const bool editor_codebar_installed = (
+    level::editor_codebar_height() = [] { return editor::codebar_height(); }, true);
 // The editor's "Pause Game" pauses the game that is running.
 const bool editor_pause_installed = (
     editor::pause_hook() =
@@ -256,6 +269,7 @@ void level_runner::close_editor()
 	show_pause_title();
 	controls::read_until(lvl_->cycle());
 	update_history_slider();
+	level_loader_after_edit();
 }
 
 // The slider and its button exist only while paused with the editor open.
@@ -313,7 +327,11 @@ void level_runner::update_history_trails()
 	if(!target) {
 		return;
 	}
-	history_trails_ = lvl_->predict_future(target);
+	{
+		// The simulated cycles queue no screen flash.
+		const flashes_disabled quiet;
+		history_trails_ = lvl_->predict_future(target);
+	}
 	history_trails_state_id_ = editor_ ? editor_->level_changed() : 0;
 	object_reloads_state_id_ = custom_object_type::num_object_reloads();
 	tile_rebuild_state_id_ = level::tile_rebuild_state_id();

@@ -208,8 +208,8 @@ public:
 	void add_tile_rect(int zorder, const std::string &tile_id, int x1, int y1, int x2, int y2);
 	// With the current tileset, shifted by its layer's parallax.
 	void add_tile_rect(int x1, int y1, int x2, int y2);
-	// Empties the rectangle in every visible layer, each shifted by its own
-	// parallax.
+	// Empties the rectangle in every visible layer, shifted by the current
+	// tileset's parallax.
 	void remove_tile_rect(int x1, int y1, int x2, int y2);
 	// The current hex tile type over the hex layer; nothing while there is
 	// no hex tile type.
@@ -363,8 +363,9 @@ public:
 	// failed.
 	bool save_level_as(const std::string &fname);
 	// Asks whether to save when there are unsaved changes; true when the
-	// caller may go on. A request to close the window while it asks leaves
-	// without saving (the request stays queued, to end the run).
+	// caller may go on: after "Yes" (saved), "No" or Escape (not saved);
+	// false after "Cancel". A request to close the window while it asks
+	// leaves without saving (the request stays queued, to end the run).
 	//
 	// Asked to end by the system (SIGTERM) it asks nothing: unsaved changes
 	// go to a recovery copy beside the level file, never over it, and the

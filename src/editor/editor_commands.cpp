@@ -271,8 +271,10 @@ void editor::drag_selected_objects(int mousex, int mousey)
 	int new_x = selected_entity_startx_ + dx;
 	int new_y = selected_entity_starty_ + dy;
 	if(!editor::ctrl_held()) {
-		new_x = snap32(new_x);
-		new_y = snap32(new_y);
+		// Toward zero, unlike the grid of placing: the remainder takes the
+		// value's sign.
+		new_x -= new_x % 32;
+		new_y -= new_y % 32;
 	}
 	const int delta_x = new_x - dragged->x(), delta_y = new_y - dragged->y();
 	if(dragged->x() == selected_entity_startx_ && dragged->y() == selected_entity_starty_ && dx >= -4 && dx <= 4 &&

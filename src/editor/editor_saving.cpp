@@ -320,17 +320,19 @@ bool editor::confirm_quit(bool allow_cancel)
 			std::cerr << "QUIT REQUESTED WHILE ASKING TO SAVE: LEAVING WITHOUT SAVING\n";
 			return true;
 		}
-		if(result == 2 || (result < 0 && allow_cancel)) {
+		if(result == 2) {
 			return false;
 		}
-		if(result == 1) {
+		if(result == 1 || result < 0) {
+			// "No", or Escape, which goes on as "No" does: nothing is written,
+			// and the edits stay in this editor, still unsaved, for the rest
+			// of the run.
 			return true;
 		}
-		if(result == 0 && save_level()) {
+		if(save_level()) {
 			return true;
 		}
-		// Cancelled where no cancelling is offered, or the save failed
-		// (shown, the edits still unsaved): asked again.
+		// The save failed (shown, the edits still unsaved): asked again.
 	}
 }
 

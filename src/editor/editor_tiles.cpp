@@ -107,25 +107,22 @@ void editor::add_tile_rect(int x1, int y1, int x2, int y2)
 
 void editor::remove_tile_rect(int x1, int y1, int x2, int y2)
 {
+	// Shifted by the current tileset's parallax, as a fill with it would
+	// be, although every visible layer is emptied.
+	const tileset &ts = all_tilesets()[size_t(cur_tileset_)];
+	const int ox = parallax_offset(ts.x_speed, xpos_), oy = parallax_offset(ts.y_speed, ypos_);
+	x1 += ox;
+	x2 += ox;
+	y1 += oy;
+	y2 += oy;
 	order_corners(x1, y1, x2, y2);
 	action_list redo, undo;
 	for(const level_ptr &lvl : levels_) {
-		// Each layer is shifted by its own parallax, as it is drawn.
-		for(const auto &layer : lvl->tile_maps()) {
-			const int zorder = layer.first;
-			if(lvl->hidden_layers().count(zorder)) {
-				continue;
-			}
-			const int ox = parallax_offset(layer.second.x_speed(), xpos_);
-			const int oy = parallax_offset(layer.second.y_speed(), ypos_);
-			const int lx1 = x1 + ox, ly1 = y1 + oy, lx2 = x2 + ox, ly2 = y2 + oy;
-			std::vector<std::string> ids;
-			lvl->get_tile_rect(zorder, lx1, ly1, lx2, ly2, ids);
-			if(std::all_of(ids.begin(), ids.end(), [](const std::string &id) { return id.empty(); })) {
-				continue;
-			}
-			undo.push_back(write_ids(lvl, zorder, lx1, ly1, lx2, ly2, ids));
-			redo.push_back(write_ids(lvl, zorder, lx1, ly1, lx2, ly2, one_empty_id));
+		layer_ids layers;
+		lvl->get_all_tile_rect(x1, y1, x2, y2, layers);
+		for(const auto &layer : layers) {
+			undo.push_back(write_ids(lvl, layer.first, x1, y1, x2, y2, layer.second));
+			redo.push_back(write_ids(lvl, layer.first, x1, y1, x2, y2, one_empty_id));
 		}
 		undo.push_back(rebuild(lvl, std::vector<int>()));
 		redo.push_back(rebuild(lvl, std::vector<int>()));

@@ -229,6 +229,11 @@ private:
 	void watch();
 	// One pass of the watcher; its external commands run without the lock.
 	void pass(int number);
+	// The path in the instance's first buffer; "" when it gives none.
+	std::string buffer_name(const std::string &server) const;
+	// The text of the instance's first buffer, up to a NUL byte; false when
+	// it gave none.
+	bool buffer_text(const std::string &server, std::string *text) const;
 
 	// The configured command's words: the program and its first arguments.
 	std::vector<std::string> command_;
@@ -354,10 +359,12 @@ void vi_editor::pass(int number)
 {
 	std::map<std::string, document> docs;
 	std::string last_changed;
+	std::set<std::string> known;
 	{
 		const threading::lock l(mutex_);
 		docs = file_servers_;
 		last_changed = last_changed_file_;
+		known = known_servers_;
 		foreground_opens_.erase(std::remove_if(foreground_opens_.begin(), foreground_opens_.end(),
 		                                       [](pid_t pid) {
 			                                       int status = 0;
@@ -385,6 +392,20 @@ void vi_editor::pass(int number)
 		}
 	}
 
+	// Instances started otherwise (by the author, or by an earlier run):
+	// each new one is asked once for its document, and one editing a ".cfg"
+	// file is taken on as if this process had opened it.
+	std::map<std::string, std::string> found;
+	for(const std::string &server : servers) {
+		if(known.count(server) || server.compare(0, prefix_.size(), prefix_) == 0) {
+			continue;
+		}
+		const std::string name = buffer_name(server);
+		if(name.size() > 4 && name.compare(name.size() - 4, 4, ".cfg") == 0) {
+			found[name] = server;
+		}
+	}
+
 	std::set<std::string> dropped, confirmed;
 	std::vector<std::string> polled;
 	for(const auto &entry : docs) {
@@ -399,13 +420,7 @@ void vi_editor::pass(int number)
 				}
 				continue;
 			}
-			std::string out;
-			std::string name;
-			if(run_command({command_.front(), "--servername", d.server, "--remote-expr", "simplify(bufname(1))"}, &out,
-			               MAX_TEXT)) {
-				const std::vector<std::string> lines = output_lines(out);
-				name = lines.empty() ? std::string() : lines.front();
-			}
+			const std::string name = buffer_name(d.server);
 			if(name.empty()) {
 				// Still starting: its buffer is not named yet.
 				if(now_ms() - d.opened_at > START_TIMEOUT_MS) {
@@ -435,23 +450,42 @@ void vi_editor::pass(int number)
 
 	std::map<std::string, std::string> texts;
 	for(const std::string &path : polled) {
-		std::string out;
-		if(!run_command(
-		       {command_.front(), "--servername", docs[path].server, "--remote-expr", "getbufline(1, 1, 1000000)"},
-		       &out, MAX_TEXT) ||
-		   out.empty()) {
+		if(!buffer_text(docs[path].server, &texts[path])) {
+			texts.erase(path);
 			dropped.insert(path);
-			continue;
 		}
-		const size_t nul = out.find('\0');
-		if(nul != std::string::npos) {
-			out.resize(nul);
+	}
+	std::map<std::string, std::string> found_texts;
+	for(const auto &f : found) {
+		if(!buffer_text(f.second, &found_texts[f.first])) {
+			found_texts.erase(f.first);
 		}
-		texts[path] = out;
 	}
 
 	const threading::lock l(mutex_);
 	known_servers_.insert(servers.begin(), servers.end());
+	const auto take_text = [this](const std::string &key, const std::string &text) {
+		if(text != file_texts_[key]) {
+			std::cerr << "CONTENTS OF " << file_servers_[key].path << " UPDATED..\n";
+			file_texts_[key] = text;
+			last_changed_file_ = key;
+		}
+	};
+	for(const auto &f : found_texts) {
+		const std::string key = collapse_slashes(f.first);
+		// Open already: the instance it was opened in stays its own.
+		if(file_servers_.count(key)) {
+			continue;
+		}
+		document &d = file_servers_[key];
+		d.path = f.first;
+		d.server = found[f.first];
+		d.opened_path = absolute_path(f.first);
+		d.confirmed = true;
+		d.opened_at = now_ms();
+		std::cerr << "VIM LOADED FILE: " << d.path << " -> " << d.server << "\n";
+		take_text(key, f.second);
+	}
 	for(const auto &entry : docs) {
 		const auto i = file_servers_.find(entry.first);
 		// Changed by the main thread meanwhile: that instance is a new one.
@@ -466,12 +500,37 @@ void vi_editor::pass(int number)
 			i->second.confirmed = true;
 		}
 		const auto text = texts.find(entry.first);
-		if(text != texts.end() && text->second != file_texts_[entry.first]) {
-			std::cerr << "CONTENTS OF " << i->second.path << " UPDATED..\n";
-			file_texts_[entry.first] = text->second;
-			last_changed_file_ = entry.first;
+		if(text != texts.end()) {
+			take_text(entry.first, text->second);
 		}
 	}
+}
+
+std::string vi_editor::buffer_name(const std::string &server) const
+{
+	std::string out;
+	if(!run_command({command_.front(), "--servername", server, "--remote-expr", "simplify(bufname(1))"}, &out,
+	                MAX_TEXT)) {
+		return std::string();
+	}
+	const std::vector<std::string> lines = output_lines(out);
+	return lines.empty() ? std::string() : lines.front();
+}
+
+bool vi_editor::buffer_text(const std::string &server, std::string *text) const
+{
+	std::string &out = *text;
+	out.clear();
+	if(!run_command({command_.front(), "--servername", server, "--remote-expr", "getbufline(1, 1, 1000000)"}, &out,
+	                MAX_TEXT) ||
+	   out.empty()) {
+		return false;
+	}
+	const size_t nul = out.find('\0');
+	if(nul != std::string::npos) {
+		out.resize(nul);
+	}
+	return true;
 }
 
 std::shared_ptr<external_text_editor> &process_vi_editor()

@@ -7,8 +7,9 @@
 //
 // The one kind is gvim, driven through its remote-control command line:
 // every document gets an instance of its own under a server name that
-// carries a random prefix of this process, and only the instances this
-// process started are ever asked for texts.
+// carries a random prefix of this process. An instance started otherwise
+// (by the author, or by an earlier run) is asked once for its document, and
+// taken on when that is a ".cfg" file.
 
 #include <map>
 #include <memory>

@@ -12,9 +12,10 @@
 // the author reshape it with the mouse; its changes are written back into
 // the text of the changed value only.
 //
-// Failed assertions of an application, a preview build or a write-back are
-// reported on the result line: a recovery scope is opened around each of
-// them alone. Main thread only.
+// For as long as the dialog lives, a failed assertion anywhere on the main
+// thread throws instead of ending the program (the dialog holds a recovery
+// scope); those of an application, a preview build or a write-back are
+// reported on the result line. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/asserts.hpp"
 #include "core/geometry.hpp"
 #include "core/reference_counted_object.hpp"
 #include "editing_widgets/code_editor_widget.hpp"
@@ -142,6 +144,8 @@ private:
 	// text (only the value's own text when the key is there) and shown.
 	void write_back(const std::string &key, const variant &value);
 
+	// Alive exactly as long as the dialog.
+	const assert_recover_scope assert_recover_;
 	std::string fname_;
 	unsigned last_edit_ = 0;
 	bool modified_ = false;

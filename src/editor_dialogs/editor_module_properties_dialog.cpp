@@ -345,7 +345,21 @@ bool editor_module_properties_dialog::create_module()
 	if(id.empty() || !module::is_valid_module_id(id)) {
 		return false;
 	}
-	return write_skeleton("./modules/" + id + "/");
+	// Made whole beside its place, then moved there in one step.
+	const std::string target = "./modules/" + id;
+	const std::string building = "./modules/." + id + ".new";
+	std::error_code failed;
+	std::filesystem::remove_all(building, failed);
+	const bool made = write_module_cfg(building + "/") && write_skeleton(building + "/");
+	if(made) {
+		std::filesystem::rename(building, target, failed);
+	}
+	if(!made || failed) {
+		std::filesystem::remove_all(building, failed);
+		show_message("Could not make the module " + id + ".");
+		return false;
+	}
+	return true;
 }
 
 bool editor_module_properties_dialog::write_skeleton(const std::string &root)
@@ -388,22 +402,7 @@ std::string editor_module_properties_dialog::on_exit()
 		return result_;
 	}
 	const std::string &id = module_.name;
-	if(new_module_) {
-		// Made whole beside its place, then moved there in one step.
-		const std::string target = "./modules/" + id;
-		const std::string building = "./modules/." + id + ".new";
-		std::error_code failed;
-		std::filesystem::remove_all(building, failed);
-		const bool made = write_module_cfg(building + "/") && write_skeleton(building + "/");
-		if(made) {
-			std::filesystem::rename(building, target, failed);
-		}
-		if(!made || failed) {
-			std::filesystem::remove_all(building, failed);
-			show_message("Could not make the module " + id + ".");
-			return result_;
-		}
-	} else if(!save_module_properties()) {
+	if(new_module_ ? !create_module() : !save_module_properties()) {
 		return result_;
 	}
 	try {

@@ -37,8 +37,10 @@ public:
 	void remove_module_include(const std::string &name);
 	// False, with the reason shown, when the file could not be written.
 	bool save_module_properties();
-	// A new module's folders, title screen and start-up documents; false,
-	// with the reason shown, when nothing could be made.
+	// A new module whole, made beside its place and moved there in one
+	// step: its "module.cfg", folders, title screen and start-up documents.
+	// False, with the reason shown, when it could not be made (nothing is
+	// left then).
 	bool create_module();
 	// Applies a confirmed dialog once: the title screen's level name, or ""
 	// when nothing was applied. Later calls give the same name again.

@@ -242,11 +242,6 @@ std::string current_formula_message()
 	return f ? formula_location_message(f->str_var()) : std::string();
 }
 
-const formula *executing_formula()
-{
-	return executing_formula_ref();
-}
-
 namespace
 {
 // The value layer runs formulas (function values, delayed values, "@eval")

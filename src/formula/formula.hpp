@@ -230,6 +230,4 @@ formula_ptr make_optional_formula(const variant &text, function_symbol_table *sy
 std::string formula_location_message(const variant &formula_text);
 // The message naming the formula now executing; empty when none.
 std::string current_formula_message();
-// The formula executing now (or last, until it is destroyed); may be null.
-const formula *executing_formula();
 } // namespace game_logic

@@ -154,9 +154,4 @@ unsigned int current_texture_name()
 {
 	return state().current.texture;
 }
-
-unsigned int current_framebuffer_name()
-{
-	return state().current.framebuffer;
-}
 } // namespace texture_frame_buffer

@@ -41,7 +41,6 @@ public:
 // Binds the current target's texture for the next textured drawing.
 void set_as_current_texture();
 
-// The GL names of the current target.
+// The GL texture name of the current target.
 unsigned int current_texture_name();
-unsigned int current_framebuffer_name();
 } // namespace texture_frame_buffer

@@ -50,9 +50,10 @@ bool update_camera(const level &lvl, screen_position &pos, const entity *focus, 
 	if(!focus && lvl.player() && lvl.player()->is_human()) {
 		focus = lvl.player().get();
 	}
-	// Beside the editor's side panel the view is narrower.
+	// Beside the editor's side panel the view is narrower, above its code
+	// bar lower.
 	const int sw = lvl.view_width();
-	const int sh = screen_height();
+	const int sh = lvl.view_height();
 	if(!focus) {
 		last_draw_position() = pos;
 		return result;

@@ -175,6 +175,18 @@ int level::view_width() const
 	return graphics::screen_width() - (editor_ && sidebar ? sidebar() : 0);
 }
 
+std::function<int()> &level::editor_codebar_height()
+{
+	static std::function<int()> hook;
+	return hook;
+}
+
+int level::view_height() const
+{
+	const std::function<int()> &codebar = editor_codebar_height();
+	return graphics::screen_height() - (editor_ && codebar ? codebar() : 0);
+}
+
 void level::apply_window_resolution() const
 {
 	std::optional<window_sizes> &before = sizes_before_level_resolution();

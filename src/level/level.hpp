@@ -157,6 +157,12 @@ public:
 	// The width of the view the level is seen in: the screen's, less the
 	// editor's side panel while the level is open in the editor.
 	int view_width() const;
+	// The height of the editor's code bar; the level runner fills it.
+	// Empty: 0.
+	static std::function<int()> &editor_codebar_height();
+	// The height of that view: the screen's, less the editor's code bar
+	// while the level is open in the editor.
+	int view_height() const;
 
 	const std::string &id() const { return id_; }
 	void set_id(const std::string &id) { id_ = id; }

@@ -401,11 +401,6 @@ void package_check::run() const
 	unpack(*plan_, [](const package_file &, int64_t, const char *, size_t) {});
 }
 
-void check_package(const variant &package)
-{
-	package_check(package).run();
-}
-
 void check_package_id(const variant &package, const std::string &id)
 {
 	ASSERT_MSG(package.is_map(), "MODULE PACKAGE IS NOT A MAP");

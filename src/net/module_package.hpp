@@ -49,13 +49,12 @@ bool is_glob_key(const std::string &key);
 // data and md5s are sound. Fails an assertion otherwise. Its cost grows
 // with the package's unpacked size (at most the package size limit), not
 // with the number or the ranges of its entries.
-void check_package(const variant &package);
-
-// check_package in two steps, for a server that unpacks away from its
-// serving thread. Making it takes what unpacking needs out of the document
-// and makes the checks that cost no more than reading it (paths, ranges,
-// sizes); run unpacks and hashes. Run touches neither the document nor
-// any shared state, so another thread may run it.
+//
+// In two steps, for a server that unpacks away from its serving thread.
+// Making it takes what unpacking needs out of the document and makes the
+// checks that cost no more than reading it (paths, ranges, sizes); run
+// unpacks and hashes. Run touches neither the document nor any shared
+// state, so another thread may run it.
 class package_check
 {
 public:

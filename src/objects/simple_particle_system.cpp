@@ -106,11 +106,6 @@ int particle_animation::frame_at(int age) const
 	return f % c;
 }
 
-const char *const *simple_particle_system_factory::keys()
-{
-	return parameter_keys;
-}
-
 int simple_particle_system_factory::parameter_index(const std::string &key)
 {
 	for(int i = 0; i != NUM_PARAMETERS; ++i) {

@@ -44,7 +44,7 @@ struct particle_animation {
 class simple_particle_system_factory : public particle_system_factory
 {
 public:
-	// The parameters, in the order of their keys().
+	// The parameters, in the order of their document keys.
 	enum parameter {
 		SPAWN_RATE,
 		SPAWN_RATE_RANDOM,
@@ -71,9 +71,7 @@ public:
 		DELTA_A,
 		NUM_PARAMETERS
 	};
-	// The document keys (and script fields) of the parameters.
-	static const char *const *keys();
-	// The index of a parameter key, or -1.
+	// The index of a parameter key (a document key and script field), or -1.
 	static int parameter_index(const std::string &key);
 
 	struct parameters {

@@ -88,11 +88,6 @@ variant variant_access::adopt(variant_map *r)
 	return adopt(variant::VARIANT_TYPE_MAP, &variant::map_, r);
 }
 
-variant variant_access::adopt(variant_fn *r)
-{
-	return adopt(variant::VARIANT_TYPE_FUNCTION, &variant::fn_, r);
-}
-
 std::string variant_type_to_string(variant::TYPE type)
 {
 	static const char *const names[] = {"null", "bool",   "int", "decimal",  "object", "object_loading",

@@ -267,7 +267,6 @@ struct variant_access {
 	static variant adopt(variant_list *r);
 	static inline variant adopt(variant_string *r);
 	static variant adopt(variant_map *r);
-	static variant adopt(variant_fn *r);
 
 private:
 	template <typename Record> static variant adopt(variant::TYPE type, Record *variant::*payload, Record *r);

@@ -244,6 +244,10 @@ TEST_F(EditorCommandsGl, ADragSnapsAndLeavesOneStep)
 	}
 	EXPECT_EQ(q->x(), 643);
 	EXPECT_EQ(q->y(), 610);
+	// Below zero the snap goes toward zero too: -5 gives 0, -40 gives -32.
+	e->drag_selected_objects(-5, -40);
+	EXPECT_EQ(q->x(), 0);
+	EXPECT_EQ(q->y(), -32);
 	for(int step = 0; step != 5; ++step) {
 		e->drag_selected_objects(700 + 32 * step, 700);
 	}

@@ -236,8 +236,10 @@ TEST_F(EditorSavingGl, TheQuitQuestion)
 	};
 	const std::vector<question_case> cases = {
 	    {"Enter saves", {SDLK_RETURN}, true, true, true},
-	    {"Escape cancels", {SDLK_ESCAPE}, true, false, false},
-	    {"Escape asks again without Cancel", {SDLK_ESCAPE, SDLK_RETURN}, false, true, true},
+	    // Escape goes on as "No" does, with or without a Cancel button (a
+	    // question asked once more would take the Enter that follows).
+	    {"Escape leaves without saving", {SDLK_ESCAPE}, true, true, false},
+	    {"Escape leaves without saving without Cancel", {SDLK_ESCAPE, SDLK_RETURN}, false, true, false},
 	    // Asked to close again while asking: leaving without saving, and the
 	    // request is left to end the game.
 	    {"a window close leaves", {0}, true, true, false},

@@ -56,7 +56,7 @@ TEST_F(EditorTilesGl, RectanglesFillTheirCellsInEveryLevelAndUndo)
 	}
 }
 
-TEST_F(EditorTilesGl, ParallaxShiftsEachLayerByItsOwnSpeed)
+TEST_F(EditorTilesGl, ParallaxShiftsByTheCurrentTilesetsSpeed)
 {
 	editor *e = opened("tiles_parallax.cfg");
 	e->set_pos(400, 0);
@@ -65,16 +65,25 @@ TEST_F(EditorTilesGl, ParallaxShiftsEachLayerByItsOwnSpeed)
 	e->add_tile_rect(100, 0, 100, 0);
 	EXPECT_EQ(both(1000, 300, 0, 300, 0), ids_t(1, "g"));
 	EXPECT_EQ(both(1000, 100, 0, 100, 0), ids_t(1, ""));
-	// Removing with another tileset current still finds the tile where its
-	// own layer draws it.
+	e->add_tile_rect(1000, "g", 100, 0, 100, 0);
 	e->set_tileset(TILESET_C);
 	e->add_tile_rect(100, 0, 100, 0);
 	EXPECT_EQ(both(0, 100, 0, 100, 0), ids_t(1, "c"));
+	// Removing takes the current tileset's shift for every layer: with
+	// speed 100 the cells at 100 go in both layers, the tile the slow
+	// layer holds at 300 stays.
+	e->remove_tile_rect(100, 0, 100, 0);
+	EXPECT_EQ(both(0, 100, 0, 100, 0), ids_t(1, ""));
+	EXPECT_EQ(both(1000, 100, 0, 100, 0), ids_t(1, ""));
+	EXPECT_EQ(both(1000, 300, 0, 300, 0), ids_t(1, "g"));
+	e->undo_command();
+	EXPECT_EQ(both(0, 100, 0, 100, 0), ids_t(1, "c"));
+	EXPECT_EQ(both(1000, 100, 0, 100, 0), ids_t(1, "g"));
+	// With the slow tileset current the same rectangle lies at 300.
+	e->set_tileset(TILESET_G);
 	e->remove_tile_rect(100, 0, 100, 0);
 	EXPECT_EQ(both(1000, 300, 0, 300, 0), ids_t(1, ""));
-	EXPECT_EQ(both(0, 100, 0, 100, 0), ids_t(1, ""));
-	e->undo_command();
-	EXPECT_EQ(both(1000, 300, 0, 300, 0), ids_t(1, "g"));
+	EXPECT_EQ(both(1000, 100, 0, 100, 0), ids_t(1, "g"));
 	EXPECT_EQ(both(0, 100, 0, 100, 0), ids_t(1, "c"));
 }
 

@@ -219,8 +219,14 @@ TEST_F(ExternalTextEditorTest, StartsTheProgramWithSeparateArgumentsAndAnAbsolut
 	EXPECT_EQ(gvim_.server_of(absolute("other.cfg")).find(prefix), std::string::npos);
 	other->stop();
 
-	// Open already: only brought to the front, whatever its slashes.
-	const size_t instances = editor_->open_files().size();
+	// Open already: only brought to the front, whatever its slashes. (The
+	// other editor's instance may be taken on meanwhile.)
+	const auto own_documents = [&] {
+		argv_t paths = editor_->open_files();
+		paths.erase(std::remove(paths.begin(), paths.end(), absolute("other.cfg")), paths.end());
+		return paths.size();
+	};
+	const size_t instances = own_documents();
 	const std::string server = gvim_.server_of(absolute("data/objects/box.cfg"));
 	const size_t before_raise = gvim_.calls().size();
 	editor_->open_file("data/objects//box.cfg");
@@ -235,30 +241,66 @@ TEST_F(ExternalTextEditorTest, StartsTheProgramWithSeparateArgumentsAndAnAbsolut
 	                            }),
 	             raised.end());
 	EXPECT_EQ(raised, (std::vector<argv_t>{{"gvim", "--servername", server, "--remote-expr", "foreground()"}}));
-	EXPECT_EQ(editor_->open_files().size(), instances);
+	EXPECT_EQ(own_documents(), instances);
 }
 
-TEST_F(ExternalTextEditorTest, ReadsTextsOnlyFromItsOwnInstances)
+TEST_F(ExternalTextEditorTest, TakesOnInstancesStartedOtherwise)
 {
-	// Another process's instance with a document of ours in its buffer.
-	gvim_.mark("FOREIGN.name", absolute("mine.cfg"));
-	gvim_.mark("FOREIGN.text", "{foreign: 1}");
-	gvim_.mark("foreign", "FOREIGN\n");
+	// Instances the author started: one editing a document, one another
+	// kind of file, one a file named ".cfg" alone.
+	gvim_.mark("HAND.name", "data//hand.cfg");
+	gvim_.mark("HAND.text", "{hand: 1}\n");
+	gvim_.mark("NOTES.name", "notes.txt");
+	gvim_.mark("NOTES.text", "notes");
+	gvim_.mark("BARE.name", ".cfg");
+	gvim_.mark("BARE.text", "{bare: 1}");
+	const auto buffer_queries = [this](const std::string &server) {
+		int n = 0;
+		for(const argv_t &c : gvim_.calls()) {
+			n += contains(c, server) && contains(c, "simplify(bufname(1))");
+		}
+		return n;
+	};
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(eventually([&] { return editor_->file_contents("data/hand.cfg") == "{hand: 1}\n"; }));
+	// Two more rounds of all instances.
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("VIM LOADED FILE: data//hand.cfg -> HAND\n"), std::string::npos) << err;
+	EXPECT_NE(err.find("CONTENTS OF data//hand.cfg UPDATED..\n"), std::string::npos) << err;
+	EXPECT_EQ(editor_->open_files(), argv_t{"data//hand.cfg"});
+	// Each asked once what it edits; the others never for a text.
+	for(const char *server : {"HAND", "NOTES", "BARE"}) {
+		EXPECT_EQ(buffer_queries(server), 1) << server;
+	}
+	EXPECT_EQ(gvim_.text_queries("NOTES"), 0);
+	EXPECT_EQ(gvim_.text_queries("BARE"), 0);
+	// What is typed there is followed; closed, the document goes.
+	gvim_.set_text("HAND", "{hand: 2}\n");
+	EXPECT_TRUE(eventually([&] { return editor_->file_contents("data/hand.cfg") == "{hand: 2}\n"; }));
+	gvim_.unmark("HAND.name");
+	EXPECT_TRUE(eventually([&] { return editor_->open_files().empty(); }));
+
+	// A document opened here gets an instance of its own; one the author's
+	// instance already holds is only brought to the front.
 	testing::internal::CaptureStderr();
 	const std::string server = open_and_read("mine.cfg", "{id: 'mine'}\n");
-	std::this_thread::sleep_for(std::chrono::milliseconds(700));
-	const std::string err = testing::internal::GetCapturedStderr();
+	gvim_.mark("THEIRS.name", "theirs.cfg");
+	gvim_.mark("THEIRS.text", "{theirs: 1}");
+	EXPECT_TRUE(eventually([&] { return editor_->file_contents("theirs.cfg") == "{theirs: 1}"; }));
+	err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("VIM LOADED FILE: mine.cfg -> " + server + "\n"), std::string::npos) << err;
-	EXPECT_NE(err.find("CONTENTS OF mine.cfg UPDATED..\n"), std::string::npos) << err;
-	EXPECT_EQ(err.find("FOREIGN"), std::string::npos) << err;
-	for(const argv_t &c : gvim_.calls()) {
-		EXPECT_FALSE(contains(c, "FOREIGN")) << "asked the foreign instance";
-	}
-	EXPECT_EQ(editor_->open_files(), argv_t{"mine.cfg"});
+	const size_t before_raise = gvim_.calls().size();
+	editor_->open_file("theirs.cfg");
+	const std::vector<argv_t> calls = gvim_.calls();
+	EXPECT_TRUE(std::any_of(calls.begin() + long(before_raise), calls.end(),
+	                        [](const argv_t &c) { return contains(c, "THEIRS") && contains(c, "foreground()"); }));
+	EXPECT_EQ(gvim_.server_of(absolute("theirs.cfg")), "");
+	EXPECT_EQ(editor_->open_files(), (argv_t{"mine.cfg", "theirs.cfg"}));
 
 	// A listed name is passed over by the next number.
 	const std::string prefix = server.substr(0, server.size() - 1);
-	gvim_.mark("foreign", "FOREIGN\n" + prefix + "1\n");
+	gvim_.mark("foreign", prefix + "1\n");
 	std::this_thread::sleep_for(std::chrono::milliseconds(800));
 	editor_->open_file("second.cfg");
 	EXPECT_EQ(gvim_.server_of(absolute("second.cfg")), prefix + "2");

@@ -9,6 +9,7 @@
 
 #include "../editing_widgets/text_editor_fixture.hpp"
 #include "code_panel_fixture.hpp"
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "gui/image_widget.hpp"
@@ -120,6 +121,20 @@ TEST_F(CodeEditorDialogGl, OpensFilesWithTheirPrototypesAndKeepsThem)
 	EXPECT_NE(log.find("PROTOTYPE CYCLE: "), std::string::npos) << log;
 	EXPECT_EQ(column(*d), (std::vector<std::string>{"loop1.", "picture 42 x 42", "broken", "odd.cf", "cave.c", "base.c",
 	                                                "loop2."}));
+}
+
+TEST_F(CodeEditorDialogGl, FailedChecksThrowWhileTheDialogLives)
+{
+	ASSERT_FALSE(assert_recover_scope_active());
+	{
+		const code_editor_dialog_ptr d = dialog();
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(ASSERT_MSG(d->files().size() == 1, "a check outside the dialog's steps"),
+		             validation_failure_exception);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("a check outside the dialog's steps"), std::string::npos) << err;
+	}
+	EXPECT_FALSE(assert_recover_scope_active());
 }
 
 TEST_F(CodeEditorDialogGl, SavingWritesTheShownTextOrSaysWhyNot)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,33 @@ TEST_F(SceneCameraGl, NarrowLevelStaysCentred)
 		pos.init = false;
 		update_camera(narrow, pos, e.get());
 		EXPECT_EQ(pos.x, -50 * 100);
+	}
+}
+
+TEST_F(SceneCameraGl, InTheEditorTheViewEndsAboveTheCodeBar)
+{
+	// The hooks as the level runner would fill them, with a code bar of 100.
+	struct editor_hooks {
+		std::function<int()> sidebar = level::editor_sidebar_width(), codebar = level::editor_codebar_height();
+		editor_hooks()
+		{
+			level::editor_sidebar_width() = [] { return 0; };
+			level::editor_codebar_height() = [] { return 100; };
+		}
+		~editor_hooks()
+		{
+			level::editor_sidebar_width() = sidebar;
+			level::editor_codebar_height() = codebar;
+		}
+	} hooks;
+	// A level lower than the view is centred in the part above the bar.
+	test_support::fixture_level low(rect(0, 0, 4000, 400));
+	entity_ptr e = make_object(2000, 200);
+	for(const bool editing : {true, false}) {
+		low.set_editor(editing);
+		screen_position pos;
+		update_camera(low, pos, e.get());
+		EXPECT_EQ(pos.y, (200 - (editing ? 250 : 300)) * 100) << editing;
 	}
 }
 
