@@ -443,27 +443,54 @@ bool level_runner::take_portal()
 	}
 	const std::string staying_cfg = level_cfg_;
 	level_cfg_ = portal.level_dest;
-
 	if(portal.level_dest.empty()) {
-		point dest = portal.dest;
-		if(!portal.dest_label.empty()) {
-			if(const entity_ptr target = lvl_->get_entity_by_label(portal.dest_label)) {
-				dest = label_destination(*target);
-			}
-		}
-		last_draw_position() = screen_position();
-		if(portal.new_playable) {
-			if(const entity_ptr player = lvl_->player()) {
-				player_change_on_teleport(*player, portal.new_playable);
-			}
-			lvl_->add_player(portal.new_playable);
-		}
-		if(const entity_ptr player = lvl_->player()) {
-			place_at(*lvl_, *player, dest, portal.no_move_to_standing);
-		}
+		move_within_level(portal);
 		return false;
 	}
+	leave_through(portal);
+	const level_ptr fresh = load_level_or_report(level_cfg_);
+	if(!fresh) {
+		// Reported as it failed: the player stays, and the portal leads
+		// nowhere from now on.
+		std::cerr << "PORTAL TO " << level_cfg_ << " NOT TAKEN: THE PLAYER STAYS IN " << lvl_->id() << "\n";
+		unreachable_levels_.insert(level_cfg_);
+		level_cfg_ = staying_cfg;
+		return false;
+	}
+	if(!preferences::load_compiled() && !fresh->music().empty()) {
+		sound::play_music(fresh->music());
+	}
+	bring_player_through(portal, *fresh, arrive_through(portal, *fresh));
+	return switch_to_level(portal, fresh);
+}
 
+// A portal within the level: the player, or the new playable that takes
+// its place, moves to the portal's point or to its labelled object.
+void level_runner::move_within_level(const level::portal &portal)
+{
+	point dest = portal.dest;
+	if(!portal.dest_label.empty()) {
+		if(const entity_ptr target = lvl_->get_entity_by_label(portal.dest_label)) {
+			dest = label_destination(*target);
+		}
+	}
+	last_draw_position() = screen_position();
+	if(portal.new_playable) {
+		if(const entity_ptr player = lvl_->player()) {
+			player_change_on_teleport(*player, portal.new_playable);
+		}
+		lvl_->add_player(portal.new_playable);
+	}
+	if(const entity_ptr player = lvl_->player()) {
+		place_at(*lvl_, *player, dest, portal.no_move_to_standing);
+	}
+}
+
+// What the level being left does before the next one loads: the editor's
+// offer to save, the next level's music when it is compiled, and the
+// portal's transition.
+void level_runner::leave_through(const level::portal &portal)
+{
 	if(editor_) {
 		// Unsaved edits are offered a save before the level is left.
 		editor_->confirm_quit(false);
@@ -483,39 +510,33 @@ bool level_runner::take_portal()
 		transition_scene(*lvl_, last_draw_position(), true, effect);
 	}
 	sound::stop_looped_sounds(nullptr);
+}
 
-	const level_ptr fresh = load_level_or_report(level_cfg_);
-	if(!fresh) {
-		// Reported as it failed: the player stays, and the portal leads
-		// nowhere from now on.
-		std::cerr << "PORTAL TO " << level_cfg_ << " NOT TAKEN: THE PLAYER STAYS IN " << lvl_->id() << "\n";
-		unreachable_levels_.insert(level_cfg_);
-		level_cfg_ = staying_cfg;
-		return false;
-	}
-	if(!preferences::load_compiled() && !fresh->music().empty()) {
-		sound::play_music(fresh->music());
-	}
-
+// Makes the loaded level current (in the editor's mode when the editor is
+// open) and gives the point where the player arrives: the portal's point,
+// its labelled object, its named destination, or where the level's own
+// player (or a human new playable) starts.
+point level_runner::arrive_through(const level::portal &portal, level &fresh)
+{
 	point dest = portal.dest;
 	bool starting_pos = portal.dest_starting_pos;
 	if(!portal.dest_label.empty()) {
-		if(const entity_ptr target = fresh->get_entity_by_label(portal.dest_label)) {
+		if(const entity_ptr target = fresh.get_entity_by_label(portal.dest_label)) {
 			dest = label_destination(*target);
 			starting_pos = false;
 		}
 	}
 	if(editor_) {
-		fresh->set_editor();
-		fresh->rebuild_tile_draw_layers();
+		fresh.set_editor();
+		fresh.rebuild_tile_draw_layers();
 	}
-	fresh->set_as_current_level();
-	set_scene_title(fresh->title(), 150);
+	fresh.set_as_current_level();
+	set_scene_title(fresh.title(), 150);
 
 	if(!portal.dest_str.empty()) {
-		dest = fresh->get_dest_from_str(portal.dest_str);
+		dest = fresh.get_dest_from_str(portal.dest_str);
 	} else if(starting_pos) {
-		entity_ptr keep = fresh->player();
+		entity_ptr keep = fresh.player();
 		if(portal.new_playable && portal.new_playable->is_human()) {
 			keep = portal.new_playable;
 		}
@@ -523,7 +544,13 @@ bool level_runner::take_portal()
 			dest = point(keep->x(), keep->y());
 		}
 	}
+	return dest;
+}
 
+// The player (or the new playable that takes its place) enters the new
+// level at dest, unless the portal restores a saved game.
+void level_runner::bring_player_through(const level::portal &portal, level &fresh, const point &dest)
+{
 	const entity_ptr player = lvl_->player();
 	if(portal.new_playable && player) {
 		player_change_on_teleport(*player, portal.new_playable);
@@ -532,13 +559,18 @@ bool level_runner::take_portal()
 		const entity_ptr moving = portal.new_playable ? portal.new_playable : player;
 		moving->set_centi_pos(dest.x * 100, dest.y * 100);
 		moving->recalculate_rects();
-		fresh->add_player(moving);
+		fresh.add_player(moving);
 		if(!moving->no_move_to_standing() && !portal.no_move_to_standing) {
-			moving->move_to_standing(*fresh, 10000);
+			moving->move_to_standing(fresh, 10000);
 		}
 		moving->handle_event("enter_level");
 	}
+}
 
+// The new level becomes the one that runs. Throws multiplayer_exception
+// when it has another number of player slots.
+bool level_runner::switch_to_level(const level::portal &portal, const level_ptr &fresh)
+{
 	if(lvl_->players().size() == fresh->players().size()) {
 		lvl_ = fresh;
 		last_draw_position() = screen_position();

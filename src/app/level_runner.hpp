@@ -173,6 +173,13 @@ public:
 private:
 	friend struct level_runner_probe;
 
+	// Steps of take_portal.
+	void move_within_level(const level::portal &portal);
+	void leave_through(const level::portal &portal);
+	point arrive_through(const level::portal &portal, level &fresh);
+	void bring_player_through(const level::portal &portal, level &fresh, const point &dest);
+	bool switch_to_level(const level::portal &portal, const level_ptr &fresh);
+
 	level_ptr &lvl_;
 	std::string &level_cfg_;
 	std::string &return_level_cfg_;

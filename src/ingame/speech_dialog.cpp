@@ -61,6 +61,49 @@ void blit_doubled(const gui_section &s, int x, int y)
 {
 	s.blit(x, y, s.width() * 2, s.height() * 2);
 }
+
+// Where the arrow toward the speaker goes: a little left of and above its
+// feet as the last drawn scene shows them.
+point speaker_on_screen(const entity &speaker, int sw, int sh)
+{
+	const screen_position &pos = last_draw_position();
+	const double zoom = pos.zoom;
+	const double cx = pos.x / 100, cy = pos.y / 100;
+	const int ox = int(cx + (sw / 2) * (1.0 - 1.0 / zoom));
+	const int oy = int(cy + (sh / 2) * (1.0 - 1.0 / zoom));
+	return point(int((speaker.feet_x() - ox) * zoom - 36), int((speaker.feet_y() - oy) * zoom - 10));
+}
+
+// The pane across the bottom of the virtual screen, or near its top when
+// the speaker's arrow would be at row 99 or above.
+rect pane_layout(const frame_sections &frame, int speaker_y)
+{
+	const rect top = frame.top_corner->area(), bottom = frame.bottom_corner->area();
+	const int vw = preferences::virtual_screen_width(), vh = preferences::virtual_screen_height();
+	const rect pane(2 * top.w(), vh - 70, vw - 4 * top.w(), 80 - 2 * bottom.h());
+	if(speaker_y <= 99) {
+		return rect(pane.x(), 2 * top.h() + 50, pane.w(), pane.h());
+	}
+	return pane;
+}
+
+// The pane's background and its frame of corners and edges.
+void draw_frame(const frame_sections &frame, const rect &pane)
+{
+	const rect top = frame.top_corner->area(), bottom = frame.bottom_corner->area();
+	graphics::draw_rect(pane, graphics::color(85, 53, 53, 255));
+
+	const int top_edge_h = frame.top_edge->height() * 2, bottom_edge_h = frame.bottom_edge->height() * 2;
+	const int side_w = frame.side_edge->width() * 2;
+	frame.top_corner->blit(pane.x() - 2 * top.w(), pane.y() - 2 * top.h(), 2 * top.w(), 2 * top.h());
+	frame.top_corner->blit(pane.x2() - 1, pane.y() - 2 * top.h(), -2 * top.w(), 2 * top.h());
+	frame.top_edge->blit(pane.x(), pane.y() - top_edge_h, pane.w(), top_edge_h);
+	frame.bottom_corner->blit(pane.x() - 2 * bottom.w(), pane.y2(), 2 * bottom.w(), 2 * bottom.h());
+	frame.bottom_corner->blit(pane.x2() - 1, pane.y2(), -2 * bottom.w(), 2 * bottom.h());
+	frame.bottom_edge->blit(pane.x(), pane.y2(), pane.w(), bottom_edge_h);
+	frame.side_edge->blit(pane.x() - side_w, pane.y(), side_w, pane.h());
+	frame.side_edge->blit(pane.x2() - 1, pane.y(), -side_w, pane.h());
+}
 } // namespace
 
 speech_dialog::speech_dialog()
@@ -239,51 +282,35 @@ void speech_dialog::draw() const
 	const frame_sections &frame = get_frame_sections();
 	const const_entity_ptr &speaker = speaker_on_left_ ? left_speaker_ : right_speaker_;
 	const int sw = graphics::screen_width(), sh = graphics::screen_height();
-	const rect top = frame.top_corner->area(), bottom = frame.bottom_corner->area();
-
-	int sx = INT_MAX, sy = INT_MAX;
-	if(speaker) {
-		const screen_position &pos = last_draw_position();
-		const double zoom = pos.zoom;
-		const double cx = pos.x / 100, cy = pos.y / 100;
-		const int ox = int(cx + (sw / 2) * (1.0 - 1.0 / zoom));
-		const int oy = int(cy + (sh / 2) * (1.0 - 1.0 / zoom));
-		sx = int((speaker->feet_x() - ox) * zoom - 36);
-		sy = int((speaker->feet_y() - oy) * zoom - 10);
-	}
-
+	const point speaker_at = speaker ? speaker_on_screen(*speaker, sw, sh) : point(INT_MAX, INT_MAX);
 	if(pane_area_.w() == 0) {
-		const int vw = preferences::virtual_screen_width(), vh = preferences::virtual_screen_height();
-		pane_area_ = rect(2 * top.w(), vh - 70, vw - 4 * top.w(), 80 - 2 * bottom.h());
-		if(sy <= 99) {
-			pane_area_ = rect(pane_area_.x(), 2 * top.h() + 50, pane_area_.w(), pane_area_.h());
-		}
+		pane_area_ = pane_layout(frame, speaker_at.y);
 	}
 	const rect &pane = pane_area_;
-	const rect outer(pane.x() - 30, pane.y() - 30, pane.w() + 60, pane.h() + 60);
-
-	graphics::draw_rect(pane, graphics::color(85, 53, 53, 255));
-
-	const int top_edge_h = frame.top_edge->height() * 2, bottom_edge_h = frame.bottom_edge->height() * 2;
-	const int side_w = frame.side_edge->width() * 2;
-	frame.top_corner->blit(pane.x() - 2 * top.w(), pane.y() - 2 * top.h(), 2 * top.w(), 2 * top.h());
-	frame.top_corner->blit(pane.x2() - 1, pane.y() - 2 * top.h(), -2 * top.w(), 2 * top.h());
-	frame.top_edge->blit(pane.x(), pane.y() - top_edge_h, pane.w(), top_edge_h);
-	frame.bottom_corner->blit(pane.x() - 2 * bottom.w(), pane.y2(), 2 * bottom.w(), 2 * bottom.h());
-	frame.bottom_corner->blit(pane.x2() - 1, pane.y2(), -2 * bottom.w(), 2 * bottom.h());
-	frame.bottom_edge->blit(pane.x(), pane.y2(), pane.w(), bottom_edge_h);
-	frame.side_edge->blit(pane.x() - side_w, pane.y(), side_w, pane.h());
-	frame.side_edge->blit(pane.x2() - 1, pane.y(), -side_w, pane.h());
-
-	if(speaker && 2 * top.w() < sx && sx < sw - 2 * top.w() - 2 * frame.arrow->width()) {
-		blit_doubled(*frame.arrow, sx, pane.y() - 2 * frame.arrow->height() - 32);
+	draw_frame(frame, pane);
+	const int corner_w = frame.top_corner->area().w();
+	if(speaker && 2 * corner_w < speaker_at.x && speaker_at.x < sw - 2 * corner_w - 2 * frame.arrow->width()) {
+		blit_doubled(*frame.arrow, speaker_at.x, pane.y() - 2 * frame.arrow->height() - 32);
 	}
+	const rect outer(pane.x() - 30, pane.y() - 30, pane.w() + 60, pane.h() + 60);
+	draw_page(*font, outer);
+	if(lines_.size() > 2 && page_complete() && (cycle_ & 16)) {
+		static const std::string arrow_id = "speech_text_down_arrow";
+		const const_gui_section_ptr arrow = gui_section::get(arrow_id);
+		blit_doubled(*arrow, outer.x2() - 2 * arrow->width() - 10, outer.y2() - 2 * arrow->height() - 10);
+	}
+	if(page_complete() && !options_.empty()) {
+		draw_options(*font, sw, sh);
+	}
+}
 
-	// The page: the first two lines, each centred, typed up to chars_shown_.
+// The page: the first two lines, each centred, typed up to chars_shown_.
+void speech_dialog::draw_page(const graphical_font &font, const rect &outer) const
+{
 	int height = 0;
 	int line_x[2] = {0, 0};
 	for(size_t i = 0; i < lines_.size() && i < 2; ++i) {
-		const rect area = font->dimensions(lines_[i], FONT_SIZE);
+		const rect area = font.dimensions(lines_[i], FONT_SIZE);
 		line_x[i] = outer.x() + outer.w() / 2 - area.w() / 2;
 		height += area.h();
 	}
@@ -295,7 +322,7 @@ void speech_dialog::draw() const
 		// they have grown to the longest line.
 		std::string &shown = shown_scratch_;
 		shown.assign(line, 0, std::min<size_t>(line.size(), size_t(budget)));
-		const rect shown_area = font->dimensions(shown, FONT_SIZE);
+		const rect shown_area = font.dimensions(shown, FONT_SIZE);
 		const std::vector<text_markup> &markup = line_markup_[i];
 		int advance = 0;
 		for(size_t m = 0; m < markup.size(); ++m) {
@@ -305,35 +332,32 @@ void speech_dialog::draw() const
 			if(start < end) {
 				(markup[m].color ? *markup[m].color : text_color()).set_as_current_color();
 				span_scratch_.assign(shown, size_t(start), size_t(end - start));
-				advance += font->draw(line_x[i] + advance, y - 2, span_scratch_, FONT_SIZE).w();
+				advance += font.draw(line_x[i] + advance, y - 2, span_scratch_, FONT_SIZE).w();
 			}
 		}
 		reset_color();
 		y = (y - 2) + shown_area.h() + 4;
 		budget -= int(line.size());
 	}
+}
 
-	if(lines_.size() > 2 && page_complete() && (cycle_ & 16)) {
-		static const std::string arrow_id = "speech_text_down_arrow";
-		const const_gui_section_ptr arrow = gui_section::get(arrow_id);
-		blit_doubled(*arrow, outer.x2() - 2 * arrow->width() - 10, outer.y2() - 2 * arrow->height() - 10);
-	}
-
-	if(page_complete() && !options_.empty()) {
-		const int n = int(options_.size());
-		const rect window(sw - option_width_ - 175, sh - OPTION_ROW_HEIGHT * n - 155, option_width_ + 40,
-		                  OPTION_ROW_HEIGHT * n + 40);
-		static const std::string window_id = "regular_window", cursor_id = "cursor";
-		framed_gui_element::get(window_id)->blit(window.x(), window.y(), window.w(), window.h(), true);
-		text_color().set_as_current_color();
-		for(int j = 0; j < n; ++j) {
-			const rect area = font->dimensions(options_[j], FONT_SIZE);
-			const rect drawn = font->draw(window.x() + 30, window.y() + 36 + OPTION_ROW_HEIGHT * j - area.h() / 4,
-			                              options_[j], FONT_SIZE);
-			if(j == selected_option_) {
-				blit_doubled(*gui_section::get(cursor_id), drawn.x2(), drawn.y());
-			}
+// The choices in a window at the lower right, the cursor after the
+// selected one.
+void speech_dialog::draw_options(const graphical_font &font, int sw, int sh) const
+{
+	const int n = int(options_.size());
+	const rect window(sw - option_width_ - 175, sh - OPTION_ROW_HEIGHT * n - 155, option_width_ + 40,
+	                  OPTION_ROW_HEIGHT * n + 40);
+	static const std::string window_id = "regular_window", cursor_id = "cursor";
+	framed_gui_element::get(window_id)->blit(window.x(), window.y(), window.w(), window.h(), true);
+	text_color().set_as_current_color();
+	for(int j = 0; j < n; ++j) {
+		const rect area = font.dimensions(options_[j], FONT_SIZE);
+		const rect drawn =
+		    font.draw(window.x() + 30, window.y() + 36 + OPTION_ROW_HEIGHT * j - area.h() / 4, options_[j], FONT_SIZE);
+		if(j == selected_option_) {
+			blit_doubled(*gui_section::get(cursor_id), drawn.x2(), drawn.y());
 		}
-		reset_color();
 	}
+	reset_color();
 }

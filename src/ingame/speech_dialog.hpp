@@ -22,6 +22,8 @@
 #include "level/level_speech_dialog.hpp"
 #include "object_functions/speech_host.hpp"
 
+class graphical_font;
+
 class speech_dialog : public level_speech_dialog, public speech_dialog_box
 {
 public:
@@ -80,6 +82,9 @@ public:
 
 private:
 	bool page_complete() const { return chars_shown_ >= page_length(); }
+	// Steps of draw.
+	void draw_page(const graphical_font &font, const rect &outer) const;
+	void draw_options(const graphical_font &font, int sw, int sh) const;
 
 	int cycle_;
 	const_entity_ptr left_speaker_, right_speaker_;

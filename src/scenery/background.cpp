@@ -426,6 +426,146 @@ bool load_texture(background::layer &bg, int palette)
 	bg.y2_drawn = bg.y2 != 0 ? bg.y2 : bg.texture.height();
 	return bg.texture.valid();
 }
+
+// Document values may be anything an int holds: the sums are taken wide
+// and cut to the 16-bit vertex positions.
+typedef long long wide;
+
+// A layer's strip on the screen: its first and end rows, and the image rows
+// it shows there as texture coordinates. The steps of draw_layer below run
+// for every layer and visible piece of every frame: they are inlined into
+// it, so that it costs what one function does.
+struct strip_rows {
+	int top, bottom;
+	float t_top, t_bottom;
+};
+
+// The strip of a layer with a loaded image, for the view's top at y;
+// false when none of it can show in the area.
+[[gnu::always_inline]] inline bool place_strip(const background::layer &bg, int y, int offset_y, const rect &area,
+                                               strip_rows &rows)
+{
+	rows.top = short(wide(y) + 2 * (wide(bg.yoffset) + offset_y) - (wide(bg.yscale) * y) / 100);
+	rows.bottom = short(rows.top + 2 * (wide(bg.y2_drawn) - bg.y1));
+	if(!bg.tile_downwards && (rows.bottom <= y || rows.bottom <= area.y())) {
+		return false;
+	}
+	if(!bg.tile_upwards && rows.top > area.y2()) {
+		return false;
+	}
+	ASSERT_GT(bg.texture.height(), 0);
+	ASSERT_GT(bg.texture.width(), 0);
+	const int W = bg.texture.width(), H = bg.texture.height();
+	// An empty strip, or repeats that do not move forward, draw nothing
+	// (and would divide by zero or never end below).
+	if(rows.bottom <= rows.top || wide(W) + bg.xpad <= 0) {
+		return false;
+	}
+	rows.t_top = bg.texture.translate_coord_y(float(bg.y1) / H);
+	rows.t_bottom = bg.texture.translate_coord_y(float(bg.y2_drawn) / H);
+	return true;
+}
+
+// Cuts the strip to the area's rows, or stretches it to them where the
+// layer repeats upwards or downwards; where it fills colour above or below
+// itself instead, clears those rows of the area with it. False when no row
+// is left.
+[[gnu::always_inline]] inline bool fit_strip_to_area(const background::layer &bg, int x, int y, const rect &area,
+                                                     strip_rows &rows)
+{
+	int &top = rows.top, &bottom = rows.bottom;
+	float &t_top = rows.t_top, &t_bottom = rows.t_bottom;
+	const int sh = graphics::screen_height();
+	if(top < area.y()) {
+		const int new_top = area.y() == bottom ? area.y() - 1 : area.y();
+		t_top = float(t_top + double(t_bottom - t_top) * (new_top - top) / (bottom - top));
+		top = new_top;
+	}
+	if(bg.tile_upwards && top > area.y()) {
+		t_top = float(t_top - double(t_bottom - t_top) * (top - area.y()) / (bottom - top));
+		top = area.y();
+	} else if(bg.color_above && top > area.y()) {
+		clear_box(area.x() - x, sh - (top - y), area.w(), top - area.y(), *bg.color_above);
+	}
+	if(bg.tile_downwards && area.y2() > bottom) {
+		t_bottom = float(t_bottom + double(t_bottom - t_top) * (area.y2() - bottom) / (bottom - top));
+		bottom = area.y2();
+	} else if(bg.color_below && area.y2() > bottom) {
+		clear_box(area.x() - x, sh - (area.y2() - y), area.w(), area.y2() - bottom, *bg.color_below);
+	}
+	if(bottom > area.y2()) {
+		t_bottom = float(t_bottom - double(t_bottom - t_top) * (bottom - area.y2()) / (bottom - top));
+		bottom = area.y2();
+	}
+	return !(top >= bottom || t_top > t_bottom);
+}
+
+// Rows beyond the strip repeat the image: brings the start into [0, 1].
+[[gnu::always_inline]] inline void wrap_image_rows(strip_rows &rows)
+{
+	if(rows.t_top > 1.0f) {
+		const float whole = std::floor(rows.t_top);
+		rows.t_top -= whole;
+		rows.t_bottom -= whole;
+	}
+	if(rows.t_top < 0.0f) {
+		const float d = rows.t_bottom - rows.t_top;
+		rows.t_top = 1.0f - (-rows.t_top - std::floor(-rows.t_top));
+		rows.t_bottom = d + rows.t_top;
+	}
+}
+
+// The position in the image, in image widths, at the area's left edge.
+[[gnu::always_inline]] inline float phase_at_area(const background::layer &bg, int x, const rect &area, int cycle)
+{
+	const int W = bg.texture.width();
+	const wide base = wide((double(x) + bg.xoffset) * (bg.xscale / 100.0));
+	const float period = float(2 * (wide(W) + bg.xpad));
+	float phase = float((base - double(bg.xspeed) * cycle / 1000.0) / period);
+	phase = float(phase + double(area.x() - x) / period);
+	phase = phase - std::floor(phase);
+	if(bg.xpad > 0) {
+		// From here on a phase of 1 or more lies in the gap after the image.
+		phase = float(double(phase) * (wide(W) + bg.xpad) / W);
+	}
+	return phase;
+}
+
+// The strip's quads across the area, one per repeat of the image, the
+// first from the phase.
+[[gnu::always_inline]] inline void queue_repeats(graphics::blit_queue &queue, const background::layer &bg,
+                                                 const rect &area, const strip_rows &rows, float phase)
+{
+	const int W = bg.texture.width();
+	wide cx = area.x(), remaining = area.w();
+	for(;;) {
+		wide pw = wide(2.0 * W * (1.0 - phase));
+		if(pw > remaining) {
+			pw = remaining;
+		}
+		if(pw > 0) {
+			const float s_left = bg.texture.translate_coord_x(phase);
+			const float s_right = bg.texture.translate_coord_x(float(phase + double(pw) / (2 * W)));
+			queue.repeat_last();
+			queue.add(short(cx), short(rows.top), s_left, rows.t_top);
+			queue.repeat_last();
+			queue.add(short(cx + pw), short(rows.top), s_right, rows.t_top);
+			queue.add(short(cx), short(rows.bottom), s_left, rows.t_bottom);
+			queue.add(short(cx + pw), short(rows.bottom), s_right, rows.t_bottom);
+		}
+		// A piece that reaches the area's right edge is the last one; without
+		// this a negative xpad would step back onto the same piece forever.
+		if(pw >= remaining) {
+			break;
+		}
+		cx += pw + 2 * wide(bg.xpad);
+		remaining -= pw + 2 * wide(bg.xpad);
+		if(remaining <= 0) {
+			break;
+		}
+		phase = 0.0f;
+	}
+}
 } // namespace
 
 void background::draw_layers(int x, int y, const rect &area, const std::vector<rect> &opaque_areas, int rotation,
@@ -482,108 +622,14 @@ void background::draw_layer(int x, int y, const rect &area, int /*rotation*/, la
 	if(!load_texture(bg, palette_)) {
 		return;
 	}
-	// Document values may be anything an int holds: the sums are taken wide
-	// and cut to the 16-bit vertex positions.
-	typedef long long wide;
-	int top = short(wide(y) + 2 * (wide(bg.yoffset) + offset_.y) - (wide(bg.yscale) * y) / 100);
-	int bottom = short(top + 2 * (wide(bg.y2_drawn) - bg.y1));
-
-	if(!bg.tile_downwards && (bottom <= y || bottom <= area.y())) {
+	strip_rows rows;
+	if(!place_strip(bg, y, offset_.y, area, rows) || !fit_strip_to_area(bg, x, y, area, rows)) {
 		return;
 	}
-	if(!bg.tile_upwards && top > area.y2()) {
-		return;
-	}
-	ASSERT_GT(bg.texture.height(), 0);
-	ASSERT_GT(bg.texture.width(), 0);
-	const int W = bg.texture.width(), H = bg.texture.height();
-	// An empty strip, or repeats that do not move forward, draw nothing
-	// (and would divide by zero or never end below).
-	if(bottom <= top || wide(W) + bg.xpad <= 0) {
-		return;
-	}
-
-	float t_top = bg.texture.translate_coord_y(float(bg.y1) / H);
-	float t_bottom = bg.texture.translate_coord_y(float(bg.y2_drawn) / H);
-	const int sh = graphics::screen_height();
-	if(top < area.y()) {
-		const int new_top = area.y() == bottom ? area.y() - 1 : area.y();
-		t_top = float(t_top + double(t_bottom - t_top) * (new_top - top) / (bottom - top));
-		top = new_top;
-	}
-	if(bg.tile_upwards && top > area.y()) {
-		t_top = float(t_top - double(t_bottom - t_top) * (top - area.y()) / (bottom - top));
-		top = area.y();
-	} else if(bg.color_above && top > area.y()) {
-		clear_box(area.x() - x, sh - (top - y), area.w(), top - area.y(), *bg.color_above);
-	}
-	if(bg.tile_downwards && area.y2() > bottom) {
-		t_bottom = float(t_bottom + double(t_bottom - t_top) * (area.y2() - bottom) / (bottom - top));
-		bottom = area.y2();
-	} else if(bg.color_below && area.y2() > bottom) {
-		clear_box(area.x() - x, sh - (area.y2() - y), area.w(), area.y2() - bottom, *bg.color_below);
-	}
-	if(bottom > area.y2()) {
-		t_bottom = float(t_bottom - double(t_bottom - t_top) * (bottom - area.y2()) / (bottom - top));
-		bottom = area.y2();
-	}
-	if(top >= bottom || t_top > t_bottom) {
-		return;
-	}
-
-	// Rows beyond the strip repeat the image: bring the start into [0, 1].
-	if(t_top > 1.0f) {
-		const float whole = std::floor(t_top);
-		t_top -= whole;
-		t_bottom -= whole;
-	}
-	if(t_top < 0.0f) {
-		const float d = t_bottom - t_top;
-		t_top = 1.0f - (-t_top - std::floor(-t_top));
-		t_bottom = d + t_top;
-	}
-
-	// The position in the image, in image widths, at the area's left edge.
-	const wide base = wide((double(x) + bg.xoffset) * (bg.xscale / 100.0));
-	const float period = float(2 * (wide(W) + bg.xpad));
-	float phase = float((base - double(bg.xspeed) * cycle / 1000.0) / period);
-	phase = float(phase + double(area.x() - x) / period);
-	phase = phase - std::floor(phase);
-	if(bg.xpad > 0) {
-		// From here on a phase of 1 or more lies in the gap after the image.
-		phase = float(double(phase) * (wide(W) + bg.xpad) / W);
-	}
-
+	wrap_image_rows(rows);
+	const float phase = phase_at_area(bg, x, area, cycle);
 	if(area.w() <= 0) {
 		return;
 	}
-	graphics::blit_queue &queue = shared_queue();
-	wide cx = area.x(), remaining = area.w();
-	for(;;) {
-		wide pw = wide(2.0 * W * (1.0 - phase));
-		if(pw > remaining) {
-			pw = remaining;
-		}
-		if(pw > 0) {
-			const float s_left = bg.texture.translate_coord_x(phase);
-			const float s_right = bg.texture.translate_coord_x(float(phase + double(pw) / (2 * W)));
-			queue.repeat_last();
-			queue.add(short(cx), short(top), s_left, t_top);
-			queue.repeat_last();
-			queue.add(short(cx + pw), short(top), s_right, t_top);
-			queue.add(short(cx), short(bottom), s_left, t_bottom);
-			queue.add(short(cx + pw), short(bottom), s_right, t_bottom);
-		}
-		// A piece that reaches the area's right edge is the last one; without
-		// this a negative xpad would step back onto the same piece forever.
-		if(pw >= remaining) {
-			break;
-		}
-		cx += pw + 2 * wide(bg.xpad);
-		remaining -= pw + 2 * wide(bg.xpad);
-		if(remaining <= 0) {
-			break;
-		}
-		phase = 0.0f;
-	}
+	queue_repeats(shared_queue(), bg, area, rows, phase);
 }

@@ -144,6 +144,186 @@ struct sheet {
 	int used = 0, next = 0;
 	graphics::surface pixels;
 };
+
+// What the zorders of the recorded nodes need: image slots per zorder, and
+// which zorders have images with partial transparency.
+struct zorder_needs {
+	std::map<int, int> counts;
+	std::set<int> alpha_zorders;
+};
+
+zorder_needs needs_of_zorders(const compile_state &s)
+{
+	zorder_needs needs;
+	for(const auto &entry : s.node_zorders) {
+		const variant &node = *s.nodes[entry.first];
+		needs.counts[entry.second] += int(split(node["tiles"].as_string(), '|').size());
+		if(!node["uses_alpha_channel"].is_null()) {
+			needs.alpha_zorders.insert(entry.second);
+		}
+	}
+	return needs;
+}
+
+// Gives each zorder its first sheet, making sheets as they are needed: the
+// zorders with partial transparency first, then the others, each in the
+// first sheet with room for all its slots.
+std::map<int, int> allocate_sheets(const zorder_needs &needs, std::vector<sheet> &sheets)
+{
+	std::map<int, int> first_sheet;
+	for(int pass = 0; pass != 2; ++pass) {
+		std::cerr << "ZORDER_PROC\n";
+		for(const auto &entry : needs.counts) {
+			const int z = entry.first, c = entry.second;
+			if((needs.alpha_zorders.count(z) != 0) != (pass == 0)) {
+				continue;
+			}
+			std::cerr << "ZORDER_PROC: " << z << " " << c << "\n";
+			int i = 0;
+			while(i != int(sheets.size()) && sheets[i].used + c > SLOTS_PER_SHEET) {
+				++i;
+			}
+			if(i != int(sheets.size())) {
+				std::cerr << "ZORDER_ALLOC " << z << " (" << c << ") -> " << i << "\n";
+				sheets[i].used += c;
+			} else {
+				const int k = c / SLOTS_PER_SHEET + 1;
+				std::cerr << "ZORDER_ALLOC " << z << " (" << c << ") -> NEW SHEET " << i << "(" << k << ")\n";
+				// No sheet holds more than its 4096 slots: a zorder that
+				// needs more is spread over k of them.
+				for(int n = 0; n != k; ++n) {
+					sheet fresh;
+					fresh.used = std::min(c, SLOTS_PER_SHEET);
+					fresh.pixels = graphics::surface::create_rgba(SHEET_SIZE, SHEET_SIZE);
+					sheets.push_back(fresh);
+				}
+			}
+			if(c > SLOTS_PER_SHEET || sheets[i].used > SLOTS_PER_SHEET) {
+				std::cerr << "TOO MANY TILES IN SHEET " << i << "/" << sheets.size() << ": " << c << "/"
+				          << SLOTS_PER_SHEET << " (zorder = " << z << ")\n";
+			}
+			first_sheet[z] = i;
+		}
+	}
+	return first_sheet;
+}
+
+// Every numbered image cell (palette applied) in one strip, image n at slot n.
+graphics::surface build_image_strip(const compile_state &s)
+{
+	int highest = 0;
+	for(const auto &entry : s.image_numbers) {
+		highest = std::max(highest, entry.second);
+	}
+	const graphics::surface strip =
+	    graphics::surface::create_rgba(SHEET_SIZE, (highest / SLOTS_PER_ROW + 1) * BaseTileSize);
+	for(const auto &entry : s.image_numbers) {
+		const int p = std::get<1>(entry.first), m = std::get<2>(entry.first), n = entry.second;
+		std::cerr << "WRITING PALETTE: " << p << "\n";
+		graphics::surface image = graphics::get_surface_from_cache(std::get<0>(entry.first));
+		if(p >= 0) {
+			image = map_palette(image, p);
+		}
+		// Converted to the strip's layout and copied byte for byte, alpha
+		// included.
+		image = graphics::surface::convert_opengl_format(image);
+		const int cells = std::max(image->w, image->h) / BaseTileSize;
+		if(cells == 0) {
+			continue;
+		}
+		copy_cell(image, (m % cells) * BaseTileSize, (m / cells) * BaseTileSize, strip,
+		          (n % SLOTS_PER_ROW) * BaseTileSize, (n / SLOTS_PER_ROW) * BaseTileSize);
+	}
+	graphics::clear_transparent_colors(strip, 0);
+	return strip;
+}
+
+// The sheet a node's images go to, among the k sheets of its zorder from
+// `first`: one with room for all of its distinct images.
+int sheet_for_node(compile_state &s, const variant &node, const std::vector<sheet> &sheets, int first, int k,
+                   const std::vector<std::string> &items)
+{
+	if(k <= 1) {
+		return first;
+	}
+	std::vector<std::string> distinct = items;
+	std::sort(distinct.begin(), distinct.end());
+	distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+	int f = 0;
+	if(node["uses_alpha_channel"].is_null()) {
+		f = std::abs(s.tiles_text_palette[node["tiles"].as_string()]) % k;
+	}
+	// A sheet with room for all of the node's images.
+	int probes = 0;
+	while(sheets[first + f].next + int(distinct.size()) > sheets[first + f].used) {
+		ASSERT_MSG(++probes <= k, "COULD NOT PLACE TILES IN SHEET");
+		f = (f + 1) % k;
+	}
+	return first + f;
+}
+
+// Copies each of the node's strip images to the next free slot of the
+// sheet (once per image) and makes the node name the sheet and its slots.
+void move_node_to_sheet(variant &node, const std::vector<std::string> &items, const graphics::surface &strip, sheet &sh,
+                        int target, int z)
+{
+	std::map<int, int> slots;
+	std::string tiles;
+	for(const std::string &item : items) {
+		ASSERT_MSG(!item.empty() && item[0] == '+', "tiles_str[0] == '+'");
+		const int n = std::atoi(item.c_str() + 1);
+		auto found = slots.find(n);
+		if(found == slots.end()) {
+			const int d = sh.next++;
+			ASSERT_MSG(d < sh.used, "TOO MANY TILES ON SHEET: ", target, ": ", sh.used, " ZORDER: ", z);
+			copy_cell(strip, (n % SLOTS_PER_ROW) * BaseTileSize, (n / SLOTS_PER_ROW) * BaseTileSize, sh.pixels,
+			          (d % SLOTS_PER_ROW) * BaseTileSize, (d / SLOTS_PER_ROW) * BaseTileSize);
+			found = slots.emplace(n, d).first;
+		}
+		tiles += (tiles.empty() ? "+" : "|+") + std::to_string(found->second);
+	}
+	node = node.add_attr(variant("tiles"), variant(tiles));
+	node = node.add_attr(variant("image"), variant(sheet_name(target)));
+}
+
+// Every node with a zorder takes its images from the strip into its sheet.
+void place_nodes_on_sheets(compile_state &s, const zorder_needs &needs, std::map<int, int> &first_sheet,
+                           const graphics::surface &strip, std::vector<sheet> &sheets)
+{
+	for(const auto &entry : s.node_zorders) {
+		variant &node = *s.nodes[entry.first];
+		const int z = entry.second, first = first_sheet[z];
+		const int k = needs.counts.at(z) / SLOTS_PER_SHEET + 1;
+		const std::vector<std::string> items = split(node["tiles"].as_string(), '|');
+		const int target = sheet_for_node(s, node, sheets, first, k, items);
+		std::cerr << "NODE: " << node.write_json(true) << " -> " << z << "\n";
+		move_node_to_sheet(node, items, strip, sheets[target], target, z);
+	}
+}
+
+void save_sheets(const std::vector<sheet> &sheets)
+{
+	for(size_t k = 0; k != sheets.size(); ++k) {
+		const std::string path = module::map_file("images/" + sheet_name(int(k)));
+		// A sheet that was not written would leave the compiled levels
+		// without their images.
+		ASSERT_MSG(save_png_file(path, sheets[k].pixels.get(), 5) == 0, "COULD NOT WRITE TILE SHEET ", path, ": ",
+		           SDL_GetError());
+	}
+}
+
+// The compiled tile documents, NODES_PER_DOCUMENT nodes in each.
+void write_compiled_documents(const compile_state &s)
+{
+	for(size_t n = 0; n <= s.nodes.size() / NODES_PER_DOCUMENT; ++n) {
+		variant_map_builder doc;
+		for(size_t i = n * NODES_PER_DOCUMENT; i < std::min(s.nodes.size(), (n + 1) * NODES_PER_DOCUMENT); ++i) {
+			doc.add("tiles", *s.nodes[i]);
+		}
+		const std::string path = "data/compiled/tiles/" + std::to_string(n) + ".cfg";
+		ASSERT_MSG(module::write_file(path, doc.build().write_json(true)), "COULD NOT WRITE COMPILED TILES ", path);
+	}
+}
 } // namespace
 
 bool &compiling_tiles()
@@ -258,139 +438,14 @@ level_object_ptr level_object::record_zorder(int zorder)
 void level_object::write_compiled()
 {
 	compile_state &s = state();
-	std::map<int, int> counts;
-	std::set<int> alpha_zorders;
-	for(const auto &entry : s.node_zorders) {
-		const variant &node = *s.nodes[entry.first];
-		counts[entry.second] += int(split(node["tiles"].as_string(), '|').size());
-		if(!node["uses_alpha_channel"].is_null()) {
-			alpha_zorders.insert(entry.second);
-		}
-	}
-
+	const zorder_needs needs = needs_of_zorders(s);
 	std::vector<sheet> sheets;
-	std::map<int, int> first_sheet;
-	for(int pass = 0; pass != 2; ++pass) {
-		std::cerr << "ZORDER_PROC\n";
-		for(const auto &entry : counts) {
-			const int z = entry.first, c = entry.second;
-			if((alpha_zorders.count(z) != 0) != (pass == 0)) {
-				continue;
-			}
-			std::cerr << "ZORDER_PROC: " << z << " " << c << "\n";
-			int i = 0;
-			while(i != int(sheets.size()) && sheets[i].used + c > SLOTS_PER_SHEET) {
-				++i;
-			}
-			if(i != int(sheets.size())) {
-				std::cerr << "ZORDER_ALLOC " << z << " (" << c << ") -> " << i << "\n";
-				sheets[i].used += c;
-			} else {
-				const int k = c / SLOTS_PER_SHEET + 1;
-				std::cerr << "ZORDER_ALLOC " << z << " (" << c << ") -> NEW SHEET " << i << "(" << k << ")\n";
-				// No sheet holds more than its 4096 slots: a zorder that
-				// needs more is spread over k of them.
-				for(int n = 0; n != k; ++n) {
-					sheet fresh;
-					fresh.used = std::min(c, SLOTS_PER_SHEET);
-					fresh.pixels = graphics::surface::create_rgba(SHEET_SIZE, SHEET_SIZE);
-					sheets.push_back(fresh);
-				}
-			}
-			if(c > SLOTS_PER_SHEET || sheets[i].used > SLOTS_PER_SHEET) {
-				std::cerr << "TOO MANY TILES IN SHEET " << i << "/" << sheets.size() << ": " << c << "/"
-				          << SLOTS_PER_SHEET << " (zorder = " << z << ")\n";
-			}
-			first_sheet[z] = i;
-		}
-	}
+	std::map<int, int> first_sheet = allocate_sheets(needs, sheets);
 	std::cerr << "NUM_TILES: " << s.node_zorders.size() << " / " << SLOTS_PER_SHEET << "\n";
-
-	int highest = 0;
-	for(const auto &entry : s.image_numbers) {
-		highest = std::max(highest, entry.second);
-	}
-	const graphics::surface strip =
-	    graphics::surface::create_rgba(SHEET_SIZE, (highest / SLOTS_PER_ROW + 1) * BaseTileSize);
-	for(const auto &entry : s.image_numbers) {
-		const int p = std::get<1>(entry.first), m = std::get<2>(entry.first), n = entry.second;
-		std::cerr << "WRITING PALETTE: " << p << "\n";
-		graphics::surface image = graphics::get_surface_from_cache(std::get<0>(entry.first));
-		if(p >= 0) {
-			image = map_palette(image, p);
-		}
-		// Converted to the strip's layout and copied byte for byte, alpha
-		// included.
-		image = graphics::surface::convert_opengl_format(image);
-		const int cells = std::max(image->w, image->h) / BaseTileSize;
-		if(cells == 0) {
-			continue;
-		}
-		copy_cell(image, (m % cells) * BaseTileSize, (m / cells) * BaseTileSize, strip,
-		          (n % SLOTS_PER_ROW) * BaseTileSize, (n / SLOTS_PER_ROW) * BaseTileSize);
-	}
-	graphics::clear_transparent_colors(strip, 0);
-
-	for(const auto &entry : s.node_zorders) {
-		variant &node = *s.nodes[entry.first];
-		const int z = entry.second, first = first_sheet[z];
-		const int k = counts[z] / SLOTS_PER_SHEET + 1;
-		const std::vector<std::string> items = split(node["tiles"].as_string(), '|');
-		std::vector<std::string> distinct = items;
-		std::sort(distinct.begin(), distinct.end());
-		distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-		int target = first;
-		if(k > 1) {
-			int f = 0;
-			if(node["uses_alpha_channel"].is_null()) {
-				f = std::abs(s.tiles_text_palette[node["tiles"].as_string()]) % k;
-			}
-			// A sheet with room for all of the node's images.
-			int probes = 0;
-			while(sheets[first + f].next + int(distinct.size()) > sheets[first + f].used) {
-				ASSERT_MSG(++probes <= k, "COULD NOT PLACE TILES IN SHEET");
-				f = (f + 1) % k;
-			}
-			target = first + f;
-		}
-		std::cerr << "NODE: " << node.write_json(true) << " -> " << z << "\n";
-
-		std::map<int, int> slots;
-		std::string tiles;
-		for(const std::string &item : items) {
-			ASSERT_MSG(!item.empty() && item[0] == '+', "tiles_str[0] == '+'");
-			const int n = std::atoi(item.c_str() + 1);
-			auto found = slots.find(n);
-			if(found == slots.end()) {
-				sheet &sh = sheets[target];
-				const int d = sh.next++;
-				ASSERT_MSG(d < sh.used, "TOO MANY TILES ON SHEET: ", target, ": ", sh.used, " ZORDER: ", z);
-				copy_cell(strip, (n % SLOTS_PER_ROW) * BaseTileSize, (n / SLOTS_PER_ROW) * BaseTileSize, sh.pixels,
-				          (d % SLOTS_PER_ROW) * BaseTileSize, (d / SLOTS_PER_ROW) * BaseTileSize);
-				found = slots.emplace(n, d).first;
-			}
-			tiles += (tiles.empty() ? "+" : "|+") + std::to_string(found->second);
-		}
-		node = node.add_attr(variant("tiles"), variant(tiles));
-		node = node.add_attr(variant("image"), variant(sheet_name(target)));
-	}
-
-	for(size_t k = 0; k != sheets.size(); ++k) {
-		const std::string path = module::map_file("images/" + sheet_name(int(k)));
-		// A sheet that was not written would leave the compiled levels
-		// without their images.
-		ASSERT_MSG(save_png_file(path, sheets[k].pixels.get(), 5) == 0, "COULD NOT WRITE TILE SHEET ", path, ": ",
-		           SDL_GetError());
-	}
-
-	for(size_t n = 0; n <= s.nodes.size() / NODES_PER_DOCUMENT; ++n) {
-		variant_map_builder doc;
-		for(size_t i = n * NODES_PER_DOCUMENT; i < std::min(s.nodes.size(), (n + 1) * NODES_PER_DOCUMENT); ++i) {
-			doc.add("tiles", *s.nodes[i]);
-		}
-		const std::string path = "data/compiled/tiles/" + std::to_string(n) + ".cfg";
-		ASSERT_MSG(module::write_file(path, doc.build().write_json(true)), "COULD NOT WRITE COMPILED TILES ", path);
-	}
+	const graphics::surface strip = build_image_strip(s);
+	place_nodes_on_sheets(s, needs, first_sheet, strip, sheets);
+	save_sheets(sheets);
+	write_compiled_documents(s);
 }
 
 const_level_object_ptr level_object::get_compiled(const char *index)

@@ -118,6 +118,99 @@ const slope_shape SLOPE_SHAPES[] = {
 };
 
 constexpr int TILE_PIXELS = 32 * 32;
+
+bool has_word(const std::vector<std::string> &words, const char *word)
+{
+	return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// "solid_map": the pixels of the image whose alpha is over 64.
+void add_solid_map(std::vector<bool> &solid, const variant &solid_map)
+{
+	solid.resize(TILE_PIXELS);
+	const graphics::surface img =
+	    graphics::surface::convert_opengl_format(graphics::get_surface_from_cache(solid_map.as_string()));
+	const int w = img->w, count = std::min(w * img->h, TILE_PIXELS);
+	for(int i = 0; i < count; ++i) {
+		const unsigned char *pixel =
+		    static_cast<const unsigned char *>(img->pixels) + (i / w) * img->pitch + (i % w) * 4;
+		if(pixel[3] > 64) {
+			solid[i] = true;
+		}
+	}
+}
+
+// The slope shapes the "solid" words name.
+void add_slopes(std::vector<bool> &solid, const std::vector<std::string> &shape_words, bool passthrough)
+{
+	for(const slope_shape &shape : SLOPE_SHAPES) {
+		if(!has_word(shape_words, shape.word)) {
+			continue;
+		}
+		solid.resize(TILE_PIXELS);
+		const auto holds = passthrough ? shape.line : shape.solid;
+		for(int y = 0; y != 32; ++y) {
+			for(int x = 0; x != 32; ++x) {
+				if(holds(x, y)) {
+					solid[x + y * 32] = true;
+				}
+			}
+		}
+	}
+}
+
+// "solid_heights": columns solid from the bottom up, the list stretched
+// over the 32 columns.
+void add_solid_heights(std::vector<bool> &solid, const variant &heights_node)
+{
+	const std::vector<int> heights = heights_node.as_list_int();
+	if(heights.empty()) {
+		return;
+	}
+	solid.resize(TILE_PIXELS);
+	for(int x = 0; x != 32; ++x) {
+		const size_t heights_index = size_t(x) * heights.size() / 32;
+		ASSERT_MSG(heights_index < heights.size(), "heights_index >= 0 && heights_index < heights.size()");
+		// A column holds 32 pixels; taller heights would write past the
+		// bitmap into the next column.
+		const int h = std::clamp(heights[heights_index], 0, 32);
+		for(int y = 32 - h; y < 32; ++y) {
+			solid[x + y * 32] = true;
+		}
+	}
+}
+
+// "rect": solid rectangles of x, y, w and h.
+void add_solid_rects(std::vector<bool> &solid, const variant &rects)
+{
+	for(const variant &r : rects.as_list()) {
+		const int x = r["x"].as_int(0), y = r["y"].as_int(0), w = r["w"].as_int(0), h = r["h"].as_int(0);
+		if(solid.empty()) {
+			solid.assign(TILE_PIXELS, false);
+		}
+		// Negative sizes cover nothing; the bitmap clips the rest.
+		for(int px = std::max(x, 0); px < std::min(x + std::max(w, 0), 32); ++px) {
+			for(int py = std::max(y, 0); py < std::min(y + std::max(h, 0), 32); ++py) {
+				solid[px + py * 32] = true;
+			}
+		}
+	}
+}
+
+// The bitmap's rows as words: 32 plain, then 32 mirrored.
+std::vector<uint32_t> solid_rows_of(const std::vector<bool> &solid)
+{
+	std::vector<uint32_t> rows(64, 0);
+	for(int y = 0; y != 32; ++y) {
+		for(int x = 0; x != 32; ++x) {
+			if(solid[x + y * 32]) {
+				rows[y] |= 1u << x;
+				rows[32 + y] |= 1u << (31 - x);
+			}
+		}
+	}
+	return rows;
+}
 } // namespace
 
 void write_tile_index(int n, char *buf)
@@ -145,6 +238,23 @@ level_object::level_object(variant node, const char *default_id)
       passthrough_(false), flip_(false), damage_(0), friction_(100), traction_(100), opaque_(false),
       draw_area_(0, 0, 16, 16), tile_index_(-1), palettes_recognized_(default_palette_mask()), current_palettes_(0)
 {
+	const std::vector<std::string> shape_words = read_properties(node);
+	if(id_.empty() && default_id != nullptr && *default_id) {
+		id_ = default_id;
+	}
+	read_palettes(node["palettes"]);
+	read_looks(node);
+	read_tile_numbers(node["tiles"]);
+	build_solidity(node, shape_words);
+	if(compiling_tiles()) {
+		record_compiled(node);
+	}
+}
+
+// The surface and the plain values; gives the words of a "solid" text,
+// which name its shapes.
+std::vector<std::string> level_object::read_properties(const variant &node)
+{
 	const variant &solid = node["solid"];
 	std::vector<std::string> shape_words;
 	if(solid.is_string()) {
@@ -159,11 +269,13 @@ level_object::level_object(variant node, const char *default_id)
 	friction_ = node["friction"].as_int(100);
 	traction_ = node["traction"].as_int(100);
 	opaque_ = bool_or_int(node["opaque"]);
-	if(id_.empty() && default_id != nullptr && *default_id) {
-		id_ = default_id;
-	}
+	return shape_words;
+}
 
-	const variant &palettes = node["palettes"];
+// The palettes the definition recognises, by name (a text of names or a
+// list); without any it keeps the palettes in scope when it was built.
+void level_object::read_palettes(const variant &palettes)
+{
 	if(palettes.is_string()) {
 		palettes_recognized_ = palette_mask_of(split(palettes.as_string()));
 	} else if(!palettes.is_null()) {
@@ -172,6 +284,11 @@ level_object::level_object(variant node, const char *default_id)
 	if(palettes_recognized_) {
 		palette_aware_objects().insert(this);
 	}
+}
+
+// "solid_color" and "draw_area".
+void level_object::read_looks(const variant &node)
+{
 	const variant &solid_color = node["solid_color"];
 	if(!solid_color.is_null()) {
 		solid_color_.reset(new graphics::color(solid_color.as_string()));
@@ -183,8 +300,12 @@ level_object::level_object(variant node, const char *default_id)
 	if(!draw_area.is_null()) {
 		draw_area_ = rect(draw_area.as_string());
 	}
+}
 
-	const variant &tiles = node["tiles"];
+// "tiles": image cells separated by "|", each a cell number in the image's
+// own radix or "+" and a decimal cell number; cell 0 when there is none.
+void level_object::read_tile_numbers(const variant &tiles)
+{
 	const std::string tiles_text = tiles.is_int() ? std::to_string(tiles.as_int()) : tiles.as_string();
 	for(const std::string &item : split(tiles_text, '|')) {
 		if(item[0] == '+') {
@@ -196,24 +317,17 @@ level_object::level_object(variant node, const char *default_id)
 	if(tiles_.empty()) {
 		tiles_.push_back(0);
 	}
+}
 
+// The solidity bitmap: the solid map's pixels, a whole or flat surface, the
+// slopes, the column heights and the rectangles, each adding to the last.
+void level_object::build_solidity(const variant &node, const std::vector<std::string> &shape_words)
+{
 	const variant &solid_map = node["solid_map"];
 	if(!solid_map.is_null()) {
-		solid_.resize(TILE_PIXELS);
-		const graphics::surface img =
-		    graphics::surface::convert_opengl_format(graphics::get_surface_from_cache(solid_map.as_string()));
-		const int w = img->w, count = std::min(w * img->h, TILE_PIXELS);
-		for(int i = 0; i < count; ++i) {
-			const unsigned char *pixel =
-			    static_cast<const unsigned char *>(img->pixels) + (i / w) * img->pitch + (i % w) * 4;
-			if(pixel[3] > 64) {
-				solid_[i] = true;
-			}
-		}
+		add_solid_map(solid_, solid_map);
 	}
-
-	const bool flat = std::find(shape_words.begin(), shape_words.end(), "flat") != shape_words.end();
-	if(all_solid_ || flat) {
+	if(all_solid_ || has_word(shape_words, "flat")) {
 		if(passthrough_) {
 			solid_.assign(TILE_PIXELS, false);
 			std::fill(solid_.begin(), solid_.begin() + 32, true);
@@ -222,68 +336,17 @@ level_object::level_object(variant node, const char *default_id)
 			solid_.assign(TILE_PIXELS, true);
 		}
 	}
-
-	for(const slope_shape &shape : SLOPE_SHAPES) {
-		if(std::find(shape_words.begin(), shape_words.end(), shape.word) == shape_words.end()) {
-			continue;
-		}
-		solid_.resize(TILE_PIXELS);
-		const auto holds = passthrough_ ? shape.line : shape.solid;
-		for(int y = 0; y != 32; ++y) {
-			for(int x = 0; x != 32; ++x) {
-				if(holds(x, y)) {
-					solid_[x + y * 32] = true;
-				}
-			}
-		}
-	}
-
+	add_slopes(solid_, shape_words, passthrough_);
 	const variant &heights_node = node["solid_heights"];
 	if(!heights_node.is_null()) {
-		const std::vector<int> heights = heights_node.as_list_int();
-		if(!heights.empty()) {
-			solid_.resize(TILE_PIXELS);
-			for(int x = 0; x != 32; ++x) {
-				const size_t heights_index = size_t(x) * heights.size() / 32;
-				ASSERT_MSG(heights_index < heights.size(), "heights_index >= 0 && heights_index < heights.size()");
-				// A column holds 32 pixels; taller heights would write past the
-				// bitmap into the next column.
-				const int h = std::clamp(heights[heights_index], 0, 32);
-				for(int y = 32 - h; y < 32; ++y) {
-					solid_[x + y * 32] = true;
-				}
-			}
-		}
+		add_solid_heights(solid_, heights_node);
 	}
-
 	const variant &rects = node["rect"];
 	if(!rects.is_null()) {
-		for(const variant &r : rects.as_list()) {
-			const int x = r["x"].as_int(0), y = r["y"].as_int(0), w = r["w"].as_int(0), h = r["h"].as_int(0);
-			if(solid_.empty()) {
-				solid_.assign(TILE_PIXELS, false);
-			}
-			// Negative sizes cover nothing; the bitmap clips the rest.
-			for(int px = std::max(x, 0); px < std::min(x + std::max(w, 0), 32); ++px) {
-				for(int py = std::max(y, 0); py < std::min(y + std::max(h, 0), 32); ++py) {
-					solid_[px + py * 32] = true;
-				}
-			}
-		}
+		add_solid_rects(solid_, rects);
 	}
 	if(!solid_.empty()) {
-		solid_rows_.assign(64, 0);
-		for(int y = 0; y != 32; ++y) {
-			for(int x = 0; x != 32; ++x) {
-				if(solid_[x + y * 32]) {
-					solid_rows_[y] |= 1u << x;
-					solid_rows_[32 + y] |= 1u << (31 - x);
-				}
-			}
-		}
-	}
-	if(compiling_tiles()) {
-		record_compiled(node);
+		solid_rows_ = solid_rows_of(solid_);
 	}
 }
 

@@ -171,6 +171,12 @@ public:
 	variant get_value(const std::string &key) const override;
 
 private:
+	// The steps of building a definition from its node.
+	std::vector<std::string> read_properties(const variant &node);
+	void read_palettes(const variant &palettes);
+	void read_looks(const variant &node);
+	void read_tile_numbers(const variant &tiles);
+	void build_solidity(const variant &node, const std::vector<std::string> &shape_words);
 	// Records the compiled nodes of a definition built while compiling.
 	void record_compiled(const variant &node);
 

@@ -62,41 +62,37 @@ struct parsed_cell {
 	std::string expression;
 	std::vector<std::string> names;
 };
-} // namespace
 
-multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_tile_id)
-    : default_tile_id_(default_tile_id), width_(-1), height_(-1), chance_(100)
+// The alternative with every plain value of the parent it does not give
+// itself. Alternatives inherit the parent's plain values, never its ranges,
+// alternatives or tile definitions.
+variant with_inherited_values(const variant &node, variant alternative)
 {
-	const variant &id = node["id"];
-	id_ = id.is_null() ? std::string() : key_text(id);
-	// A decimal is truncated, a bool counts as 0 or 1.
-	chance_ = node["chance"].as_int(100);
-
-	// Alternatives inherit the parent's plain values, never its ranges,
-	// alternatives or tile definitions.
-	for(variant alternative : variant_as_node_list(node["alternative"])) {
-		for(const auto &entry : node.as_map()) {
-			const variant &value = entry.second;
-			if(value.is_list() || value.is_map()) {
-				continue;
-			}
-			const variant *own = alternative.get_attr_ptr(entry.first);
-			if(!own || own->is_null()) {
-				alternative = alternative.add_attr(entry.first, value);
-			}
+	for(const auto &entry : node.as_map()) {
+		const variant &value = entry.second;
+		if(value.is_list() || value.is_map()) {
+			continue;
 		}
-		alternatives_.push_back(
-		    boost::shared_ptr<multi_tile_pattern>(new multi_tile_pattern(alternative, default_tile_id_)));
+		const variant *own = alternative.get_attr_ptr(entry.first);
+		if(!own || own->is_null()) {
+			alternative = alternative.add_attr(entry.first, value);
+		}
 	}
+	return alternative;
+}
 
-	const std::string &pattern_text = node["pattern"].as_string();
+// The cells of the "pattern" text, row by row: "EXPRESSION->NAME->NAME"
+// pieces separated by commas, rows by newlines. width becomes the number of
+// pieces of the first row, which every row must have.
+std::vector<parsed_cell> parse_cells(const std::string &pattern_text, int &width)
+{
 	std::vector<parsed_cell> cells;
 	for(const std::string &line : split(pattern_text, std::string("\n"))) {
 		const std::vector<std::string> pieces = split(line, std::string(","));
-		if(width_ == -1) {
-			width_ = int(pieces.size());
+		if(width == -1) {
+			width = int(pieces.size());
 		}
-		ASSERT_MSG(int(pieces.size()) == width_, "Inconsistent multi_tile_pattern size in pattern ", pattern_text);
+		ASSERT_MSG(int(pieces.size()) == width, "Inconsistent multi_tile_pattern size in pattern ", pattern_text);
 		for(std::string piece : pieces) {
 			std::vector<std::string> parts = split(strip(piece), std::string("->"));
 			parsed_cell cell;
@@ -107,79 +103,122 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 			cells.push_back(std::move(cell));
 		}
 	}
-	height_ = int(cells.size()) / width_;
+	return cells;
+}
 
+// The cells a range runs between: the one cell naming "from" and the one
+// naming "to", the first before the second.
+std::pair<int, int> range_ends(const std::vector<parsed_cell> &cells, const std::string &from, const std::string &to,
+                               const std::string &id)
+{
+	int from_cell = -1, to_cell = -1;
+	for(int i = 0; i != int(cells.size()); ++i) {
+		for(const std::string &name : cells[i].names) {
+			for(const std::string *wanted : {&from, &to}) {
+				if(name != *wanted) {
+					continue;
+				}
+				int &found = wanted == &from ? from_cell : to_cell;
+				ASSERT_MSG(found == -1, "In multi_tile_pattern range specification for ", id, " the cell ", name,
+				           " is ambiguous since it appears multiple times");
+				found = i;
+			}
+		}
+	}
+	ASSERT_MSG(from_cell != -1, "In multi_tile_pattern range specification for ", id, " the cell '", from,
+	           "' was not found");
+	ASSERT_MSG(to_cell != -1, "In multi_tile_pattern range specification for ", id, " the cell ", to, " was not found");
+	ASSERT_MSG(from_cell < to_cell, "In multi_tile_pattern range specification for ", id, " the cell ", to,
+	           " comes before the cell ", from);
+	return {from_cell, to_cell};
+}
+
+// What the "range" entries of a pattern make of it.
+struct range_expansion {
 	// Definitions a range generated for a name the node also gives by hand:
 	// the hand-written keys are merged into them.
 	std::map<std::string, variant> pending;
-	std::vector<std::vector<std::string>> extra_names(cells.size());
+	// Per cell, the "NAME_zorder" names a range with its own zorder adds.
+	std::vector<std::vector<std::string>> extra_names;
+};
+
+// One range: every cell of the rectangle from its "from" cell to its "to"
+// cell gets a definition of each of its names, the range's keys with the
+// image cell code counted from "tiles" (row code, column code).
+void expand_range(variant &node, const variant &range, const std::vector<parsed_cell> &cells, int width,
+                  const std::string &id, range_expansion &out)
+{
+	const variant &from_value = range["from"];
+	const variant &to_value = range["to"];
+	const std::string from = from_value.is_null() ? std::string() : from_value.as_string();
+	const std::string to = to_value.is_null() ? std::string() : to_value.as_string();
+	ASSERT_MSG(!from.empty(), "MTP ", id, " DOES NOT HAVE from SPECIFIED IN RANGE: ", range.write_json(true));
+	ASSERT_MSG(!to.empty(), "MTP ", id, " DOES NOT HAVE to SPECIFIED IN RANGE");
+	const variant &tiles_value = range["tiles"];
+	const std::string code = tiles_value.is_string() ? tiles_value.as_string() : tiles_value.string_cast();
+	ASSERT_MSG(code.size() == 2, "In range for MTP ", id, " the tiles attribute is not in the correct format (", code,
+	           ")");
+	const std::pair<int, int> ends = range_ends(cells, from, to, id);
+
+	const bool own_zorder = holds(range, "zorder");
+	const int r0 = ends.first / width, c0 = ends.first % width;
+	const int r1 = ends.second / width, c1 = ends.second % width;
+	char row_code = code[0];
+	for(int r = r0; r <= r1; ++r, row_code = next_code(row_code)) {
+		char column_code = code[1];
+		for(int c = c0; c <= c1; ++c, column_code = next_code(column_code)) {
+			const int cell = c + r * width;
+			variant generated = range;
+			generated = generated.add_attr(variant("from"), variant());
+			generated = generated.add_attr(variant("to"), variant());
+			generated = generated.add_attr(variant("tiles"), variant(std::string{row_code, column_code}));
+			for(const std::string &name : cells[cell].names) {
+				const std::string g = own_zorder ? name + "_zorder" : name;
+				if(own_zorder) {
+					out.extra_names[cell].push_back(g);
+				}
+				if(holds(node, g)) {
+					ASSERT_MSG(out.pending.count(g) == 0, "IN CALCULATING RANGE FOR MTP ", id, " TILE ", g,
+					           " APPEARS MULTIPLE TIMES");
+					out.pending[g] = generated;
+				} else {
+					node = node.add_attr(variant(g), generated);
+				}
+			}
+		}
+	}
+}
+
+// Expands every range into the node's definitions; the cells then also
+// carry the names the ranges added. Gives the generated definitions that
+// wait for the hand-written keys of the same name.
+std::map<std::string, variant> expand_ranges(variant &node, std::vector<parsed_cell> &cells, int width,
+                                             const std::string &id)
+{
+	range_expansion expansion;
+	expansion.extra_names.resize(cells.size());
 	for(const variant &range : variant_as_node_list(node["range"])) {
-		const variant &from_value = range["from"];
-		const variant &to_value = range["to"];
-		const std::string from = from_value.is_null() ? std::string() : from_value.as_string();
-		const std::string to = to_value.is_null() ? std::string() : to_value.as_string();
-		ASSERT_MSG(!from.empty(), "MTP ", id_, " DOES NOT HAVE from SPECIFIED IN RANGE: ", range.write_json(true));
-		ASSERT_MSG(!to.empty(), "MTP ", id_, " DOES NOT HAVE to SPECIFIED IN RANGE");
-		const variant &tiles_value = range["tiles"];
-		const std::string code = tiles_value.is_string() ? tiles_value.as_string() : tiles_value.string_cast();
-		ASSERT_MSG(code.size() == 2, "In range for MTP ", id_, " the tiles attribute is not in the correct format (",
-		           code, ")");
-
-		int from_cell = -1, to_cell = -1;
-		for(int i = 0; i != int(cells.size()); ++i) {
-			for(const std::string &name : cells[i].names) {
-				for(const std::string *wanted : {&from, &to}) {
-					if(name != *wanted) {
-						continue;
-					}
-					int &found = wanted == &from ? from_cell : to_cell;
-					ASSERT_MSG(found == -1, "In multi_tile_pattern range specification for ", id_, " the cell ", name,
-					           " is ambiguous since it appears multiple times");
-					found = i;
-				}
-			}
-		}
-		ASSERT_MSG(from_cell != -1, "In multi_tile_pattern range specification for ", id_, " the cell '", from,
-		           "' was not found");
-		ASSERT_MSG(to_cell != -1, "In multi_tile_pattern range specification for ", id_, " the cell ", to,
-		           " was not found");
-		ASSERT_MSG(from_cell < to_cell, "In multi_tile_pattern range specification for ", id_, " the cell ", to,
-		           " comes before the cell ", from);
-
-		const bool own_zorder = holds(range, "zorder");
-		const int r0 = from_cell / width_, c0 = from_cell % width_;
-		const int r1 = to_cell / width_, c1 = to_cell % width_;
-		char row_code = code[0];
-		for(int r = r0; r <= r1; ++r, row_code = next_code(row_code)) {
-			char column_code = code[1];
-			for(int c = c0; c <= c1; ++c, column_code = next_code(column_code)) {
-				const int cell = c + r * width_;
-				variant generated = range;
-				generated = generated.add_attr(variant("from"), variant());
-				generated = generated.add_attr(variant("to"), variant());
-				generated = generated.add_attr(variant("tiles"), variant(std::string{row_code, column_code}));
-				for(const std::string &name : cells[cell].names) {
-					const std::string g = own_zorder ? name + "_zorder" : name;
-					if(own_zorder) {
-						extra_names[cell].push_back(g);
-					}
-					if(holds(node, g)) {
-						ASSERT_MSG(pending.count(g) == 0, "IN CALCULATING RANGE FOR MTP ", id_, " TILE ", g,
-						           " APPEARS MULTIPLE TIMES");
-						pending[g] = generated;
-					} else {
-						node = node.add_attr(variant(g), generated);
-					}
-				}
-			}
-		}
+		expand_range(node, range, cells, width, id, expansion);
 	}
 	for(size_t i = 0; i != cells.size(); ++i) {
-		cells[i].names.insert(cells[i].names.end(), extra_names[i].begin(), extra_names[i].end());
+		const std::vector<std::string> &extra = expansion.extra_names[i];
+		cells[i].names.insert(cells[i].names.end(), extra.begin(), extra.end());
 	}
+	return std::move(expansion.pending);
+}
 
-	std::map<std::string, level_object_ptr> definitions;
+// The tiles the names of a pattern stand for, with their own zorders.
+struct tile_definitions {
+	std::map<std::string, level_object_ptr> objects;
 	std::map<std::string, int> zorders;
+};
+
+// Every key of the node that is not one of the pattern's own is a name
+// with its tile definitions.
+tile_definitions read_definitions(const variant &node, std::map<std::string, variant> &pending,
+                                  const std::string &default_tile_id)
+{
+	tile_definitions out;
 	for(const auto &entry : node.as_map()) {
 		const std::string key = key_text(entry.first);
 		if(key == "alternative" || key == "range" || key == "chance" || key == "pattern" || key == "id" ||
@@ -194,59 +233,95 @@ multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_
 			}
 			ASSERT_MSG(!definition["image"].as_string().empty(), "object node has no image\n",
 			           definition.write_json(true));
-			definitions[key] = level_object_ptr(new level_object(definition, default_tile_id_.c_str()));
+			out.objects[key] = level_object_ptr(new level_object(definition, default_tile_id.c_str()));
 			const variant &zorder = definition["zorder"];
 			if(!zorder.is_null()) {
-				zorders[key] = zorder.as_int();
+				out.zorders[key] = zorder.as_int();
 			}
 		}
 	}
+	return out;
+}
 
+// The cells with their compiled expressions and the tiles of their names;
+// a name without a definition places nothing.
+std::vector<mtp_cell> cells_with_tiles(const std::vector<parsed_cell> &cells, const tile_definitions &definitions)
+{
+	std::vector<mtp_cell> result;
 	for(const parsed_cell &cell : cells) {
 		mtp_cell out;
 		out.regex = get_cached_regex(cell.expression);
 		for(const std::string &name : cell.names) {
 			mtp_tile t;
-			const auto d = definitions.find(name);
-			if(d != definitions.end()) {
+			const auto d = definitions.objects.find(name);
+			if(d != definitions.objects.end()) {
 				t.object = d->second;
 			}
-			const auto z = zorders.find(name);
-			if(z != zorders.end()) {
+			const auto z = definitions.zorders.find(name);
+			if(z != definitions.zorders.end()) {
 				t.zorder = z->second;
 			}
 			out.tiles.push_back(t);
 		}
-		tiles_.push_back(std::move(out));
+		result.push_back(std::move(out));
 	}
-	ASSERT_EQ(tiles_.size(), size_t(width_ * height_));
+	return result;
+}
 
-	for(int y = 0; y != height_; ++y) {
-		for(int x = 0; x != width_; ++x) {
-			const int skip = x > 0 && cell_at(x - 1, y).regex == cell_at(x, y).regex ? check_order_.back().skip + 1 : 0;
-			check_order_.push_back({x, y, skip});
+// The order in which a layer tries the cells: the most skipping first.
+std::vector<mtp_check> check_order_of(const multi_tile_pattern &pattern)
+{
+	std::vector<mtp_check> order;
+	for(int y = 0; y != pattern.height(); ++y) {
+		for(int x = 0; x != pattern.width(); ++x) {
+			const int skip =
+			    x > 0 && pattern.cell_at(x - 1, y).regex == pattern.cell_at(x, y).regex ? order.back().skip + 1 : 0;
+			order.push_back({x, y, skip});
 		}
 	}
-	std::stable_sort(check_order_.begin(), check_order_.end(),
+	std::stable_sort(order.begin(), order.end(),
 	                 [](const mtp_check &a, const mtp_check &b) { return a.skip > b.skip; });
+	const auto regex_of = [&](const mtp_check &c) { return pattern.cell_at(c.x, c.y).regex; };
 	// A cell that wants a text first: most positions have empty cells.
 	const regex_handle empty_text = get_cached_regex("");
-	const auto first_wanted = std::find_if(check_order_.begin(), check_order_.end(),
-	                                       [&](const mtp_check &c) { return cell_at(c.x, c.y).regex != empty_text; });
-	if(first_wanted != check_order_.end()) {
-		std::rotate(check_order_.begin(), first_wanted, first_wanted + 1);
+	const auto first_wanted =
+	    std::find_if(order.begin(), order.end(), [&](const mtp_check &c) { return regex_of(c) != empty_text; });
+	if(first_wanted != order.end()) {
+		std::rotate(order.begin(), first_wanted, first_wanted + 1);
 	}
 	// Then, when it can, a cell with another expression than the first.
-	if(check_order_.size() > 2) {
-		const regex_handle first = cell_at(check_order_[0].x, check_order_[0].y).regex;
-		if(cell_at(check_order_[1].x, check_order_[1].y).regex == first) {
-			for(size_t i = 2; i != check_order_.size(); ++i) {
-				if(cell_at(check_order_[i].x, check_order_[i].y).regex != first) {
-					std::rotate(check_order_.begin() + 1, check_order_.begin() + i, check_order_.begin() + i + 1);
+	if(order.size() > 2) {
+		const regex_handle first = regex_of(order[0]);
+		if(regex_of(order[1]) == first) {
+			for(size_t i = 2; i != order.size(); ++i) {
+				if(regex_of(order[i]) != first) {
+					std::rotate(order.begin() + 1, order.begin() + i, order.begin() + i + 1);
 				}
 			}
 		}
 	}
+	return order;
+}
+} // namespace
+
+multi_tile_pattern::multi_tile_pattern(variant node, const std::string &default_tile_id)
+    : default_tile_id_(default_tile_id), width_(-1), height_(-1), chance_(100)
+{
+	const variant &id = node["id"];
+	id_ = id.is_null() ? std::string() : key_text(id);
+	// A decimal is truncated, a bool counts as 0 or 1.
+	chance_ = node["chance"].as_int(100);
+	for(const variant &alternative : variant_as_node_list(node["alternative"])) {
+		alternatives_.push_back(boost::shared_ptr<multi_tile_pattern>(
+		    new multi_tile_pattern(with_inherited_values(node, alternative), default_tile_id_)));
+	}
+
+	std::vector<parsed_cell> cells = parse_cells(node["pattern"].as_string(), width_);
+	height_ = int(cells.size()) / width_;
+	std::map<std::string, variant> pending = expand_ranges(node, cells, width_, id_);
+	tiles_ = cells_with_tiles(cells, read_definitions(node, pending, default_tile_id_));
+	ASSERT_EQ(tiles_.size(), size_t(width_ * height_));
+	check_order_ = check_order_of(*this);
 }
 
 void multi_tile_pattern::load(const variant &file_doc, const std::string &tile_id)

@@ -3,8 +3,9 @@
 // strings are plain (no directive where preprocessing is on), without a
 // repeated key, an error or deep nesting. It reads by recursive descent,
 // straight from the bytes, and makes exactly the value the general reader
-// (json_parser.cpp) makes, out of the same pieces (json_read_values.hpp):
-// the same types, key order, positions and shared texts.
+// (json_general_reader.cpp) makes, out of the same pieces
+// (json_read_values.hpp): the same types, key order, positions and shared
+// texts.
 //
 // At the first thing it does not handle it gives up, and the general
 // reader reads the document from its start: every error, with its text and

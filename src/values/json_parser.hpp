@@ -6,10 +6,11 @@
 //
 // Documents of the common kind are read by a recursive descent
 // (json_descent_reader.hpp); every other one, and every error, by a
-// non-recursive parser over an explicit stack of open containers. The
-// nesting depth is limited so that no document can exhaust the stack of the
-// code that later walks or frees the value. Every error throws parse_error
-// with the document name, line and column; no partial value is returned.
+// non-recursive parser over an explicit stack of open containers
+// (json_general_reader.hpp). The nesting depth is limited so that no
+// document can exhaust the stack of the code that later walks or frees the
+// value. Every error throws parse_error with the document name, line and
+// column; no partial value is returned.
 //
 // Plain parses may run on any thread: the shared state (interned document
 // names, in-memory overrides of files) is guarded. Preprocessed parses run formulas

@@ -1,9 +1,9 @@
 #pragma once
-// What both document readers (the general one in json_parser.cpp and the
-// descent reader for documents without directives) make of tokens: strings
-// with their positions and shared texts, numbers, the gathered members of
-// objects and the elements of lists, closed into records. Both read a
-// document to exactly the same value because they build it here.
+// What both document readers (the general one in json_general_reader.cpp
+// and the descent reader for documents without directives) make of tokens:
+// strings with their positions and shared texts, numbers, the gathered
+// members of objects and the elements of lists, closed into records. Both
+// read a document to exactly the same value because they build it here.
 
 #include <algorithm>
 #include <cstddef>
