@@ -249,6 +249,11 @@ level_object::level_object(variant node, const char *default_id)
 	if(compiling_tiles()) {
 		record_compiled(node);
 	}
+	// Only a whole definition follows the palette changes: one whose node
+	// failed part-way is never destroyed, so it must not be listed.
+	if(palettes_recognized_) {
+		palette_aware_objects().insert(this);
+	}
 }
 
 // The surface and the plain values; gives the words of a "solid" text,
@@ -280,9 +285,6 @@ void level_object::read_palettes(const variant &palettes)
 		palettes_recognized_ = palette_mask_of(split(palettes.as_string()));
 	} else if(!palettes.is_null()) {
 		palettes_recognized_ = palette_mask_of(palettes.as_list_string());
-	}
-	if(palettes_recognized_) {
-		palette_aware_objects().insert(this);
 	}
 }
 

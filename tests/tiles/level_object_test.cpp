@@ -10,6 +10,7 @@
 #include "graphics/image_dir.hpp"
 #include "graphics/surface_palette.hpp"
 #include "graphics/texture.hpp"
+#include "support/failure_message.hpp"
 #include "testing/unit_test.hpp"
 #include "tiles/level_object.hpp"
 #include "values/json_parser.hpp"
@@ -229,10 +230,12 @@ TEST_F(LevelObjectGl, Palettes)
 	EXPECT_EQ(scoped->current_palettes(), 0u);
 	EXPECT_TRUE(scoped->texture().same_image(plain));
 
-	// Every live palette-aware definition follows; destroyed ones are gone.
+	// Every live palette-aware definition follows; destroyed ones are gone,
+	// and so are those whose node failed after their palettes were read.
 	{
 		level_object::palette_scope scope({"odd"});
 		make(with_image(""));
+		EXPECT_NE(test_support::failure_of([] { make(with_image("draw_area: [1, 2]")); }, "built"), "built");
 	}
 	level_object::set_palette_for_all(swap_bit);
 	EXPECT_EQ(scoped->current_palettes(), swap_bit);
