@@ -68,17 +68,24 @@ PLACES = {"Enter": (400, 336), "Tab": (464, 336), "click": (272, 400), "ctrl+s":
 
 
 def box(name):
-    """The label box's text: per column, the lit pixels of its text band,
-    without the cursor (a column lit from top to bottom); None without a
-    screen."""
+    """The label box's text band: per column, the lit pixels, and whether
+    the column is lit from top to bottom (the blinking cursor); None
+    without a screen."""
     rgb = run.screen(name)
     if rgb is None:
         return None
     columns = []
     for x in range(1054, 1169):
         lit = sum(1 for y in range(263, 282) if min(rgb(x, y)) > 150)
-        columns.append(0 if lit >= 14 else lit)
+        columns.append((lit, lit >= 14))
     return columns
+
+
+def same_text(a, b):
+    """Whether two boxes show one text: the columns compared but for those
+    where either shows the cursor, and their neighbours."""
+    cursor = {i + d for i, (c, d2) in enumerate(zip(a, b)) if c[1] or d2[1] for d in (-1, 0, 1)}
+    return all(a[i][0] == b[i][0] for i in range(len(a)) if i not in cursor)
 
 
 table = []
@@ -93,9 +100,9 @@ for way in ("Enter", "Tab", "click", "ctrl+s"):
     if left is None or stored is None or label is None:
         fail.append("%s: the run did not get to the check" % way)
         continue
-    if not any(stored):
+    if not any(c[0] for c in stored):
         fail.append("%s: the coin's panel shows no label box" % way)
-    shows = left == stored
+    shows = same_text(left, stored)
     table.append("%s: saved label %r, the box %s" % (way, label, "shows it" if shows else "shows another text"))
     if not shows:
         fail.append("%s: the box does not show the stored label %r" % (way, label))
