@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "core/preferences.hpp"
+#include "core/string_utils.hpp"
 
 namespace debug_console
 {
@@ -64,6 +66,15 @@ void add_message(const std::string &text)
 	}
 	if(message_display()) {
 		message_display()(text.size() > MAX_MESSAGE_LENGTH ? text.substr(0, CUT_MESSAGE_LENGTH) + "..." : text);
+	}
+}
+
+void add_wrapped_message(const std::string &text)
+{
+	std::istringstream lines(wrap_at_spaces(text, CUT_MESSAGE_LENGTH));
+	std::string line;
+	while(std::getline(lines, line)) {
+		add_message(line);
 	}
 }
 

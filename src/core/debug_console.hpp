@@ -32,6 +32,9 @@ std::function<void(const std::string &)> &message_display();
 // goes unchanged to every open console, or, without one, to the on-screen
 // list (over 100 bytes cut to its first 90 and "...").
 void add_message(const std::string &text);
+// A text that may not fit one line of the list: broken at spaces into lines
+// the list shows whole, each given to add_message in order.
+void add_wrapped_message(const std::string &text);
 
 // The number of chart cycles so far; the game loop advances it once a game
 // cycle.

@@ -435,6 +435,22 @@ int64_t file_mod_time(const std::string &path)
 	return 0;
 }
 
+file_stamp get_file_stamp(const std::string &path)
+{
+	file_stamp stamp;
+	struct stat st;
+	if(::stat(path.c_str(), &st) != 0) {
+		return stamp;
+	}
+	stamp.exists = true;
+	stamp.device = uint64_t(st.st_dev);
+	stamp.inode = uint64_t(st.st_ino);
+	stamp.size = int64_t(st.st_size);
+	stamp.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+	stamp.changed_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+	return stamp;
+}
+
 bool read_file(const std::string &path, std::string &contents)
 {
 	contents.clear();

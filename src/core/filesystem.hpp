@@ -28,6 +28,21 @@ bool is_directory(const std::string &path);
 std::string get_dir(const std::string &path);
 // Seconds since the epoch; 0 (after a message) when the status call fails.
 int64_t file_mod_time(const std::string &path);
+// What tells one state of a file from the next: every write, in place or by
+// replacing the file, gives another stamp. Equal for two missing files.
+struct file_stamp {
+	bool exists = false;
+	uint64_t device = 0, inode = 0;
+	int64_t size = 0, modified_ns = 0, changed_ns = 0;
+	bool operator==(const file_stamp &o) const
+	{
+		return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+		       modified_ns == o.modified_ns && changed_ns == o.changed_ns;
+	}
+	bool operator!=(const file_stamp &o) const { return !(*this == o); }
+};
+// The stamp of the file at the path now (links followed); quiet.
+file_stamp get_file_stamp(const std::string &path);
 
 // The whole file as raw bytes; "" when it cannot be read. Only a regular
 // file (links followed) is read, never a device or a pipe, and none larger

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -195,6 +196,26 @@ std::vector<int> split_into_int_vector(const std::string &s)
 		result.push_back(clamp_to_int(std::strtol(piece.c_str(), nullptr, 10)));
 	}
 	return result;
+}
+
+std::string wrap_at_spaces(const std::string &text, size_t columns)
+{
+	std::string out, line;
+	std::istringstream lines(text);
+	while(std::getline(lines, line)) {
+		while(line.size() > columns) {
+			const size_t space = line.rfind(' ', columns);
+			const size_t cut = space == std::string::npos || space == 0 ? columns : space;
+			out += line.substr(0, cut) + "\n";
+			const size_t next = line.find_first_not_of(' ', cut);
+			line.erase(0, next == std::string::npos ? line.size() : next);
+		}
+		out += line + "\n";
+	}
+	if(!out.empty()) {
+		out.pop_back();
+	}
+	return out;
 }
 
 std::string join(const std::vector<std::string> &v, char separator)

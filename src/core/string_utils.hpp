@@ -49,6 +49,10 @@ const char *split_into_ints(const char *s, int *output, int *output_size);
 // The integers of a comma-separated text; a piece without digits reads as 0.
 std::vector<int> split_into_int_vector(const std::string &s);
 
+// The text in lines of at most `columns` characters, broken at spaces where
+// it has them (a longer word is cut); its own line breaks are kept.
+std::string wrap_at_spaces(const std::string &text, size_t columns);
+
 std::string join(const std::vector<std::string> &v, char separator = ',');
 std::string join_ints(const int *ints, int size);
 

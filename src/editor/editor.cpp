@@ -354,8 +354,8 @@ void editor::position_dialogs()
 	const int width = graphics::screen_width();
 	const int height = preferences::actual_screen_height();
 	editor_mode_dialog_->set_loc(width - editor_mode_dialog_->width(), editor_mode_dialog_->y());
-	for(gui::dialog *d :
-	    std::initializer_list<gui::dialog *>{character_dialog_.get(), property_dialog_.get(), tileset_dialog_.get()}) {
+	for(gui::dialog *d : std::initializer_list<gui::dialog *>{character_dialog_.get(), property_dialog_.get(),
+	                                                          tileset_dialog_.get(), hex_tileset_dialog_.get()}) {
 		if(d) {
 			d->set_loc(width - d->width(), d->y());
 			d->set_dim(d->width(), std::max(10, height - d->y()));

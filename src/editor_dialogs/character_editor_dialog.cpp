@@ -70,7 +70,20 @@ void character_editor_dialog::init()
 	context_menu_.reset();
 	set_padding(20);
 	std::vector<editor::object_palette_entry> &palette = editor::all_characters();
-	if(palette.empty() || editor_.get_object() < 0 || editor_.get_object() >= int(palette.size())) {
+	const bool shows = !palette.empty() && editor_.get_object() >= 0 && editor_.get_object() < int(palette.size());
+	// A kept grid that leaves the screen takes its tooltip along: nothing
+	// else would, as the pointer no longer reaches its buttons.
+	const std::string next = find_edit_ && !find_edit_->text().empty() ? std::string() : category_;
+	if(showing_grid_ && (!shows || next != shown_grid_)) {
+		for(const gui::border_widget_ptr &frame : grid_buttons_[shown_grid_]) {
+			if(frame) {
+				frame->child()->hide_tooltip();
+			}
+		}
+	}
+	showing_grid_ = shows;
+	shown_grid_ = next;
+	if(!shows) {
 		return;
 	}
 	if(!find_edit_) {

@@ -59,6 +59,9 @@ private:
 	std::map<std::string, std::vector<gui::border_widget_ptr>> grid_buttons_;
 	// The palette's size when the cached grids were built.
 	size_t palette_size_;
+	// The key in grids_ of the grid on show, if any.
+	std::string shown_grid_;
+	bool showing_grid_ = false;
 	gui::text_editor_widget_ptr find_edit_;
 };
 } // namespace editor_dialogs

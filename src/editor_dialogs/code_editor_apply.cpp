@@ -9,7 +9,6 @@
 #include <functional>
 #include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/asserts.hpp"
 #include "core/geometry.hpp"
 #include "core/module.hpp"
+#include "core/string_utils.hpp"
 #include "editing_widgets/code_editor_widget.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor_dialogs/animation_preview_widget.hpp"
@@ -56,28 +56,6 @@ void rebuild_tile_views()
 	for(level *lvl : get_all_levels_set()) {
 		lvl->rebuild_tiles();
 	}
-}
-
-// The text in lines of at most `columns` characters, broken at spaces where
-// it has them (a longer word is cut).
-std::string wrap_at_spaces(const std::string &text, size_t columns)
-{
-	std::string out, line;
-	std::istringstream lines(text);
-	while(std::getline(lines, line)) {
-		while(line.size() > columns) {
-			const size_t space = line.rfind(' ', columns);
-			const size_t cut = space == std::string::npos || space == 0 ? columns : space;
-			out += line.substr(0, cut) + "\n";
-			const size_t next = line.find_first_not_of(' ', cut);
-			line.erase(0, next == std::string::npos ? line.size() : next);
-		}
-		out += line + "\n";
-	}
-	if(!out.empty()) {
-		out.pop_back();
-	}
-	return out;
 }
 
 // The names the document is read by: its own and, for a document shown by

@@ -189,6 +189,7 @@ void property_editor_dialog::init()
 	++builds_;
 	clear();
 	numerics_.clear();
+	label_box_ = nullptr;
 	if(entities_.empty()) {
 		return;
 	}
@@ -236,6 +237,15 @@ void property_editor_dialog::init()
 		editor->set_text(first->label());
 		gui::text_editor_widget *raw = editor.get();
 		editor->set_on_change_handler([this, raw] { change_label(raw); });
+		editor->set_on_enter_handler([this, raw] { leave_label(raw); });
+		editor->set_on_tab_handler([this, raw] { leave_label(raw); });
+		editor->set_on_change_focus_handler([this, raw](bool focus) {
+			if(!focus) {
+				leave_label(raw);
+			}
+		});
+		label_box_ = raw;
+		label_before_typing_ = first->label();
 		row->add_col(editor);
 		add_widget(row);
 	}
@@ -476,9 +486,13 @@ void property_editor_dialog::change_text_property(const std::string &name, const
 
 void property_editor_dialog::change_label(gui::text_editor_widget *editor)
 {
-	const std::string text = editor->text();
-	if(text.empty()) {
-		return;
+	rename_selection(editor->text());
+}
+
+bool property_editor_dialog::rename_selection(const std::string &text)
+{
+	if(text.empty() || entities_.empty()) {
+		return false;
 	}
 	// The old labels first, so that every level renames the same objects.
 	std::set<std::string> old_labels;
@@ -486,12 +500,12 @@ void property_editor_dialog::change_label(gui::text_editor_widget *editor)
 		old_labels.insert(e->label());
 	}
 	if(old_labels.count(text)) {
-		return;
+		return old_labels.size() == 1;
 	}
 	// A label another object carries waits until the text is unique.
 	for(const level_ptr &lvl : editor_.get_level_list()) {
 		if(lvl && lvl->get_entity_by_label(text)) {
-			return;
+			return false;
 		}
 	}
 	const auto rename = [](const level_ptr &lvl, const entity_ptr &e, const std::string &label) {
@@ -512,6 +526,32 @@ void property_editor_dialog::change_label(gui::text_editor_widget *editor)
 		}
 	}
 	record("label", redo, undo);
+	return entities_.front()->label() == text;
+}
+
+void property_editor_dialog::leave_label(gui::text_editor_widget *editor)
+{
+	if(entities_.empty()) {
+		return;
+	}
+	if(editor->text() != entities_.front()->label() || !rename_selection(editor->text())) {
+		// What was typed is not a label the objects can take (it is empty,
+		// or another object carries it): they go back to the one they had.
+		rename_selection(label_before_typing_);
+	}
+	label_before_typing_ = entities_.front()->label();
+	if(editor->text() != label_before_typing_) {
+		editor->set_text(label_before_typing_);
+	}
+}
+
+bool property_editor_dialog::handle_event(const SDL_Event &event, bool claimed)
+{
+	if(!claimed && label_box_ && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_s &&
+	   (event.key.keysym.mod & (KMOD_LCTRL | KMOD_RCTRL))) {
+		leave_label(label_box_);
+	}
+	return gui::dialog::handle_event(event, claimed);
 }
 
 void property_editor_dialog::change_event_handler(const std::string &event, gui::label *label,

@@ -62,6 +62,10 @@ public:
 	void change_numeric_property_slider(const std::string &name, const numeric_pair &pair, double position);
 	void change_text_property(const std::string &name, const gui::text_editor_widget_ptr &editor);
 	void change_label(gui::text_editor_widget *editor);
+	// The author leaves the label box (Enter, Tab, the focus elsewhere, a
+	// save): a text the objects could not take gives way to the label they
+	// had before it was typed, and the box shows what they carry.
+	void leave_label(gui::text_editor_widget *editor);
 	void change_event_handler(const std::string &event, gui::label *label, const gui::text_editor_widget_ptr &editor);
 	void change_enum_property(const std::string &name);
 	void change_label_property(const std::string &name);
@@ -75,7 +79,15 @@ public:
 	void breakup_group(int group);
 	void deselect_object_type(std::string type);
 
+protected:
+	// Ctrl+S leaves the label box before the editor saves.
+	bool handle_event(const SDL_Event &event, bool claimed) override;
+
 private:
+	// Gives the selected objects the label in every level; false when they
+	// do not carry it afterwards (an empty text, or one that another object
+	// carries).
+	bool rename_selection(const std::string &text);
 	// The description of a variable in the static object's editor
 	// information; null when the type has none or does not list it.
 	const editor_variable_info *var_info(const std::string &name) const;
@@ -99,5 +111,9 @@ private:
 	// Counts the builds of the panel: the controls of one build name their
 	// edits with it.
 	unsigned builds_ = 0;
+	// The label box of this build (a child), or null; and the label the
+	// objects had when the author last entered it.
+	gui::text_editor_widget *label_box_ = nullptr;
+	std::string label_before_typing_;
 };
 } // namespace editor_dialogs

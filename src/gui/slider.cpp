@@ -100,7 +100,10 @@ double slider::value_at(int mouse_x) const
 bool slider::in_button(int px, int py) const
 {
 	const int c = x() + slider_left_->width() + int(width_ * position_);
-	return c - 39 <= px && px <= c + slider_button_->width() + 39 && y() - 9 <= py && py <= y() + height() + 9;
+	// Generous around the button, but never beyond the slider's own ends:
+	// a press beside them is the neighbouring widget's.
+	return c - 39 <= px && px <= c + slider_button_->width() + 39 && x() <= px && px < x() + width() && y() - 9 <= py &&
+	       py <= y() + height() + 9;
 }
 
 void slider::handle_draw() const

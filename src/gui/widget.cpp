@@ -128,8 +128,14 @@ widget::widget(const variant &v, game_logic::formula_callable *e) : environment_
 
 widget::~widget()
 {
+	hide_tooltip();
+}
+
+void widget::hide_tooltip()
+{
 	if(tooltip_shown_.on) {
 		remove_tooltip(tooltip_);
+		tooltip_shown_.on = false;
 	}
 }
 

@@ -98,6 +98,10 @@ public:
 	void set_valign(VERTICAL_ALIGN a) { valign_ = a; }
 	const tooltip_item_ptr &tooltip() const { return tooltip_; }
 	bool tooltip_shown() const { return tooltip_shown_.on; }
+	// Takes the widget's tooltip off the display when it is the one shown,
+	// as the pointer leaving it does: for an owner that takes the widget off
+	// the screen without destroying it.
+	void hide_tooltip();
 	game_logic::formula_callable *environment() const { return environment_; }
 	// Runs the "on_process" formula against the environment and executes
 	// its result there.

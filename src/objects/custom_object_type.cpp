@@ -631,6 +631,21 @@ reload_state &reloads()
 	static reload_state state;
 	return state;
 }
+
+// Why a document did not reload, as its author reads it: the failure
+// without the engine's source locations and call stack; a document that
+// could not be read says only where and why ("<file>: line 2 col 2: ...").
+std::string reload_failure_for_author(const std::string &text)
+{
+	const std::string readable = readable_failure(text);
+	static const std::string parse_error = "'PARSE ERROR: ";
+	const size_t at = readable.find(parse_error);
+	if(at == std::string::npos || readable.back() != '\'') {
+		return readable;
+	}
+	const size_t start = at + parse_error.size();
+	return readable.substr(start, readable.size() - 1 - start);
+}
 } // namespace
 
 bool custom_object_type::is_object_file_name(const std::string &name)
@@ -1093,13 +1108,14 @@ int custom_object_type::reload_changed_types()
 			}
 			failed.insert(path);
 			// The objects keep their old type; the author hears why once
-			// per fault, not at every retry.
+			// per fault, not at every retry (whose call stack may differ).
+			const std::string reason = reload_failure_for_author(text);
 			std::string &reported = state.reported_failures[path];
-			if(reported != text) {
-				reported = text;
+			if(reported != reason) {
+				reported = reason;
 				std::cerr << "RELOAD FAILED: " << id << " keeps its old type: " << text
 				          << (text.empty() || text.back() != '\n' ? "\n" : "");
-				debug_console::add_message("Could not reload " + id + " from " + path + ": " + text);
+				debug_console::add_wrapped_message("Could not reload " + id + ": " + reason);
 			}
 		}
 	}

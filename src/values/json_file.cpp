@@ -21,13 +21,22 @@ threading::mutex &overrides_mutex()
 	return mutex;
 }
 
-std::map<std::string, std::string> &file_contents_override()
+// An in-memory text stands for its file only while the file stays as it was
+// when the text was set: a later write to the file (an outside editor's
+// save) is what every read sees from then on.
+struct override_text {
+	std::string text;
+	sys::file_stamp disk;
+};
+
+std::map<std::string, override_text> &file_contents_override()
 {
-	static std::map<std::string, std::string> overrides;
+	static std::map<std::string, override_text> overrides;
 	return overrides;
 }
 
-// The override text for exactly this path, if there is one.
+// The override text for exactly this path, if there is one and its file has
+// not been written since; a stale one is dropped.
 bool find_override(const std::string &path, std::string &text)
 {
 	threading::lock lock(overrides_mutex());
@@ -35,7 +44,11 @@ bool find_override(const std::string &path, std::string &text)
 	if(found == file_contents_override().end()) {
 		return false;
 	}
-	text = found->second;
+	if(sys::get_file_stamp(module::map_file(path)) != found->second.disk) {
+		file_contents_override().erase(found);
+		return false;
+	}
+	text = found->second.text;
 	return true;
 }
 
@@ -82,7 +95,7 @@ std::string get_file_contents(const std::string &path)
 void set_file_contents(const std::string &path, const std::string &contents)
 {
 	threading::lock lock(overrides_mutex());
-	file_contents_override()[path] = contents;
+	file_contents_override()[path] = override_text{contents, sys::get_file_stamp(module::map_file(path))};
 }
 
 } // namespace json

@@ -22,6 +22,7 @@ variant parse_from_resolved_file(const std::string &path, JSON_PARSE_OPTIONS opt
 // The override text for exactly this path, else the file's content; "" when
 // there is neither.
 std::string get_file_contents(const std::string &path);
-// Makes every later read of exactly this path see `contents`.
+// Makes every later read of exactly this path see `contents`, until the file
+// itself is written: from then on reads see the file again.
 void set_file_contents(const std::string &path, const std::string &contents);
 } // namespace json

@@ -1,5 +1,6 @@
 #include "editor_dialogs/character_editor_dialog.hpp"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
+#include "gui/tooltip.hpp"
 #include "support/sanitized_build.hpp"
 
 namespace
@@ -129,6 +131,39 @@ TEST_F(CharacterEditorDialogGl, ChoosingInASearchOrByCategoryFindsTheRightObject
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(p.category(), "shore");
 	EXPECT_EQ(objects_of(p), "sea_crab_b*");
+}
+
+// The pointer rests on an object, its tooltip shows; another grid then takes
+// the panel's place (a category chosen from the menu over it, the search
+// cleared) and the tooltip goes with the grid it belongs to.
+TEST_F(CharacterEditorDialogGl, AGridLeavingTheScreenTakesItsTooltip)
+{
+	characters(SEARCH_IDS);
+	character_editor_dialog &p = palette("tooltips.cfg");
+	const struct {
+		const char *search;
+		std::function<void()> change;
+	} cases[] = {
+	    {"", [&] { p.select_category("air"); }},
+	    {"crab", [&] { p.search_box()->set_text(""); }},
+	};
+	for(const auto &c : cases) {
+		p.select_category("sea");
+		p.search_box()->set_text(c.search);
+		const gui::grid &grid = *grid_of(p);
+		const gui::widget_ptr cell = grid.cells().at(1);
+		SDL_Event e = {};
+		e.type = SDL_MOUSEMOTION;
+		e.motion.x = Uint16(p.x() + grid.x() + cell->x() + cell->width() / 2);
+		e.motion.y = Uint16(p.y() + grid.y() + cell->y() + cell->height() / 2);
+		testing::internal::CaptureStderr();
+		p.process_event(e, false);
+		GTEST_ASSERT_TRUE(gui::current_tooltip()) << c.search;
+		EXPECT_EQ(gui::current_tooltip()->text, "big_crab") << c.search;
+		c.change();
+		testing::internal::GetCapturedStderr();
+		EXPECT_FALSE(gui::current_tooltip()) << c.search << ": " << gui::current_tooltip()->text;
+	}
 }
 
 TEST_F(CharacterEditorDialogGl, CategoriesDifferingInCaseMakeOneMenuRow)

@@ -36,8 +36,9 @@ bool contains(const std::string &text, const std::string &part)
 	return text.find(part) != std::string::npos;
 }
 
-// The texts applied stay in the document cache for the rest of the
-// process: the files have names of their own.
+// The texts applied stay in the document cache while their files are as
+// they were: the files have names of their own. The tile definitions the
+// applications made go with the suite's files.
 class CodeEditorApplyGl : public code_panel_fixture
 {
 protected:
@@ -58,6 +59,7 @@ protected:
 		dialog_.reset();
 		custom_object::clear_last_event_error();
 		code_editor_dialog::tiles_rebuilt_hook() = nullptr;
+		tile_map::init(json::parse("{}"));
 		code_panel_fixture::TearDown();
 	}
 	// One frame at the time given; its standard error.

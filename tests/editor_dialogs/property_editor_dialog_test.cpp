@@ -499,6 +499,59 @@ TEST_F(PropertyPanelGl, RenameReachesEveryLevel)
 }
 
 // Each keystroke compiles the handler; an incomplete one changes nothing.
+// Leaving the label box, in each way an author does, leaves it showing the
+// label the objects carry in every level: a typed label they could not take
+// gives way to the one they had before it was typed.
+TEST_F(PropertyPanelGl, LeavingTheLabelBoxShowsWhatIsStored)
+{
+	const auto key = [](SDLKey sym, int mod = 0) {
+		SDL_Event event{};
+		event.type = SDL_KEYDOWN;
+		event.key.keysym.sym = sym;
+		event.key.keysym.mod = SDLMod(mod);
+		return event;
+	};
+	const struct {
+		const char *way;
+		std::vector<std::string> typed;
+		const char *stored;
+	} cases[] = {
+	    {"Enter", {"cr", "a"}, "c"},  {"Tab", {"cr", "a"}, "c"}, {"click", {"cr", "a"}, "c"},
+	    {"Ctrl+S", {"cr", "a"}, "c"}, {"Enter", {""}, "c"},      {"Enter", {"cr", "crate"}, "crate"},
+	};
+	int n = 0;
+	for(const auto &c : cases) {
+		editor &e = *opened("leave" + std::to_string(n++) + ".cfg");
+		property_editor_dialog &p = showing(e, {"c"});
+		gui::text_editor_widget *box = find<gui::text_editor_widget>(p, "[c]");
+		GTEST_ASSERT_TRUE(box);
+		box->set_focus(true);
+		for(const std::string &text : c.typed) {
+			box->set_text(text);
+		}
+		const std::string way = c.way;
+		SDL_Event event = key(SDLK_RETURN);
+		if(way == "Tab") {
+			event = key(SDLK_TAB);
+		} else if(way == "Ctrl+S") {
+			event = key(SDLK_s, KMOD_LCTRL);
+		} else if(way == "click") {
+			event = SDL_Event{};
+			event.type = SDL_MOUSEBUTTONDOWN;
+			event.button.button = SDL_BUTTON_LEFT;
+			event.button.x = Uint16(p.x() + 100);
+			event.button.y = Uint16(p.y() + p.height() - 10);
+		}
+		p.process_event(event, false);
+		const std::string where = way + " after " + c.typed.back();
+		EXPECT_EQ(box->text(), c.stored) << where;
+		for(const level_ptr &lvl : e.get_level_list()) {
+			const entity_ptr o = lvl->get_entity_by_label(c.stored);
+			EXPECT_TRUE(o && o->get_value("x").as_int() == 380) << where;
+		}
+	}
+}
+
 TEST_F(PropertyPanelGl, EventHandlerEdits)
 {
 	editor &e = *opened("handlers.cfg");

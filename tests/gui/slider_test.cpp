@@ -72,6 +72,28 @@ TEST_F(SliderGl, SizeAndHitZone)
 	EXPECT_EQ(s.position(), 0.5);
 }
 
+// At either end of the track the zone stops at the slider's own edge: a
+// press just beside it belongs to the widget there.
+TEST_F(SliderGl, TheHitZoneEndsWithTheSlider)
+{
+	gui::slider s(
+	    200, [](double) {}, 1.0);
+	s.set_loc(100, 50);
+	const struct {
+		double position;
+		int x;
+		bool hits;
+	} presses[] = {
+	    {1.0, 315, true}, {1.0, 316, false}, {1.0, 340, false}, {0.0, 100, true}, {0.0, 99, false}, {0.0, 70, false},
+	};
+	for(const auto &p : presses) {
+		SCOPED_TRACE(std::to_string(p.position) + " " + std::to_string(p.x));
+		s.set_position(p.position);
+		EXPECT_EQ(s.process_event(press(p.x, 60), false), p.hits);
+		s.process_event(release(p.x, 60), false);
+	}
+}
+
 TEST_F(SliderGl, Drag)
 {
 	std::vector<double> changes, ends;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/reload_fixture.hpp"
 #include "scenery/blur_info.hpp"
+#include "support/recording_console.hpp"
 #include "values/json_file.hpp"
 
 using object_type_fixture::failure_of;
@@ -172,6 +174,48 @@ TEST_F(ObjectReloadGl, ChangedFilesReloadOnceAFrameAndFailuresAreRetried)
 	EXPECT_NE(pebble->type(), second);
 	EXPECT_EQ(custom_object_type::num_object_reloads(), reloads + 2);
 	EXPECT_EQ(custom_object_type::reload_changed_types(), 0);
+}
+
+// What the author is shown of a broken save: the document, the line and the
+// reason, in lines the on-screen list shows whole; the engine's source
+// location stays in the log.
+TEST_F(ObjectReloadGl, AFailedReloadShowsTheAuthorsFileLineAndReason)
+{
+	const std::string path = "data/objects/pebble.cfg";
+	const struct {
+		const char *text;
+		std::vector<std::string> shown;
+	} cases[] = {
+	    {"{id: 'pebble', animation: [\n", {path + ": line 2 col 2: Unexpected end of input"}},
+	    {"{id: 'pebble',\n mass: 'heavy', animation: {id: 'stand', image: 'frames/sheet.png'}}",
+	     {path + " 2 (column 1)", "\"mass\" was \"heavy\", which is a string"}},
+	};
+	const custom_object_ptr pebble = make("pebble");
+	EXPECT_EQ(custom_object_type::reload_changed_types(), 0);
+	for(const auto &c : cases) {
+		int seen = 0;
+		sys::watch_file(path, [&seen] { ++seen; });
+		test_support::recording_console console;
+		testing::internal::CaptureStderr();
+		file(path, c.text);
+		EXPECT_TRUE(frames_until([&] { return seen != 0; }));
+		EXPECT_EQ(custom_object_type::reload_changed_types(), 0);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(contains(err, "RELOAD FAILED: pebble keeps its old type: src/")) << err;
+		EXPECT_EQ(console.log.compare(0, 24, "Could not reload pebble:"), 0) << console.log;
+		std::string shown;
+		std::istringstream lines(console.log);
+		for(std::string line; std::getline(lines, line);) {
+			EXPECT_LE(line.size(), 90u) << line;
+			shown += (shown.empty() ? "" : " ") + line;
+		}
+		for(const std::string &part : c.shown) {
+			EXPECT_TRUE(contains(shown, part)) << shown;
+		}
+		for(const char *engine : {"src/", ".cpp:", "ASSERTION", "FORMULA: "}) {
+			EXPECT_FALSE(contains(shown, engine)) << shown;
+		}
+	}
 }
 
 TEST_F(ObjectEditorReloadGl, PushedTextReloadsEveryAffectedTypeOnceInIdOrder)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -634,6 +636,42 @@ TEST_F(JsonFiles, OverrideWinsOverTheDisk)
 	EXPECT_EQ(json::parse_from_file(path).write_json(false), "[2]");
 	// Only the identical spelling is matched.
 	EXPECT_EQ(json::get_file_contents(root_ + "//over.cfg"), "[1]");
+}
+
+// A write to the file after the text was set, as an outside editor saves it:
+// from then on every read sees the file, the text is not offered again.
+TEST_F(JsonFiles, AWriteToTheFileEndsTheOverride)
+{
+	const struct {
+		const char *name;
+		std::function<void(const std::string &)> write;
+		const char *read;
+	} cases[] = {
+	    {"replaced", [](const std::string &p) { ASSERT_TRUE(sys::write_file(p, "[3,3]")); }, "[3,3]"},
+	    // The same inode and the same size as the text it had.
+	    {"in place",
+	     [](const std::string &p) {
+		     FILE *f = std::fopen(p.c_str(), "w");
+		     ASSERT_TRUE(f);
+		     std::fputs("[4]", f);
+		     std::fclose(f);
+	     },
+	     "[4]"},
+	    {"removed", [](const std::string &p) { GTEST_ASSERT_EQ(sys::remove_file(p), 0); }, ""},
+	};
+	for(const auto &c : cases) {
+		const std::string path = write(std::string(c.name) + ".cfg", "[1]");
+		json::set_file_contents(path, "[2]");
+		EXPECT_EQ(json::get_file_contents(path), "[2]") << c.name;
+		c.write(path);
+		EXPECT_EQ(json::get_file_contents(path), c.read) << c.name;
+		if(*c.read) {
+			EXPECT_EQ(json::parse_from_resolved_file(path).write_json(false), c.read) << c.name;
+		}
+		// Written back as it was before the text was set: still the file.
+		ASSERT_TRUE(sys::write_file(path, "[1]"));
+		EXPECT_EQ(json::get_file_contents(path), "[1]") << c.name;
+	}
 }
 
 TEST(JsonParser, PlainParsesRunOnManyThreads)
