@@ -9,6 +9,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "values/type_error.hpp"
 
 namespace game_logic
 {
@@ -169,6 +170,9 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 			}
 		}
 		if(accepted) {
+			// The generators' sizes multiply: the result is checked against
+			// the value size limit as it grows.
+			check_value_size(uint64_t(result.size()) + 1, "a list");
 			result.push_back(result_->evaluate(*scope));
 		}
 		// An odometer whose fastest digit is the first name.

@@ -4,6 +4,7 @@
 
 #include "formula/formula.hpp"
 #include "values/formula_callable.hpp"
+#include "values/type_error.hpp"
 
 namespace game_logic
 {
@@ -117,6 +118,7 @@ variant string_expression::execute(const formula_callable &variables) const
 		s.append(text, at, pos - at);
 		at = pos;
 		append_text(values[i], s);
+		check_value_size(s.size(), "a string");
 	}
 	s.append(text, at, std::string::npos);
 	return variant(s);

@@ -2,10 +2,11 @@
 // indented), the plain string form and the debug dump.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <streambuf>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "core/asserts.hpp"
 #include "core/decimal.hpp"
+#include "core/preferences.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
@@ -40,6 +42,15 @@ std::string formula_source(const game_logic::const_formula_ptr &f)
 const game_logic::pml_serializable_formula_callable *serializable(const game_logic::formula_callable *c)
 {
 	return dynamic_cast<const game_logic::pml_serializable_formula_callable *>(c);
+}
+
+// The text forms made for formulas (formula text, plain text) are strings
+// like any other: the value size limit holds for them as they grow, after
+// each element, so that a list whose rows share one huge row fails at the
+// limit instead of writing out every copy.
+inline void check_text_size(const std::string &out)
+{
+	check_value_size(out.size(), "a string");
 }
 
 // ---- formula text of strings ----
@@ -235,10 +246,12 @@ void variant::serialize_to_string(std::string &out) const
 				out += ",";
 			}
 			e->serialize_to_string(out);
+			check_text_size(out);
 		}
 		out += "]";
 		break;
 	case VARIANT_TYPE_STRING:
+		check_value_size(uint64_t(out.size()) + string_->text().size(), "a string");
 		append_formula_string(out, string_->text());
 		break;
 	case VARIANT_TYPE_MAP: {
@@ -253,6 +266,7 @@ void variant::serialize_to_string(std::string &out) const
 			entry.first.serialize_to_string(out);
 			out += ": ";
 			entry.second.serialize_to_string(out);
+			check_text_size(out);
 		}
 		out += "}";
 		break;
@@ -267,15 +281,56 @@ void variant::serialize_to_string(std::string &out) const
 
 // ---- JSON ----
 
+namespace
+{
+// Collects a written document, failing once it passes `limit` bytes.
+class document_text_buffer : public std::streambuf
+{
+public:
+	document_text_buffer(std::string &out, uint64_t limit) : out_(out), limit_(limit) {}
+
+protected:
+	int_type overflow(int_type c) override
+	{
+		if(traits_type::eq_int_type(c, traits_type::eof())) {
+			return traits_type::not_eof(c);
+		}
+		const char ch = traits_type::to_char_type(c);
+		xsputn(&ch, 1);
+		return c;
+	}
+	std::streamsize xsputn(const char *text, std::streamsize n) override
+	{
+		if(uint64_t(out_.size()) + uint64_t(n) > limit_) {
+			raise_variant_error("a document of more than " + std::to_string(limit_) +
+			                    " bytes would pass the file size limit (--max-file-size=BYTES)");
+		}
+		out_.append(text, size_t(n));
+		return n;
+	}
+
+private:
+	std::string &out_;
+	uint64_t limit_;
+};
+} // namespace
+
+// A document is never longer than the reader takes: a value whose lists
+// share their rows fails at that size instead of being written out in full.
 std::string variant::write_json(bool pretty) const
 {
-	std::ostringstream s;
+	std::string text;
+	document_text_buffer buffer(
+	    text, std::max<uint64_t>(preferences::max_content_file_size(), preferences::max_value_size()));
+	std::ostream s(&buffer);
+	// The buffer's failure goes to the caller, not into the stream's state.
+	s.exceptions(std::ios::badbit);
 	if(pretty) {
 		write_json_pretty(s, "");
 	} else {
 		write_json(s);
 	}
-	return s.str();
+	return text;
 }
 
 void variant::write_json(std::ostream &s) const
@@ -449,6 +504,49 @@ std::ostream &operator<<(std::ostream &s, const variant &v)
 
 // ---- plain text ----
 
+namespace
+{
+// out += v.string_cast(), the elements of lists and maps appended in turn;
+// a separator goes before an element only when the value's own text so far
+// is not empty.
+void append_plain_text(const variant &v, std::string &out)
+{
+	const size_t start = out.size();
+	switch(v.type()) {
+	case variant::VARIANT_TYPE_STRING:
+		check_value_size(uint64_t(out.size()) + v.as_string().size(), "a string");
+		out += v.as_string();
+		break;
+	case variant::VARIANT_TYPE_LIST: {
+		const auto range = v.element_range();
+		for(const variant *e = range.first; e != range.second; ++e) {
+			game_logic::count_evaluation_work(1);
+			if(out.size() != start) {
+				out += ", ";
+			}
+			append_plain_text(*e, out);
+			check_text_size(out);
+		}
+		break;
+	}
+	case variant::VARIANT_TYPE_MAP:
+		for(const auto &entry : v.as_map()) {
+			game_logic::count_evaluation_work(1);
+			if(out.size() != start) {
+				out += ",";
+			}
+			append_plain_text(entry.first, out);
+			out += ": ";
+			append_plain_text(entry.second, out);
+			check_text_size(out);
+		}
+		break;
+	default:
+		out += v.string_cast();
+	}
+}
+} // namespace
+
 std::string variant::string_cast() const
 {
 	switch(type_) {
@@ -464,26 +562,12 @@ std::string variant::string_cast() const
 		return "(object)";
 	case VARIANT_TYPE_CALLABLE_LOADING:
 		return "(object loading)";
-	case VARIANT_TYPE_LIST: {
-		std::string text;
-		for(const variant *e = list_->begin; e != list_->end; ++e) {
-			if(!text.empty()) {
-				text += ", ";
-			}
-			text += e->string_cast();
-		}
-		return text;
-	}
 	case VARIANT_TYPE_STRING:
 		return string_->text();
+	case VARIANT_TYPE_LIST:
 	case VARIANT_TYPE_MAP: {
 		std::string text;
-		for(const auto &entry : map_->elements) {
-			if(!text.empty()) {
-				text += ",";
-			}
-			text += entry.first.string_cast() + ": " + entry.second.string_cast();
-		}
+		append_plain_text(*this, text);
 		return text;
 	}
 	default:
