@@ -295,6 +295,10 @@ public:
 	// copied, so that building one step by step is linear; a record with
 	// another holder is never changed. *this must not live inside v.
 	variant &operator+=(variant v);
+	// The same value as v + *this, stored in *this: a map record that
+	// *this alone holds takes v's entries where it stands, keeping its own
+	// entries over them. *this must not live inside v.
+	variant &add_beneath(variant v);
 
 	// References stay valid while the indexed value's record lives.
 	const variant &operator[](size_t index) const;

@@ -41,17 +41,6 @@ int64_t decimal_operand(const variant &v)
 	}
 }
 
-// A formula that doubles a value again and again must end in an error
-// naming it, not in an allocation failure that ends the process.
-void check_result_size(uint64_t size, const char *what)
-{
-	const uint64_t limit = preferences::max_value_size();
-	if(size > limit) {
-		raise_variant_error(std::string(what) + " of " + std::to_string(size) + " would pass the value size limit of " +
-		                    std::to_string(limit));
-	}
-}
-
 bool decimal_context(const variant &a, const variant &b)
 {
 	return a.is_decimal() || b.is_decimal();
@@ -248,7 +237,7 @@ variant variant::operator+(const variant &v) const
 	}
 	if(type_ == VARIANT_TYPE_STRING) {
 		if(v.type_ == VARIANT_TYPE_STRING) {
-			check_result_size(uint64_t(string_->text().size()) + v.string_->text().size(), "a string");
+			check_value_size(uint64_t(string_->text().size()) + v.string_->text().size(), "a string");
 			return variant(string_->text() + v.string_->text());
 		}
 		if(v.type_ == VARIANT_TYPE_MAP) {
@@ -256,13 +245,13 @@ variant variant::operator+(const variant &v) const
 		}
 		std::string text = string_->text();
 		v.serialize_to_string(text);
-		check_result_size(text.size(), "a string");
+		check_value_size(text.size(), "a string");
 		return variant(text);
 	}
 	if(v.type_ == VARIANT_TYPE_STRING) {
 		std::string text;
 		serialize_to_string(text);
-		check_result_size(uint64_t(text.size()) + v.string_->text().size(), "a string");
+		check_value_size(uint64_t(text.size()) + v.string_->text().size(), "a string");
 		return variant(text + v.string_->text());
 	}
 	if(decimal_context(*this, v)) {
@@ -281,7 +270,7 @@ variant variant::operator+(const variant &v) const
 		if(v.type_ != VARIANT_TYPE_LIST) {
 			throw_type_error(VARIANT_TYPE_INT);
 		}
-		check_result_size(uint64_t(list_->size()) + v.list_->size(), "a list");
+		check_value_size(uint64_t(list_->size()) + v.list_->size(), "a list");
 		return concatenate_lists(list_, v.list_);
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP) {
@@ -290,7 +279,7 @@ variant variant::operator+(const variant &v) const
 		for(const auto &entry : v.map_->elements) {
 			merged[entry.first] = entry.second;
 		}
-		check_result_size(merged.size(), "a map");
+		check_value_size(merged.size(), "a map");
 		return variant(std::move(merged));
 	}
 	throw_type_error(VARIANT_TYPE_INT);
@@ -313,13 +302,13 @@ variant &variant::operator+=(variant v)
 		// The prefix is the first four bytes: appending keeps it once there.
 		const bool prefix_kept = own.size() >= 4;
 		if(v.type_ == VARIANT_TYPE_STRING) {
-			check_result_size(uint64_t(own.size()) + v.string_->text().size(), "a string");
+			check_value_size(uint64_t(own.size()) + v.string_->text().size(), "a string");
 			own += v.string_->text();
 		} else {
 			// Formed apart first: a failure leaves *this as it was.
 			std::string text;
 			v.serialize_to_string(text);
-			check_result_size(uint64_t(own.size()) + text.size(), "a string");
+			check_value_size(uint64_t(own.size()) + text.size(), "a string");
 			own += text;
 		}
 		record_positions::clear(string_, string_->position);
@@ -351,6 +340,32 @@ variant &variant::operator+=(variant v)
 		return *this;
 	}
 	*this = *this + v;
+	return *this;
+}
+
+variant &variant::add_beneath(variant v)
+{
+	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
+		variant_map_type &into = map_->elements;
+		// Near the size limit the union itself decides, as for `+`.
+		if(uint64_t(into.size()) + v.map_->elements.size() > preferences::max_value_size()) {
+			*this = v + *this;
+			return *this;
+		}
+		game_logic::count_evaluation_work(v.map_->elements.size());
+		if(v.map_->refcount == 1) {
+			for(auto &entry : v.map_->elements) {
+				into.try_emplace(entry.first, std::move(entry.second));
+			}
+		} else {
+			for(const auto &entry : v.map_->elements) {
+				into.try_emplace(entry.first, entry.second);
+			}
+		}
+		record_positions::clear(map_, map_->position);
+		return *this;
+	}
+	*this = v + *this;
 	return *this;
 }
 
