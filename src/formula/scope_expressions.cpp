@@ -1,6 +1,7 @@
 #include "formula/scope_expressions.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "values/list_filling.hpp"
 #include "values/type_error.hpp"
 
 namespace game_logic
@@ -139,6 +141,19 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 		}
 	}
 
+	// Without filters every combination is kept: a result past the value
+	// size limit fails before any is made. Filtered ones are checked as
+	// they grow.
+	uint64_t total = 1;
+	if(filters_.empty()) {
+		for(int size : sizes) {
+			if(__builtin_mul_overflow(total, uint64_t(size), &total)) {
+				total = UINT64_MAX;
+			}
+		}
+		check_value_size(total, "a list");
+	}
+
 	slot_formula_callable_ptr scope;
 	if(!take_reusable(scope_, scope)) {
 		scope = new slot_formula_callable;
@@ -150,10 +165,6 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 	std::vector<variant> result;
 	if(filters_.empty()) {
 		// Every combination is collected: one allocation for the elements.
-		size_t total = 1;
-		for(int size : sizes) {
-			total = std::min(total * static_cast<size_t>(size), RESERVE_LIMIT + 1);
-		}
 		if(total <= RESERVE_LIMIT) {
 			result.reserve(total);
 		}
@@ -170,9 +181,9 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 			}
 		}
 		if(accepted) {
-			// The generators' sizes multiply: the result is checked against
-			// the value size limit as it grows.
-			check_value_size(uint64_t(result.size()) + 1, "a list");
+			if(!filters_.empty()) {
+				make_room_for_element(result);
+			}
 			result.push_back(result_->evaluate(*scope));
 		}
 		// An odometer whose fastest digit is the first name.

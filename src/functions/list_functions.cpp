@@ -175,7 +175,7 @@ void flatten_into(const variant &list, std::vector<variant> &out)
 		if(element.is_list()) {
 			flatten_into(element, out);
 		} else {
-			check_value_size(uint64_t(out.size()) + 1, "a list");
+			make_room_for_element(out);
 			out.push_back(element);
 		}
 	}

@@ -345,6 +345,8 @@ public:
 	void write_json_pretty(std::ostream &s, const std::string &indent) const;
 	// The plain text: display and string interpolation.
 	std::string string_cast() const;
+	// out += string_cast(), written straight into out.
+	void append_string_cast(std::string &out) const;
 	// The debug dump, for messages: cut after MESSAGE_TEXT_LIMIT characters
 	// (then "..."), so that a huge value costs a bounded time to show.
 	std::string to_debug_string(std::vector<const game_logic::formula_callable *> *seen = nullptr) const;

@@ -285,6 +285,33 @@ variant variant::operator+(const variant &v) const
 	throw_type_error(VARIANT_TYPE_INT);
 }
 
+namespace
+{
+// The entries of `from` added to the map record `into`, which one value
+// alone holds, in place: over its own entries (Over) or beneath them. False,
+// with nothing changed, near the size limit: there the union itself decides,
+// as for `+` (keys may overlap), before any entry moves.
+template <bool Over> bool merge_in_place(variant_map &into, variant_map &from)
+{
+	if(uint64_t(into.elements.size()) + from.elements.size() > preferences::max_value_size()) {
+		return false;
+	}
+	game_logic::count_evaluation_work(from.elements.size());
+	// Nobody else sees the values of a record held once: they move over.
+	const bool movable = from.refcount == 1;
+	for(auto &entry : from.elements) {
+		variant value = movable ? std::move(entry.second) : entry.second;
+		if(Over) {
+			into.elements.insert_or_assign(entry.first, std::move(value));
+		} else {
+			into.elements.try_emplace(entry.first, std::move(value));
+		}
+	}
+	record_positions::clear(&into, into.position);
+	return true;
+}
+} // namespace
+
 variant &variant::operator+=(variant v)
 {
 	// sum over ints.
@@ -317,26 +344,8 @@ variant &variant::operator+=(variant v)
 		}
 		return *this;
 	}
-	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
-		variant_map_type &into = map_->elements;
-		// Near the size limit the union itself decides, as for `+` (keys may
-		// overlap), before any entry moves.
-		if(uint64_t(into.size()) + v.map_->elements.size() > preferences::max_value_size()) {
-			*this = *this + v;
-			return *this;
-		}
-		game_logic::count_evaluation_work(v.map_->elements.size());
-		if(v.map_->refcount == 1) {
-			// Nobody else sees v's values: they move over.
-			for(auto &entry : v.map_->elements) {
-				into.insert_or_assign(entry.first, std::move(entry.second));
-			}
-		} else {
-			for(const auto &entry : v.map_->elements) {
-				into.insert_or_assign(entry.first, entry.second);
-			}
-		}
-		record_positions::clear(map_, map_->position);
+	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1 &&
+	   merge_in_place<true>(*map_, *v.map_)) {
 		return *this;
 	}
 	*this = *this + v;
@@ -345,24 +354,8 @@ variant &variant::operator+=(variant v)
 
 variant &variant::add_beneath(variant v)
 {
-	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
-		variant_map_type &into = map_->elements;
-		// Near the size limit the union itself decides, as for `+`.
-		if(uint64_t(into.size()) + v.map_->elements.size() > preferences::max_value_size()) {
-			*this = v + *this;
-			return *this;
-		}
-		game_logic::count_evaluation_work(v.map_->elements.size());
-		if(v.map_->refcount == 1) {
-			for(auto &entry : v.map_->elements) {
-				into.try_emplace(entry.first, std::move(entry.second));
-			}
-		} else {
-			for(const auto &entry : v.map_->elements) {
-				into.try_emplace(entry.first, entry.second);
-			}
-		}
-		record_positions::clear(map_, map_->position);
+	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1 &&
+	   merge_in_place<false>(*map_, *v.map_)) {
 		return *this;
 	}
 	*this = v + *this;

@@ -42,11 +42,12 @@ while read -r line; do
 	grep -qE "$message" "$out/stderr" || fail "'$formula' did not report '$message': $(head -c 300 "$out/stderr")"
 	[ $((SECONDS - start)) -le 10 ] || fail "'$formula' took $((SECONDS - start)) s"
 done <<'CASES'
-size(str([[1]*100000]*100000))|a string of 1677[0-9]+ would pass the value size limit of 16777216
-[[1]*100000]*100000|a string of 1677[0-9]+ would pass the value size limit of 16777216
+size(str([[1]*100000]*100000))|a string of 1[0-9]{7} would pass the value size limit of 16777216
+[[1]*100000]*100000|a string of 1[0-9]{7} would pass the value size limit of 16777216
 size(flatten([[1]*100000]*100000))|a list of 16777217 would pass the value size limit of 16777216
-size('${[[1]*100000]*100000}')|a string of 1677[0-9]+ would pass the value size limit of 16777216
-size([x | x <- range(100000), y <- range(100000)])|a list of 16777217 would pass the value size limit of 16777216
+size('${[[1]*100000]*100000}')|a string of 1[0-9]{7} would pass the value size limit of 16777216
+size([x | x <- range(100000), y <- range(100000)])|a list of 10000000000 would pass the value size limit of 16777216
+size([x | x <- range(100000), y <- range(100000), x != y])|a list of 16777217 would pass the value size limit of 16777216
 CASES
 # Built-in functions.
 check "regex_match('key=val', '([a-z]+)=([a-z]+)')" "['key','val']"

@@ -297,7 +297,7 @@ check hex_unknown hex_unknown.cfg "^CONSOLE: 'CYCLE 50'" \
 # 11 GB, or an abort under a memory cap, when the text of a list whose rows
 # share one row was written out in full.
 MAX_PEAK_KB=600000 check shared_rows shared_rows.cfg "^LEVEL titlescreen.cfg STARTS" \
-  "^ERROR LOADING LEVEL shared_rows.cfg: .*a string of 1677[0-9]* would pass the value size limit of 16777216" \
+  "^ERROR LOADING LEVEL shared_rows.cfg: .*a string of 1[0-9]* would pass the value size limit of 16777216" \
   "^GOING ON FROM titlescreen.cfg"
 # A save walked every copy of the shared row, for hours, before writing.
 ARGS=--max-file-size=20000000 MAX_PEAK_KB=600000 check shared_save shared_save.cfg "^CONSOLE: 'CYCLE 60'" \

@@ -59,6 +59,8 @@ TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
 	    {"size([[1]*1000]*1000 + 'x')", "ERROR: a string of 6"},
 	    {"size(flatten([[1]*1000]*1000))", "ERROR: a list of 65537 would pass the value size limit of 65536"},
 	    {"size([x | x <- range(1000), y <- range(1000)])",
+	     "ERROR: a list of 1000000 would pass the value size limit of 65536"},
+	    {"size([x | x <- range(1000), y <- range(1000), x != y])",
 	     "ERROR: a list of 65537 would pass the value size limit of 65536"},
 	    {"def twice(s, n) if(n = 0, s, twice('${s}${s}', n - 1)); size(twice('x', 40))",
 	     "ERROR: a string of 131072 would pass the value size limit of 65536"},

@@ -186,16 +186,17 @@ TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
 }
 
 // A fold whose running map is on the right of the `+` extends it in place
-// too: twenty thousand steps take a small part of a second, where copying
-// the map at every step took seconds.
+// too: forty thousand steps take a small part of a second (even in a
+// sanitizer build), where copying the map at every step took most of a
+// minute.
 TEST(ListIterationFunctions, MapsBuiltOnEitherSideAreLinear)
 {
 	const map_formula_callable_ptr vars = variables({});
 	for(const char *step : {"{(b): 1} + a", "{(b): b, (-b - 1): b} + a"}) {
-		const game_logic::evaluation_limit_scope limit(2000);
-		const std::string formula = std::string("size(fold([{}] + range(20000), ") + step + "))";
+		const game_logic::evaluation_limit_scope limit(8000);
+		const std::string formula = std::string("size(fold([{}] + range(40000), ") + step + "))";
 		const std::string size = eval(formula, vars.get());
-		EXPECT_TRUE(size == "20000" || size == "40000") << formula << ": " << size.substr(0, 300);
+		EXPECT_TRUE(size == "40000" || size == "80000") << formula << ": " << size.substr(0, 300);
 	}
 }
 
