@@ -8,6 +8,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "values/list_filling.hpp"
@@ -141,18 +142,19 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 		}
 	}
 
-	// Without filters every combination is kept: a result past the value
-	// size limit fails before any is made. Filtered ones are checked as
-	// they grow.
+	// The result holds at most every combination: without filters a result
+	// past the value size limit fails before any is made; a filtered one
+	// that could pass it is checked as it grows.
 	uint64_t total = 1;
-	if(filters_.empty()) {
-		for(int size : sizes) {
-			if(__builtin_mul_overflow(total, uint64_t(size), &total)) {
-				total = UINT64_MAX;
-			}
+	for(int size : sizes) {
+		if(__builtin_mul_overflow(total, uint64_t(size), &total)) {
+			total = UINT64_MAX;
 		}
+	}
+	if(filters_.empty()) {
 		check_value_size(total, "a list");
 	}
+	const bool checked = total > preferences::max_value_size();
 
 	slot_formula_callable_ptr scope;
 	if(!take_reusable(scope_, scope)) {
@@ -181,7 +183,7 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 			}
 		}
 		if(accepted) {
-			if(!filters_.empty()) {
+			if(checked) {
 				make_room_for_element(result);
 			}
 			result.push_back(result_->evaluate(*scope));
