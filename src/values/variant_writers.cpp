@@ -48,8 +48,8 @@ const game_logic::pml_serializable_formula_callable *serializable(const game_log
 // like any other: the value size limit holds for them as they grow, checked
 // before a string is appended and after each list or map, so that a list
 // whose rows share one row fails at the limit instead of writing out every
-// copy. Between those checks only numbers and other small texts are
-// written, never more text than the list holding them has bytes.
+// copy. Between those checks only numbers and other short texts are
+// written, a few bytes for every element that the list itself holds.
 inline void check_text_size(const std::string &out)
 {
 	check_value_size(out.size(), "a string");
