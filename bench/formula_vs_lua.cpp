@@ -221,24 +221,25 @@ int main(int argc, char **argv)
 		return 0;
 	}
 
+	// A line per workload as soon as its rounds are done: the whole run
+	// takes minutes.
+	std::printf("%-40s %10s %10s %7s %10s %7s\n", "workload (best run, ms)", "formula", "lua5.4", "ratio", "luajit",
+	            "ratio");
+	std::fflush(stdout);
 	timings formula, lua, luajit;
 	bool have_lua = true, have_luajit = true;
-	for(int round = 0; round != ROUNDS; ++round) {
-		for(const workload &w : WORKLOADS) {
+	for(const workload &w : WORKLOADS) {
+		for(int round = 0; round != ROUNDS; ++round) {
 			keep_best(formula, w.name, time_formula(w, symbols, *variables, budget));
 			have_lua = have_lua && run_lua("lua5.4", w.name, budget, lua);
 			have_luajit = have_luajit && run_lua("luajit", w.name, budget, luajit);
 		}
-	}
-
-	std::printf("%-40s %10s %10s %7s %10s %7s\n", "workload (best run, ms)", "formula", "lua5.4", "ratio", "luajit",
-	            "ratio");
-	for(const workload &w : WORKLOADS) {
 		const timing &f = formula[w.name];
 		std::printf("%-40s %10.3f", w.description, f.seconds * 1000);
 		print_peer(lua, w, f);
 		print_peer(luajit, w, f);
 		std::printf("\n");
+		std::fflush(stdout);
 	}
 	return 0;
 }

@@ -7,7 +7,19 @@
 #include <string>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "values/json_parser.hpp"
+
+// The formulas of "@eval" values run with small limits, as in the formula
+// target; a document the writer would make past them is refused, which is
+// an answer, not a finding.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	preferences::set_evaluation_time_limit_ms(2000);
+	preferences::set_max_value_size(size_t(1) << 20);
+	preferences::set_max_content_file_size(uint64_t(1) << 20);
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -22,9 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		} catch(const validation_failure_exception &) {
 			continue;
 		}
+		std::string text;
+		try {
+			text = v.write_json(false);
+		} catch(const validation_failure_exception &) {
+			continue;
+		}
 		// What the writer makes of a value must read back; an error escaping
 		// here ends the run as a finding.
-		json::parse(v.write_json(false), json::JSON_PARSE_PLAIN);
+		json::parse(text, json::JSON_PARSE_PLAIN);
 	}
 	return 0;
 }

@@ -14,6 +14,9 @@ packages=(
   libboost-dev libboost-regex-dev libboost-system-dev
   libx11-dev xvfb xauth xdotool x11-apps xclip fonts-dejavu-core
   libgtest-dev gettext python3 python3-pil clang-format-14
+  # scripts/fuzz.sh: the libFuzzer targets, built with clang and its
+  # sanitizer and fuzzer runtimes
+  clang-14 libclang-rt-14-dev
   # tests/e2e: the real HTTP clients the servers are driven and loaded with,
   # nginx serving the same files beside them, and strace counting the syncs
   # of an installation

@@ -47,7 +47,14 @@ struct array_source {
 			return;
 		}
 #endif
+#ifdef __cpp_sized_deallocation
 		::operator delete(p, bytes);
+#else
+		// Compilers that leave sized deallocation off by default (clang
+		// before 19) have no sized operator delete to call.
+		(void)bytes;
+		::operator delete(p);
+#endif
 	}
 };
 template <class T> using allocator = array_allocator<T, array_source>;

@@ -442,17 +442,28 @@ variant operator_expression::execute(const formula_callable &variables) const
 	return compute_in(callable_scope<false>{variables});
 }
 
-bool operator_expression::adds_to(const std::string &name, int slot) const
+namespace
 {
-	if(op_ != OP_ADD) {
-		return false;
-	}
-	if(const auto *by_slot = dynamic_cast<const slot_identifier_expression *>(left_.get())) {
+// Whether the node reads NAME: from `slot` when that is not -1, else by name.
+bool reads_name(const formula_expression &node, const std::string &name, int slot)
+{
+	if(const auto *by_slot = dynamic_cast<const slot_identifier_expression *>(&node)) {
 		return slot != -1 && by_slot->slot() == slot;
 	}
-	const auto *left = dynamic_cast<const identifier_expression *>(left_.get());
+	const auto *identifier = dynamic_cast<const identifier_expression *>(&node);
 	std::string id;
-	return left && left->is_identifier(&id) && id == name;
+	return identifier && identifier->is_identifier(&id) && id == name;
+}
+} // namespace
+
+bool operator_expression::adds_to(const std::string &name, int slot) const
+{
+	return op_ == OP_ADD && reads_name(*left_, name, slot);
+}
+
+bool operator_expression::adds_under(const std::string &name, int slot) const
+{
+	return op_ == OP_ADD && reads_name(*right_, name, slot);
 }
 
 void operator_expression::execute_into(const formula_callable &variables, variant &acc) const
@@ -466,6 +477,18 @@ void operator_expression::execute_into(const formula_callable &variables, varian
 	// The operand still sees acc under its name, and any share it keeps
 	// stops acc's record from being changed in place.
 	right_->evaluate_added_to(variables, acc);
+}
+
+void operator_expression::execute_under(const formula_callable &variables, variant &acc) const
+{
+	// Only a map takes entries beneath its own; the other kinds add as
+	// the operator does.
+	if(!acc.is_map()) {
+		acc = execute(variables);
+		return;
+	}
+	// Evaluated first: an operand that keeps a share of acc stops the edit.
+	acc.add_beneath(evaluate_operand(*left_, variables));
 }
 
 namespace

@@ -244,6 +244,7 @@ public:
 	}
 	expression_ptr optimize() const override;
 	bool adds_to(const std::string &name, int slot) const override;
+	bool adds_under(const std::string &name, int slot) const override;
 	int op() const { return op_; }
 	const expression_ptr &left() const { return left_; }
 	const expression_ptr &right() const { return right_; }
@@ -254,6 +255,8 @@ private:
 	variant execute(const formula_callable &variables) const override;
 	// Only called where adds_to holds for the name acc is read by.
 	void execute_into(const formula_callable &variables, variant &acc) const override;
+	// Only called where adds_under holds for the name acc is read by.
+	void execute_under(const formula_callable &variables, variant &acc) const override;
 	int op_;
 	expression_ptr left_, right_;
 };

@@ -71,7 +71,17 @@ bool formula_expression::adds_to(const std::string &, int) const
 	return false;
 }
 
+bool formula_expression::adds_under(const std::string &, int) const
+{
+	return false;
+}
+
 void formula_expression::execute_into(const formula_callable &variables, variant &acc) const
+{
+	acc = execute(variables);
+}
+
+void formula_expression::execute_under(const formula_callable &variables, variant &acc) const
 {
 	acc = execute(variables);
 }

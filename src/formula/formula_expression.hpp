@@ -125,6 +125,16 @@ public:
 		call_stack_scope scope(this);
 		execute_into(variables, acc);
 	}
+	// `acc = <this node>` where the node is «operand + NAME» (see
+	// adds_under): a map acc that nothing else holds takes the operand's
+	// entries in place, keeping its own over them, so that a loop that adds
+	// its running map on the right stays linear too.
+	void evaluate_under(const formula_callable &variables, variant &acc) const
+	{
+		enter_node(false);
+		call_stack_scope scope(this);
+		execute_under(variables, acc);
+	}
 	// `acc += <this node>` for the in-place step above: nodes that can add
 	// their value to a map without making it first (map literals) do so.
 	void evaluate_added_to(const formula_callable &variables, variant &acc) const
@@ -158,6 +168,8 @@ public:
 	// value NAME reads as in place. (A NAME read from another slot is a
 	// variable of an enclosing definition, not the loop's running value.)
 	virtual bool adds_to(const std::string &name, int slot) const;
+	// The same for «operand + NAME», NAME on the right, for evaluate_under.
+	virtual bool adds_under(const std::string &name, int slot) const;
 
 	// Identifier nodes write their name (when given somewhere to) and answer true.
 	virtual bool is_identifier(std::string *id) const;
@@ -240,6 +252,8 @@ protected:
 	virtual void execute_into(const formula_callable &variables, variant &acc) const;
 	// The default adds execute's result with +=.
 	virtual void execute_added_to(const formula_callable &variables, variant &acc) const;
+	// The default assigns execute's result.
+	virtual void execute_under(const formula_callable &variables, variant &acc) const;
 	// The default appends the node as one item.
 	virtual void execute_elements(const formula_callable &variables, command_list &out) const;
 	// The default appends execute's result. A node whose value is a command

@@ -1,14 +1,18 @@
 #include "formula/scope_expressions.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
 #include <boost/container/small_vector.hpp>
 
 #include "core/asserts.hpp"
+#include "core/preferences.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "values/list_filling.hpp"
+#include "values/type_error.hpp"
 
 namespace game_logic
 {
@@ -138,6 +142,20 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 		}
 	}
 
+	// The result holds at most every combination: without filters a result
+	// past the value size limit fails before any is made; a filtered one
+	// that could pass it is checked as it grows.
+	uint64_t total = 1;
+	for(int size : sizes) {
+		if(__builtin_mul_overflow(total, uint64_t(size), &total)) {
+			total = UINT64_MAX;
+		}
+	}
+	if(filters_.empty()) {
+		check_value_size(total, "a list");
+	}
+	const bool checked = total > preferences::max_value_size();
+
 	slot_formula_callable_ptr scope;
 	if(!take_reusable(scope_, scope)) {
 		scope = new slot_formula_callable;
@@ -149,10 +167,6 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 	std::vector<variant> result;
 	if(filters_.empty()) {
 		// Every combination is collected: one allocation for the elements.
-		size_t total = 1;
-		for(int size : sizes) {
-			total = std::min(total * static_cast<size_t>(size), RESERVE_LIMIT + 1);
-		}
 		if(total <= RESERVE_LIMIT) {
 			result.reserve(total);
 		}
@@ -169,6 +183,9 @@ variant list_comprehension_expression::execute(const formula_callable &variables
 			}
 		}
 		if(accepted) {
+			if(checked) {
+				make_room_for_element(result);
+			}
 			result.push_back(result_->evaluate(*scope));
 		}
 		// An odometer whose fastest digit is the first name.

@@ -69,24 +69,6 @@ variant string_expression::static_value() const
 
 namespace
 {
-// out += v.string_cast(), numbers written straight into out.
-void append_text(const variant &v, std::string &out)
-{
-	switch(v.type()) {
-	case variant::VARIANT_TYPE_NULL:
-	case variant::VARIANT_TYPE_BOOL:
-	case variant::VARIANT_TYPE_INT:
-	case variant::VARIANT_TYPE_DECIMAL:
-		v.serialize_to_string(out);
-		break;
-	case variant::VARIANT_TYPE_STRING:
-		out += v.as_string();
-		break;
-	default:
-		out += v.string_cast();
-	}
-}
-
 // Substitutions whose values are held on the stack while the text is put
 // together; more take a vector.
 constexpr size_t HELD_VALUES = 8;
@@ -116,7 +98,7 @@ variant string_expression::execute(const formula_callable &variables) const
 		const size_t pos = static_cast<size_t>(subs_[i].pos);
 		s.append(text, at, pos - at);
 		at = pos;
-		append_text(values[i], s);
+		values[i].append_string_cast(s);
 	}
 	s.append(text, at, std::string::npos);
 	return variant(s);

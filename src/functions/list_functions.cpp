@@ -164,6 +164,8 @@ variant unzip_function(const function_expression &f, const formula_callable &var
 	return variant(&out);
 }
 
+// Lists that share their rows flatten to far more elements than they hold:
+// the result is checked against the value size limit as it grows.
 void flatten_into(const variant &list, std::vector<variant> &out)
 {
 	const int n = list.num_elements();
@@ -173,6 +175,7 @@ void flatten_into(const variant &list, std::vector<variant> &out)
 		if(element.is_list()) {
 			flatten_into(element, out);
 		} else {
+			make_room_for_element(out);
 			out.push_back(element);
 		}
 	}

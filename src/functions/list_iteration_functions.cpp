@@ -560,6 +560,12 @@ private:
 				b = list[i];
 				step->evaluate_into(*scope, a);
 			}
+		} else if(step->adds_under("a", own_slot())) {
+			// «x + a»: a map takes x's entries beneath its own in place.
+			for(int i = 1; i != n; ++i) {
+				b = list[i];
+				step->evaluate_under(*scope, a);
+			}
 		} else {
 			for(int i = 1; i != n; ++i) {
 				b = list[i];

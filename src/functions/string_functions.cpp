@@ -3,6 +3,8 @@
 #include <boost/regex.hpp>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <streambuf>
 #include <utility>
 
+#include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
@@ -93,12 +96,47 @@ bool regex_full_match(const char *function, const std::string &pattern, const st
 	return matched;
 }
 
+namespace
+{
+// Appends characters to a string, failing once it would pass the value size
+// limit: a pattern that matches at every position, replaced by a long text,
+// multiplies the length of the text.
+class bounded_appender
+{
+public:
+	typedef std::output_iterator_tag iterator_category;
+	typedef void value_type;
+	typedef std::ptrdiff_t difference_type;
+	typedef void pointer;
+	typedef void reference;
+
+	explicit bounded_appender(std::string &out) : out_(&out), limit_(preferences::max_value_size()) {}
+	bounded_appender &operator=(char c)
+	{
+		if(out_->size() >= limit_) {
+			raise_value_size_error(uint64_t(out_->size()) + 1, "a string");
+		}
+		out_->push_back(c);
+		return *this;
+	}
+	bounded_appender &operator*() { return *this; }
+	bounded_appender &operator++() { return *this; }
+	bounded_appender &operator++(int) { return *this; }
+
+private:
+	std::string *out_;
+	size_t limit_;
+};
+} // namespace
+
 std::string regex_replace_all(const char *function, const std::string &pattern, const std::string &text,
                               const std::string &replacement)
 {
 	const std::shared_ptr<const boost::regex> re = compile(function, pattern);
 	try {
-		return boost::regex_replace(text, *re, replacement);
+		std::string out;
+		boost::regex_replace(bounded_appender(out), text.begin(), text.end(), *re, replacement);
+		return out;
 	} catch(const std::exception &e) {
 		raise_regex_error(function, pattern, "could not be matched", e);
 	}

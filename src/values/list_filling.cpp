@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/memory_pool.hpp"
+#include "core/preferences.hpp"
 #include "values/evaluation_budget.hpp"
+#include "values/type_error.hpp"
 #include "values/variant_map_type.hpp"
 #include "values/variant_records.hpp"
 
@@ -88,4 +90,11 @@ variant new_int_sequence(int64_t first, int64_t step, std::size_t size)
 	}
 	list->view_own_elements();
 	return variant_access::adopt(list.release());
+}
+
+void grow_list_within_limit(std::vector<variant> &list)
+{
+	const size_t limit = preferences::max_value_size();
+	check_value_size(uint64_t(list.size()) + 1, "a list");
+	list.reserve(std::min(std::max(2 * list.size(), size_t(16)), limit));
 }

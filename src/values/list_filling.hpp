@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "values/variant.hpp"
 
@@ -17,3 +18,15 @@ variant new_filled_list(std::size_t size, variant **elements);
 // The list [first, first + step, ...] of `size` ints, each made in place (the
 // int of each 64-bit term, wrapped).
 variant new_int_sequence(int64_t first, int64_t step, std::size_t size);
+
+// Room for one more element at the end of a list that a builder grows an
+// element at a time without knowing its length (flatten, comprehensions).
+// The value size limit is asked only when the vector must grow, and its room
+// never passes the limit, so a list that would pass it fails right there.
+void grow_list_within_limit(std::vector<variant> &list);
+inline void make_room_for_element(std::vector<variant> &list)
+{
+	if(list.size() == list.capacity()) {
+		grow_list_within_limit(list);
+	}
+}

@@ -12,7 +12,6 @@
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "values/variant_map_type.hpp"
-#include "values/variant_utils.hpp"
 
 namespace game_logic
 {
@@ -55,10 +54,21 @@ int &read_scope_depth()
 struct graph_walk {
 	std::set<std::string> written;
 	object_set referenced;
+	// The lists (by the elements they show) and maps already walked: each is
+	// walked once, so that a list whose rows share one row costs a walk of
+	// that row, not one per copy.
+	std::set<std::pair<const variant *, const variant *>> walked_lists;
+	std::set<const variant_map_type *> walked_maps;
 
 	// Every value inside `root` (map values and list elements, not map
 	// keys), `root` itself only when `include_root`.
 	void walk(const variant &root, bool include_root);
+	void walk_inside(const variant &v);
+	void walk_value(const variant &v)
+	{
+		visit(v);
+		walk_inside(v);
+	}
 	void visit(const variant &v);
 };
 
@@ -83,19 +93,31 @@ void graph_walk::visit(const variant &v)
 	}
 }
 
+void graph_walk::walk_inside(const variant &v)
+{
+	if(v.is_list()) {
+		const auto range = v.element_range();
+		if(range.first != range.second && walked_lists.insert(range).second) {
+			for(const variant *e = range.first; e != range.second; ++e) {
+				walk_value(*e);
+			}
+		}
+	} else if(v.is_map()) {
+		const variant_map_type &members = v.as_map();
+		if(!members.empty() && walked_maps.insert(&members).second) {
+			for(const auto &member : members) {
+				walk_value(member.second);
+			}
+		}
+	}
+}
+
 void graph_walk::walk(const variant &root, bool include_root)
 {
-	const auto visitor = [this](const variant &v) { visit(v); };
 	if(include_root) {
-		visit_variants(root, visitor);
-	} else if(root.is_list()) {
-		for(auto range = root.element_range(); range.first != range.second; ++range.first) {
-			visit_variants(*range.first, visitor);
-		}
-	} else if(root.is_map()) {
-		for(const auto &member : root.as_map()) {
-			visit_variants(member.second, visitor);
-		}
+		walk_value(root);
+	} else {
+		walk_inside(root);
 	}
 }
 } // namespace

@@ -45,6 +45,12 @@ void raise_variant_error(const std::string &msg)
 	std::abort(); // not reached: a failed assertion never returns
 }
 
+void raise_value_size_error(uint64_t size, const char *what)
+{
+	raise_variant_error(std::string(what) + " of " + std::to_string(size) + " would pass the value size limit of " +
+	                    std::to_string(preferences::max_value_size()));
+}
+
 variant_lookup_state &variant_lookup_context()
 {
 	static auto *state = new variant_lookup_state;

@@ -8,8 +8,10 @@
 // assert_recover_scope it throws validation_failure_exception, otherwise the
 // process reports and stops.
 
+#include <cstdint>
 #include <string>
 
+#include "core/preferences.hpp"
 #include "values/variant.hpp"
 
 // Thrown by callables and script functions. Prints itself to standard error
@@ -22,6 +24,21 @@ public:
 };
 
 [[noreturn]] void raise_variant_error(const std::string &msg);
+
+// Fails with "<what> of <size> would pass the value size limit of <limit>".
+[[noreturn]] void raise_value_size_error(uint64_t size, const char *what);
+
+// A value a formula makes (`what`: "a string", "a list", "a map") may hold
+// at most the value size limit of elements, or of bytes for a string
+// (--max-value-size=N): past it the operation fails with its formula error
+// instead of an allocation failure that ends the process. Builders that
+// grow a value step by step ask as they grow, with the size so far.
+inline void check_value_size(uint64_t size, const char *what)
+{
+	if(size > preferences::max_value_size()) {
+		raise_value_size_error(size, what);
+	}
+}
 
 // The last map lookups, kept so that a wrong or missing document attribute
 // can be named. Each value holds a share of its record.

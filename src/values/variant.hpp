@@ -295,6 +295,10 @@ public:
 	// copied, so that building one step by step is linear; a record with
 	// another holder is never changed. *this must not live inside v.
 	variant &operator+=(variant v);
+	// The same value as v + *this, stored in *this: a map record that
+	// *this alone holds takes v's entries where it stands, keeping its own
+	// entries over them. *this must not live inside v.
+	variant &add_beneath(variant v);
 
 	// References stay valid while the indexed value's record lives.
 	const variant &operator[](size_t index) const;
@@ -341,6 +345,8 @@ public:
 	void write_json_pretty(std::ostream &s, const std::string &indent) const;
 	// The plain text: display and string interpolation.
 	std::string string_cast() const;
+	// out += string_cast(), written straight into out.
+	void append_string_cast(std::string &out) const;
 	// The debug dump, for messages: cut after MESSAGE_TEXT_LIMIT characters
 	// (then "..."), so that a huge value costs a bounded time to show.
 	std::string to_debug_string(std::vector<const game_logic::formula_callable *> *seen = nullptr) const;

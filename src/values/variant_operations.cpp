@@ -41,17 +41,6 @@ int64_t decimal_operand(const variant &v)
 	}
 }
 
-// A formula that doubles a value again and again must end in an error
-// naming it, not in an allocation failure that ends the process.
-void check_result_size(uint64_t size, const char *what)
-{
-	const uint64_t limit = preferences::max_value_size();
-	if(size > limit) {
-		raise_variant_error(std::string(what) + " of " + std::to_string(size) + " would pass the value size limit of " +
-		                    std::to_string(limit));
-	}
-}
-
 bool decimal_context(const variant &a, const variant &b)
 {
 	return a.is_decimal() || b.is_decimal();
@@ -248,7 +237,7 @@ variant variant::operator+(const variant &v) const
 	}
 	if(type_ == VARIANT_TYPE_STRING) {
 		if(v.type_ == VARIANT_TYPE_STRING) {
-			check_result_size(uint64_t(string_->text().size()) + v.string_->text().size(), "a string");
+			check_value_size(uint64_t(string_->text().size()) + v.string_->text().size(), "a string");
 			return variant(string_->text() + v.string_->text());
 		}
 		if(v.type_ == VARIANT_TYPE_MAP) {
@@ -256,13 +245,13 @@ variant variant::operator+(const variant &v) const
 		}
 		std::string text = string_->text();
 		v.serialize_to_string(text);
-		check_result_size(text.size(), "a string");
+		check_value_size(text.size(), "a string");
 		return variant(text);
 	}
 	if(v.type_ == VARIANT_TYPE_STRING) {
 		std::string text;
 		serialize_to_string(text);
-		check_result_size(uint64_t(text.size()) + v.string_->text().size(), "a string");
+		check_value_size(uint64_t(text.size()) + v.string_->text().size(), "a string");
 		return variant(text + v.string_->text());
 	}
 	if(decimal_context(*this, v)) {
@@ -281,7 +270,7 @@ variant variant::operator+(const variant &v) const
 		if(v.type_ != VARIANT_TYPE_LIST) {
 			throw_type_error(VARIANT_TYPE_INT);
 		}
-		check_result_size(uint64_t(list_->size()) + v.list_->size(), "a list");
+		check_value_size(uint64_t(list_->size()) + v.list_->size(), "a list");
 		return concatenate_lists(list_, v.list_);
 	}
 	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP) {
@@ -290,11 +279,38 @@ variant variant::operator+(const variant &v) const
 		for(const auto &entry : v.map_->elements) {
 			merged[entry.first] = entry.second;
 		}
-		check_result_size(merged.size(), "a map");
+		check_value_size(merged.size(), "a map");
 		return variant(std::move(merged));
 	}
 	throw_type_error(VARIANT_TYPE_INT);
 }
+
+namespace
+{
+// The entries of `from` added to the map record `into`, which one value
+// alone holds, in place: over its own entries (Over) or beneath them. False,
+// with nothing changed, near the size limit: there the union itself decides,
+// as for `+` (keys may overlap), before any entry moves.
+template <bool Over> bool merge_in_place(variant_map &into, variant_map &from)
+{
+	if(uint64_t(into.elements.size()) + from.elements.size() > preferences::max_value_size()) {
+		return false;
+	}
+	game_logic::count_evaluation_work(from.elements.size());
+	// Nobody else sees the values of a record held once: they move over.
+	const bool movable = from.refcount == 1;
+	for(auto &entry : from.elements) {
+		variant value = movable ? std::move(entry.second) : entry.second;
+		if(Over) {
+			into.elements.insert_or_assign(entry.first, std::move(value));
+		} else {
+			into.elements.try_emplace(entry.first, std::move(value));
+		}
+	}
+	record_positions::clear(&into, into.position);
+	return true;
+}
+} // namespace
 
 variant &variant::operator+=(variant v)
 {
@@ -313,13 +329,13 @@ variant &variant::operator+=(variant v)
 		// The prefix is the first four bytes: appending keeps it once there.
 		const bool prefix_kept = own.size() >= 4;
 		if(v.type_ == VARIANT_TYPE_STRING) {
-			check_result_size(uint64_t(own.size()) + v.string_->text().size(), "a string");
+			check_value_size(uint64_t(own.size()) + v.string_->text().size(), "a string");
 			own += v.string_->text();
 		} else {
 			// Formed apart first: a failure leaves *this as it was.
 			std::string text;
 			v.serialize_to_string(text);
-			check_result_size(uint64_t(own.size()) + text.size(), "a string");
+			check_value_size(uint64_t(own.size()) + text.size(), "a string");
 			own += text;
 		}
 		record_positions::clear(string_, string_->position);
@@ -328,29 +344,21 @@ variant &variant::operator+=(variant v)
 		}
 		return *this;
 	}
-	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1) {
-		variant_map_type &into = map_->elements;
-		// Near the size limit the union itself decides, as for `+` (keys may
-		// overlap), before any entry moves.
-		if(uint64_t(into.size()) + v.map_->elements.size() > preferences::max_value_size()) {
-			*this = *this + v;
-			return *this;
-		}
-		game_logic::count_evaluation_work(v.map_->elements.size());
-		if(v.map_->refcount == 1) {
-			// Nobody else sees v's values: they move over.
-			for(auto &entry : v.map_->elements) {
-				into.insert_or_assign(entry.first, std::move(entry.second));
-			}
-		} else {
-			for(const auto &entry : v.map_->elements) {
-				into.insert_or_assign(entry.first, entry.second);
-			}
-		}
-		record_positions::clear(map_, map_->position);
+	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1 &&
+	   merge_in_place<true>(*map_, *v.map_)) {
 		return *this;
 	}
 	*this = *this + v;
+	return *this;
+}
+
+variant &variant::add_beneath(variant v)
+{
+	if(type_ == VARIANT_TYPE_MAP && v.type_ == VARIANT_TYPE_MAP && map_->refcount == 1 &&
+	   merge_in_place<false>(*map_, *v.map_)) {
+		return *this;
+	}
+	*this = v + *this;
 	return *this;
 }
 

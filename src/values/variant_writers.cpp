@@ -2,10 +2,11 @@
 // indented), the plain string form and the debug dump.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <streambuf>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "core/asserts.hpp"
 #include "core/decimal.hpp"
+#include "core/preferences.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_fwd.hpp"
@@ -40,6 +42,17 @@ std::string formula_source(const game_logic::const_formula_ptr &f)
 const game_logic::pml_serializable_formula_callable *serializable(const game_logic::formula_callable *c)
 {
 	return dynamic_cast<const game_logic::pml_serializable_formula_callable *>(c);
+}
+
+// The text forms made for formulas (formula text, plain text) are strings
+// like any other: the value size limit holds for them as they grow, checked
+// before a string is appended and after each list or map, so that a list
+// whose rows share one row fails at the limit instead of writing out every
+// copy. Between those checks only numbers and other short texts are
+// written, a few bytes for every element that the list itself holds.
+inline void check_text_size(const std::string &out)
+{
+	check_value_size(out.size(), "a string");
 }
 
 // ---- formula text of strings ----
@@ -237,8 +250,10 @@ void variant::serialize_to_string(std::string &out) const
 			e->serialize_to_string(out);
 		}
 		out += "]";
+		check_text_size(out);
 		break;
 	case VARIANT_TYPE_STRING:
+		check_value_size(uint64_t(out.size()) + string_->text().size(), "a string");
 		append_formula_string(out, string_->text());
 		break;
 	case VARIANT_TYPE_MAP: {
@@ -255,6 +270,7 @@ void variant::serialize_to_string(std::string &out) const
 			entry.second.serialize_to_string(out);
 		}
 		out += "}";
+		check_text_size(out);
 		break;
 	}
 	case VARIANT_TYPE_FUNCTION:
@@ -266,17 +282,6 @@ void variant::serialize_to_string(std::string &out) const
 }
 
 // ---- JSON ----
-
-std::string variant::write_json(bool pretty) const
-{
-	std::ostringstream s;
-	if(pretty) {
-		write_json_pretty(s, "");
-	} else {
-		write_json(s);
-	}
-	return s.str();
-}
 
 void variant::write_json(std::ostream &s) const
 {
@@ -381,12 +386,32 @@ namespace
 struct text_limit_reached {
 };
 
-// Collects at most `limit` characters, then stops the writer by throwing:
-// a value of millions of elements is never written out in full.
+// What a message keeps of a longer text: as much as fits, then the writer
+// stops.
+[[noreturn]] void cut_at_limit(std::string &out, size_t room, const char *text)
+{
+	out.append(text, room);
+	throw text_limit_reached();
+}
+
+// A document longer than the reader takes fails.
+[[noreturn]] void refuse_long_document(std::string &out, size_t room, const char *)
+{
+	raise_variant_error("a document of more than " + std::to_string(out.size() + room) +
+	                    " bytes would pass the file size limit (--max-file-size=BYTES)");
+}
+
+// Collects at most `limit` characters; a write past them goes to
+// `past_limit` (given the room left), which stops the writer: a value of
+// millions of elements is never written out in full.
 class bounded_text_buffer : public std::streambuf
 {
 public:
-	bounded_text_buffer(std::string &out, size_t limit) : out_(out), limit_(limit) {}
+	typedef void (*past_limit_handler)(std::string &out, size_t room, const char *text);
+	bounded_text_buffer(std::string &out, size_t limit, past_limit_handler past_limit)
+	    : out_(out), limit_(limit), past_limit_(past_limit)
+	{
+	}
 
 protected:
 	int_type overflow(int_type c) override
@@ -402,8 +427,7 @@ protected:
 	{
 		const size_t room = limit_ - out_.size();
 		if(size_t(n) > room) {
-			out_.append(text, room);
-			throw text_limit_reached();
+			past_limit_(out_, room, text);
 		}
 		out_.append(text, size_t(n));
 		return n;
@@ -412,6 +436,7 @@ protected:
 private:
 	std::string &out_;
 	size_t limit_;
+	past_limit_handler past_limit_;
 };
 
 void cut_message_text(std::string &text)
@@ -423,10 +448,28 @@ void cut_message_text(std::string &text)
 }
 } // namespace
 
+// A document is never longer than the reader takes: a value whose lists
+// share their rows fails at that size instead of being written out in full.
+std::string variant::write_json(bool pretty) const
+{
+	std::string text;
+	const uint64_t limit = std::max<uint64_t>(preferences::max_content_file_size(), preferences::max_value_size());
+	bounded_text_buffer buffer(text, size_t(limit), refuse_long_document);
+	std::ostream s(&buffer);
+	// The buffer's failure goes to the caller, not into the stream's state.
+	s.exceptions(std::ios::badbit);
+	if(pretty) {
+		write_json_pretty(s, "");
+	} else {
+		write_json(s);
+	}
+	return text;
+}
+
 std::string variant::write_json_for_message() const
 {
 	std::string text;
-	bounded_text_buffer buffer(text, MESSAGE_TEXT_LIMIT);
+	bounded_text_buffer buffer(text, MESSAGE_TEXT_LIMIT, cut_at_limit);
 	std::ostream s(&buffer);
 	s.exceptions(std::ios::badbit);
 	try {
@@ -452,44 +495,69 @@ std::ostream &operator<<(std::ostream &s, const variant &v)
 std::string variant::string_cast() const
 {
 	switch(type_) {
-	case VARIANT_TYPE_NULL:
-	case VARIANT_TYPE_BOOL:
-	case VARIANT_TYPE_INT:
-	case VARIANT_TYPE_DECIMAL: {
-		std::string text;
-		serialize_to_string(text);
-		return text;
-	}
+	case VARIANT_TYPE_STRING:
+		return string_->text();
 	case VARIANT_TYPE_CALLABLE:
 		return "(object)";
 	case VARIANT_TYPE_CALLABLE_LOADING:
 		return "(object loading)";
-	case VARIANT_TYPE_LIST: {
-		std::string text;
-		for(const variant *e = list_->begin; e != list_->end; ++e) {
-			if(!text.empty()) {
-				text += ", ";
-			}
-			text += e->string_cast();
-		}
-		return text;
-	}
-	case VARIANT_TYPE_STRING:
-		return string_->text();
+	case VARIANT_TYPE_NULL:
+	case VARIANT_TYPE_BOOL:
+	case VARIANT_TYPE_INT:
+	case VARIANT_TYPE_DECIMAL:
+	case VARIANT_TYPE_LIST:
 	case VARIANT_TYPE_MAP: {
 		std::string text;
-		for(const auto &entry : map_->elements) {
-			if(!text.empty()) {
-				text += ",";
-			}
-			text += entry.first.string_cast() + ": " + entry.second.string_cast();
-		}
+		append_string_cast(text);
 		return text;
 	}
 	default:
 		// Functions and delayed values have no plain text; their debug form
 		// at least names them.
 		return to_debug_string();
+	}
+}
+
+// The elements of lists and maps are appended in turn; a separator goes
+// before an element only when the value's own text so far is not empty.
+void variant::append_string_cast(std::string &out) const
+{
+	const size_t start = out.size();
+	switch(type_) {
+	case VARIANT_TYPE_NULL:
+	case VARIANT_TYPE_BOOL:
+	case VARIANT_TYPE_INT:
+	case VARIANT_TYPE_DECIMAL:
+		serialize_to_string(out);
+		break;
+	case VARIANT_TYPE_STRING:
+		check_value_size(uint64_t(out.size()) + string_->text().size(), "a string");
+		out += string_->text();
+		break;
+	case VARIANT_TYPE_LIST:
+		for(const variant *e = list_->begin; e != list_->end; ++e) {
+			game_logic::count_evaluation_work(1);
+			if(out.size() != start) {
+				out += ", ";
+			}
+			e->append_string_cast(out);
+		}
+		check_text_size(out);
+		break;
+	case VARIANT_TYPE_MAP:
+		for(const auto &entry : map_->elements) {
+			game_logic::count_evaluation_work(1);
+			if(out.size() != start) {
+				out += ",";
+			}
+			entry.first.append_string_cast(out);
+			out += ": ";
+			entry.second.append_string_cast(out);
+		}
+		check_text_size(out);
+		break;
+	default:
+		out += string_cast();
 	}
 }
 

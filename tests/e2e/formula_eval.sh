@@ -27,6 +27,28 @@ grep -q "^(1 + 2$" "$out/stderr" || fail "no error line"
 "$eval_bin" "def dbl(s, n) if(n = 0, s, dbl(s + s, n - 1)); size(dbl('x', 40))" >"$out/stdout" 2>"$out/stderr"
 [ $? -eq 1 ] || fail "a runaway string did not end in an error"
 grep -q "a string of 33554432 would pass the value size limit of 16777216" "$out/stderr" || fail "runaway string message"
+# Values whose rows are shared are cheap to make, but not their text or
+# their flattening, nor a comprehension over two long lists: each ends in
+# its error, with the default limits, in a few seconds and under a memory
+# cap that the whole value would pass many times over (the text alone took
+# 11 GB before it was checked as it grew). Each line: the formula, "|", the
+# message (split at the last "|").
+while read -r line; do
+	formula=${line%|*} message=${line##*|}
+	start=$SECONDS
+	(ulimit -v 3000000; exec "$eval_bin" "$formula") >"$out/stdout" 2>"$out/stderr"
+	rc=$?
+	[ "$rc" -eq 1 ] || fail "'$formula' exited with $rc, expected 1"
+	grep -qE "$message" "$out/stderr" || fail "'$formula' did not report '$message': $(head -c 300 "$out/stderr")"
+	[ $((SECONDS - start)) -le 10 ] || fail "'$formula' took $((SECONDS - start)) s"
+done <<'CASES'
+size(str([[1]*100000]*100000))|a string of 1[0-9]{7} would pass the value size limit of 16777216
+[[1]*100000]*100000|a string of 1[0-9]{7} would pass the value size limit of 16777216
+size(flatten([[1]*100000]*100000))|a list of 16777217 would pass the value size limit of 16777216
+size('${[[1]*100000]*100000}')|a string of 1[0-9]{7} would pass the value size limit of 16777216
+size([x | x <- range(100000), y <- range(100000)])|a list of 10000000000 would pass the value size limit of 16777216
+size([x | x <- range(100000), y <- range(100000), x != y])|a list of 16777217 would pass the value size limit of 16777216
+CASES
 # Built-in functions.
 check "regex_match('key=val', '([a-z]+)=([a-z]+)')" "['key','val']"
 check "regex_replace('a1b22', '[0-9]+', '#')" "'a#b#'"

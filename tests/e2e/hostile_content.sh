@@ -22,6 +22,10 @@
 #   maps placed beyond the level's coordinates (quoted as written) are
 #   refused when the level loads (the game goes on from the title); unknown
 #   hex tile ids are reported with their cell;
+# - an object type whose document computes the text of a list whose rows
+#   are shared ends in the value size limit's error, in bounded memory, and
+#   the game goes on from the title; saving a game whose object holds such a
+#   list stops at the file size limit with its message, and play goes on;
 # - a level whose object type does not parse goes back to the title; an
 #   object type preloaded at start-up that does not parse ends the start with
 #   its message and a failure status, not an abort;
@@ -153,6 +157,19 @@ prepare_hex_many() {
   level hex_many.cfg "$(clock)" "@$probe/hex_many_keys"
 }
 prepare_hex_unknown() { level hex_unknown.cfg "$(clock)" "$(hex_map 0 $'Gg,Qq,Ww\nQq,Gg,Zz')"; }
+prepare_shared_rows() {
+  printf '%s\n' '{id: "shared_rows", zorder: 30, has_feet: false,' \
+    ' animation: [{id: "normal", image: "objects/objects.png", rect: [0, 0, 0, 0], frames: 1, duration: -1}],' \
+    ' vars: {text: "@eval size(str([[1] * 100000] * 100000))"}}' >"$probe/data/objects/shared_rows.cfg"
+  level shared_rows.cfg "$(char shared_rows 400 160 rows)$(clock)"
+}
+prepare_shared_save() {
+  printf '%s\n' '{id: "shared_save", zorder: 30, has_feet: false, always_active: true,' \
+    ' animation: [{id: "normal", image: "objects/objects.png", rect: [0, 0, 0, 0], frames: 1, duration: -1}],' \
+    ' on_process: "if(level.cycle = 30, [set(vars.rows, [[1] * 100000] * 100000), save_game()])"}' \
+    >"$probe/data/objects/shared_save.cfg"
+  level shared_save.cfg "$(char shared_save 400 160 saver)$(clock)"
+}
 prepare_broken_type() {
   printf '{id: "broken_type", zorder: 30, animation: [{id: "normal", image: "objects/obj' \
     >"$probe/data/objects/broken_type.cfg"
@@ -377,6 +394,14 @@ MAX_PEAK_KB=600000 check hex_many hex_many.cfg "^LEVEL titlescreen.cfg STARTS" \
 check hex_unknown hex_unknown.cfg "^CONSOLE: 'CYCLE 50'" \
   "^HEX MAP: unknown tile id 'Qq' at cell (1, 0) at .*hex_unknown.cfg.* and 1 more cells" \
   "^HEX MAP: unknown tile id 'Zz' at cell (2, 1)"
+# 11 GB, or an abort under a memory cap, when the text of a list whose rows
+# share one row was written out in full.
+MAX_PEAK_KB=600000 check shared_rows shared_rows.cfg "^LEVEL titlescreen.cfg STARTS" \
+  "^ERROR LOADING LEVEL shared_rows.cfg: .*a string of 1[0-9]* would pass the value size limit of 16777216" \
+  "^GOING ON FROM titlescreen.cfg"
+# A save walked every copy of the shared row, for hours, before writing.
+ARGS=--max-file-size=20000000 MAX_PEAK_KB=600000 check shared_save shared_save.cfg "^CONSOLE: 'CYCLE 60'" \
+  "a document of more than 20000000 bytes would pass the file size limit (--max-file-size=BYTES)"
 check broken_type broken_type.cfg "^LEVEL titlescreen.cfg STARTS" \
   "^ERROR LOADING LEVEL broken_type.cfg: .*Error parsing VOD for custom object 'broken_type'" \
   "^GOING ON FROM titlescreen.cfg"

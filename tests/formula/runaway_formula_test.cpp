@@ -50,6 +50,22 @@ TEST_F(RunawayFormula, EndsInAnErrorWithItsLocation)
 	     "ERROR: unzip of 1001 rows of up to 1000 elements would make 1001000 values, more than the value size limit "
 	     "of 65536"},
 	    {"def g(n) if(n <= 0, 1, g(n-1) + g(n-1)); g(40)", "Formula evaluation took longer than 1 s"},
+	    // Rows shared by a repeated list are cheap; their text and their
+	    // flattening are checked as they grow.
+	    {"size(str([[1]*1000]*1000))", "ERROR: a string of 6"},
+	    {"size(str({1: [[1]*1000]*1000}))", "ERROR: a string of 6"},
+	    {"size('${[[1]*1000]*1000}')", "ERROR: a string of 6"},
+	    {"size(str([s, s])) where s = str(range(12000))", "ERROR: a string of 1"},
+	    {"size([[1]*1000]*1000 + 'x')", "ERROR: a string of 6"},
+	    {"size(flatten([[1]*1000]*1000))", "ERROR: a list of 65537 would pass the value size limit of 65536"},
+	    {"size([x | x <- range(1000), y <- range(1000)])",
+	     "ERROR: a list of 1000000 would pass the value size limit of 65536"},
+	    {"size([x | x <- range(1000), y <- range(1000), x != y])",
+	     "ERROR: a list of 65537 would pass the value size limit of 65536"},
+	    {"def twice(s, n) if(n = 0, s, twice('${s}${s}', n - 1)); size(twice('x', 40))",
+	     "ERROR: a string of 131072 would pass the value size limit of 65536"},
+	    {"size(regex_replace(str(range(10000)), '.', 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'))",
+	     "ERROR: a string of 65537 would pass the value size limit of 65536"},
 	};
 	for(const auto &c : cases) {
 		const auto start = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "formula/function_symbol_table.hpp"
 #include "function_test_support.hpp"
+#include "values/evaluation_budget.hpp"
 
 namespace
 {
@@ -143,8 +144,17 @@ TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
 	        {"fold(['a', 'b', 'c'], a + a)", "'aaaa'"},
 	        {"fold([{}, 1, 2], a + {(b): a})", "{1: {}, 2: {1: {}}}"},
 	        {"fold([[0], 1, 2], a + [size(a)])", "[0, 1, 2]"},
-	        // Other shapes of step run as before.
+	        // The running map added on the right keeps its own entries over
+	        // the operand's.
 	        {"fold([{}, 1, 2], {(b): 0} + a)", "{1: 0, 2: 0}"},
+	        {"[fold([m, 1, 2], {(b): b} + a), m]", "[{1: 1, 2: 2}, {}]"},
+	        {"fold([{}, 1, 2, 1], {(b): size(a)} + a)", "{1: 0, 2: 1}"},
+	        {"fold([{'x': 0}, 1], {'x': 9, (b): 1} + a)", "{'x': 0, 1: 1}"},
+	        {"fold([{}, 1, 2], {(b): a} + a)", "{1: {}, 2: {1: {}}}"},
+	        {"[fold(maps, b + a), maps]", "[{'x': 1, 'y': 2}, [{}, {'x': 1}, {'y': 2}]]"},
+	        {"fold([[0], 1, 2], [b] + a)", "[2, 1, 0]"},
+	        {"fold(['a', 'b', 'c'], b + a)", "'cba'"},
+	        // Other shapes of step run as before.
 	        {"fold(['a', 'b'], (a + b) + a)", "'aba'"},
 	        {"fold([1, 2, 3], a + b)", "6"},
 	        {"fold([null, 'x'], a + b)", "'nullx'"},
@@ -173,6 +183,21 @@ TEST(ListIterationFunctions, FoldAndSumNeverChangeSharedValues)
 	}
 	// A map literal added in place still refuses bool keys.
 	expect_errors({{"fold([{}, 1], a + {(true): b})", "A map may not have a bool key"}});
+}
+
+// A fold whose running map is on the right of the `+` extends it in place
+// too: forty thousand steps take a small part of a second (even in a
+// sanitizer build), where copying the map at every step took most of a
+// minute.
+TEST(ListIterationFunctions, MapsBuiltOnEitherSideAreLinear)
+{
+	const map_formula_callable_ptr vars = variables({});
+	for(const char *step : {"{(b): 1} + a", "{(b): b, (-b - 1): b} + a"}) {
+		const game_logic::evaluation_limit_scope limit(8000);
+		const std::string formula = std::string("size(fold([{}] + range(40000), ") + step + "))";
+		const std::string size = eval(formula, vars.get());
+		EXPECT_TRUE(size == "40000" || size == "80000") << formula << ": " << size.substr(0, 300);
+	}
 }
 
 // A fold adding a map literal of one entry at every step adds the entry in

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/preferences.hpp"
+#include "support/failure_message.hpp"
 #include "values/pml_formula_callable.hpp"
 #include "values/type_error.hpp"
 #include "values/value_test_support.hpp"
@@ -157,6 +161,42 @@ TEST(VariantWriters, StringCast)
 	EXPECT_EQ(list_of({str(""), str("a")}).string_cast(), "a");
 	EXPECT_EQ(map_of({{str("a"), variant(1)}, {str("b"), variant(2)}}).string_cast(), "a: 1,b: 2");
 	EXPECT_EQ(variant(new plain_callable).string_cast(), "(object)");
+}
+
+// A list whose rows share one row is small, but its text is not: the text
+// forms fail once they pass their limit, the formula and plain texts at the
+// value size limit and documents at the larger of it and the file size
+// limit, instead of writing out every copy.
+TEST(VariantWriters, TextFormsStopAtTheirLimits)
+{
+	const size_t saved_value_size = preferences::max_value_size();
+	const uint64_t saved_file_size = preferences::max_content_file_size();
+	preferences::set_max_value_size(1000);
+	preferences::set_max_content_file_size(4000);
+	const variant row = list_of(std::vector<variant>(100, variant(1)));
+	const variant rows = list_of(std::vector<variant>(100, row));
+	const variant keyed = map_of({{str("rows"), rows}});
+	const struct {
+		const char *form;
+		std::function<void()> write;
+		const char *error;
+	} cases[] = {
+	    {"formula text", [&] { formula_text(rows); }, "ERROR: a string of 1"},
+	    {"formula text of a map", [&] { formula_text(keyed); }, "ERROR: a string of 1"},
+	    {"plain text", [&] { rows.string_cast(); }, "ERROR: a string of 1"},
+	    {"compact JSON", [&] { compact(keyed); }, "ERROR: a document of more than 4000 bytes"},
+	    {"indented JSON", [&] { pretty(rows); }, "ERROR: a document of more than 4000 bytes"},
+	};
+	for(const auto &c : cases) {
+		const std::string message = test_support::assertion_text(test_support::failure_of(c.write, "(wrote)"));
+		EXPECT_EQ(message.substr(0, std::string(c.error).size()), c.error) << c.form << ": " << message;
+	}
+	// Within the limits every form writes as before.
+	preferences::set_max_value_size(1000000);
+	EXPECT_EQ(formula_text(rows).size(), 100u * 202 + 1);
+	EXPECT_EQ(compact(rows), formula_text(rows));
+	preferences::set_max_value_size(saved_value_size);
+	preferences::set_max_content_file_size(saved_file_size);
 }
 
 TEST(VariantWriters, DebugString)
