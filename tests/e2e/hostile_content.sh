@@ -395,8 +395,10 @@ check hex_unknown hex_unknown.cfg "^CONSOLE: 'CYCLE 50'" \
   "^HEX MAP: unknown tile id 'Qq' at cell (1, 0) at .*hex_unknown.cfg.* and 1 more cells" \
   "^HEX MAP: unknown tile id 'Zz' at cell (2, 1)"
 # 11 GB, or an abort under a memory cap, when the text of a list whose rows
-# share one row was written out in full.
-MAX_PEAK_KB=600000 check shared_rows shared_rows.cfg "^LEVEL titlescreen.cfg STARTS" \
+# share one row was written out in full. The budget of a loading object is
+# raised (and so is the handler limit), so that the size limit, not the
+# clock, is what stops the text.
+ARGS="--cycle-time-limit=5000 --handler-time-limit=5000" MAX_PEAK_KB=600000 check shared_rows shared_rows.cfg "^LEVEL titlescreen.cfg STARTS" \
   "^ERROR LOADING LEVEL shared_rows.cfg: .*a string of 1[0-9]* would pass the value size limit of 16777216" \
   "^GOING ON FROM titlescreen.cfg"
 # A save walked every copy of the shared row, for hours, before writing.
