@@ -581,10 +581,10 @@ private:
 	// Fills the reserved slots from *slot on with the node's tiles.
 	void read_compiled_tiles(const variant &node, std::vector<level_tile>::iterator &slot);
 	void load_character(const variant &node);
-	// The levels named by "sub_levels" (sub_level.cpp); loading are the
-	// names of the levels being built, outermost first, which none may
-	// name again.
-	void load_sub_levels(const std::vector<std::string> &loading);
+	// The levels the document names in "sub_levels" (sub_level.cpp);
+	// loading are the names of the levels being built, outermost first,
+	// which none may name again.
+	void load_sub_levels(const variant &node, const std::vector<std::string> &loading);
 	// Cuts the level into segments that become its sub-levels
 	// (sub_level.cpp); their areas in creation order.
 	std::vector<rect> cut_segments();

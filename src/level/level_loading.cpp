@@ -277,8 +277,7 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	exits_.read(node);
 	reading_steps::read_scenery(*this, node);
 	reading_steps::read_displays(*this, node, name);
-	sub_levels_.text = optional_string(node, "sub_levels");
-	load_sub_levels(levels_under_construction());
+	load_sub_levels(node, levels_under_construction());
 	allow_touch_controls_ = node["touch_controls"].as_bool(true);
 
 	const int elapsed_ms = static_cast<int>(SDL_GetTicks() - start_time);

@@ -61,8 +61,9 @@ variant shifted_editor_value(const editor_variable_info &var, const variant &val
 
 // --- Loading the sub-levels and cutting the segments. ---
 
-void level::load_sub_levels(const std::vector<std::string> &loading)
+void level::load_sub_levels(const variant &node, const std::vector<std::string> &loading)
 {
+	sub_levels_.text = node["sub_levels"].as_string_or_default("");
 	for(const std::string &name : split(sub_levels_.text)) {
 		const std::string file = name + ".cfg";
 		if(std::find(loading.begin(), loading.end(), file) != loading.end()) {
