@@ -182,7 +182,8 @@ public:
 	void set_show_editor_marks(bool show);
 	bool editor() const { return editor_view_.active; }
 
-	// --- Objects, players and groups (level/level.cpp). ---
+	// --- Objects, players and groups (level/level.cpp; the players in
+	// level/level_players.cpp, the editor's view in level/level_editor_view.cpp). ---
 	void add_character(const entity_ptr &e) override;
 	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
@@ -336,7 +337,8 @@ public:
 
 	variant get_value(const std::string &key) const override;
 
-	// --- The processing cycle (level/level_processing.cpp). ---
+	// --- The processing cycle (level/level_processing.cpp; the exits in
+	// level/level_exits.cpp). ---
 	// One frame: the displays, preloads, controls, the objects and the top
 	// speech dialog, with the objects near the camera active. Dialog
 	// commands run it again from inside a handler; every loop works on its
