@@ -77,35 +77,33 @@ std::set<level *> &get_all_levels_set()
 }
 
 level::level(const level &o)
-    : pathfinding::level_view(o), ::level_view(o), id_(o.id_), music_(o.music_), replay_data_(o.replay_data_),
-      cycle_(o.cycle_), time_freeze_(o.time_freeze_), in_dialog_(o.in_dialog_), x_resolution_(o.x_resolution_),
-      y_resolution_(o.y_resolution_), vars_(o.vars_), title_(o.title_), boundaries_(o.boundaries_),
-      solid_rects_(o.solid_rects_), solid_areas_(o.solid_areas_), tiles_(o.tiles_),
-      tiles_by_position_(o.tiles_by_position_), layers_(o.layers_), hidden_layers_(o.hidden_layers_),
-      highlight_layer_(o.highlight_layer_), opaque_rects_(o.opaque_rects_), chars_(o.chars_),
-      active_chars_(o.active_chars_), new_chars_(o.new_chars_), chars_by_label_(o.chars_by_label_), player_(o.player_),
-      script_player_(o.script_player_), players_(o.players_), vod_chars_(o.vod_chars_),
-      serialized_objects_(o.serialized_objects_), compiled_tiles_(o.compiled_tiles_),
-      num_compiled_tiles_(o.num_compiled_tiles_), groups_(o.groups_), active_area_(o.active_area_),
-      left_portal_(o.left_portal_), right_portal_(o.right_portal_), portals_(o.portals_),
-      entered_portal_active_(o.entered_portal_active_), entered_portal_(o.entered_portal_), background_(o.background_),
-      background_offset_(o.background_offset_), water_(o.water_ ? new water(*o.water_) : nullptr),
-      widest_tile_(o.widest_tile_), highest_tile_(o.highest_tile_), tile_maps_(o.tile_maps_), xscale_(o.xscale_),
-      yscale_(o.yscale_), hex_maps_(o.hex_maps_), editor_(o.editor_), editor_highlight_(o.editor_highlight_),
-      editor_selection_(o.editor_selection_), show_foreground_(o.show_foreground_),
-      show_background_(o.show_background_), show_editor_marks_(o.show_editor_marks_), dark_(o.dark_),
-      dark_color_(o.dark_color_), auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
+    : pathfinding::level_view(o), ::level_view(o), player_slots_(o.player_slots_), editor_view_(o.editor_view_),
+      id_(o.id_), music_(o.music_), replay_data_(o.replay_data_), cycle_(o.cycle_), time_freeze_(o.time_freeze_),
+      in_dialog_(o.in_dialog_), x_resolution_(o.x_resolution_), y_resolution_(o.y_resolution_), vars_(o.vars_),
+      title_(o.title_), boundaries_(o.boundaries_), solidity_(o.solidity_), tiles_(o.tiles_),
+      tiles_by_position_(o.tiles_by_position_), layers_(o.layers_), opaque_rects_(o.opaque_rects_), chars_(o.chars_),
+      active_chars_(o.active_chars_), new_chars_(o.new_chars_), chars_by_label_(o.chars_by_label_),
+      vod_chars_(o.vod_chars_), serialized_objects_(o.serialized_objects_), compiled_tiles_(o.compiled_tiles_),
+      num_compiled_tiles_(o.num_compiled_tiles_), groups_(o.groups_), active_area_(o.active_area_), exits_(o.exits_),
+      background_(o.background_), background_offset_(o.background_offset_),
+      water_(o.water_ ? new water(*o.water_) : nullptr), tile_maps_(o.tile_maps_), xscale_(o.xscale_),
+      yscale_(o.yscale_), hex_maps_(o.hex_maps_), dark_(o.dark_), dark_color_(o.dark_color_),
+      auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
       water_resistance_(o.water_resistance_), camera_rotation_(o.camera_rotation_),
       camera_rotation_text_(o.camera_rotation_text_), end_game_(o.end_game_), preloads_(o.preloads_),
       movement_scripts_(o.movement_scripts_), lock_screen_(o.lock_screen_), tiles_freeze_count_(0),
-      gui_algorithm_names_(o.gui_algorithm_names_), hidden_object_classifications_(o.hidden_object_classifications_),
-      palettes_used_(o.palettes_used_), background_palette_(o.background_palette_), segment_width_(o.segment_width_),
-      segment_height_(o.segment_height_), sub_levels_text_(o.sub_levels_text_), sub_levels_(o.sub_levels_),
-      allow_touch_controls_(o.allow_touch_controls_)
+      gui_algorithm_names_(o.gui_algorithm_names_), palettes_used_(o.palettes_used_),
+      background_palette_(o.background_palette_), segment_width_(o.segment_width_), segment_height_(o.segment_height_),
+      sub_levels_(o.sub_levels_), allow_touch_controls_(o.allow_touch_controls_)
 {
-	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_, solid_.stamp_source(),
-	                standable_.stamp_source());
-	keep_platform_answer_at(&use_index_, &solid_chars_known_, &solid_index_.platform_count());
+	keep_answers();
+}
+
+void level::keep_answers()
+{
+	keep_answers_at(&cycle_, &boundaries_, &editor_view_.active, &player_slots_.players, &player_slots_.script_player,
+	                solidity_.solid.stamp_source(), solidity_.standable.stamp_source());
+	keep_platform_answer_at(&solid_chars_.use_index, &solid_chars_.known, &solid_chars_.index.platform_count());
 	labels_changed();
 }
 
@@ -152,7 +150,7 @@ void level::set_as_current_level()
 	controls::set_level_touch_controls(allow_touch_controls_);
 	frame::set_palette_for_all(palettes_used_);
 	const std::function<bool()> &editor_mode = editor_video_mode_active();
-	if(!editor_ && !(editor_mode && editor_mode())) {
+	if(!editor_view_.active && !(editor_mode && editor_mode())) {
 		apply_window_resolution();
 	}
 }
@@ -172,7 +170,7 @@ std::function<int()> &level::editor_sidebar_width()
 int level::view_width() const
 {
 	const std::function<int()> &sidebar = editor_sidebar_width();
-	return graphics::screen_width() - (editor_ && sidebar ? sidebar() : 0);
+	return graphics::screen_width() - (editor_view_.active && sidebar ? sidebar() : 0);
 }
 
 std::function<int()> &level::editor_codebar_height()
@@ -234,9 +232,9 @@ void level::clear_current_level()
 
 void level::add_character(const entity_ptr &e)
 {
-	if(solid_chars_known_ && (e->solid() || e->platform())) {
-		solid_chars_.push_back(e);
-		solid_index_.add(*e, int(solid_chars_.size()) - 1);
+	if(solid_chars_.known && (e->solid() || e->platform())) {
+		solid_chars_.chars.push_back(e);
+		solid_chars_.index.add(*e, int(solid_chars_.chars.size()) - 1);
 	}
 	e->set_position_listener(this);
 	ASSERT_MSG(!e->label().empty(), "Entity has no label");
@@ -255,77 +253,6 @@ void level::add_character(const entity_ptr &e)
 	if(!active_chars_.empty() && (e->is_active(active_area_) || e->use_absolute_screen_coordinates())) {
 		new_chars_.push_back(e);
 	}
-}
-
-void level::add_player(const entity_ptr &e)
-{
-	// A player record is needed whether or not one exists yet: a non-player
-	// would leave the level with a player that cannot be controlled.
-	::player_info *const info = e->is_human();
-	ASSERT_MSG(info != nullptr, "level::add_player(): Tried to add player to the level that isn't human.");
-	if(player_) {
-		chars_.erase(std::remove(chars_.begin(), chars_.end(), player_), chars_.end());
-	}
-	// The old player and what is dropped below leave the list of objects.
-	forget_solid_chars();
-	player_ = script_player_ = e;
-	info->set_player_slot(0);
-	if(players_.empty()) {
-		players_.push_back(e);
-	} else {
-		players_.front() = e;
-	}
-	e->reset_transient_state();
-	e->set_position_listener(this);
-	chars_.push_back(e);
-
-	// What this player destroyed here before stays destroyed.
-	const std::vector<int> &destroyed = info->objects_destroyed(id_);
-	const bool filter_difficulty = !editor_;
-	const int difficulty = filter_difficulty ? current_difficulty() : 0;
-	std::vector<entity_ptr> kept;
-	kept.reserve(chars_.size());
-	for(const entity_ptr &c : chars_) {
-		const bool was_destroyed =
-		    !c->respawn() && c->get_id() != -1 && std::binary_search(destroyed.begin(), destroyed.end(), c->get_id());
-		if(was_destroyed || (filter_difficulty && !c->exists_at_difficulty(difficulty))) {
-			drop_label_and_group(c);
-		} else {
-			kept.push_back(c);
-		}
-	}
-	chars_.swap(kept);
-}
-
-void level::add_multi_player(const entity_ptr &e)
-{
-	ASSERT_MSG(e->is_human() != nullptr, "level::add_multi_player(): the object is not a player");
-	script_player_ = e;
-	e->is_human()->set_player_slot(int(players_.size()));
-	players_.push_back(e);
-	chars_.push_back(e);
-	e->set_position_listener(this);
-	forget_solid_chars();
-	if(!e->label().empty()) {
-		chars_by_label_[e->label()] = e;
-	}
-	layers_.insert(e->zorder());
-}
-
-void level::reset_script_player()
-{
-	// Called for every object every cycle: the reference changes only when
-	// another player moved last.
-	if(!players_.empty() && script_player_ != players_.front()) {
-		script_player_ = players_.front();
-	}
-}
-
-void level::set_multiplayer_slot(int slot)
-{
-	ASSERT_INDEX_INTO_VECTOR(slot, players_);
-	player_ = script_player_ = players_[size_t(slot)];
-	controls::new_level(cycle_, std::max<int>(1, int(players_.size())), slot);
 }
 
 void level::drop_label_and_group(const entity_ptr &e)
@@ -349,7 +276,7 @@ void level::erase_char(entity_ptr e)
 	drop_label_and_group(e);
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
 	e->set_position_listener(nullptr);
-	forget_solid_chars();
+	solid_chars_.forget();
 }
 
 void level::remove_character(entity_ptr e)
@@ -362,21 +289,13 @@ void level::remove_character(entity_ptr e)
 	e->set_position_listener(nullptr);
 	// A removed object must not stay solid for the others until the next
 	// cycle empties the cache.
-	forget_solid_chars();
+	solid_chars_.forget();
 }
 
 void level::swap_chars(std::vector<entity_ptr> &chars)
 {
 	chars_.swap(chars);
-	forget_solid_chars();
-}
-
-void level::remove_player(const entity_ptr &e)
-{
-	players_.erase(std::remove(players_.begin(), players_.end(), e), players_.end());
-	if(player_ == e || script_player_ == e) {
-		player_ = script_player_ = players_.empty() ? entity_ptr() : players_.front();
-	}
+	solid_chars_.forget();
 }
 
 bool level::has_character(const entity &e) const
@@ -402,7 +321,7 @@ void level::get_all_labels(std::vector<std::string> &labels) const
 
 void level::set_active_chars(const std::vector<entity_ptr> &chars, const rect &screen_area)
 {
-	hold_cycle_lists();
+	cycle_lists_.hold();
 	active_chars_ = chars;
 	active_area_ = screen_area;
 }
@@ -433,25 +352,30 @@ int level::num_active_chars_in_group(int group) const
 	                         [group](const entity_ptr &e) { return e->group() == group; }));
 }
 
+void level::set_use_spatial_index(bool use)
+{
+	solid_chars_.use_index = use;
+}
+
 const std::vector<entity_ptr> &level::get_solid_chars() const
 {
-	if(!solid_chars_known_) {
-		solid_chars_known_ = true;
+	if(!solid_chars_.known) {
+		solid_chars_.known = true;
 		for(const entity_ptr &e : chars_) {
 			if(e->solid() || e->platform()) {
-				solid_chars_.push_back(e);
+				solid_chars_.chars.push_back(e);
 			}
 		}
-		solid_index_.rebuild(solid_chars_, boundaries_, this);
+		solid_chars_.index.rebuild(solid_chars_.chars, boundaries_, this);
 	}
-	return solid_chars_;
+	return solid_chars_.chars;
 }
 
 void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
 {
 	const std::vector<entity_ptr> &all = get_solid_chars();
-	if(use_index_) {
-		solid_index_.near(r, all, out);
+	if(solid_chars_.use_index) {
+		solid_chars_.index.near(r, all, out);
 		return;
 	}
 	out.clear();
@@ -463,8 +387,8 @@ void level::solid_chars_near(const rect &r, std::vector<entity *> &out) const
 void level::solid_chars_meeting(const rect &r, const entity &e, std::vector<entity *> &out) const
 {
 	const std::vector<entity_ptr> &all = get_solid_chars();
-	if(use_index_) {
-		solid_index_.meeting(r, e.solid_dimensions(), e.weak_solid_dimensions(), all, out);
+	if(solid_chars_.use_index) {
+		solid_chars_.index.meeting(r, e.solid_dimensions(), e.weak_solid_dimensions(), all, out);
 		return;
 	}
 	solid_chars_near(r, out);
@@ -484,8 +408,8 @@ void level::platform_chars_near(const rect &r, std::vector<entity *> &out) const
 void level::platform_chars_in_index(const rect &r, std::vector<entity *> &out) const
 {
 	const std::vector<entity_ptr> &all = get_solid_chars();
-	if(use_index_) {
-		solid_index_.platforms_near(r, all, out);
+	if(solid_chars_.use_index) {
+		solid_chars_.index.platforms_near(r, all, out);
 		return;
 	}
 	out.clear();
@@ -496,27 +420,20 @@ void level::platform_chars_in_index(const rect &r, std::vector<entity *> &out) c
 
 void level::solid_char_moved(const entity &e)
 {
-	if(!solid_chars_known_ || solid_index_.moved(e)) {
+	if(!solid_chars_.known || solid_chars_.index.moved(e)) {
 		return;
 	}
 	// It may have gained a shape: the cache is rebuilt when next asked for.
 	if(e.solid_shape() || e.platform_shape()) {
-		forget_solid_chars();
+		solid_chars_.forget();
 	}
-}
-
-bool level::hidden_in_editor(const entity &e) const
-{
-	// Objects are hidden by the classification of their editor information.
-	const const_editor_entity_info_ptr info = e.editor_info();
-	return info && hidden_object_classifications_.count(info->classification()) != 0;
 }
 
 std::vector<entity_ptr> level::get_characters_in_rect(const rect &r, int screen_xpos, int screen_ypos) const
 {
 	std::vector<entity_ptr> res;
 	for(const entity_ptr &e : chars_) {
-		if(hidden_in_editor(*e)) {
+		if(editor_view_.hides(*e)) {
 			continue;
 		}
 		const bool screen = e->use_absolute_screen_coordinates();
@@ -534,7 +451,7 @@ std::vector<entity_ptr> level::get_characters_at_point(int x, int y, int screen_
 {
 	std::vector<entity_ptr> res;
 	for(const entity_ptr &e : chars_) {
-		if(hidden_in_editor(*e)) {
+		if(editor_view_.hides(*e)) {
 			continue;
 		}
 		const bool screen = e->use_absolute_screen_coordinates();
@@ -556,65 +473,20 @@ entity_ptr level::get_next_character_at_point(int x, int y, int screen_xpos, int
 	std::stable_sort(found.begin(), found.end(), [](const entity_ptr &a, const entity_ptr &b) {
 		return a->spawned_by().size() < b->spawned_by().size();
 	});
-	if(editor_selection_.empty()) {
+	if(editor_view_.selection.empty()) {
 		return found.front();
 	}
-	const auto last = std::find(found.begin(), found.end(), editor_selection_.back());
+	const auto last = std::find(found.begin(), found.end(), editor_view_.selection.back());
 	if(last == found.end() || last + 1 == found.end()) {
 		return found.front();
 	}
 	return *(last + 1);
 }
 
-void level::editor_select_object(entity_ptr e)
-{
-	if(e) {
-		editor_selection_.push_back(e);
-	}
-}
-
-void level::editor_deselect_object(entity_ptr e)
-{
-	editor_selection_.erase(std::remove(editor_selection_.begin(), editor_selection_.end(), e),
-	                        editor_selection_.end());
-}
-
-void level::editor_clear_selection()
-{
-	editor_selection_.clear();
-}
-
-bool level::editor_selected(const entity &e) const
-{
-	return std::any_of(editor_selection_.begin(), editor_selection_.end(),
-	                   [&e](const entity_ptr &s) { return s.get() == &e; });
-}
-
 point level::last_draw_pixel() const
 {
 	const screen_position &pos = last_draw_position();
 	return point(pos.x / 100, pos.y / 100);
-}
-
-void level::hide_object_classification(const std::string &classification, bool hidden)
-{
-	if(hidden) {
-		hidden_object_classifications_.insert(classification);
-	} else {
-		hidden_object_classifications_.erase(classification);
-	}
-}
-
-int level::current_difficulty() const
-{
-	const int forced = preferences::force_difficulty();
-	if(!editor_ && forced != INT_MIN) {
-		return forced;
-	}
-	if(const auto *player = dynamic_cast<const playable_custom_object *>(script_player_.get())) {
-		return player->difficulty();
-	}
-	return 0;
 }
 
 current_level_scope::current_level_scope(level *lvl) : previous_(level::current_ptr())

@@ -31,10 +31,19 @@
 #include "graphics/color_utils.hpp"
 #include "level/hex_layer.hpp"
 #include "level/kept_object.hpp"
+#include "level/level_active_choice.hpp"
+#include "level/level_cycle_lists.hpp"
 #include "level/level_draw.hpp"
+#include "level/level_editor_view.hpp"
+#include "level/level_exits.hpp"
+#include "level/level_player_slots.hpp"
 #include "level/level_process_key.hpp"
+#include "level/level_processing_order.hpp"
+#include "level/level_solid_chars.hpp"
 #include "level/level_solid_map.hpp"
+#include "level/level_solidity.hpp"
 #include "level/level_speech_dialog.hpp"
+#include "level/level_sub_levels.hpp"
 #include "level/level_tile_rebuild.hpp"
 #include "level/movement_script.hpp"
 #include "level/screen_position.hpp"
@@ -63,42 +72,12 @@ class formula_callable_definition;
 class level;
 typedef boost::intrusive_ptr<level> level_ptr;
 
-// A list of objects a level's cycle walks. Its objects are most often those
-// of the level's active list, which holds them while the list is walked:
-// the list then counts no reference of its own (a count is on each
-// record's first line, which a long list would fetch twice more each
-// cycle). It counts one for each object (counted) when its objects come
-// from elsewhere, and from the moment anything could change the active
-// list while it is walked (level::hold_cycle_lists).
-struct level_cycle_list {
-	std::vector<entity *> objects;
-	bool counted = false;
-	// Has it count a reference for each object, unless it does already.
-	void count();
-};
-
 class level : public pathfinding::level_view, public ::level_view, public level_commands
 {
 public:
-	struct portal {
-		rect area;
-		std::string level_dest;
-		std::string dest_label;
-		// "left" or "right" for the edge exits.
-		std::string dest_str;
-		point dest;
-		bool dest_starting_pos = false;
-		bool automatic = false;
-		std::string transition;
-		bool saved_game = false;
-		entity_ptr new_playable;
-		bool no_move_to_standing = false;
-	};
-
-	struct solid_rect {
-		rect area;
-		int friction, traction, damage;
-	};
+	typedef level_portal portal;
+	typedef level_solid_rect solid_rect;
+	typedef level_sub_level sub_level_data;
 
 	// A level from its document; the name is its id when the document names
 	// none. Objects stay in their nodes until finish_loading.
@@ -112,19 +91,10 @@ public:
 	variant write() const;
 
 	// --- Loading (level/level_loading.cpp). ---
-	// A part of the level kept aside: a segment cut from it, or a level
-	// named by its "sub_levels".
-	struct sub_level_data {
-		level_ptr lvl;
-		int xbase = 0, ybase = 0;
-		int xoffset = 0, yoffset = 0;
-		bool active = false;
-		std::vector<entity_ptr> objects;
-	};
 	// The second phase of loading, once after construction: cuts the
 	// segments, makes the objects and resolves their references.
 	void finish_loading();
-	const std::map<std::string, sub_level_data> &sub_levels() const { return sub_levels_; }
+	const std::map<std::string, sub_level_data> &sub_levels() const { return sub_levels_.levels; }
 	const std::vector<variant> &compiled_tiles() const { return compiled_tiles_; }
 	// While compiling (level_compile_utilities.cpp): records each placed
 	// tile's zorder with its definition, moving tiles onto the definition's
@@ -171,10 +141,10 @@ public:
 	const std::string &music() const { return music_; }
 	const std::vector<std::string> &preloads() const { return preloads_; }
 	const std::vector<std::string> &gui_algorithm_names() const { return gui_algorithm_names_; }
-	const std::vector<portal> &portals() const { return portals_; }
-	const portal &left_portal() const { return left_portal_; }
-	const portal &right_portal() const { return right_portal_; }
-	const std::vector<solid_rect> &solid_rects() const { return solid_rects_; }
+	const std::vector<portal> &portals() const { return exits_.portals; }
+	const portal &left_portal() const { return exits_.left; }
+	const portal &right_portal() const { return exits_.right; }
+	const std::vector<solid_rect> &solid_rects() const { return solidity_.rects; }
 	const point &auto_move_camera() const { return auto_move_camera_; }
 	const point *lock_screen() const { return lock_screen_.get(); }
 	// The camera eases toward this zoom; 1 unless a script changes it.
@@ -204,21 +174,22 @@ public:
 	void set_segment_height(int height) { segment_height_ = height; }
 	const std::vector<rect> &opaque_rects() const { return opaque_rects_; }
 
-	void set_editor(bool editor = true) { editor_ = editor; }
+	void set_editor(bool editor = true);
 	// While edited: whether the layers above zorder 999, and the background,
 	// are drawn.
-	bool show_foreground() const { return show_foreground_; }
-	void set_show_foreground(bool show) { show_foreground_ = show; }
-	bool show_background() const { return show_background_; }
-	void set_show_background(bool show) { show_background_ = show; }
+	bool show_foreground() const { return editor_view_.show_foreground; }
+	void set_show_foreground(bool show);
+	bool show_background() const { return editor_view_.show_background; }
+	void set_show_background(bool show);
 	// While edited: whether the editor's marks (objects stuck in the ground,
 	// the highlight, the selection) and each object's label and group are
 	// drawn over the level. The level renderer turns them off.
-	bool show_editor_marks() const { return show_editor_marks_; }
-	void set_show_editor_marks(bool show) { show_editor_marks_ = show; }
-	bool editor() const { return editor_; }
+	bool show_editor_marks() const { return editor_view_.show_marks; }
+	void set_show_editor_marks(bool show);
+	bool editor() const { return editor_view_.active; }
 
-	// --- Objects, players and groups (level/level.cpp). ---
+	// --- Objects, players and groups (level/level.cpp; the players in
+	// level/level_players.cpp, the editor's view in level/level_editor_view.cpp). ---
 	void add_character(const entity_ptr &e) override;
 	void add_player(const entity_ptr &e) override;
 	void add_multi_player(const entity_ptr &e);
@@ -251,14 +222,14 @@ public:
 	void editor_select_object(entity_ptr e);
 	void editor_deselect_object(entity_ptr e);
 	void editor_clear_selection();
-	const std::vector<entity_ptr> &editor_selection() const { return editor_selection_; }
+	const std::vector<entity_ptr> &editor_selection() const { return editor_view_.selection; }
 	// The object under the editor's mouse; null for none.
-	const entity_ptr &editor_highlight() const { return editor_highlight_; }
-	void set_editor_highlight(const entity_ptr &e) { editor_highlight_ = e; }
+	const entity_ptr &editor_highlight() const { return editor_view_.highlight; }
+	void set_editor_highlight(const entity_ptr &e);
 	// Set while the editor drags the selection; each processing cycle
 	// clears it at its end.
-	void set_editor_dragging_objects() { editor_dragging_objects_ = true; }
-	bool editor_dragging_objects() const override { return editor_dragging_objects_; }
+	void set_editor_dragging_objects();
+	bool editor_dragging_objects() const override { return editor_view_.dragging_objects; }
 	// Exchanges the object list with the given one, dropping the solid
 	// cache: the editor runs its ghost objects alone this way.
 	void swap_chars(std::vector<entity_ptr> &chars);
@@ -266,7 +237,7 @@ public:
 	// player (none when none is left).
 	void remove_player(const entity_ptr &e);
 	void hide_object_classification(const std::string &classification, bool hidden);
-	const std::set<std::string> &hidden_object_classifications() const { return hidden_object_classifications_; }
+	const std::set<std::string> &hidden_object_classifications() const { return editor_view_.hidden_classifications; }
 
 	// The difficulty objects are filtered by when a player arrives or a
 	// sub-level is added: outside the editor the forced one when set, else
@@ -274,7 +245,10 @@ public:
 	int current_difficulty() const;
 
 	// --- Tiles and solidity (level/level_solidity.cpp, level/level_tiles.cpp). ---
-	bool solid(int x, int y, const surface_info **info = nullptr) const override { return solid_.pixel(x, y, info); }
+	bool solid(int x, int y, const surface_info **info = nullptr) const override
+	{
+		return solidity_.solid.pixel(x, y, info);
+	}
 	bool standable(int x, int y, const surface_info **info = nullptr) const override;
 	bool solid(const rect &r, const surface_info **info = nullptr) const;
 	bool standable(const rect &r, const surface_info **info = nullptr) const;
@@ -317,7 +291,7 @@ public:
 	// some code is not empty.
 	void get_all_hex_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>> &tiles) const;
 	const std::map<int, hex_layer_ptr> &hex_maps() const { return hex_maps_; }
-	std::set<int> &hidden_layers() { return hidden_layers_; }
+	const std::set<int> &hidden_layers() const { return editor_view_.hidden_layers; }
 
 	// Rebuilds the placed tiles from the layers and refreshes; nothing while
 	// frozen.
@@ -335,16 +309,16 @@ public:
 	void add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage,
 	                    const std::string &info);
 	void add_tile_solid(const level_tile &t);
-	int widest_tile() const { return widest_tile_; }
-	int highest_tile() const { return highest_tile_; }
+	int widest_tile() const { return solidity_.widest_tile; }
+	int highest_tile() const { return solidity_.highest_tile; }
 
 	// --- The views. ---
 	rect dimensions() const override { return boundaries_; }
 	const rect &boundaries() const final { return boundaries_; }
 	void set_boundaries(const rect &r) { boundaries_ = r; }
 	int cycle() const final { return cycle_; }
-	const std::vector<entity_ptr> &players() const override { return players_; }
-	entity_ptr player() const override { return player_; }
+	const std::vector<entity_ptr> &players() const override { return player_slots_.players; }
+	entity_ptr player() const override { return player_slots_.player; }
 	const std::vector<entity_ptr> &get_solid_chars() const override;
 	void solid_chars_near(const rect &r, std::vector<entity *> &out) const override;
 	void platform_chars_near(const rect &r, std::vector<entity *> &out) const override;
@@ -352,15 +326,15 @@ public:
 	void solid_char_moved(const entity &e) override;
 	// Switches the column index of solid objects off (every collision test
 	// visits every solid object) or on again.
-	void set_use_spatial_index(bool use) { use_index_ = use; }
+	void set_use_spatial_index(bool use);
 	// Switches off (every cycle reads and sorts the processing order afresh)
 	// or on again the reuse of the processing order between cycles.
-	void set_reuse_processing_order(bool reuse) { reuse_processing_order_ = reuse; }
+	void set_reuse_processing_order(bool reuse) { order_.set_reuse(reuse); }
 	const std::vector<entity_ptr> &active_chars() const override { return active_chars_; }
 	bool has_character(const entity &e) const override;
 	int air_resistance() const override { return air_resistance_; }
 	int water_resistance() const override { return water_resistance_; }
-	bool in_editor() const final { return editor_; }
+	bool in_editor() const final { return editor_view_.active; }
 	point last_draw_pixel() const override;
 	const std::vector<std::string> &debug_properties() const override { return debug_properties_; }
 	void set_debug_properties(const std::vector<std::string> &texts) { debug_properties_ = texts; }
@@ -369,7 +343,8 @@ public:
 
 	variant get_value(const std::string &key) const override;
 
-	// --- The processing cycle (level/level_processing.cpp). ---
+	// --- The processing cycle (level/level_processing.cpp; the exits in
+	// level/level_exits.cpp). ---
 	// One frame: the displays, preloads, controls, the objects and the top
 	// speech dialog, with the objects near the camera active. Dialog
 	// commands run it again from inside a handler; every loop works on its
@@ -393,8 +368,8 @@ public:
 	void force_enter_portal(const portal &p);
 	// Where a player arriving by an edge exit ("left" or "right") appears.
 	point get_dest_from_str(const std::string &key) const;
-	const std::string &previous_level() const { return left_portal_.level_dest; }
-	const std::string &next_level() const { return right_portal_.level_dest; }
+	const std::string &previous_level() const { return exits_.left.level_dest; }
+	const std::string &next_level() const { return exits_.right.level_dest; }
 	void set_previous_level(const std::string &name);
 	void set_next_level(const std::string &name);
 	// A manual portal, or an active object that handles "interact" and
@@ -464,7 +439,7 @@ public:
 	// first, one per cycle, down to the lowest cycle (-1: all).
 	std::vector<entity_ptr> trace_past(entity_ptr obj, int lowest_cycle);
 	const std::deque<backup_snapshot_ptr> &backups() const { return backups_; }
-	entity_ptr script_player() const { return script_player_; }
+	entity_ptr script_player() const { return player_slots_.script_player; }
 
 	// --- Drawing (level/level_draw.cpp). ---
 	// The background pass: the background over the drawing space, skipping
@@ -478,8 +453,8 @@ public:
 	// Rebuilds the tile draw layers from the placed tiles; draw() does it
 	// itself after a tile refresh.
 	void rebuild_tile_draw_layers();
-	const std::map<int, layer_blit_info> &blit_cache() const { return blit_cache_; }
-	const std::vector<solid_color_rect> &solid_color_rects() const { return solid_color_rects_; }
+	const std::map<int, layer_blit_info> &blit_cache() const { return draw_cache_.blit; }
+	const std::vector<solid_color_rect> &solid_color_rects() const { return draw_cache_.solid_color_rects; }
 	std::string get_background_id() const;
 	void set_background_by_id(const std::string &id);
 	// Incremented by each draw(); drives the editor's pulsing.
@@ -530,8 +505,8 @@ public:
 	void hide_tile_layer(int zorder, bool hidden);
 	// The layer the editor's drawing pulses, shown even while hidden;
 	// INT_MIN for none.
-	void highlight_tile_layer(int zorder) { highlight_layer_ = zorder; }
-	int highlighted_tile_layer() const { return highlight_layer_; }
+	void highlight_tile_layer(int zorder);
+	int highlighted_tile_layer() const { return editor_view_.highlight_layer; }
 	// Adds the zorder of every placed tile to *all_layers; replaces
 	// *hidden_layers by the hidden ones.
 	void get_tile_layers(std::set<int> *all_layers, std::set<int> *hidden_layers = nullptr) const;
@@ -592,38 +567,51 @@ protected:
 	virtual void preload(const std::string &name);
 
 private:
+	// The named steps of the level's longer operations, each defined in the
+	// file of its operation: one choice of active objects
+	// (level_active_choice.cpp), one cycle's pass over its objects
+	// (level_processing.cpp), reading the document (level_loading.cpp),
+	// writing it (level_writing.cpp).
+	struct choice_pass;
+	struct cycle_steps;
+	struct reading_steps;
+	struct writing_steps;
+
+	// Points the objects' kept answers at this level's members, and starts
+	// a count of its labels of its own.
+	void keep_answers();
 	// The window sizes for this level as the current one.
 	void apply_window_resolution() const;
 	// set_active_chars, giving the sum of the whole-pixel positions of the
 	// objects that stay, read in the same pass.
 	int choose_active_chars(const screen_position &camera);
 	void read_tiles(const variant &node);
-	// An exit by the left or right edge ("left" or "right": the side the
-	// player arrives at) to the level dest.
-	static portal edge_portal(const std::string &dest, const char *side);
 	// Fills the reserved slots from *slot on with the node's tiles.
 	void read_compiled_tiles(const variant &node, std::vector<level_tile>::iterator &slot);
 	void load_character(const variant &node);
-	void load_sub_levels();
-	// Cuts the level into segments that become its sub-levels; their areas
-	// in creation order.
+	// The levels the document names in "sub_levels" (sub_level.cpp);
+	// loading are the names of the levels being built, outermost first,
+	// which none may name again.
+	void load_sub_levels(const variant &node, const std::vector<std::string> &loading);
+	// Cuts the level into segments that become its sub-levels
+	// (sub_level.cpp); their areas in creation order.
 	std::vector<rect> cut_segments();
 	// The compiled tile nodes and opaque rectangles of the level compiler.
 	void write_compiled(variant_map_builder &res) const;
-	// Every pixel of [x1, x2) x [y1, y2) made solid with the surface, or
-	// cleared (the damage still taken as the smaller).
-	void set_solid_pixels(level_solid_map &grid, int x1, int y1, int x2, int y2, int friction, int traction, int damage,
-	                      const std::string &info, bool solid);
+
 	// platform_chars_near past its answer for a level without platform
 	// objects, which stays short without this.
 	void platform_chars_in_index(const rect &r, std::vector<entity *> &out) const;
-	// Adds the solidity that does not come from tiles.
-	void add_extra_solids();
 	// Takes an object out of the label index (only when the entry is that
 	// object) and out of its group.
 	void drop_label_and_group(const entity_ptr &e);
-	bool hidden_in_editor(const entity &e) const;
 	void sort_tiles();
+
+	// --- The player slots (level/level_players.cpp). ---
+	level_player_slots player_slots_;
+
+	// --- The editor's view of the level (level/level_editor_view.cpp). ---
+	level_editor_view editor_view_;
 
 	std::string id_;
 	std::string music_;
@@ -633,107 +621,24 @@ private:
 	bool in_dialog_ = false;
 	int x_resolution_ = 0, y_resolution_ = 0;
 	variant vars_;
-	level_solid_map solid_, standable_;
 	std::string title_;
 	rect boundaries_;
-	std::vector<solid_rect> solid_rects_;
-	// Areas given to set_solid_area, in order, re-applied at each refresh.
-	std::vector<std::pair<rect, bool>> solid_areas_;
+
+	level_solidity solidity_;
+
 	std::vector<level_tile> tiles_;
 	mutable std::vector<level_tile> tiles_by_position_;
 	std::set<int> layers_;
-	std::set<int> hidden_layers_;
-	int highlight_layer_ = INT_MIN;
 	std::vector<rect> opaque_rects_;
 
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_, new_chars_;
-	// Files the active objects in drawing order as set_active_chars meets them.
-	zorder_sorter active_order_;
-	// What the choice of active objects reads of each object of chars_, in
-	// the same order as of the last choice, kept while the objects report
-	// no change (object_changed), in two records (see kept_object.hpp); the
-	// places reported, to read again. A move alone is noted in the entry
-	// as the cycle processes the object (take_note).
-	// In huge pages once they are large (see core/huge_pages.hpp).
-	std::vector<kept_object, huge_pages::allocator<kept_object>> kept_;
-	std::vector<kept_detail, huge_pages::allocator<kept_detail>> kept_details_;
-	// The objects of kept_, place by place, held.
-	std::vector<entity_ptr> kept_chars_;
-	std::vector<uint32_t> kept_changed_;
-	// The entries stand where they stood at the last choice, and the
-	// processing keys of the objects it added alone are those of added_keys_
-	// (see choose_active_chars).
-	bool kept_adds_known_ = false;
-	// The last choice passed over every entry and left the next one free
-	// to take the same adds without testing each object: every entry's
-	// activity for armed_screen_ is as it found it (moves and readings say
-	// when one may not be), no active object is in a group and none was
-	// dropped. With it, the kept place of each object it added, in order,
-	// and the places read again at every choice. While it holds, the
-	// drawing order keeps those adds (active_order_.kept()), told of each
-	// change of their order as it is noted; window_checks_ holds the places
-	// of the adds moved out of their windows since the last choice.
-	bool choice_armed_ = false, armed_everyone_ = false;
-	rect armed_screen_;
-	std::vector<uint32_t> add_slots_, every_cycle_slots_, window_checks_;
-	// The sum of the kept positions of every entry (towards the checksum),
-	// kept from one choice passing over every entry to the next.
-	unsigned kept_sum_ = 0;
-	// Whether the entry at a place (just read or moved) still has the
-	// activity the last choice found for it, as far as the entry tells.
-	bool keeps_activity(size_t slot) const
-	{
-		const kept_object &k = kept_[slot];
-		if(k.kind == activity_bounds::ASK) {
-			// Read again and asked at every choice.
-			return true;
-		}
-		const bool active = armed_everyone_ || k.absolute || k.admits(armed_screen_, kept_details_[slot]);
-		return active == k.was_active && !(active && k.grouped) && (active || !k.dies_on_inactive);
-	}
-	// The objects being processed (one per nesting of the cycle), which
-	// note their changes without telling them.
-	std::vector<entity *> quiet_;
-	// The place of e among the kept entries, or -1.
-	int kept_place(const entity &e) const
-	{
-		const int slot = e.kept_slot();
-		// kept_chars_ is as long as kept_, and its length is found sooner.
-		return slot >= 0 && size_t(slot) < kept_chars_.size() && kept_[size_t(slot)].object == &e ? slot : -1;
-	}
-	// Takes in what e noted while it was quiet.
-	void take_note(const entity &e);
-	// take_note's rarer cases, out of line so that a move of an active
-	// object stays short: a change other than a move (read again), and a
-	// move of an object the last choice found inactive.
-	void take_reading(size_t slot);
-	void note_inactive_move(size_t slot);
+	// What the choice of active objects keeps of each object of chars_
+	// between choices (see level_active_choice.hpp).
+	level_active_choice choice_;
 	void object_changed(const entity &e) override;
-	// Reads again the objects reported changed; then brings kept_ in line
-	// with chars_, reading the objects new to it.
-	void refresh_kept();
-	// Reads the kept entry at place i from its object; whether its
-	// processing key or whether it joins in user collisions changed.
-	bool read_kept(size_t i);
-	// Puts the kept entries' places into the objects that report here, from
-	// place first on.
-	void renumber_kept(size_t first);
-	// In builds with checks: every entry reads as its object does now.
-	void check_kept() const;
-	// The objects of chars_ with a body or platform shape, built when asked
-	// for while not known. Kept across cycles: every change to chars_ forgets
-	// it, and objects report their moves and shape changes.
-	mutable std::vector<entity_ptr> solid_chars_;
-	mutable bool solid_chars_known_ = false;
-	void forget_solid_chars() const
-	{
-		solid_chars_.clear();
-		solid_chars_known_ = false;
-	}
-	// Follows solid_chars_: rebuilt with it, told of every move.
-	mutable solid_char_index solid_index_;
-	bool use_index_ = true;
+	// The objects of chars_ with a body or platform shape.
+	mutable level_solid_chars solid_chars_;
 	// A hash table: loading and spawning add to it in constant time, and
 	// the cycle asks it only after a label has gone (see has_label).
 	std::unordered_map<std::string, entity_ptr> chars_by_label_;
@@ -742,8 +647,6 @@ private:
 	// copy of it each start with a count of their own.
 	uint64_t labels_version_ = 0;
 	void labels_changed();
-	entity_ptr player_, script_player_;
-	std::vector<entity_ptr> players_;
 	std::vector<variant> vod_chars_;
 	variant serialized_objects_;
 	std::vector<variant> compiled_tiles_;
@@ -751,10 +654,8 @@ private:
 	std::vector<std::vector<entity_ptr>> groups_;
 	rect active_area_;
 
-	portal left_portal_, right_portal_;
-	std::vector<portal> portals_;
-	bool entered_portal_active_ = false;
-	portal entered_portal_;
+	// --- The exits (level/level_exits.cpp). ---
+	level_exits exits_;
 
 	// The background as its document value (an id text or a node); the
 	// background itself is loaded on first drawing.
@@ -764,17 +665,11 @@ private:
 	water_ptr water_;
 	// Formula texts whose values objects draw beside themselves.
 	std::vector<std::string> debug_properties_;
-	int widest_tile_ = 0, highest_tile_ = 0;
 	std::map<int, tile_map> tile_maps_;
 	int xscale_ = 100, yscale_ = 100;
 	// The hex layers by zorder; copies of the level share them.
 	std::map<int, hex_layer_ptr> hex_maps_;
 
-	bool editor_ = false;
-	entity_ptr editor_highlight_;
-	bool editor_dragging_objects_ = false;
-	std::vector<entity_ptr> editor_selection_;
-	bool show_foreground_ = true, show_background_ = true, show_editor_marks_ = true;
 	bool dark_ = false;
 	graphics::color_transform dark_color_;
 	point auto_move_camera_;
@@ -788,13 +683,14 @@ private:
 	decimal zoom_level_ = decimal::from_int(1);
 	int tiles_freeze_count_ = 0;
 	std::vector<std::string> gui_algorithm_names_;
-	std::set<std::string> hidden_object_classifications_;
 	unsigned palettes_used_ = 0;
 	int background_palette_ = -1;
 	int segment_width_ = 0, segment_height_ = 0;
-	std::string sub_levels_text_;
-	std::map<std::string, sub_level_data> sub_levels_;
+
+	// --- The sub-levels (level/sub_level.cpp). ---
+	level_sub_levels sub_levels_;
 	bool allow_touch_controls_ = true;
+
 	// --- The processing cycle (level/level_processing.cpp). ---
 	void do_processing(const screen_position &camera);
 	// Whether some object of the level has e's label; as chars_by_label_'s
@@ -816,59 +712,21 @@ private:
 	std::deque<speech_dialog_ptr> speech_dialogs_;
 	std::vector<gui_algorithm_ptr> gui_algorithms_;
 	std::vector<active_movement_script_ptr> active_movement_scripts_;
-	// The lists each cycle walks, one per nesting depth of process(), kept
-	// to reuse their storage; a deque, so that deeper ones leave the outer
-	// cycles' valid.
-	std::deque<level_cycle_list> cycle_lists_;
-	size_t cycle_depth_ = 0;
-	// Has every list being walked count a reference for each of its
-	// objects: called before active_chars_ changes (other than by objects
-	// joining at its end) while a cycle runs.
-	void hold_cycle_lists();
-	// The processing order's keys, in active_chars_ order; choose_active_chars
-	// makes them as it files each object, and they stand until the next
-	// change that can touch them (active_keys_known_).
-	std::vector<level_process_key> process_keys_, added_keys_;
-	std::vector<uint32_t> added_order_;
-	// takes_part_in_user_collisions of each object added to the active list
-	// and of each active object by place, as the choice of active objects
-	// read it: the collision pass that follows at once need not read the
-	// records again.
-	std::vector<unsigned char> added_taking_part_, active_taking_part_;
-	bool active_keys_known_ = false;
-	// process_keys_ is as it was when the processing order was last taken
-	// from it (so that it compares alike to sorted_keys_); it was made by
-	// the last choice of active objects, from added_keys_.
-	bool keys_as_sorted_ = false, process_keys_chosen_ = false;
-	// For the keys the last choice made from added_keys_: the adds whose
-	// key or part in user collisions differs from most adds' (by add), and
-	// where those came in process_keys_ (places and adds, by place). Any
-	// order of the same adds that puts them in the same places gives the
-	// same keys. Known while odd_known_.
-	std::vector<unsigned char> odd_adds_;
-	// The odd adds in order.
-	std::vector<uint32_t> odd_list_;
-	std::vector<uint32_t> odd_places_, odd_places_now_;
-	bool odd_known_ = false;
-	// Finds odd_adds_ for added_keys_; false when too many are odd to pay.
-	bool find_odd_adds();
-	// The keys last sorted, as they were before the sort, and the order the
-	// sort gave them (places in the active list); the keys being sorted.
-	std::vector<level_process_key> sorted_keys_, sorting_keys_;
-	std::vector<uint32_t> processing_order_;
-	bool reuse_processing_order_ = true;
+	level_cycle_lists cycle_lists_;
+	// The order the cycle processes the active objects in.
+	level_processing_order order_;
 
+	// --- Drawing (level/level_draw.cpp). ---
 	void draw_layer(int zorder, int x, int y, int w, int h) const;
+	// The active sub-levels' own tiles of the layer, each at its offset.
+	void draw_sub_level_layers(int zorder, int x, int y, int w, int h) const;
 	void draw_object(const entity &e, int x, int y) const;
 	// The editor's marks over the drawn objects of the view: objects stuck
 	// in the ground, the highlighted object and the selection.
 	void draw_editor_highlights(int x, int y, const rect &view) const;
 	void draw_debug_solid(int x, int y, int w, int h) const;
 	void draw_darkness(int x, int y, int w, int h) const;
-	std::map<int, layer_blit_info> blit_cache_;
-	std::vector<solid_color_rect> solid_color_rects_;
-	// Set by each tile refresh; the next draw rebuilds the draw layers.
-	bool tile_draw_layers_stale_ = true;
+	tile_draw_cache draw_cache_;
 
 	// --- Rewind backups. ---
 	// Into the given snapshot's storage when nothing else holds it.

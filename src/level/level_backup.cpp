@@ -81,7 +81,7 @@ level::backup_snapshot_ptr level::make_snapshot(backup_snapshot_ptr snapshot) co
 		if(copy->is_human()) {
 			snapshot->players.push_back(copy);
 		}
-		if(e == player_) {
+		if(e == player_slots_.player) {
 			snapshot->player = copy;
 		}
 	}
@@ -100,8 +100,8 @@ level::backup_snapshot_ptr level::make_snapshot(backup_snapshot_ptr snapshot) co
 	}
 	// The script player is the copy too: restoring must not bring back the
 	// live object of the time the snapshot was taken.
-	const auto script = script_player_ ? copies.find(script_player_.get()) : copies.end();
-	snapshot->script_player = script != copies.end() ? script->second : script_player_;
+	const auto script = player_slots_.script_player ? copies.find(player_slots_.script_player.get()) : copies.end();
+	snapshot->script_player = script != copies.end() ? script->second : player_slots_.script_player;
 	return snapshot;
 }
 
@@ -138,13 +138,11 @@ void level::restore_from_backup(const backup_snapshot &snapshot)
 	}
 	cycle_ = snapshot.cycle;
 	chars_ = snapshot.chars;
-	players_ = snapshot.players;
-	player_ = snapshot.player;
+	player_slots_.restore(snapshot.players, snapshot.player, snapshot.script_player);
 	groups_ = snapshot.groups;
-	script_player_ = snapshot.script_player;
-	hold_cycle_lists();
+	cycle_lists_.hold();
 	active_chars_.clear();
-	forget_solid_chars();
+	solid_chars_.forget();
 	chars_by_label_.clear();
 	for(const entity_ptr &e : chars_) {
 		e->set_position_listener(this);

@@ -70,6 +70,38 @@ void add_quad_indexes(std::vector<uint32_t> &list, uint32_t v)
 	list.insert(list.end(), quad, quad + 6);
 }
 
+// The triangle indexes of the layer's tiles in the view, which lies in the
+// cells of key.
+void pick_view_indexes(const layer_blit_info &blit_info, const rect &key, const rect &view)
+{
+	const int x = view.x(), y = view.y(), w = view.w(), h = view.h();
+	blit_info.draw_area = key;
+	blit_info.draw_area_set = true;
+	blit_info.opaque_indexes.clear();
+	blit_info.translucent_indexes.clear();
+	const int rows = int(blit_info.vertex_index.size());
+	const int nvertexes = int(blit_info.blit_vertexes.size());
+	for(int r = std::max(0, (y - blit_info.ybase) / 32), r_end = std::min((y + h - blit_info.ybase) / 32 + 1, rows);
+	    r < r_end; ++r) {
+		const std::vector<int> &row = blit_info.vertex_index[size_t(r)];
+		for(int c = std::max(0, (x - blit_info.xbase) / 32),
+		        c_end = std::min((x + w - blit_info.xbase) / 32 + 1, int(row.size()));
+		    c < c_end; ++c) {
+			const int entry = row[size_t(c)];
+			if(entry == layer_blit_info::NO_TILE) {
+				continue;
+			}
+			const int index = entry > 0 ? entry : -entry;
+			ASSERT_INDEX_INTO_VECTOR(index, blit_info.blit_vertexes);
+			const int index_plus_3 = index + 3;
+			if(index_plus_3 >= nvertexes) {
+				ASSERT_INDEX_INTO_VECTOR(index_plus_3, blit_info.blit_vertexes);
+			}
+			add_quad_indexes(entry > 0 ? blit_info.opaque_indexes : blit_info.translucent_indexes, uint32_t(index));
+		}
+	}
+}
+
 void draw_index_list(const layer_blit_info &info, const std::vector<uint32_t> &list)
 {
 	if(list.empty()) {
@@ -125,7 +157,7 @@ void level::set_background_by_id(const std::string &id)
 
 void level::draw_background(int x, int y, int rotation) const
 {
-	if(!show_background_) {
+	if(!editor_view_.show_background) {
 		return;
 	}
 	if(water_) {
@@ -204,10 +236,10 @@ void level::draw_editor_highlights(int x, int y, const rect &view) const
 	}
 
 	const entity *highlight =
-	    editor_highlight_ && has_character(*editor_highlight_) ? editor_highlight_.get() : nullptr;
+	    editor_view_.highlight && has_character(*editor_view_.highlight) ? editor_view_.highlight.get() : nullptr;
 	static std::vector<const entity *> selected;
 	selected.clear();
-	for(const entity_ptr &e : editor_selection_) {
+	for(const entity_ptr &e : editor_view_.selection) {
 		if(has_character(*e)) {
 			selected.push_back(e.get());
 		}
@@ -245,14 +277,14 @@ void level::draw(int x, int y, int w, int h) const
 	// rebuilds leave the tile palettes at theirs, so this level's are set
 	// again after them.
 	bool sub_level_rebuilt = false;
-	for(const auto &entry : sub_levels_) {
+	for(const auto &entry : sub_levels_.levels) {
 		level &sub = *entry.second.lvl;
-		if(entry.second.active && sub.tile_draw_layers_stale_) {
+		if(entry.second.active && sub.draw_cache_.stale) {
 			sub.rebuild_tile_draw_layers();
 			sub_level_rebuilt = true;
 		}
 	}
-	if(tile_draw_layers_stale_) {
+	if(draw_cache_.stale) {
 		const_cast<level *>(this)->rebuild_tile_draw_layers();
 	} else if(sub_level_rebuilt) {
 		level_object::set_palette_for_all(palettes_used_);
@@ -262,12 +294,13 @@ void level::draw(int x, int y, int w, int h) const
 		layer.second->draw(view);
 	}
 
-	const int wx = x - widest_tile_, wy = y - highest_tile_, ww = w + widest_tile_, wh = h + highest_tile_;
+	const int wx = x - solidity_.widest_tile, wy = y - solidity_.highest_tile, ww = w + solidity_.widest_tile,
+	          wh = h + solidity_.highest_tile;
 	const rect widened(wx, wy, ww, wh);
 
 	const std::vector<entity_ptr> *objects = &active_chars_;
 	static std::vector<entity_ptr> editor_objects;
-	if(editor_) {
+	if(editor_view_.active) {
 		editor_objects = active_chars_;
 		for(const entity_ptr &e : chars_) {
 			if(std::find(active_chars_.begin(), active_chars_.end(), e) == active_chars_.end() &&
@@ -279,7 +312,7 @@ void level::draw(int x, int y, int w, int h) const
 		objects = &editor_objects;
 	}
 
-	const bool marks = editor_ && show_editor_marks_;
+	const bool marks = editor_view_.active && editor_view_.show_marks;
 	bool water_drawn = !water_;
 	auto next = objects->begin();
 	for(const int z : layers_) {
@@ -304,7 +337,7 @@ void level::draw(int x, int y, int w, int h) const
 			(*next)->draw_group();
 		}
 	}
-	if(editor_) {
+	if(editor_view_.active) {
 		editor_objects.clear();
 	}
 	if(marks) {
@@ -322,25 +355,16 @@ void level::draw(int x, int y, int w, int h) const
 
 void level::draw_layer(int z, int x, int y, int w, int h) const
 {
-	if(editor_ && z > 999 && !show_foreground_) {
+	if(editor_view_.active && z > 999 && !editor_view_.show_foreground) {
 		return;
 	}
 	// Under this level's own tiles of the layer: those of each active
-	// sub-level, where its offset puts them, seen a tile higher so that the
-	// row cut by the top of the view is drawn too.
-	for(const auto &entry : sub_levels_) {
-		const sub_level_data &sub = entry.second;
-		if(sub.active) {
-			glPushMatrix();
-			glTranslatef(GLfloat(sub.xoffset), GLfloat(sub.yoffset), 0);
-			sub.lvl->draw_layer(z, x - sub.xoffset, y - sub.yoffset - 32, w, h + 32);
-			glPopMatrix();
-		}
-	}
-	if(editor_) {
-		if(z == highlight_layer_) {
+	// sub-level.
+	draw_sub_level_layers(z, x, y, w, h);
+	if(editor_view_.active) {
+		if(z == editor_view_.highlight_layer) {
 			glColor4f(1, 1, 1, GLfloat((std::sin(level_draw_count / 5.0) + 1) * 0.35 + 0.3));
-		} else if(hidden_layers_.count(z)) {
+		} else if(editor_view_.hidden_layers.count(z)) {
 			glColor4f(1, 1, 1, 0.3f);
 		}
 	}
@@ -351,7 +375,7 @@ void level::draw_layer(int z, int x, int y, int w, int h) const
 	if(layer != tile_maps_.end()) {
 		// From the camera, not the view widened by the largest tile: the
 		// layer must not move with the tile sizes.
-		const int cx = x + widest_tile_, cy = y + highest_tile_;
+		const int cx = x + solidity_.widest_tile, cy = y + solidity_.highest_tile;
 		const int dx = (layer->second.x_speed() - 100) * cx / 100, dy = (layer->second.y_speed() - 100) * cy / 100;
 		glTranslatef(GLfloat(dx), GLfloat(dy), 0);
 		distort.translate(dx, dy);
@@ -371,18 +395,19 @@ void level::draw_layer(int z, int x, int y, int w, int h) const
 	const rect view(x, y, w, h);
 	// A hidden or highlighted layer fades in the editor: its opaque tiles
 	// are blended too, or the colour's alpha would not show on them.
-	const bool faded = editor_ && (z == highlight_layer_ || hidden_layers_.count(z));
+	const bool faded =
+	    editor_view_.active && (z == editor_view_.highlight_layer || editor_view_.hidden_layers.count(z));
 	if(!faded) {
 		glDisable(GL_BLEND);
 	}
-	for(const solid_color_rect &r : solid_color_rects_) {
+	for(const solid_color_rect &r : draw_cache_.solid_color_rects) {
 		if(r.zorder == z && rects_intersect(r.area, view)) {
 			graphics::draw_rect(intersection_rect(r.area, view), r.colour);
 		}
 	}
 	// A layer of plain colours alone has no vertex arrays.
-	const auto cache = blit_cache_.find(z);
-	if(cache == blit_cache_.end()) {
+	const auto cache = draw_cache_.blit.find(z);
+	if(cache == draw_cache_.blit.end()) {
 		glEnable(GL_BLEND);
 		glPopMatrix();
 		glColor4f(1, 1, 1, 1);
@@ -392,32 +417,8 @@ void level::draw_layer(int z, int x, int y, int w, int h) const
 
 	const rect key(tile_floor(x), tile_floor(y), tile_floor(x + w) - tile_floor(x) + 1,
 	               tile_floor(y + h) - tile_floor(y) + 1);
-	if(editor_ || !blit_info.draw_area_set || blit_info.draw_area != key) {
-		blit_info.draw_area = key;
-		blit_info.draw_area_set = true;
-		blit_info.opaque_indexes.clear();
-		blit_info.translucent_indexes.clear();
-		const int rows = int(blit_info.vertex_index.size());
-		const int nvertexes = int(blit_info.blit_vertexes.size());
-		for(int r = std::max(0, (y - blit_info.ybase) / 32), r_end = std::min((y + h - blit_info.ybase) / 32 + 1, rows);
-		    r < r_end; ++r) {
-			const std::vector<int> &row = blit_info.vertex_index[size_t(r)];
-			for(int c = std::max(0, (x - blit_info.xbase) / 32),
-			        c_end = std::min((x + w - blit_info.xbase) / 32 + 1, int(row.size()));
-			    c < c_end; ++c) {
-				const int entry = row[size_t(c)];
-				if(entry == layer_blit_info::NO_TILE) {
-					continue;
-				}
-				const int index = entry > 0 ? entry : -entry;
-				ASSERT_INDEX_INTO_VECTOR(index, blit_info.blit_vertexes);
-				const int index_plus_3 = index + 3;
-				if(index_plus_3 >= nvertexes) {
-					ASSERT_INDEX_INTO_VECTOR(index_plus_3, blit_info.blit_vertexes);
-				}
-				add_quad_indexes(entry > 0 ? blit_info.opaque_indexes : blit_info.translucent_indexes, uint32_t(index));
-			}
-		}
+	if(editor_view_.active || !blit_info.draw_area_set || blit_info.draw_area != key) {
+		pick_view_indexes(blit_info, key, rect(x, y, w, h));
 	}
 
 	if(!blit_info.blit_vertexes.empty()) {
@@ -432,26 +433,46 @@ void level::draw_layer(int z, int x, int y, int w, int h) const
 	glColor4f(1, 1, 1, 1);
 }
 
-void level::rebuild_tile_draw_layers()
+void level::draw_sub_level_layers(int z, int x, int y, int w, int h) const
 {
-	tile_draw_layers_stale_ = false;
-	level_object::set_palette_for_all(palettes_used_);
-	solid_color_rects_.clear();
-	blit_cache_.clear();
+	// Where its offset puts them, seen a tile higher so that the row cut by
+	// the top of the view is drawn too.
+	for(const auto &entry : sub_levels_.levels) {
+		const sub_level_data &sub = entry.second;
+		if(sub.active) {
+			glPushMatrix();
+			glTranslatef(GLfloat(sub.xoffset), GLfloat(sub.yoffset), 0);
+			sub.lvl->draw_layer(z, x - sub.xoffset, y - sub.yoffset - 32, w, h + 32);
+			glPopMatrix();
+		}
+	}
+}
 
-	auto skipped = [this](const level_tile &t) {
-		return !editor_ && (t.x < boundaries_.x() - 31 || t.y < boundaries_.y() - 31 || t.x >= boundaries_.x2() ||
-		                    t.y >= boundaries_.y2());
-	};
-	auto textured = [this](const level_tile &t) {
-		return segment_width_ != 0 || segment_height_ != 0 || !t.object->solid_color();
-	};
+namespace
+{
+// Which placed tiles the draw layers take, and which of those are drawn from
+// their textures rather than as plain colours.
+struct tile_choice {
+	bool editor;
+	rect boundaries;
+	bool segmented;
+	// Outside the editor, tiles beyond the boundaries are never seen.
+	bool skipped(const level_tile &t) const
+	{
+		return !editor && (t.x < boundaries.x() - 31 || t.y < boundaries.y() - 31 || t.x >= boundaries.x2() ||
+		                   t.y >= boundaries.y2());
+	}
+	bool textured(const level_tile &t) const { return segmented || !t.object->solid_color(); }
+};
 
-	for(const level_tile &t : tiles_) {
-		if(skipped(t) || !textured(t)) {
+// Each layer's texture (while one serves it all) and smallest tile position.
+void find_layer_bases(tile_draw_cache &cache, const std::vector<level_tile> &tiles, const tile_choice &choice)
+{
+	for(const level_tile &t : tiles) {
+		if(choice.skipped(t) || !choice.textured(t)) {
 			continue;
 		}
-		layer_blit_info &info = blit_cache_[t.zorder];
+		layer_blit_info &info = cache.blit[t.zorder];
 		if(info.xbase == -1) {
 			info.texture_id = long(t.object->texture().get_id());
 			info.xbase = t.x;
@@ -461,54 +482,74 @@ void level::rebuild_tile_draw_layers()
 			info.ybase = std::min(info.ybase, t.y);
 		}
 	}
+}
 
-	for(level_tile &t : tiles_) {
-		if(skipped(t)) {
-			continue;
+// A plain-colour tile joins the rectangle to its left when that ends at it
+// in its colour, or starts one of its own.
+void add_colour_cell(std::vector<solid_color_rect> &rects, const level_tile &t)
+{
+	const graphics::color &colour = *t.object->solid_color();
+	if(!rects.empty()) {
+		solid_color_rect &last = rects.back();
+		if(last.zorder == t.zorder && last.colour.rgba() == colour.rgba() && last.area.y() == t.y &&
+		   last.area.x2() == t.x) {
+			last.area = rect(last.area.x(), last.area.y(), last.area.w() + 32, last.area.h());
+			return;
 		}
-		if(!textured(t)) {
-			t.draw_disabled = true;
-			const graphics::color &colour = *t.object->solid_color();
-			if(!solid_color_rects_.empty()) {
-				solid_color_rect &last = solid_color_rects_.back();
-				if(last.zorder == t.zorder && last.colour.rgba() == colour.rgba() && last.area.y() == t.y &&
-				   last.area.x2() == t.x) {
-					last.area = rect(last.area.x(), last.area.y(), last.area.w() + 32, last.area.h());
-					continue;
-				}
-			}
-			solid_color_rects_.push_back({colour, rect(t.x, t.y, 32, 32), t.zorder});
-			continue;
-		}
-		t.draw_disabled = false;
-		layer_blit_info &info = blit_cache_[t.zorder];
-		const size_t first = info.blit_vertexes.size();
-		info.blit_vertexes.resize(first + 4);
-		if(t.object->calculate_tile_corners(&info.blit_vertexes[first], t) == 0) {
-			info.blit_vertexes.resize(first);
-			continue;
-		}
-		const unsigned int id = t.object->texture().get_id();
-		info.vertex_textures.push_back(id);
-		if(long(id) != info.texture_id) {
-			info.texture_id = -1;
-		}
-		const int xtile = (t.x - info.xbase) / 32, ytile = (t.y - info.ybase) / 32;
-		ASSERT_GE(xtile, 0);
-		ASSERT_GE(ytile, 0);
-		if(int(info.vertex_index.size()) <= ytile) {
-			info.vertex_index.resize(size_t(ytile) + 1);
-		}
-		std::vector<int> &row = info.vertex_index[size_t(ytile)];
-		if(int(row.size()) <= xtile) {
-			row.resize(size_t(xtile) + 1, layer_blit_info::NO_TILE);
-		}
-		row[size_t(xtile)] = t.object->opaque() ? int(first) : -int(first);
 	}
+	rects.push_back({colour, rect(t.x, t.y, 32, 32), t.zorder});
+}
 
-	for(size_t i = 1; i < solid_color_rects_.size(); ++i) {
-		solid_color_rect &above = solid_color_rects_[i - 1];
-		solid_color_rect &below = solid_color_rects_[i];
+// A textured tile's quad, its texture and its cell in the layer's grid.
+void add_tile_quad(layer_blit_info &info, const level_tile &t)
+{
+	const size_t first = info.blit_vertexes.size();
+	info.blit_vertexes.resize(first + 4);
+	if(t.object->calculate_tile_corners(&info.blit_vertexes[first], t) == 0) {
+		info.blit_vertexes.resize(first);
+		return;
+	}
+	const unsigned int id = t.object->texture().get_id();
+	info.vertex_textures.push_back(id);
+	if(long(id) != info.texture_id) {
+		info.texture_id = -1;
+	}
+	const int xtile = (t.x - info.xbase) / 32, ytile = (t.y - info.ybase) / 32;
+	ASSERT_GE(xtile, 0);
+	ASSERT_GE(ytile, 0);
+	if(int(info.vertex_index.size()) <= ytile) {
+		info.vertex_index.resize(size_t(ytile) + 1);
+	}
+	std::vector<int> &row = info.vertex_index[size_t(ytile)];
+	if(int(row.size()) <= xtile) {
+		row.resize(size_t(xtile) + 1, layer_blit_info::NO_TILE);
+	}
+	row[size_t(xtile)] = t.object->opaque() ? int(first) : -int(first);
+}
+
+void place_tiles(tile_draw_cache &cache, std::vector<level_tile> &tiles, const tile_choice &choice)
+{
+	for(level_tile &t : tiles) {
+		if(choice.skipped(t)) {
+			continue;
+		}
+		// A plain colour is drawn as part of a rectangle, never as a tile.
+		t.draw_disabled = !choice.textured(t);
+		if(t.draw_disabled) {
+			add_colour_cell(cache.solid_color_rects, t);
+		} else {
+			add_tile_quad(cache.blit[t.zorder], t);
+		}
+	}
+}
+
+// Each rectangle joins the one below it when that has its columns, zorder
+// and colour.
+void merge_colour_rects_down(std::vector<solid_color_rect> &rects)
+{
+	for(size_t i = 1; i < rects.size(); ++i) {
+		solid_color_rect &above = rects[i - 1];
+		solid_color_rect &below = rects[i];
 		if(above.area.w() > 0 && above.area.x() == below.area.x() && above.area.x2() == below.area.x2() &&
 		   above.area.y2() == below.area.y() && above.zorder == below.zorder &&
 		   above.colour.rgba() == below.colour.rgba()) {
@@ -516,18 +557,20 @@ void level::rebuild_tile_draw_layers()
 			below.area = rect();
 		}
 	}
-	solid_color_rects_.erase(std::remove_if(solid_color_rects_.begin(), solid_color_rects_.end(),
-	                                        [](const solid_color_rect &r) { return r.area.w() <= 0; }),
-	                         solid_color_rects_.end());
+	rects.erase(std::remove_if(rects.begin(), rects.end(), [](const solid_color_rect &r) { return r.area.w() <= 0; }),
+	            rects.end());
+}
 
-	// What an opaque tile of a higher zorder covers is never seen; the writer
-	// leaves it out. Layers that scroll at their own speed hide nothing.
+// What an opaque tile of a higher zorder covers is never seen; the writer
+// leaves it out. Layers that scroll at their own speed hide nothing.
+void hide_covered_tiles(std::vector<level_tile> &tiles, const std::map<int, tile_map> &tile_maps)
+{
 	std::unordered_set<uint64_t> opaque_positions;
-	for(auto t = tiles_.rbegin(); t != tiles_.rend();) {
-		const auto layer = tile_maps_.find(t->zorder);
-		if(layer != tile_maps_.end() && (layer->second.x_speed() != 100 || layer->second.y_speed() != 100)) {
+	for(auto t = tiles.rbegin(); t != tiles.rend();) {
+		const auto layer = tile_maps.find(t->zorder);
+		if(layer != tile_maps.end() && (layer->second.x_speed() != 100 || layer->second.y_speed() != 100)) {
 			const int z = t->zorder;
-			while(t != tiles_.rend() && t->zorder == z) {
+			while(t != tiles.rend() && t->zorder == z) {
 				++t;
 			}
 			continue;
@@ -541,6 +584,20 @@ void level::rebuild_tile_draw_layers()
 		++t;
 	}
 }
+} // namespace
+
+void level::rebuild_tile_draw_layers()
+{
+	draw_cache_.stale = false;
+	level_object::set_palette_for_all(palettes_used_);
+	draw_cache_.solid_color_rects.clear();
+	draw_cache_.blit.clear();
+	const tile_choice choice{editor_view_.active, boundaries_, segment_width_ != 0 || segment_height_ != 0};
+	find_layer_bases(draw_cache_, tiles_, choice);
+	place_tiles(draw_cache_, tiles_, choice);
+	merge_colour_rects_down(draw_cache_.solid_color_rects);
+	hide_covered_tiles(tiles_, tile_maps_);
+}
 
 void level::draw_debug_solid(int x, int y, int w, int h) const
 {
@@ -552,21 +609,22 @@ void level::draw_debug_solid(int x, int y, int w, int h) const
 	points[0].clear();
 	points[1].clear();
 	const int cx1 = x / 32 - 2, cy1 = y / 32 - 2;
-	solid_.any_cell_in(cx1, cx1 + w / 32 + 3, cy1, cy1 + h / 32 + 3, [](int cx, int cy, const tile_solid_info &c) {
-		const bool hurts = c.info->damage != 0;
-		if(c.all_solid()) {
-			const SDL_Rect square = {Sint16(cx * 32), Sint16(cy * 32), 32, 32};
-			graphics::draw_rect(square, colours[hurts], colours[hurts].unused);
-			return false;
-		}
-		for(int row = 0; row != 32; ++row) {
-			for(uint32_t bits = c.bits[row]; bits != 0; bits &= bits - 1) {
-				points[hurts].push_back(GLfloat(cx * 32 + __builtin_ctz(bits) + 1));
-				points[hurts].push_back(GLfloat(cy * 32 + row + 1));
-			}
-		}
-		return false;
-	});
+	solidity_.solid.any_cell_in(cx1, cx1 + w / 32 + 3, cy1, cy1 + h / 32 + 3,
+	                            [](int cx, int cy, const tile_solid_info &c) {
+		                            const bool hurts = c.info->damage != 0;
+		                            if(c.all_solid()) {
+			                            const SDL_Rect square = {Sint16(cx * 32), Sint16(cy * 32), 32, 32};
+			                            graphics::draw_rect(square, colours[hurts], colours[hurts].unused);
+			                            return false;
+		                            }
+		                            for(int row = 0; row != 32; ++row) {
+			                            for(uint32_t bits = c.bits[row]; bits != 0; bits &= bits - 1) {
+				                            points[hurts].push_back(GLfloat(cx * 32 + __builtin_ctz(bits) + 1));
+				                            points[hurts].push_back(GLfloat(cy * 32 + row + 1));
+			                            }
+		                            }
+		                            return false;
+	                            });
 	glDisable(GL_TEXTURE_2D);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glPointSize(1.0f);
@@ -586,7 +644,7 @@ void level::draw_debug_solid(int x, int y, int w, int h) const
 
 void level::draw_darkness(int x, int y, int w, int h) const
 {
-	if(!dark_ || editor_ || texture_frame_buffer::unsupported()) {
+	if(!dark_ || editor_view_.active || texture_frame_buffer::unsupported()) {
 		return;
 	}
 	const int sw = preferences::actual_screen_width(), sh = preferences::actual_screen_height();

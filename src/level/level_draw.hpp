@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "core/geometry.hpp"
@@ -41,4 +42,14 @@ struct solid_color_rect {
 	graphics::color colour;
 	rect area;
 	int zorder;
+};
+
+// A level's draw layers by zorder and its merged plain-colour rectangles,
+// rebuilt by its next draw once they are stale (level/level_draw.cpp).
+struct tile_draw_cache {
+	std::map<int, layer_blit_info> blit;
+	std::vector<solid_color_rect> solid_color_rects;
+	// Set by each tile refresh; the next draw rebuilds the draw layers.
+	bool stale = true;
+	void forget() { stale = true; }
 };

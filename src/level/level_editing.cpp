@@ -63,7 +63,7 @@ void level::clear_tile_rect(int x1, int y1, int x2, int y2)
 	const std::vector<std::string> empty(1);
 	std::vector<int> zorders;
 	for(const auto &layer : tile_maps_) {
-		if(!hidden_layers_.count(layer.first)) {
+		if(!editor_view_.hidden_layers.count(layer.first)) {
 			zorders.push_back(layer.first);
 		}
 	}
@@ -98,7 +98,7 @@ void level::clear_hex_tile_rect(int x1, int y1, int x2, int y2)
 	const std::vector<std::string> empty(1);
 	std::vector<int> zorders;
 	for(const auto &h : hex_maps_) {
-		if(!hidden_layers_.count(h.first)) {
+		if(!editor_view_.hidden_layers.count(h.first)) {
 			zorders.push_back(h.first);
 		}
 	}
@@ -125,15 +125,6 @@ void level::set_tile_layer_speed(int zorder, int x_speed, int y_speed)
 	layer.set_speed(x_speed, y_speed);
 }
 
-void level::hide_tile_layer(int zorder, bool hidden)
-{
-	if(hidden) {
-		hidden_layers_.insert(zorder);
-	} else {
-		hidden_layers_.erase(zorder);
-	}
-}
-
 void level::get_tile_layers(std::set<int> *all_layers, std::set<int> *hidden_layers) const
 {
 	if(all_layers) {
@@ -142,7 +133,7 @@ void level::get_tile_layers(std::set<int> *all_layers, std::set<int> *hidden_lay
 		}
 	}
 	if(hidden_layers) {
-		*hidden_layers = hidden_layers_;
+		*hidden_layers = editor_view_.hidden_layers;
 	}
 }
 
@@ -151,13 +142,7 @@ void level::rebuild_tiles_rect(const rect &r)
 	if(tiles_freeze_count_ > 0) {
 		return;
 	}
-	for(int x = r.x(); x < r.x2(); x += 32) {
-		for(int y = r.y(); y < r.y2(); y += 32) {
-			const point cell(level_solid_map::floor_div(x), level_solid_map::floor_div(y));
-			solid_.erase(cell);
-			standable_.erase(cell);
-		}
-	}
+	solidity_.clear_cells_in(r);
 	const auto inside = [&r](const level_tile &t) {
 		return t.x >= r.x() && t.x < r.x2() && t.y >= r.y() && t.y < r.y2();
 	};
@@ -180,7 +165,7 @@ void level::rebuild_tiles_rect(const rect &r)
 	}
 	tiles_by_position_ = tiles_;
 	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
-	tile_draw_layers_stale_ = true;
+	draw_cache_.forget();
 }
 
 void level::rebuild_tiles_around(int x1, int y1, int x2, int y2)
@@ -208,7 +193,7 @@ void level::add_tile(const level_tile &t)
 	layers_.insert(t.zorder);
 	tiles_by_position_ = tiles_;
 	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
-	tile_draw_layers_stale_ = true;
+	draw_cache_.forget();
 }
 
 void level::remove_tiles_at(int x, int y)
@@ -218,7 +203,7 @@ void level::remove_tiles_at(int x, int y)
 	    tiles_.end());
 	tiles_by_position_ = tiles_;
 	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
-	tile_draw_layers_stale_ = true;
+	draw_cache_.forget();
 }
 
 const level_tile *level::get_tile_at(int x, int y) const

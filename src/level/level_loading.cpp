@@ -63,27 +63,7 @@ std::string optional_string(const variant &node, const char *key)
 	return node[key].as_string_or_default("");
 }
 
-level::portal read_portal(const variant &node)
-{
-	level::portal p;
-	p.area = rect(node["rect"].as_list_int());
-	p.level_dest = node["level"].as_string();
-	p.dest = point(node["dest"].as_string());
-	p.dest_starting_pos = node["dest_starting_pos"].as_bool(false);
-	p.automatic = node["automatic"].as_bool(true);
-	p.transition = node["transition"].as_string();
-	return p;
-}
 } // namespace
-
-level::portal level::edge_portal(const std::string &dest, const char *side)
-{
-	level::portal p;
-	p.level_dest = dest;
-	p.dest_str = side;
-	p.automatic = true;
-	return p;
-}
 
 // --- Loading: the document of a name and the chain of levels being built. ---
 namespace
@@ -132,12 +112,151 @@ variant level_document(const std::string &name, variant node, variant *saved_pla
 }
 } // namespace
 
+// The steps of reading a level's document, in the order they read it.
+struct level::reading_steps {
+	// What the level plays with: its music, replay, cycle and the nodes of
+	// its objects (a saved player carried over from an older saved game
+	// stands in for the level's own players).
+	static void read_state(level &l, const variant &node, const variant &saved_player)
+	{
+		l.music_ = optional_string(node, "music");
+		l.replay_data_ = optional_string(node, "replay_data");
+		l.cycle_ = node["cycle"].as_int(0);
+		for(const variant &c : variant_as_node_list(node["character"])) {
+			if(saved_player.is_null() || !c["is_human"].as_bool(false)) {
+				l.vod_chars_.push_back(c);
+			}
+		}
+		if(!saved_player.is_null()) {
+			l.vod_chars_.push_back(saved_player);
+		}
+		l.serialized_objects_ = node["serialized_objects"];
+	}
+
+	// The settings: darkness, variables, segments, resolution, title,
+	// dimensions, the camera's lock, scales and rotation, opaque areas,
+	// resistances and preloads.
+	static void read_settings(level &l, const variant &node)
+	{
+		l.dark_ = node["dark"].as_bool(false);
+		if(!node["dark_color"].is_null()) {
+			l.dark_color_ = graphics::color_transform(node["dark_color"]);
+		}
+		l.vars_ = node["vars"];
+		if(!l.vars_.is_map()) {
+			l.vars_ = variant(variant_map_type());
+		}
+		l.segment_width_ = node["segment_width"].as_int(0);
+		ASSERT_MSG(l.segment_width_ % 32 == 0, "segment_width in ", l.id_, " is not divisible by 32");
+		l.segment_height_ = node["segment_height"].as_int(0);
+		ASSERT_MSG(l.segment_height_ % 32 == 0, "segment_height in ", l.id_, " is not divisible by 32");
+		l.x_resolution_ = node["x_resolution"].as_int(0);
+		l.y_resolution_ = node["y_resolution"].as_int(0);
+		l.title_ = optional_string(node, "title");
+		if(node.has_key("dimensions")) {
+			l.boundaries_ = document_rect(node["dimensions"], "dimensions");
+		} else {
+			l.boundaries_ =
+			    rect(0, 0, document_coordinate(node, "width", 799), document_coordinate(node, "height", 599));
+		}
+		if(node.has_key("lock_screen")) {
+			l.lock_screen_.reset(new point(node["lock_screen"].as_string()));
+		}
+		for(const std::string &r : split(optional_string(node, "opaque_rects"), ':')) {
+			l.opaque_rects_.push_back(rect(r));
+			std::cerr << "OPAQUE RECT: " << r << "\n";
+		}
+		l.xscale_ = node["xscale"].as_int(100);
+		l.yscale_ = node["yscale"].as_int(100);
+		l.auto_move_camera_ = point(node["auto_move_camera"].as_list_int());
+		l.air_resistance_ = node["air_resistance"].as_int(20);
+		l.water_resistance_ = node["water_resistance"].as_int(100);
+		l.camera_rotation_text_ = optional_string(node, "camera_rotation");
+		if(!l.camera_rotation_text_.empty()) {
+			l.camera_rotation_.reset(new game_logic::formula(variant(l.camera_rotation_text_)));
+		}
+		l.preloads_ = split(node["preloads"].as_string());
+	}
+
+	static void read_palettes(level &l, const variant &node)
+	{
+		l.palettes_used_ = 0;
+		for(const std::string &name : string_list_from_variant(node["palettes"])) {
+			l.palettes_used_ |= 1u << (get_palette_id(name) & 31);
+		}
+		if(node.has_key("background_palette")) {
+			l.background_palette_ = get_palette_id(node["background_palette"].as_string());
+		}
+	}
+
+	// The hex layers, sharing one bound on their cells, each built.
+	static void read_hex_maps(level &l, const variant &node)
+	{
+		uint64_t hex_cells = 0;
+		for(const variant &h : variant_as_node_list(node["hex_tile_map"])) {
+			const hex_layer_ptr layer = make_hex_layer(&h, hex_cells);
+			hex_cells += layer->cells();
+			l.hex_maps_[layer->zorder()] = layer;
+			std::cerr << "LAYER " << layer->zorder() << " BUILT " << layer->width() * layer->height() << " tiles\n";
+			layer->build();
+		}
+		std::cerr << "done building hex_tile_map..." << SDL_GetTicks() << "\n";
+	}
+
+	// The background, the water and the movement scripts.
+	static void read_scenery(level &l, const variant &node)
+	{
+		const variant &background = node["background"];
+		if(background.is_string()) {
+			l.background_ = background;
+			l.background_offset_ = point(node["background_offset"].as_list_int());
+		} else if(background.is_map()) {
+			l.background_ = background;
+		}
+		if(node.has_key("water")) {
+			l.water_.reset(new water(node["water"]));
+		}
+		for(const variant &s : variant_as_node_list(node["script"])) {
+			l.movement_scripts_[s["id"].as_string()] = movement_script(s);
+		}
+	}
+
+	// The heads-up displays the document names ("default" when it names
+	// none).
+	static void read_displays(level &l, const variant &node, const std::string &name)
+	{
+		const variant &gui = node["gui"];
+		if(gui.is_null()) {
+			l.gui_algorithm_names_.push_back("default");
+		} else if(gui.is_string()) {
+			l.gui_algorithm_names_.push_back(gui.as_string());
+		} else if(gui.is_list()) {
+			l.gui_algorithm_names_ = gui.as_list_string();
+		} else {
+			ASSERT_MSG(false, "Unexpected type error for gui node ", name);
+		}
+		// The displays are shared by every level that names them; each new
+		// level starts them afresh. A display whose document the game lacks
+		// is left out (the name is kept for writing back), so the level
+		// still plays; a level that names none shows "default" when the
+		// game has it.
+		for(const std::string &gui_name : l.gui_algorithm_names_) {
+			if(gui_algorithm::document_missing(gui_name)) {
+				if(!gui.is_null()) {
+					std::cerr << "level " << name << ": no heads-up display '" << gui_name << "'\n";
+				}
+				continue;
+			}
+			const gui_algorithm_ptr display = gui_algorithm::get(gui_name);
+			l.add_gui_algorithm(display);
+			display->new_level();
+		}
+	}
+};
+
 level::level(const std::string &name, variant node)
 try : id_(name), dark_color_(0, 0, 0, 0) {
-	keep_answers_at(&cycle_, &boundaries_, &editor_, &players_, &script_player_, solid_.stamp_source(),
-	                standable_.stamp_source());
-	keep_platform_answer_at(&use_index_, &solid_chars_known_, &solid_index_.platform_count());
-	labels_changed();
+	keep_answers();
 	live_ = true;
 	get_all_levels_set().insert(this);
 	layers_.insert(0);
@@ -148,142 +267,19 @@ try : id_(name), dark_color_(0, 0, 0, 0) {
 	node = level_document(name, node, &saved_player);
 	id_ = node["id"].as_string_or_default(name.c_str());
 
-	music_ = optional_string(node, "music");
-	replay_data_ = optional_string(node, "replay_data");
-	cycle_ = node["cycle"].as_int(0);
-	for(const variant &c : variant_as_node_list(node["character"])) {
-		// A saved player carried over from an older saved game stands in
-		// for the level's own players.
-		if(saved_player.is_null() || !c["is_human"].as_bool(false)) {
-			vod_chars_.push_back(c);
-		}
-	}
-	if(!saved_player.is_null()) {
-		vod_chars_.push_back(saved_player);
-	}
-	serialized_objects_ = node["serialized_objects"];
-	dark_ = node["dark"].as_bool(false);
-	if(!node["dark_color"].is_null()) {
-		dark_color_ = graphics::color_transform(node["dark_color"]);
-	}
-	vars_ = node["vars"];
-	if(!vars_.is_map()) {
-		vars_ = variant(variant_map_type());
-	}
-	segment_width_ = node["segment_width"].as_int(0);
-	ASSERT_MSG(segment_width_ % 32 == 0, "segment_width in ", id_, " is not divisible by 32");
-	segment_height_ = node["segment_height"].as_int(0);
-	ASSERT_MSG(segment_height_ % 32 == 0, "segment_height in ", id_, " is not divisible by 32");
-	x_resolution_ = node["x_resolution"].as_int(0);
-	y_resolution_ = node["y_resolution"].as_int(0);
-	title_ = optional_string(node, "title");
-	if(node.has_key("dimensions")) {
-		boundaries_ = document_rect(node["dimensions"], "dimensions");
-	} else {
-		boundaries_ = rect(0, 0, document_coordinate(node, "width", 799), document_coordinate(node, "height", 599));
-	}
-	if(node.has_key("lock_screen")) {
-		lock_screen_.reset(new point(node["lock_screen"].as_string()));
-	}
-	for(const std::string &r : split(optional_string(node, "opaque_rects"), ':')) {
-		opaque_rects_.push_back(rect(r));
-		std::cerr << "OPAQUE RECT: " << r << "\n";
-	}
-	xscale_ = node["xscale"].as_int(100);
-	yscale_ = node["yscale"].as_int(100);
-	auto_move_camera_ = point(node["auto_move_camera"].as_list_int());
-	air_resistance_ = node["air_resistance"].as_int(20);
-	water_resistance_ = node["water_resistance"].as_int(100);
-	camera_rotation_text_ = optional_string(node, "camera_rotation");
-	if(!camera_rotation_text_.empty()) {
-		camera_rotation_.reset(new game_logic::formula(variant(camera_rotation_text_)));
-	}
-	preloads_ = split(node["preloads"].as_string());
-
-	for(const variant &r : variant_as_node_list(node["solid_rect"])) {
-		solid_rect s;
-		s.area = rect(r["rect"].as_list_int());
-		s.friction = r["friction"].as_int(100);
-		s.traction = r["traction"].as_int(100);
-		s.damage = r["damage"].as_int(0);
-		solid_rects_.push_back(s);
-	}
-
-	palettes_used_ = 0;
-	for(const std::string &name : string_list_from_variant(node["palettes"])) {
-		palettes_used_ |= 1u << (get_palette_id(name) & 31);
-	}
-	if(node.has_key("background_palette")) {
-		background_palette_ = get_palette_id(node["background_palette"].as_string());
-	}
-
+	reading_steps::read_state(*this, node, saved_player);
+	reading_steps::read_settings(*this, node);
+	solidity_.read_rects(node);
+	reading_steps::read_palettes(*this, node);
 	std::cerr << "building..." << SDL_GetTicks() << "\n";
 	read_tiles(node);
-
-	uint64_t hex_cells = 0;
-	for(const variant &h : variant_as_node_list(node["hex_tile_map"])) {
-		const hex_layer_ptr layer = make_hex_layer(&h, hex_cells);
-		hex_cells += layer->cells();
-		hex_maps_[layer->zorder()] = layer;
-		std::cerr << "LAYER " << layer->zorder() << " BUILT " << layer->width() * layer->height() << " tiles\n";
-		layer->build();
-	}
-	std::cerr << "done building hex_tile_map..." << SDL_GetTicks() << "\n";
-
-	for(const variant &p : variant_as_node_list(node["portal"])) {
-		portals_.push_back(read_portal(p));
-	}
-	if(node.has_key("next_level")) {
-		right_portal_ = edge_portal(node["next_level"].as_string(), "left");
-	}
-	if(node.has_key("previous_level")) {
-		left_portal_ = edge_portal(node["previous_level"].as_string(), "right");
-	}
-
-	const variant &background = node["background"];
-	if(background.is_string()) {
-		background_ = background;
-		background_offset_ = point(node["background_offset"].as_list_int());
-	} else if(background.is_map()) {
-		background_ = background;
-	}
-	if(node.has_key("water")) {
-		water_.reset(new water(node["water"]));
-	}
-
-	for(const variant &s : variant_as_node_list(node["script"])) {
-		movement_scripts_[s["id"].as_string()] = movement_script(s);
-	}
-
-	const variant &gui = node["gui"];
-	if(gui.is_null()) {
-		gui_algorithm_names_.push_back("default");
-	} else if(gui.is_string()) {
-		gui_algorithm_names_.push_back(gui.as_string());
-	} else if(gui.is_list()) {
-		gui_algorithm_names_ = gui.as_list_string();
-	} else {
-		ASSERT_MSG(false, "Unexpected type error for gui node ", name);
-	}
-	// The displays are shared by every level that names them; each new
-	// level starts them afresh. A display whose document the game lacks is
-	// left out (the name is kept for writing back), so the level still
-	// plays; a level that names none shows "default" when the game has it.
-	for(const std::string &gui_name : gui_algorithm_names_) {
-		if(gui_algorithm::document_missing(gui_name)) {
-			if(!gui.is_null()) {
-				std::cerr << "level " << name << ": no heads-up display '" << gui_name << "'\n";
-			}
-			continue;
-		}
-		const gui_algorithm_ptr display = gui_algorithm::get(gui_name);
-		add_gui_algorithm(display);
-		display->new_level();
-	}
-
-	sub_levels_text_ = optional_string(node, "sub_levels");
-	load_sub_levels();
+	reading_steps::read_hex_maps(*this, node);
+	exits_.read(node);
+	reading_steps::read_scenery(*this, node);
+	reading_steps::read_displays(*this, node, name);
+	load_sub_levels(node, levels_under_construction());
 	allow_touch_controls_ = node["touch_controls"].as_bool(true);
+
 	const int elapsed_ms = static_cast<int>(SDL_GetTicks() - start_time);
 	stats_entry("load", id_).set("time", variant(elapsed_ms));
 	std::cerr << "done level constructor: " << elapsed_ms << "\n";
@@ -337,7 +333,7 @@ void level::read_tiles(const variant &node)
 		add_tile_solid(t);
 		layers_.insert(t.zorder);
 	}
-	add_extra_solids();
+	solidity_.add_extras();
 }
 
 // --- Loading: compiled tiles, sub-levels, segments and the objects. ---
@@ -382,71 +378,6 @@ void level::read_compiled_tiles(const variant &node, std::vector<level_tile>::it
 	}
 }
 
-void level::load_sub_levels()
-{
-	for(const std::string &name : split(sub_levels_text_)) {
-		const std::string file = name + ".cfg";
-		const std::vector<std::string> &chain = levels_under_construction();
-		if(std::find(chain.begin(), chain.end(), file) != chain.end()) {
-			std::string path;
-			for(const std::string &outer : chain) {
-				path += outer + " -> ";
-			}
-			ASSERT_MSG(false, "sub_levels of ", id_, " lead back to a level being loaded: ", path + file);
-		}
-		sub_level_data &data = sub_levels_[name];
-		data.lvl.reset(new level(file, variant()));
-		layers_.insert(data.lvl->layers_.begin(), data.lvl->layers_.end());
-		data.xbase = data.ybase = data.xoffset = data.yoffset = 0;
-		data.active = false;
-	}
-}
-
-std::vector<rect> level::cut_segments()
-{
-	const int w = segment_width_ < 1 ? boundaries_.w() : segment_width_;
-	const int h = segment_height_ < 1 ? boundaries_.h() : segment_height_;
-	std::vector<rect> areas;
-	std::vector<sub_level_data> segments;
-	for(int y = boundaries_.y(); y < boundaries_.y2(); y += h) {
-		for(int x = boundaries_.x(); x < boundaries_.x2(); x += w) {
-			level_ptr segment(new level(*this));
-			const rect area(x, y, w, h);
-			segment->boundaries_ = area;
-			// The objects reach the segments once made; the nodes stay here.
-			segment->vod_chars_.clear();
-			segment->serialized_objects_ = variant();
-			std::vector<level_tile> &tiles = segment->tiles_;
-			tiles.erase(std::remove_if(tiles.begin(), tiles.end(),
-			                           [&area](const level_tile &t) {
-				                           return t.x < area.x() || t.y < area.y() || t.x >= area.x2() ||
-				                                  t.y >= area.y2();
-			                           }),
-			            tiles.end());
-			segment->tiles_by_position_.clear();
-			segment->solid_.clear();
-			segment->standable_.clear();
-			for(const level_tile &t : tiles) {
-				segment->add_tile_solid(t);
-			}
-			sub_level_data data;
-			data.lvl = segment;
-			data.xbase = x;
-			data.ybase = y;
-			segments.push_back(data);
-			areas.push_back(area);
-		}
-	}
-	// The segments are copies: the level keeps its own tiles, solidity and
-	// objects, so that it draws, plays, saves and is edited whole, as an
-	// uncut level is. A script that adds a segment somewhere gets a copy of
-	// it there.
-	for(size_t n = 0; n != segments.size(); ++n) {
-		sub_levels_[std::to_string(n)] = segments[n];
-	}
-	return areas;
-}
-
 void level::load_character(const variant &node)
 {
 	const entity_ptr e = entity::create_from_variant(node);
@@ -456,12 +387,7 @@ void level::load_character(const variant &node)
 	if(!e->is_human()) {
 		e->set_id(int(chars_.size()));
 	} else {
-		// Single player: the local player is the one in slot 0.
-		if(players_.empty()) {
-			player_ = script_player_ = e;
-		}
-		players_.push_back(e);
-		e->is_human()->set_player_slot(int(players_.size()) - 1);
+		player_slots_.take_loaded(e);
 	}
 	if(e->group() >= 0) {
 		if(groups_.size() < size_t(e->group()) + 1) {
@@ -472,7 +398,7 @@ void level::load_character(const variant &node)
 	if(!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
-	forget_solid_chars();
+	solid_chars_.forget();
 }
 
 namespace
@@ -512,6 +438,29 @@ private:
 	bool on_;
 };
 
+// Attaches to e the objects of the text's serialized addresses that have
+// been read.
+void attach_objects(entity &e, const std::string &text)
+{
+	std::cerr << "LOADING ATTACHED: " << text << "\n";
+	std::vector<entity_ptr> attached;
+	for(const std::string &item : split(text)) {
+		std::cerr << "ATTACHED: " << item << "\n";
+		variant::serialized_address address = 0;
+		variant obj;
+		if(!game_logic::parse_serialization_identity(item, &address) ||
+		   !game_logic::pml_formula_callable_read_scope::try_load_object(address, &obj) || !obj.is_callable()) {
+			continue;
+		}
+		entity *found = dynamic_cast<entity *>(const_cast<game_logic::formula_callable *>(obj.as_callable()));
+		if(found) {
+			std::cerr << "GOT ATTACHED\n";
+			attached.push_back(entity_ptr(found));
+		}
+	}
+	e.set_attached_objects(attached);
+}
+
 // Counts the objects made for level_load_progress: 0 before the first, every
 // REPORT_EVERY objects, the total at the end; nothing for a level without
 // objects. With no hook set, counting is all it does.
@@ -544,12 +493,12 @@ private:
 void level::finish_loading()
 {
 	std::vector<rect> segments;
-	if((segment_width_ > 0 || segment_height_ > 0) && !editor_ && !compiling_tiles()) {
+	if((segment_width_ > 0 || segment_height_ > 0) && !editor_view_.active && !compiling_tiles()) {
 		segments = cut_segments();
 	}
 	graphics::build_textures_from_worker_threads();
 
-	verbatim_strings_scope verbatim(editor_ || compiling_tiles());
+	verbatim_strings_scope verbatim(editor_view_.active || compiling_tiles());
 	game_logic::pml_formula_callable_read_scope read_scope;
 	std::vector<entity_ptr> serialized;
 	const std::vector<variant> serialized_nodes =
@@ -573,38 +522,20 @@ void level::finish_loading()
 		progress.made_one();
 		const entity_ptr e = chars_.back();
 		game_logic::pml_formula_callable_read_scope::register_object(object_address(node), e);
-		if(!node.has_key("attached_objects")) {
-			continue;
+		if(node.has_key("attached_objects")) {
+			attach_objects(*e, node["attached_objects"].as_string());
 		}
-		const std::string text = node["attached_objects"].as_string();
-		std::cerr << "LOADING ATTACHED: " << text << "\n";
-		std::vector<entity_ptr> attached;
-		for(const std::string &item : split(text)) {
-			std::cerr << "ATTACHED: " << item << "\n";
-			variant::serialized_address address = 0;
-			variant obj;
-			if(!game_logic::parse_serialization_identity(item, &address) ||
-			   !game_logic::pml_formula_callable_read_scope::try_load_object(address, &obj) || !obj.is_callable()) {
-				continue;
-			}
-			entity *found = dynamic_cast<entity *>(const_cast<game_logic::formula_callable *>(obj.as_callable()));
-			if(found) {
-				std::cerr << "GOT ATTACHED\n";
-				attached.push_back(entity_ptr(found));
-			}
-		}
-		e->set_attached_objects(attached);
 	}
 	verbatim.release();
 	vod_chars_.clear();
 	serialized_objects_ = variant();
 
-	controls::new_level(cycle_, std::max<int>(1, int(players_.size())), 0);
-	if(!left_portal_.level_dest.empty()) {
-		preload_neighbour_level(left_portal_.level_dest);
+	controls::new_level(cycle_, std::max<int>(1, int(player_slots_.players.size())), 0);
+	if(!exits_.left.level_dest.empty()) {
+		preload_neighbour_level(exits_.left.level_dest);
 	}
-	if(!right_portal_.level_dest.empty()) {
-		preload_neighbour_level(right_portal_.level_dest);
+	if(!exits_.right.level_dest.empty()) {
+		preload_neighbour_level(exits_.right.level_dest);
 	}
 
 	read_scope.finish();
@@ -613,7 +544,7 @@ void level::finish_loading()
 	// the scripts that add the segment elsewhere; the level keeps its own.
 	std::vector<level *> sub_levels;
 	for(size_t n = 0; n != segments.size(); ++n) {
-		sub_levels.push_back(sub_levels_[std::to_string(n)].lvl.get());
+		sub_levels.push_back(sub_levels_.levels.at(std::to_string(n)).lvl.get());
 	}
 	for(size_t segment_number = 0; segment_number != segments.size(); ++segment_number) {
 		ASSERT_INDEX_INTO_VECTOR(segment_number, sub_levels);
@@ -625,12 +556,12 @@ void level::finish_loading()
 		}
 	}
 
-	if(preferences::force_difficulty() != INT_MIN && !editor_) {
+	if(preferences::force_difficulty() != INT_MIN && !editor_view_.active) {
 		const int difficulty = current_difficulty();
 		chars_.erase(std::remove_if(chars_.begin(), chars_.end(),
 		                            [difficulty](const entity_ptr &e) { return !e->exists_at_difficulty(difficulty); }),
 		             chars_.end());
-		forget_solid_chars();
+		solid_chars_.forget();
 	}
 	for(const entity_ptr &e : serialized) {
 		e->finish_loading();

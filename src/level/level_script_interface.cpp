@@ -76,11 +76,11 @@ variant level::get_value_by_slot(int slot) const
 	case 0:
 		return variant(cycle_);
 	case 1:
-		return object_or_null(script_player_);
+		return object_or_null(player_slots_.script_player);
 	case 2:
 		return variant(in_dialog_ ? 1 : 0);
 	case 3:
-		return object_or_null(player_);
+		return object_or_null(player_slots_.player);
 	case 4:
 		return variant(int(active_chars_.size()));
 	case 5:
@@ -88,9 +88,9 @@ variant level::get_value_by_slot(int slot) const
 	case 6:
 		return object_list(chars_);
 	case 7:
-		return object_list(players_);
+		return object_list(player_slots_.players);
 	case 8:
-		return variant(editor_ ? 1 : 0);
+		return variant(editor_view_.active ? 1 : 0);
 	case 9:
 		return variant(zoom_level_);
 	case 10:
@@ -140,7 +140,7 @@ variant level::get_value(const std::string &key) const
 		return variant(segment_height_);
 	}
 	if(key == "num_segments") {
-		return variant(int(sub_levels_.size()));
+		return variant(int(sub_levels_.levels.size()));
 	}
 	if(key == "camera_position") {
 		const screen_position &pos = last_draw_position();

@@ -64,7 +64,7 @@ void level::get_all_hex_tile_rect(int x1, int y1, int x2, int y2, std::map<int, 
 {
 	// Only hex layers can give codes, whether or not tiles use their zorder.
 	for(const auto &layer : hex_maps_) {
-		if(hidden_layers_.count(layer.first)) {
+		if(editor_view_.hidden_layers.count(layer.first)) {
 			continue;
 		}
 		std::vector<std::string> codes;
@@ -81,7 +81,7 @@ void level::get_all_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std:
 	// placed tiles has no zorder among the layers in use yet.
 	for(const auto &layer : tile_maps_) {
 		const int zorder = layer.first;
-		if(hidden_layers_.count(zorder)) {
+		if(editor_view_.hidden_layers.count(zorder)) {
 			continue;
 		}
 		std::vector<std::string> ids;
@@ -127,8 +127,7 @@ void level::refresh_tiles()
 {
 	const Uint32 start = SDL_GetTicks();
 	std::cerr << "adding solids..." << (SDL_GetTicks() - start) << "\n";
-	solid_.clear();
-	standable_.clear();
+	solidity_.clear();
 	tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(), [](const level_tile &t) { return !t.object; }),
 	             tiles_.end());
 	for(const level_tile &t : tiles_) {
@@ -136,11 +135,11 @@ void level::refresh_tiles()
 		layers_.insert(t.zorder);
 	}
 	// Objects must not fall through ground that did not come from tiles.
-	add_extra_solids();
+	solidity_.add_extras();
 	add_sub_level_solidity();
 	std::cerr << "sorting..." << (SDL_GetTicks() - start) << "\n";
 	sort_tiles();
-	tile_draw_layers_stale_ = true;
+	draw_cache_.forget();
 	tiles_by_position_ = tiles_;
 	std::sort(tiles_by_position_.begin(), tiles_by_position_.end(), tile_position_order);
 	std::cerr << "done..." << (SDL_GetTicks() - start) << "\n";

@@ -47,6 +47,167 @@ variant point_list(const point &p)
 }
 } // namespace
 
+// The steps of writing a level's document, in the order they write it.
+struct level::writing_steps {
+	// Object nodes not yet made into objects are written as they were read,
+	// so that writing a level before it finished loading loses none.
+	static void write_objects(const level &l, variant_map_builder &res)
+	{
+		for(const variant &node : l.vod_chars_) {
+			res.add("character", node);
+		}
+		for(const entity_ptr &e : l.chars_) {
+			if(e->serializable()) {
+				res.add("character", e->write());
+				game_logic::register_serialized_object(e);
+			}
+		}
+	}
+
+	static void write_settings(const level &l, variant_map_builder &res)
+	{
+		if(l.dark_) {
+			res.add("dark", variant(1));
+		}
+		if(l.dark_color_.to_string() != graphics::color_transform(0, 0, 0, 0).to_string()) {
+			res.add("dark_color", l.dark_color_.write());
+		}
+		res.add("vars", l.vars_);
+		res.add("segment_width", variant(l.segment_width_));
+		res.add("segment_height", variant(l.segment_height_));
+		res.add("music", variant(l.music_));
+		if(l.cycle_) {
+			res.add("cycle", variant(l.cycle_));
+		}
+		if(l.x_resolution_ || l.y_resolution_) {
+			res.add("x_resolution", variant(l.x_resolution_));
+			res.add("y_resolution", variant(l.y_resolution_));
+		}
+		res.add("title", variant(l.title_));
+		res.add("dimensions", rect_list(l.boundaries_));
+		if(l.lock_screen_) {
+			res.add("lock_screen", variant(l.lock_screen_->to_string()));
+		}
+		res.add("xscale", variant(l.xscale_));
+		res.add("yscale", variant(l.yscale_));
+		res.add("auto_move_camera", point_list(l.auto_move_camera_));
+		res.add("air_resistance", variant(l.air_resistance_));
+		res.add("water_resistance", variant(l.water_resistance_));
+		if(l.camera_rotation_) {
+			res.add("camera_rotation", variant(l.camera_rotation_text_));
+		}
+		std::string preloads;
+		for(const std::string &p : l.preloads_) {
+			preloads += (preloads.empty() ? "" : ",") + p;
+		}
+		res.add("preloads", variant(preloads));
+	}
+
+	static void write_solid_rects(const level &l, variant_map_builder &res)
+	{
+		for(const solid_rect &r : l.solidity_.rects) {
+			variant_map_builder node;
+			node.set("rect", rect_list(r.area));
+			node.set("friction", variant(r.friction));
+			node.set("traction", variant(r.traction));
+			node.set("damage", variant(r.damage));
+			res.add("solid_rect", node.build());
+		}
+	}
+
+	// The tile layers (while compiling, their tiles go to the compiled
+	// grids), the compiled tiles, the hex layers and the palettes.
+	static void write_tiles(const level &l, variant_map_builder &res)
+	{
+		for(const auto &layer : l.tile_maps_) {
+			variant node = layer.second.write();
+			if(compiling_tiles()) {
+				// The compiled tile grid carries the tiles.
+				node = node.add_attr(variant("tiles"), variant("")).add_attr(variant("unique_tiles"), variant(""));
+			}
+			res.add("tile_map", node);
+		}
+		if(compiling_tiles() && !l.tiles_.empty()) {
+			l.write_compiled(res);
+		}
+		if(l.num_compiled_tiles_ > 0) {
+			res.add("num_compiled_tiles", variant(l.num_compiled_tiles_));
+			for(const variant &c : l.compiled_tiles_) {
+				res.add("compiled_tiles", c);
+			}
+		}
+		for(const auto &h : l.hex_maps_) {
+			res.add("hex_tile_map", h.second->write());
+		}
+		if(l.palettes_used_) {
+			std::vector<variant> names;
+			for(int id = 0; id != 32; ++id) {
+				if(l.palettes_used_ & (1u << id)) {
+					names.push_back(variant(get_palette_name(id)));
+				}
+			}
+			res.add("palettes", variant(&names));
+		}
+		if(l.background_palette_ != -1) {
+			res.add("background_palette", variant(get_palette_name(l.background_palette_)));
+		}
+	}
+
+	static void write_exits(const level &l, variant_map_builder &res)
+	{
+		for(const portal &p : l.exits_.portals) {
+			variant_map_builder node;
+			node.set("rect", rect_list(p.area));
+			node.set("level", variant(p.level_dest));
+			node.set("dest", variant(p.dest.to_string()));
+			node.set("dest_starting_pos", variant(p.dest_starting_pos ? 1 : 0));
+			node.set("automatic", variant(p.automatic ? 1 : 0));
+			node.set("transition", variant(p.transition));
+			res.add("portal", node.build());
+		}
+		if(!l.exits_.right.level_dest.empty()) {
+			res.add("next_level", variant(l.exits_.right.level_dest));
+		}
+		std::cerr << "PREVIOUS LEVEL: " << l.exits_.left.level_dest << "\n";
+		if(!l.exits_.left.level_dest.empty()) {
+			res.add("previous_level", variant(l.exits_.left.level_dest));
+		}
+	}
+
+	// The background, the water and the movement scripts.
+	static void write_scenery(const level &l, variant_map_builder &res)
+	{
+		if(!l.background_.is_null()) {
+			res.add("background", l.background_);
+			if(l.background_.is_string()) {
+				res.add("background_offset", point_list(l.background_offset_));
+			}
+		}
+		if(l.water_) {
+			res.add("water", l.water_->write());
+		}
+		for(const auto &s : l.movement_scripts_) {
+			res.add("script", s.second.write());
+		}
+	}
+
+	static void write_displays(const level &l, variant_map_builder &res)
+	{
+		const std::vector<std::string> &names = l.gui_algorithm_names_;
+		if(names.empty()) {
+			// Left out, the key would read back as the default display: a
+			// level that shows none (a title screen) would gain it at its
+			// first save.
+			std::vector<variant> none;
+			res.add("gui", variant(&none));
+		} else if(!(names.size() == 1 && names.front() == "default")) {
+			for(const std::string &name : names) {
+				res.add("gui", variant(name));
+			}
+		}
+	}
+};
+
 variant level::write() const
 {
 	// Objects referred to from the written objects and variables but not
@@ -55,133 +216,15 @@ variant level::write() const
 	variant_map_builder res;
 	res.add("id", variant(id_));
 	res.add("version", variant(preferences::version()));
-	// Object nodes not yet made into objects are written as they were read,
-	// so that writing a level before it finished loading loses none.
-	for(const variant &node : vod_chars_) {
-		res.add("character", node);
-	}
-	for(const entity_ptr &e : chars_) {
-		if(e->serializable()) {
-			res.add("character", e->write());
-			game_logic::register_serialized_object(e);
-		}
-	}
-	if(dark_) {
-		res.add("dark", variant(1));
-	}
-	if(dark_color_.to_string() != graphics::color_transform(0, 0, 0, 0).to_string()) {
-		res.add("dark_color", dark_color_.write());
-	}
-	res.add("vars", vars_);
-	res.add("segment_width", variant(segment_width_));
-	res.add("segment_height", variant(segment_height_));
-	res.add("music", variant(music_));
-	if(cycle_) {
-		res.add("cycle", variant(cycle_));
-	}
-	if(x_resolution_ || y_resolution_) {
-		res.add("x_resolution", variant(x_resolution_));
-		res.add("y_resolution", variant(y_resolution_));
-	}
-	res.add("title", variant(title_));
-	res.add("dimensions", rect_list(boundaries_));
-	if(lock_screen_) {
-		res.add("lock_screen", variant(lock_screen_->to_string()));
-	}
-	res.add("xscale", variant(xscale_));
-	res.add("yscale", variant(yscale_));
-	res.add("auto_move_camera", point_list(auto_move_camera_));
-	res.add("air_resistance", variant(air_resistance_));
-	res.add("water_resistance", variant(water_resistance_));
-	if(camera_rotation_) {
-		res.add("camera_rotation", variant(camera_rotation_text_));
-	}
-	std::string preloads;
-	for(const std::string &p : preloads_) {
-		preloads += (preloads.empty() ? "" : ",") + p;
-	}
-	res.add("preloads", variant(preloads));
-	for(const solid_rect &r : solid_rects_) {
-		variant_map_builder node;
-		node.set("rect", rect_list(r.area));
-		node.set("friction", variant(r.friction));
-		node.set("traction", variant(r.traction));
-		node.set("damage", variant(r.damage));
-		res.add("solid_rect", node.build());
-	}
-	for(const auto &layer : tile_maps_) {
-		variant node = layer.second.write();
-		if(compiling_tiles()) {
-			// The compiled tile grid carries the tiles.
-			node = node.add_attr(variant("tiles"), variant("")).add_attr(variant("unique_tiles"), variant(""));
-		}
-		res.add("tile_map", node);
-	}
-	if(compiling_tiles() && !tiles_.empty()) {
-		write_compiled(res);
-	}
-	if(num_compiled_tiles_ > 0) {
-		res.add("num_compiled_tiles", variant(num_compiled_tiles_));
-		for(const variant &c : compiled_tiles_) {
-			res.add("compiled_tiles", c);
-		}
-	}
-	for(const auto &h : hex_maps_) {
-		res.add("hex_tile_map", h.second->write());
-	}
-	if(palettes_used_) {
-		std::vector<variant> names;
-		for(int id = 0; id != 32; ++id) {
-			if(palettes_used_ & (1u << id)) {
-				names.push_back(variant(get_palette_name(id)));
-			}
-		}
-		res.add("palettes", variant(&names));
-	}
-	if(background_palette_ != -1) {
-		res.add("background_palette", variant(get_palette_name(background_palette_)));
-	}
-	for(const portal &p : portals_) {
-		variant_map_builder node;
-		node.set("rect", rect_list(p.area));
-		node.set("level", variant(p.level_dest));
-		node.set("dest", variant(p.dest.to_string()));
-		node.set("dest_starting_pos", variant(p.dest_starting_pos ? 1 : 0));
-		node.set("automatic", variant(p.automatic ? 1 : 0));
-		node.set("transition", variant(p.transition));
-		res.add("portal", node.build());
-	}
-	if(!right_portal_.level_dest.empty()) {
-		res.add("next_level", variant(right_portal_.level_dest));
-	}
-	std::cerr << "PREVIOUS LEVEL: " << left_portal_.level_dest << "\n";
-	if(!left_portal_.level_dest.empty()) {
-		res.add("previous_level", variant(left_portal_.level_dest));
-	}
-	if(!background_.is_null()) {
-		res.add("background", background_);
-		if(background_.is_string()) {
-			res.add("background_offset", point_list(background_offset_));
-		}
-	}
-	if(water_) {
-		res.add("water", water_->write());
-	}
-	for(const auto &s : movement_scripts_) {
-		res.add("script", s.second.write());
-	}
-	if(gui_algorithm_names_.empty()) {
-		// Left out, the key would read back as the default display: a level
-		// that shows none (a title screen) would gain it at its first save.
-		std::vector<variant> none;
-		res.add("gui", variant(&none));
-	} else if(!(gui_algorithm_names_.size() == 1 && gui_algorithm_names_.front() == "default")) {
-		for(const std::string &name : gui_algorithm_names_) {
-			res.add("gui", variant(name));
-		}
-	}
-	if(!sub_levels_text_.empty()) {
-		res.add("sub_levels", variant(sub_levels_text_));
+	writing_steps::write_objects(*this, res);
+	writing_steps::write_settings(*this, res);
+	writing_steps::write_solid_rects(*this, res);
+	writing_steps::write_tiles(*this, res);
+	writing_steps::write_exits(*this, res);
+	writing_steps::write_scenery(*this, res);
+	writing_steps::write_displays(*this, res);
+	if(!sub_levels_.text.empty()) {
+		res.add("sub_levels", variant(sub_levels_.text));
 	}
 	res.add("touch_controls", variant(allow_touch_controls_ ? 1 : 0));
 	variant doc = res.build();
@@ -255,90 +298,132 @@ rect largest_rect(const std::set<std::pair<int, int>> &cells)
 	}
 	return best;
 }
-} // namespace
-
-void level::write_compiled(variant_map_builder &res) const
+// The compiled tile grids, one block per zorder from its smallest tile
+// position: rows of cells split by ',' and '\n', each cell's tiles by '|',
+// a '~' before a cell that faces right. Tiles drawn as something else
+// that have no solidity are left out.
+class compiled_grid_writer
 {
-	// The indexes written are those of the level's palettes.
-	level_object::set_palette_for_all(palettes_used_);
-	const size_t end = tiles_.size();
-	std::string grid;
-	int zorder = INT_MIN, block_x = 0, block_y = 0, last_x = 0, last_y = 0, count = 0;
-	const auto add_block = [&]() {
-		if(!grid.empty()) {
+public:
+	compiled_grid_writer(const std::vector<level_tile> &tiles, variant_map_builder &res) : tiles_(tiles), res_(res) {}
+	// Writes every block; the number of tiles written.
+	int write()
+	{
+		const size_t end = tiles_.size();
+		for(size_t n = 0; n <= end;) {
+			if(n < end && tiles_[n].draw_disabled && !has_solidity(*tiles_[n].object)) {
+				++n;
+				continue;
+			}
+			if(n == end || tiles_[n].zorder != zorder_) {
+				finish_block();
+				if(n == end) {
+					break;
+				}
+				start_block(n);
+			}
+			move_to(tiles_[n]);
+			n = add_cell(n);
+		}
+		return count_;
+	}
+
+private:
+	void finish_block()
+	{
+		if(!grid_.empty()) {
 			variant_map_builder node;
-			node.set("zorder", variant(zorder));
-			node.set("x", variant(block_x));
-			node.set("y", variant(block_y));
-			node.set("tiles", variant(grid));
-			res.add("compiled_tiles", node.build());
+			node.set("zorder", variant(zorder_));
+			node.set("x", variant(block_x_));
+			node.set("y", variant(block_y_));
+			node.set("tiles", variant(grid_));
+			res_.add("compiled_tiles", node.build());
 		}
-	};
-	for(size_t n = 0; n <= end;) {
-		if(n < end && tiles_[n].draw_disabled && !has_solidity(*tiles_[n].object)) {
-			++n;
-			continue;
+	}
+	// The block of the zorder of the tile at n, which the tiles of that
+	// zorder follow.
+	void start_block(size_t n)
+	{
+		grid_.clear();
+		zorder_ = tiles_[n].zorder;
+		block_x_ = block_y_ = INT_MAX;
+		for(size_t k = n; k != tiles_.size() && tiles_[k].zorder == zorder_; ++k) {
+			block_x_ = std::min(block_x_, tiles_[k].x);
+			block_y_ = std::min(block_y_, tiles_[k].y);
 		}
-		if(n == end || tiles_[n].zorder != zorder) {
-			add_block();
-			if(n == end) {
-				break;
-			}
-			grid.clear();
-			zorder = tiles_[n].zorder;
-			block_x = block_y = INT_MAX;
-			for(size_t k = n; k != end && tiles_[k].zorder == zorder; ++k) {
-				block_x = std::min(block_x, tiles_[k].x);
-				block_y = std::min(block_y, tiles_[k].y);
-			}
-			last_x = block_x;
-			last_y = block_y;
-		}
+		last_x_ = block_x_;
+		last_y_ = block_y_;
+	}
+	// The rows and cells between the last cell written and t's.
+	void move_to(const level_tile &t)
+	{
 		bool new_row = false;
-		while(last_y < tiles_[n].y) {
-			grid += '\n';
-			last_y += 32;
+		while(last_y_ < t.y) {
+			grid_ += '\n';
+			last_y_ += 32;
 			new_row = true;
 		}
 		if(new_row) {
-			last_x = block_x;
+			last_x_ = block_x_;
 		}
-		while(last_x < tiles_[n].x) {
-			grid += ',';
-			last_x += 32;
+		while(last_x_ < t.x) {
+			grid_ += ',';
+			last_x_ += 32;
 		}
-		ASSERT_EQ(last_x, tiles_[n].x);
-		ASSERT_EQ(last_y, tiles_[n].y);
+		ASSERT_EQ(last_x_, t.x);
+		ASSERT_EQ(last_y_, t.y);
+	}
+	// The tiles of the cell of the tile at n, from n on; the place after
+	// them.
+	size_t add_cell(size_t n)
+	{
 		if(tiles_[n].face_right) {
-			grid += '~';
+			grid_ += '~';
 		}
 		const level_tile &first = tiles_[n];
-		for(size_t k = n; k != end && tiles_[k].x == first.x && tiles_[k].y == first.y && tiles_[k].zorder == zorder;
+		for(size_t k = n;
+		    k != tiles_.size() && tiles_[k].x == first.x && tiles_[k].y == first.y && tiles_[k].zorder == zorder_;
 		    ++k, ++n) {
 			char index[4];
 			tiles_[k].object->write_compiled_index(index);
 			if(&tiles_[k] != &first) {
-				grid += '|';
+				grid_ += '|';
 			}
-			grid += index;
-			++count;
+			grid_ += index;
+			++count_;
 		}
-		grid += ',';
-		last_x += 32;
+		grid_ += ',';
+		last_x_ += 32;
+		return n;
 	}
-	res.add("num_compiled_tiles", variant(count));
 
+	const std::vector<level_tile> &tiles_;
+	variant_map_builder &res_;
+	std::string grid_;
+	int zorder_ = INT_MIN, block_x_ = 0, block_y_ = 0, last_x_ = 0, last_y_ = 0, count_ = 0;
+};
+
+// The cells of the opaque tiles of the layers that scroll with the view.
+std::set<std::pair<int, int>> opaque_cells(const std::vector<level_tile> &tiles, const std::map<int, tile_map> &layers)
+{
 	std::set<std::pair<int, int>> cells;
-	for(const level_tile &t : tiles_) {
+	for(const level_tile &t : tiles) {
 		if(!t.object->opaque()) {
 			continue;
 		}
-		const auto layer = tile_maps_.find(t.zorder);
-		ASSERT_MSG(layer != tile_maps_.end(), "COULD NOT FIND TILE LAYER IN MAP");
+		const auto layer = layers.find(t.zorder);
+		ASSERT_MSG(layer != layers.end(), "COULD NOT FIND TILE LAYER IN MAP");
 		if(layer->second.x_speed() == 100 && layer->second.y_speed() == 100) {
 			cells.insert(std::make_pair(t.x, t.y));
 		}
 	}
+	return cells;
+}
+
+// The largest rectangles of whole cells, largest first, while they are
+// worth their test.
+std::vector<rect> opaque_rects_of(std::set<std::pair<int, int>> cells)
+{
 	std::cerr << "BUILDING RECTS...\n";
 	std::vector<rect> found;
 	while(!cells.empty()) {
@@ -356,6 +441,17 @@ void level::write_compiled(variant_map_builder &res) const
 		}
 	}
 	std::cerr << "DONE BUILDING RECTS...\n";
+	return found;
+}
+} // namespace
+
+void level::write_compiled(variant_map_builder &res) const
+{
+	// The indexes written are those of the level's palettes.
+	level_object::set_palette_for_all(palettes_used_);
+	const int count = compiled_grid_writer(tiles_, res).write();
+	res.add("num_compiled_tiles", variant(count));
+	const std::vector<rect> found = opaque_rects_of(opaque_cells(tiles_, tile_maps_));
 	if(!found.empty()) {
 		std::string text;
 		for(const rect &r : found) {

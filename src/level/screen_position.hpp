@@ -16,3 +16,10 @@ struct screen_position {
 };
 
 screen_position &last_draw_position();
+
+// A position in hundredths of a pixel, as objects and the camera keep
+// theirs, to the whole pixel at or below it.
+inline int pixel_floor(int centi)
+{
+	return centi >= 0 ? centi / 100 : -((-centi + 99) / 100);
+}

@@ -1,9 +1,7 @@
-// Sub-levels and the shift of the whole level, and the level's side of the
-// object functions' commands.
-//
-// While sub-levels are used the level's solid grids are its own ground and
-// the active sub-levels' grids, each moved by its offset rounded toward zero
-// to whole tile cells.
+// Sub-levels: the levels a level's document names and the segments cut from
+// it, brought in and taken back; the shift of the whole level, and the
+// level's side of the object functions' commands. The sub-levels' ground
+// joins the level's in level_solidity.cpp.
 
 #include <algorithm>
 #include <iostream>
@@ -16,6 +14,7 @@
 #include "core/asserts.hpp"
 #include "core/geometry.hpp"
 #include "core/reference_counted_object.hpp"
+#include "core/string_utils.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "level/level_solid_map.hpp"
@@ -60,10 +59,78 @@ variant shifted_editor_value(const editor_variable_info &var, const variant &val
 }
 } // namespace
 
+// --- Loading the sub-levels and cutting the segments. ---
+
+void level::load_sub_levels(const variant &node, const std::vector<std::string> &loading)
+{
+	sub_levels_.text = node["sub_levels"].as_string_or_default("");
+	for(const std::string &name : split(sub_levels_.text)) {
+		const std::string file = name + ".cfg";
+		if(std::find(loading.begin(), loading.end(), file) != loading.end()) {
+			std::string path;
+			for(const std::string &outer : loading) {
+				path += outer + " -> ";
+			}
+			ASSERT_MSG(false, "sub_levels of ", id_, " lead back to a level being loaded: ", path + file);
+		}
+		sub_level_data &data = sub_levels_.levels[name];
+		data.lvl.reset(new level(file, variant()));
+		layers_.insert(data.lvl->layers_.begin(), data.lvl->layers_.end());
+		data.xbase = data.ybase = data.xoffset = data.yoffset = 0;
+		data.active = false;
+	}
+}
+
+std::vector<rect> level::cut_segments()
+{
+	const int w = segment_width_ < 1 ? boundaries_.w() : segment_width_;
+	const int h = segment_height_ < 1 ? boundaries_.h() : segment_height_;
+	std::vector<rect> areas;
+	std::vector<sub_level_data> segments;
+	for(int y = boundaries_.y(); y < boundaries_.y2(); y += h) {
+		for(int x = boundaries_.x(); x < boundaries_.x2(); x += w) {
+			level_ptr segment(new level(*this));
+			const rect area(x, y, w, h);
+			segment->boundaries_ = area;
+			// The objects reach the segments once made; the nodes stay here.
+			segment->vod_chars_.clear();
+			segment->serialized_objects_ = variant();
+			std::vector<level_tile> &tiles = segment->tiles_;
+			tiles.erase(std::remove_if(tiles.begin(), tiles.end(),
+			                           [&area](const level_tile &t) {
+				                           return t.x < area.x() || t.y < area.y() || t.x >= area.x2() ||
+				                                  t.y >= area.y2();
+			                           }),
+			            tiles.end());
+			segment->tiles_by_position_.clear();
+			segment->solidity_.clear();
+			for(const level_tile &t : tiles) {
+				segment->add_tile_solid(t);
+			}
+			sub_level_data data;
+			data.lvl = segment;
+			data.xbase = x;
+			data.ybase = y;
+			segments.push_back(data);
+			areas.push_back(area);
+		}
+	}
+	// The segments are copies: the level keeps its own tiles, solidity and
+	// objects, so that it draws, plays, saves and is edited whole, as an
+	// uncut level is. A script that adds a segment somewhere gets a copy of
+	// it there.
+	for(size_t n = 0; n != segments.size(); ++n) {
+		sub_levels_.levels[std::to_string(n)] = segments[n];
+	}
+	return areas;
+}
+
+// --- Adding, removing and shifting. ---
+
 void level::add_sub_level(const std::string &name, int x, int y, bool add_objects)
 {
-	const auto found = sub_levels_.find(name);
-	ASSERT_MSG(found != sub_levels_.end(), "SUB LEVEL NOT FOUND: ", name);
+	const auto found = sub_levels_.levels.find(name);
+	ASSERT_MSG(found != sub_levels_.levels.end(), "SUB LEVEL NOT FOUND: ", name);
 	if(found->second.active && add_objects) {
 		remove_sub_level(name);
 	}
@@ -94,16 +161,14 @@ void level::add_sub_level(const std::string &name, int x, int y, bool add_object
 		}
 	}
 
-	for(solid_rect &r : data.lvl->solid_rects_) {
-		r.area = rect(x + r.area.x() - previous_xoffset, y + r.area.y() - previous_yoffset, r.area.w(), r.area.h());
-	}
+	data.lvl->solidity_.move_rects(x - previous_xoffset, y - previous_yoffset);
 	merge_sub_level_solidity();
 }
 
 void level::remove_sub_level(const std::string &name)
 {
-	const auto found = sub_levels_.find(name);
-	ASSERT_MSG(found != sub_levels_.end(), "SUB LEVEL NOT FOUND: ", name);
+	const auto found = sub_levels_.levels.find(name);
+	ASSERT_MSG(found != sub_levels_.levels.end(), "SUB LEVEL NOT FOUND: ", name);
 	sub_level_data &data = found->second;
 	if(data.active) {
 		for(const entity_ptr &e : data.objects) {
@@ -118,31 +183,6 @@ void level::remove_sub_level(const std::string &name)
 	merge_sub_level_solidity();
 }
 
-void level::merge_sub_level_solidity()
-{
-	// The level's own ground stays under what its sub-levels bring: a
-	// segmented level keeps its tiles, and a segment added elsewhere must
-	// not leave them without ground.
-	solid_.clear();
-	standable_.clear();
-	for(const level_tile &t : tiles_) {
-		add_tile_solid(t);
-	}
-	add_extra_solids();
-	add_sub_level_solidity();
-}
-
-void level::add_sub_level_solidity()
-{
-	for(const auto &entry : sub_levels_) {
-		const sub_level_data &data = entry.second;
-		if(data.active) {
-			solid_.merge(data.lvl->solid_, data.xoffset / 32, data.yoffset / 32);
-			standable_.merge(data.lvl->standable_, data.xoffset / 32, data.yoffset / 32);
-		}
-	}
-}
-
 void level::shift_level_position(int xoffset, int yoffset)
 {
 	const boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
@@ -154,7 +194,7 @@ void level::shift_level_position(int xoffset, int yoffset)
 		e->handle_event(OBJECT_EVENT_COSMIC_SHIFT, arg.get());
 	}
 	boundaries_ = rect(boundaries_.x() + xoffset, boundaries_.y() + yoffset, boundaries_.w(), boundaries_.h());
-	for(auto &entry : sub_levels_) {
+	for(auto &entry : sub_levels_.levels) {
 		const sub_level_data &data = entry.second;
 		if(data.active) {
 			add_sub_level(entry.first, xoffset + data.xoffset + data.xbase, yoffset + data.yoffset + data.ybase, false);
@@ -246,41 +286,6 @@ void level::tile_definitions_at(int x, int y, std::vector<const level_object *> 
 	for(auto tiles = tiles_at(x, y); tiles.first != tiles.second; ++tiles.first) {
 		out.push_back(tiles.first->object);
 	}
-}
-
-void level::request_teleport(const teleport_request &request)
-{
-	portal p;
-	p.area = rect(0, 0, 0, 0);
-	p.level_dest = request.level;
-	p.dest_label = request.label;
-	p.dest = point(0, 0);
-	p.dest_starting_pos = true;
-	p.automatic = true;
-	p.transition = request.transition;
-	p.saved_game = false;
-	p.new_playable = request.new_playable;
-	p.no_move_to_standing = request.no_move_to_standing;
-	force_enter_portal(p);
-}
-
-void level::enter_title_screen_of_new_modules()
-{
-	reload_level_paths();
-	const std::vector<entity_ptr> players = players_;
-	for(const entity_ptr &player : players) {
-		remove_character(player);
-	}
-	portal p;
-	p.area = rect(0, 0, 0, 0);
-	p.level_dest = "titlescreen.cfg";
-	p.dest = point(0, 0);
-	p.dest_starting_pos = true;
-	p.automatic = true;
-	p.transition = "instant";
-	// The title screen keeps its own player.
-	p.saved_game = true;
-	force_enter_portal(p);
 }
 
 void level::shift_whole_level(int dx, int dy)

@@ -472,7 +472,7 @@ TEST_F(LevelTilesGl, TileLayers)
 	std::map<int, std::vector<std::string>> all;
 	lvl->get_all_tile_rect(0, 0, 0, 0, all);
 	EXPECT_EQ(all.size(), 2u);
-	lvl->hidden_layers().insert(-2);
+	lvl->hide_tile_layer(-2, true);
 	all.clear();
 	lvl->get_all_tile_rect(64, 0, 64, 0, all);
 	EXPECT_TRUE(all.empty());
