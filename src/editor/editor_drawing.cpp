@@ -169,6 +169,12 @@ bool &editor::show_grid()
 	return shown;
 }
 
+bool &editor::show_stats()
+{
+	static bool shown = false;
+	return shown;
+}
+
 std::function<unsigned()> &editor::overlay_clock()
 {
 	static std::function<unsigned()> clock;
