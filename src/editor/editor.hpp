@@ -419,6 +419,13 @@ private:
 	void process_ghost_objects();
 	// The flip of the objects placed from now on.
 	void toggle_upside_down();
+	// The steps of keys (editor_keys.cpp): the selected objects moved by
+	// some level pixels, as one step; the lowest of them lifted above the
+	// rest ("=", raise) or the highest sunk below them ("-"), as one step;
+	// the camera on the first object stuck in the level (C).
+	void nudge_selected_objects(const point &by);
+	void restack_selected_objects(bool raise);
+	void centre_on_colliding_object();
 
 	// Tile commands (editor_tiles.cpp), each one step in every level.
 	// The solid region at the point becomes the selection (with Ctrl, joins it).
@@ -497,6 +504,16 @@ private:
 	void draw_boundaries(int mousex, int mousey) const;
 	// Outlines the tile selection moved by (xoffset, yoffset) level pixels.
 	void draw_selection(int xoffset, int yoffset) const;
+	// The overlay's other parts (editor_drawing.cpp). In level coordinates:
+	// the names of the neighbouring levels beside the boundaries, and the
+	// ghosts of the object or hex tile a click would place. In drawing
+	// coordinates: the chosen segment and the segments after it, the
+	// mouse's level position, and the dialogs.
+	void draw_neighbour_levels() const;
+	void draw_placing_ghosts(EDIT_TOOL current, int mousex, int mousey) const;
+	void draw_selected_segment() const;
+	void draw_mouse_position(EDIT_TOOL current, int mousex, int mousey) const;
+	void draw_dialogs() const;
 
 	// Tests set up states the editor's own operations cannot reach (an index
 	// past the palette, a history emptied between cases) through this.
