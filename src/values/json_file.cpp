@@ -85,4 +85,10 @@ void set_file_contents(const std::string &path, const std::string &contents)
 	file_contents_override()[path] = contents;
 }
 
+void clear_file_contents()
+{
+	threading::lock lock(overrides_mutex());
+	file_contents_override().clear();
+}
+
 } // namespace json

@@ -24,4 +24,6 @@ variant parse_from_resolved_file(const std::string &path, JSON_PARSE_OPTIONS opt
 std::string get_file_contents(const std::string &path);
 // Makes every later read of exactly this path see `contents`.
 void set_file_contents(const std::string &path, const std::string &contents);
+// Drops every override: later reads see the files again.
+void clear_file_contents();
 } // namespace json

@@ -35,6 +35,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "support/fixture_level.hpp"
+#include "support/uploaded_stats.hpp"
 #include "values/json_parser.hpp"
 
 namespace
@@ -137,6 +138,7 @@ protected:
 		lvl_.reset(load_quietly("start.cfg"));
 		lvl_->set_as_current_level();
 		level_cfg_ = "start.cfg";
+		prepare_stats_upload();
 		take_stats_uploads();
 		saved_panels_ = editor_panels::get_factories();
 	}
@@ -187,12 +189,14 @@ protected:
 		return static_cast<custom_object &>(*e).vars()->get_value(name);
 	}
 	// The statistics records of every level since the last call, as text.
+	// The statistics recorded since the last call, as an upload thread of
+	// its own sends them: one that an earlier test ran and ended leaves
+	// sending off, which drops what is flushed.
 	static std::string stats_text()
 	{
-		prepare_stats_upload();
 		std::string text;
-		for(const std::string &doc : take_stats_uploads()) {
-			text += doc;
+		for(const variant &doc : test_support::uploaded_documents(1, [] {})) {
+			text += doc.write_json(true);
 		}
 		return text;
 	}
@@ -256,8 +260,7 @@ TEST_F(LevelRunnerGl, TheEditorWithoutItsDocumentDoesNotOpen)
 }
 
 // Ctrl+E opens the editor over the running level, then switches between
-// play and edit mode; Escape's close gives the window back. (After the
-// test above: the editor document is read once per run.)
+// play and edit mode; Escape's close gives the window back.
 TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 {
 	editor_documents();

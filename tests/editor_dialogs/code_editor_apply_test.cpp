@@ -36,8 +36,8 @@ bool contains(const std::string &text, const std::string &part)
 	return text.find(part) != std::string::npos;
 }
 
-// The texts applied stay in the document cache for the rest of the
-// process: the files have names of their own.
+// The texts applied stay in the document cache until the test ends, and the
+// tile definitions they rebuild until the fixture empties them.
 class CodeEditorApplyGl : public code_panel_fixture
 {
 protected:
@@ -58,6 +58,7 @@ protected:
 		dialog_.reset();
 		custom_object::clear_last_event_error();
 		code_editor_dialog::tiles_rebuilt_hook() = nullptr;
+		tile_map::init(json::parse("{}"));
 		code_panel_fixture::TearDown();
 	}
 	// One frame at the time given; its standard error.
