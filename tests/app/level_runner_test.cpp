@@ -106,6 +106,11 @@ protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
+		// Events earlier tests left unread would reach this test's runner,
+		// or fill the queue it waits on.
+		SDL_Event event;
+		while(SDL_PollEvent(&event)) {
+		}
 		if(!graphical_font::get("default")) {
 			// The scene draws level titles in it.
 			graphical_font::init(json::parse("{font: [{id: 'default', texture: 'font_sheet.png', kerning: 0, "
@@ -716,6 +721,8 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 	GTEST_ASSERT_TRUE(lvl_->end_game());
 
 	one_pad pad;
+	const bool use_joystick = preferences::use_joystick();
+	preferences::set_use_joystick(true);
 	set_joystick_devices(&pad);
 	testing::internal::CaptureStderr();
 	joystick_init();
@@ -731,7 +738,7 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 		SDL_Event event = {};
 		event.type = r.type;
 		if(r.type) {
-			SDL_PushEvent(&event);
+			GTEST_ASSERT_EQ(SDL_PushEvent(&event), 0);
 		}
 		pad.held = r.type == 0 ? 5 : -1;
 		const Uint32 start = SDL_GetTicks();
@@ -754,6 +761,7 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 	}
 	joystick_shutdown();
 	set_joystick_devices(nullptr);
+	preferences::set_use_joystick(use_joystick);
 }
 // --- With the editor open. These open editors, which live for the rest of
 // the run: the one-process run leaves them out.
