@@ -56,9 +56,10 @@ public:
 	// error) when "data/editor.cfg" is malformed or names no tileset; the
 	// registry then keeps nothing for the file and the next call tries again.
 	static editor *get_editor(const char *level_cfg);
-	// Closes every editor and forgets "data/editor.cfg", its tilesets and
-	// the object palette: the next editor opened reads them again, as the
-	// first of a run does.
+	// Closes every editor and forgets "data/editor.cfg", its tilesets, the
+	// object palette, the editor scripts and the window size the first
+	// editor chose: the next editor opened reads and chooses them again, as
+	// the first of a run does.
 	static void close_all();
 	static std::string last_edited_level();
 	// The width of the side panel: the code panel's while open, else 180.

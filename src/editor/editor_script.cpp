@@ -319,6 +319,14 @@ std::vector<std::string> list_scripts()
 	return scripts().ids;
 }
 
+void forget_scripts()
+{
+	loaded_scripts &s = scripts();
+	s.read = false;
+	s.ids.clear();
+	s.formulas.clear();
+}
+
 void run(const std::string &id, editor &e)
 {
 	load_scripts();
