@@ -48,6 +48,7 @@ namespace game_logic
 {
 class formula_variable_storage;
 typedef boost::intrusive_ptr<formula_variable_storage> formula_variable_storage_ptr;
+struct command_list;
 } // namespace game_logic
 
 namespace graphics
@@ -511,6 +512,8 @@ private:
 	// Whether the object starts its cycle clear of solid ground; one that
 	// overlaps it is reported and put clear, false when that fails.
 	[[gnu::always_inline]] inline bool settle_clear_of_ground(level_view &lvl);
+	// Follows the parent, notes activity and the start of the cycle.
+	[[gnu::always_inline]] inline void enter_cycle(level_view &lvl);
 	// Moves with the parent's pivot since the previous cycle.
 	void follow_parent();
 	// "become_active" after more than five cycles without processing.
@@ -525,6 +528,10 @@ private:
 	[[gnu::always_inline]] inline void raise_outside_level(const level_view &lvl);
 	// The previous height, landing's stop, the cycle and invincibility counts.
 	[[gnu::always_inline]] inline void advance_counters(bool standing);
+	// What the scripts and schedules do before the move: creation events,
+	// scheduled commands, the position schedule, surface damage, the
+	// animation clock.
+	[[gnu::always_inline]] inline void run_scripted_steps(const collision_info &stand_info);
 	// "load" once, the object's creation, then the first cycle's events.
 	[[gnu::always_inline]] inline void raise_creation_events();
 	void run_scheduled_commands();
@@ -535,6 +542,10 @@ private:
 	[[gnu::always_inline]] inline void advance_animation();
 	// Water entered or left; gives whether the body is under water.
 	[[gnu::always_inline]] inline bool track_water(level_view &lvl);
+	// After the move: the player order scripts see, the fall through
+	// platforms, the trail (from where the cycle started) and widgets.
+	[[gnu::always_inline]] inline void after_move(level_view &lvl, int blur_start_x, int blur_start_y,
+	                                              decimal blur_start_rotate);
 	void advance_blur(int start_x, int start_y, decimal start_rotate);
 	// Only for an object with the rare state, where widgets live.
 	void process_widgets();
@@ -631,6 +642,22 @@ private:
 	// one for every event, as dispatch found them.
 	bool run_handlers(int event, const game_logic::formula_callable *context, bool execute,
 	                  const game_logic::formula *own, const game_logic::formula *of_type, bool any);
+	// The steps of run_handlers, in its order, inlined into it.
+	// "any" with the event's name, then the event's handlers looked up
+	// again (those handlers may change them).
+	[[gnu::always_inline]] inline void raise_any_event(int event, const game_logic::formula *&own,
+	                                                   const game_logic::formula *&of_type);
+	// One handler: on the call stack, evaluated, its commands run; false
+	// when the handlers after it do not run.
+	struct handler_run;
+	[[gnu::always_inline]] inline bool run_handler(int event, const game_logic::formula &handler, bool execute,
+	                                               game_logic::command_list &commands);
+	// The handler's value, its commands collected (queued when not
+	// `execute`); false, with the failure noted, when it fails.
+	[[gnu::always_inline]] inline bool evaluate_handler(handler_run &run, bool execute,
+	                                                    game_logic::command_list &commands);
+	// The commands collected, run; false when one says to stop or one fails.
+	[[gnu::always_inline]] inline bool run_handler_commands(handler_run &run, game_logic::command_list &commands);
 	// What a handler's run came to, for its failure record: `failure`, the
 	// first line of its failure, or null when it ran through. A failure is
 	// reported once; its repeats are counted, and the count reported when
@@ -671,6 +698,26 @@ private:
 	void write_platform_area(const variant &value);
 	void write_custom_draw(const variant &value);
 	graphics::color_transform &own_color();
+	// The steps of draw, in its order, inlined into it. The colour and
+	// blending a step changes are set back however the draw ends.
+	class color_reset_scope;
+	struct rare_state;
+	// The vehicle's driver and the attached objects.
+	[[gnu::always_inline]] inline void draw_carried(int x, int y) const;
+	// The frame at (ex, ey): along a custom draw's points, scaled, into the
+	// draw area, or plainly.
+	[[gnu::always_inline]] inline void draw_image(int ex, int ey, float rotation) const;
+	// With an own draw colour: what it has above 255 added in further
+	// passes, then the colour set back to white.
+	[[gnu::always_inline]] inline void draw_color_rest(int ex, int ey, float rotation,
+	                                                   color_reset_scope &color_reset) const;
+	// Widgets and vector texts, placed at the object.
+	[[gnu::always_inline]] inline void draw_widgets(const rare_state &rare, int px, int py) const;
+	// Over the screen area of the level's last drawn frame.
+	[[gnu::always_inline]] inline void draw_particle_systems(const rare_state &rare, const level_view *lvl) const;
+	// The object's text, aligned at its midpoint, in its alpha.
+	[[gnu::always_inline]] inline void draw_text(const rare_state &rare, int px, int py,
+	                                             color_reset_scope &color_reset) const;
 	void draw_debug_properties(const level_view &lvl, int py) const;
 	void draw_platform_points() const;
 	// The set_parent of the field writes: the parent's place and facing are

@@ -99,6 +99,8 @@ struct event_arg_guard {
 	~event_arg_guard() { arg = saved; }
 };
 
+// Pops a handler's entry on the call stack on every way out of its run, or
+// earlier when it fails.
 struct call_stack_guard {
 	bool pushed = true;
 	void pop()
@@ -233,6 +235,36 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	return false;
 }
 
+// The state of one handler's run, taken up in this order as it starts (its
+// entry on the call stack pushed just before) and let go in reverse.
+struct custom_object::handler_run {
+	handler_run(const custom_object &obj, int event, const game_logic::formula &handler, bool execute)
+	    : event(event), handler(handler), profiling(obj.type_.get(), event),
+	      failed_before(obj.rare_ && !obj.rare_->handler_failures.empty() &&
+	                    obj.recorded_failure(event, &handler, &held_back)),
+	      repeats(failed_before ? &held_back : nullptr), flat(execute ? handler.flat() : nullptr)
+	{
+	}
+	handler_run(const handler_run &) = delete;
+	handler_run &operator=(const handler_run &) = delete;
+
+	const int event;
+	const game_logic::formula &handler;
+	call_stack_guard stack_guard;
+	profiler_event_scope profiling;
+	// A handler that failed the last time it ran is not reported again for
+	// failing the same way, only counted.
+	std::string held_back;
+	const bool failed_before;
+	const assert_repeat_scope repeats;
+	// The first line of this run's failure; empty while it has none.
+	std::string failure;
+	// A list of plain commands read by its flat form (see
+	// flat_commands.hpp), or, where that says no, the general way.
+	const game_logic::flat_commands *flat;
+	game_logic::flat_commands::operands flat_operands;
+};
+
 // Kept out of line: the setting up a handler run needs would otherwise be
 // paid by every event that has none.
 __attribute__((noinline)) bool custom_object::run_handlers(int event, const game_logic::formula_callable *context,
@@ -256,14 +288,8 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	if(hitpoints_ <= 0 && die_event_depth_ == 0) {
 		return false;
 	}
-
 	if(event != OBJECT_EVENT_ANY && any) {
-		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
-		any_context->add("event", variant(object_event_name_from_id(event)));
-		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
-		// Its handlers may have changed this event's.
-		own = handler_in(event_handlers_, event);
-		of_type = handler_in(type_->event_handlers(), event);
+		raise_any_event(event, own, of_type);
 	}
 
 	// The object's own handler first, then the type's.
@@ -288,95 +314,107 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	// Every command is still evaluated before the first one runs.
 	command_buffer buffer;
 	game_logic::command_list &commands = buffer.items();
-	std::vector<event_call_stack_entry> &stack = call_stack();
-
 	for(int n = 0; n != nhandlers; ++n) {
-		// Filled in place: a whole entry built first and copied in makes the
-		// processor wait for its parts to be stored before it can load it.
-		stack.emplace_back();
-		stack.back().type = type_.get();
-		stack.back().event_id = event;
-		call_stack_guard stack_guard;
-		++handler_run_counter();
-		profiler_event_scope profiling(type_.get(), event);
-
-		bool go_on = true;
-		// A handler that failed the last time it ran is not reported again
-		// for failing the same way, only counted.
-		std::string held_back;
-		const bool failed_before =
-		    rare_ && !rare_->handler_failures.empty() && recorded_failure(event, handlers[n], &held_back);
-		const assert_repeat_scope repeats(failed_before ? &held_back : nullptr);
-		std::string failure;
-		// A list of plain commands read by its flat form (see
-		// flat_commands.hpp), or, where that says no, the general way.
-		const game_logic::flat_commands *flat = execute ? handlers[n]->flat() : nullptr;
-		game_logic::flat_commands::operands flat_operands;
-		{
-			// A script-reachable assertion ends this handler, not the game,
-			// in its evaluation and its commands alike. The commands are let
-			// go outside: a failure in a destructor must not become an
-			// exception.
-			const assert_recover_scope recover;
-			try {
-				const instrument probe("KSL");
-				if(flat && !flat->evaluate(*handlers[n], *this, flat_operands)) {
-					flat = nullptr;
-				}
-				if(!execute) {
-					delayed_commands_.push_back(handlers[n]->execute(*this));
-				} else if(!flat) {
-					handlers[n]->execute_elements(*this, commands);
-				}
-			} catch(...) {
-				std::string text;
-				if(!current_error_text(text)) {
-					throw;
-				}
-				stack_guard.pop();
-				last_error_text() = "Runtime error evaluating formula: " + text;
-				failure = failure_first_line(text);
-				note_handler_outcome(event, handlers[n], &failure);
-				break;
-			}
-
-			stack.back().executing_commands = true;
-			profiling.set_executing_commands();
-			if(!execute) {
-				if(failed_before) {
-					note_handler_outcome(event, handlers[n], nullptr);
-				}
-				break;
-			}
-
-			// As for a list: every command runs, and any that says so stops
-			// the handlers after this one.
-			try {
-				const instrument probe("COMMANDS");
-				if(flat) {
-					flat_operands.run(*this);
-				} else {
-					go_on = commands.run(*this, [this](const variant &command) { return execute_command(command); });
-				}
-			} catch(...) {
-				std::string text;
-				if(!current_error_text(text)) {
-					throw;
-				}
-				go_on = false;
-				last_error_text() = "Runtime error executing event commands: " + text;
-				failure = failure_first_line(text);
-			}
-		}
-		if(failed_before || !failure.empty()) {
-			note_handler_outcome(event, handlers[n], failure.empty() ? nullptr : &failure);
-		}
-		commands.clear();
-		if(!go_on) {
+		if(!run_handler(event, *handlers[n], execute, commands)) {
 			break;
 		}
 	}
 	return true;
+}
+
+void custom_object::raise_any_event(int event, const game_logic::formula *&own, const game_logic::formula *&of_type)
+{
+	const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
+	any_context->add("event", variant(object_event_name_from_id(event)));
+	dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
+	// Its handlers may have changed this event's.
+	own = handler_in(event_handlers_, event);
+	of_type = handler_in(type_->event_handlers(), event);
+}
+
+bool custom_object::run_handler(int event, const game_logic::formula &handler, bool execute,
+                                game_logic::command_list &commands)
+{
+	// Filled in place: a whole entry built first and copied in makes the
+	// processor wait for its parts to be stored before it can load it.
+	std::vector<event_call_stack_entry> &stack = call_stack();
+	stack.emplace_back();
+	stack.back().type = type_.get();
+	stack.back().event_id = event;
+	++handler_run_counter();
+	handler_run run(*this, event, handler, execute);
+	bool go_on = true;
+	{
+		// A script-reachable assertion ends this handler, not the game, in
+		// its evaluation and its commands alike. The commands are let go
+		// outside: a failure in a destructor must not become an exception.
+		const assert_recover_scope recover;
+		if(!evaluate_handler(run, execute, commands)) {
+			return false;
+		}
+		stack.back().executing_commands = true;
+		run.profiling.set_executing_commands();
+		if(!execute) {
+			if(run.failed_before) {
+				note_handler_outcome(event, &handler, nullptr);
+			}
+			return false;
+		}
+		go_on = run_handler_commands(run, commands);
+	}
+	if(run.failed_before || !run.failure.empty()) {
+		note_handler_outcome(event, &handler, run.failure.empty() ? nullptr : &run.failure);
+	}
+	commands.clear();
+	return go_on;
+}
+
+bool custom_object::evaluate_handler(handler_run &run, bool execute, game_logic::command_list &commands)
+{
+	try {
+		const instrument probe("KSL");
+		if(run.flat && !run.flat->evaluate(run.handler, *this, run.flat_operands)) {
+			run.flat = nullptr;
+		}
+		if(!execute) {
+			delayed_commands_.push_back(run.handler.execute(*this));
+		} else if(!run.flat) {
+			run.handler.execute_elements(*this, commands);
+		}
+	} catch(...) {
+		std::string text;
+		if(!current_error_text(text)) {
+			throw;
+		}
+		run.stack_guard.pop();
+		last_error_text() = "Runtime error evaluating formula: " + text;
+		run.failure = failure_first_line(text);
+		note_handler_outcome(run.event, &run.handler, &run.failure);
+		return false;
+	}
+	return true;
+}
+
+bool custom_object::run_handler_commands(handler_run &run, game_logic::command_list &commands)
+{
+	// As for a list: every command runs, and any that says so stops the
+	// handlers after this one.
+	try {
+		const instrument probe("COMMANDS");
+		if(run.flat) {
+			run.flat_operands.run(*this);
+			return true;
+		}
+		return commands.run(*this, [this](const variant &command) { return execute_command(command); });
+	} catch(...) {
+		std::string text;
+		if(!current_error_text(text)) {
+			throw;
+		}
+		last_error_text() = "Runtime error executing event commands: " + text;
+		run.failure = failure_first_line(text);
+		return false;
+	}
 }
 
 void custom_object::note_handler_outcome(int event, const game_logic::formula *handler, const std::string *failure)
