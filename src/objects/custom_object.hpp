@@ -27,6 +27,7 @@
 #include "formula/formula_variable_storage.hpp"
 #include "gui/vector_text.hpp"
 #include "gui/widget.hpp"
+#include "objects/custom_object_rare_state.hpp"
 #include "objects/custom_object_registry.hpp"
 #include "objects/custom_object_text.hpp"
 #include "objects/custom_object_type.hpp"
@@ -43,6 +44,7 @@
 #include "values/variant.hpp"
 
 union SDL_Event;
+class variant_map_builder;
 
 namespace game_logic
 {
@@ -494,6 +496,9 @@ public:
 	}
 
 private:
+	// What few objects have (custom_object_rare_state.hpp), made when first
+	// needed.
+	typedef custom_object_rare_state rare_state;
 	// A decimal as the drawing takes it: divided in float, which may round
 	// otherwise than as_float() does.
 	static float decimal_to_float(decimal d)
@@ -701,7 +706,6 @@ private:
 	// The steps of draw, in its order, inlined into it. The colour and
 	// blending a step changes are set back however the draw ends.
 	class color_reset_scope;
-	struct rare_state;
 	// The vehicle's driver and the attached objects.
 	[[gnu::always_inline]] inline void draw_carried(int x, int y) const;
 	// The frame at (ex, ey): along a custom draw's points, scaled, into the
@@ -730,7 +734,28 @@ private:
 	// The node keys after the members the constructor's list reads, in the
 	// order that decides which type gives a default.
 	void read_saved_node(const variant &node);
+	// Its steps, in the node's order: the position schedule; the draw,
+	// activation and clip areas; the parallax; the solid and collide
+	// dimensions; tags, draw colour and label; then text, particles,
+	// lights, parent, attached objects and platform offsets.
+	void read_saved_schedule(const variant &node);
+	void read_saved_areas(const variant &node);
+	void read_saved_parallax(const variant &node);
+	void read_saved_dimensions(const variant &node);
+	void read_saved_look(const variant &node);
+	void read_saved_attachments(const variant &node);
 	position_schedule &ensure_position_schedule();
+	// The steps of write, each adding its keys in the node's order; what
+	// the type or the reader's defaults give is left out.
+	void save_placement(variant_map_builder &node) const;
+	void save_position_schedule(variant_map_builder &node) const;
+	void save_look(variant_map_builder &node, const rare_state &rare) const;
+	void save_motion(variant_map_builder &node) const;
+	void save_counts(variant_map_builder &node) const;
+	void save_frame_state(variant_map_builder &node) const;
+	void save_scripts(variant_map_builder &node, const rare_state &rare) const;
+	void save_areas_and_effects(variant_map_builder &node, const rare_state &rare) const;
+	void save_parent_and_limits(variant_map_builder &node, const rare_state &rare) const;
 	// Everything update_type changes, built before any of it is applied.
 	struct type_update;
 	void prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const;
@@ -813,58 +838,6 @@ private:
 	const game_logic::formula_callable *event_arg_ = nullptr;
 	std::unique_ptr<position_schedule> position_schedule_;
 
-	// What few objects have, in a record of its own made when first needed,
-	// so that every other object's record stays small.
-	struct rare_state {
-		// The type written into a saved object, if it had one.
-		variant custom_type;
-		std::vector<std::string> current_variations;
-		// Not copied with the object.
-		std::vector<gui::vector_text_ptr> vector_text;
-		std::vector<gui::widget_ptr> widgets;
-		// The "parent" and "attached_objects" of the node, pending until the
-		// load ends; not copied either.
-		variant parent_pending;
-		std::vector<variant> attached_pending;
-		std::shared_ptr<std::vector<frame::CustomPoint>> custom_draw;
-		custom_object_text_ptr text;
-		std::map<std::string, particle_system_ptr> particle_systems;
-		// The object this one follows, the pivot it follows and where that
-		// was the cycle before.
-		entity_ptr parent;
-		std::string parent_pivot;
-		int parent_prev_x = INT_MIN, parent_prev_y = INT_MIN;
-		bool parent_prev_facing = true;
-		// How the object draws and when it is active, beyond its frame;
-		// copies get copies of their own (the distortion is shared).
-		boost::intrusive_ptr<graphics::raster_distortion> distortion;
-		std::shared_ptr<graphics::color_transform> draw_color;
-		std::shared_ptr<decimal> draw_scale;
-		std::shared_ptr<rect> draw_area, activation_area, clip_area;
-		// Not copied with the object.
-		light_list lights;
-		std::unique_ptr<rect> platform_area;
-		const_solid_info_ptr platform_solid_info;
-		// Copied.
-		std::vector<int> platform_offsets;
-		int min_difficulty = -1, max_difficulty = -1;
-		// Shared with copies.
-		std::shared_ptr<blur_info> blur;
-		// The handlers whose last run failed (see note_handler_outcome); not
-		// copied.
-		struct handler_failure {
-			int event;
-			const game_logic::formula *handler;
-			std::string first_line;
-			int repeats;
-		};
-		std::vector<handler_failure> handler_failures;
-
-		rare_state();
-		// Out of line: not every unit that makes or drops the record sees
-		// the whole of every member's type.
-		~rare_state();
-	};
 	std::unique_ptr<rare_state> rare_;
 	// Every change of the rare state goes through here (see note_changed).
 	rare_state &rare()
