@@ -751,7 +751,7 @@ private:
 	void save_position_schedule(variant_map_builder &node) const;
 	void save_look(variant_map_builder &node, const rare_state &rare) const;
 	void save_motion(variant_map_builder &node) const;
-	void save_counts(variant_map_builder &node) const;
+	void save_type_overrides(variant_map_builder &node) const;
 	void save_frame_state(variant_map_builder &node) const;
 	void save_scripts(variant_map_builder &node, const rare_state &rare) const;
 	void save_areas_and_effects(variant_map_builder &node, const rare_state &rare) const;

@@ -378,7 +378,7 @@ variant custom_object::write() const
 	save_position_schedule(node);
 	save_look(node, rare);
 	save_motion(node);
-	save_counts(node);
+	save_type_overrides(node);
 	save_frame_state(node);
 	save_scripts(node, rare);
 	save_areas_and_effects(node, rare);
@@ -484,7 +484,7 @@ void custom_object::save_motion(variant_map_builder &node) const
 	}
 }
 
-void custom_object::save_counts(variant_map_builder &node) const
+void custom_object::save_type_overrides(variant_map_builder &node) const
 {
 	if(solid_dimensions() != type_->solid_dimensions() ||
 	   weak_solid_dimensions() != (type_->solid_dimensions() | type_->weak_solid_dimensions())) {
