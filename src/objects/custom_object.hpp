@@ -51,6 +51,7 @@ namespace game_logic
 class formula_variable_storage;
 typedef boost::intrusive_ptr<formula_variable_storage> formula_variable_storage_ptr;
 struct command_list;
+class flat_commands;
 } // namespace game_logic
 
 namespace graphics
@@ -654,15 +655,20 @@ private:
 	                                                   const game_logic::formula *&of_type);
 	// One handler: on the call stack, evaluated, its commands run; false
 	// when the handlers after it do not run.
-	struct handler_run;
 	[[gnu::always_inline]] inline bool run_handler(int event, const game_logic::formula &handler, bool execute,
 	                                               game_logic::command_list &commands);
+	struct call_stack_guard;
+	struct handler_values;
 	// The handler's value, its commands collected (queued when not
-	// `execute`); false, with the failure noted, when it fails.
-	[[gnu::always_inline]] inline bool evaluate_handler(handler_run &run, bool execute,
-	                                                    game_logic::command_list &commands);
+	// `execute`; `flat` dropped when its flat form says no); false, with
+	// the failure noted and the call stack popped, when it fails.
+	[[gnu::always_inline]] inline bool evaluate_handler(int event, const game_logic::formula &handler, bool execute,
+	                                                    game_logic::command_list &commands,
+	                                                    const game_logic::flat_commands *&flat, handler_values &values,
+	                                                    call_stack_guard &stack_guard);
 	// The commands collected, run; false when one says to stop or one fails.
-	[[gnu::always_inline]] inline bool run_handler_commands(handler_run &run, game_logic::command_list &commands);
+	[[gnu::always_inline]] inline bool run_handler_commands(const game_logic::flat_commands *flat,
+	                                                        handler_values &values, game_logic::command_list &commands);
 	// What a handler's run came to, for its failure record: `failure`, the
 	// first line of its failure, or null when it ran through. A failure is
 	// reported once; its repeats are counted, and the count reported when

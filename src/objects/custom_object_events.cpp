@@ -99,20 +99,6 @@ struct event_arg_guard {
 	~event_arg_guard() { arg = saved; }
 };
 
-// Pops a handler's entry on the call stack on every way out of its run, or
-// earlier when it fails.
-struct call_stack_guard {
-	bool pushed = true;
-	void pop()
-	{
-		if(pushed) {
-			call_stack().pop_back();
-			pushed = false;
-		}
-	}
-	~call_stack_guard() { pop(); }
-};
-
 // The buffer a dispatch collects its handler's commands in, one per
 // dispatch running now (dispatches nest through the commands they run).
 // The buffers keep their storage, so a dispatch allocates no list of its
@@ -235,33 +221,26 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	return false;
 }
 
-// The state of one handler's run, taken up in this order as it starts (its
-// entry on the call stack pushed just before) and let go in reverse.
-struct custom_object::handler_run {
-	handler_run(const custom_object &obj, int event, const game_logic::formula &handler, bool execute)
-	    : event(event), handler(handler), profiling(obj.type_.get(), event),
-	      failed_before(obj.rare_ && !obj.rare_->handler_failures.empty() &&
-	                    obj.recorded_failure(event, &handler, &held_back)),
-	      repeats(failed_before ? &held_back : nullptr), flat(execute ? handler.flat() : nullptr)
+// Pops a handler's entry on the call stack on every way out of its run, or
+// earlier when it fails.
+struct custom_object::call_stack_guard {
+	bool pushed = true;
+	void pop()
 	{
+		if(pushed) {
+			call_stack().pop_back();
+			pushed = false;
+		}
 	}
-	handler_run(const handler_run &) = delete;
-	handler_run &operator=(const handler_run &) = delete;
+	~call_stack_guard() { pop(); }
+};
 
-	const int event;
-	const game_logic::formula &handler;
-	call_stack_guard stack_guard;
-	profiler_event_scope profiling;
-	// A handler that failed the last time it ran is not reported again for
-	// failing the same way, only counted.
-	std::string held_back;
-	const bool failed_before;
-	const assert_repeat_scope repeats;
-	// The first line of this run's failure; empty while it has none.
+// What a handler's evaluation leaves for its commands and its failure
+// record.
+struct custom_object::handler_values {
+	// The first line of the run's failure; empty while it has none.
 	std::string failure;
-	// A list of plain commands read by its flat form (see
-	// flat_commands.hpp), or, where that says no, the general way.
-	const game_logic::flat_commands *flat;
+	// The flat form's operands (see flat_commands.hpp).
 	game_logic::flat_commands::operands flat_operands;
 };
 
@@ -341,68 +320,83 @@ bool custom_object::run_handler(int event, const game_logic::formula &handler, b
 	stack.emplace_back();
 	stack.back().type = type_.get();
 	stack.back().event_id = event;
+	call_stack_guard stack_guard;
 	++handler_run_counter();
-	handler_run run(*this, event, handler, execute);
+	profiler_event_scope profiling(type_.get(), event);
+
 	bool go_on = true;
+	// A handler that failed the last time it ran is not reported again for
+	// failing the same way, only counted.
+	std::string held_back;
+	const bool failed_before =
+	    rare_ && !rare_->handler_failures.empty() && recorded_failure(event, &handler, &held_back);
+	const assert_repeat_scope repeats(failed_before ? &held_back : nullptr);
+	handler_values values;
+	// A list of plain commands read by its flat form (see
+	// flat_commands.hpp), or, where that says no, the general way.
+	const game_logic::flat_commands *flat = execute ? handler.flat() : nullptr;
 	{
 		// A script-reachable assertion ends this handler, not the game, in
 		// its evaluation and its commands alike. The commands are let go
 		// outside: a failure in a destructor must not become an exception.
 		const assert_recover_scope recover;
-		if(!evaluate_handler(run, execute, commands)) {
+		if(!evaluate_handler(event, handler, execute, commands, flat, values, stack_guard)) {
 			return false;
 		}
 		stack.back().executing_commands = true;
-		run.profiling.set_executing_commands();
+		profiling.set_executing_commands();
 		if(!execute) {
-			if(run.failed_before) {
+			if(failed_before) {
 				note_handler_outcome(event, &handler, nullptr);
 			}
 			return false;
 		}
-		go_on = run_handler_commands(run, commands);
+		go_on = run_handler_commands(flat, values, commands);
 	}
-	if(run.failed_before || !run.failure.empty()) {
-		note_handler_outcome(event, &handler, run.failure.empty() ? nullptr : &run.failure);
+	if(failed_before || !values.failure.empty()) {
+		note_handler_outcome(event, &handler, values.failure.empty() ? nullptr : &values.failure);
 	}
 	commands.clear();
 	return go_on;
 }
 
-bool custom_object::evaluate_handler(handler_run &run, bool execute, game_logic::command_list &commands)
+bool custom_object::evaluate_handler(int event, const game_logic::formula &handler, bool execute,
+                                     game_logic::command_list &commands, const game_logic::flat_commands *&flat,
+                                     handler_values &values, call_stack_guard &stack_guard)
 {
 	try {
 		const instrument probe("KSL");
-		if(run.flat && !run.flat->evaluate(run.handler, *this, run.flat_operands)) {
-			run.flat = nullptr;
+		if(flat && !flat->evaluate(handler, *this, values.flat_operands)) {
+			flat = nullptr;
 		}
 		if(!execute) {
-			delayed_commands_.push_back(run.handler.execute(*this));
-		} else if(!run.flat) {
-			run.handler.execute_elements(*this, commands);
+			delayed_commands_.push_back(handler.execute(*this));
+		} else if(!flat) {
+			handler.execute_elements(*this, commands);
 		}
 	} catch(...) {
 		std::string text;
 		if(!current_error_text(text)) {
 			throw;
 		}
-		run.stack_guard.pop();
+		stack_guard.pop();
 		last_error_text() = "Runtime error evaluating formula: " + text;
-		run.failure = failure_first_line(text);
-		note_handler_outcome(run.event, &run.handler, &run.failure);
+		values.failure = failure_first_line(text);
+		note_handler_outcome(event, &handler, &values.failure);
 		return false;
 	}
 	return true;
 }
 
-bool custom_object::run_handler_commands(handler_run &run, game_logic::command_list &commands)
+bool custom_object::run_handler_commands(const game_logic::flat_commands *flat, handler_values &values,
+                                         game_logic::command_list &commands)
 {
 	// As for a list: every command runs, and any that says so stops the
 	// handlers after this one.
 	try {
 		const instrument probe("COMMANDS");
-		if(run.flat) {
-			run.flat_operands.run(*this);
+		if(flat) {
+			values.flat_operands.run(*this);
 			return true;
 		}
 		return commands.run(*this, [this](const variant &command) { return execute_command(command); });
@@ -412,7 +406,7 @@ bool custom_object::run_handler_commands(handler_run &run, game_logic::command_l
 			throw;
 		}
 		last_error_text() = "Runtime error executing event commands: " + text;
-		run.failure = failure_first_line(text);
+		values.failure = failure_first_line(text);
 		return false;
 	}
 }
