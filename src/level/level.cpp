@@ -182,7 +182,7 @@ std::function<int()> &level::editor_codebar_height()
 int level::view_height() const
 {
 	const std::function<int()> &codebar = editor_codebar_height();
-	return graphics::screen_height() - (editor_ && codebar ? codebar() : 0);
+	return graphics::screen_height() - (editor_view_.active && codebar ? codebar() : 0);
 }
 
 void level::apply_window_resolution() const
