@@ -26,6 +26,7 @@
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_panels.hpp"
 #include "editor/editor_script.hpp"
+#include "editor/editor_services.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "gui/dialog.hpp"
@@ -139,12 +140,6 @@ std::string editor::new_level_name_fault(const std::string &name)
 	return "";
 }
 
-std::function<void()> &editor::pause_hook()
-{
-	static std::function<void()> hook;
-	return hook;
-}
-
 void editor::run_script(const std::string &id)
 {
 	editor_script::run(id, *this);
@@ -152,8 +147,8 @@ void editor::run_script(const std::string &id)
 
 void editor::toggle_pause() const
 {
-	if(pause_hook()) {
-		pause_hook()();
+	if(const std::function<void()> &pause = editor_services::instance().pause_game) {
+		pause();
 	}
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.hpp"
 #include "core/preferences.hpp"
 #include "support/recording_console.hpp"
 
@@ -16,7 +17,7 @@ namespace
 TEST(DebugConsole, MessagesNeedTheDebugPreferenceAndSdl)
 {
 	std::vector<std::string> shown;
-	debug_console::message_display() = [&](const std::string &text) { shown.push_back(text); };
+	core_services::instance().message_display = [&](const std::string &text) { shown.push_back(text); };
 	const bool debug = preferences::debug();
 	preferences::set_debug(true);
 	SDL_Quit();
@@ -43,7 +44,7 @@ TEST(DebugConsole, MessagesNeedTheDebugPreferenceAndSdl)
 	EXPECT_TRUE(shown.empty());
 	debug_console::add_message("after");
 	EXPECT_EQ(shown, std::vector<std::string>{"after"});
-	debug_console::message_display() = nullptr;
+	core_services::instance().message_display = nullptr;
 	preferences::set_debug(debug);
 	SDL_QuitSubSystem(SDL_INIT_TIMER);
 }
