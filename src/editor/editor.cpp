@@ -16,6 +16,8 @@
 #include "core/reference_counted_object.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
+#include "editor/editor_resolution_manager.hpp"
+#include "editor/editor_script.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "input/controls.hpp"
@@ -118,6 +120,8 @@ void editor::close_all()
 	last_edited_level_storage().clear();
 	// The object palette goes as at the end of a run.
 	manager();
+	editor_script::forget_scripts();
+	editor_resolution_manager::forget_size();
 }
 
 std::string editor::last_edited_level()

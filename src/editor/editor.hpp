@@ -20,6 +20,7 @@
 #include "gui/dialog.hpp"
 #include "input/key_state.hpp"
 #include "level/level.hpp"
+#include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
 #include "objects/level_view.hpp"
 #include "tiles/tile_map.hpp"
@@ -30,13 +31,6 @@ class editor_menu_dialog;
 class editor_mode_dialog;
 class external_text_editor;
 class stats_download;
-
-// The editor's display flags, shared by every editor: its 32-pixel grid
-// (shown at start) and the stats label of the View menu.
-extern bool show_grid;
-extern bool show_stats;
-void toggle_show_grid();
-void toggle_show_stats();
 
 class editor
 {
@@ -62,9 +56,10 @@ public:
 	// error) when "data/editor.cfg" is malformed or names no tileset; the
 	// registry then keeps nothing for the file and the next call tries again.
 	static editor *get_editor(const char *level_cfg);
-	// Closes every editor and forgets "data/editor.cfg", its tilesets and
-	// the object palette: the next editor opened reads them again, as the
-	// first of a run does.
+	// Closes every editor and forgets "data/editor.cfg", its tilesets, the
+	// object palette, the editor scripts and the window size the first
+	// editor chose: the next editor opened reads and chooses them again, as
+	// the first of a run does.
 	static void close_all();
 	static std::string last_edited_level();
 	// The width of the side panel: the code panel's while open, else 180.
@@ -136,8 +131,6 @@ public:
 	// The tool in effect: Alt turns the tile tools and the object-adding
 	// tool into the picker.
 	EDIT_TOOL tool() const;
-	// Places the side dialogs against the right edge of the screen.
-	void position_dialogs();
 
 	// Wraps once at each end; sets the layer's speeds in every level.
 	void set_tileset(int index);
@@ -160,25 +153,11 @@ public:
 	void zoom_out();
 	// Whether a text field of the editor holds the keyboard.
 	bool has_keyboard_focus() const;
-	// The copies of the object under the mouse, run each frame.
-	void process_ghost_objects();
 	// Takes the ghosts out of the active level; the list stays.
 	void remove_ghost_objects();
-	// The modifier keys held, as the text editor's modifier source gives
-	// them (SDL's state when the source is empty): every editor part asks
-	// these.
-	static bool ctrl_held();
-	static bool shift_held();
-	static bool alt_held();
 	// Reads the window's mouse and button mask as SDL_GetMouseState does;
 	// empty means SDL's. Tests put a mouse of their own here.
 	static std::function<int(int *, int *)> &mouse_reader();
-	// The mouse in drawing pixels; the low eight bits of the button mask.
-	static int get_mouse_state(int *x, int *y);
-	// The key and mouse handlers; they never claim an event.
-	void handle_key_press(const SDL_KeyboardEvent &event);
-	void handle_mouse_button_down(const SDL_MouseButtonEvent &event);
-	void handle_mouse_button_up(const SDL_MouseButtonEvent &event);
 
 	// --- Mouse tools (editor_mouse.cpp). ---
 	// The edges of the level boundaries being dragged: set by a press near
@@ -197,10 +176,6 @@ public:
 	// The cells under a rectangle of level pixels become the selection (Shift
 	// adds to it); a click of at most 8 pixels adds none. One step.
 	void select_tile_rect(int x1, int y1, int x2, int y2);
-	// The frame's part of a pencil or hex stroke while a button is held:
-	// each new mouse position is painted as the press did. The mouse in
-	// drawing pixels.
-	void stroke_step(int mousex, int mousey, int buttons);
 
 	// --- Tile commands (editor_tiles.cpp). Each is one step in every level.
 	typedef std::vector<point> tile_selection;
@@ -218,25 +193,16 @@ public:
 	// Shows the rectangle being dragged from the anchor to the mouse
 	// (drawing pixels), outside the history.
 	void preview_tile_rect(int mousex, int mousey);
-	// The solid region at the point becomes the selection (with Ctrl, joins it).
-	void select_magic_wand(int x, int y);
 	void set_selection(const tile_selection &selection);
 	const tile_selection &get_selection() const { return tile_selection_; }
-	void delete_selected_tiles();
-	// Moves the selected cells' tiles, and the selection, by whole cells.
-	void move_selected_tiles(int dx, int dy);
-	// The layer of the first tileset of that type; 0 when there is none.
-	static int get_tile_zorder(const std::string &tile_type);
 	// Wraps once at each end of the hex tile types the editor offers.
 	void set_hex_tileset(int index);
 	int get_hex_tileset() const { return cur_hex_tileset_; }
 
-	// The facing and flip of the objects placed from now on.
+	// The facing of the objects placed from now on.
 	void toggle_facing();
-	void toggle_upside_down();
 
 	// --- Menu actions (editor_actions.cpp). ---
-	void run_script(const std::string &id);
 	// Pauses or resumes the running game, when a game is running.
 	void toggle_pause() const;
 	// Opens or closes the code panel, or hands the selected object's
@@ -250,12 +216,8 @@ public:
 	// module, ':', then letters, digits, '_' and '-' followed by ".cfg".
 	// "" for a good name.
 	static std::string new_level_name_fault(const std::string &name);
-	// The modal dialogs of the File, Edit and Statistics menus.
+	// The modal dialog of File's "Create New Object...".
 	void create_new_object();
-	void create_new_module();
-	void edit_module_properties();
-	void edit_level_properties();
-	void show_stats_dialog();
 	// Starts downloading the level's published statistics on a worker;
 	// the editor shows "Downloading..." until it ends and then says how it
 	// went. One download at a time.
@@ -306,16 +268,9 @@ public:
 	// The multiple of 32 at or below v: the grid objects snap to.
 	static int snap32(int v);
 	typedef std::vector<boost::function<void()>> action_list;
-	// The per-level primitives the commands are made of; each makes its
-	// level current while it runs.
-	void add_object_to_level(level_ptr lvl, entity_ptr e);
-	void add_multi_object_to_level(level_ptr lvl, entity_ptr e);
-	void remove_object_from_level(level_ptr lvl, entity_ptr e);
-	void move_object(level_ptr lvl, entity_ptr e, int x, int y);
+	// Sets a variable of e in lvl, making lvl current while it runs.
 	// Outside a command (the property panel's road) the change counter rises.
 	void mutate_object_value(level_ptr lvl, entity_ptr e, const std::string &key, variant value);
-	// Actions removing obj and the objects it spawned from every level.
-	void generate_remove_commands(entity_ptr obj, action_list &undo, action_list &redo);
 	// Actions setting obj's variable attr in every level.
 	void generate_mutate_commands(entity_ptr obj, const std::string &attr, const variant &value, action_list &undo,
 	                              action_list &redo);
@@ -334,9 +289,6 @@ public:
 	void begin_object_drag();
 	void duplicate_selected_objects();
 	void group_selection();
-	void move_object_by(entity_ptr e, int dx, int dy);
-	// Appends the anchor to the list of the variable being given points.
-	void add_point();
 
 	// --- Object variable handles and the overlay (editor_handles.cpp,
 	// editor_drawing.cpp). ---
@@ -344,10 +296,11 @@ public:
 	// dragged rectangle, handles, grid, boundaries, segments, the tile
 	// selection, the mouse position, then the dialogs.
 	void draw_gui() const;
-	// Outlines the tile selection moved by (xoffset, yoffset) level pixels.
-	void draw_selection(int xoffset, int yoffset) const;
-	// Whether the overlay draws the grid; shared by every editor.
+	// The display flags of the View menu, shared by every editor: whether
+	// the overlay draws its 32-pixel grid (shown at start), and the stats
+	// flag, which only the menu's own label reads (off at start).
 	static bool &show_grid();
+	static bool &show_stats();
 	// Milliseconds for the moving dashes of the selection outline; empty
 	// means SDL's ticks. Tests put a clock of their own here.
 	static std::function<unsigned()> &overlay_clock();
@@ -370,13 +323,6 @@ public:
 	// caller may go on.
 	bool confirm_quit(bool allow_cancel = true);
 	void quit();
-	// Writes the level as edited to a new file beside the level's own
-	// ("<file>.recovery", or with a number after it when that is taken) and
-	// says where; the level file is left as it was. False when it could not.
-	bool save_recovery_copy();
-	// The level document save_level writes: the editor's own copy as edited
-	// (without ghost objects and the cycle), under the editor's file name.
-	variant document_to_save();
 	// A modal question with a button per answer: the answer's index, or -1
 	// when it was cancelled (Escape, or the window asked to close: that
 	// request is queued again).
@@ -452,6 +398,62 @@ private:
 	void move_command(std::vector<executable_command> &from, std::vector<executable_command> &to, bool undo);
 	// Each level's object with obj's label; none for a null or spawned obj.
 	std::vector<std::pair<level_ptr, entity_ptr>> command_targets(const entity_ptr &obj) const;
+	// Places the side dialogs against the right edge of the screen.
+	void position_dialogs();
+
+	// Input (editor_frame.cpp, editor_keys.cpp).
+	// The modifier keys held, as the text editor's modifier source gives
+	// them (SDL's state when the source is empty): every editor part asks
+	// these.
+	static bool ctrl_held();
+	static bool shift_held();
+	static bool alt_held();
+	// The mouse in drawing pixels; the low eight bits of the button mask.
+	static int get_mouse_state(int *x, int *y);
+	// The key and mouse handlers; they never claim an event.
+	void handle_key_press(const SDL_KeyboardEvent &event);
+	void handle_mouse_button_down(const SDL_MouseButtonEvent &event);
+	void handle_mouse_button_up(const SDL_MouseButtonEvent &event);
+	// The copies of the object under the mouse, run each frame.
+	void process_ghost_objects();
+	// The flip of the objects placed from now on.
+	void toggle_upside_down();
+	// The steps of keys (editor_keys.cpp): the selected objects moved by
+	// some level pixels, as one step; the lowest of them lifted above the
+	// rest ("=", raise) or the highest sunk below them ("-"), as one step;
+	// the camera on the first object stuck in the level (C).
+	void nudge_selected_objects(const point &by);
+	void restack_selected_objects(bool raise);
+	void centre_on_colliding_object();
+
+	// Tile commands (editor_tiles.cpp), each one step in every level.
+	// The solid region at the point becomes the selection (with Ctrl, joins it).
+	void select_magic_wand(int x, int y);
+	void delete_selected_tiles();
+	// Moves the selected cells' tiles, and the selection, by whole cells.
+	void move_selected_tiles(int dx, int dy);
+
+	// Object commands (editor_commands.cpp).
+	// The per-level primitives the commands are made of; each makes its
+	// level current while it runs.
+	void add_object_to_level(level_ptr lvl, entity_ptr e);
+	void add_multi_object_to_level(level_ptr lvl, entity_ptr e);
+	void remove_object_from_level(level_ptr lvl, entity_ptr e);
+	void move_object(level_ptr lvl, entity_ptr e, int x, int y);
+	// Actions removing obj and the objects it spawned from every level.
+	void generate_remove_commands(entity_ptr obj, action_list &undo, action_list &redo);
+	void move_object_by(entity_ptr e, int dx, int dy);
+	// Appends the anchor to the list of the variable being given points.
+	void add_point();
+
+	// Saving (editor_saving.cpp).
+	// Writes the level as edited to a new file beside the level's own
+	// ("<file>.recovery", or with a number after it when that is taken) and
+	// says where; the level file is left as it was. False when it could not.
+	bool save_recovery_copy();
+	// The level document save_level writes: the editor's own copy as edited
+	// (without ghost objects and the cycle), under the editor's file name.
+	variant document_to_save();
 
 	// The object steps of the mouse handlers (editor_objects.cpp).
 	// The press of the object tools; true when it ended there (a handle
@@ -475,6 +477,10 @@ private:
 	bool picker_press();
 	void finish_boundary_resize(int x, int y);
 	void finish_tile_rect(int button, int x, int y);
+	// The frame's part of a pencil or hex stroke while a button is held:
+	// each new mouse position is painted as the press did. The mouse in
+	// drawing pixels.
+	void stroke_step(int mousex, int mousey, int buttons);
 	// One point of a pencil or hex stroke, added (the left button) or
 	// removed.
 	void paint_stroke_point(bool hexes, bool add, const point &p);
@@ -495,6 +501,18 @@ private:
 	// Parts of the overlay; the mouse at a level position.
 	void draw_variable_handles(int mousex, int mousey) const;
 	void draw_boundaries(int mousex, int mousey) const;
+	// Outlines the tile selection moved by (xoffset, yoffset) level pixels.
+	void draw_selection(int xoffset, int yoffset) const;
+	// The overlay's other parts (editor_drawing.cpp). In level coordinates:
+	// the names of the neighbouring levels beside the boundaries, and the
+	// ghosts of the object or hex tile a click would place. In drawing
+	// coordinates: the chosen segment and the segments after it, the
+	// mouse's level position, and the dialogs.
+	void draw_neighbour_levels() const;
+	void draw_placing_ghosts(EDIT_TOOL current, int mousex, int mousey) const;
+	void draw_selected_segment() const;
+	void draw_mouse_position(EDIT_TOOL current, int mousex, int mousey) const;
+	void draw_dialogs() const;
 
 	// Tests set up states the editor's own operations cannot reach (an index
 	// past the palette, a history emptied between cases) through this.
@@ -543,6 +561,21 @@ private:
 	std::unique_ptr<executable_command> rect_preview_command_;
 	// The cells of the last preview; emptied when a rectangle drag begins.
 	rect last_preview_tile_rect_;
+	// Set once the current drag of the selected objects recorded its first
+	// step, which each later step of that drag replaces (editor_commands.cpp).
+	bool object_drag_recorded_ = false;
+	// The drag of a handle of the edited object (editor_handles.cpp): the
+	// variable, null while no handle is dragged; its type's editor
+	// information, which keeps the variable alive should the type be
+	// reloaded during the drag; the value at the press, and the point of a
+	// points list being dragged.
+	struct handle_drag {
+		const editor_variable_info *variable = nullptr;
+		const_editor_entity_info_ptr owner;
+		variant start_value;
+		int point_index = -1;
+	};
+	handle_drag handle_drag_;
 
 	// The history (editor_undo.cpp).
 	std::vector<executable_command> undo_, redo_;
@@ -568,8 +601,6 @@ private:
 	gui::dialog *current_dialog_ = nullptr;
 	// While above 0, the actions of a command are running.
 	int in_command_ = 0;
-	// Set once the current object drag recorded its first step.
-	bool object_drag_command_issued_ = false;
 	// The statistics download running; null for none.
 	std::unique_ptr<stats_download> stats_download_;
 	// Says how the download went once it has ended.

@@ -1,8 +1,8 @@
 // What the menu items, the code button and a few keys do that no other part
-// of the editor owns: display toggles, the facing of new objects, scripts,
-// pausing, the code panel, new object types and modules, the properties and
-// statistics dialogs, and the menu's own level actions (new, open, save as,
-// switch to a listed level).
+// of the editor owns: the facing of new objects, pausing, the code panel,
+// new object types and modules, the properties and statistics dialogs, and
+// the menu's own actions (new, open, save as, switch to a listed level, the
+// module, level and statistics dialogs).
 
 #include <sys/stat.h>
 
@@ -25,7 +25,6 @@
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_panels.hpp"
-#include "editor/editor_script.hpp"
 #include "editor/editor_services.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
@@ -42,19 +41,6 @@
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
-
-bool show_grid = true;
-bool show_stats = false;
-
-void toggle_show_grid()
-{
-	show_grid = !show_grid;
-}
-
-void toggle_show_stats()
-{
-	show_stats = !show_stats;
-}
 
 namespace
 {
@@ -138,11 +124,6 @@ std::string editor::new_level_name_fault(const std::string &name)
 		return "A level name is letters, digits, '_' and '-' followed by .cfg";
 	}
 	return "";
-}
-
-void editor::run_script(const std::string &id)
-{
-	editor_script::run(id, *this);
 }
 
 void editor::toggle_pause() const
@@ -229,42 +210,6 @@ void editor::create_new_object()
 	}
 }
 
-void editor::create_new_module()
-{
-	const editor_panels::module_properties_dialog_ptr d = editor_panels::get_factories().module_properties(*this, "");
-	d->show_modal();
-	if(d->cancelled()) {
-		return;
-	}
-	const std::string title_screen = d->on_exit();
-	if(title_screen.empty()) {
-		return;
-	}
-	request_level(title_screen);
-	set_window_titles();
-}
-
-void editor::edit_module_properties()
-{
-	const editor_panels::module_properties_dialog_ptr d =
-	    editor_panels::get_factories().module_properties(*this, module::get_module_name());
-	d->show_modal();
-	if(!d->cancelled()) {
-		d->on_exit();
-		set_window_titles();
-	}
-}
-
-void editor::edit_level_properties()
-{
-	editor_panels::get_factories().level_properties(*this)->show_modal();
-}
-
-void editor::show_stats_dialog()
-{
-	editor_panels::get_factories().stats(*this)->show_modal();
-}
-
 void editor::refresh_stats()
 {
 	if(!stats_download_) {
@@ -280,6 +225,42 @@ void editor::finish_stats_download()
 	const bool ok = stats_download_->succeeded();
 	stats_download_.reset();
 	debug_console::add_message(ok ? "Got latest stats from the server" : "Download of stats failed");
+}
+
+void editor_menu_dialog::create_new_module()
+{
+	const editor_panels::module_properties_dialog_ptr d = editor_panels::get_factories().module_properties(editor_, "");
+	d->show_modal();
+	if(d->cancelled()) {
+		return;
+	}
+	const std::string title_screen = d->on_exit();
+	if(title_screen.empty()) {
+		return;
+	}
+	editor_.request_level(title_screen);
+	set_window_titles();
+}
+
+void editor_menu_dialog::edit_module_properties()
+{
+	const editor_panels::module_properties_dialog_ptr d =
+	    editor_panels::get_factories().module_properties(editor_, module::get_module_name());
+	d->show_modal();
+	if(!d->cancelled()) {
+		d->on_exit();
+		set_window_titles();
+	}
+}
+
+void editor_menu_dialog::edit_level_properties()
+{
+	editor_panels::get_factories().level_properties(editor_)->show_modal();
+}
+
+void editor_menu_dialog::show_stats_dialog()
+{
+	editor_panels::get_factories().stats(editor_)->show_modal();
 }
 
 void editor_menu_dialog::new_level()

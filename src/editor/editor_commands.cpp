@@ -25,8 +25,6 @@
 
 namespace
 {
-bool object_drag_command_issued = false;
-
 boost::function<void()> as_one(const editor::action_list &actions)
 {
 	return [actions] { editor::execute_functions(actions); };
@@ -253,7 +251,7 @@ void editor::remove_objects_in_rect(int x1, int y1, int x2, int y2)
 
 void editor::begin_object_drag()
 {
-	object_drag_command_issued = false;
+	object_drag_recorded_ = false;
 	if(const entity_ptr e = lvl_->editor_highlight()) {
 		selected_entity_startx_ = e->x();
 		selected_entity_starty_ = e->y();
@@ -297,14 +295,14 @@ void editor::drag_selected_objects(int mousex, int mousey)
 		}
 	}
 	boost::function<void()> undo_action = as_one(undo);
-	if(object_drag_command_issued && !undo_.empty() && undo_.back().kind == COMMAND_KIND_DRAG_OBJECT) {
+	if(object_drag_recorded_ && !undo_.empty() && undo_.back().kind == COMMAND_KIND_DRAG_OBJECT) {
 		// The steps of one drag are one command: this one takes back to
 		// where the drag began.
 		undo_action = undo_.back().undo_action;
 		undo_command();
 	}
 	execute_command(as_one(redo), undo_action, COMMAND_KIND_DRAG_OBJECT);
-	object_drag_command_issued = true;
+	object_drag_recorded_ = true;
 	remove_ghost_objects();
 	ghost_objects_.clear();
 }

@@ -169,6 +169,12 @@ bool &editor::show_grid()
 	return shown;
 }
 
+bool &editor::show_stats()
+{
+	static bool shown = false;
+	return shown;
+}
+
 std::function<unsigned()> &editor::overlay_clock()
 {
 	static std::function<unsigned()> clock;
@@ -216,30 +222,62 @@ void editor::draw_gui() const
 {
 	ASSERT_MSG(lvl_, "the editor draws without an active level");
 	ASSERT_MSG(editor_menu_dialog_ && editor_mode_dialog_, "the editor draws without its menu bar or tool palette");
-	const level &lvl = *lvl_;
 	int mx = 0, my = 0;
 	get_mouse_state(&mx, &my);
 	const int mousex = xpos_ + zoom_ * mx, mousey = ypos_ + zoom_ * my;
-	const rect &bounds = lvl.boundaries();
 	const EDIT_TOOL current = tool();
 
 	glPushMatrix();
 	glScalef(1.0f / float(zoom_), 1.0f / float(zoom_), 1.0f);
 	glTranslatef(float(-xpos_), float(-ypos_), 0.0f);
+	draw_neighbour_levels();
+	draw_placing_ghosts(current, mousex, mousey);
+	if(drawing_rect_) {
+		const int x = std::min(anchorx_, mousex), y = std::min(anchory_, mousey);
+		const SDL_Rect area = {Sint16(x), Sint16(y), Uint16(std::abs(anchorx_ - mousex)),
+		                       Uint16(std::abs(anchory_ - mousey))};
+		graphics::draw_hollow_rect(area, color_white(), 255);
+	}
+	draw_variable_handles(mousex, mousey);
+	glPopMatrix();
 
-	// Where the neighbouring levels are.
-	{
-		const std::string prev = lvl.previous_level().empty() ? "(no previous level)" : "To " + lvl.previous_level();
-		const std::string next = lvl.next_level().empty() ? "(no next level)" : "To " + lvl.next_level();
-		const int y = ypos_ + graphics::screen_height() / 2;
-		const graphics::texture left = font::render_text(prev, color_black(), 24);
-		graphics::blit_texture(left, bounds.x() - left.width(), y);
-		draw_text(next, color_black(), 24, bounds.x2(), y);
+	// Difficulties, grid and boundaries, in drawing coordinates.
+	draw_boundaries(mousex, mousey);
+
+	// The tile selection, and where a drag would put it.
+	draw_selection(0, 0);
+	if(dragging_) {
+		const int dx = (mousex - anchorx_) / 32, dy = (mousey - anchory_) / 32;
+		if(dx != 0 || dy != 0) {
+			std::cerr << "DRAW DIFF: " << dx << "," << dy << "\n";
+			draw_selection(dx * 32, dy * 32);
+		}
 	}
 
+	if(current == TOOL_EDIT_SEGMENTS && selected_segment_ >= 0) {
+		draw_selected_segment();
+	}
+	draw_mouse_position(current, mousex, mousey);
+	draw_dialogs();
+}
+
+void editor::draw_neighbour_levels() const
+{
+	const level &lvl = *lvl_;
+	const rect &bounds = lvl.boundaries();
+	const std::string prev = lvl.previous_level().empty() ? "(no previous level)" : "To " + lvl.previous_level();
+	const std::string next = lvl.next_level().empty() ? "(no next level)" : "To " + lvl.next_level();
+	const int y = ypos_ + graphics::screen_height() / 2;
+	const graphics::texture left = font::render_text(prev, color_black(), 24);
+	graphics::blit_texture(left, bounds.x() - left.width(), y);
+	draw_text(next, color_black(), 24, bounds.x2(), y);
+}
+
+void editor::draw_placing_ghosts(EDIT_TOOL current, int mousex, int mousey) const
+{
 	// The ghost of the object a click would place, only where it can go.
 	std::vector<object_palette_entry> &palette = all_characters();
-	if(current == TOOL_ADD_OBJECT && !lvl.editor_highlight() && cur_object_ >= 0 &&
+	if(current == TOOL_ADD_OBJECT && !lvl_->editor_highlight() && cur_object_ >= 0 &&
 	   size_t(cur_object_) < palette.size()) {
 		object_palette_entry &entry = palette[size_t(cur_object_)];
 		const entity_ptr &obj = entry.preview_object();
@@ -265,51 +303,32 @@ void editor::draw_gui() const
 		tile->get_editor_info().draw(cell.x, cell.y);
 		set_white();
 	}
+}
 
-	if(drawing_rect_) {
-		const int x = std::min(anchorx_, mousex), y = std::min(anchory_, mousey);
-		const SDL_Rect area = {Sint16(x), Sint16(y), Uint16(std::abs(anchorx_ - mousex)),
-		                       Uint16(std::abs(anchory_ - mousey))};
-		graphics::draw_hollow_rect(area, color_white(), 255);
+void editor::draw_selected_segment() const
+{
+	const level &lvl = *lvl_;
+	const auto fill = [this](const rect &r, const graphics::color &c) {
+		graphics::draw_rect(rect((r.x() - xpos_) / zoom_, (r.y() - ypos_) / zoom_, r.w() / zoom_, r.h() / zoom_), c);
+	};
+	rect area;
+	if(segment_area(lvl, selected_segment_, &area)) {
+		fill(area, graphics::color(255, 255, 0, 64));
 	}
-
-	draw_variable_handles(mousex, mousey);
-	glPopMatrix();
-
-	// Difficulties, grid and boundaries, in drawing coordinates.
-	draw_boundaries(mousex, mousey);
-
-	// The tile selection, and where a drag would put it.
-	draw_selection(0, 0);
-	if(dragging_) {
-		const int dx = (mousex - anchorx_) / 32, dy = (mousey - anchory_) / 32;
-		if(dx != 0 || dy != 0) {
-			std::cerr << "DRAW DIFF: " << dx << "," << dy << "\n";
-			draw_selection(dx * 32, dy * 32);
-		}
-	}
-
-	if(current == TOOL_EDIT_SEGMENTS && selected_segment_ >= 0) {
-		const auto fill = [this](const rect &r, const graphics::color &c) {
-			graphics::draw_rect(rect((r.x() - xpos_) / zoom_, (r.y() - ypos_) / zoom_, r.w() / zoom_, r.h() / zoom_),
-			                    c);
-		};
-		rect area;
-		if(segment_area(lvl, selected_segment_, &area)) {
-			fill(area, graphics::color(255, 255, 0, 64));
-		}
-		const variant &vars = lvl.vars();
-		const variant after = vars.is_map() ? vars["segments_after_" + std::to_string(selected_segment_)] : variant();
-		if(after.is_list()) {
-			for(const variant &n : after.as_list()) {
-				if(n.is_int() && segment_area(lvl, n.as_int(), &area)) {
-					fill(area, graphics::color(255, 0, 0, 64));
-				}
+	const variant &vars = lvl.vars();
+	const variant after = vars.is_map() ? vars["segments_after_" + std::to_string(selected_segment_)] : variant();
+	if(after.is_list()) {
+		for(const variant &n : after.as_list()) {
+			if(n.is_int() && segment_area(lvl, n.as_int(), &area)) {
+				fill(area, graphics::color(255, 0, 0, 64));
 			}
 		}
 	}
+}
 
-	// The mouse's level position, and above it a download that runs.
+void editor::draw_mouse_position(EDIT_TOOL current, int mousex, int mousey) const
+{
+	// Above the position, a download that runs.
 	set_white();
 	if(stats_download_) {
 		draw_text("Downloading...", color_white(), 14, 10, 62);
@@ -322,7 +341,10 @@ void editor::draw_gui() const
 		draw_text("(" + std::to_string(cell.x) + ",", color_white(), 14, 90, 80, &width);
 		draw_text(std::to_string(cell.y) + ")", color_white(), 14, 90 + width, 80);
 	}
+}
 
+void editor::draw_dialogs() const
+{
 	if(!code_dialog_) {
 		if(current_dialog_) {
 			current_dialog_->draw();

@@ -22,14 +22,6 @@
 
 namespace
 {
-// The variable whose handle is being dragged; null while none is.
-const editor_variable_info *dragged_variable_info = nullptr;
-// Keeps the information dragged_variable_info points into alive should the
-// type be reloaded during the drag.
-const_editor_entity_info_ptr dragged_variable_owner;
-variant dragged_variable_start_value;
-int dragged_point_index = -1;
-
 boost::function<void()> as_one(const editor::action_list &actions)
 {
 	return [actions] { editor::execute_functions(actions); };
@@ -138,38 +130,35 @@ bool editor::variable_handle_press(const SDL_MouseButtonEvent &event)
 	if(!editor_handles::variable_handle_at(e, anchorx_, anchory_, zoom_, nullptr)) {
 		return false;
 	}
-	dragged_variable_owner = e->editor_info();
-	dragged_variable_info = editor_handles::variable_handle_at(e, anchorx_, anchory_, zoom_, &dragged_point_index);
-	dragged_variable_start_value = e->get_value(dragged_variable_info->name());
-	if(dragged_variable_info->type() == editor_variable_info::VAR_POINTS && event.button == SDL_BUTTON_RIGHT) {
-		const variant points = editor_handles::without_point(dragged_variable_start_value, dragged_point_index);
+	handle_drag_.owner = e->editor_info();
+	handle_drag_.variable = editor_handles::variable_handle_at(e, anchorx_, anchory_, zoom_, &handle_drag_.point_index);
+	handle_drag_.start_value = e->get_value(handle_drag_.variable->name());
+	if(handle_drag_.variable->type() == editor_variable_info::VAR_POINTS && event.button == SDL_BUTTON_RIGHT) {
+		const variant points = editor_handles::without_point(handle_drag_.start_value, handle_drag_.point_index);
 		action_list undo, redo;
-		generate_mutate_commands(e, dragged_variable_info->name(), points, undo, redo);
+		generate_mutate_commands(e, handle_drag_.variable->name(), points, undo, redo);
 		execute_command(as_one(redo), as_one(undo));
-		dragged_variable_info = nullptr;
-		dragged_variable_owner.reset();
-		dragged_variable_start_value = variant();
-		dragged_point_index = -1;
+		handle_drag_ = handle_drag();
 	}
 	return true;
 }
 
 bool editor::variable_handle_dragged() const
 {
-	return dragged_variable_info != nullptr;
+	return handle_drag_.variable != nullptr;
 }
 
 void editor::drag_variable_handle(int mousex, int mousey)
 {
 	const entity_ptr e = edited_object();
-	if(!dragged_variable_info || !e) {
+	if(!handle_drag_.variable || !e) {
 		return;
 	}
 	const int dx = mousex * zoom_ + xpos_ - anchorx_, dy = mousey * zoom_ + ypos_ - anchory_;
-	const variant value = editor_handles::dragged_value(*dragged_variable_info, dragged_variable_start_value,
-	                                                    dragged_point_index, dx, dy, !editor::ctrl_held());
+	const variant value = editor_handles::dragged_value(*handle_drag_.variable, handle_drag_.start_value,
+	                                                    handle_drag_.point_index, dx, dy, !editor::ctrl_held());
 	action_list undo, redo;
-	generate_mutate_commands(e, dragged_variable_info->name(), value, undo, redo);
+	generate_mutate_commands(e, handle_drag_.variable->name(), value, undo, redo);
 	// Applied to every level, kept out of the history: the release records
 	// the whole drag as one step.
 	execute_command(as_one(redo), as_one(undo));
@@ -179,9 +168,9 @@ void editor::drag_variable_handle(int mousex, int mousey)
 void editor::commit_variable_handle_drag()
 {
 	if(const entity_ptr e = edited_object()) {
-		if(dragged_variable_info) {
-			const std::string name = dragged_variable_info->name();
-			const variant now = e->get_value(name), start = dragged_variable_start_value;
+		if(handle_drag_.variable) {
+			const std::string name = handle_drag_.variable->name();
+			const variant now = e->get_value(name), start = handle_drag_.start_value;
 			begin_command_group();
 			for(const auto &target : command_targets(e)) {
 				const level_ptr lvl = target.first;
@@ -193,8 +182,8 @@ void editor::commit_variable_handle_drag()
 		}
 		property_dialog_->init();
 	}
-	dragged_variable_info = nullptr;
-	dragged_variable_owner.reset();
+	handle_drag_.variable = nullptr;
+	handle_drag_.owner.reset();
 }
 
 bool editor::points_adding_press(const SDL_MouseButtonEvent &event)

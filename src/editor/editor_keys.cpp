@@ -65,32 +65,12 @@ void editor::handle_key_press(const SDL_KeyboardEvent &event)
 	const std::pair<SDLKey, point> nudges[] = {
 	    {SDLK_KP8, point(0, -2)}, {SDLK_KP5, point(0, 2)}, {SDLK_KP4, point(-2, 0)}, {SDLK_KP6, point(2, 0)}};
 	for(const auto &nudge : nudges) {
-		if(key != nudge.first) {
-			continue;
+		if(key == nudge.first) {
+			nudge_selected_objects(nudge.second);
 		}
-		const std::vector<entity_ptr> selection = lvl_->editor_selection();
-		begin_command_group();
-		for(const entity_ptr &e : selection) {
-			move_object_by(e, nudge.second.x, nudge.second.y);
-		}
-		end_command_group();
 	}
-
 	if((key == SDLK_MINUS || key == SDLK_EQUALS) && lvl_->editor_selection().size() >= 2) {
-		std::vector<entity_ptr> sel = lvl_->editor_selection();
-		std::sort(sel.begin(), sel.end(), compare_zsub_order);
-		const int lowest_z = sel.front()->zsub_order(), highest_z = sel.back()->zsub_order();
-		// "=" lifts the lowest above the rest, "-" sinks the highest below.
-		const bool raise = key == SDLK_EQUALS;
-		const std::string label = (raise ? sel.front() : sel.back())->label();
-		const int to = raise ? highest_z + 1 : lowest_z - 1, from = raise ? lowest_z : highest_z;
-		begin_command_group();
-		for(const level_ptr &lvl : levels_) {
-			if(const entity_ptr o = lvl->get_entity_by_label(label)) {
-				execute_command([o, to] { o->set_zsub_order(to); }, [o, from] { o->set_zsub_order(from); });
-			}
-		}
-		end_command_group();
+		restack_selected_objects(key == SDLK_EQUALS);
 	}
 
 	if(key == SDLK_x) {
@@ -133,12 +113,43 @@ void editor::handle_key_press(const SDL_KeyboardEvent &event)
 		reset_playing_level(true);
 	}
 	if(key == SDLK_c) {
-		for(const entity_ptr &e : lvl_->get_chars()) {
-			if(entity_collides_with_level(*lvl_, *e, MOVE_NONE)) {
-				xpos_ = e->x() - graphics::screen_width() / 2;
-				ypos_ = e->y() - graphics::screen_height() / 2;
-				break;
-			}
+		centre_on_colliding_object();
+	}
+}
+
+void editor::nudge_selected_objects(const point &by)
+{
+	const std::vector<entity_ptr> selection = lvl_->editor_selection();
+	begin_command_group();
+	for(const entity_ptr &e : selection) {
+		move_object_by(e, by.x, by.y);
+	}
+	end_command_group();
+}
+
+void editor::restack_selected_objects(bool raise)
+{
+	std::vector<entity_ptr> sel = lvl_->editor_selection();
+	std::sort(sel.begin(), sel.end(), compare_zsub_order);
+	const int lowest_z = sel.front()->zsub_order(), highest_z = sel.back()->zsub_order();
+	const std::string label = (raise ? sel.front() : sel.back())->label();
+	const int to = raise ? highest_z + 1 : lowest_z - 1, from = raise ? lowest_z : highest_z;
+	begin_command_group();
+	for(const level_ptr &lvl : levels_) {
+		if(const entity_ptr o = lvl->get_entity_by_label(label)) {
+			execute_command([o, to] { o->set_zsub_order(to); }, [o, from] { o->set_zsub_order(from); });
+		}
+	}
+	end_command_group();
+}
+
+void editor::centre_on_colliding_object()
+{
+	for(const entity_ptr &e : lvl_->get_chars()) {
+		if(entity_collides_with_level(*lvl_, *e, MOVE_NONE)) {
+			xpos_ = e->x() - graphics::screen_width() / 2;
+			ypos_ = e->y() - graphics::screen_height() / 2;
+			break;
 		}
 	}
 }

@@ -145,8 +145,8 @@ void editor_menu_dialog::show_file_menu()
 	    {"Open...", "ctrl+o", [this] { open_level(); }},
 	    {"Save", "ctrl+s", [e] { e->save_level(); }},
 	    {"Save As...", "", [this] { save_level_as(); }},
-	    {"Create New Module...", "", [e] { e->create_new_module(); }},
-	    {"Edit Module Properties...", "", [e] { e->edit_module_properties(); }},
+	    {"Create New Module...", "", [this] { create_new_module(); }},
+	    {"Edit Module Properties...", "", [this] { edit_module_properties(); }},
 	    {"Create New Object...", "", [e] { e->create_new_object(); }},
 	    {"Exit", "<esc>", [e] { e->quit(); }},
 	});
@@ -156,7 +156,7 @@ void editor_menu_dialog::show_edit_menu()
 {
 	editor *e = &editor_;
 	std::vector<menu_item> items = {
-	    {"Level Properties", "", [e] { e->edit_level_properties(); }},
+	    {"Level Properties", "", [this] { edit_level_properties(); }},
 	    {"Undo", "u", [e] { e->undo_command(); }},
 	    {"Redo", "r", [e] { e->redo_command(); }},
 	    {"Restart Level", "ctrl+r", [e] { e->reset_playing_level(true); }},
@@ -181,8 +181,8 @@ void editor_menu_dialog::show_view_menu()
 	    {"Zoom In", "z", [e] { e->zoom_in(); }},
 	    {show_hide(foreground, "Foreground"), "f", [lvl, foreground] { lvl->set_show_foreground(!foreground); }},
 	    {show_hide(background, "Background"), "b", [lvl, background] { lvl->set_show_background(!background); }},
-	    {show_hide(show_stats, "Stats"), "", [] { toggle_show_stats(); }},
-	    {show_hide(show_grid, "Grid"), "", [] { toggle_show_grid(); }},
+	    {show_hide(editor::show_stats(), "Stats"), "", [] { editor::show_stats() = !editor::show_stats(); }},
+	    {show_hide(editor::show_grid(), "Grid"), "", [] { editor::show_grid() = !editor::show_grid(); }},
 	    {show_hide(preferences::show_debug_hitboxes(), "Hit Boxes"), "h", [] { preferences::toggle_debug_hitboxes(); }},
 	});
 }
@@ -201,7 +201,7 @@ void editor_menu_dialog::show_stats_menu()
 {
 	editor *e = &editor_;
 	show_menu({
-	    {"Details...", "", [e] { e->show_stats_dialog(); }},
+	    {"Details...", "", [this] { show_stats_dialog(); }},
 	    {"Refresh stats", "", [e] { e->refresh_stats(); }},
 	});
 }
@@ -211,7 +211,7 @@ void editor_menu_dialog::show_scripts_menu()
 	editor *e = &editor_;
 	std::vector<menu_item> items;
 	for(const std::string &id : editor_script::list_scripts()) {
-		items.push_back({id, "", [e, id] { e->run_script(id); }});
+		items.push_back({id, "", [e, id] { editor_script::run(id, *e); }});
 	}
 	show_menu(items);
 }

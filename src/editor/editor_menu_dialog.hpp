@@ -67,6 +67,12 @@ protected:
 	bool handle_event(const SDL_Event &event, bool claimed) override;
 
 private:
+	// The modal dialogs of the File, Edit and Statistics menus
+	// (editor_actions.cpp).
+	void create_new_module();
+	void edit_module_properties();
+	void edit_level_properties();
+	void show_stats_dialog();
 	// Takes the shown menu off the bar.
 	void close_context_menu();
 	// The width the bar is laid out for: the editor's, else 1200.

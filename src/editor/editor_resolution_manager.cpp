@@ -72,3 +72,9 @@ void editor_resolution_manager::resized(int w, int h)
 	editor_resolution_width = w;
 	editor_resolution_height = h;
 }
+
+void editor_resolution_manager::forget_size()
+{
+	editor_resolution_width = 0;
+	editor_resolution_height = 0;
+}

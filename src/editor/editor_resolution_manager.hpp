@@ -17,6 +17,9 @@ public:
 	static bool is_active();
 	// The window was resized to w x h while the editor's mode is on.
 	static void resized(int w, int h);
+	// The next first scope chooses the size again, as the first of a run
+	// does.
+	static void forget_size();
 
 private:
 	preferences::screen_dimension_override_scope override_;

@@ -34,6 +34,17 @@ namespace
 {
 const char *const SCRIPTS_FILE = "data/editor/scripts.cfg";
 
+// The layer of the first tileset of that type; 0 when there is none.
+int get_tile_zorder(const std::string &tile_type)
+{
+	for(const editor::tileset &ts : editor::all_tilesets()) {
+		if(ts.type == tile_type) {
+			return ts.zorder;
+		}
+	}
+	return 0;
+}
+
 // What a script returns: commands only the editor runs, inside the run's
 // one undo step. The game's own command execution never sees them.
 class editor_command : public game_logic::formula_callable
@@ -51,10 +62,7 @@ public:
 	{
 	}
 	// The layer of the first tileset placing the id, else layer 0.
-	void execute(editor &e) const override
-	{
-		e.add_tile_rect(editor::get_tile_zorder(tile_id_), tile_id_, x1_, y1_, x2_, y2_);
-	}
+	void execute(editor &e) const override { e.add_tile_rect(get_tile_zorder(tile_id_), tile_id_, x1_, y1_, x2_, y2_); }
 
 protected:
 	std::string tile_id_;
@@ -66,10 +74,7 @@ class remove_tile_rect_command : public add_tile_rect_command
 {
 public:
 	using add_tile_rect_command::add_tile_rect_command;
-	void execute(editor &e) const override
-	{
-		e.add_tile_rect(editor::get_tile_zorder(tile_id_), "", x1_, y1_, x2_, y2_);
-	}
+	void execute(editor &e) const override { e.add_tile_rect(get_tile_zorder(tile_id_), "", x1_, y1_, x2_, y2_); }
 };
 
 // Goes through the editor's own object command: a labelled copy in every
@@ -312,6 +317,14 @@ std::vector<std::string> list_scripts()
 {
 	load_scripts();
 	return scripts().ids;
+}
+
+void forget_scripts()
+{
+	loaded_scripts &s = scripts();
+	s.read = false;
+	s.ids.clear();
+	s.formulas.clear();
 }
 
 void run(const std::string &id, editor &e)

@@ -300,13 +300,3 @@ void editor::move_selected_tiles(int dx, int dy)
 	undo.push_back([this, old] { set_selection(old); });
 	execute_command(joined(redo), joined(undo));
 }
-
-int editor::get_tile_zorder(const std::string &tile_type)
-{
-	for(const tileset &ts : all_tilesets()) {
-		if(ts.type == tile_type) {
-			return ts.zorder;
-		}
-	}
-	return 0;
-}

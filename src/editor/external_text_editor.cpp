@@ -229,6 +229,34 @@ private:
 	void watch();
 	// One pass of the watcher; its external commands run without the lock.
 	void pass(int number);
+
+	// What one pass works on: the documents, the last changed one and the
+	// servers seen before, as the lock gave them; the servers listed now
+	// (listed tells whether the list command ran and answered), the
+	// ".cfg" documents of instances started otherwise by path, what becomes
+	// of each document, and the texts read.
+	struct pass_state {
+		std::map<std::string, document> docs;
+		std::string last_changed;
+		std::set<std::string> known;
+		std::set<std::string> servers;
+		bool listed = false;
+		std::map<std::string, std::string> found;
+		std::set<std::string> dropped, confirmed;
+		std::vector<std::string> polled;
+		std::map<std::string, std::string> texts, found_texts;
+	};
+	// The steps of a pass. Under the lock: what it starts from (the
+	// foreground openings that ended are reaped on the way), and at the end
+	// the stored outcome. Without it: the list of servers, the new
+	// instances' documents, each document dropped, confirmed or polled, and
+	// the texts of those polled and found.
+	pass_state take_state();
+	void list_servers(pass_state &p) const;
+	void find_other_instances(pass_state &p) const;
+	void sort_documents(pass_state &p, bool full) const;
+	void read_texts(pass_state &p) const;
+	void store(const pass_state &p);
 	// The path in the instance's first buffer; "" when it gives none.
 	std::string buffer_name(const std::string &server) const;
 	// The text of the instance's first buffer, up to a NUL byte; false when
@@ -357,66 +385,78 @@ void vi_editor::watch()
 
 void vi_editor::pass(int number)
 {
-	std::map<std::string, document> docs;
-	std::string last_changed;
-	std::set<std::string> known;
-	{
-		const threading::lock l(mutex_);
-		docs = file_servers_;
-		last_changed = last_changed_file_;
-		known = known_servers_;
-		foreground_opens_.erase(std::remove_if(foreground_opens_.begin(), foreground_opens_.end(),
-		                                       [](pid_t pid) {
-			                                       int status = 0;
-			                                       return waitpid(pid, &status, WNOHANG) != 0;
-		                                       }),
-		                        foreground_opens_.end());
-	}
-	const bool any_unconfirmed = std::any_of(
-	    docs.begin(), docs.end(), [](const std::pair<const std::string, document> &d) { return !d.second.confirmed; });
+	pass_state p = take_state();
 	const bool full = number % 10 == 0;
-
+	const bool any_unconfirmed =
+	    std::any_of(p.docs.begin(), p.docs.end(),
+	                [](const std::pair<const std::string, document> &d) { return !d.second.confirmed; });
 	// The servers running now: every tenth pass, and while an instance of
 	// ours has still to show up.
-	bool listed = false;
-	std::set<std::string> servers;
 	if(full || any_unconfirmed) {
-		std::string out;
-		if(run_command({command_.front(), "--serverlist"}, &out, MAX_TEXT)) {
-			listed = true;
-			for(const std::string &line : output_lines(out)) {
-				if(!line.empty()) {
-					servers.insert(upper(line));
-				}
+		list_servers(p);
+	}
+	find_other_instances(p);
+	sort_documents(p, full);
+	read_texts(p);
+	store(p);
+}
+
+vi_editor::pass_state vi_editor::take_state()
+{
+	pass_state p;
+	const threading::lock l(mutex_);
+	p.docs = file_servers_;
+	p.last_changed = last_changed_file_;
+	p.known = known_servers_;
+	foreground_opens_.erase(std::remove_if(foreground_opens_.begin(), foreground_opens_.end(),
+	                                       [](pid_t pid) {
+		                                       int status = 0;
+		                                       return waitpid(pid, &status, WNOHANG) != 0;
+	                                       }),
+	                        foreground_opens_.end());
+	return p;
+}
+
+void vi_editor::list_servers(pass_state &p) const
+{
+	std::string out;
+	if(run_command({command_.front(), "--serverlist"}, &out, MAX_TEXT)) {
+		p.listed = true;
+		for(const std::string &line : output_lines(out)) {
+			if(!line.empty()) {
+				p.servers.insert(upper(line));
 			}
 		}
 	}
+}
 
+void vi_editor::find_other_instances(pass_state &p) const
+{
 	// Instances started otherwise (by the author, or by an earlier run):
 	// each new one is asked once for its document, and one editing a ".cfg"
 	// file is taken on as if this process had opened it.
-	std::map<std::string, std::string> found;
-	for(const std::string &server : servers) {
-		if(known.count(server) || server.compare(0, prefix_.size(), prefix_) == 0) {
+	for(const std::string &server : p.servers) {
+		if(p.known.count(server) || server.compare(0, prefix_.size(), prefix_) == 0) {
 			continue;
 		}
 		const std::string name = buffer_name(server);
 		if(name.size() > 4 && name.compare(name.size() - 4, 4, ".cfg") == 0) {
-			found[name] = server;
+			p.found[name] = server;
 		}
 	}
+}
 
-	std::set<std::string> dropped, confirmed;
-	std::vector<std::string> polled;
-	for(const auto &entry : docs) {
+void vi_editor::sort_documents(pass_state &p, bool full) const
+{
+	for(const auto &entry : p.docs) {
 		const std::string &path = entry.first;
 		const document &d = entry.second;
-		const bool running = servers.count(d.server) != 0;
+		const bool running = p.servers.count(d.server) != 0;
 		if(!d.confirmed) {
 			if(!running) {
 				if(now_ms() - d.opened_at > START_TIMEOUT_MS) {
 					std::cerr << "EXTERNAL EDITOR NEVER STARTED FOR " << d.path << "\n";
-					dropped.insert(path);
+					p.dropped.insert(path);
 				}
 				continue;
 			}
@@ -424,46 +464,50 @@ void vi_editor::pass(int number)
 			if(name.empty()) {
 				// Still starting: its buffer is not named yet.
 				if(now_ms() - d.opened_at > START_TIMEOUT_MS) {
-					dropped.insert(path);
+					p.dropped.insert(path);
 				}
 				continue;
 			}
 			if(absolute_path(name) != d.opened_path) {
 				// Not the instance we started: a name taken by another.
 				std::cerr << "EXTERNAL EDITOR " << d.server << " DOES NOT HOLD " << d.opened_path << "\n";
-				dropped.insert(path);
+				p.dropped.insert(path);
 				continue;
 			}
 			std::cerr << "VIM LOADED FILE: " << d.path << " -> " << d.server << "\n";
-			confirmed.insert(path);
-			polled.push_back(path);
+			p.confirmed.insert(path);
+			p.polled.push_back(path);
 			continue;
 		}
-		if(full && listed && !running) {
-			dropped.insert(path);
+		if(full && p.listed && !running) {
+			p.dropped.insert(path);
 			continue;
 		}
-		if(full || path == last_changed) {
-			polled.push_back(path);
+		if(full || path == p.last_changed) {
+			p.polled.push_back(path);
 		}
 	}
+}
 
-	std::map<std::string, std::string> texts;
-	for(const std::string &path : polled) {
-		if(!buffer_text(docs[path].server, &texts[path])) {
-			texts.erase(path);
-			dropped.insert(path);
+void vi_editor::read_texts(pass_state &p) const
+{
+	for(const std::string &path : p.polled) {
+		if(!buffer_text(p.docs.at(path).server, &p.texts[path])) {
+			p.texts.erase(path);
+			p.dropped.insert(path);
 		}
 	}
-	std::map<std::string, std::string> found_texts;
-	for(const auto &f : found) {
-		if(!buffer_text(f.second, &found_texts[f.first])) {
-			found_texts.erase(f.first);
+	for(const auto &f : p.found) {
+		if(!buffer_text(f.second, &p.found_texts[f.first])) {
+			p.found_texts.erase(f.first);
 		}
 	}
+}
 
+void vi_editor::store(const pass_state &p)
+{
 	const threading::lock l(mutex_);
-	known_servers_.insert(servers.begin(), servers.end());
+	known_servers_.insert(p.servers.begin(), p.servers.end());
 	const auto take_text = [this](const std::string &key, const std::string &text) {
 		if(text != file_texts_[key]) {
 			std::cerr << "CONTENTS OF " << file_servers_[key].path << " UPDATED..\n";
@@ -471,7 +515,7 @@ void vi_editor::pass(int number)
 			last_changed_file_ = key;
 		}
 	};
-	for(const auto &f : found_texts) {
+	for(const auto &f : p.found_texts) {
 		const std::string key = collapse_slashes(f.first);
 		// Open already: the instance it was opened in stays its own.
 		if(file_servers_.count(key)) {
@@ -479,28 +523,28 @@ void vi_editor::pass(int number)
 		}
 		document &d = file_servers_[key];
 		d.path = f.first;
-		d.server = found[f.first];
+		d.server = p.found.at(f.first);
 		d.opened_path = absolute_path(f.first);
 		d.confirmed = true;
 		d.opened_at = now_ms();
 		std::cerr << "VIM LOADED FILE: " << d.path << " -> " << d.server << "\n";
 		take_text(key, f.second);
 	}
-	for(const auto &entry : docs) {
+	for(const auto &entry : p.docs) {
 		const auto i = file_servers_.find(entry.first);
 		// Changed by the main thread meanwhile: that instance is a new one.
 		if(i == file_servers_.end() || i->second.server != entry.second.server) {
 			continue;
 		}
-		if(dropped.count(entry.first)) {
+		if(p.dropped.count(entry.first)) {
 			file_servers_.erase(i);
 			continue;
 		}
-		if(confirmed.count(entry.first)) {
+		if(p.confirmed.count(entry.first)) {
 			i->second.confirmed = true;
 		}
-		const auto text = texts.find(entry.first);
-		if(text != texts.end()) {
+		const auto text = p.texts.find(entry.first);
+		if(text != p.texts.end()) {
 			take_text(entry.first, text->second);
 		}
 	}

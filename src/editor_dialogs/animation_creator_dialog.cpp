@@ -4,26 +4,20 @@
 
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
-#include <system_error>
 #include <utility>
 
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/preferences.hpp"
 #include "core/reference_counted_object.hpp"
-#include "editing_widgets/file_chooser_dialog.hpp"
 #include "editor_dialogs/slider_transform.hpp"
-#include "graphics/surface.hpp"
-#include "graphics/surface_cache.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
 #include "gui/grid.hpp"
 #include "gui/label.hpp"
-#include "gui/last_scene_hooks.hpp"
 #include "gui/widget.hpp"
 #include "values/geometry_values.hpp"
 #include "values/variant_map_type.hpp"
@@ -96,18 +90,6 @@ rect listed_area(const variant &animation)
 	return rect(values[0], values[1], values[2], values[3]);
 }
 
-// Whether the animation's id names it: a text with more than blanks that
-// is not the placeholder the editor starts with.
-bool has_real_id(const variant &animation)
-{
-	const variant id = animation["id"];
-	if(!id.is_string() || id == animation_creator_dialog::animation_defaults().at("id")) {
-		return false;
-	}
-	const std::string &text = id.as_string();
-	return text.find_first_not_of(" \t") != std::string::npos;
-}
-
 std::string rect_text(const rect &r)
 {
 	std::ostringstream s;
@@ -134,20 +116,6 @@ int typed_value(const std::string &key, const std::string &text)
 	return may_be_unset && text.find_first_not_of(" \t") == std::string::npos ? UNSET : leading_int(text);
 }
 
-// The working directory, for making chosen paths relative to it.
-std::string working_directory()
-{
-	std::error_code ec;
-	const std::filesystem::path cwd = std::filesystem::current_path(ec);
-	return ec ? std::string() : cwd.string();
-}
-
-// The file chooser under the level, as every chooser of the editor is.
-void set_chooser_background(gui::file_chooser_dialog &chooser)
-{
-	chooser.set_background_frame("empty_window");
-	chooser.set_draw_background_fn(last_scene_hooks::draw_if_hooked);
-}
 } // namespace
 
 const std::map<std::string, variant> &animation_creator_dialog::animation_defaults()
@@ -229,9 +197,28 @@ void animation_creator_dialog::reset_current_animation()
 
 void animation_creator_dialog::init()
 {
-	const int W = width(), H = height();
+	const int H = height();
 	clear();
+	const int T = add_destination_row();
+	const int L = add_animation_list(T);
+	add_working_animation(T + L);
 
+	gui::grid_ptr buttons(new gui::grid(4));
+	buttons->set_hpad(50);
+	buttons->add_col(label_button("New", [this] { new_animation(); }));
+	buttons->add_col(label_button("Save", [this] { save_animation(); }));
+	buttons->add_col(label_button("Delete", [this] { delete_animation(); }));
+	buttons->add_col(label_button("Finish", [this] { finish(); }));
+	const int B = buttons->height();
+	add_widget(buttons, 35, H - B - 35);
+
+	const gui::widget_ptr simplified(new gui::checkbox(
+	    "Simplified Options", simplified_, [this](bool) { toggle_simplified_options(); }, 1));
+	add_widget(simplified, 35, H - B - simplified->height() - 45);
+}
+
+int animation_creator_dialog::add_destination_row()
+{
 	gui::grid_ptr destination(new gui::grid(2));
 	destination->set_hpad(20);
 	destination->add_col(label_button("Set Destination", [this] { set_destination(); }));
@@ -241,8 +228,12 @@ void animation_creator_dialog::init()
 	destination->add_col(
 	    gui::widget_ptr(new gui::label("Images will be copied to the destination directory", YELLOW, 12)));
 	add_widget(destination, 35, 35);
-	const int T = destination->height();
+	return destination->height();
+}
 
+int animation_creator_dialog::add_animation_list(int top)
+{
+	const int W = width(), H = height();
 	gui::grid_ptr list(new gui::grid(3));
 	list->set_dim(W / 2, H / 5);
 	list->set_show_background(true);
@@ -260,9 +251,13 @@ void animation_creator_dialog::init()
 		list->add_col(data_label(rect_text(listed_area(animation)), WHITE, 12));
 	}
 	list->register_selection_callback([this](int row) { select_animation(row); });
-	add_widget(list, 35, T + 45);
-	const int L = list->height();
+	add_widget(list, 35, top + 45);
+	return list->height();
+}
 
+void animation_creator_dialog::add_working_animation(int top)
+{
+	const int H = height();
 	gui::grid_ptr editor_grid(new gui::grid(3));
 	editor_grid->set_max_height(H / 2 - 50);
 	editor_grid->set_zorder(1);
@@ -273,7 +268,7 @@ void animation_creator_dialog::init()
 	id_box->get_editor()->set_font_size(14);
 	const variant id = current_animation_["id"];
 	id_box->get_editor()->set_text(id.is_string() ? id.as_string() : "normal");
-	id_box->set_dropdown_height(H - (T + L + 55) - 35);
+	id_box->set_dropdown_height(H - (top + 55) - 35);
 	// Set after the text, which the box reports as a change.
 	gui::dropdown_widget *const box = id_box.get();
 	id_box->set_on_change_handler(
@@ -289,48 +284,38 @@ void animation_creator_dialog::init()
 
 	if(current_animation_.is_map()) {
 		for(const auto &entry : current_animation_.as_map()) {
-			if(!entry.second.is_int() || !is_field_shown(entry.first)) {
-				continue;
+			if(entry.second.is_int() && is_field_shown(entry.first)) {
+				add_value_row(*editor_grid, entry.first.as_string(), entry.second.as_int());
 			}
-			const std::string key = entry.first.as_string();
-			editor_grid->add_col(data_label(key, WHITE, 12));
-			// The handlers name the widgets without owning them (the widgets
-			// own the handlers); a dispatch keeps a rebuilt row alive until
-			// its event is done.
-			const gui::text_editor_widget_ptr text(new gui::text_editor_widget(100, 28));
-			text->set_text(value_text(entry.second.as_int()));
-			gui::text_editor_widget *const e = text.get();
-			const gui::slider_ptr jog(new gui::slider(
-			    200, [this, key, e](double p) { on_value_slider_move(key, gui::text_editor_widget_ptr(e), p); }, 0.5));
-			gui::slider *const s = jog.get();
-			jog->set_drag_end([this, key, s, e](double p) {
-				on_value_slider_drag_end(key, gui::slider_ptr(s), gui::text_editor_widget_ptr(e), p);
-			});
-			text->set_on_change_handler(
-			    [this, key, e, s] { on_value_text_change(key, gui::text_editor_widget_ptr(e), gui::slider_ptr(s)); });
-			const boost::function<void()> commit = [this, key, e, s] {
-				on_value_text_commit(key, gui::text_editor_widget_ptr(e), gui::slider_ptr(s));
-			};
-			text->set_on_enter_handler(commit);
-			text->set_on_tab_handler(commit);
-			editor_grid->add_col(text);
-			editor_grid->add_col(jog);
 		}
 	}
-	add_widget(editor_grid, 35, T + L + 55);
+	add_widget(editor_grid, 35, top + 55);
+}
 
-	gui::grid_ptr buttons(new gui::grid(4));
-	buttons->set_hpad(50);
-	buttons->add_col(label_button("New", [this] { new_animation(); }));
-	buttons->add_col(label_button("Save", [this] { save_animation(); }));
-	buttons->add_col(label_button("Delete", [this] { delete_animation(); }));
-	buttons->add_col(label_button("Finish", [this] { finish(); }));
-	const int B = buttons->height();
-	add_widget(buttons, 35, H - B - 35);
-
-	const gui::widget_ptr simplified(new gui::checkbox(
-	    "Simplified Options", simplified_, [this](bool) { toggle_simplified_options(); }, 1));
-	add_widget(simplified, 35, H - B - simplified->height() - 45);
+void animation_creator_dialog::add_value_row(gui::grid &grid, const std::string &key, int value)
+{
+	grid.add_col(data_label(key, WHITE, 12));
+	// The handlers name the widgets without owning them (the widgets own
+	// the handlers); a dispatch keeps a rebuilt row alive until its event
+	// is done.
+	const gui::text_editor_widget_ptr text(new gui::text_editor_widget(100, 28));
+	text->set_text(value_text(value));
+	gui::text_editor_widget *const e = text.get();
+	const gui::slider_ptr jog(new gui::slider(
+	    200, [this, key, e](double p) { on_value_slider_move(key, gui::text_editor_widget_ptr(e), p); }, 0.5));
+	gui::slider *const s = jog.get();
+	jog->set_drag_end([this, key, s, e](double p) {
+		on_value_slider_drag_end(key, gui::slider_ptr(s), gui::text_editor_widget_ptr(e), p);
+	});
+	text->set_on_change_handler(
+	    [this, key, e, s] { on_value_text_change(key, gui::text_editor_widget_ptr(e), gui::slider_ptr(s)); });
+	const boost::function<void()> commit = [this, key, e, s] {
+		on_value_text_commit(key, gui::text_editor_widget_ptr(e), gui::slider_ptr(s));
+	};
+	text->set_on_enter_handler(commit);
+	text->set_on_tab_handler(commit);
+	grid.add_col(text);
+	grid.add_col(jog);
 }
 
 void animation_creator_dialog::select_animation(int row)
@@ -447,150 +432,6 @@ void animation_creator_dialog::report(const std::string &text)
 {
 	message_ = text;
 	std::cerr << text << "\n";
-}
-
-void animation_creator_dialog::update_relative_image_path()
-{
-	relative_image_path_ =
-	    sys::compute_relative_path(module::get_module_path("") + "images", destination_dir_ + "/" + image_file_name_);
-}
-
-void animation_creator_dialog::choose_image_file()
-{
-	const int vw = preferences::virtual_screen_width(), vh = preferences::virtual_screen_height();
-	gui::file_chooser_dialog::filter_list filters;
-	filters.push_back({"Image Files", ".*?\\.(png|jpg|gif|bmp|tif|tiff|tga|webp|xpm|xv|pcx)"});
-	filters.push_back({"All Files", ".*"});
-	const boost::intrusive_ptr<gui::file_chooser_dialog> chooser(
-	    new gui::file_chooser_dialog(int(vw * 0.1), int(vh * 0.1), int(vw * 0.8), int(vh * 0.8), filters, false, "."));
-	set_chooser_background(*chooser);
-	// A path may be typed at once.
-	chooser->path_editor()->set_focus(true);
-	chooser->show_modal();
-	if(!chooser->cancelled() && !chooser->chosen_file().empty()) {
-		image_path_ = chooser->chosen_file();
-		// The image layer reads only paths inside the game folder, given
-		// relative to it: a file picked there is named that way so that the
-		// preview can show it.
-		const std::string cwd = working_directory();
-		if(!cwd.empty() && sys::is_path_absolute(image_path_) &&
-		   image_path_.compare(0, cwd.size() + 1, cwd + "/") == 0) {
-			image_path_ = image_path_.substr(cwd.size() + 1);
-		}
-		const std::string::size_type slash = image_path_.rfind('/');
-		image_file_name_ = slash == std::string::npos ? image_path_ : image_path_.substr(slash + 1);
-		if(!current_animation_.is_null()) {
-			current_animation_ = current_animation_.add_attr(variant("image"), variant(image_path_));
-			changed_ = true;
-		}
-		update_relative_image_path();
-		message_.clear();
-	}
-	init();
-}
-
-void animation_creator_dialog::set_destination()
-{
-	const int vw = preferences::virtual_screen_width(), vh = preferences::virtual_screen_height();
-	const boost::intrusive_ptr<gui::file_chooser_dialog> chooser(new gui::file_chooser_dialog(
-	    int(vw * 0.2), int(vh * 0.2), int(vw * 0.6), int(vh * 0.6), {}, true, module::get_module_path("") + "images"));
-	chooser->use_relative_paths(true, "");
-	set_chooser_background(*chooser);
-	chooser->path_editor()->set_focus(true);
-	chooser->show_modal();
-	if(!chooser->cancelled()) {
-		// The working directory itself comes back empty: "/" after it would
-		// name the root.
-		const std::string chosen = chooser->get_file_name();
-		destination_dir_ = chosen.empty() ? "." : chosen;
-		update_relative_image_path();
-	}
-	init();
-}
-
-bool animation_creator_dialog::copy_image()
-{
-	if(image_path_.empty()) {
-		report("Choose an image file first: the animation is not stored.");
-		return false;
-	}
-	std::string bytes;
-	if(!sys::read_file(image_path_, bytes)) {
-		report("Could not read " + image_path_ + ": the animation is not stored.");
-		return false;
-	}
-	const std::string target = destination_dir_ + "/" + image_file_name_;
-	std::string there;
-	if(sys::file_exists(target) && sys::read_file(target, there)) {
-		if(there == bytes) {
-			return true;
-		}
-		if(ask("Replace the different " + image_file_name_ + "?", {"Replace", "Keep It"}, 1) != 0) {
-			report(target + " is kept: the animation is not stored.");
-			return false;
-		}
-	}
-	if(!sys::write_file(target, bytes)) {
-		report("Could not write " + target + ": the animation is not stored.");
-		return false;
-	}
-	return true;
-}
-
-bool animation_creator_dialog::save_animation()
-{
-	if(current_animation_.is_null()) {
-		return false;
-	}
-	message_.clear();
-	// The type loader finds animations by id: one stored without a real id
-	// (the placeholder "id" is dropped as a default) breaks the type.
-	if(!has_real_id(current_animation_)) {
-		report("Give the animation an id other than \"id\": the animation is not stored.");
-		init();
-		return false;
-	}
-	const bool is_new = selected_index_ < 0 || selected_index_ >= int(animations_.size());
-	// A selected animation given another image takes a copy of it like a
-	// new one; otherwise its image stays where it is.
-	const bool new_image = is_new || current_animation_["image"] != animations_[size_t(selected_index_)]["image"];
-	variant stored = current_animation_;
-	if(new_image) {
-		if(!copy_image()) {
-			init();
-			return false;
-		}
-		stored = stored.add_attr(variant("image"), variant(relative_image_path_));
-		// Without an area of its own the animation shows the whole image:
-		// an empty one would leave the type invisible, and unselectable.
-		const variant area = stored["rect"];
-		if(!area.is_list() || area.num_elements() == 0) {
-			try {
-				const graphics::surface copy = graphics::load_surface_uncached(relative_image_path_);
-				stored = stored.add_attr(variant("rect"), rect_to_variant(rect(0, 0, copy->w, copy->h)));
-			} catch(const graphics::load_image_error &) {
-				// Not an image the game reads: left as it is.
-			}
-		}
-	}
-	// Only what differs from the defaults is written into type documents.
-	if(stored.is_map()) {
-		for(const auto &entry : animation_defaults()) {
-			const variant key(entry.first);
-			if(stored.has_key(key) && stored[key] == entry.second) {
-				stored = stored.remove_attr(key);
-			}
-		}
-	}
-	if(is_new) {
-		animations_.push_back(stored);
-	} else {
-		animations_[size_t(selected_index_)] = stored;
-	}
-	changed_ = false;
-	reset_current_animation();
-	init();
-	return true;
 }
 
 bool animation_creator_dialog::is_field_shown(const variant &key) const

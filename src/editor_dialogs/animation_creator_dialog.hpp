@@ -27,6 +27,7 @@
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor_dialogs/animation_preview_widget.hpp"
 #include "gui/dialog.hpp"
+#include "gui/grid.hpp"
 #include "gui/slider.hpp"
 #include "values/variant.hpp"
 
@@ -119,6 +120,15 @@ protected:
 	void handle_draw() const override;
 
 private:
+	// The parts init builds, top down: the destination row (its height
+	// returned), the list of animations below `top` (its height returned),
+	// the working animation's identifier, image and value rows below `top`,
+	// and one value's row of that grid: its key, its text box and its jog
+	// slider.
+	int add_destination_row();
+	int add_animation_list(int top);
+	void add_working_animation(int top);
+	void add_value_row(gui::grid &grid, const std::string &key, int value);
 	// The message's prompt run modally; the index of the button pressed,
 	// `on_enter` for Enter, -1 for Escape.
 	int ask(const std::string &message, const std::vector<std::string> &buttons, int on_enter);

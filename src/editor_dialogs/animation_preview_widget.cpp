@@ -45,6 +45,50 @@ SDL_Color sdl_color(Uint8 r, Uint8 g, Uint8 b)
 	return c;
 }
 
+// The sides of the first frame's screen rectangle r under the mouse: all of
+// them well inside it, else the edges within 4 pixels (top before bottom,
+// and right only when no other).
+int sides_under(const rect &r, const point &mouse)
+{
+	typedef animation_preview_widget w;
+	if(r.w() > 10 && r.h() > 10 && point_in_rect(mouse, rect(r.x() + 5, r.y() + 5, r.w() - 10, r.h() - 10))) {
+		return w::LEFT_SIDE | w::RIGHT_SIDE | w::TOP_SIDE | w::BOTTOM_SIDE;
+	}
+	int sides = 0;
+	if(point_in_rect(mouse, rect(r.x(), r.y() - 4, r.w(), 9))) {
+		sides |= w::TOP_SIDE;
+	}
+	if(!(sides & w::TOP_SIDE) && point_in_rect(mouse, rect(r.x(), r.y2() - 4, r.w(), 9))) {
+		sides |= w::BOTTOM_SIDE;
+	}
+	if(point_in_rect(mouse, rect(r.x() - 4, r.y(), 9, r.h()))) {
+		sides |= w::LEFT_SIDE;
+	}
+	if(sides == 0 && point_in_rect(mouse, rect(r.x2() - 4, r.y(), 9, r.h()))) {
+		sides |= w::RIGHT_SIDE;
+	}
+	return sides;
+}
+
+// Those sides of r marked in red.
+void draw_sides(const rect &r, int sides)
+{
+	typedef animation_preview_widget w;
+	const SDL_Color red = sdl_color(255, 0, 0);
+	if(sides & w::TOP_SIDE) {
+		graphics::draw_rect(rect(r.x(), r.y() - 1, r.w(), 2).sdl_rect(), red);
+	}
+	if(sides & w::BOTTOM_SIDE) {
+		graphics::draw_rect(rect(r.x(), r.y2() - 1, r.w(), 2).sdl_rect(), red);
+	}
+	if(sides & w::LEFT_SIDE) {
+		graphics::draw_rect(rect(r.x() - 1, r.y(), 2, r.h()).sdl_rect(), red);
+	}
+	if(sides & w::RIGHT_SIDE) {
+		graphics::draw_rect(rect(r.x2() - 1, r.y(), 2, r.h()).sdl_rect(), red);
+	}
+}
+
 // The factory's document, its environment checked first.
 const variant &checked_document(const variant &v, game_logic::formula_callable *e)
 {
@@ -242,127 +286,130 @@ void animation_preview_widget::handle_draw() const
 	graphics::draw_rect(rect(x(), y(), width(), height()), graphics::color(0, 0, 0, 196));
 
 	const graphics::texture tex = graphics::texture::get(obj_["image"].as_string(), 1);
-	const rect area = image_area();
 	if(tex.valid() && tex.width() > 0 && tex.height() > 0) {
+		const rect area = image_area();
 		graphics::push_clip(area.sdl_rect());
-		const rect &fa = frame_->area();
-		const int pad = frame_->pad();
-		rect focus;
-		if(frame_->num_frames() > 0) {
-			const int cols = columns();
-			const int rows = frame_->num_frames() / cols + (frame_->num_frames() % cols ? 1 : 0);
-			focus = rect(fa.x(), fa.y(), cols * (fa.w() + pad), rows * (fa.h() + pad));
-		}
 		// While the button is held the view stays where the press found it.
 		const bool locked = held && !locked_focus_.empty();
-		if(locked) {
-			focus = locked_focus_;
-		} else {
+		const rect focus = locked ? locked_focus_ : frames_extent();
+		if(!locked) {
 			locked_focus_ = focus;
 		}
-
-		float zoom = 2.0f;
-		for(int i = 0; i < scale_; ++i) {
-			zoom *= 2.0f;
-		}
-		for(int i = 0; i > scale_; --i) {
-			zoom *= 0.5f;
-		}
-		if(!locked) {
-			while(area.w() > 0 && area.h() > 0 && zoom < 0.5f) {
-				++scale_;
-				zoom *= 2.0f;
-				update_zoom_label();
-			}
-			while(focus.w() * zoom > area.w() || focus.h() * zoom > area.h()) {
-				--scale_;
-				zoom *= 0.5f;
-				update_zoom_label();
-			}
-		}
-
-		const int sw = int(area.w() / zoom), sh = int(area.h() / zoom);
-		int sx = std::max(0, focus.x() + (focus.w() - sw) / 2), sy = std::max(0, focus.y() + (focus.h() - sh) / 2);
-		int sx2 = sx + sw, sy2 = sy + sh;
-		const int tw = tex.width(), th = tex.height();
-		if(sx2 > tw) {
-			sx = std::max(0, sx + tw - sx2);
-			sx2 = tw;
-		}
-		if(sy2 > th) {
-			sy = std::max(0, sy + th - sy2);
-			sy2 = th;
-		}
-		src_rect_ = rect(sx, sy, sx2 - sx, sy2 - sy);
-		dst_rect_ = rect(area.x(), area.y(), int(src_rect_.w() * zoom), int(src_rect_.h() * zoom));
-		graphics::blit_texture(tex, dst_rect_.x(), dst_rect_.y(), dst_rect_.w(), dst_rect_.h(), 0.0f, float(sx) / tw,
-		                       float(sy) / th, float(sx2) / tw, float(sy2) / th);
-
+		const float zoom = fitted_zoom(area, focus, locked);
+		show_source(tex, area, focus, zoom);
 		if(!held) {
 			dragging_sides_bitmap_ = 0;
 		}
-		const int shown = frame_->frame_number(cycle_);
-		const auto to_screen = [&](const rect &image) {
-			return rect(int((area.x() - zoom * sx) + zoom * image.x()), int((area.y() - zoom * sy) + zoom * image.y()),
-			            int(zoom * fa.w()), int(zoom * fa.h()));
-		};
-		for(int i = 0; i < frame_->num_frames(); ++i) {
-			const rect r = to_screen(frame_area(i));
-			const Uint8 v = 255;
-			graphics::draw_hollow_rect(r.sdl_rect(), i == 0 ? sdl_color(v, v, 0) : sdl_color(v, v, v),
-			                           i == shown ? 255 : 136);
-			if(held) {
-				continue;
-			}
-			if(i == 0) {
-				int sides = 0;
-				if(r.w() > 10 && r.h() > 10 &&
-				   point_in_rect(mouse, rect(r.x() + 5, r.y() + 5, r.w() - 10, r.h() - 10))) {
-					sides = LEFT_SIDE | RIGHT_SIDE | TOP_SIDE | BOTTOM_SIDE;
-				} else {
-					if(point_in_rect(mouse, rect(r.x(), r.y() - 4, r.w(), 9))) {
-						sides |= TOP_SIDE;
-					}
-					if(!(sides & TOP_SIDE) && point_in_rect(mouse, rect(r.x(), r.y2() - 4, r.w(), 9))) {
-						sides |= BOTTOM_SIDE;
-					}
-					if(point_in_rect(mouse, rect(r.x() - 4, r.y(), 9, r.h()))) {
-						sides |= LEFT_SIDE;
-					}
-					if(sides == 0 && point_in_rect(mouse, rect(r.x2() - 4, r.y(), 9, r.h()))) {
-						sides |= RIGHT_SIDE;
-					}
-				}
-				dragging_sides_bitmap_ |= sides;
-				const SDL_Color red = sdl_color(255, 0, 0);
-				if(sides & TOP_SIDE) {
-					graphics::draw_rect(rect(r.x(), r.y() - 1, r.w(), 2).sdl_rect(), red);
-				}
-				if(sides & BOTTOM_SIDE) {
-					graphics::draw_rect(rect(r.x(), r.y2() - 1, r.w(), 2).sdl_rect(), red);
-				}
-				if(sides & LEFT_SIDE) {
-					graphics::draw_rect(rect(r.x() - 1, r.y(), 2, r.h()).sdl_rect(), red);
-				}
-				if(sides & RIGHT_SIDE) {
-					graphics::draw_rect(rect(r.x2() - 1, r.y(), 2, r.h()).sdl_rect(), red);
-				}
-			} else if(point_in_rect(mouse, r)) {
-				dragging_sides_bitmap_ = PAD;
-				graphics::draw_rect(r.sdl_rect(), sdl_color(255, 255, 0), 128);
-			}
-		}
-
+		draw_frame_outlines(area, zoom, mouse, held);
 		if(anchor_x_ != -1 && dragging_sides_bitmap_ == 0 && held && point_in_rect(mouse, dst_rect_)) {
-			const point p1 = mouse_pos_to_image_pos(mouse), p2 = mouse_pos_to_image_pos(point(anchor_x_, anchor_y_));
-			const point a(int((area.x() - zoom * sx) + zoom * p1.x), int((area.y() - zoom * sy) + zoom * p1.y));
-			const point b(int((area.x() - zoom * sx) + zoom * p2.x), int((area.y() - zoom * sy) + zoom * p2.y));
-			const rect outline(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y));
-			graphics::draw_hollow_rect(outline.sdl_rect(), sdl_color(255, 255, 255), 255);
+			draw_new_rect_outline(area, zoom, mouse);
 		}
 		graphics::pop_clip();
 	}
 
+	draw_playing();
+	for(const widget_ptr &w : widgets_) {
+		w->draw();
+	}
+}
+
+rect animation_preview_widget::frames_extent() const
+{
+	if(frame_->num_frames() <= 0) {
+		return rect();
+	}
+	const rect &fa = frame_->area();
+	const int pad = frame_->pad();
+	const int cols = columns();
+	const int rows = frame_->num_frames() / cols + (frame_->num_frames() % cols ? 1 : 0);
+	return rect(fa.x(), fa.y(), cols * (fa.w() + pad), rows * (fa.h() + pad));
+}
+
+float animation_preview_widget::fitted_zoom(const rect &area, const rect &focus, bool locked) const
+{
+	float zoom = 2.0f;
+	for(int i = 0; i < scale_; ++i) {
+		zoom *= 2.0f;
+	}
+	for(int i = 0; i > scale_; --i) {
+		zoom *= 0.5f;
+	}
+	if(!locked) {
+		while(area.w() > 0 && area.h() > 0 && zoom < 0.5f) {
+			++scale_;
+			zoom *= 2.0f;
+			update_zoom_label();
+		}
+		while(focus.w() * zoom > area.w() || focus.h() * zoom > area.h()) {
+			--scale_;
+			zoom *= 0.5f;
+			update_zoom_label();
+		}
+	}
+	return zoom;
+}
+
+void animation_preview_widget::show_source(const graphics::texture &tex, const rect &area, const rect &focus,
+                                           float zoom) const
+{
+	const int sw = int(area.w() / zoom), sh = int(area.h() / zoom);
+	int sx = std::max(0, focus.x() + (focus.w() - sw) / 2), sy = std::max(0, focus.y() + (focus.h() - sh) / 2);
+	int sx2 = sx + sw, sy2 = sy + sh;
+	const int tw = tex.width(), th = tex.height();
+	if(sx2 > tw) {
+		sx = std::max(0, sx + tw - sx2);
+		sx2 = tw;
+	}
+	if(sy2 > th) {
+		sy = std::max(0, sy + th - sy2);
+		sy2 = th;
+	}
+	src_rect_ = rect(sx, sy, sx2 - sx, sy2 - sy);
+	dst_rect_ = rect(area.x(), area.y(), int(src_rect_.w() * zoom), int(src_rect_.h() * zoom));
+	graphics::blit_texture(tex, dst_rect_.x(), dst_rect_.y(), dst_rect_.w(), dst_rect_.h(), 0.0f, float(sx) / tw,
+	                       float(sy) / th, float(sx2) / tw, float(sy2) / th);
+}
+
+void animation_preview_widget::draw_frame_outlines(const rect &area, float zoom, const point &mouse, bool held) const
+{
+	const rect &fa = frame_->area();
+	const int sx = src_rect_.x(), sy = src_rect_.y();
+	const int shown = frame_->frame_number(cycle_);
+	const auto to_screen = [&](const rect &image) {
+		return rect(int((area.x() - zoom * sx) + zoom * image.x()), int((area.y() - zoom * sy) + zoom * image.y()),
+		            int(zoom * fa.w()), int(zoom * fa.h()));
+	};
+	for(int i = 0; i < frame_->num_frames(); ++i) {
+		const rect r = to_screen(frame_area(i));
+		const Uint8 v = 255;
+		graphics::draw_hollow_rect(r.sdl_rect(), i == 0 ? sdl_color(v, v, 0) : sdl_color(v, v, v),
+		                           i == shown ? 255 : 136);
+		if(held) {
+			continue;
+		}
+		if(i == 0) {
+			const int sides = sides_under(r, mouse);
+			dragging_sides_bitmap_ |= sides;
+			draw_sides(r, sides);
+		} else if(point_in_rect(mouse, r)) {
+			dragging_sides_bitmap_ = PAD;
+			graphics::draw_rect(r.sdl_rect(), sdl_color(255, 255, 0), 128);
+		}
+	}
+}
+
+void animation_preview_widget::draw_new_rect_outline(const rect &area, float zoom, const point &mouse) const
+{
+	const int sx = src_rect_.x(), sy = src_rect_.y();
+	const point p1 = mouse_pos_to_image_pos(mouse), p2 = mouse_pos_to_image_pos(point(anchor_x_, anchor_y_));
+	const point a(int((area.x() - zoom * sx) + zoom * p1.x), int((area.y() - zoom * sy) + zoom * p1.y));
+	const point b(int((area.x() - zoom * sx) + zoom * p2.x), int((area.y() - zoom * sy) + zoom * p2.y));
+	const rect outline(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y));
+	graphics::draw_hollow_rect(outline.sdl_rect(), sdl_color(255, 255, 255), 255);
+}
+
+void animation_preview_widget::draw_playing() const
+{
 	const rect p = preview_area();
 	const rect &fa = frame_->area();
 	const int px = int(p.x() + (p.w() - fa.w() * frame_->scale()) * 0.5);
@@ -377,10 +424,6 @@ void animation_preview_widget::handle_draw() const
 		const rect &a = frame_->solid()->area();
 		solid_rect_ = rect(px + a.x(), py + a.y(), a.w(), a.h());
 		graphics::draw_rect(solid_rect_, graphics::color(255, 255, 255, 64));
-	}
-
-	for(const widget_ptr &w : widgets_) {
-		w->draw();
 	}
 }
 
@@ -410,49 +453,7 @@ bool animation_preview_widget::handle_event(const SDL_Event &event, bool claimed
 	}
 
 	if(event.type == SDL_MOUSEMOTION) {
-		const SDL_MouseMotionEvent &e = event.motion;
-		has_motion_ = true;
-		if(moving_solid_rect_) {
-			if(solid_handler_) {
-				const int hx = e.x / 2, hy = e.y / 2;
-				solid_handler_(hx - anchor_solid_x_, hy - anchor_solid_y_);
-				anchor_solid_x_ = hx;
-				anchor_solid_y_ = hy;
-			}
-			return claimed;
-		}
-		const point p(e.x, e.y);
-		if(point_in_rect(p, dst_rect_) && pos_label_) {
-			const point image = mouse_pos_to_image_pos(p);
-			pos_label_->set_text(std::to_string(image.x) + "," + std::to_string(image.y));
-		}
-		if((e.state & SDL_BUTTON(SDL_BUTTON_LEFT)) && anchor_x_ != -1 && dragging_sides_bitmap_ != 0) {
-			int dx = e.x - anchor_x_, dy = e.y - anchor_y_;
-			if(scale_ >= 0) {
-				dx >>= scale_ + 1;
-				dy >>= scale_ + 1;
-			}
-			int x1 = anchor_area_.x(), y1 = anchor_area_.y(), x2 = anchor_area_.x2(), y2 = anchor_area_.y2();
-			if(dragging_sides_bitmap_ & LEFT_SIDE) {
-				x1 = x1 + dx < x2 ? x1 + dx : x2 - 1;
-			}
-			if(dragging_sides_bitmap_ & RIGHT_SIDE) {
-				x2 = x2 + dx > x1 ? x2 + dx : x1 + 1;
-			}
-			if(dragging_sides_bitmap_ & TOP_SIDE) {
-				y1 = y1 + dy < y2 ? y1 + dy : y2 - 1;
-			}
-			if(dragging_sides_bitmap_ & BOTTOM_SIDE) {
-				y2 = y2 + dy > y1 ? y2 + dy : y1 + 1;
-			}
-			const rect r(x1, y1, x2 - x1, y2 - y1);
-			if(rect_handler_ && r != frame_->area()) {
-				rect_handler_(r);
-			}
-			if((dragging_sides_bitmap_ & PAD) && pad_handler_ && anchor_pad_ + dx != frame_->pad()) {
-				pad_handler_(anchor_pad_ + dx);
-			}
-		}
+		handle_motion(event.motion);
 		return claimed;
 	}
 
@@ -467,40 +468,104 @@ bool animation_preview_widget::handle_event(const SDL_Event &event, bool claimed
 	}
 
 	if(event.type == SDL_MOUSEBUTTONDOWN) {
-		const SDL_MouseButtonEvent &e = event.button;
-		const point p(e.x, e.y);
-		moving_solid_rect_ = false;
-		anchor_area_ = frame_->area();
-		anchor_pad_ = frame_->pad();
-		has_motion_ = false;
-		if(point_in_rect(p, dst_rect_)) {
-			anchor_x_ = e.x;
-			anchor_y_ = e.y;
+		if(handle_press(event.button)) {
 			claimed = true;
-		} else {
-			anchor_x_ = anchor_y_ = -1;
-			if(point_in_rect(p, solid_rect_)) {
-				moving_solid_rect_ = true;
-				anchor_solid_x_ = e.x / 2;
-				anchor_solid_y_ = e.y / 2;
-			}
 		}
 	} else if(event.type == SDL_MOUSEBUTTONUP && anchor_x_ != -1) {
-		const SDL_MouseButtonEvent &e = event.button;
-		const point p(e.x, e.y), anchor(anchor_x_, anchor_y_);
-		anchor_x_ = anchor_y_ = -1;
-		if(p == anchor && !has_motion_) {
-			detect_at(mouse_pos_to_image_pos(p));
-			claimed = true;
-		} else if(dragging_sides_bitmap_ == 0 && point_in_rect(anchor, dst_rect_) && point_in_rect(p, dst_rect_)) {
-			const point a = mouse_pos_to_image_pos(anchor), b = mouse_pos_to_image_pos(p);
-			if(rect_handler_) {
-				rect_handler_(rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)));
-			}
+		if(handle_release(event.button)) {
 			claimed = true;
 		}
 	}
 	return claimed;
+}
+
+void animation_preview_widget::handle_motion(const SDL_MouseMotionEvent &e)
+{
+	has_motion_ = true;
+	if(moving_solid_rect_) {
+		if(solid_handler_) {
+			const int hx = e.x / 2, hy = e.y / 2;
+			solid_handler_(hx - anchor_solid_x_, hy - anchor_solid_y_);
+			anchor_solid_x_ = hx;
+			anchor_solid_y_ = hy;
+		}
+		return;
+	}
+	const point p(e.x, e.y);
+	if(point_in_rect(p, dst_rect_) && pos_label_) {
+		const point image = mouse_pos_to_image_pos(p);
+		pos_label_->set_text(std::to_string(image.x) + "," + std::to_string(image.y));
+	}
+	if((e.state & SDL_BUTTON(SDL_BUTTON_LEFT)) && anchor_x_ != -1 && dragging_sides_bitmap_ != 0) {
+		drag_frame(e.x - anchor_x_, e.y - anchor_y_);
+	}
+}
+
+void animation_preview_widget::drag_frame(int dx, int dy)
+{
+	if(scale_ >= 0) {
+		dx >>= scale_ + 1;
+		dy >>= scale_ + 1;
+	}
+	int x1 = anchor_area_.x(), y1 = anchor_area_.y(), x2 = anchor_area_.x2(), y2 = anchor_area_.y2();
+	if(dragging_sides_bitmap_ & LEFT_SIDE) {
+		x1 = x1 + dx < x2 ? x1 + dx : x2 - 1;
+	}
+	if(dragging_sides_bitmap_ & RIGHT_SIDE) {
+		x2 = x2 + dx > x1 ? x2 + dx : x1 + 1;
+	}
+	if(dragging_sides_bitmap_ & TOP_SIDE) {
+		y1 = y1 + dy < y2 ? y1 + dy : y2 - 1;
+	}
+	if(dragging_sides_bitmap_ & BOTTOM_SIDE) {
+		y2 = y2 + dy > y1 ? y2 + dy : y1 + 1;
+	}
+	const rect r(x1, y1, x2 - x1, y2 - y1);
+	if(rect_handler_ && r != frame_->area()) {
+		rect_handler_(r);
+	}
+	if((dragging_sides_bitmap_ & PAD) && pad_handler_ && anchor_pad_ + dx != frame_->pad()) {
+		pad_handler_(anchor_pad_ + dx);
+	}
+}
+
+bool animation_preview_widget::handle_press(const SDL_MouseButtonEvent &e)
+{
+	const point p(e.x, e.y);
+	moving_solid_rect_ = false;
+	anchor_area_ = frame_->area();
+	anchor_pad_ = frame_->pad();
+	has_motion_ = false;
+	if(point_in_rect(p, dst_rect_)) {
+		anchor_x_ = e.x;
+		anchor_y_ = e.y;
+		return true;
+	}
+	anchor_x_ = anchor_y_ = -1;
+	if(point_in_rect(p, solid_rect_)) {
+		moving_solid_rect_ = true;
+		anchor_solid_x_ = e.x / 2;
+		anchor_solid_y_ = e.y / 2;
+	}
+	return false;
+}
+
+bool animation_preview_widget::handle_release(const SDL_MouseButtonEvent &e)
+{
+	const point p(e.x, e.y), anchor(anchor_x_, anchor_y_);
+	anchor_x_ = anchor_y_ = -1;
+	if(p == anchor && !has_motion_) {
+		detect_at(mouse_pos_to_image_pos(p));
+		return true;
+	}
+	if(dragging_sides_bitmap_ == 0 && point_in_rect(anchor, dst_rect_) && point_in_rect(p, dst_rect_)) {
+		const point a = mouse_pos_to_image_pos(anchor), b = mouse_pos_to_image_pos(p);
+		if(rect_handler_) {
+			rect_handler_(rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)));
+		}
+		return true;
+	}
+	return false;
 }
 
 void animation_preview_widget::rect_handler_delegate(rect r)

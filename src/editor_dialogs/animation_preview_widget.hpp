@@ -31,6 +31,11 @@
 #include "values/formula_fwd.hpp"
 #include "values/variant.hpp"
 
+namespace graphics
+{
+class texture;
+}
+
 namespace gui
 {
 class animation_preview_widget;
@@ -109,6 +114,30 @@ private:
 	rect image_area() const;
 	rect preview_area() const;
 	void detect_at(const point &image_pos);
+
+	// The steps of drawing. The image rectangle of all the frames (empty
+	// for none); the zoom at the scale, which (unless the view is locked
+	// by a held button) grows to at least 0.5 and shrinks until the focus
+	// fits the area; the part of the image around the focus drawn at that
+	// zoom (src_rect_ and dst_rect_ set); each frame outlined, the first
+	// with the sides under the mouse marked, taken as the sides to drag;
+	// the rectangle being dragged out; the animation playing, with its
+	// solid area (solid_rect_ set).
+	rect frames_extent() const;
+	float fitted_zoom(const rect &area, const rect &focus, bool locked) const;
+	void show_source(const graphics::texture &tex, const rect &area, const rect &focus, float zoom) const;
+	void draw_frame_outlines(const rect &area, float zoom, const point &mouse, bool held) const;
+	void draw_new_rect_outline(const rect &area, float zoom, const point &mouse) const;
+	void draw_playing() const;
+	// The steps of the mouse: a motion (moving the solid area, showing the
+	// image position, dragging the first frame's sides or the pad); the
+	// first frame's sides or the pad dragged by (dx, dy) screen pixels from
+	// the press; a press and a release of the left button, true when they
+	// claim the event.
+	void handle_motion(const SDL_MouseMotionEvent &e);
+	void drag_frame(int dx, int dy);
+	bool handle_press(const SDL_MouseButtonEvent &e);
+	bool handle_release(const SDL_MouseButtonEvent &e);
 
 	void rect_handler_delegate(rect r);
 	void pad_handler_delegate(int pad);

@@ -188,11 +188,35 @@ void custom_object_dialog::init()
 
 	const gui::grid_ptr main_grid(new gui::grid(1));
 	main_grid->set_col_width(0, W - 30);
+	main_grid->add_col(template_row());
+	const gui::grid_ptr buttons = button_row();
+	main_grid->add_col(buttons);
+	add_attribute_rows(*main_grid);
 
-	const gui::grid_ptr template_row(new gui::grid(4));
-	template_row->set_hpad(20);
-	template_row->set_zorder(1);
-	template_row->add_col(white_label("Template  ", 14));
+	check_object(W);
+	add_error_label(W, H - buttons->height());
+
+	const gui::grid_ptr bottom_row(new gui::grid(3));
+	bottom_row->set_hpad(20);
+	bottom_row->add_col(text_button("Create", 20, [this] { create_object(); }));
+	bottom_row->add_col(text_button("Set Path...", 20, [this] { set_object_path(); }));
+	path_label_.reset(new gui::label(
+	    object_dir_ + (object_.has_key("id") ? shown_text(object_["id"]) : std::string("<no id>")) + ".cfg", GREEN,
+	    14));
+	bottom_row->add_col(path_label_);
+	add_widget(bottom_row, 30, H - bottom_row->height() - 30);
+
+	main_grid->set_max_height(H - bottom_row->height() - error_label_->height() - 40);
+	main_grid_ = main_grid;
+	add_widget(main_grid, 30, 60);
+}
+
+gui::grid_ptr custom_object_dialog::template_row()
+{
+	const gui::grid_ptr row(new gui::grid(4));
+	row->set_hpad(20);
+	row->set_zorder(1);
+	row->add_col(white_label("Template  ", 14));
 	std::vector<std::string> templates{"Blank"};
 	for(const auto &entry : template_paths()) {
 		templates.push_back(entry.first);
@@ -202,8 +226,8 @@ void custom_object_dialog::init()
 	template_list->set_dropdown_height(100);
 	template_list->set_selection(selected_template_);
 	template_list->set_on_select_handler([this](int index, const std::string &name) { change_template(index, name); });
-	template_row->add_col(template_list);
-	template_row->add_col(white_label("id: ", 14));
+	row->add_col(template_list);
+	row->add_col(white_label("id: ", 14));
 	id_box_.reset(new gui::text_editor_widget(200, 28));
 	id_box_->set_font_size(14);
 	if(object_.has_key("id")) {
@@ -215,19 +239,24 @@ void custom_object_dialog::init()
 	id_box_->set_on_tab_handler([this] { init(); });
 	id_box_->set_on_escape_handler([this] { init(); });
 	id_box_->set_on_change_focus_handler([this](bool focus) { id_focus_changed(focus); });
-	template_row->add_col(id_box_);
-	main_grid->add_col(template_row);
+	row->add_col(id_box_);
+	return row;
+}
 
-	const gui::grid_ptr button_row(new gui::grid(4));
-	button_row->add_col(text_button("Animations", 20, [this] { edit_animations(); }));
-	button_row->add_col(
-	    text_button("Variables", 20, [this] { show_item_edit_dialog("Variables Editor", "vars", false); }));
-	button_row->add_col(
+gui::grid_ptr custom_object_dialog::button_row()
+{
+	const gui::grid_ptr row(new gui::grid(4));
+	row->add_col(text_button("Animations", 20, [this] { edit_animations(); }));
+	row->add_col(text_button("Variables", 20, [this] { show_item_edit_dialog("Variables Editor", "vars", false); }));
+	row->add_col(
 	    text_button("Properties", 20, [this] { show_item_edit_dialog("Properties Editor", "properties", true); }));
-	button_row->add_col(
+	row->add_col(
 	    text_button("Editor Info", 20, [this] { show_item_edit_dialog("Editor Info", "editor_info", false); }));
-	main_grid->add_col(button_row);
+	return row;
+}
 
+void custom_object_dialog::add_attribute_rows(gui::grid &main_grid)
+{
 	std::vector<std::string> keys;
 	if(template_name_.empty()) {
 		keys = default_attribute_keys();
@@ -239,11 +268,14 @@ void custom_object_dialog::init()
 	for(const std::string &key : keys) {
 		for(const gui::widget_ptr &row : get_widget_for_attribute(key)) {
 			if(row) {
-				main_grid->add_col(row);
+				main_grid.add_col(row);
 			}
 		}
 	}
+}
 
+void custom_object_dialog::check_object(int W)
+{
 	error_text_.clear();
 	preview_.reset();
 	try {
@@ -262,7 +294,10 @@ void custom_object_dialog::init()
 		error_text_ = object_["id"].is_string() ? readable_failure(e.message) : std::string("The id is missing");
 		preview_.reset();
 	}
+}
 
+void custom_object_dialog::add_error_label(int W, int bottom)
+{
 	std::string shown;
 	for(const std::string &problem : problems_) {
 		shown += problem + "\n";
@@ -274,21 +309,7 @@ void custom_object_dialog::init()
 	}
 	shown_error_ = one_line(shown, W);
 	error_label_.reset(new gui::label(shown_error_, RED, 14));
-	add_widget(error_label_, 30, H - button_row->height() - error_label_->height() - 35);
-
-	const gui::grid_ptr bottom_row(new gui::grid(3));
-	bottom_row->set_hpad(20);
-	bottom_row->add_col(text_button("Create", 20, [this] { create_object(); }));
-	bottom_row->add_col(text_button("Set Path...", 20, [this] { set_object_path(); }));
-	path_label_.reset(new gui::label(
-	    object_dir_ + (object_.has_key("id") ? shown_text(object_["id"]) : std::string("<no id>")) + ".cfg", GREEN,
-	    14));
-	bottom_row->add_col(path_label_);
-	add_widget(bottom_row, 30, H - bottom_row->height() - 30);
-
-	main_grid->set_max_height(H - bottom_row->height() - error_label_->height() - 40);
-	main_grid_ = main_grid;
-	add_widget(main_grid, 30, 60);
+	add_widget(error_label_, 30, bottom - error_label_->height() - 35);
 }
 
 void custom_object_dialog::add_problem(const std::string &text)

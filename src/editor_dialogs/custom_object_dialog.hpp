@@ -24,6 +24,7 @@
 #include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor_panels.hpp"
 #include "gui/dialog.hpp"
+#include "gui/grid.hpp"
 #include "gui/slider.hpp"
 #include "gui/widget.hpp"
 #include "objects/custom_object_type.hpp"
@@ -95,6 +96,16 @@ protected:
 	void handle_process() override;
 
 private:
+	// The parts init builds, in its order: the template and id row, the
+	// buttons of the sub-dialogs and a row per attribute of the main grid;
+	// the check of the document as the editor will read it, with its
+	// preview at the right of a dialog W wide; the red line of problems,
+	// placed up from bottom (the dialog's height less the button row's).
+	gui::grid_ptr template_row();
+	gui::grid_ptr button_row();
+	void add_attribute_rows(gui::grid &main_grid);
+	void check_object(int W);
+	void add_error_label(int W, int bottom);
 	// Shows a problem of the document in the red line until the next check.
 	void add_problem(const std::string &text);
 	// Shows a refusal at once.

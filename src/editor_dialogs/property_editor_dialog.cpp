@@ -196,16 +196,42 @@ void property_editor_dialog::init()
 	set_padding(5);
 	const entity_ptr first = entities_.front();
 	const entity_ptr shown = get_static_entity();
+	const custom_object *obj = dynamic_cast<const custom_object *>(first.get());
+	add_preview(*shown, obj);
+	add_widget(text_label(first->debug_description()));
+	if(!first->label().empty()) {
+		add_label_box(first->label());
+	}
+	const size_t types = add_type_counts();
+	if(entities_.size() > 1) {
+		add_widget(gui::widget_ptr(new gui::button("Group Objects", [this] { editor_.group_selection(); })));
+	}
 
-	// Preview and difficulty range.
+	const const_editor_entity_info_ptr info = first->editor_info();
+	if(info && types == 1 && first->group() >= 0) {
+		add_group_buttons(first);
+	}
+	if(!obj || !info) {
+		// Nothing of the type to edit beyond what is shown.
+		return;
+	}
+	for(const std::string &event : info->events()) {
+		add_event_handler_editor(*first, event);
+	}
+	for(const editor_variable_info &var : info->vars()) {
+		add_variable_editor(var, shown);
+	}
+}
+
+void property_editor_dialog::add_preview(const entity &shown, const custom_object *obj)
+{
 	const gui::grid_ptr preview(new gui::grid(2));
-	const frame &f = shown->current_frame();
+	const frame &f = shown.current_frame();
 	const boost::intrusive_ptr<gui::image_widget> image(new gui::image_widget(f.img()));
 	image->set_dim(f.area().w() * f.scale(), f.area().h() * f.scale());
 	image->set_area(f.area());
 	preview->add_col(image);
 
-	const custom_object *obj = dynamic_cast<const custom_object *>(first.get());
 	if(obj) {
 		const gui::grid_ptr difficulty(new gui::grid(3));
 		const auto add_bound = [&](const char *what, int value, boost::function<void(int)> change) {
@@ -226,30 +252,32 @@ void property_editor_dialog::init()
 		preview->add_col();
 	}
 	add_widget(preview, 10, 10);
+}
 
-	add_widget(text_label(first->debug_description()));
+void property_editor_dialog::add_label_box(const std::string &label)
+{
+	const gui::grid_ptr row(new gui::grid(2));
+	row->set_hpad(5);
+	row->add_col(gui::widget_ptr(new gui::label("Label: ", 14)));
+	const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(120));
+	editor->set_text(label);
+	gui::text_editor_widget *raw = editor.get();
+	editor->set_on_change_handler([this, raw] { change_label(raw); });
+	editor->set_on_enter_handler([this, raw] { leave_label(raw); });
+	editor->set_on_tab_handler([this, raw] { leave_label(raw); });
+	editor->set_on_change_focus_handler([this, raw](bool focus) {
+		if(!focus) {
+			leave_label(raw);
+		}
+	});
+	label_box_ = raw;
+	label_before_typing_ = label;
+	row->add_col(editor);
+	add_widget(row);
+}
 
-	if(!first->label().empty()) {
-		const gui::grid_ptr row(new gui::grid(2));
-		row->set_hpad(5);
-		row->add_col(gui::widget_ptr(new gui::label("Label: ", 14)));
-		const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(120));
-		editor->set_text(first->label());
-		gui::text_editor_widget *raw = editor.get();
-		editor->set_on_change_handler([this, raw] { change_label(raw); });
-		editor->set_on_enter_handler([this, raw] { leave_label(raw); });
-		editor->set_on_tab_handler([this, raw] { leave_label(raw); });
-		editor->set_on_change_focus_handler([this, raw](bool focus) {
-			if(!focus) {
-				leave_label(raw);
-			}
-		});
-		label_box_ = raw;
-		label_before_typing_ = first->label();
-		row->add_col(editor);
-		add_widget(row);
-	}
-
+size_t property_editor_dialog::add_type_counts()
+{
 	std::map<std::string, int> types;
 	for(const entity_ptr &e : entities_) {
 		++types[type_of(e)];
@@ -266,98 +294,94 @@ void property_editor_dialog::init()
 		}
 		add_widget(counts);
 	}
-	if(entities_.size() > 1) {
-		add_widget(gui::widget_ptr(new gui::button("Group Objects", [this] { editor_.group_selection(); })));
-	}
+	return types.size();
+}
 
-	const const_editor_entity_info_ptr info = first->editor_info();
-	if(info && types.size() == 1 && first->group() >= 0) {
-		const gui::grid_ptr group(new gui::grid(1));
-		group->add_col(
-		    gui::widget_ptr(new gui::button("Remove from Group", [this, first] { remove_object_from_group(first); })));
-		const int g = first->group();
-		group->add_col(gui::widget_ptr(new gui::button("Breakup Group", [this, g] { breakup_group(g); })));
-		add_widget(group);
-	}
-	if(!obj || !info) {
-		// Nothing of the type to edit beyond what is shown.
-		return;
-	}
+void property_editor_dialog::add_group_buttons(const entity_ptr &first)
+{
+	const gui::grid_ptr group(new gui::grid(1));
+	group->add_col(
+	    gui::widget_ptr(new gui::button("Remove from Group", [this, first] { remove_object_from_group(first); })));
+	const int g = first->group();
+	group->add_col(gui::widget_ptr(new gui::button("Breakup Group", [this, g] { breakup_group(g); })));
+	add_widget(group);
+}
 
-	for(const std::string &event : info->events()) {
-		const boost::intrusive_ptr<gui::label> label(new gui::label(event + " event handler", WHITE, 14));
-		add_widget(label);
-		const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(220, 90));
-		const game_logic::const_formula_ptr handler = first->get_event_handler(object_event_id_from_name(event));
-		editor->set_text(handler ? handler->str() : std::string());
-		// The box holds its handler, so the handler holds the box by address.
-		gui::label *raw = label.get();
+void property_editor_dialog::add_event_handler_editor(const entity &first, const std::string &event)
+{
+	const boost::intrusive_ptr<gui::label> label(new gui::label(event + " event handler", WHITE, 14));
+	add_widget(label);
+	const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(220, 90));
+	const game_logic::const_formula_ptr handler = first.get_event_handler(object_event_id_from_name(event));
+	editor->set_text(handler ? handler->str() : std::string());
+	// The box holds its handler, so the handler holds the box by address.
+	gui::label *raw = label.get();
+	gui::text_editor_widget *const box = editor.get();
+	editor->set_on_change_handler(
+	    [this, event, raw, box] { change_event_handler(event, raw, gui::text_editor_widget_ptr(box)); });
+	add_widget(editor);
+}
+
+void property_editor_dialog::add_variable_editor(const editor_variable_info &var, const entity_ptr &shown)
+{
+	const std::string &name = var.name();
+	const variant value = shown->get_value(name);
+	const auto value_line = [&](const std::string &text) { add_widget(text_label(name + ": " + text)); };
+	const variant stored = shown->vars() ? shown->vars()->get_value(name) : variant();
+	switch(var.type()) {
+	case editor_variable_info::VAR_X:
+	case editor_variable_info::VAR_Y:
+		break;
+	case editor_variable_info::VAR_TEXT: {
+		const gui::grid_ptr row(new gui::grid(2));
+		const gui::widget_ptr caption = text_label(name + ":");
+		row->add_col(caption);
+		const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(std::max(1, 200 - caption->width())));
+		editor->set_text(value.is_string() ? value.as_string() : std::string());
 		gui::text_editor_widget *const box = editor.get();
 		editor->set_on_change_handler(
-		    [this, event, raw, box] { change_event_handler(event, raw, gui::text_editor_widget_ptr(box)); });
-		add_widget(editor);
+		    [this, name, box] { change_text_property(name, gui::text_editor_widget_ptr(box)); });
+		row->add_col(editor);
+		add_widget(row);
+		break;
 	}
-
-	for(const editor_variable_info &var : info->vars()) {
-		const std::string &name = var.name();
-		const variant value = shown->get_value(name);
-		const auto value_line = [&](const std::string &text) { add_widget(text_label(name + ": " + text)); };
-		const variant stored = shown->vars() ? shown->vars()->get_value(name) : variant();
-		switch(var.type()) {
-		case editor_variable_info::VAR_X:
-		case editor_variable_info::VAR_Y:
-			break;
-		case editor_variable_info::VAR_TEXT: {
-			const gui::grid_ptr row(new gui::grid(2));
-			const gui::widget_ptr caption = text_label(name + ":");
-			row->add_col(caption);
-			const gui::text_editor_widget_ptr editor(new gui::text_editor_widget(std::max(1, 200 - caption->width())));
-			editor->set_text(value.is_string() ? value.as_string() : std::string());
-			gui::text_editor_widget *const box = editor.get();
-			editor->set_on_change_handler(
-			    [this, name, box] { change_text_property(name, gui::text_editor_widget_ptr(box)); });
-			row->add_col(editor);
-			add_widget(row);
-			break;
+	case editor_variable_info::VAR_ENUM: {
+		const gui::grid_ptr row(new gui::grid(2));
+		row->add_col(text_label(name + ":"));
+		const std::vector<std::string> &values = var.enum_values();
+		std::string current = values.empty() ? std::string() : values.front();
+		if(value.is_string() && std::find(values.begin(), values.end(), value.as_string()) != values.end()) {
+			current = value.as_string();
 		}
-		case editor_variable_info::VAR_ENUM: {
-			const gui::grid_ptr row(new gui::grid(2));
-			row->add_col(text_label(name + ":"));
-			const std::vector<std::string> &values = var.enum_values();
-			std::string current = values.empty() ? std::string() : values.front();
-			if(value.is_string() && std::find(values.begin(), values.end(), value.as_string()) != values.end()) {
-				current = value.as_string();
-			}
-			row->add_col(
-			    gui::widget_ptr(new gui::button(text_label(current), [this, name] { change_enum_property(name); })));
-			add_widget(row);
-			break;
-		}
-		case editor_variable_info::VAR_BOOLEAN:
-			add_widget(gui::widget_ptr(
-			    new gui::checkbox(name, value.as_bool(), [this, name](bool) { toggle_property(name); })));
-			break;
-		case editor_variable_info::VAR_LEVEL:
-			value_line(stored.to_debug_string());
-			add_widget(gui::widget_ptr(new gui::button(
-			    text_label(value.is_string() && !value.as_string().empty() ? value.as_string() : "(set level)"),
-			    [this, name] { change_level_property(name); })));
-			break;
-		case editor_variable_info::VAR_LABEL:
-			value_line(stored.to_debug_string());
-			add_widget(gui::widget_ptr(new gui::button(
-			    text_label(value.is_string() && !value.as_string().empty() ? value.as_string() : "(set label)"),
-			    [this, name] { change_label_property(name); })));
-			break;
-		case editor_variable_info::VAR_POINTS:
-			value_line(stored.is_list() ? std::to_string(stored.num_elements()) + " points" : "null");
-			add_widget(gui::widget_ptr(new gui::button(editor_.adding_points() == name ? "Done Adding" : "Add Points",
-			                                           [this, name] { change_points_property(name); })));
-			break;
-		case editor_variable_info::VAR_NUMBER:
-			add_numeric_editor(var, shown);
-			break;
-		}
+		row->add_col(
+		    gui::widget_ptr(new gui::button(text_label(current), [this, name] { change_enum_property(name); })));
+		add_widget(row);
+		break;
+	}
+	case editor_variable_info::VAR_BOOLEAN:
+		add_widget(
+		    gui::widget_ptr(new gui::checkbox(name, value.as_bool(), [this, name](bool) { toggle_property(name); })));
+		break;
+	case editor_variable_info::VAR_LEVEL:
+		value_line(stored.to_debug_string());
+		add_widget(gui::widget_ptr(new gui::button(
+		    text_label(value.is_string() && !value.as_string().empty() ? value.as_string() : "(set level)"),
+		    [this, name] { change_level_property(name); })));
+		break;
+	case editor_variable_info::VAR_LABEL:
+		value_line(stored.to_debug_string());
+		add_widget(gui::widget_ptr(new gui::button(
+		    text_label(value.is_string() && !value.as_string().empty() ? value.as_string() : "(set label)"),
+		    [this, name] { change_label_property(name); })));
+		break;
+	case editor_variable_info::VAR_POINTS:
+		value_line(stored.is_list() ? std::to_string(stored.num_elements()) + " points" : "null");
+		add_widget(gui::widget_ptr(new gui::button(editor_.adding_points() == name ? "Done Adding" : "Add Points",
+		                                           [this, name] { change_points_property(name); })));
+		break;
+	case editor_variable_info::VAR_NUMBER:
+		add_numeric_editor(var, shown);
+		break;
 	}
 }
 

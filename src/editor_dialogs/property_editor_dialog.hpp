@@ -91,6 +91,17 @@ private:
 	// The description of a variable in the static object's editor
 	// information; null when the type has none or does not list it.
 	const editor_variable_info *var_info(const std::string &name) const;
+	// The parts of the panel, in the order init adds them: the shown
+	// object's picture with the difficulty range of a custom object, the
+	// label box, the count of each type when several are selected (the
+	// number of types is returned), the group commands, one text editor per
+	// event handler and one control per variable.
+	void add_preview(const entity &shown, const custom_object *obj);
+	void add_label_box(const std::string &label);
+	size_t add_type_counts();
+	void add_group_buttons(const entity_ptr &first);
+	void add_event_handler_editor(const entity &first, const std::string &event);
+	void add_variable_editor(const editor_variable_info &var, const entity_ptr &shown);
 	void add_numeric_editor(const editor_variable_info &info, const entity_ptr &shown);
 	// Moves one bound of every matching object's difficulty range; below 0
 	// it is -1.

@@ -147,6 +147,11 @@ const_graphical_font_ptr graphical_font::get(const std::string &id)
 	return found == font_registry().end() ? const_graphical_font_ptr() : found->second;
 }
 
+void graphical_font::clear_all()
+{
+	font_registry().clear();
+}
+
 const rect *graphical_font::glyph(unsigned int code_point) const
 {
 	const auto found = char_rect_map_.find(code_point);

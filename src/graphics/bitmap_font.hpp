@@ -6,7 +6,8 @@
 // lists fonts under "font": each names its image ("texture") and strips of
 // characters whose cells lie side by side on it ("chars"), with an extra
 // advance after each glyph ("kerning") and a gap between neighbouring cells
-// ("pad"). Fonts live in a registry by id until the program ends.
+// ("pad"). Fonts live in a registry by id until the program ends or the
+// registry is cleared.
 //
 // Main thread only: layout shares scratch arrays and drawing calls GL.
 
@@ -35,6 +36,8 @@ public:
 	static void init_for_locale(const std::string &locale);
 	// The registered font, or null.
 	static const_graphical_font_ptr get(const std::string &id);
+	// Forgets every registered font, as before the first init.
+	static void clear_all();
 
 	explicit graphical_font(const variant &node);
 

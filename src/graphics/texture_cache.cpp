@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -233,6 +234,10 @@ texture texture::get_palette_mapped(const std::string &path, int palette)
 void texture::clear_cache()
 {
 	path_cache().clear();
+	// The next reload pass looks at the caches whatever their size: what
+	// loads from now on is not watched yet, even when as many entries come
+	// back as there were.
+	reloads().last_entry_count = SIZE_MAX;
 }
 
 void texture::refresh_cache()

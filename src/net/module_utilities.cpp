@@ -16,6 +16,7 @@
 #include "core/test_registry.hpp"
 #include "net/held_tokens.hpp"
 #include "net/http_client.hpp"
+#include "net/listen_options.hpp"
 #include "net/module_package.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
@@ -53,6 +54,25 @@ const std::string &option_value(const std::vector<std::string> &args, size_t &i)
 bool is_option(const std::string &arg)
 {
 	return !arg.empty() && arg[0] == '-';
+}
+
+// "--server HOST", "-p PORT" or "--port PORT" at i, which it moves past;
+// false for any other word. The port is checked with the host once the
+// whole command line is read.
+bool take_server_option(const std::vector<std::string> &args, size_t &i, server &to)
+{
+	if(args[i] == "--server") {
+		to.host = option_value(args, i);
+		return true;
+	}
+	int port = 0;
+	const listen_options::reading read = listen_options::read(args, i, port, nullptr);
+	if(read.option == listen_options::reading::none) {
+		return false;
+	}
+	ASSERT_MSG(read.has_value, "NEED ARGUMENT AFTER ", args[i]);
+	to.port = args[i];
+	return true;
 }
 
 // The module id of an upload utility: the one argument that is no option.
@@ -154,11 +174,7 @@ options read_publish_arguments(const std::vector<std::string> &args)
 	bool have_id = false;
 	for(size_t i = 0; i < args.size(); ++i) {
 		const std::string &arg = args[i];
-		if(arg == "--server") {
-			result.to.host = option_value(args, i);
-		} else if(arg == "-p" || arg == "--port") {
-			result.to.port = option_value(args, i);
-		} else {
+		if(!take_server_option(args, i, result.to)) {
 			take_module_id(result, arg, have_id);
 		}
 	}
@@ -172,11 +188,7 @@ options read_install_arguments(const std::vector<std::string> &args)
 	options result{default_module_server(), std::string()};
 	for(size_t i = 0; i < args.size(); ++i) {
 		const std::string &arg = args[i];
-		if(arg == "--server") {
-			result.to.host = option_value(args, i);
-		} else if(arg == "-p" || arg == "--port") {
-			result.to.port = option_value(args, i);
-		} else {
+		if(!take_server_option(args, i, result.to)) {
 			ASSERT_MSG(!arg.empty() && !is_option(arg), "UNRECOGNIZED ARGUMENT: '", arg, "'");
 			result.module_id = arg;
 		}

@@ -21,6 +21,7 @@
 #include "core/preferences.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
+#include "net/listen_options.hpp"
 #include "net/module_package.hpp"
 #include "servers/server_documents.hpp"
 #include "values/json_parser.hpp"
@@ -495,18 +496,15 @@ module_server_options read_options(const std::vector<std::string> &args)
 	module_server_options options;
 	for(size_t i = 0; i < args.size(); ++i) {
 		const std::string &arg = args[i];
-		const bool takes_value = arg == "--path" || arg == "-p" || arg == "--port" || arg == "--listen-address";
-		ASSERT_MSG(takes_value, "UNRECOGNIZED ARGUMENT: ", arg);
-		ASSERT_MSG(i + 1 < args.size(), "NEED ARGUMENT AFTER ", arg);
-		const std::string &value = args[++i];
-		if(arg == "--path") {
-			options.path = value;
-		} else if(arg == "--listen-address") {
-			options.listen_address = value;
-		} else {
-			ASSERT_MSG(service_ports::parse_port(value, options.port),
-			           "module_server(): Port must lie in the range 1-65535.");
+		const listen_options::reading listen = listen_options::read(args, i, options.port, &options.listen_address);
+		if(listen.option != listen_options::reading::none) {
+			ASSERT_MSG(listen.has_value, "NEED ARGUMENT AFTER ", arg);
+			ASSERT_MSG(listen.port_ok, "module_server(): Port must lie in the range 1-65535.");
+			continue;
 		}
+		ASSERT_MSG(arg == "--path", "UNRECOGNIZED ARGUMENT: ", arg);
+		ASSERT_MSG(i + 1 < args.size(), "NEED ARGUMENT AFTER ", arg);
+		options.path = args[++i];
 	}
 	return options;
 }

@@ -22,6 +22,7 @@
 #include "core/preferences.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
+#include "net/listen_options.hpp"
 #include "servers/server_documents.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
@@ -393,14 +394,15 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 	for(size_t i = 0; i < args.size(); ++i) {
 		const std::string &arg = args[i];
 		const bool last = i + 1 == args.size();
-		if(arg == "-p" || arg == "--port") {
-			if(last) {
-				std::cerr << "ERROR: " << arg << " specified without port\n";
+		const listen_options::reading listen = listen_options::read(args, i, options.port, &options.listen_address);
+		if(listen.option != listen_options::reading::none) {
+			if(!listen.has_value) {
+				std::cerr << "ERROR: " << arg << " specified without "
+				          << (listen.option == listen_options::reading::port ? "port" : "address") << "\n";
 				return false;
 			}
-			const std::string &value = args[++i];
-			if(!service_ports::parse_port(value, options.port)) {
-				std::cerr << "ERROR: PORT MUST LIE IN THE RANGE 1-65535: '" << value << "'\n";
+			if(!listen.port_ok) {
+				std::cerr << "ERROR: PORT MUST LIE IN THE RANGE 1-65535: '" << args[i] << "'\n";
 				return false;
 			}
 		} else if(arg == "--file") {
@@ -414,12 +416,6 @@ bool read_options(const std::vector<std::string> &args, stats_server_options &op
 				std::cerr << "stats_server(): not started: COULD NOT READ " << options.data_file << ": " << why << "\n";
 				return false;
 			}
-		} else if(arg == "--listen-address") {
-			if(last) {
-				std::cerr << "ERROR: " << arg << " specified without address\n";
-				return false;
-			}
-			options.listen_address = args[++i];
 		} else if(arg == "--max-versions" || arg == "--max-levels" || arg == "--max-rows" ||
 		          arg == "--max-upload-rows" || arg == "--max-upload-size") {
 			if(last) {

@@ -17,6 +17,7 @@
 #include "core/reference_counted_object.hpp"
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
+#include "net/listen_options.hpp"
 #include "tbs/tbs_bot.hpp"
 #include "tbs/tbs_game_type.hpp"
 #include "values/json_file.hpp"
@@ -201,18 +202,18 @@ tbs_server_options read_options(const std::vector<std::string> &args)
 	tbs_server_options options;
 	for(size_t i = 0; i < args.size(); ++i) {
 		const std::string &word = args[i];
+		const listen_options::reading listen =
+		    listen_options::read(args, i, options.port, &options.listen_address, {"--port", "--listen-port"});
+		ASSERT_MSG(listen.port_ok, "tbs_server(): Port must lie in the range 1-65535.");
 		const bool has_value = i + 1 < args.size();
-		if(word == "--debug") {
+		if(listen.option != listen_options::reading::none) {
+			// Read (a port or address as the last word is ignored).
+		} else if(word == "--debug") {
 			options.debug = true;
 		} else if(!has_value) {
 			continue;
-		} else if(word == "--port" || word == "--listen-port") {
-			ASSERT_MSG(service_ports::parse_port(args[++i], options.port),
-			           "tbs_server(): Port must lie in the range 1-65535.");
 		} else if(word == "--bot") {
 			options.bots.push_back(args[++i]);
-		} else if(word == "--listen-address") {
-			options.listen_address = args[++i];
 		} else if(word == "--finished-grace") {
 			options.finished_grace_s = positive_value(word, args[++i]);
 		} else if(word == "--idle-timeout") {

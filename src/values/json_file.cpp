@@ -98,4 +98,10 @@ void set_file_contents(const std::string &path, const std::string &contents)
 	file_contents_override()[path] = override_text{contents, sys::get_file_stamp(module::map_file(path))};
 }
 
+void clear_file_contents()
+{
+	threading::lock lock(overrides_mutex());
+	file_contents_override().clear();
+}
+
 } // namespace json

@@ -25,4 +25,6 @@ std::string get_file_contents(const std::string &path);
 // Makes every later read of exactly this path see `contents`, until the file
 // itself is written: from then on reads see the file again.
 void set_file_contents(const std::string &path, const std::string &contents);
+// Drops every override: later reads see the files again.
+void clear_file_contents();
 } // namespace json

@@ -37,6 +37,7 @@
 #include "objects/object_type_fixture.hpp"
 #include "objects/player_info.hpp"
 #include "support/fixture_level.hpp"
+#include "support/uploaded_stats.hpp"
 #include "values/json_parser.hpp"
 
 namespace
@@ -107,6 +108,11 @@ protected:
 	void SetUp() override
 	{
 		ObjectTypeFixture::SetUp();
+		// Events earlier tests left unread would reach this test's runner,
+		// or fill the queue it waits on.
+		SDL_Event event;
+		while(SDL_PollEvent(&event)) {
+		}
 		if(!graphical_font::get("default")) {
 			// The scene draws level titles in it.
 			graphical_font::init(json::parse("{font: [{id: 'default', texture: 'font_sheet.png', kerning: 0, "
@@ -139,6 +145,7 @@ protected:
 		lvl_.reset(load_quietly("start.cfg"));
 		lvl_->set_as_current_level();
 		level_cfg_ = "start.cfg";
+		prepare_stats_upload();
 		take_stats_uploads();
 		saved_panels_ = editor_panels::get_factories();
 	}
@@ -189,12 +196,14 @@ protected:
 		return static_cast<custom_object &>(*e).vars()->get_value(name);
 	}
 	// The statistics records of every level since the last call, as text.
+	// The statistics recorded since the last call, as an upload thread of
+	// its own sends them: one that an earlier test ran and ended leaves
+	// sending off, which drops what is flushed.
 	static std::string stats_text()
 	{
-		prepare_stats_upload();
 		std::string text;
-		for(const std::string &doc : take_stats_uploads()) {
-			text += doc;
+		for(const variant &doc : test_support::uploaded_documents(1, [] {})) {
+			text += doc.write_json(true);
 		}
 		return text;
 	}
@@ -258,8 +267,7 @@ TEST_F(LevelRunnerGl, TheEditorWithoutItsDocumentDoesNotOpen)
 }
 
 // Ctrl+E opens the editor over the running level, then switches between
-// play and edit mode; Escape's close gives the window back. (After the
-// test above: the editor document is read once per run.)
+// play and edit mode; Escape's close gives the window back.
 TEST_F(LevelRunnerGl, TheEditorOpensOverTheRunningLevel)
 {
 	editor_documents();
@@ -777,6 +785,8 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 	GTEST_ASSERT_TRUE(lvl_->end_game());
 
 	one_pad pad;
+	const bool use_joystick = preferences::use_joystick();
+	preferences::set_use_joystick(true);
 	set_joystick_devices(&pad);
 	testing::internal::CaptureStderr();
 	joystick_init();
@@ -792,7 +802,7 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 		SDL_Event event = {};
 		event.type = r.type;
 		if(r.type) {
-			SDL_PushEvent(&event);
+			GTEST_ASSERT_EQ(SDL_PushEvent(&event), 0);
 		}
 		pad.held = r.type == 0 ? 5 : -1;
 		const Uint32 start = SDL_GetTicks();
@@ -815,6 +825,7 @@ TEST_F(LevelRunnerGl, EndOfGameScreen)
 	}
 	joystick_shutdown();
 	set_joystick_devices(nullptr);
+	preferences::set_use_joystick(use_joystick);
 }
 // --- With the editor open. These open editors, which live for the rest of
 // the run: the one-process run leaves them out.

@@ -28,6 +28,7 @@
 #include "support/fixture_level.hpp"
 #include "support/sound_module.hpp"
 #include "support/system_tools.hpp"
+#include "support/uploaded_stats.hpp"
 #include "values/json_parser.hpp"
 
 namespace
@@ -59,6 +60,9 @@ protected:
 		last_draw_position() = screen_position();
 		input::mouse_button_state() = [this] { return held_; };
 		runner_.reset(new level_runner(lvl_, level_cfg_, return_cfg_));
+		// No title over the level (one an earlier test paused with, say):
+		// the fixture has no font to draw one in.
+		set_scene_title("", 0);
 	}
 	void TearDown() override
 	{
@@ -221,11 +225,11 @@ TEST_F(PlayCycleGl, ClosingTheWindowRecordsAQuitAtThePlayer)
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
 	push(quit);
-	EXPECT_FALSE(runner_->play_cycle());
-	prepare_stats_upload();
+	// Uploaded by an upload thread of its own: one that an earlier test ran
+	// and ended leaves sending off, which drops what is flushed.
 	std::string records;
-	for(const std::string &doc : take_stats_uploads()) {
-		records += doc;
+	for(const variant &doc : test_support::uploaded_documents(1, [&] { EXPECT_FALSE(runner_->play_cycle()); })) {
+		records += doc.write_json(true);
 	}
 	EXPECT_NE(records.find("\"type\": \"quit\""), std::string::npos) << records;
 	EXPECT_NE(records.find("\"x\""), std::string::npos) << records;

@@ -29,11 +29,13 @@ class PreferencesFileTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		preferences_test::restore_start_values();
+		// From the start values, whatever earlier tests of the process set.
+		TearDown();
 		preferences::set_user_data_path(dir_.path() + "/prefs/");
 		path_ = dir_.path() + "/prefs/preferences.cfg";
 		std::filesystem::create_directories(dir_.path() + "/prefs");
 	}
+	// Every setting the file keeps back at its start value.
 	void TearDown() override
 	{
 		preferences_test::restore_start_values();

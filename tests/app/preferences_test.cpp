@@ -111,6 +111,8 @@ const option_case OPTIONS[] = {
 
 TEST(PreferencesOptions, EachOptionAndWhatItChanges)
 {
+	// From the start values, whatever earlier tests of the process set.
+	preferences_test::restore_start_values();
 	load_difficulties(json::parse(R"({"difficulties": [{"text": "casual", "value": 0}, {"text": "hard", "value": 4}]})",
 	                              json::JSON_PARSE_PLAIN));
 	for(const option_case &t : OPTIONS) {

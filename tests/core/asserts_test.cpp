@@ -8,7 +8,7 @@
 #include "core/core_services.hpp"
 #include "values/value_test_support.hpp"
 
-using value_test::failure_text;
+using test_support::failure_of;
 
 namespace
 {
@@ -49,13 +49,13 @@ TEST(Asserts, FormTexts)
 	};
 	for(const form_case &c : cases) {
 		SCOPED_TRACE(c.name);
-		EXPECT_EQ(after_location(failure_text(c.check)), c.expected);
+		EXPECT_EQ(after_location(failure_of(c.check)), c.expected);
 	}
 }
 
 TEST(Asserts, LocationIsRelativeToSourceRoot)
 {
-	const std::string msg = failure_text([] { ASSERT_MSG(false, "x"); });
+	const std::string msg = failure_of([] { ASSERT_MSG(false, "x"); });
 	EXPECT_EQ(msg.rfind("tests/core/asserts_test.cpp:", 0), 0u) << msg;
 }
 
@@ -136,9 +136,9 @@ TEST(Asserts, ReadableFailures)
 		const char *name;
 		std::string msg, shown;
 	} cases[] = {
-	    {"a check", failure_text([] { ASSERT_MSG(false, "Error parsing 'x.cfg': line 3 col 2: Unexpected"); }),
+	    {"a check", failure_of([] { ASSERT_MSG(false, "Error parsing 'x.cfg': line 3 col 2: Unexpected"); }),
 	     "Error parsing 'x.cfg': line 3 col 2: Unexpected"},
-	    {"a compared check", failure_text([] { ASSERT_EQ(1, 2); }), "ASSERT EQ FAILED: 1 != 2: 1 != 2"},
+	    {"a compared check", failure_of([] { ASSERT_EQ(1, 2); }), "ASSERT EQ FAILED: 1 != 2: 1 != 2"},
 	    {"a script's type error",
 	     "src/values/type_error.cpp:40 ASSERTION FAILED: ERROR: type error:  expected string but found null null\n"
 	     "FORMULA: data/gui/default.cfg 10 (column 11)[\n\tdraw_text('x')]\n\ntype error\n",
@@ -156,7 +156,7 @@ TEST(Asserts, ReadableFailures)
 
 TEST(Asserts, ExceptionCarriesWholeMessage)
 {
-	const std::string msg = failure_text([] { ASSERT_MSG(false, "whole"); });
+	const std::string msg = failure_of([] { ASSERT_MSG(false, "whole"); });
 	EXPECT_NE(msg.find(" ASSERTION FAILED: whole\n"), std::string::npos);
 	EXPECT_EQ(msg.back(), '\n');
 }

@@ -15,7 +15,7 @@ namespace
 // The assertion text after its location and form, or "(no failure)".
 std::string failure(const std::function<void()> &fn)
 {
-	return value_test::failure_body(value_test::failure_text(fn));
+	return value_test::failure_body(test_support::failure_of(fn, "(no failure)"));
 }
 
 std::vector<char> bytes(const std::string &s)

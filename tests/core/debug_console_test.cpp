@@ -20,8 +20,13 @@ TEST(DebugConsole, MessagesNeedTheDebugPreferenceAndSdl)
 	core_services::instance().message_display = [&](const std::string &text) { shown.push_back(text); };
 	const bool debug = preferences::debug();
 	preferences::set_debug(true);
-	SDL_Quit();
-	debug_console::add_message("before SDL");
+	// Before SDL starts. In a process where an earlier suite started it this
+	// is left out: stopping SDL would close the window with every GL
+	// object of the process.
+	if(SDL_WasInit(0) == 0) {
+		debug_console::add_message("before SDL");
+	}
+	const bool timer_was_on = SDL_WasInit(SDL_INIT_TIMER) != 0;
 	SDL_InitSubSystem(SDL_INIT_TIMER);
 	preferences::set_debug(false);
 	debug_console::add_message("no debug");
@@ -46,7 +51,9 @@ TEST(DebugConsole, MessagesNeedTheDebugPreferenceAndSdl)
 	EXPECT_EQ(shown, std::vector<std::string>{"after"});
 	core_services::instance().message_display = nullptr;
 	preferences::set_debug(debug);
-	SDL_QuitSubSystem(SDL_INIT_TIMER);
+	if(!timer_was_on) {
+		SDL_QuitSubSystem(SDL_INIT_TIMER);
+	}
 }
 
 const int64_t UNIT = 1000000;

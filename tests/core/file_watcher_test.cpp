@@ -37,6 +37,9 @@ class FileWatcher : public testing::Test
 protected:
 	void SetUp() override
 	{
+		// The handlers and changes that earlier suites left go first.
+		manager_.reset();
+		manager_ = std::make_unique<sys::filesystem_manager>();
 		dir_ = temp_.path();
 		path_ = dir_ + "/level.cfg";
 		std::ofstream(path_) << "old";

@@ -105,8 +105,17 @@ TEST(MemoryPool, AThreadThatOnlyFreesHandsItsBlocksOver)
 	});
 	freer.join();
 	const std::set<void *> freed(blocks.begin(), blocks.end());
-	int returned = 0;
 	std::vector<void *> again;
+#ifndef TARNWICK_POOL_BYPASSED
+	// What this thread's own list still holds (the blocks earlier tests of
+	// the process freed here, say) is taken first: the next allocation
+	// refills the list.
+	using namespace memory_pool::detail;
+	while(lists.heads[size_class(64)]) {
+		again.push_back(memory_pool::allocate(64));
+	}
+#endif
+	int returned = 0;
 	for(int i = 0; i != 4 * COUNT; ++i) {
 		again.push_back(memory_pool::allocate(64));
 		returned += freed.count(again.back()) ? 1 : 0;

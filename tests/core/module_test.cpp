@@ -20,8 +20,8 @@
 
 namespace
 {
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 using strings = std::vector<std::string>;
 
 class Modules : public test_support::module_dir
@@ -71,21 +71,20 @@ TEST_F(Modules, TopModuleWinsAndItsOwnDirectoryBeforeItsUserData)
 TEST_F(Modules, UnsafeNamesAndPathsAreRefused)
 {
 	for(const char *id : {"", "..", "a/b", "a b", "../x", "c:", "x.y", "\\x"}) {
-		EXPECT_NE(failure_body(failure_text([&] { module::load(id); })).find("Invalid module id"), std::string::npos)
+		EXPECT_NE(failure_body(failure_of([&] { module::load(id); })).find("Invalid module id"), std::string::npos)
 		    << id;
-		EXPECT_NE(failure_body(failure_text([&] { module::find_module_dir(id); })).find("Invalid module id"),
+		EXPECT_NE(failure_body(failure_of([&] { module::find_module_dir(id); })).find("Invalid module id"),
 		          std::string::npos)
 		    << id;
 	}
 	EXPECT_TRUE(module::is_valid_module_id("My_module-2"));
 	for(const char *path : {"../x", "a/../../x", "/etc/passwd", "c:\\x", "a\\..\\b", ".."}) {
 		EXPECT_FALSE(module::is_safe_module_path(path)) << path;
-		EXPECT_NE(failure_body(failure_text([&] {
-			          EXPECT_FALSE(module::write_file(path, "x"));
-		          })).find("Invalid module path"),
-		          std::string::npos)
+		EXPECT_NE(
+		    failure_body(failure_of([&] { EXPECT_FALSE(module::write_file(path, "x")); })).find("Invalid module path"),
+		    std::string::npos)
 		    << path;
-		EXPECT_NE(failure_body(failure_text([&] {
+		EXPECT_NE(failure_body(failure_of([&] {
 			          module::get_files_in_dir(path, nullptr, nullptr, 0);
 		          })).find("Invalid module path"),
 		          std::string::npos)
@@ -97,7 +96,7 @@ TEST_F(Modules, UnsafeNamesAndPathsAreRefused)
 		EXPECT_TRUE(module::is_safe_module_path(path)) << path;
 	}
 	EXPECT_NE(
-	    failure_body(failure_text([] { EXPECT_FALSE(module::write_file("../m:x", "x")); })).find("Invalid module id"),
+	    failure_body(failure_of([] { EXPECT_FALSE(module::write_file("../m:x", "x")); })).find("Invalid module id"),
 	    std::string::npos);
 	EXPECT_EQ(test_support::command_output("ls -A"), "");
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
 #include <SDL.h>
 
 #include <cstdio>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "core/png_writer.hpp"
-#include "core/preferences.hpp"
+#include "graphics/gl_window.hpp"
 #include "support/system_tools.hpp"
 
 namespace
@@ -227,14 +226,12 @@ protected:
 	void SetUp() override
 	{
 		PngWriter::SetUp();
-		// With the stencil buffer of every test window: a window opened
-		// first without one leaves later windows of the process without one.
-		static const bool ready = SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
-		                          SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8) == 0 &&
-		                          SDL_SetVideoMode(W, H, 0, SDL_OPENGL) != nullptr;
-		GTEST_ASSERT_TRUE(ready) << SDL_GetError();
-		preferences::set_actual_screen_width(W);
-		preferences::set_actual_screen_height(H);
+		// Every test in a window of this size, whatever window the tests
+		// before it left, with the stencil buffer of every test window (a
+		// window opened first without one leaves later windows of the
+		// process without one).
+		gl_window::ensure();
+		GTEST_ASSERT_TRUE(gl_window::set_mode(W, H));
 	}
 	// The scissor box is this suite's: later tests in the process draw
 	// unclipped.

@@ -150,6 +150,8 @@ TEST(Preferences, ParseUrl)
 
 TEST(Preferences, PreferencesDirectoryAndSaveFiles)
 {
+	// From the start values, whatever earlier tests of the process set.
+	preferences_test::restore_start_values();
 	using namespace preferences;
 	const auto before = settings();
 	set_preferences_path("/tmp/prefs");
@@ -182,6 +184,8 @@ TEST(Preferences, PreferencesDirectoryAndSaveFiles)
 
 TEST(Preferences, ExpandPath)
 {
+	// From the start values, whatever earlier tests of the process set.
+	preferences_test::restore_start_values();
 	const char *saved = std::getenv("HOME");
 	const std::string saved_home = saved ? saved : "";
 	const passwd *entry = getpwuid(getuid());
@@ -227,6 +231,8 @@ TEST(Preferences, ExpandPath)
 
 TEST(Preferences, ConfigPathHoldsTheDownloadedModules)
 {
+	// From the start values, whatever earlier tests of the process set.
+	preferences_test::restore_start_values();
 	const char *home = std::getenv("HOME");
 	const std::string saved_home = home ? home : "";
 	setenv("HOME", "/home/y", 1);

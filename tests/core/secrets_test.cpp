@@ -7,7 +7,7 @@
 #include "values/value_test_support.hpp"
 #include "values/variant.hpp"
 
-using value_test::failure_text;
+using test_support::failure_of;
 
 namespace
 {
@@ -25,8 +25,8 @@ TEST(Secrets, RedactedEverywhere)
 
 	// A failed check, a value of the wrong kind and a type error hide it.
 	testing::internal::CaptureStderr();
-	const std::string assertion = failure_text([] { ASSERT_MSG(false, "bad login: hunter2"); });
-	const std::string kind = failure_text([] { variant(std::string("hunter2")).as_callable(); });
+	const std::string assertion = failure_of([] { ASSERT_MSG(false, "bad login: hunter2"); });
+	const std::string kind = failure_of([] { variant(std::string("hunter2")).as_callable(); });
 	const std::string typed = type_error("found hunter2").message;
 	const std::string printed = testing::internal::GetCapturedStderr();
 	for(const std::string &text : {assertion, kind, typed, printed}) {

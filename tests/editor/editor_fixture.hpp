@@ -3,9 +3,9 @@
 // tilesets, the types "hero" (a player, category "people"), "box" (solid,
 // category "Props") and "plain" (no editor information), no hex tiles, the
 // level "room.cfg" with the hero and a box; the editor dialogs' panels in the
-// editor's factories, with the GUI sections they draw with. Editors live
-// for the whole run, so each test opens the editor of a level file of its
-// own (level_file).
+// editor's factories, with the GUI sections they draw with. The editors a
+// test opens close after it: the next test's first editor reads its
+// documents and chooses its window size again, as the first of a run does.
 
 #include <string>
 
@@ -15,6 +15,7 @@
 #include "editor_dialogs/panel_setup.hpp"
 #include "editor_panel_gui.hpp"
 #include "gui/framed_gui_element.hpp"
+#include "hex/hex_tile_rules.hpp"
 #include "level/level_files.hpp"
 #include "objects/object_type_fixture.hpp"
 
@@ -39,13 +40,17 @@ protected:
 		type_file("data/objects/box.cfg", "box",
 		          "solid_area: [0, 0, 15, 15], editor_info: {category: 'Props', classification: 'crate'}");
 		type_file("data/objects/plain.cfg", "plain");
-		// The hex tile panel's tiles: none.
-		file("data/hex_tiles.cfg", "{rules: [], functions: [], handlers: {}, tiles: {}}");
+		// The hex tile panel's tiles: none (also when a suite before this one
+		// read other rules).
+		const char *const no_hex_tiles = "{rules: [], functions: [], handlers: {}, tiles: {}}";
+		file("data/hex_tiles.cfg", no_hex_tiles);
+		hex::load_tile_rules(json::parse(no_hex_tiles));
 		level_file("room.cfg");
 	}
 	void TearDown() override
 	{
 		level::clear_current_level();
+		editor::close_all();
 		editor_panels::get_factories() = saved_factories_;
 		ObjectTypeFixture::TearDown();
 	}

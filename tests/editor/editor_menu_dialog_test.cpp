@@ -94,19 +94,19 @@ TEST_F(EditorMenuGl, MenusPopUpAtTheMouseWithTheStateOfTheirOpening)
 	EXPECT_FALSE(e->get_level().show_foreground());
 	open_menu(*e, mouse, 2);
 	EXPECT_TRUE(choose(*e, mouse, "Hide Grid"));
-	EXPECT_FALSE(show_grid);
+	EXPECT_FALSE(editor::show_grid());
 	open_menu(*e, mouse, 2);
 	view = menu_texts(menu);
 	EXPECT_EQ(view[2], "Show Foreground");
 	EXPECT_EQ(view[5], "Show Grid");
 	EXPECT_TRUE(choose(*e, mouse, "Show Grid"));
-	EXPECT_TRUE(show_grid);
+	EXPECT_TRUE(editor::show_grid());
 	e->get_level().set_show_foreground(true);
 	open_menu(*e, mouse, 2);
 	EXPECT_TRUE(choose(*e, mouse, "Zoom Out"));
 	EXPECT_EQ(e->zoom(), 2);
 	zoom_to(*e, 1);
-	EXPECT_FALSE(show_stats);
+	EXPECT_FALSE(editor::show_stats());
 }
 
 TEST_F(EditorMenuGl, APressOffTheRowsOnlyClosesTheMenu)

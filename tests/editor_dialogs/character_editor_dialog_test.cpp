@@ -1,5 +1,7 @@
 #include "editor_dialogs/character_editor_dialog.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -226,9 +228,13 @@ TEST_F(CharacterEditorDialogGl, AnEmptyPaletteGivesAnEmptyPanel)
 {
 	characters(SEARCH_IDS);
 	character_editor_dialog &p = palette("empty_palette.cfg");
-	// No type offers itself to the palette any more.
-	file("data/objects/hero.cfg", "{id: 'hero', animation: [" + std::string(object_type_fixture::STAND) + "]}");
-	file("data/objects/box.cfg", "{id: 'box', animation: [" + std::string(object_type_fixture::STAND) + "]}");
+	// No type offers itself to the palette any more. The editor cache may
+	// have recorded the documents in this same second: their times move on.
+	for(const char *id : {"hero", "box"}) {
+		const std::string path = std::string("data/objects/") + id + ".cfg";
+		file(path, "{id: '" + std::string(id) + "', animation: [" + object_type_fixture::STAND + "]}");
+		std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+	}
 	custom_object_type::invalidate_all_objects();
 	characters({});
 	ASSERT_TRUE(editor::all_characters().empty());

@@ -38,7 +38,7 @@ bool contains(const std::string &text, const std::string &part)
 
 // The texts applied stay in the document cache while their files are as
 // they were: the files have names of their own. The tile definitions the
-// applications made go with the suite's files.
+// applications made go when the fixture empties them.
 class CodeEditorApplyGl : public code_panel_fixture
 {
 protected:

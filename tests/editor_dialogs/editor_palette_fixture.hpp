@@ -71,6 +71,9 @@ protected:
 	void tilesets(const std::vector<std::string> &categories)
 	{
 		if(!tilesets_saved_) {
+			// The first editor of the test reads the editor's document, and
+			// its tilesets, before this list takes their place.
+			open("room.cfg");
 			saved_tilesets_ = editor::all_tilesets();
 			tilesets_saved_ = true;
 		}

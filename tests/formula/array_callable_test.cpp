@@ -59,13 +59,13 @@ TEST(ArrayCallable, WritesReplaceEveryValue)
 	shorts->set_value("floats", eval_value("[1]"));
 	EXPECT_EQ(shorts->values().size(), 3u);
 	EXPECT_EQ(shorts->num_elements(), 2);
-	EXPECT_EQ(failure_body(value_test::failure_text([&] { shorts->set_value("value", variant(5)); })),
+	EXPECT_EQ(failure_body(test_support::failure_of([&] { shorts->set_value("value", variant(5)); })),
 	          "Must be a list type\n");
 
 	boost::intrusive_ptr<float_array_callable> floats(new float_array_callable(eval_value("[1]"), 1));
 	floats->set_value("floats", eval_value("[0.25, 3]"));
 	EXPECT_EQ(floats->values(), (std::vector<float>{0.25f, 3.0f}));
-	EXPECT_EQ(failure_body(value_test::failure_text([&] { floats->set_value("floats", variant("x")); })),
+	EXPECT_EQ(failure_body(test_support::failure_of([&] { floats->set_value("floats", variant("x")); })),
 	          "Must be a list type\n");
 }
 

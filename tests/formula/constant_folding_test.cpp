@@ -74,8 +74,7 @@ TEST(ConstantFolding, RootNodes)
 
 TEST(ConstantFolding, FailingConstantsFailAtConstruction)
 {
-	EXPECT_EQ(failure_body(failure_text([] { formula(variant("1 % 0")); })).rfind("ERROR: divide by zero error", 0),
-	          0u);
+	EXPECT_EQ(failure_body(failure_of([] { formula(variant("1 % 0")); })).rfind("ERROR: divide by zero error", 0), 0u);
 	// A lambda keeps the folding callable as its closure: never folded.
 	EXPECT_EQ(eval("(f(2) where f = def(x) x + 1)"), "3");
 }

@@ -16,8 +16,8 @@ using game_logic::formula_expression;
 template <typename Evaluate> std::string outcome(Evaluate evaluate)
 {
 	std::string out;
-	const std::string failure = failure_text([&] { evaluate().serialize_to_string(out); });
-	return failure == "(no failure)" ? out : "FAILED: " + failure_body(failure);
+	const std::string failure = failure_of([&] { evaluate().serialize_to_string(out); });
+	return failure.empty() ? out : "FAILED: " + failure_body(failure);
 }
 
 // A parent computes constants, slot reads and integer operators over a
@@ -73,8 +73,8 @@ TEST(EvaluateCondition, MatchesTheTruthOfEvaluate)
 	                            variant("ab")};
 	const auto truth = [](auto evaluate) {
 		std::string out;
-		const std::string failure = failure_text([&] { out = evaluate() ? "true" : "false"; });
-		return failure == "(no failure)" ? out : "FAILED: " + failure_body(failure);
+		const std::string failure = failure_of([&] { out = evaluate() ? "true" : "false"; });
+		return failure.empty() ? out : "FAILED: " + failure_body(failure);
 	};
 	for(const char *text : {"x < 2", "x >= 2", "x + 1", "x - 2", "x * 65536", "x", "1"}) {
 		formula f{source(text), nullptr, def.get()};

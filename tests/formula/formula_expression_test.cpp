@@ -76,7 +76,7 @@ TEST(FormulaExpression, EvaluationIsCountedAndOnTheCallStack)
 	EXPECT_EQ(node->debug_location(), "Unknown Location (x)\n");
 	node->set_debug_info(source("1 + x"), 4, 5);
 	EXPECT_EQ(node->debug_location(), "At data/test.cfg 1:\n1 + x\n    ^\n");
-	EXPECT_EQ(failure_body(failure_text([&] {
+	EXPECT_EQ(failure_body(failure_of([&] {
 		          std::string member;
 		          node->evaluate_with_member(*vars, member);
 	          })),

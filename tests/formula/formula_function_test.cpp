@@ -73,11 +73,11 @@ public:
 std::string eval_with(function_symbol_table &symbols, const std::string &text)
 {
 	std::string out;
-	const std::string failure = failure_text([&] {
+	const std::string failure = failure_of([&] {
 		formula f{source(text), &symbols};
 		f.execute().serialize_to_string(out);
 	});
-	return failure == "(no failure)" ? out : "FAILED: " + failure_body(failure);
+	return failure.empty() ? out : "FAILED: " + failure_body(failure);
 }
 
 TEST(FormulaFunction, CallsThroughASymbolTable)

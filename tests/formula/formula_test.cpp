@@ -251,11 +251,11 @@ TEST(Formula, ExecuteElements)
 	}
 	game_logic::formula failing{variant("[1, l[5]]")};
 	game_logic::command_list out;
-	EXPECT_NE(failure_text([&] { failing.execute_elements(*vars, out); }), "(no failure)");
+	EXPECT_NE(failure_of([&] { failing.execute_elements(*vars, out); }), "");
 	// A command whose value fails leaves no entry behind, only those made before it.
 	game_logic::formula failing_command{variant("[set(n, 1), set(n, l[5])]")};
 	game_logic::command_list commands;
-	EXPECT_NE(failure_text([&] { failing_command.execute_elements(*vars, commands); }), "(no failure)");
+	EXPECT_NE(failure_of([&] { failing_command.execute_elements(*vars, commands); }), "");
 	EXPECT_EQ(commands.size(), 1u);
 }
 } // namespace

@@ -12,8 +12,8 @@
 
 namespace formula_test
 {
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 
 // A formula text with a document position, so that errors show a caret.
 inline variant source(const std::string &text, int line = 1, int column = 1)
@@ -26,31 +26,33 @@ inline variant source(const std::string &text, int line = 1, int column = 1)
 inline std::string eval(const std::string &text, const game_logic::formula_callable *variables = nullptr)
 {
 	std::string out;
-	const std::string failure = failure_text([&] {
+	const std::string failure = failure_of([&] {
 		game_logic::formula f{variant(text)};
 		const variant v = variables ? f.execute(*variables) : f.execute();
 		v.serialize_to_string(out);
 	});
-	return failure == "(no failure)" ? out : "FAILED: " + failure_body(failure).substr(0, 200);
+	return failure.empty() ? out : "FAILED: " + failure_body(failure).substr(0, 200);
 }
 
 // The message of the assertion a formula text fails with (compiling or
 // running it), without the source location prefix; "(no failure)" otherwise.
 inline std::string error_of(const std::string &text, const game_logic::formula_callable *variables = nullptr)
 {
-	return failure_body(failure_text([&] {
+	const auto run = [&] {
 		game_logic::formula f{variant(text)};
 		variables ? f.execute(*variables) : f.execute();
-	}));
+	};
+	return failure_body(failure_of(run, "(no failure)"));
 }
 
 // The same for a positioned text.
 inline std::string error_of_positioned(const std::string &text)
 {
-	return failure_body(failure_text([&] {
+	const auto run = [&] {
 		game_logic::formula f{source(text)};
 		f.execute();
-	}));
+	};
+	return failure_body(failure_of(run, "(no failure)"));
 }
 
 // A formula text and its value (as formula text) or the start of its error.

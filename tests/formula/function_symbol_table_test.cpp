@@ -47,7 +47,7 @@ TEST(FunctionSymbolTable, StarArgumentAnswersOtherNames)
 	auto shape = variables({{"w", variant(3)}, {"h", variant(4)}});
 	auto vars = variables({{"shape", variant(shape.get())}});
 	EXPECT_EQ(formula(variant("area(shape, 2)"), &symbols).execute(*vars), variant(24));
-	EXPECT_NE(failure_body(failure_text([&] {
+	EXPECT_NE(failure_body(failure_of([&] {
 		          formula(variant("area(5, 2)"), &symbols).execute();
 	          })).find("expected object but found int"),
 	          std::string::npos);
@@ -156,12 +156,12 @@ TEST(FunctionSymbolTable, PlainCallsMatchTheGeneralCall)
 			std::string d = std::to_string(depth);
 			d.insert(0, 3 - d.size(), ' ');
 			const std::string call = "f(" + d + ", " + c.args + ")";
-			const std::string failure = failure_text([&] {
+			const std::string failure = failure_of([&] {
 				const variant v = formula(source(call), &symbols).execute(*vars);
 				v.is_function() ? v(std::vector<variant>{variant(1)}).serialize_to_string(out)
 				                : v.serialize_to_string(out);
 			});
-			if(failure == "(no failure)") {
+			if(failure.empty()) {
 				return out;
 			}
 			// The call's own text differs with the depth; the rest is the same.

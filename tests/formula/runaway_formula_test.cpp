@@ -189,7 +189,7 @@ TEST_F(RunawayFormula, MessagesCutTheValuesTheyShow)
 	// Assertions that show a value cut it the same way.
 	std::vector<variant> many(100000, big);
 	const variant huge(&many);
-	const std::string asserted = value_test::failure_text([&] { ASSERT_MSG(false, "value: ", huge); });
+	const std::string asserted = test_support::failure_of([&] { ASSERT_MSG(false, "value: ", huge); });
 	EXPECT_LT(asserted.size(), 2000u);
 	EXPECT_NE(asserted.find("value: [\"xxx"), std::string::npos) << asserted.substr(0, 200);
 }

@@ -65,12 +65,12 @@ TEST(CompressedData, DecompressionIsCapped)
 	EXPECT_EQ(at_cap.decompress().size(), cap);
 
 	const zip::compressed_data bomb(zlib_compress(std::vector<char>(cap + 1, 'x')));
-	const std::string error = failure_body(value_test::failure_text([&] { bomb.decompress(); }));
+	const std::string error = failure_body(test_support::failure_of([&] { bomb.decompress(); }));
 	EXPECT_EQ(error, "COULD NOT DECOMPRESS " + std::to_string(bomb.data().size()) + " BYTE BUFFER: output over " +
 	                     std::to_string(cap) + " bytes\n\n");
 
 	const zip::compressed_data corrupt(std::vector<char>{'n', 'o', 't', ' ', 'z'});
-	EXPECT_NE(failure_body(value_test::failure_text([&] { corrupt.decompress(); })).find("Compression data corrupt"),
+	EXPECT_NE(failure_body(test_support::failure_of([&] { corrupt.decompress(); })).find("Compression data corrupt"),
 	          std::string::npos);
 }
 } // namespace

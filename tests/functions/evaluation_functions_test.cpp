@@ -229,6 +229,6 @@ TEST(evaluation_functions, null)
 	const game_logic::args_list one{new game_logic::variant_expression(variant(1))};
 	const game_logic::expression_ptr bad = game_logic::create_function("null", one, nullptr, nullptr);
 	const std::string error =
-	    formula_test::failure_body(formula_test::failure_text([&] { bad->set_debug_info(variant("null(1)"), 0, 7); }));
+	    formula_test::failure_body(test_support::failure_of([&] { bad->set_debug_info(variant("null(1)"), 0, 7); }));
 	EXPECT_NE(error.find("'null': expected between 0 and 0, found 1"), std::string::npos) << error;
 }

@@ -255,7 +255,7 @@ TEST(string_functions, str_added_in_place_matches_the_general_step)
 					acc = acc.is_string() ? variant(acc.as_string()) : acc;
 					const variant other_holder = shared ? acc : variant();
 					const int count = node.evaluation_count();
-					const std::string failure = value_test::failure_text([&] {
+					const std::string failure = test_support::failure_of([&] {
 						if(in_place) {
 							node.evaluate_added_to(*slots, acc);
 						} else {

@@ -20,8 +20,8 @@
 
 namespace
 {
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 
 // Code points read from a text until its end, with the bytes each took.
 std::vector<std::pair<unsigned, int>> code_points(const std::string &text)
@@ -194,7 +194,7 @@ TEST_F(BitmapFontGl, DocumentsAndRegistry)
 	     "attribute for \"width\" was [1], which is a list"},
 	};
 	for(const auto &c : bad) {
-		const std::string failure = failure_body(failure_text([&] { graphical_font::init(json::parse(c.document)); }));
+		const std::string failure = failure_body(failure_of([&] { graphical_font::init(json::parse(c.document)); }));
 		EXPECT_NE(failure.find(c.message), std::string::npos) << c.document << "\n" << failure;
 	}
 	EXPECT_EQ(graphical_font::get("x"), nullptr);

@@ -51,16 +51,13 @@ inline void ensure_texture_manager()
 // Call first in every test that touches GL.
 inline void ensure()
 {
-	static const bool ready = [] {
-		if(SDL_Init(SDL_INIT_VIDEO) != 0) {
-			ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
-			return false;
-		}
-		return true;
-	}();
+	// Video starts here, and again after a suite that stopped SDL (to see
+	// what runs without it).
+	if(SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
+		GTEST_FAIL() << "SDL_Init: " << SDL_GetError();
+	}
 	// The texture manager exists before the window, as at start-up.
 	ensure_texture_manager();
-	GTEST_ASSERT_TRUE(ready);
 	// Suites run before this one in the same process may have left another
 	// window size, drawing space or a window without a stencil buffer
 	// (clipping needs one): each test starts from this one.
@@ -74,6 +71,9 @@ inline void ensure()
 	   preferences::virtual_screen_width() != WIDTH || preferences::virtual_screen_height() != HEIGHT) {
 		GTEST_ASSERT_TRUE(set_mode(WIDTH, HEIGHT));
 	}
+	// Lines and points as GL starts them: some drawing leaves its own sizes.
+	glLineWidth(1.0f);
+	glPointSize(1.0f);
 }
 
 // Black screen, drawing space and GL state as a frame starts.

@@ -21,8 +21,8 @@ using gles2::program;
 using gles2::program_ptr;
 using gles2::shader_program;
 using gles2::shader_program_ptr;
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 
 class Gles2Gl : public testing::Test
 {
@@ -115,7 +115,7 @@ TEST_F(Gles2Gl, AttributeRoles)
 	no_colour->disable_vertex_attrib_arrays();
 	glGetError();
 
-	EXPECT_NE(failure_body(failure_text([&] {
+	EXPECT_NE(failure_body(failure_of([&] {
 		          testing::internal::CaptureStderr();
 		          try {
 			          gles2::add_fixed_program("bad_roles", vs, fs, json::parse("{vertex: 'a_missing'}"));
@@ -168,7 +168,7 @@ TEST_F(Gles2Gl, ScopesSwitchAndRestore)
 	}
 	const shader_program_ptr failing(
 	    new shader_program(json::parse("{program: 'simple_shader', draw: 'bind_texture(1, 100000)', zorder: 3}")));
-	const std::string failure = failure_body(failure_text([&] { const gles2::shader_scope scope(failing); }));
+	const std::string failure = failure_body(failure_of([&] { const gles2::shader_scope scope(failing); }));
 	EXPECT_EQ(failure, "Error in shader code: simple_shader : 0x500\n");
 	EXPECT_EQ(gles2::active_shader(), tex);
 	EXPECT_EQ(current_program(), GLint(tex->shader()->get()));

@@ -21,8 +21,8 @@ using gles2::program;
 using gles2::program_ptr;
 using gles2::shader;
 using gles2::shader_program;
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 
 const char *const PLAIN_VERTEX = "attribute vec4 a_position;\nvoid main()\n{\n\tgl_Position = a_position;\n}\n";
 const char *const WHITE_FRAGMENT = "void main()\n{\n\tgl_FragColor = vec4(1.0);\n}\n";
@@ -72,7 +72,7 @@ template <typename Fn> outcome run(Fn fn)
 {
 	testing::internal::CaptureStderr();
 	outcome o;
-	o.failure = failure_body(failure_text(fn));
+	o.failure = failure_body(failure_of(fn, "(no failure)"));
 	o.log = testing::internal::GetCapturedStderr();
 	return o;
 }

@@ -26,8 +26,8 @@
 namespace
 {
 using graphics::surface;
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 
 // RGBA words: red in the lowest byte.
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
@@ -138,7 +138,7 @@ TEST(SurfaceFormula, FailuresCacheNothing)
 	};
 	for(const auto &c : cases) {
 		testing::internal::CaptureStderr();
-		const std::string failure = failure_text([&] { graphics::get_surface_formula(src, c.formula); });
+		const std::string failure = failure_of([&] { graphics::get_surface_formula(src, c.formula); }, "(no failure)");
 		const std::string log = testing::internal::GetCapturedStderr();
 		EXPECT_NE(failure, "(no failure)") << c.formula;
 		EXPECT_NE(failure.find(c.message), std::string::npos) << c.formula << ": " << failure;
@@ -152,7 +152,7 @@ TEST(SurfaceFormula, RunFormulaNeedsThirtyTwoBits)
 {
 	const surface rgb(SDL_CreateRGBSurface(SDL_SWSURFACE, 3, 1, 24, 0xff, 0xff00, 0xff0000, 0));
 	testing::internal::CaptureStderr();
-	const std::string failure = failure_text([&] { graphics::run_formula(rgb, "0"); });
+	const std::string failure = failure_of([&] { graphics::run_formula(rgb, "0"); });
 	testing::internal::GetCapturedStderr();
 	EXPECT_NE(failure_body(failure).find("run_formula needs a 32-bit surface"), std::string::npos) << failure;
 }
@@ -273,21 +273,21 @@ TEST(SurfaceFormulaGl, CompileAndLinkErrors)
 	write_shader(dir, "broken.frag", "void main()\n{\n\tgl_FragColor = nonsense;\n}\n");
 	write_shader(dir, "needs_tint.frag", "vec4 tint();\nvoid main()\n{\n\tgl_FragColor = tint();\n}\n");
 
-	const std::string compile = failure_body(failure_text([] { graphics::get_program({}, {"broken.frag"}); }));
+	const std::string compile = failure_body(failure_of([] { graphics::get_program({}, {"broken.frag"}); }));
 	EXPECT_EQ(compile.find("COMPILE ERROR IN SHADER broken.frag: "), 0u) << compile;
 	EXPECT_NE(compile.find("nonsense"), std::string::npos) << "GL's log follows: " << compile;
 	// The failed shader keeps its object and is not compiled again.
-	EXPECT_EQ(failure_text([] { graphics::get_shader("broken.frag", GL_FRAGMENT_SHADER); }), "(no failure)");
+	EXPECT_EQ(failure_of([] { graphics::get_shader("broken.frag", GL_FRAGMENT_SHADER); }), "");
 
 	for(int attempt = 0; attempt != 2; ++attempt) {
-		const std::string link = failure_body(failure_text([] { graphics::get_program({}, {"needs_tint.frag"}); }));
+		const std::string link = failure_body(failure_of([] { graphics::get_program({}, {"needs_tint.frag"}); }));
 		EXPECT_EQ(link.find("LINK ERROR IN SHADER PROGRAM: "), 0u) << "not cached, so linked again: " << link;
 	}
 
 	// A name reaching outside the shader folder is not read.
 	std::ofstream(dir.root() + "/data/outside.frag") << "void main()\n{\n}\n";
 	testing::internal::CaptureStderr();
-	failure_text([] { graphics::get_shader("../outside.frag", GL_FRAGMENT_SHADER); });
+	failure_of([] { graphics::get_shader("../outside.frag", GL_FRAGMENT_SHADER); });
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("SHADER FILE NAME OUTSIDE data/shaders/: ../outside.frag"),
 	          std::string::npos);
 }

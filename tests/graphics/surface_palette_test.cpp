@@ -37,8 +37,9 @@ std::vector<uint32_t> map_words(const std::vector<uint32_t> &words, int palette)
 	return mapped_words(map_palette(s, palette));
 }
 
-// One process-wide table: every case of this file runs in one test, so that
-// the ids are known.
+// One process-wide table, which other suites of the process fill too: every
+// case of this file runs in one test, and only this test asks for "missing"
+// and "single", so their ids follow the table's end.
 TEST(SurfacePalette, IdsNamesAndMappings)
 {
 	const scoped_image_dir dir;
@@ -49,12 +50,14 @@ TEST(SurfacePalette, IdsNamesAndMappings)
 	EXPECT_EQ(get_palette_name(-1), "");
 	EXPECT_EQ(get_palette_name(swap + 100), "");
 
-	// A failed load keeps the next palette on its own id.
+	// A failed load keeps its id, and the next palette asked for takes the
+	// one after it.
 	EXPECT_THROW(get_palette_id("missing"), graphics::load_image_error);
 	const int missing = get_palette_id("missing");
-	EXPECT_EQ(missing, swap + 1);
-	const int odd = get_palette_id("odd"), single = get_palette_id("single"), twice = get_palette_id("twice");
-	EXPECT_EQ(odd, swap + 2);
+	EXPECT_EQ(get_palette_name(missing), "missing");
+	const int single = get_palette_id("single");
+	EXPECT_EQ(single, missing + 1);
+	const int odd = get_palette_id("odd"), twice = get_palette_id("twice");
 	EXPECT_EQ(get_palette_name(odd), "odd");
 
 	// Each row of swap: red->green, green->blue, (1,2,3,128)->white.

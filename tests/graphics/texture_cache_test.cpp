@@ -119,6 +119,26 @@ TEST(TextureCacheGl, ChangedFilesReloadIntoEveryCopy)
 	EXPECT_TRUE(texture::get("hot.png").same_image(held));
 }
 
+// What loads after the plain cache is emptied is watched, also when the
+// caches then hold as many entries as at the last reload pass.
+TEST(TextureCacheGl, WhatLoadsAfterAClearIsWatched)
+{
+	gl_window::ensure();
+	const scoped_image_dir dir;
+	dir.copy_image("rgb_3x2.png", "images/before_clear.png");
+	dir.copy_image("rgb_3x2.png", "images/after_clear.png");
+	texture::clear_cache();
+	texture::get("before_clear.png");
+	texture::reload_modified_textures();
+	texture::clear_cache();
+	const texture after = texture::get("after_clear.png");
+	texture::reload_modified_textures(); // registers the watch
+	testing::internal::CaptureStderr();
+	dir.copy_image("palette_4x2.png", "images/after_clear.png");
+	EXPECT_TRUE(run_frames_until([&] { return after.width() == 4; }));
+	testing::internal::GetCapturedStderr();
+}
+
 TEST(TextureCacheGl, BenchmarksRun)
 {
 	gl_window::ensure();

@@ -22,6 +22,12 @@ constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 
 TEST(FrameBuffer, DefaultsBeforeInit)
 {
+	if(SDL_GetVideoSurface()) {
+		// A suite before this one in the same process opened the window and
+		// may have made the targets, which live until the process ends; a
+		// run of this suite alone checks this.
+		GTEST_SKIP() << "a window is open";
+	}
 	EXPECT_EQ(tfb::width(), 128);
 	EXPECT_EQ(tfb::height(), 128);
 	EXPECT_FALSE(tfb::unsupported());

@@ -40,7 +40,7 @@ gui::widget_ptr sized(int w, int h, const std::string &id = "")
 
 std::string failure_body(const std::function<void()> &f)
 {
-	return value_test::failure_body(value_test::failure_text(f));
+	return value_test::failure_body(test_support::failure_of(f));
 }
 
 class BorderWidgetGl : public text_widget_fixture::text_widget_test

@@ -134,7 +134,7 @@ TEST_F(CheckboxGl, DocumentsArePlainButtons)
 	EXPECT_FALSE(c->checked());
 
 	const std::string failure = value_test::failure_body(
-	    value_test::failure_text([&] { gui::checkbox_ptr b(new gui::checkbox(doc(R"({"label": "x"})"), env.get())); }));
+	    test_support::failure_of([&] { gui::checkbox_ptr b(new gui::checkbox(doc(R"({"label": "x"})"), env.get())); }));
 	EXPECT_EQ(failure, "Button must be supplied with an on_click handler\n");
 }
 

@@ -51,7 +51,7 @@ protected:
 	std::string failure(const std::string &document, game_logic::formula_callable *e)
 	{
 		testing::internal::CaptureStderr();
-		const std::string text = value_test::failure_text([&] { gui::widget_ptr g(new gui::grid(doc(document), e)); });
+		const std::string text = test_support::failure_of([&] { gui::widget_ptr g(new gui::grid(doc(document), e)); });
 		testing::internal::GetCapturedStderr();
 		return value_test::failure_body(text);
 	}

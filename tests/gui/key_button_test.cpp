@@ -33,7 +33,7 @@ SDL_Event key(SDLKey sym)
 
 std::string failure_body(const std::function<void()> &f)
 {
-	return value_test::failure_body(value_test::failure_text(f));
+	return value_test::failure_body(test_support::failure_of(f));
 }
 
 enum frame { NORMAL, PRESSED, FOCUS };

@@ -79,7 +79,7 @@ TEST_F(LabelGl, DocumentKeys)
 			continue;
 		}
 		if(*c.failure) {
-			EXPECT_NE(value_test::failure_text([&] { gui::label(doc(c.document), e); }).find(c.failure),
+			EXPECT_NE(test_support::failure_of([&] { gui::label(doc(c.document), e); }).find(c.failure),
 			          std::string::npos);
 			continue;
 		}
@@ -235,7 +235,7 @@ TEST_F(LabelGl, DialogLabelRevealsBytes)
 	EXPECT_TRUE(l->texture().same_image(whole));
 	// A prefix that ends inside the two bytes of an e-acute.
 	boost::intrusive_ptr<gui::dialog_label> accented(new gui::dialog_label("h\xc3\xa9llo", WHITE, 14));
-	EXPECT_EQ(value_test::failure_text([&] { accented->set_progress(2); }), "(no failure)");
+	EXPECT_EQ(test_support::failure_of([&] { accented->set_progress(2); }), "");
 	EXPECT_EQ(accented->width(), font::render_text("h\xc3\xa9llo", WHITE, 14).width());
 
 	const gui::label_maker maker(WHITE, 12);

@@ -30,7 +30,7 @@ int completions(const environment &e)
 
 std::string failure_body(const std::function<void()> &f)
 {
-	return value_test::failure_body(value_test::failure_text(f));
+	return value_test::failure_body(test_support::failure_of(f));
 }
 
 TEST(ProgressBar, SettingProgressCompletesOnceUntilReset)

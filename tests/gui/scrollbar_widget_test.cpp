@@ -45,7 +45,7 @@ protected:
 	{
 		testing::internal::CaptureStderr();
 		const std::string text =
-		    value_test::failure_text([&] { gui::widget_ptr w(new gui::scrollbar_widget(doc(document), e)); });
+		    test_support::failure_of([&] { gui::widget_ptr w(new gui::scrollbar_widget(doc(document), e)); });
 		testing::internal::GetCapturedStderr();
 		const auto at = text.find("FAILED: ");
 		return at == std::string::npos ? text : text.substr(at + 8);
@@ -257,7 +257,7 @@ TEST_F(ScrollbarGl, Documents)
 		EXPECT_EQ(failure(t.document, t.with_environment ? env_.get() : nullptr), t.message);
 	}
 	testing::internal::CaptureStderr();
-	const std::string three = value_test::failure_text([&] {
+	const std::string three = test_support::failure_of([&] {
 		gui::widget_ptr w(new gui::scrollbar_widget(doc(R"({"on_scroll": "1", "range": [1, 2, 3]})"), env_.get()));
 	});
 	testing::internal::GetCapturedStderr();
@@ -267,7 +267,7 @@ TEST_F(ScrollbarGl, Documents)
 
 	// A code scrollbar has no environment for "on_scroll".
 	gui::scrollbar_widget code([](int) {});
-	const std::string no_env = value_test::failure_text([&] { code.set_value("on_scroll", doc("\"1\"")); });
+	const std::string no_env = test_support::failure_of([&] { code.set_value("on_scroll", doc("\"1\"")); });
 	EXPECT_NE(no_env.find("You must specify a callable environment"), std::string::npos) << no_env;
 }
 

@@ -69,7 +69,7 @@ TEST(WidgetFactory, RowsAreFilledByRegistrationAndOnlyTableNamesRegister)
 
 	for(const char *outside : {"Progress", "frame", ""}) {
 		SCOPED_TRACE(outside);
-		const std::string failure = value_test::failure_text([&] { widget_factory::register_type(outside, stand_in); });
+		const std::string failure = test_support::failure_of([&] { widget_factory::register_type(outside, stand_in); });
 		EXPECT_NE(failure.find(std::string("Widget type outside the factory's table: ") + outside + "\n"),
 		          std::string::npos)
 		    << failure;
@@ -94,7 +94,7 @@ TEST(WidgetFactory, DocumentsThatAreNoTypedMapsFail)
 {
 	testing::internal::CaptureStderr();
 	const std::string list =
-	    value_test::failure_text([] { widget_factory::create(doc(R"([{"type": "label"}])"), nullptr); });
+	    test_support::failure_of([] { widget_factory::create(doc(R"([{"type": "label"}])"), nullptr); });
 	const std::string printed = testing::internal::GetCapturedStderr();
 	EXPECT_NE(list.find("TYPE ERROR: widget must be specified by a map"), std::string::npos) << list;
 	EXPECT_EQ(printed.find("Widget Factory"), std::string::npos) << printed;

@@ -156,7 +156,7 @@ TEST_F(WidgetSizesGl, SectionScriptFieldsAndOwnEntries)
 	EXPECT_EQ(own->width(), 4);
 	EXPECT_EQ(own->height(), 6);
 	EXPECT_EQ(gui_section::get("own")->height(), 6);
-	EXPECT_NE(value_test::failure_text([] { gui::gui_section_widget("no_such_section"); }).find("no_such_section"),
+	EXPECT_NE(test_support::failure_of([] { gui::gui_section_widget("no_such_section"); }).find("no_such_section"),
 	          std::string::npos);
 }
 
@@ -166,13 +166,13 @@ TEST_F(WidgetSizesGl, FontLabelFields)
 	        [] { gui::graphical_font_label("A", "nope", 1); },
 	        [] { gui::graphical_font_label(doc(R"({"text": "A", "font": "nope", "size": 1})"), nullptr); },
 	    }) {
-		const std::string failure = value_test::failure_text(make_unknown);
+		const std::string failure = test_support::failure_of(make_unknown);
 		EXPECT_NE(failure.find("UNKNOWN FONT: nope"), std::string::npos) << failure;
 	}
 	boost::intrusive_ptr<gui::graphical_font_label> l(new gui::graphical_font_label(
 	    doc(R"({"text": "A", "font": "door_label", "size": 2, "x": 100, "align_h": "center"})"), nullptr));
 	EXPECT_EQ(l->x(), 91);
-	const std::string failure = value_test::failure_text([&] { l->set_value("font", variant("nope")); });
+	const std::string failure = test_support::failure_of([&] { l->set_value("font", variant("nope")); });
 	EXPECT_NE(failure.find("UNKNOWN FONT: nope"), std::string::npos) << failure;
 	EXPECT_EQ(l->get_value("font").as_string(), "door_label");
 	EXPECT_EQ(l->width(), 18);

@@ -254,7 +254,7 @@ TEST(SceneTitleNoFontGl, TitleWithoutTheDefaultFontFails)
 	test_support::fixture_level lvl(rect(0, 0, 320, 240));
 	screen_position pos;
 	set_scene_title("A", 10);
-	const std::string failure = value_test::failure_body(value_test::failure_text([&] { render_scene(lvl, pos); }));
+	const std::string failure = value_test::failure_body(test_support::failure_of([&] { render_scene(lvl, pos); }));
 	EXPECT_EQ(failure.substr(0, 27), "COULD NOT LOAD DEFAULT FONT") << failure;
 	set_scene_title("", 0);
 }
@@ -512,7 +512,7 @@ TEST_F(SceneDrawGl, CameraRotationTurnsTheLevel)
 
 	const level_ptr bad(new level("bad.cfg", doc("{preloads: '', auto_move_camera: [0, 0], "
 	                                             "dimensions: [0, 0, 799, 599], camera_rotation: \"'up'\"}")));
-	EXPECT_NE(value_test::failure_text([&] { render_scene(*bad, pos); }), "(no failure)");
+	EXPECT_NE(test_support::failure_of([&] { render_scene(*bad, pos); }), "");
 }
 } // namespace
 

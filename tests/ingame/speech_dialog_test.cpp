@@ -204,6 +204,7 @@ TEST_F(SpeechDialogGl, AJoystickButtonHeldAtOpeningWaitsForItsRelease)
 {
 	one_pad pad;
 	joystick_shutdown();
+	const bool use_joystick = preferences::use_joystick();
 	preferences::set_use_joystick(true);
 	set_joystick_devices(&pad);
 	joystick_init();
@@ -228,7 +229,7 @@ TEST_F(SpeechDialogGl, AJoystickButtonHeldAtOpeningWaitsForItsRelease)
 	}
 	joystick_shutdown();
 	set_joystick_devices(nullptr);
-	preferences::set_use_joystick(false);
+	preferences::set_use_joystick(use_joystick);
 }
 
 TEST_F(SpeechDialogGl, ExpiryAndFastForward)

@@ -27,8 +27,8 @@
 
 namespace
 {
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 using strings = std::vector<std::string>;
 using file_map = std::map<std::string, std::string>;
 
@@ -258,7 +258,7 @@ TEST_F(ModulePackages, BuildFailures)
 	    {"../x", "Invalid module id '../x': module ids are made of letters, digits, '_' and '-'"},
 	};
 	for(const auto &c : cases) {
-		EXPECT_EQ(failure_body(failure_text([&] { module::build_package(c.first); })), c.second + "\n") << c.first;
+		EXPECT_EQ(failure_body(failure_of([&] { module::build_package(c.first); })), c.second + "\n") << c.first;
 	}
 }
 
@@ -309,7 +309,7 @@ TEST_F(ModulePackages, BadPackagesChangeNothing)
 	file(folder + "module.cfg", "installed");
 	for(const auto &c : cases) {
 		const auto start = std::chrono::steady_clock::now();
-		EXPECT_EQ(failure_body(failure_text([&] { module::install_package(c.package, folder); })), c.message + "\n")
+		EXPECT_EQ(failure_body(failure_of([&] { module::install_package(c.package, folder); })), c.message + "\n")
 		    << c.package.write_json(false);
 		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 		EXPECT_EQ(files_under(folder), (file_map{{"module.cfg", "installed"}}));
@@ -318,7 +318,7 @@ TEST_F(ModulePackages, BadPackagesChangeNothing)
 	// Over the package size limit, whatever the data.
 	const variant sound = crafted("{'module.cfg': " + cfg + ", 'p/q': " + entry(11, 7, "payload") + "}", block, 18);
 	preferences::set_max_package_size(17);
-	EXPECT_EQ(failure_body(failure_text([&] { module::install_package(sound, folder); })),
+	EXPECT_EQ(failure_body(failure_of([&] { module::install_package(sound, folder); })),
 	          "MODULE PACKAGE UNPACKS TO 18 BYTES, OVER THE LIMIT OF 17 BYTES (--max-package-size)\n");
 	preferences::set_max_package_size(uint64_t(256) << 20);
 	EXPECT_EQ(files_under(folder), (file_map{{"module.cfg", "installed"}}));
@@ -360,7 +360,7 @@ TEST_F(ModulePackages, WriteFailureKeepsTheInstalledModule)
 	file(folder + "module.cfg", "installed");
 	// "a" as a file and as a folder: the second cannot be written.
 	const variant package = crafted("{a: " + entry(0, 1, "a") + ", 'a/b': " + entry(1, 1, "b") + "}", "ab", 2);
-	EXPECT_EQ(failure_body(failure_text([&] { module::install_package(package, folder); })),
+	EXPECT_EQ(failure_body(failure_of([&] { module::install_package(package, folder); })),
 	          "COULD NOT WRITE FILE " + folder + "a/b\n");
 	EXPECT_EQ(files_under(folder), (file_map{{"module.cfg", "installed"}}));
 	EXPECT_EQ(dlc_entries(), "m\n");
@@ -385,7 +385,7 @@ TEST_F(ModulePackages, WriteFailureKeepsTheInstalledModule)
 	    {"modules/", not_a_module + "modules/"},     {dlc() + "/m", not_a_module + dlc() + "/m"},
 	};
 	for(const auto &c : bad_folders) {
-		EXPECT_EQ(failure_body(failure_text([&] { module::install_package(good, c.first); })), c.second + "\n")
+		EXPECT_EQ(failure_body(failure_of([&] { module::install_package(good, c.first); })), c.second + "\n")
 		    << c.first;
 	}
 	EXPECT_EQ(dlc_entries(), "linked\nm\n");

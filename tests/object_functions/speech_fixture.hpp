@@ -18,6 +18,7 @@
 #include "ingame/level_speech_host.hpp"
 #include "ingame/speech_dialog.hpp"
 #include "input/controls.hpp"
+#include "level/screen_position.hpp"
 #include "object_function_test_support.hpp"
 #include "object_functions/fast_forward.hpp"
 #include "objects/object_cycle_fixture.hpp"
@@ -104,6 +105,8 @@ protected:
 		    "{font: [{id: 'default', texture: 'font_sheet.png', chars: [{chars: 'abc', rect: [0, 0, 7, 9]}]}]}"));
 		level_.reset(new test_support::fixture_level(rect(0, 0, 640, 480)));
 		level_->set_as_current_level();
+		// The objects near the view run: the level's top-left.
+		last_draw_position() = screen_position();
 		previous_host_ = current_speech_host();
 		current_speech_host() = &host_;
 		speech_fixture::drain_events();

@@ -122,7 +122,7 @@ TEST_F(AnimationWidgetGl, CodeConstructorAndWidgetsWithNothingToShow)
 	}
 	for(const char *node : {"5", "{animation: null}", "{other: []}"}) {
 		SCOPED_TRACE(node);
-		EXPECT_EQ(value_test::failure_body(value_test::failure_text(
+		EXPECT_EQ(value_test::failure_body(test_support::failure_of(
 		              [&] { gui::widget_ptr w(new gui::animation_widget(10, 10, doc(node))); })),
 		          "animation_widget: passed in node must be either a list of animations or a map containing an "
 		          "\"animation\" list.\n");

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "input/controls.hpp"
+#include "level/screen_position.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_type_fixture.hpp"
@@ -72,6 +74,10 @@ protected:
 		ObjectTypeFixture::SetUp();
 		test_support::build_movement_level(level_);
 		level_.set_as_current_level();
+		// Viewed from its top-left: the objects near the view run. One local
+		// player, as a level starts.
+		last_draw_position() = screen_position();
+		controls::new_level(0, 1, 0);
 		const std::string cell = object_cycle_fixture::CELL;
 		file("data/objects/ghost.cfg", "{id: 'ghost', animation: [{id: 'normal', " + cell + "}]}");
 		file("data/objects/walker.cfg",

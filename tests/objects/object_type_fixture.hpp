@@ -19,6 +19,7 @@
 #include "graphics/image_dir.hpp"
 #include "objects/custom_object_type.hpp"
 #include "support/failure_message.hpp"
+#include "values/json_file.hpp"
 #include "values/json_parser.hpp"
 
 namespace object_type_fixture
@@ -48,6 +49,9 @@ protected:
 	void TearDown() override
 	{
 		custom_object_type::invalidate_all_objects();
+		// Texts put in place of the test's documents (edits applied by the
+		// editor, reloads) go with its game folder.
+		json::clear_file_contents();
 		module::loaded_modules().assign(1, module::core_module());
 	}
 

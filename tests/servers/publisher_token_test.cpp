@@ -53,7 +53,7 @@ TEST(PublisherToken, StoreKeepsOnlyDigestsAcrossReloads)
 	EXPECT_FALSE(owners.has_owner("m"));
 
 	ASSERT_TRUE(sys::write_file(path, "{m: 3}"));
-	EXPECT_NE(value_test::failure_text([&] {
+	EXPECT_NE(test_support::failure_of([&] {
 		          publisher_token::store broken(path);
 	          }).find("BROKEN PUBLISHER TOKEN FILE " + path),
 	          std::string::npos);

@@ -18,8 +18,10 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
 #include "hex/hex_setup.hpp"
+#include "hex/hex_tile_rules.hpp"
 #include "level/level_files.hpp"
 #include "object_functions/user_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
@@ -40,14 +42,19 @@ inline void load()
 	GTEST_ASSERT_TRUE(gl_window::set_mode(800, 600));
 	module::loaded_modules().assign(1, module::core_module());
 	module::load("tarnwick");
+	// The object types of this module stack, whatever stack a suite before
+	// this one read them from.
+	custom_object_type::reload_file_paths();
 	graphical_font::init(module_document("data/fonts.cfg"));
 	init_custom_object_functions(module_document("data/functions.cfg"));
 	tile_map::init(module_document("data/tiles.cfg"));
 	const variant gui = module_document("data/gui.cfg");
 	gui_section::init(gui);
 	framed_gui_element::init(gui);
-	// The hex level's maps.
+	// The hex level's maps, with the engine's hex tile rules (a suite before
+	// this one may have read others).
 	hex::install_hex_maps();
+	hex::load_tile_rules(module_document("data/hex_tiles.cfg"));
 	reload_level_paths();
 }
 } // namespace bundled_game

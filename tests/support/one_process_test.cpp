@@ -32,14 +32,21 @@
 #include "core/preferences.hpp"
 #include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
+#include "formula/formula.hpp"
+#include "graphics/bitmap_font.hpp"
 #include "graphics/texture.hpp"
 #include "ingame/screen_effects.hpp"
 #include "level/level.hpp"
+#include "level/screen_position.hpp"
 #include "net/stats.hpp"
 #include "object_functions/gui_algorithm.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "tiles/tile_map.hpp"
 #include "values/difficulty.hpp"
+#include "values/json_file.hpp"
+#include "values/json_parser.hpp"
+#include "values/type_error.hpp"
 
 namespace
 {
@@ -77,12 +84,17 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 	// Caches and tables that suites fill with their own documents start
 	// empty again for the next suite, as in a process of its own: the
 	// heads-up displays, the images by name (suites write different images
-	// under the same names), the difficulty names, the screen sizes in the
-	// preferences; screen effects still in progress run out. The editors
-	// the suite opened are closed, and the next one reads its own
-	// "data/editor.cfg" again. The play statistics the suite's levels
-	// recorded (editors flush them on opening) are not uploaded by the
-	// next suite's upload thread.
+	// under the same names), the bitmap fonts, the tile definitions and the
+	// object types read from the suite's folders, the difficulty names, the
+	// texts put in place of documents, the maps of the last value lookups
+	// (they may hold objects), the screen sizes in the preferences, the
+	// camera. No formula is left as the last one run (its text would end the
+	// next suite's error messages); screen effects still in progress run
+	// out. The editors the suite opened are closed, and the next one reads
+	// its own "data/editor.cfg" and editor scripts again and chooses its
+	// window size. The play statistics the suite's levels recorded (editors
+	// flush them on opening) are not uploaded by the next suite's upload
+	// thread.
 	void OnTestSuiteEnd(const ::testing::TestSuite &suite) override
 	{
 		editor::close_all();
@@ -99,6 +111,16 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 		for(int n = 0; n != 10000 && SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event); ++n) {
 		}
 		difficulty_table().clear();
+		json::clear_file_contents();
+		graphical_font::clear_all();
+		tile_map::init(json::parse("{}"));
+		custom_object_type::invalidate_all_objects();
+		last_draw_position() = screen_position();
+		game_logic::formula_detail::executing_formula = nullptr;
+		variant_lookup_state &lookups = variant_lookup_context();
+		lookups.missing_key_map = variant();
+		lookups.missing_key = variant();
+		lookups.found_key_map = variant();
 		for(int frames = 0;
 		    frames != 100000 && (screen_flash_count() || scene_title_duration() || achievement_displayed()); ++frames) {
 			age_screen_effects();

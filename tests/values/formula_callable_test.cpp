@@ -45,7 +45,7 @@ TEST(FormulaCallable, DefaultSettersReportAndGoOn)
 TEST(FormulaCallable, NoSlots)
 {
 	const game_logic::formula_callable_ptr obj(new reader);
-	EXPECT_EQ(failure_body(failure_text([&] { obj->get_value_by_slot(0); })),
+	EXPECT_EQ(failure_body(failure_of([&] { obj->get_value_by_slot(0); })),
 	          "Could not get value by slot from formula callable 0\n");
 }
 
@@ -99,12 +99,12 @@ TEST(FormulaCallable, CreateFormulaGoesToTheFormulaLanguage)
 {
 	const game_logic::formula_callable_ptr obj(new reader);
 	const game_logic::formula_runtime *saved = game_logic::set_formula_runtime(nullptr);
-	EXPECT_NE(failure_text([&] { obj->create_formula(str("1+")); }), "(no failure)");
+	EXPECT_NE(failure_of([&] { obj->create_formula(str("1+")); }), "");
 	game_logic::set_formula_runtime(saved);
 	value_test::fake_formula_language language;
 	language.compile_fn = [](const variant &text) -> game_logic::formula_ptr {
 		ASSERT_MSG(text.as_string() != "1+", "bad formula");
 		return nullptr;
 	};
-	EXPECT_NE(failure_text([&] { obj->create_formula(str("1+")); }).find("bad formula"), std::string::npos);
+	EXPECT_NE(failure_of([&] { obj->create_formula(str("1+")); }).find("bad formula"), std::string::npos);
 }

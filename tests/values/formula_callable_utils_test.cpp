@@ -11,8 +11,8 @@ namespace
 {
 using game_logic::map_formula_callable;
 using game_logic::slot_formula_callable;
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 
 // A callable answering every name with "<name>!" and every slot with
 // 100 + slot; whether it answers "self" is chosen.
@@ -74,7 +74,7 @@ TEST(MapFormulaCallable, AddValueRefWriteAndInputs)
 
 	variant_map_type int_keys;
 	int_keys[variant(1)] = variant(2);
-	EXPECT_NE(failure_text([&] { map_formula_callable bad{variant(std::move(int_keys))}; }), "(no failure)");
+	EXPECT_NE(failure_of([&] { map_formula_callable bad{variant(std::move(int_keys))}; }), "");
 }
 
 TEST(SlotFormulaCallable, SlotsAndNames)
@@ -91,7 +91,7 @@ TEST(SlotFormulaCallable, SlotsAndNames)
 	EXPECT_EQ(c.get_value_by_slot(4), variant(20));
 	EXPECT_EQ(c.get_value_by_slot(2), variant(102));
 	// The failure names the index into the values, not the slot.
-	const std::string failure = failure_text([&] { c.get_value_by_slot(5); });
+	const std::string failure = failure_of([&] { c.get_value_by_slot(5); });
 	EXPECT_NE(failure.find(" ASSERT INDEX INTO VECTOR FAILED: slot (2 indexes values_ (2)\n"), std::string::npos)
 	    << failure;
 
@@ -111,10 +111,10 @@ TEST(SlotFormulaCallable, WithoutFallback)
 {
 	slot_formula_callable c;
 	c.add(variant(1));
-	EXPECT_EQ(failure_body(failure_text([&] { c.get_value("x"); })), "GET VALUE x FROM SLOT CALLABLE\n");
-	const std::string out_of_range = failure_text([&] { c.get_value_by_slot(1); });
+	EXPECT_EQ(failure_body(failure_of([&] { c.get_value("x"); })), "GET VALUE x FROM SLOT CALLABLE\n");
+	const std::string out_of_range = failure_of([&] { c.get_value_by_slot(1); });
 	EXPECT_NE(out_of_range.find(" ASSERT INDEX INTO VECTOR FAILED: "), std::string::npos) << out_of_range;
-	EXPECT_NE(failure_text([&] { c.get_value_by_slot(-1); }), "(no failure)");
+	EXPECT_NE(failure_of([&] { c.get_value_by_slot(-1); }), "");
 
 	const game_logic::formula_callable_ptr plain(new echo(false));
 	slot_formula_callable over_plain;

@@ -137,7 +137,7 @@ TEST(ModifyVariantText, Failures)
 	for(const auto &c : cases) {
 		const variant before = c.before.is_null() ? in_code : c.before;
 		const std::string text =
-		    failure_body(failure_text([&] { modify_variant_text(c.text, before, c.after, 1, 1, ""); }));
+		    failure_body(failure_of([&] { modify_variant_text(c.text, before, c.after, 1, 1, ""); }));
 		EXPECT_EQ(text, std::string(c.expected) + "\n") << c.what;
 	}
 }

@@ -16,8 +16,8 @@
 
 namespace
 {
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 using strings = std::vector<std::string>;
 
 class ModuleLoading : public test_support::module_dir
@@ -55,12 +55,12 @@ TEST_F(ModuleLoading, DependencyCycleIsReported)
 {
 	make_module("a", ", dependencies: ['b']");
 	make_module("b", ", dependencies: 'a'");
-	EXPECT_EQ(failure_body(failure_text([] { module::load("a"); })), "Module dependency cycle: a b a\n");
+	EXPECT_EQ(failure_body(failure_of([] { module::load("a"); })), "Module dependency cycle: a b a\n");
 	make_module("self", ", dependencies: 'self'");
-	EXPECT_EQ(failure_body(failure_text([] { module::load("self"); })), "Module dependency cycle: self self\n");
+	EXPECT_EQ(failure_body(failure_of([] { module::load("self"); })), "Module dependency cycle: self self\n");
 	// The failed loads leave no chain behind.
 	make_module("ok");
-	EXPECT_EQ(failure_text([] { module::load("ok"); }), "(no failure)");
+	EXPECT_EQ(failure_of([] { module::load("ok"); }), "");
 }
 
 TEST_F(ModuleLoading, SharedDependencyLoadsOnce)
@@ -78,17 +78,17 @@ TEST_F(ModuleLoading, EngineVersionIsChecked)
 	file("modules/none/module.cfg", "{id: 'none'}");
 	file("modules/new/module.cfg", "{id: 'new', min_engine_version: 99.5}");
 	file("modules/same/module.cfg", "{min_engine_version: 1.2}");
-	EXPECT_EQ(failure_body(failure_text([] { module::load("none"); })),
+	EXPECT_EQ(failure_body(failure_of([] { module::load("none"); })),
 	          "A min_engine_version field in the module.cfg file must be specified.\n");
 	const std::string too_old = "The engine version being used (1.2) to run the module is older than required by "
 	                            "the module (99.5).\n";
-	EXPECT_EQ(failure_body(failure_text([] { module::load("new"); })), too_old);
+	EXPECT_EQ(failure_body(failure_of([] { module::load("new"); })), too_old);
 	file("modules/whole/module.cfg", "{min_engine_version: 9}");
-	EXPECT_EQ(failure_body(failure_text([] { module::load("whole"); })),
+	EXPECT_EQ(failure_body(failure_of([] { module::load("whole"); })),
 	          "The engine version being used (1.2) to run the module is older than required by the module (9).\n");
 	module::module_record record;
-	EXPECT_EQ(failure_body(failure_text([&] { module::load_module_info("new", &record); })), too_old);
-	EXPECT_EQ(failure_text([] { module::load("same"); }), "(no failure)");
+	EXPECT_EQ(failure_body(failure_of([&] { module::load_module_info("new", &record); })), too_old);
+	EXPECT_EQ(failure_of([] { module::load("same"); }), "");
 }
 
 TEST_F(ModuleLoading, ModuleInfoAndConfig)
@@ -109,7 +109,7 @@ TEST_F(ModuleLoading, ModuleInfoAndConfig)
 	EXPECT_EQ(module::get_module_version(), "1.0.12");
 	EXPECT_EQ(module::get_module_pretty_name(), "Full");
 
-	EXPECT_EQ(failure_body(failure_text([] { module::load_module_info("full", nullptr); })),
+	EXPECT_EQ(failure_body(failure_of([] { module::load_module_info("full", nullptr); })),
 	          "Invalid module pointer passed.\n");
 	file("modules/list/module.cfg", "[1, 2]");
 	module::module_record untouched;
@@ -147,7 +147,7 @@ TEST_F(ModuleLoading, DependencyNamesAreModuleIds)
 	for(const char *dependency : {"", "../../secret", "a/b", ".."}) {
 		make_module("dl", std::string(", dependencies: ['ok', '") + dependency + "']", dlc());
 		make_module("ok");
-		EXPECT_EQ(failure_body(failure_text([] { module::reload("dl"); })),
+		EXPECT_EQ(failure_body(failure_of([] { module::reload("dl"); })),
 		          "Invalid module id '" + std::string(dependency) +
 		              "': module ids are made of letters, digits, '_' and '-'\n")
 		    << dependency;
@@ -178,7 +178,7 @@ TEST_F(ModuleLoading, UninstallRemovesOneDownloadedModuleFolder)
 	EXPECT_EQ(stack_names(), (strings{"mod2", "core"}));
 
 	for(const char *id : {"", ".", "..", "a/b", "../modules", "keep/", "x y", "mod2\\x"}) {
-		EXPECT_EQ(failure_body(failure_text([&] { module::uninstall_downloaded_module(id); })),
+		EXPECT_EQ(failure_body(failure_of([&] { module::uninstall_downloaded_module(id); })),
 		          "ILLEGAL MODULE ID: " + std::string(id) + "\n")
 		    << id;
 	}

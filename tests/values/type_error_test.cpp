@@ -55,7 +55,7 @@ struct clean_context {
 
 TEST(TypeError, ReportWithAnEmptyStack)
 {
-	const std::string msg = failure_text([] { raise_variant_error("boom"); });
+	const std::string msg = failure_of([] { raise_variant_error("boom"); });
 	EXPECT_NE(msg.find("src/values/type_error.cpp:"), std::string::npos);
 	EXPECT_EQ(failure_body(msg), "ERROR: boom\n\ntype error\n");
 	EXPECT_EQ(get_call_stack(), "");
@@ -162,6 +162,6 @@ TEST(CallStack, ValueErrorsNameTheRunningExpression)
 	fake_nodes nodes;
 	fake_node n{positioned(str("a.b"), 1, 1), "At doc.cfg 1:\na.b\n^", "a.b"};
 	push_call_stack(node_ptr(n));
-	EXPECT_EQ(failure_body(failure_text([] { raise_variant_error("oops"); })),
+	EXPECT_EQ(failure_body(failure_of([] { raise_variant_error("oops"); })),
 	          "ERROR: oops\nAt doc.cfg 1:\na.b\n^\nAt doc.cfg 1:\na.b\n^\n\ntype error\n");
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/asserts.hpp"
+#include "support/failure_message.hpp"
 #include "values/formula_runtime.hpp"
 #include "values/json_parser.hpp"
 #include "values/variant.hpp"
@@ -29,17 +30,7 @@ inline void PrintTo(const variant &v, std::ostream *os)
 
 namespace value_test
 {
-// Runs fn inside a recovery scope; the failure text, or "(no failure)".
-template <typename Fn> std::string failure_text(Fn fn)
-{
-	assert_recover_scope scope;
-	try {
-		fn();
-	} catch(const validation_failure_exception &e) {
-		return e.msg;
-	}
-	return "(no failure)";
-}
+using test_support::failure_of;
 
 // The part of an assertion text after "src/...:LINE ASSERTION FAILED: ".
 inline std::string failure_body(const std::string &msg)
@@ -53,7 +44,7 @@ inline std::string failure_body(const std::string &msg)
 // "\n\ntype error\n" that ends it (no formula runs in these tests).
 template <typename Fn> std::string value_error(Fn fn)
 {
-	std::string body = failure_body(failure_text(fn));
+	std::string body = failure_body(failure_of(fn));
 	static const std::string tail = "\n\ntype error\n";
 	if(body.compare(0, 7, "ERROR: ") == 0 && body.size() >= 7 + tail.size() &&
 	   body.compare(body.size() - tail.size(), tail.size(), tail) == 0) {

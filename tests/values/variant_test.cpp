@@ -127,10 +127,10 @@ TEST(Variant, Construction)
 	EXPECT_EQ(copied.num_elements(), 1);
 
 	EXPECT_NE(
-	    failure_text([] { variant(static_cast<std::vector<variant> *>(nullptr)); }).find(" ASSERTION FAILED: array"),
+	    failure_of([] { variant(static_cast<std::vector<variant> *>(nullptr)); }).find(" ASSERTION FAILED: array"),
 	    std::string::npos);
 	variant_map_type bool_key = {{variant(true), variant(1)}};
-	EXPECT_NE(failure_text([&] { variant v(&bool_key); }), "(no failure)");
+	EXPECT_NE(failure_of([&] { variant v(&bool_key); }), "");
 }
 
 TEST(Variant, TranslatedStrings)

@@ -13,8 +13,8 @@
 namespace
 {
 using strings = std::vector<std::string>;
+using test_support::failure_of;
 using value_test::failure_body;
-using value_test::failure_text;
 
 variant doc(const std::string &text)
 {
@@ -26,9 +26,9 @@ TEST(VariantUtils, StringListFromVariant)
 	EXPECT_EQ(string_list_from_variant(variant("a, b,,c")), (strings{"a", "b", "c"}));
 	EXPECT_EQ(string_list_from_variant(variant()), strings{});
 	EXPECT_EQ(string_list_from_variant(doc("['x', 'y']")), (strings{"x", "y"}));
-	EXPECT_EQ(failure_body(failure_text([] { string_list_from_variant(variant(5)); })),
+	EXPECT_EQ(failure_body(failure_of([] { string_list_from_variant(variant(5)); })),
 	          "Unexpected value when expecting a string list: 5\n");
-	EXPECT_NE(failure_text([] { string_list_from_variant(doc("['x', 1]")); }), "(no failure)");
+	EXPECT_NE(failure_of([] { string_list_from_variant(doc("['x', 1]")); }), "");
 }
 
 TEST(VariantUtils, DeepCopySharesNoContainer)
@@ -66,7 +66,7 @@ TEST(VariantUtils, MapBuilder)
 	merged.add("a", variant(1)).add("z", variant(0));
 	merged.merge_object(doc("{a: 7, c: 8}"));
 	EXPECT_EQ(merged.build().write_json(false), "{\"a\":7,\"c\":8,\"z\":0}");
-	EXPECT_NE(failure_text([&] { merged.merge_object(variant(1)); }), "(no failure)");
+	EXPECT_NE(failure_of([&] { merged.merge_object(variant(1)); }), "");
 	EXPECT_EQ(variant_map_builder().build().write_json(false), "{}");
 }
 
@@ -85,7 +85,7 @@ TEST(VariantUtils, CallableFromMap)
 
 	variant_map_type int_keys;
 	int_keys[variant(1)] = variant(2);
-	EXPECT_NE(failure_text([&] { callable_from_map(variant(std::move(int_keys))); }), "(no failure)");
+	EXPECT_NE(failure_of([&] { callable_from_map(variant(std::move(int_keys))); }), "");
 }
 
 TEST(VariantUtils, VisitVariantsDepthFirst)

@@ -109,7 +109,7 @@ TEST(VariantWriters, FormulaText)
 		EXPECT_EQ(formula_text(c.v), c.text);
 	}
 	EXPECT_NE(value_error([] { formula_text(str("'~\"#^)(}{][")); }).find("cannot write this text"), std::string::npos);
-	EXPECT_EQ(failure_body(failure_text([] { formula_text(variant::from_serialized_address(1)); })),
+	EXPECT_EQ(failure_body(failure_of([] { formula_text(variant::from_serialized_address(1)); })),
 	          "TRIED TO SERIALIZE A VARIANT LOADING\n");
 }
 
