@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "core/geometry.hpp"
 #include "formula/formula.hpp"
 #include "functions/level_services.hpp"
@@ -95,6 +96,7 @@ void report(const char *what, std::vector<double> times, int path_length)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 	const int percent = argc > 2 ? std::atoi(argv[2]) : 25;
 	const std::vector<bool> blocked = make_obstacles(percent);
