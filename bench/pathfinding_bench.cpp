@@ -14,7 +14,7 @@
 #include "app/service_wiring.hpp"
 #include "core/geometry.hpp"
 #include "formula/formula.hpp"
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 #include "functions/pathfinding.hpp"
 #include "functions/pathfinding_functions.hpp"
 #include "values/formula_callable_utils.hpp"

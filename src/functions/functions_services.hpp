@@ -4,7 +4,7 @@
 // not there.
 //
 // The folder's other seams are interfaces: pathfinding::level_view, which
-// the level derives from (functions/level_services.hpp), the hex tiles
+// the level derives from (functions/path_level_view.hpp), the hex tiles
 // (functions/hex_services.hpp) and the dialogs (functions/dialog_services.hpp).
 
 #include <functional>

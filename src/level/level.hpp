@@ -28,7 +28,7 @@
 #include "core/huge_pages.hpp"
 #include "core/reference_counted_object.hpp"
 #include "formula/formula_callable_definition.hpp"
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 #include "graphics/color_utils.hpp"
 #include "level/hex_layer.hpp"
 #include "level/kept_object.hpp"

@@ -1,4 +1,4 @@
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 
 #include "core/asserts.hpp"
 #include "functions/functions_services.hpp"
