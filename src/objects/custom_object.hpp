@@ -669,6 +669,12 @@ private:
 	// The commands collected, run; false when one says to stop or one fails.
 	[[gnu::always_inline]] inline bool run_handler_commands(const game_logic::flat_commands *flat,
 	                                                        handler_values &values, game_logic::command_list &commands);
+	// The script failure being handled, caught in a handler run: its text
+	// goes to the last error after `what`, its first line to
+	// values.failure. False, with nothing changed, where what was thrown is
+	// no script failure (the caller throws it on). Out of line, so that the
+	// texts it needs take no room in the frame of every nested handler run.
+	bool take_handler_failure(const char *what, handler_values &values);
 	// What a handler's run came to, for its failure record: `failure`, the
 	// first line of its failure, or null when it ran through. A failure is
 	// reported once; its repeats are counted, and the count reported when

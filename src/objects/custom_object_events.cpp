@@ -375,13 +375,10 @@ bool custom_object::evaluate_handler(int event, const game_logic::formula &handl
 			handler.execute_elements(*this, commands);
 		}
 	} catch(...) {
-		std::string text;
-		if(!current_error_text(text)) {
+		if(!take_handler_failure("Runtime error evaluating formula: ", values)) {
 			throw;
 		}
 		stack_guard.pop();
-		last_error_text() = "Runtime error evaluating formula: " + text;
-		values.failure = failure_first_line(text);
 		note_handler_outcome(event, &handler, &values.failure);
 		return false;
 	}
@@ -401,14 +398,22 @@ bool custom_object::run_handler_commands(const game_logic::flat_commands *flat, 
 		}
 		return commands.run(*this, [this](const variant &command) { return execute_command(command); });
 	} catch(...) {
-		std::string text;
-		if(!current_error_text(text)) {
+		if(!take_handler_failure("Runtime error executing event commands: ", values)) {
 			throw;
 		}
-		last_error_text() = "Runtime error executing event commands: " + text;
-		values.failure = failure_first_line(text);
 		return false;
 	}
+}
+
+__attribute__((noinline)) bool custom_object::take_handler_failure(const char *what, handler_values &values)
+{
+	std::string text;
+	if(!current_error_text(text)) {
+		return false;
+	}
+	last_error_text() = what + text;
+	values.failure = failure_first_line(text);
+	return true;
 }
 
 void custom_object::note_handler_outcome(int event, const game_logic::formula *handler, const std::string *failure)
