@@ -20,16 +20,21 @@
 //   objects as Lua 5.4 tables.
 //
 //   level_cycle_bench [CYCLES=200] [COUNTS=100,1000,10000,30000] [--engine-only]
+//                     [--no-huge-pages]
 //
 // CYCLES is for 1,000 objects; other counts run CYCLES * 1000 / count (at
 // least 20), after 100 cycles that are not timed. The engine's figure is the
 // best of five timed rounds of that many cycles (a single round of a few
 // cycles at 30,000 objects swings with the machine's load). --engine-only
 // leaves out the peers and the 300-object line (for profiling).
+// --no-huge-pages turns transparent huge pages off for this process, as a
+// system with them set to "never" runs: the engine's arrays and records are
+// then in small pages.
 //
 // Run from anywhere: the object types are written to a scratch game folder,
 // with a copy of the test fixture images.
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,6 +219,12 @@ int main(int argc, char **argv)
 		const std::string arg = argv[a];
 		if(arg == "--engine-only") {
 			peers = false;
+		} else if(arg == "--no-huge-pages") {
+			if(prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) {
+				std::perror("turning huge pages off");
+				return 1;
+			}
+			std::printf("transparent huge pages off for this run\n");
 		} else if(positional++ == 0) {
 			cycles = std::max(1, atoi(arg.c_str()));
 		} else {

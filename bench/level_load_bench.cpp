@@ -6,8 +6,10 @@
 // decoding. Then the same level with 7,000 and with 21,000 labelled objects
 // (the best of a few loads each, and how the time grows with the count: 3.0
 // is linear), and the heap a level of 1000 x 1000 tile cells holds (one
-// layer of the same three tile kinds), over the 300-object level's. Needs an
-// X display for the textures.
+// layer of the same three tile kinds), over the 300-object level's, beside
+// what the process's resident memory grows by while that level loads and
+// lives (the heap, the allocator's free blocks and pages touched by the
+// load). Needs an X display for the textures.
 //
 //   level_load_bench [warm_runs=20]
 
@@ -105,12 +107,39 @@ std::string large_level_file()
 	       layer_node(0, side, side) + "]}\n";
 }
 
-// The heap a loaded level holds while it lives, in bytes.
-double level_heap(const std::string &name)
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes; 0 where
+// the system has none.
+double process_memory(const std::string &key)
 {
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while(std::getline(status, line)) {
+		if(line.compare(0, key.size(), key) == 0) {
+			return std::atof(line.c_str() + key.size()) * 1024.0;
+		}
+	}
+	return 0;
+}
+
+struct level_memory {
+	double heap = 0;
+	// Resident growth while the level lives, and at the load's peak.
+	double resident = 0, peak = 0;
+};
+
+// The memory a loaded level holds while it lives, in bytes.
+level_memory level_heap(const std::string &name)
+{
+	// "5" resets the peak resident size to the present one.
+	std::ofstream("/proc/self/clear_refs") << "5";
+	const double resident_before = process_memory("VmRSS:");
 	const size_t before = heap_in_use();
 	const level_ptr lvl(load_level(name));
-	return double(heap_in_use()) - double(before);
+	level_memory m;
+	m.heap = double(heap_in_use()) - double(before);
+	m.resident = process_memory("VmRSS:") - resident_before;
+	m.peak = process_memory("VmHWM:") - resident_before;
+	return m;
 }
 
 double load_millis(size_t *tiles, size_t *objects, const std::string &name = "bench.cfg")
@@ -171,8 +200,8 @@ int main(int argc, char **argv)
 					sink.str(std::string());
 				}
 			}
-			const double small_heap = level_heap("bench.cfg");
-			const double large_heap = level_heap("large.cfg");
+			const level_memory small = level_heap("bench.cfg");
+			const level_memory large = level_heap("large.cfg");
 			sink.str(std::string());
 			std::cerr.rdbuf(saved);
 			std::sort(warm.begin(), warm.end());
@@ -186,7 +215,9 @@ int main(int argc, char **argv)
 			std::printf("  21,000 / 7,000 labelled objects: %.2fx (linear: 3.00x)\n", best[1] / best[0]);
 			std::printf(
 			    "  heap of the 1000 x 1000-cell level: %.1f MB (%.1f bytes a cell), over this level's %.1f MB\n",
-			    (large_heap - small_heap) / 1048576.0, (large_heap - small_heap) / 1e6, small_heap / 1048576.0);
+			    (large.heap - small.heap) / 1048576.0, (large.heap - small.heap) / 1e6, small.heap / 1048576.0);
+			std::printf("  the process grows by %.1f MB while it lives, %.1f MB at the load's peak\n",
+			            large.resident / 1048576.0, large.peak / 1048576.0);
 			status = 0;
 		}
 	}
