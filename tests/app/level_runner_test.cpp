@@ -156,6 +156,8 @@ protected:
 		lvl_.reset();
 		// Each test opens the editor as the first of a run.
 		editor::close_all();
+		// A paused runner's title stays until it is replaced.
+		set_scene_title("", 0);
 		preferences::set_frame_time_millis(20);
 		reload_level_paths();
 		ObjectTypeFixture::TearDown();

@@ -80,7 +80,22 @@ private:
 };
 } // namespace
 
-TEST(Stats, SettingsDefaultToNothingSent)
+// Each test starts with no records and no documents waiting, and leaves
+// none: a crash report, say, ends the upload thread before the manager's
+// last flush, which then stays queued.
+class Stats : public testing::Test
+{
+protected:
+	void SetUp() override { drop_records(); }
+	void TearDown() override { drop_records(); }
+	static void drop_records()
+	{
+		prepare_stats_upload();
+		take_stats_uploads();
+	}
+};
+
+TEST_F(Stats, SettingsDefaultToNothingSent)
 {
 	EXPECT_EQ("", preferences::stats_upload_host());
 	EXPECT_EQ("", preferences::stats_download_host());
@@ -89,7 +104,7 @@ TEST(Stats, SettingsDefaultToNothingSent)
 	EXPECT_EQ("/stats/", preferences::stats_download_prefix());
 }
 
-TEST(Stats, UploadDocumentListsLevelsInIdOrder)
+TEST_F(Stats, UploadDocumentListsLevelsInIdOrder)
 {
 	const std::vector<variant> documents = uploaded_documents(2, [] {
 		stats_entry("load", "zz_second.cfg").set("time", variant(12));
@@ -119,7 +134,7 @@ TEST(Stats, UploadDocumentListsLevelsInIdOrder)
 	EXPECT_EQ(1, level_records(documents[1], "zz_second.cfg").num_elements());
 }
 
-TEST(Stats, EntriesForTheCurrentLevel)
+TEST_F(Stats, EntriesForTheCurrentLevel)
 {
 	const std::vector<variant> documents = uploaded_documents(1, [] {
 		current_level level("current.cfg");
@@ -139,7 +154,7 @@ TEST(Stats, EntriesForTheCurrentLevel)
 	EXPECT_EQ("raw report", records[3].as_string());
 }
 
-TEST(Stats, NoCurrentLevelFailsTheCheck)
+TEST_F(Stats, NoCurrentLevelFailsTheCheck)
 {
 	assert_recover_scope scope;
 	testing::internal::CaptureStderr();
@@ -152,7 +167,7 @@ TEST(Stats, NoCurrentLevelFailsTheCheck)
 	testing::internal::GetCapturedStderr();
 }
 
-TEST(Stats, FlushAndQuitWithoutThreadBuildsNothing)
+TEST_F(Stats, FlushAndQuitWithoutThreadBuildsNothing)
 {
 	take_stats_uploads();
 	record_stats(variant("x"), "level.cfg");
@@ -163,7 +178,7 @@ TEST(Stats, FlushAndQuitWithoutThreadBuildsNothing)
 // The reply of a statistics server that took the upload.
 const std::string ACCEPTED = "HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n{ \"status\": \"ok\" }";
 
-TEST(Stats, UploadThreadPostsToTheService)
+TEST_F(Stats, UploadThreadPostsToTheService)
 {
 	const auto server = upload_listener({{{ACCEPTED}}});
 	ASSERT_TRUE(server->listening());
@@ -187,7 +202,7 @@ TEST(Stats, UploadThreadPostsToTheService)
 
 // Only {"status": "ok"} is an accepted upload; any other reply, and a
 // connection closed without one, is a failure.
-TEST(Stats, UploadCountsOnlyTheAcceptedReply)
+TEST_F(Stats, UploadCountsOnlyTheAcceptedReply)
 {
 	struct reply_case {
 		const char *what;
@@ -222,7 +237,7 @@ TEST(Stats, UploadCountsOnlyTheAcceptedReply)
 	}
 }
 
-TEST(Stats, FailedUploadIsReportedAsFailed)
+TEST_F(Stats, FailedUploadIsReportedAsFailed)
 {
 	upload_settings settings("127.0.0.1", std::to_string(fake_http_server::dead_port()));
 	testing::internal::CaptureStderr();
@@ -237,7 +252,7 @@ TEST(Stats, FailedUploadIsReportedAsFailed)
 
 // A server that accepts and never answers: shutdown gives the queue a few
 // seconds in all, abandons the upload running and drops the ones queued.
-TEST(Stats, ShutdownAgainstASilentServerIsBounded)
+TEST_F(Stats, ShutdownAgainstASilentServerIsBounded)
 {
 	fake_http_server server({{{}, true}, {{}, true}, {{}, true}});
 	ASSERT_TRUE(server.listening());
@@ -265,7 +280,7 @@ TEST(Stats, ShutdownAgainstASilentServerIsBounded)
 
 // With sending off, and after the upload thread has ended, every flush
 // still queues its document; nothing leaves the process.
-TEST(Stats, DocumentsStayQueuedWhileSendingIsOff)
+TEST_F(Stats, DocumentsStayQueuedWhileSendingIsOff)
 {
 	struct off_case {
 		const char *name;
@@ -298,7 +313,7 @@ TEST(Stats, DocumentsStayQueuedWhileSendingIsOff)
 
 // The crash report runs just before the process aborts: it must not wait
 // long for a service that never answers. The failure text goes as it is.
-TEST(Stats, CrashReportWaitsBounded)
+TEST_F(Stats, CrashReportWaitsBounded)
 {
 	const auto server = upload_listener({{{}, true}});
 	ASSERT_TRUE(server->listening());
@@ -327,7 +342,7 @@ TEST(Stats, CrashReportWaitsBounded)
 	EXPECT_EQ("src/x.cpp:1 ASSERTION FAILED: /home/someone/.tarnwick/save.cfg\n", records[0]["msg"].as_string());
 }
 
-TEST(Stats, DownloadWritesThePlainFileName)
+TEST_F(Stats, DownloadWritesThePlainFileName)
 {
 	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"a\": 1}\n"}}});
 	ASSERT_TRUE(server.listening());
@@ -368,7 +383,7 @@ TEST(Stats, DownloadWritesThePlainFileName)
 
 // The download on a worker: the caller goes on while it runs, and one
 // whose server never answers is dropped at once when its owner goes.
-TEST(Stats, DownloadOnAWorkerEndsOrIsDropped)
+TEST_F(Stats, DownloadOnAWorkerEndsOrIsDropped)
 {
 	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]"}}, {{}, true}});
 	ASSERT_TRUE(server.listening());

@@ -89,7 +89,8 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 	// texts put in place of documents, the maps of the last value lookups
 	// (they may hold objects), the screen sizes in the preferences, the
 	// camera. No formula is left as the last one run (its text would end the
-	// next suite's error messages); screen effects still in progress run
+	// next suite's error messages); the scene title goes (a paused game's
+	// title never runs out) and other screen effects still in progress run
 	// out. The editors the suite opened are closed, and the next one reads
 	// its own "data/editor.cfg" and editor scripts again and chooses its
 	// window size. The play statistics the suite's levels recorded (editors
@@ -121,6 +122,7 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 		lookups.missing_key_map = variant();
 		lookups.missing_key = variant();
 		lookups.found_key_map = variant();
+		set_scene_title("", 0);
 		for(int frames = 0;
 		    frames != 100000 && (screen_flash_count() || scene_title_duration() || achievement_displayed()); ++frames) {
 			age_screen_effects();
