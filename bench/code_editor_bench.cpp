@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "editing_widgets/code_editor_widget.hpp"
 #include "graphics/font.hpp"
@@ -40,6 +41,7 @@ std::string document_of(int rows)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int keys = argc > 1 ? std::atoi(argv[1]) : 100;
 	const std::string source = TARNWICK_SOURCE_DIR;
 	const std::string scratch = enter_editor_bench_folder("code-editor-bench", source);

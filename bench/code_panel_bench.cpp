@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "editor_dialogs/code_editor_dialog.hpp"
 #include "graphics/font.hpp"
@@ -114,6 +115,7 @@ void report(const char *what, std::vector<double> times)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 	const std::string source = TARNWICK_SOURCE_DIR;
 	const std::string root = enter_bench_folder("code-panel-bench", {"/data/tiles", "/data/objects", "/data/level"});

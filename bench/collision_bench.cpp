@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "graphics/texture.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/frame.hpp"
@@ -73,6 +74,7 @@ result run(test_support::fixture_level &lvl, std::vector<test_entity_ptr> &mover
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int steps = argc > 1 ? std::atoi(argv[1]) : 200;
 	if(chdir(TARNWICK_TEST_DATA) != 0) {
 		std::perror("chdir");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "core/module.hpp"
 #include "editor/editor.hpp"
@@ -99,6 +100,7 @@ void mouse_event(editor &e, Uint8 type)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 	const std::string root = enter_bench_folder("editor-tiles-bench", {"/data/tiles", "/data/level"});
 	std::ofstream(root + "/data/tiles/bench.cfg")

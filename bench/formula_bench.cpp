@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "formula/formula.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -101,6 +102,7 @@ void count_allocations(const char *text, const game_logic::formula_callable &var
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int iterations = argc > 1 ? std::atoi(argv[1]) : 200;
 	game_logic::map_formula_callable_ptr vars(new game_logic::map_formula_callable);
 	vars->add("input", int_list(1000, false));

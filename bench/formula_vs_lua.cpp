@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "formula/formula.hpp"
 #include "formula/function_symbol_table.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -193,6 +194,7 @@ void print_peer(const timings &peer, const workload &w, const timing &formula)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const double budget = argc > 1 ? std::atof(argv[1]) : 0.5;
 	const std::string only = argc > 2 ? argv[2] : "";
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/service_wiring.hpp"
 #include "gui/grid.hpp"
 
 namespace
@@ -36,6 +37,7 @@ double fill_ms(int rows)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int rows = argc > 1 ? std::atoi(argv[1]) : 2000;
 	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 	double best = 1e30;

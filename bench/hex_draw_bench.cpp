@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
@@ -51,6 +52,7 @@ std::string tiles()
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 	// The rules and their images lie in the repository.
 	std::filesystem::current_path(TARNWICK_SOURCE_DIR);

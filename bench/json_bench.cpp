@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 
+#include "app/service_wiring.hpp"
 #include "core/filesystem.hpp"
 #include "heap_in_use.hpp"
 #include "values/json_parser.hpp"
@@ -250,6 +251,7 @@ void compare_readers(const char *title, const std::string &doc, int runs, const 
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const double megabytes = argc > 1 ? std::atof(argv[1]) : 20.0;
 	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 	const std::string doc = make_document(static_cast<std::size_t>(megabytes * 1000000));

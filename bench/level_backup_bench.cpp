@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "cycle_bench_world.hpp"
@@ -110,6 +111,7 @@ timing run(int objects, int cycles)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
 	if(!make_game_folder()) {
 		std::perror("game folder");

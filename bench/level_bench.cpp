@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "level/level.hpp"
 #include "tiles/tile_map.hpp"
@@ -67,6 +68,7 @@ double millis(std::chrono::steady_clock::duration d)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 	const std::string root = enter_bench_folder("level-bench", {"/data/tiles"});
 	std::ofstream(root + "/data/tiles/bench.cfg") << pattern_file();

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "core/filesystem.hpp"
 #include "core/preferences.hpp"
 #include "cycle_bench_world.hpp"
@@ -204,6 +205,7 @@ void print_growth(const char *label, const std::vector<size_figures> &sizes, int
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	int cycles = 200;
 	std::vector<int> counts;
 	bool peers = true;

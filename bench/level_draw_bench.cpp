@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "core/png_writer.hpp"
 #include "core/preferences.hpp"
@@ -62,6 +63,7 @@ std::string grid(const char *cell)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 	const std::string root = enter_bench_folder("level-draw-bench", {"/data/tiles"});
 	set_bench_screen(VIEW_W, VIEW_H);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "graphics/surface_cache.hpp"
 #include "heap_in_use.hpp"
@@ -125,6 +126,7 @@ double load_millis(size_t *tiles, size_t *objects, const std::string &name = "be
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 	const std::string root = enter_bench_folder("level-load-bench", {"/data/tiles", "/data/objects", "/data/level"});
 	std::ofstream(root + "/data/tiles/bench.cfg") << pattern_file();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "core/filesystem.hpp"
 #include "cycle_bench_world.hpp"
 #include "graphics/texture.hpp"
@@ -197,6 +198,7 @@ double user_collisions(int cycles, long long *events)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
 	if(!make_game_folder()) {
 		std::perror("game folder");

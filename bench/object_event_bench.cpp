@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/service_wiring.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "graphics/texture.hpp"
@@ -36,6 +37,7 @@ double ns_per_event(custom_object &obj, int event, int n)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
 	if(chdir(TARNWICK_TEST_DATA) != 0) {
 		std::perror("chdir");

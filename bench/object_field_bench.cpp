@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "app/service_wiring.hpp"
 #include "formula/formula.hpp"
 #include "graphics/texture.hpp"
 #include "objects/custom_object.hpp"
@@ -44,6 +45,7 @@ double ns_per_read(int n, const std::function<long()> &read)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
 	if(chdir(TARNWICK_TEST_DATA) != 0) {
 		std::perror("chdir");

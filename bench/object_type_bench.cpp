@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "graphics/texture.hpp"
 #include "objects/custom_object_type.hpp"
 #include "values/json_file.hpp"
@@ -56,6 +57,7 @@ std::string type_document(int n)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int ntypes = argc > 1 ? std::atoi(argv[1]) : 500;
 	if(chdir(TARNWICK_TEST_DATA) != 0) {
 		std::perror("chdir");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
@@ -63,6 +64,7 @@ bool run_love(int frames, double *process_ms, double *draw_ms, int *particles)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 	const std::string root = enter_bench_folder("particle-bench");
 	std::filesystem::copy(TARNWICK_BENCH_DIR "/particle_love", root + "/love");

@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "core/geometry.hpp"
 #include "formula/formula.hpp"
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 #include "functions/pathfinding.hpp"
 #include "functions/pathfinding_functions.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -95,6 +96,7 @@ void report(const char *what, std::vector<double> times, int path_length)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 	const int percent = argc > 2 ? std::atoi(argv[2]) : 25;
 	const std::vector<bool> blocked = make_obstacles(percent);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
@@ -111,6 +112,7 @@ timing run(test_support::fixture_level &lvl, std::vector<boost::intrusive_ptr<la
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 	const std::string root = enter_bench_folder("scenery-bench");
 	set_bench_screen(VIEW_W, VIEW_H);

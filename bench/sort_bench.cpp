@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "values/formula_callable_utils.hpp"
@@ -136,6 +137,7 @@ bool run_lua(const std::string &lua, int count, int runs, double out[4])
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
 	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 	const std::string lua = argc > 3 ? argv[3] : "lua5.4";

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "editing_widgets/text_editor_widget.hpp"
 #include "graphics/font.hpp"
@@ -68,6 +69,7 @@ struct bench_editor : gui::text_editor_widget {
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int draws = argc > 1 ? std::atoi(argv[1]) : 200;
 	// A scratch folder with the engine's font and the test data's GUI images,
 	// whose sections make the scroll bar.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "tiles/tile_map.hpp"
 #include "values/json_parser.hpp"
@@ -72,6 +73,7 @@ double millis(std::chrono::steady_clock::duration d)
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 	const std::string root = enter_bench_folder("tile-bench", {"/data/tiles"});
 	std::ofstream(root + "/data/tiles/bench.cfg") << pattern_file();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_wiring.hpp"
 #include "bench_window.hpp"
 #include "core/preferences.hpp"
 #include "graphics/raster.hpp"
@@ -44,6 +45,7 @@ struct flat_level : water::level_view {
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 	const std::string root = enter_bench_folder("tile-draw-bench");
 	set_bench_screen(VIEW_W, VIEW_H);

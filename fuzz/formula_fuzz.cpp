@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/service_wiring.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula.hpp"
@@ -17,6 +18,7 @@
 // the memory limit, even under the sanitizers.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+	wire_services();
 	preferences::set_evaluation_time_limit_ms(2000);
 	preferences::set_max_value_size(size_t(1) << 20);
 	return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/service_wiring.hpp"
 #include "core/asserts.hpp"
 #include "core/preferences.hpp"
 #include "values/json_parser.hpp"
@@ -15,6 +16,7 @@
 // an answer, not a finding.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+	wire_services();
 	preferences::set_evaluation_time_limit_ms(2000);
 	preferences::set_max_value_size(size_t(1) << 20);
 	preferences::set_max_content_file_size(uint64_t(1) << 20);

@@ -6,7 +6,7 @@
 #include "core/i18n.hpp"
 #include "core/termination.hpp"
 #include "ingame/loading_screen.hpp"
-#include "level/level_load_progress.hpp"
+#include "level/level_services.hpp"
 
 namespace
 {
@@ -23,14 +23,14 @@ void pump_events()
 
 level_load_screen::level_load_screen(const std::string &level_name)
     : level_name_(level_name), started_at_(SDL_GetTicks()), drawn_at_(0), frames_(0),
-      outer_hook_(level_load_progress::hook())
+      outer_hook_(level_services::instance().load_progress)
 {
-	level_load_progress::hook() = [this](int made, int total) { progress(made, total); };
+	level_services::instance().load_progress = [this](int made, int total) { progress(made, total); };
 }
 
 level_load_screen::~level_load_screen()
 {
-	level_load_progress::hook() = outer_hook_;
+	level_services::instance().load_progress = outer_hook_;
 }
 
 void level_load_screen::progress(int made, int total)

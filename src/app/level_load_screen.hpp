@@ -22,8 +22,8 @@ class level_load_screen
 public:
 	static constexpr Uint32 FRAME_EVERY_MS = 100;
 
-	// Fills level_load_progress::hook() until the end of the scope, when the
-	// hook it found comes back.
+	// Fills level_services' load_progress until the end of the scope, when
+	// the value it found comes back.
 	explicit level_load_screen(const std::string &level_name);
 	~level_load_screen();
 	level_load_screen(const level_load_screen &) = delete;

@@ -86,21 +86,6 @@ void place_at(level &lvl, entity &e, const point &p, bool portal_no_move)
 		e.move_to_standing(lvl, 10000);
 	}
 }
-// A level open in the editor is seen beside the editor's side panel and
-// above its code bar.
-const bool editor_sidebar_installed = (
-    level::editor_sidebar_width() = [] { return editor::sidebar_width(); }, true);
-const bool editor_codebar_installed = (
-    level::editor_codebar_height() = [] { return editor::codebar_height(); }, true);
-// The editor's "Pause Game" pauses the game that is running.
-const bool editor_pause_installed = (
-    editor::pause_hook() =
-        [] {
-	        if(level_runner *runner = level_runner::get_current()) {
-		        runner->toggle_pause();
-	        }
-        },
-    true);
 } // namespace
 
 level_runner::level_runner(level_ptr &lvl, std::string &level_cfg, std::string &return_level_cfg)

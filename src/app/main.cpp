@@ -20,6 +20,7 @@
 #include "app/command_line.hpp"
 #include "app/game_loop.hpp"
 #include "app/preferences_file.hpp"
+#include "app/service_wiring.hpp"
 #include "audio/sound.hpp"
 #include "core/asserts.hpp"
 #include "core/background_task_pool.hpp"
@@ -32,7 +33,6 @@
 #include "editing_widgets/x11_clipboard.hpp"
 #include "editor/editor.hpp"
 #include "editor/external_text_editor.hpp"
-#include "editor_dialogs/panel_setup.hpp"
 #include "formula/profiler.hpp"
 #include "graphics/bitmap_font.hpp"
 #include "graphics/font.hpp"
@@ -44,10 +44,6 @@
 #include "graphics/texture_frame_buffer.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/gui_section.hpp"
-#include "hex/hex_setup.hpp"
-#include "ingame/debug_messages.hpp"
-#include "ingame/draw_last_scene.hpp"
-#include "ingame/level_scene_host.hpp"
 #include "ingame/loading_screen.hpp"
 #include "input/joystick.hpp"
 #include "level/level.hpp"
@@ -382,21 +378,12 @@ int run_with_video(const command_line::startup_options &options)
 
 int main(int argc, char **argv)
 {
+	// The lower folders' calls into the higher ones, the game's among them.
+	wire_services();
+	wire_game_services();
 	std::cerr << "Tarnwick engine version " << preferences::version() << "\n";
 	// Stops the external text editors' watchers when the run ends.
 	const external_text_editor::manager external_editors;
-	// Levels and the hex functions reach the hex maps through interfaces.
-	hex::install_hex_maps();
-	// Object scripts reach the scene, the frame figures and the statistics
-	// through it.
-	static level_scene_host scene;
-	install_scene_host(scene);
-	// Dialogs reach the scene under them through a hook.
-	install_draw_last_scene();
-	// Developer messages reach the screen through a hook.
-	debug_console::install_debug_messages();
-	// The editor's side panels are the editor dialogs'.
-	editor_dialogs::install_panels();
 
 	std::vector<std::string> args = command_line::collect_arguments(argc, argv);
 	if(!command_line::apply_master_config("master-config.cfg", args)) {

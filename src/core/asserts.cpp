@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/core_services.hpp"
 #include "core/secrets.hpp"
 
 std::string readable_failure(const std::string &msg)
@@ -39,42 +40,21 @@ validation_failure_exception::validation_failure_exception(const std::string &m)
 	}
 }
 
-namespace assert_hooks
-{
-std::function<std::string()> &call_stack_text()
-{
-	static std::function<std::string()> hook;
-	return hook;
-}
-
-std::function<std::string()> &current_level_id()
-{
-	static std::function<std::string()> hook;
-	return hook;
-}
-
-std::function<void(const std::string &, const std::string &)> &record_crash()
-{
-	static std::function<void(const std::string &, const std::string &)> hook;
-	return hook;
-}
-} // namespace assert_hooks
-
 void print_formula_call_stack()
 {
-	const auto &hook = assert_hooks::call_stack_text();
+	const auto &hook = core_services::instance().call_stack_text;
 	std::cerr << (hook ? redact_secrets(hook()) : std::string()) << "\n";
 }
 
 void send_crash_report(const std::string &msg)
 {
-	const auto &level_id = assert_hooks::current_level_id();
+	const auto &level_id = core_services::instance().current_level_id;
 	const std::string id = level_id ? level_id() : std::string();
 	if(id.empty()) {
 		return;
 	}
 	std::cerr << "ATTEMPTING TO SEND CRASH REPORT...\n";
-	if(const auto &record = assert_hooks::record_crash()) {
+	if(const auto &record = core_services::instance().record_crash) {
 		record(id, msg);
 	}
 }

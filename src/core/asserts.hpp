@@ -133,22 +133,6 @@ void send_crash_report(const std::string &msg);
 // trailing newline already included). Never returns.
 [[noreturn]] void assert_fail(const std::string &msg);
 
-// Seams through which higher subsystems take part in the fatal road. Each is
-// a function-local registry; an empty hook means the service is not there.
-namespace assert_hooks
-{
-// The text of the formula call stack. Filled by values/formula_call_stack at
-// static initialisation.
-std::function<std::string()> &call_stack_text();
-// The id of the current level, or empty when no level is current. Filled by
-// the level runner when it starts.
-std::function<std::string()> &current_level_id();
-// Queues a crash record {"type": "crash", "msg": msg} under a level id and
-// flushes the statistics service. Must return in bounded time. Filled by the
-// statistics service when it starts.
-std::function<void(const std::string &level_id, const std::string &msg)> &record_crash();
-} // namespace assert_hooks
-
 namespace assert_detail
 {
 template <typename T> void stream_value(std::ostream &s, const T &v)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/core_services.hpp"
 #include "core/preferences.hpp"
 #include "core/string_utils.hpp"
 
@@ -45,12 +46,6 @@ std::vector<console *> &open_consoles()
 	return consoles;
 }
 
-std::function<void(const std::string &)> &message_display()
-{
-	static std::function<void(const std::string &)> display;
-	return display;
-}
-
 void add_message(const std::string &text)
 {
 	if(!preferences::debug() || SDL_WasInit(0) == 0) {
@@ -64,8 +59,8 @@ void add_message(const std::string &text)
 		}
 		return;
 	}
-	if(message_display()) {
-		message_display()(text.size() > MAX_MESSAGE_LENGTH ? text.substr(0, CUT_MESSAGE_LENGTH) + "..." : text);
+	if(const auto &display = core_services::instance().message_display) {
+		display(text.size() > MAX_MESSAGE_LENGTH ? text.substr(0, CUT_MESSAGE_LENGTH) + "..." : text);
 	}
 }
 

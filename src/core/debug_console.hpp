@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,14 +22,10 @@ public:
 // The consoles open now; a console adds itself while it is open.
 std::vector<console *> &open_consoles();
 
-// Where messages go when no console is open: the in-game interface renders
-// them into the on-screen list. Empty until it is installed, which drops
-// them.
-std::function<void(const std::string &)> &message_display();
-
 // Only while the debug preference is on and SDL has been started: the text
 // goes unchanged to every open console, or, without one, to the on-screen
-// list (over 100 bytes cut to its first 90 and "...").
+// list, core_services' message_display (over 100 bytes cut to its first 90
+// and "...").
 void add_message(const std::string &text);
 // A text that may not fit one line of the list: broken at spaces into lines
 // the list shows whole, each given to add_message in order.

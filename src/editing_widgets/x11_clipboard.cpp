@@ -5,12 +5,9 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <string>
-
-#include "object_functions/clipboard_functions.hpp"
 
 namespace
 {
@@ -283,12 +280,6 @@ void answer_request(const XSelectionRequestEvent &request)
 	XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&answer));
 	XFlush(display);
 }
-
-const bool hooks_filled = [] {
-	clipboard_hooks::copy() = copy_to_clipboard;
-	clipboard_hooks::paste() = paste_from_clipboard;
-	return true;
-}();
 } // namespace
 
 x11_display_lock::x11_display_lock()

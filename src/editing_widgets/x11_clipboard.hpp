@@ -13,8 +13,8 @@
 // that is gone, for one) is written to standard error and the program goes
 // on. Main thread only: the one that runs the SDL event loop.
 //
-// At static initialisation this unit fills the clipboard hooks that the
-// script functions call (object_functions/clipboard_functions).
+// The script functions' clipboard (object_functions_services' copy and
+// paste) is this one: the program's start-up gives it them.
 
 #include <string>
 

@@ -225,8 +225,6 @@ public:
 	// Leaves this editor for the level of that name: the level runner opens
 	// it after the event.
 	void request_level(const std::string &name);
-	// What pauses the running game; the level runner fills it.
-	static std::function<void()> &pause_hook();
 	// The level files opened in the editor this run, sorted.
 	static std::vector<std::string> edited_levels();
 	editor_menu_dialog &menu_dialog() { return *editor_menu_dialog_; }

@@ -25,6 +25,7 @@
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_panels.hpp"
+#include "editor/editor_services.hpp"
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "gui/dialog.hpp"
@@ -125,16 +126,10 @@ std::string editor::new_level_name_fault(const std::string &name)
 	return "";
 }
 
-std::function<void()> &editor::pause_hook()
-{
-	static std::function<void()> hook;
-	return hook;
-}
-
 void editor::toggle_pause() const
 {
-	if(pause_hook()) {
-		pause_hook()();
+	if(const std::function<void()> &pause = editor_services::instance().pause_game) {
+		pause();
 	}
 }
 

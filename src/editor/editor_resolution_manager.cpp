@@ -1,12 +1,10 @@
 #include "editor/editor_resolution_manager.hpp"
 
-#include <functional>
 #include <iostream>
 
 #include <SDL.h>
 
 #include "graphics/raster.hpp"
-#include "level/level.hpp"
 
 namespace
 {
@@ -33,8 +31,6 @@ void set_mode(int w, int h, bool resizable, bool *ok)
 editor_resolution_manager::editor_resolution_manager(int xres, int yres)
     : original_width_(preferences::actual_screen_width()), original_height_(preferences::actual_screen_height())
 {
-	// The level's make-current leaves the window alone while this mode is on.
-	level::editor_video_mode_active() = [] { return is_active(); };
 	std::cerr << "EDITOR RESOLUTION MANAGER: " << xres << ", " << yres << "\n";
 	if(editor_resolution_width == 0) {
 		if(xres != 0 && yres != 0) {

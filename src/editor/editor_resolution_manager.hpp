@@ -12,6 +12,8 @@ public:
 	~editor_resolution_manager();
 	editor_resolution_manager(const editor_resolution_manager &) = delete;
 	editor_resolution_manager &operator=(const editor_resolution_manager &) = delete;
+	// Whether a scope lives: the level's make-current leaves the window
+	// alone while it does (level_services' editor_video_mode_active).
 	static bool is_active();
 	// The window was resized to w x h while the editor's mode is on.
 	static void resized(int w, int h);

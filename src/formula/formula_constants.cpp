@@ -11,31 +11,11 @@
 #include "core/decimal.hpp"
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
+#include "formula/formula_services.hpp"
 #include "values/variant_map_type.hpp"
 
 namespace game_logic
 {
-namespace constant_sources
-{
-std::function<int()> &screen_width()
-{
-	static std::function<int()> source = [] { return preferences::virtual_screen_width(); };
-	return source;
-}
-
-std::function<int()> &screen_height()
-{
-	static std::function<int()> source = [] { return preferences::virtual_screen_height(); };
-	return source;
-}
-
-std::function<std::string(int)> &control_key_name()
-{
-	static std::function<std::string(int)> source = [](int) { return std::string(); };
-	return source;
-}
-} // namespace constant_sources
-
 namespace
 {
 typedef std::map<std::string, variant> constants_map;
@@ -58,7 +38,20 @@ bool has_lower(const std::string &s)
 
 variant key_constant(int control)
 {
-	return variant(constant_sources::control_key_name()(control));
+	const auto &key_name = formula_services::instance().control_key_name;
+	return variant(key_name ? key_name(control) : std::string());
+}
+
+int screen_width_constant()
+{
+	const auto &width = formula_services::instance().screen_width;
+	return width ? width() : preferences::virtual_screen_width();
+}
+
+int screen_height_constant()
+{
+	const auto &height = formula_services::instance().screen_height;
+	return height ? height() : preferences::virtual_screen_height();
 }
 
 variant hex_directions()
@@ -118,9 +111,9 @@ variant builtin_constant(const std::string &id, bool &found)
 	if(id == "DOUBLE_SCALE")
 		return flag(preferences::double_scale());
 	if(id == "SCREEN_WIDTH")
-		return variant(constant_sources::screen_width()());
+		return variant(screen_width_constant());
 	if(id == "SCREEN_HEIGHT")
-		return variant(constant_sources::screen_height()());
+		return variant(screen_height_constant());
 	if(id == "LOW_END_SYSTEM")
 		return flag(false);
 	if(id == "IPHONE_SYSTEM")

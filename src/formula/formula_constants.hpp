@@ -3,9 +3,8 @@
 // values when a formula is compiled. The built-in names report the
 // environment; user constants come from the innermost constants_scope (an
 // object type's "consts" while its formulas compile) and never override a
-// built-in name.
+// built-in name. The environment comes from formula_services.
 
-#include <functional>
 #include <string>
 
 #include "values/variant.hpp"
@@ -32,21 +31,6 @@ public:
 private:
 	bool same_as_enclosing_;
 };
-
-// Where the environment constants come from. The graphics, GUI and input
-// subsystems install theirs when they start; until then the screen is the
-// default virtual screen and keys have no names.
-namespace constant_sources
-{
-// The size of the 2D drawing space (virtual screen times zoom). Filled by
-// graphics/screen_constants at static initialisation.
-std::function<int()> &screen_width();
-std::function<int()> &screen_height();
-// The caption of the key bound to a control (0 up, 1 down, 2 left,
-// 3 right, 4 attack, 5 jump, 6 grab). Filled by the GUI's key button unit
-// at static initialisation.
-std::function<std::string(int control)> &control_key_name();
-} // namespace constant_sources
 
 // The debug text of a value for error reports, with the player's password
 // replaced: errors are logged, and the password must never be.

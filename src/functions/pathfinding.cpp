@@ -9,7 +9,7 @@
 #include <boost/make_shared.hpp>
 
 #include "core/asserts.hpp"
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 #include "values/evaluation_budget.hpp"
 #include "values/variant_map_type.hpp"
 

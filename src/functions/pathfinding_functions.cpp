@@ -4,7 +4,7 @@
 #include "core/decimal.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 #include "values/formula_callable.hpp"
 #include "values/formula_callable_utils.hpp"
 

@@ -2,15 +2,12 @@
 
 #include <cctype>
 #include <charconv>
-#include <functional>
 #include <system_error>
 #include <utility>
 
 #include "core/asserts.hpp"
-#include "formula/formula_constants.hpp"
 #include "gui/graphical_font_label.hpp"
 #include "gui/widget_factory.hpp"
-#include "input/controls.hpp"
 #include "input/touch_controls.hpp"
 #include "values/variant.hpp"
 
@@ -76,12 +73,6 @@ bool numbered_key(const std::string &name, const std::string &prefix, int base, 
 	*code = n + base;
 	return true;
 }
-
-// The scripts' key constants name the bound keys.
-const bool key_names_installed = (
-    game_logic::constant_sources::control_key_name() =
-        [](int control) { return get_key_name(SDLKey(controls::get_keycode(control))); },
-    true);
 } // namespace
 
 std::string get_key_name(SDLKey key)

@@ -1,17 +1,15 @@
 #include "gui/last_scene_hooks.hpp"
 
+#include <functional>
+
+#include "gui/gui_services.hpp"
+
 namespace last_scene_hooks
 {
-std::function<void()> &draw()
-{
-	static std::function<void()> hook;
-	return hook;
-}
-
 void draw_if_hooked()
 {
-	if(draw()) {
-		draw()();
+	if(const std::function<void()> &draw = gui_services::instance().draw_last_scene) {
+		draw();
 	}
 }
 } // namespace last_scene_hooks

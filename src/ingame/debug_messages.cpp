@@ -2,10 +2,8 @@
 
 #include <SDL.h>
 
-#include <functional>
 #include <iostream>
 
-#include "core/debug_console.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 
@@ -62,10 +60,5 @@ void draw_messages()
 void clear_messages()
 {
 	messages().clear();
-}
-
-void install_debug_messages()
-{
-	message_display() = show_message;
 }
 } // namespace debug_console

@@ -2,7 +2,8 @@
 // The developer messages at the left edge of the screen: each message
 // rendered once, when it comes, in white at size 14; the newest 8 are kept
 // and drawn every frame on darkened boxes from y 100 down, oldest first.
-// Messages come through debug_console::add_message. Main thread only.
+// Messages come through debug_console::add_message (the game's start-up
+// makes show_message core_services' message_display). Main thread only.
 
 #include <deque>
 #include <string>
@@ -19,7 +20,4 @@ void show_message(const std::string &text);
 void draw_messages();
 // Empties the list (for tests).
 void clear_messages();
-
-// Makes debug_console::add_message show its messages here.
-void install_debug_messages();
 } // namespace debug_console

@@ -1,11 +1,8 @@
 #include "ingame/draw_last_scene.hpp"
 
-#include "gui/last_scene_hooks.hpp"
 #include "ingame/draw_scene.hpp"
 #include "level/level.hpp"
 #include "level/screen_position.hpp"
-
-#include <functional>
 
 void draw_last_scene()
 {
@@ -13,9 +10,4 @@ void draw_last_scene()
 	if(const level *lvl = level::current_ptr()) {
 		draw_scene(*lvl, last_draw_position(), nullptr, true);
 	}
-}
-
-void install_draw_last_scene()
-{
-	last_scene_hooks::draw() = draw_last_scene;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/preferences.hpp"
 #include "input/controls_wait_timer.hpp"
+#include "input/input_services.hpp"
 #include "input/joystick.hpp"
 #include "input/key_state.hpp"
 #include "input/multiplayer_error.hpp"
@@ -95,12 +97,6 @@ int own_checksum(int cycle)
 	return st().checksums[cycle];
 }
 } // namespace
-
-std::function<void()> &receive_hook()
-{
-	static std::function<void()> hook;
-	return hook;
-}
 
 void set_level_touch_controls(bool on)
 {
@@ -215,7 +211,8 @@ void wait_for_byte(int player, int index)
 {
 	// Without a network nothing can come: the slot keeps what it was
 	// predicted to do, nothing when nothing ever came, and the game goes on.
-	if(!receive_hook()) {
+	const std::function<void()> &receive = input_services::instance().receive_controls;
+	if(!receive) {
 		return;
 	}
 	state &s = st();
@@ -224,7 +221,7 @@ void wait_for_byte(int player, int index)
 	{
 		const controls_wait_timer timer;
 		while(s.highest_confirmed[player] < index && SDL_GetTicks() < deadline) {
-			receive_hook()();
+			receive();
 		}
 	}
 	if(s.highest_confirmed[player] < index) {

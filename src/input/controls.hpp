@@ -115,13 +115,6 @@ int get_keycode(int control);
 // The histories and the sampled bits on standard error.
 void debug_dump_controls();
 
-// What the controls need of the network, filled in by it when it starts and
-// emptied when it ends. While it is empty nothing ever arrives, and nothing
-// is waited for: a slot of the level that no copy plays (a level of several
-// slots played alone) keeps its predicted byte, idle when none came.
-//
-// Applies every control packet waiting on the network.
-std::function<void()> &receive_hook();
 // The current level's "touch_controls" flag, set by the level when it
 // becomes current and back to on when none is; on until then.
 void set_level_touch_controls(bool on);

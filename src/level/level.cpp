@@ -10,10 +10,13 @@
 #include <optional>
 
 #include "core/asserts.hpp"
+#include "core/core_services.hpp"
 #include "core/preferences.hpp"
+#include "functions/functions_services.hpp"
 #include "graphics/raster.hpp"
 #include "input/controls.hpp"
 #include "level/level_process_key.hpp"
+#include "level/level_services.hpp"
 #include "objects/editor_variable_info.hpp"
 #include "objects/frame.hpp"
 #include "objects/playable_custom_object.hpp"
@@ -140,48 +143,30 @@ void level::set_as_current_level()
 	// this one is already the current level.
 	::current_level_slot() = this;
 	current_level_ref() = level_ptr(this);
-	pathfinding::current_level_hook() = [] {
+	functions_services::instance().current_level = [] {
 		return static_cast<const pathfinding::level_view *>(current_level_ptr());
 	};
-	assert_hooks::current_level_id() = [] {
+	core_services::instance().current_level_id = [] {
 		const level *current = current_level_ptr();
 		return current ? current->id() : std::string();
 	};
 	controls::set_level_touch_controls(allow_touch_controls_);
 	frame::set_palette_for_all(palettes_used_);
-	const std::function<bool()> &editor_mode = editor_video_mode_active();
+	const std::function<bool()> &editor_mode = level_services::instance().editor_video_mode_active;
 	if(!editor_view_.active && !(editor_mode && editor_mode())) {
 		apply_window_resolution();
 	}
 }
 
-std::function<bool()> &level::editor_video_mode_active()
-{
-	static std::function<bool()> hook;
-	return hook;
-}
-
-std::function<int()> &level::editor_sidebar_width()
-{
-	static std::function<int()> hook;
-	return hook;
-}
-
 int level::view_width() const
 {
-	const std::function<int()> &sidebar = editor_sidebar_width();
+	const std::function<int()> &sidebar = level_services::instance().editor_sidebar_width;
 	return graphics::screen_width() - (editor_view_.active && sidebar ? sidebar() : 0);
-}
-
-std::function<int()> &level::editor_codebar_height()
-{
-	static std::function<int()> hook;
-	return hook;
 }
 
 int level::view_height() const
 {
-	const std::function<int()> &codebar = editor_codebar_height();
+	const std::function<int()> &codebar = level_services::instance().editor_codebar_height;
 	return graphics::screen_height() - (editor_view_.active && codebar ? codebar() : 0);
 }
 
@@ -220,8 +205,8 @@ void level::apply_window_resolution() const
 void level::clear_current_level()
 {
 	::current_level_slot() = nullptr;
-	pathfinding::current_level_hook() = nullptr;
-	assert_hooks::current_level_id() = nullptr;
+	functions_services::instance().current_level = nullptr;
+	core_services::instance().current_level_id = nullptr;
 	controls::set_level_touch_controls(true);
 	// Last: the level may go now, and its objects with it; while it goes,
 	// no level is current.

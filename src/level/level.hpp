@@ -5,8 +5,9 @@
 // standable ground built from its tiles.
 //
 // Objects see the level through level_view and the path functions through
-// pathfinding::level_view; the level that is current installs both hooks
-// and names itself in crash reports. Main thread only.
+// pathfinding::level_view; the level that is current fills the current-level
+// members of core_services and functions_services, so that the path
+// functions find it and crash reports name it. Main thread only.
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -27,7 +28,7 @@
 #include "core/huge_pages.hpp"
 #include "core/reference_counted_object.hpp"
 #include "formula/formula_callable_definition.hpp"
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 #include "graphics/color_utils.hpp"
 #include "level/hex_layer.hpp"
 #include "level/kept_object.hpp"
@@ -103,35 +104,29 @@ public:
 	int num_compiled_tiles() const { return num_compiled_tiles_; }
 
 	// The level that is current; asking with none is a failed assertion.
-	// While one is current it answers the objects' and the path functions'
-	// level hooks and the crash reports' level id. The current level is held
-	// by a reference of its own, so it lives while it is current: only a
-	// level owned through level_ptr may become current.
+	// While one is current it is the objects' current level slot and the
+	// path functions' current level, and it gives the crash reports' level
+	// id. The current level is held by a reference of its own, so it lives
+	// while it is current: only a level owned through level_ptr may become
+	// current.
 	static level &current();
 	// The current level, or null.
 	static level *current_ptr();
 	// Makes this level current: its palettes go to every animation frame
-	// and, outside the editor, the window takes the level's x_resolution and
-	// y_resolution (an unscaled window only); a later level without them
-	// gives the window back the sizes it had before.
+	// and, outside the editor and its video mode (level_services'
+	// editor_video_mode_active), the window takes the level's x_resolution
+	// and y_resolution (an unscaled window only); a later level without
+	// them gives the window back the sizes it had before.
 	void set_as_current_level();
 	// Drops the current level's reference; the level goes when nothing else
 	// holds it.
 	static void clear_current_level();
-	// Whether the editor's video mode is on, which also keeps the window as
-	// it is; the editor fills it. Empty: never.
-	static std::function<bool()> &editor_video_mode_active();
-	// The width of the editor's side panel; the level runner fills it.
-	// Empty: 0.
-	static std::function<int()> &editor_sidebar_width();
 	// The width of the view the level is seen in: the screen's, less the
-	// editor's side panel while the level is open in the editor.
+	// editor's side panel while the level is open in the editor
+	// (level_services' editor_sidebar_width).
 	int view_width() const;
-	// The height of the editor's code bar; the level runner fills it.
-	// Empty: 0.
-	static std::function<int()> &editor_codebar_height();
 	// The height of that view: the screen's, less the editor's code bar
-	// while the level is open in the editor.
+	// while the level is open in the editor (editor_codebar_height).
 	int view_height() const;
 
 	const std::string &id() const { return id_; }

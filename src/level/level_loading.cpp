@@ -463,11 +463,12 @@ void attach_objects(entity &e, const std::string &text)
 
 // Counts the objects made for level_load_progress: 0 before the first, every
 // REPORT_EVERY objects, the total at the end; nothing for a level without
-// objects. With no hook set, counting is all it does.
+// objects. With no one told (level_services' load_progress empty), counting
+// is all it does.
 class object_progress
 {
 public:
-	explicit object_progress(size_t total) : total_(int(total)), made_(0), on_(bool(level_load_progress::hook()))
+	explicit object_progress(size_t total) : total_(int(total)), made_(0), on_(level_load_progress::wanted())
 	{
 		if(on_ && total_ > 0) {
 			level_load_progress::report(0, total_);

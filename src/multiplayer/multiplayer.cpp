@@ -23,6 +23,7 @@
 #include "core/service_ports.hpp"
 #include "core/test_registry.hpp"
 #include "input/controls.hpp"
+#include "input/input_services.hpp"
 #include "input/multiplayer_error.hpp"
 
 namespace multiplayer
@@ -398,7 +399,7 @@ manager::manager(bool activate)
 manager::~manager()
 {
 	network_game &g = game();
-	controls::receive_hook() = nullptr;
+	input_services::instance().receive_controls = nullptr;
 	g.server_endpoint.reset();
 	g.tcp_socket.reset();
 	g.udp_socket.reset();
@@ -572,7 +573,7 @@ void sync_start_time(const std::string &level_id, int nslots, const std::functio
 	for(peer &p : g.peers) {
 		p.last_heard = ticks();
 	}
-	controls::receive_hook() = [] { receive(); };
+	input_services::instance().receive_controls = [] { receive(); };
 	rng_set_seed(0);
 }
 

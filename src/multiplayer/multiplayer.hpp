@@ -26,7 +26,8 @@
 namespace multiplayer
 {
 // The network game's lifetime: an activated manager owns its sockets; its
-// end closes them and empties the controls' network hook.
+// end closes them and empties the controls' network service
+// (input_services' receive_controls).
 class manager
 {
 public:

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/asserts.hpp"
+#include "core/core_services.hpp"
 #include "core/filesystem.hpp"
 #include "core/module.hpp"
 #include "core/prediction.hpp"
@@ -69,11 +70,11 @@ stats_state &state()
 	return s;
 }
 
-// The current level says its id through the assertion machinery's hook, which
-// it fills while it is current.
+// The current level says its id through core_services' current_level_id,
+// which it sets while it is current.
 std::string current_level_id()
 {
-	const auto &hook = assert_hooks::current_level_id();
+	const auto &hook = core_services::instance().current_level_id;
 	const std::string id = hook ? hook() : std::string();
 	ASSERT_MSG(!id.empty(), "Tried to query current level when there is none");
 	return id;
@@ -242,9 +243,24 @@ std::string without_user_data_path(std::string text)
 	return text;
 }
 
-// The crash report: runs on the failing thread just before the process
-// aborts, so it waits a bounded time and never joins the thread it may be
-// running on.
+bool is_plain_file_name(const std::string &name)
+{
+	if(name.empty() || name == "." || name == "..") {
+		return false;
+	}
+	for(char c : name) {
+		const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+		                c == '_' || c == '-' || c == '+';
+		if(!ok) {
+			return false;
+		}
+	}
+	return true;
+}
+} // namespace
+
+// Runs on the failing thread just before the process aborts, so it waits a
+// bounded time and never joins the thread it may be running on.
 void record_crash(const std::string &level_id, const std::string &msg)
 {
 	variant_map_type record;
@@ -280,24 +296,6 @@ void record_crash(const std::string &level_id, const std::string &msg)
 		s.ended_condition.wait_timeout(s.stats_mutex, static_cast<uint32_t>(left.count()));
 	}
 }
-
-const bool crash_hook_installed = (assert_hooks::record_crash() = record_crash, true);
-
-bool is_plain_file_name(const std::string &name)
-{
-	if(name.empty() || name == "." || name == "..") {
-		return false;
-	}
-	for(char c : name) {
-		const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-		                c == '_' || c == '-' || c == '+';
-		if(!ok) {
-			return false;
-		}
-	}
-	return true;
-}
-} // namespace
 
 stats_entry::stats_entry(const std::string &type) : stats_entry(type, current_level_id()) {}
 

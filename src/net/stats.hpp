@@ -52,6 +52,11 @@ void record_stats(const variant &value, const std::string &level_id);
 // The same for the current level (which must exist).
 void record_stats(const variant &value);
 
+// The crash report: a record {"type": "crash", "msg": msg} under the level
+// id, then a flush, waiting a bounded time for an upload in progress. What
+// the fatal road of a failed assertion calls (core_services' record_crash).
+void record_crash(const std::string &level_id, const std::string &msg);
+
 // Packs every level's new records into one upload document and queues it;
 // nothing when nothing was ever recorded.
 void prepare_stats_upload();

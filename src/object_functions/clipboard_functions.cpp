@@ -4,6 +4,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/function_table.hpp"
 #include "object_functions/object_function_table.hpp"
+#include "object_functions/object_functions_services.hpp"
 #include "values/variant.hpp"
 
 using game_logic::formula_callable;
@@ -12,25 +13,10 @@ using game_logic::function_table_entry;
 using game_logic::plain_function;
 using game_logic::register_function_table;
 
-namespace clipboard_hooks
-{
-std::function<void(const std::string &, bool)> &copy()
-{
-	static std::function<void(const std::string &, bool)> hook;
-	return hook;
-}
-
-std::function<std::string(bool)> &paste()
-{
-	static std::function<std::string(bool)> hook;
-	return hook;
-}
-} // namespace clipboard_hooks
-
 void set_clipboard_text_command::execute(game_logic::formula_callable &) const
 {
-	if(clipboard_hooks::copy()) {
-		clipboard_hooks::copy()(text_, false);
+	if(const auto &copy = object_functions_services::instance().copy) {
+		copy(text_, false);
 	}
 }
 
@@ -39,7 +25,8 @@ namespace
 variant get_clipboard_text_function(const function_expression &, const formula_callable &)
 {
 	game_logic::fail_if_static_context();
-	return variant(clipboard_hooks::paste() ? clipboard_hooks::paste()(false) : std::string());
+	const auto &paste = object_functions_services::instance().paste;
+	return variant(paste ? paste(false) : std::string());
 }
 
 variant set_clipboard_text_function(const function_expression &f, const formula_callable &variables)

@@ -1,9 +1,7 @@
 #include "object_functions/object_function_table.hpp"
 
 #include "formula/function_registry.hpp"
-#include "objects/object_function_symbols.hpp"
 
-#include <functional>
 #include <map>
 #include <utility>
 
@@ -26,9 +24,3 @@ game_logic::function_symbol_table *get_custom_object_functions_symbol_table()
 	static custom_object_function_symbol_table *table = new custom_object_function_symbol_table;
 	return table;
 }
-
-namespace
-{
-// Object types reach the table through the object layer's hook.
-const bool table_installed = (object_function_symbols_hook() = &get_custom_object_functions_symbol_table, true);
-} // namespace

@@ -204,8 +204,8 @@ std::unique_ptr<custom_object::rare_state> custom_object::copy_rare(const std::u
 	return copy;
 }
 
-custom_object::rare_state::rare_state() = default;
-custom_object::rare_state::~rare_state() = default;
+custom_object_rare_state::custom_object_rare_state() = default;
+custom_object_rare_state::~custom_object_rare_state() = default;
 
 void custom_object::make_rare()
 {

@@ -27,6 +27,7 @@
 #include "formula/formula_variable_storage.hpp"
 #include "gui/vector_text.hpp"
 #include "gui/widget.hpp"
+#include "objects/custom_object_rare_state.hpp"
 #include "objects/custom_object_registry.hpp"
 #include "objects/custom_object_text.hpp"
 #include "objects/custom_object_type.hpp"
@@ -43,11 +44,14 @@
 #include "values/variant.hpp"
 
 union SDL_Event;
+class variant_map_builder;
 
 namespace game_logic
 {
 class formula_variable_storage;
 typedef boost::intrusive_ptr<formula_variable_storage> formula_variable_storage_ptr;
+struct command_list;
+class flat_commands;
 } // namespace game_logic
 
 namespace graphics
@@ -493,6 +497,9 @@ public:
 	}
 
 private:
+	// What few objects have (custom_object_rare_state.hpp), made when first
+	// needed.
+	typedef custom_object_rare_state rare_state;
 	// A decimal as the drawing takes it: divided in float, which may round
 	// otherwise than as_float() does.
 	static float decimal_to_float(decimal d)
@@ -511,6 +518,8 @@ private:
 	// Whether the object starts its cycle clear of solid ground; one that
 	// overlaps it is reported and put clear, false when that fails.
 	[[gnu::always_inline]] inline bool settle_clear_of_ground(level_view &lvl);
+	// Follows the parent, notes activity and the start of the cycle.
+	[[gnu::always_inline]] inline void enter_cycle(level_view &lvl);
 	// Moves with the parent's pivot since the previous cycle.
 	void follow_parent();
 	// "become_active" after more than five cycles without processing.
@@ -525,6 +534,10 @@ private:
 	[[gnu::always_inline]] inline void raise_outside_level(const level_view &lvl);
 	// The previous height, landing's stop, the cycle and invincibility counts.
 	[[gnu::always_inline]] inline void advance_counters(bool standing);
+	// What the scripts and schedules do before the move: creation events,
+	// scheduled commands, the position schedule, surface damage, the
+	// animation clock.
+	[[gnu::always_inline]] inline void run_scripted_steps(const collision_info &stand_info);
 	// "load" once, the object's creation, then the first cycle's events.
 	[[gnu::always_inline]] inline void raise_creation_events();
 	void run_scheduled_commands();
@@ -535,6 +548,10 @@ private:
 	[[gnu::always_inline]] inline void advance_animation();
 	// Water entered or left; gives whether the body is under water.
 	[[gnu::always_inline]] inline bool track_water(level_view &lvl);
+	// After the move: the player order scripts see, the fall through
+	// platforms, the trail (from where the cycle started) and widgets.
+	[[gnu::always_inline]] inline void after_move(level_view &lvl, int blur_start_x, int blur_start_y,
+	                                              decimal blur_start_rotate);
 	void advance_blur(int start_x, int start_y, decimal start_rotate);
 	// Only for an object with the rare state, where widgets live.
 	void process_widgets();
@@ -631,6 +648,27 @@ private:
 	// one for every event, as dispatch found them.
 	bool run_handlers(int event, const game_logic::formula_callable *context, bool execute,
 	                  const game_logic::formula *own, const game_logic::formula *of_type, bool any);
+	// The steps of run_handlers, in its order, inlined into it.
+	// "any" with the event's name, then the event's handlers looked up
+	// again (those handlers may change them).
+	[[gnu::always_inline]] inline void raise_any_event(int event, const game_logic::formula *&own,
+	                                                   const game_logic::formula *&of_type);
+	// One handler: on the call stack, evaluated, its commands run; false
+	// when the handlers after it do not run.
+	[[gnu::always_inline]] inline bool run_handler(int event, const game_logic::formula &handler, bool execute,
+	                                               game_logic::command_list &commands);
+	struct call_stack_guard;
+	struct handler_values;
+	// The handler's value, its commands collected (queued when not
+	// `execute`; `flat` dropped when its flat form says no); false, with
+	// the failure noted and the call stack popped, when it fails.
+	[[gnu::always_inline]] inline bool evaluate_handler(int event, const game_logic::formula &handler, bool execute,
+	                                                    game_logic::command_list &commands,
+	                                                    const game_logic::flat_commands *&flat, handler_values &values,
+	                                                    call_stack_guard &stack_guard);
+	// The commands collected, run; false when one says to stop or one fails.
+	[[gnu::always_inline]] inline bool run_handler_commands(const game_logic::flat_commands *flat,
+	                                                        handler_values &values, game_logic::command_list &commands);
 	// What a handler's run came to, for its failure record: `failure`, the
 	// first line of its failure, or null when it ran through. A failure is
 	// reported once; its repeats are counted, and the count reported when
@@ -671,6 +709,25 @@ private:
 	void write_platform_area(const variant &value);
 	void write_custom_draw(const variant &value);
 	graphics::color_transform &own_color();
+	// The steps of draw, in its order, inlined into it. The colour and
+	// blending a step changes are set back however the draw ends.
+	class color_reset_scope;
+	// The vehicle's driver and the attached objects.
+	[[gnu::always_inline]] inline void draw_carried(int x, int y) const;
+	// The frame at (ex, ey): along a custom draw's points, scaled, into the
+	// draw area, or plainly.
+	[[gnu::always_inline]] inline void draw_image(int ex, int ey, float rotation) const;
+	// With an own draw colour: what it has above 255 added in further
+	// passes, then the colour set back to white.
+	[[gnu::always_inline]] inline void draw_color_rest(int ex, int ey, float rotation,
+	                                                   color_reset_scope &color_reset) const;
+	// Widgets and vector texts, placed at the object.
+	[[gnu::always_inline]] inline void draw_widgets(const rare_state &rare, int px, int py) const;
+	// Over the screen area of the level's last drawn frame.
+	[[gnu::always_inline]] inline void draw_particle_systems(const rare_state &rare, const level_view *lvl) const;
+	// The object's text, aligned at its midpoint, in its alpha.
+	[[gnu::always_inline]] inline void draw_text(const rare_state &rare, int px, int py,
+	                                             color_reset_scope &color_reset) const;
 	void draw_debug_properties(const level_view &lvl, int py) const;
 	void draw_platform_points() const;
 	// The set_parent of the field writes: the parent's place and facing are
@@ -683,7 +740,28 @@ private:
 	// The node keys after the members the constructor's list reads, in the
 	// order that decides which type gives a default.
 	void read_saved_node(const variant &node);
+	// Its steps, in the node's order: the position schedule; the draw,
+	// activation and clip areas; the parallax; the solid and collide
+	// dimensions; tags, draw colour and label; then text, particles,
+	// lights, parent, attached objects and platform offsets.
+	void read_saved_schedule(const variant &node);
+	void read_saved_areas(const variant &node);
+	void read_saved_parallax(const variant &node);
+	void read_saved_dimensions(const variant &node);
+	void read_saved_look(const variant &node);
+	void read_saved_attachments(const variant &node);
 	position_schedule &ensure_position_schedule();
+	// The steps of write, each adding its keys in the node's order; what
+	// the type or the reader's defaults give is left out.
+	void save_placement(variant_map_builder &node) const;
+	void save_position_schedule(variant_map_builder &node) const;
+	void save_look(variant_map_builder &node, const rare_state &rare) const;
+	void save_motion(variant_map_builder &node) const;
+	void save_type_overrides(variant_map_builder &node) const;
+	void save_frame_state(variant_map_builder &node) const;
+	void save_scripts(variant_map_builder &node, const rare_state &rare) const;
+	void save_areas_and_effects(variant_map_builder &node, const rare_state &rare) const;
+	void save_parent_and_limits(variant_map_builder &node, const rare_state &rare) const;
 	// Everything update_type changes, built before any of it is applied.
 	struct type_update;
 	void prepare_type_update(const const_custom_object_type_ptr &new_type, type_update &update) const;
@@ -766,58 +844,6 @@ private:
 	const game_logic::formula_callable *event_arg_ = nullptr;
 	std::unique_ptr<position_schedule> position_schedule_;
 
-	// What few objects have, in a record of its own made when first needed,
-	// so that every other object's record stays small.
-	struct rare_state {
-		// The type written into a saved object, if it had one.
-		variant custom_type;
-		std::vector<std::string> current_variations;
-		// Not copied with the object.
-		std::vector<gui::vector_text_ptr> vector_text;
-		std::vector<gui::widget_ptr> widgets;
-		// The "parent" and "attached_objects" of the node, pending until the
-		// load ends; not copied either.
-		variant parent_pending;
-		std::vector<variant> attached_pending;
-		std::shared_ptr<std::vector<frame::CustomPoint>> custom_draw;
-		custom_object_text_ptr text;
-		std::map<std::string, particle_system_ptr> particle_systems;
-		// The object this one follows, the pivot it follows and where that
-		// was the cycle before.
-		entity_ptr parent;
-		std::string parent_pivot;
-		int parent_prev_x = INT_MIN, parent_prev_y = INT_MIN;
-		bool parent_prev_facing = true;
-		// How the object draws and when it is active, beyond its frame;
-		// copies get copies of their own (the distortion is shared).
-		boost::intrusive_ptr<graphics::raster_distortion> distortion;
-		std::shared_ptr<graphics::color_transform> draw_color;
-		std::shared_ptr<decimal> draw_scale;
-		std::shared_ptr<rect> draw_area, activation_area, clip_area;
-		// Not copied with the object.
-		light_list lights;
-		std::unique_ptr<rect> platform_area;
-		const_solid_info_ptr platform_solid_info;
-		// Copied.
-		std::vector<int> platform_offsets;
-		int min_difficulty = -1, max_difficulty = -1;
-		// Shared with copies.
-		std::shared_ptr<blur_info> blur;
-		// The handlers whose last run failed (see note_handler_outcome); not
-		// copied.
-		struct handler_failure {
-			int event;
-			const game_logic::formula *handler;
-			std::string first_line;
-			int repeats;
-		};
-		std::vector<handler_failure> handler_failures;
-
-		rare_state();
-		// Out of line: not every unit that makes or drops the record sees
-		// the whole of every member's type.
-		~rare_state();
-	};
 	std::unique_ptr<rare_state> rare_;
 	// Every change of the rare state goes through here (see note_changed).
 	rare_state &rare()

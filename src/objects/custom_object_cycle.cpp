@@ -91,12 +91,7 @@ void custom_object::process(level_view &lvl)
 		return;
 	}
 	const bool can_move = editing || is_static || settle_clear_of_ground(lvl);
-	if(rare_ && rare_->parent) {
-		follow_parent();
-	}
-	track_activity(lvl);
-
-	note_cycle_start();
+	enter_cycle(lvl);
 
 	collision_info stand_info;
 	bool collide_feet_fired = false;
@@ -108,43 +103,17 @@ void custom_object::process(level_view &lvl)
 	const int blur_start_x = centi_x(), blur_start_y = centi_y();
 	const decimal blur_start_rotate = rotate_;
 	advance_counters(standing != 0);
-	// Once past its first cycle an object has nothing left to raise here.
-	if(!loaded_ || !created_ || cycle_ == 1) {
-		raise_creation_events();
-	}
-	// Most objects have none: no list is made for them.
-	if(has_scheduled_commands()) {
-		run_scheduled_commands();
-	}
-	if(position_schedule_) {
-		follow_position_schedule();
-	}
-	if(stand_info.damage != 0) {
-		handle_event(OBJECT_EVENT_SURFACE_DAMAGE);
-	}
-	advance_animation();
+	run_scripted_steps(stand_info);
 	const bool underwater = solid_shape() && track_water(lvl);
 
 	if(is_static) {
 		process_cycle_events(lvl);
 		return;
 	}
-
 	if(can_move) {
 		move_and_collide(lvl, stand_info, standing != 0, underwater, collide_feet_fired);
 	}
-	// Whichever player moved last, scripts see the first as the player.
-	lvl.keep_script_player_first();
-	if(fall_through_platforms_ > 0) {
-		--fall_through_platforms_;
-	}
-	// A trail and widgets live in the rare state, which most objects lack.
-	if(rare_) {
-		if(rare_->blur) {
-			advance_blur(blur_start_x, blur_start_y, blur_start_rotate);
-		}
-		process_widgets();
-	}
+	after_move(lvl, blur_start_x, blur_start_y, blur_start_rotate);
 	process_cycle_events(lvl);
 }
 
@@ -184,6 +153,15 @@ bool custom_object::settle_clear_of_ground(level_view &lvl)
 		std::cerr << "ENTITY " << debug_description() << " COULD NOT BE PLACED CLEAR: IT DOES NOT MOVE THIS CYCLE\n";
 	}
 	return can_move;
+}
+
+void custom_object::enter_cycle(level_view &lvl)
+{
+	if(rare_ && rare_->parent) {
+		follow_parent();
+	}
+	track_activity(lvl);
+	note_cycle_start();
 }
 
 void custom_object::follow_parent()
@@ -229,6 +207,25 @@ void custom_object::advance_counters(bool standing)
 	if(invincible_ > 0) {
 		--invincible_;
 	}
+}
+
+void custom_object::run_scripted_steps(const collision_info &stand_info)
+{
+	// Once past its first cycle an object has nothing left to raise here.
+	if(!loaded_ || !created_ || cycle_ == 1) {
+		raise_creation_events();
+	}
+	// Most objects have none: no list is made for them.
+	if(has_scheduled_commands()) {
+		run_scheduled_commands();
+	}
+	if(position_schedule_) {
+		follow_position_schedule();
+	}
+	if(stand_info.damage != 0) {
+		handle_event(OBJECT_EVENT_SURFACE_DAMAGE);
+	}
+	advance_animation();
 }
 
 void custom_object::raise_creation_events()
@@ -332,6 +329,22 @@ bool custom_object::track_water(level_view &lvl)
 		previous_water_bounds_ = underwater ? water : rect();
 	}
 	return underwater;
+}
+
+void custom_object::after_move(level_view &lvl, int blur_start_x, int blur_start_y, decimal blur_start_rotate)
+{
+	// Whichever player moved last, scripts see the first as the player.
+	lvl.keep_script_player_first();
+	if(fall_through_platforms_ > 0) {
+		--fall_through_platforms_;
+	}
+	// A trail and widgets live in the rare state, which most objects lack.
+	if(rare_) {
+		if(rare_->blur) {
+			advance_blur(blur_start_x, blur_start_y, blur_start_rotate);
+		}
+		process_widgets();
+	}
 }
 
 void custom_object::advance_blur(int start_x, int start_y, decimal start_rotate)

@@ -99,9 +99,11 @@ private:
 	bool clipped_;
 };
 
+} // namespace
+
 // Leaves the colour white and alpha blending on however the draw ends;
 // only what was changed is set back.
-class color_reset_scope
+class custom_object::color_reset_scope
 {
 public:
 	color_reset_scope() = default;
@@ -119,7 +121,6 @@ public:
 
 	bool color_changed = false, blend_changed = false;
 };
-} // namespace
 
 void custom_object::draw(int x, int y) const
 {
@@ -133,14 +134,7 @@ void custom_object::draw(int x, int y) const
 	}
 	color_reset_scope color_reset;
 	clip_scope clip(clip_area().get());
-
-	if(driver_) {
-		driver_->draw(x, y);
-	}
-	for(const entity_ptr &attached : attached_objects()) {
-		attached->draw(x, y);
-	}
-
+	draw_carried(x, y);
 	if(own_draw_color()) {
 		color_reset.color_changed = true;
 		set_gl_color(own_draw_color()->to_color());
@@ -152,90 +146,117 @@ void custom_object::draw(int x, int y) const
 	const level_view *lvl = current_level();
 	const bool editing = lvl && lvl->in_editor();
 	if(!type_->hidden_in_game() || editing) {
-		if(const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw = rare_or_none().custom_draw) {
-			frame_->draw_custom(ex, ey, *custom_draw, draw_area().get(), face_right(), upside_down(), time_in_frame_,
-			                    rotation);
-		} else if(draw_scale()) {
-			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation,
-			             decimal_to_float(*draw_scale()));
-		} else if(draw_area()) {
-			frame_->draw(ex, ey, *draw_area(), face_right(), upside_down(), time_in_frame_, rotation);
-		} else {
-			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation);
-		}
+		draw_image(ex, ey, rotation);
 	}
-
 	if(own_draw_color()) {
-		// What a colour above 255 leaves over is added on in further plain
-		// passes until nothing is left.
-		if(!own_draw_color()->fits_in_color()) {
-			color_reset.blend_changed = true;
-			glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-			graphics::color_transform rest = *own_draw_color();
-			while(!rest.fits_in_color()) {
-				rest = rest - graphics::color_transform(rest.to_color());
-				set_gl_color(rest.to_color());
-				frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation);
-			}
-			glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-			color_reset.blend_changed = false;
-		}
-		glColor4ub(255, 255, 255, 255);
-		color_reset.color_changed = false;
+		draw_color_rest(ex, ey, rotation, color_reset);
 	}
-
 	if(blur()) {
 		blur()->draw();
 	}
-
 	draw_debug_rects();
 
 	const rare_state &rare = rare_or_none();
 	if(!rare.widgets.empty() || !rare.vector_text.empty()) {
-		const matrix_scope placed(true);
-		glTranslatef(static_cast<GLfloat>(px), static_cast<GLfloat>(py), 0.0f);
-		for(const gui::widget_ptr &w : rare.widgets) {
-			w->draw();
-		}
-		for(const gui::vector_text_ptr &t : rare.vector_text) {
-			if(t->visible()) {
-				t->draw();
-			}
-		}
+		draw_widgets(rare, px, py);
 	}
-
 	if(!rare.particle_systems.empty()) {
-		const point view = lvl ? lvl->last_draw_pixel() : point();
-		const rect area(view.x, view.y, graphics::screen_width(), graphics::screen_height());
-		for(const auto &item : rare.particle_systems) {
-			item.second->draw(area, *this);
-		}
+		draw_particle_systems(rare, lvl);
 	}
-
 	if(rare.text && rare.text->font && rare.text->alpha != 0) {
-		color_reset.color_changed = true;
-		glColor4ub(255, 255, 255, static_cast<GLubyte>(std::max(0, std::min(255, rare.text->alpha))));
-		const point m = midpoint();
-		int text_x = px;
-		if(rare.text->align == 0) {
-			text_x = m.x - rare.text->dimensions.w() / 2;
-		} else if(rare.text->align > 0) {
-			text_x = px + 2 * (m.x - px) - rare.text->dimensions.w();
-		}
-		rare.text->font->draw(text_x, py, rare.text->text, rare.text->size);
-		glColor4ub(255, 255, 255, 255);
-		color_reset.color_changed = false;
+		draw_text(rare, px, py, color_reset);
 	}
-
 	clip.end();
 
 	if(lvl && !lvl->debug_properties().empty()) {
 		draw_debug_properties(*lvl, py);
 	}
-
 	if(platform_area() && (preferences::show_debug_hitboxes() || (!platform_offsets().empty() && editing))) {
 		draw_platform_points();
 	}
+}
+
+void custom_object::draw_carried(int x, int y) const
+{
+	if(driver_) {
+		driver_->draw(x, y);
+	}
+	for(const entity_ptr &attached : attached_objects()) {
+		attached->draw(x, y);
+	}
+}
+
+void custom_object::draw_image(int ex, int ey, float rotation) const
+{
+	if(const std::shared_ptr<std::vector<frame::CustomPoint>> &custom_draw = rare_or_none().custom_draw) {
+		frame_->draw_custom(ex, ey, *custom_draw, draw_area().get(), face_right(), upside_down(), time_in_frame_,
+		                    rotation);
+	} else if(draw_scale()) {
+		frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation, decimal_to_float(*draw_scale()));
+	} else if(draw_area()) {
+		frame_->draw(ex, ey, *draw_area(), face_right(), upside_down(), time_in_frame_, rotation);
+	} else {
+		frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation);
+	}
+}
+
+void custom_object::draw_color_rest(int ex, int ey, float rotation, color_reset_scope &color_reset) const
+{
+	// What a colour above 255 leaves over is added on in further plain
+	// passes until nothing is left.
+	if(!own_draw_color()->fits_in_color()) {
+		color_reset.blend_changed = true;
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+		graphics::color_transform rest = *own_draw_color();
+		while(!rest.fits_in_color()) {
+			rest = rest - graphics::color_transform(rest.to_color());
+			set_gl_color(rest.to_color());
+			frame_->draw(ex, ey, face_right(), upside_down(), time_in_frame_, rotation);
+		}
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		color_reset.blend_changed = false;
+	}
+	glColor4ub(255, 255, 255, 255);
+	color_reset.color_changed = false;
+}
+
+void custom_object::draw_widgets(const rare_state &rare, int px, int py) const
+{
+	const matrix_scope placed(true);
+	glTranslatef(static_cast<GLfloat>(px), static_cast<GLfloat>(py), 0.0f);
+	for(const gui::widget_ptr &w : rare.widgets) {
+		w->draw();
+	}
+	for(const gui::vector_text_ptr &t : rare.vector_text) {
+		if(t->visible()) {
+			t->draw();
+		}
+	}
+}
+
+void custom_object::draw_particle_systems(const rare_state &rare, const level_view *lvl) const
+{
+	const point view = lvl ? lvl->last_draw_pixel() : point();
+	const rect area(view.x, view.y, graphics::screen_width(), graphics::screen_height());
+	for(const auto &item : rare.particle_systems) {
+		item.second->draw(area, *this);
+	}
+}
+
+void custom_object::draw_text(const rare_state &rare, int px, int py, color_reset_scope &color_reset) const
+{
+	color_reset.color_changed = true;
+	glColor4ub(255, 255, 255, static_cast<GLubyte>(std::max(0, std::min(255, rare.text->alpha))));
+	const point m = midpoint();
+	int text_x = px;
+	if(rare.text->align == 0) {
+		text_x = m.x - rare.text->dimensions.w() / 2;
+	} else if(rare.text->align > 0) {
+		text_x = px + 2 * (m.x - px) - rare.text->dimensions.w();
+	}
+	rare.text->font->draw(text_x, py, rare.text->text, rare.text->size);
+	glColor4ub(255, 255, 255, 255);
+	color_reset.color_changed = false;
 }
 
 void custom_object::draw_debug_properties(const level_view &lvl, int py) const

@@ -99,18 +99,6 @@ struct event_arg_guard {
 	~event_arg_guard() { arg = saved; }
 };
 
-struct call_stack_guard {
-	bool pushed = true;
-	void pop()
-	{
-		if(pushed) {
-			call_stack().pop_back();
-			pushed = false;
-		}
-	}
-	~call_stack_guard() { pop(); }
-};
-
 // The buffer a dispatch collects its handler's commands in, one per
 // dispatch running now (dispatches nest through the commands they run).
 // The buffers keep their storage, so a dispatch allocates no list of its
@@ -233,6 +221,29 @@ bool custom_object::dispatch(int event, const game_logic::formula_callable *cont
 	return false;
 }
 
+// Pops a handler's entry on the call stack on every way out of its run, or
+// earlier when it fails.
+struct custom_object::call_stack_guard {
+	bool pushed = true;
+	void pop()
+	{
+		if(pushed) {
+			call_stack().pop_back();
+			pushed = false;
+		}
+	}
+	~call_stack_guard() { pop(); }
+};
+
+// What a handler's evaluation leaves for its commands and its failure
+// record.
+struct custom_object::handler_values {
+	// The first line of the run's failure; empty while it has none.
+	std::string failure;
+	// The flat form's operands (see flat_commands.hpp).
+	game_logic::flat_commands::operands flat_operands;
+};
+
 // Kept out of line: the setting up a handler run needs would otherwise be
 // paid by every event that has none.
 __attribute__((noinline)) bool custom_object::run_handlers(int event, const game_logic::formula_callable *context,
@@ -256,14 +267,8 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	if(hitpoints_ <= 0 && die_event_depth_ == 0) {
 		return false;
 	}
-
 	if(event != OBJECT_EVENT_ANY && any) {
-		const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
-		any_context->add("event", variant(object_event_name_from_id(event)));
-		dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
-		// Its handlers may have changed this event's.
-		own = handler_in(event_handlers_, event);
-		of_type = handler_in(type_->event_handlers(), event);
+		raise_any_event(event, own, of_type);
 	}
 
 	// The object's own handler first, then the type's.
@@ -288,95 +293,122 @@ __attribute__((noinline)) bool custom_object::run_handlers(int event, const game
 	// Every command is still evaluated before the first one runs.
 	command_buffer buffer;
 	game_logic::command_list &commands = buffer.items();
-	std::vector<event_call_stack_entry> &stack = call_stack();
-
 	for(int n = 0; n != nhandlers; ++n) {
-		// Filled in place: a whole entry built first and copied in makes the
-		// processor wait for its parts to be stored before it can load it.
-		stack.emplace_back();
-		stack.back().type = type_.get();
-		stack.back().event_id = event;
-		call_stack_guard stack_guard;
-		++handler_run_counter();
-		profiler_event_scope profiling(type_.get(), event);
-
-		bool go_on = true;
-		// A handler that failed the last time it ran is not reported again
-		// for failing the same way, only counted.
-		std::string held_back;
-		const bool failed_before =
-		    rare_ && !rare_->handler_failures.empty() && recorded_failure(event, handlers[n], &held_back);
-		const assert_repeat_scope repeats(failed_before ? &held_back : nullptr);
-		std::string failure;
-		// A list of plain commands read by its flat form (see
-		// flat_commands.hpp), or, where that says no, the general way.
-		const game_logic::flat_commands *flat = execute ? handlers[n]->flat() : nullptr;
-		game_logic::flat_commands::operands flat_operands;
-		{
-			// A script-reachable assertion ends this handler, not the game,
-			// in its evaluation and its commands alike. The commands are let
-			// go outside: a failure in a destructor must not become an
-			// exception.
-			const assert_recover_scope recover;
-			try {
-				const instrument probe("KSL");
-				if(flat && !flat->evaluate(*handlers[n], *this, flat_operands)) {
-					flat = nullptr;
-				}
-				if(!execute) {
-					delayed_commands_.push_back(handlers[n]->execute(*this));
-				} else if(!flat) {
-					handlers[n]->execute_elements(*this, commands);
-				}
-			} catch(...) {
-				std::string text;
-				if(!current_error_text(text)) {
-					throw;
-				}
-				stack_guard.pop();
-				last_error_text() = "Runtime error evaluating formula: " + text;
-				failure = failure_first_line(text);
-				note_handler_outcome(event, handlers[n], &failure);
-				break;
-			}
-
-			stack.back().executing_commands = true;
-			profiling.set_executing_commands();
-			if(!execute) {
-				if(failed_before) {
-					note_handler_outcome(event, handlers[n], nullptr);
-				}
-				break;
-			}
-
-			// As for a list: every command runs, and any that says so stops
-			// the handlers after this one.
-			try {
-				const instrument probe("COMMANDS");
-				if(flat) {
-					flat_operands.run(*this);
-				} else {
-					go_on = commands.run(*this, [this](const variant &command) { return execute_command(command); });
-				}
-			} catch(...) {
-				std::string text;
-				if(!current_error_text(text)) {
-					throw;
-				}
-				go_on = false;
-				last_error_text() = "Runtime error executing event commands: " + text;
-				failure = failure_first_line(text);
-			}
-		}
-		if(failed_before || !failure.empty()) {
-			note_handler_outcome(event, handlers[n], failure.empty() ? nullptr : &failure);
-		}
-		commands.clear();
-		if(!go_on) {
+		if(!run_handler(event, *handlers[n], execute, commands)) {
 			break;
 		}
 	}
 	return true;
+}
+
+void custom_object::raise_any_event(int event, const game_logic::formula *&own, const game_logic::formula *&of_type)
+{
+	const boost::intrusive_ptr<game_logic::map_formula_callable> any_context(new game_logic::map_formula_callable);
+	any_context->add("event", variant(object_event_name_from_id(event)));
+	dispatch(OBJECT_EVENT_ANY, any_context.get(), true);
+	// Its handlers may have changed this event's.
+	own = handler_in(event_handlers_, event);
+	of_type = handler_in(type_->event_handlers(), event);
+}
+
+bool custom_object::run_handler(int event, const game_logic::formula &handler, bool execute,
+                                game_logic::command_list &commands)
+{
+	// Filled in place: a whole entry built first and copied in makes the
+	// processor wait for its parts to be stored before it can load it.
+	std::vector<event_call_stack_entry> &stack = call_stack();
+	stack.emplace_back();
+	stack.back().type = type_.get();
+	stack.back().event_id = event;
+	call_stack_guard stack_guard;
+	++handler_run_counter();
+	profiler_event_scope profiling(type_.get(), event);
+
+	bool go_on = true;
+	// A handler that failed the last time it ran is not reported again for
+	// failing the same way, only counted.
+	std::string held_back;
+	const bool failed_before =
+	    rare_ && !rare_->handler_failures.empty() && recorded_failure(event, &handler, &held_back);
+	const assert_repeat_scope repeats(failed_before ? &held_back : nullptr);
+	handler_values values;
+	// A list of plain commands read by its flat form (see
+	// flat_commands.hpp), or, where that says no, the general way.
+	const game_logic::flat_commands *flat = execute ? handler.flat() : nullptr;
+	{
+		// A script-reachable assertion ends this handler, not the game, in
+		// its evaluation and its commands alike. The commands are let go
+		// outside: a failure in a destructor must not become an exception.
+		const assert_recover_scope recover;
+		if(!evaluate_handler(event, handler, execute, commands, flat, values, stack_guard)) {
+			return false;
+		}
+		stack.back().executing_commands = true;
+		profiling.set_executing_commands();
+		if(!execute) {
+			if(failed_before) {
+				note_handler_outcome(event, &handler, nullptr);
+			}
+			return false;
+		}
+		go_on = run_handler_commands(flat, values, commands);
+	}
+	if(failed_before || !values.failure.empty()) {
+		note_handler_outcome(event, &handler, values.failure.empty() ? nullptr : &values.failure);
+	}
+	commands.clear();
+	return go_on;
+}
+
+bool custom_object::evaluate_handler(int event, const game_logic::formula &handler, bool execute,
+                                     game_logic::command_list &commands, const game_logic::flat_commands *&flat,
+                                     handler_values &values, call_stack_guard &stack_guard)
+{
+	try {
+		const instrument probe("KSL");
+		if(flat && !flat->evaluate(handler, *this, values.flat_operands)) {
+			flat = nullptr;
+		}
+		if(!execute) {
+			delayed_commands_.push_back(handler.execute(*this));
+		} else if(!flat) {
+			handler.execute_elements(*this, commands);
+		}
+	} catch(...) {
+		std::string text;
+		if(!current_error_text(text)) {
+			throw;
+		}
+		stack_guard.pop();
+		last_error_text() = "Runtime error evaluating formula: " + text;
+		values.failure = failure_first_line(text);
+		note_handler_outcome(event, &handler, &values.failure);
+		return false;
+	}
+	return true;
+}
+
+bool custom_object::run_handler_commands(const game_logic::flat_commands *flat, handler_values &values,
+                                         game_logic::command_list &commands)
+{
+	// As for a list: every command runs, and any that says so stops the
+	// handlers after this one.
+	try {
+		const instrument probe("COMMANDS");
+		if(flat) {
+			values.flat_operands.run(*this);
+			return true;
+		}
+		return commands.run(*this, [this](const variant &command) { return execute_command(command); });
+	} catch(...) {
+		std::string text;
+		if(!current_error_text(text)) {
+			throw;
+		}
+		last_error_text() = "Runtime error executing event commands: " + text;
+		values.failure = failure_first_line(text);
+		return false;
+	}
 }
 
 void custom_object::note_handler_outcome(int event, const game_logic::formula *handler, const std::string *failure)

@@ -218,11 +218,30 @@ void custom_object::read_saved_node(const variant &node)
 	if(!type_->respawns()) {
 		respawn_ = false;
 	}
-
 	if(node.has_key("platform_area")) {
 		set_platform_area(rect_from_variant(node["platform_area"]));
 	}
+	read_saved_schedule(node);
+	read_saved_areas(node);
+	if(node.has_key("variations")) {
+		set_variations(split_items(node["variations"].as_string()));
+	}
+	read_saved_parallax(node);
+	set_min_difficulty(difficulty_from_variant(node["min_difficulty"]));
+	set_max_difficulty(difficulty_from_variant(node["max_difficulty"]));
+	vars_->read(node["vars"]);
+	read_saved_dimensions(node);
+	read_saved_look(node);
 
+	frame_ = &type_->get_frame(frame_name_);
+	recalculate_rects();
+	init_event_handlers(type_->callable_definition(), node, event_handlers_);
+	can_interact_with_ = get_event_handler(OBJECT_EVENT_INTERACT) != nullptr;
+	read_saved_attachments(node);
+}
+
+void custom_object::read_saved_schedule(const variant &node)
+{
 	const variant x_schedule = node["x_schedule"], y_schedule = node["y_schedule"];
 	const variant rotation_schedule = node["rotation_schedule"];
 	if(!x_schedule.is_null()) {
@@ -241,7 +260,10 @@ void custom_object::read_saved_node(const variant &node)
 			position_schedule_->expires = true;
 		}
 	}
+}
 
+void custom_object::read_saved_areas(const variant &node)
+{
 	if(node.has_key("draw_area")) {
 		rare().draw_area.reset(new rect(node["draw_area"].as_string()));
 	}
@@ -254,11 +276,10 @@ void custom_object::read_saved_node(const variant &node)
 	if(node.has_key("clip_area")) {
 		rare().clip_area.reset(new rect(rect_from_variant(node["clip_area"])));
 	}
+}
 
-	if(node.has_key("variations")) {
-		set_variations(split_items(node["variations"].as_string()));
-	}
-
+void custom_object::read_saved_parallax(const variant &node)
+{
 	const std::pair<int, int> type_parallax =
 	    type_->parallax_scale_millis() ? *type_->parallax_scale_millis() : std::pair<int, int>(1000, 1000);
 	if(node.has_key("parallax_scale_x") || node.has_key("parallax_scale_y")) {
@@ -267,12 +288,10 @@ void custom_object::read_saved_node(const variant &node)
 	} else {
 		parallax_scale_millis_.reset(type_->parallax_scale_millis() ? new std::pair<int, int>(type_parallax) : nullptr);
 	}
+}
 
-	set_min_difficulty(difficulty_from_variant(node["min_difficulty"]));
-	set_max_difficulty(difficulty_from_variant(node["max_difficulty"]));
-
-	vars_->read(node["vars"]);
-
+void custom_object::read_saved_dimensions(const variant &node)
+{
 	unsigned int solid = type_->solid_dimensions(), weak_solid = type_->weak_solid_dimensions();
 	unsigned int collide = type_->collide_dimensions(), weak_collide = type_->weak_collide_dimensions();
 	if(node.has_key("solid_dimensions")) {
@@ -283,28 +302,26 @@ void custom_object::read_saved_node(const variant &node)
 	}
 	set_solid_dimensions(solid, solid | weak_solid);
 	set_collide_dimensions(collide, collide | weak_collide);
+}
 
+void custom_object::read_saved_look(const variant &node)
+{
 	const variant tags = node["tags"];
 	if(!tags.is_null()) {
 		tags_ = new game_logic::map_formula_callable(tags);
 	}
-
 	if(node.has_key("draw_color")) {
 		rare().draw_color.reset(new graphics::color_transform(node["draw_color"]));
 	}
-
 	if(node.has_key("label")) {
 		set_label(node["label"].as_string());
 	} else {
 		set_random_label();
 	}
+}
 
-	frame_ = &type_->get_frame(frame_name_);
-	recalculate_rects();
-
-	init_event_handlers(type_->callable_definition(), node, event_handlers_);
-	can_interact_with_ = get_event_handler(OBJECT_EVENT_INTERACT) != nullptr;
-
+void custom_object::read_saved_attachments(const variant &node)
+{
 	const variant text = node["text"];
 	if(!text.is_null()) {
 		set_text(text["text"].as_string(), text["font"].as_string(), text["size"].as_int(2), text["align"].as_int(-1));
@@ -355,8 +372,22 @@ variant custom_object::write() const
 	if(!game_logic::pml_formula_callable_serialization_scope::is_active()) {
 		own_scope.reset(new game_logic::pml_formula_callable_serialization_scope);
 	}
-
 	variant_map_builder node;
+	const rare_state &rare = rare_or_none();
+	save_placement(node);
+	save_position_schedule(node);
+	save_look(node, rare);
+	save_motion(node);
+	save_type_overrides(node);
+	save_frame_state(node);
+	save_scripts(node, rare);
+	save_areas_and_effects(node, rare);
+	save_parent_and_limits(node, rare);
+	return node.build();
+}
+
+void custom_object::save_placement(variant_map_builder &node) const
+{
 	node.add("_addr", variant(game_logic::serialization_identity(this)));
 	if(created_) {
 		node.add("created", variant(1));
@@ -376,24 +407,33 @@ variant custom_object::write() const
 	if(activation_border_ != base_type_->activation_border()) {
 		node.add("activation_border", variant(activation_border_));
 	}
-	if(position_schedule_) {
-		node.add("schedule_speed", variant(position_schedule_->speed));
-		if(!position_schedule_->x_pos.empty()) {
-			node.add("x_schedule", vector_to_variant(position_schedule_->x_pos));
-		}
-		if(!position_schedule_->y_pos.empty()) {
-			node.add("y_schedule", vector_to_variant(position_schedule_->y_pos));
-		}
-		if(!position_schedule_->rotation.empty()) {
-			node.add("rotation_schedule", vector_to_variant(position_schedule_->rotation));
-		}
-		if(position_schedule_->base_cycle != 0) {
-			node.add("schedule_base_cycle", variant(position_schedule_->base_cycle));
-		}
-		if(position_schedule_->expires) {
-			node.add("schedule_expires", variant(1));
-		}
+}
+
+void custom_object::save_position_schedule(variant_map_builder &node) const
+{
+	if(!position_schedule_) {
+		return;
 	}
+	node.add("schedule_speed", variant(position_schedule_->speed));
+	if(!position_schedule_->x_pos.empty()) {
+		node.add("x_schedule", vector_to_variant(position_schedule_->x_pos));
+	}
+	if(!position_schedule_->y_pos.empty()) {
+		node.add("y_schedule", vector_to_variant(position_schedule_->y_pos));
+	}
+	if(!position_schedule_->rotation.empty()) {
+		node.add("rotation_schedule", vector_to_variant(position_schedule_->rotation));
+	}
+	if(position_schedule_->base_cycle != 0) {
+		node.add("schedule_base_cycle", variant(position_schedule_->base_cycle));
+	}
+	if(position_schedule_->expires) {
+		node.add("schedule_expires", variant(1));
+	}
+}
+
+void custom_object::save_look(variant_map_builder &node, const rare_state &rare) const
+{
 	if(!attached_objects().empty()) {
 		std::vector<std::string> ids;
 		for(const entity_ptr &e : attached_objects()) {
@@ -401,7 +441,6 @@ variant custom_object::write() const
 		}
 		node.add("attached_objects", variant(join_items(ids)));
 	}
-	const rare_state &rare = rare_or_none();
 	if(!rare.current_variations.empty()) {
 		node.add("variations", variant(join_items(rare.current_variations)));
 	}
@@ -417,6 +456,10 @@ variant custom_object::write() const
 	if(frame_name_ != "default") {
 		node.add("current_frame", variant(frame_name_));
 	}
+}
+
+void custom_object::save_motion(variant_map_builder &node) const
+{
 	node.add("custom", variant("yes"));
 	node.add("type", variant(type_->id()));
 	node.add("x", variant(x()));
@@ -439,6 +482,10 @@ variant custom_object::write() const
 	if(platform_motion_x() != 0) {
 		node.add("platform_motion_x", variant(platform_motion_x()));
 	}
+}
+
+void custom_object::save_type_overrides(variant_map_builder &node) const
+{
 	if(solid_dimensions() != type_->solid_dimensions() ||
 	   weak_solid_dimensions() != (type_->solid_dimensions() | type_->weak_solid_dimensions())) {
 		node.add("solid_dimensions", dimension_text(solid_dimensions(), weak_solid_dimensions()));
@@ -457,6 +504,10 @@ variant custom_object::write() const
 	if(zsub_order_ != base_type_->zsub_order()) {
 		node.add("zsub_order", variant(zsub_order_));
 	}
+}
+
+void custom_object::save_frame_state(variant_map_builder &node) const
+{
 	node.add("face_right", variant(face_right() ? 1 : 0));
 	if(upside_down()) {
 		node.add("upside_down", variant(1));
@@ -471,6 +522,10 @@ variant custom_object::write() const
 	if(group() >= 0) {
 		node.add("group", variant(group()));
 	}
+}
+
+void custom_object::save_scripts(variant_map_builder &node, const rare_state &rare) const
+{
 	for(size_t id = 0; id != event_handlers_.size(); ++id) {
 		if(event_handlers_[id]) {
 			node.add("on_" + object_event_name_from_id(static_cast<int>(id)), event_handlers_[id]->str_var());
@@ -495,6 +550,10 @@ variant custom_object::write() const
 		text.add("align", variant(rare.text->align));
 		node.add("text", text.build());
 	}
+}
+
+void custom_object::save_areas_and_effects(variant_map_builder &node, const rare_state &rare) const
+{
 	if(draw_area()) {
 		node.add("draw_area", variant(draw_area()->to_string()));
 	}
@@ -519,6 +578,10 @@ variant custom_object::write() const
 	for(const light_ptr &l : lights()) {
 		node.add("lights", l->write());
 	}
+}
+
+void custom_object::save_parent_and_limits(variant_map_builder &node, const rare_state &rare) const
+{
 	if(rare.parent) {
 		std::string text;
 		variant(rare.parent.get()).serialize_to_string(text);
@@ -539,5 +602,4 @@ variant custom_object::write() const
 	if(use_absolute_screen_coordinates_ != base_type_->use_absolute_screen_coordinates()) {
 		node.add("use_absolute_screen_coordinates", variant(use_absolute_screen_coordinates_ ? 1 : 0));
 	}
-	return node.build();
 }

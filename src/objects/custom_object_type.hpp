@@ -301,6 +301,21 @@ private:
 	// `id_prefix` is the id of the type that nests this one, "" for none.
 	custom_object_type(variant node, const custom_object_type *base_type, const custom_object_type *old_type,
 	                   const std::string &id_prefix);
+	// The steps of the constructor, in its order.
+	// The solid, collide and weak solid dimensions the shapes give.
+	void read_dimension_defaults(const variant &node);
+	// The activation border, the editor's flags and information, platform
+	// offsets; the sounds to preload are loaded.
+	void read_editor_settings(const variant &node);
+	// The animations by id (with their duplicates), the default frame, the
+	// list of animation names and the mass.
+	void read_frames(const variant &node);
+	// Child documents, the next animation formula, the particle system
+	// factories (each built now).
+	void read_children_and_particles(const variant &node);
+	// The nested types, each merged with its prototypes; one unchanged
+	// since old_type was built is that one's.
+	void read_nested_types(const variant &node, const custom_object_type *old_type);
 	// The script side: variables, constants, tags, properties, variations,
 	// functions and event handlers. `reuse_base` when the base type's
 	// compiled functions and handlers serve this type too.

@@ -1,13 +1,9 @@
 #include "objects/object_function_symbols.hpp"
 
-std::function<game_logic::function_symbol_table *()> &object_function_symbols_hook()
-{
-	static std::function<game_logic::function_symbol_table *()> hook;
-	return hook;
-}
+#include "objects/objects_services.hpp"
 
 game_logic::function_symbol_table *object_function_symbols()
 {
-	const auto &hook = object_function_symbols_hook();
+	const auto &hook = objects_services::instance().function_symbols;
 	return hook ? hook() : nullptr;
 }

@@ -2,17 +2,14 @@
 // The table of object script functions, as object types see it.
 //
 // Object types compile their handlers and properties with the table that
-// the object functions keep; those live above this folder and install it
-// here when the program starts. A program without them has no table, and
-// formulas then reach only the core functions.
-
-#include <functional>
+// the object functions keep; those live above this folder and give it
+// through objects_services when the program starts. A program without them
+// has no table, and formulas then reach only the core functions.
 
 namespace game_logic
 {
 class function_symbol_table;
 }
 
-std::function<game_logic::function_symbol_table *()> &object_function_symbols_hook();
 // The installed table, or null.
 game_logic::function_symbol_table *object_function_symbols();

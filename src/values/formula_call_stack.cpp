@@ -1,18 +1,9 @@
 #include "values/formula_call_stack.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
-#include "core/asserts.hpp"
 #include "values/variant.hpp"
-
-namespace
-{
-// The fatal road of every failed assertion prints the formula call stack.
-const bool hook_installed = (
-    assert_hooks::call_stack_text() = [] { return get_call_stack(); }, true);
-} // namespace
 
 void formula_call_stack_frames::grow(std::size_t at_least)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/core_services.hpp"
 #include "values/value_test_support.hpp"
 
 using test_support::failure_of;
@@ -118,8 +119,8 @@ TEST(AssertsDeathTest, CrashReportOnlyWithCurrentLevel)
 	EXPECT_DEATH(ASSERT_MSG(false, "lonely"), "^[^A]*ASSERTION FAILED: lonely\n\n$");
 	EXPECT_DEATH(
 	    {
-		    assert_hooks::current_level_id() = [] { return std::string("titlescreen.cfg"); };
-		    assert_hooks::record_crash() = [](const std::string &id, const std::string &msg) {
+		    core_services::instance().current_level_id = [] { return std::string("titlescreen.cfg"); };
+		    core_services::instance().record_crash = [](const std::string &id, const std::string &msg) {
 			    std::cerr << "RECORDED " << id << " " << msg;
 		    };
 		    ASSERT_MSG(false, "with level");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.hpp"
 #include "core/preferences.hpp"
 #include "support/recording_console.hpp"
 
@@ -16,7 +17,7 @@ namespace
 TEST(DebugConsole, MessagesNeedTheDebugPreferenceAndSdl)
 {
 	std::vector<std::string> shown;
-	debug_console::message_display() = [&](const std::string &text) { shown.push_back(text); };
+	core_services::instance().message_display = [&](const std::string &text) { shown.push_back(text); };
 	const bool debug = preferences::debug();
 	preferences::set_debug(true);
 	// Before SDL starts. In a process where an earlier suite started it this
@@ -48,7 +49,7 @@ TEST(DebugConsole, MessagesNeedTheDebugPreferenceAndSdl)
 	EXPECT_TRUE(shown.empty());
 	debug_console::add_message("after");
 	EXPECT_EQ(shown, std::vector<std::string>{"after"});
-	debug_console::message_display() = nullptr;
+	core_services::instance().message_display = nullptr;
 	preferences::set_debug(debug);
 	if(!timer_was_on) {
 		SDL_QuitSubSystem(SDL_INIT_TIMER);

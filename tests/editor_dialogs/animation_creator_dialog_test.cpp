@@ -19,8 +19,8 @@
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
 #include "gui/grid.hpp"
+#include "gui/gui_services.hpp"
 #include "gui/label.hpp"
-#include "gui/last_scene_hooks.hpp"
 #include "support/sdl_events.hpp"
 #include "support/system_tools.hpp"
 #include "values/json_parser.hpp"
@@ -58,12 +58,12 @@ protected:
 		graphical_font::init(json::parse("{font: [{id: 'door_label', texture: 'font_sheet.png', kerning: 0, "
 		                                 "chars: [{chars: 'b', rect: [0, 0, 7, 7]}]}]}"));
 		test_support::drain_found_quit();
-		old_scene_hook_ = last_scene_hooks::draw();
-		last_scene_hooks::draw() = [this] { frame(); };
+		old_scene_hook_ = gui_services::instance().draw_last_scene;
+		gui_services::instance().draw_last_scene = [this] { frame(); };
 	}
 	void TearDown() override
 	{
-		last_scene_hooks::draw() = old_scene_hook_;
+		gui_services::instance().draw_last_scene = old_scene_hook_;
 		test_support::drain_found_quit();
 		code_panel_fixture::TearDown();
 	}

@@ -3,6 +3,7 @@
 #include "core/i18n.hpp"
 #include "core/preferences.hpp"
 #include "formula/formula_constants.hpp"
+#include "formula/formula_services.hpp"
 #include "formula_test_support.hpp"
 
 namespace
@@ -38,12 +39,14 @@ TEST(FormulaConstants, BuiltIns)
 	EXPECT_EQ(get_constant("TBS_SERVER_PORT"), variant(99));
 	preferences::set_server_url(saved);
 
-	const auto key_names = game_logic::constant_sources::control_key_name();
-	game_logic::constant_sources::control_key_name() = [](int control) { return "KEY" + std::to_string(control); };
+	const auto key_names = game_logic::formula_services::instance().control_key_name;
+	game_logic::formula_services::instance().control_key_name = [](int control) {
+		return "KEY" + std::to_string(control);
+	};
 	EXPECT_EQ(get_constant("ATTACK_KEY"), str("KEY4"));
 	EXPECT_EQ(get_constant("JUMP_KEY"), str("KEY5"));
 	EXPECT_EQ(get_constant("GRAB_KEY"), str("KEY6"));
-	game_logic::constant_sources::control_key_name() = key_names;
+	game_logic::formula_services::instance().control_key_name = key_names;
 	EXPECT_EQ(eval("SCREEN_HEIGHT"), "600");
 }
 

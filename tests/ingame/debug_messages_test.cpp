@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../gui/text_widget_fixture.hpp"
+#include "core/core_services.hpp"
 #include "core/debug_console.hpp"
 #include "graphics/font.hpp"
 
@@ -19,7 +20,7 @@ protected:
 	{
 		text_widget_fixture::text_widget_test::SetUp();
 		debug_console::clear_messages();
-		debug_console::install_debug_messages();
+		core_services::instance().message_display = debug_console::show_message;
 		debug_ = preferences::debug();
 		preferences::set_debug(true);
 		cw_ = font::char_width(14);
@@ -28,7 +29,7 @@ protected:
 	{
 		gl_window::set_mode(gl_window::WIDTH, gl_window::HEIGHT);
 		debug_console::clear_messages();
-		debug_console::message_display() = nullptr;
+		core_services::instance().message_display = nullptr;
 		preferences::set_debug(debug_);
 	}
 	std::vector<int> widths() const

@@ -7,7 +7,7 @@
 #include "graphics/color_utils.hpp"
 #include "graphics/gl_window.hpp"
 #include "gui/dialog.hpp"
-#include "gui/last_scene_hooks.hpp"
+#include "gui/gui_services.hpp"
 #include "ingame/draw_scene.hpp"
 #include "ingame/screen_effects.hpp"
 #include "level/screen_position.hpp"
@@ -33,14 +33,14 @@ uint32_t red_at(int x, int y)
 TEST(DrawLastSceneGl, DialogsDrawTheCurrentLevelAtTheLastPosition)
 {
 	gl_window::ensure();
-	last_scene_hooks::draw() = nullptr;
+	gui_services::instance().draw_last_scene = nullptr;
 	last_draw_position() = screen_position();
 	const boost::intrusive_ptr<gui::dialog> d = scene_dialog();
 	// Before start-up installs it, and with no level, nothing is drawn and
 	// the camera is not placed.
 	gl_window::clear_frame();
 	d->draw();
-	install_draw_last_scene();
+	gui_services::instance().draw_last_scene = draw_last_scene;
 	d->draw();
 	EXPECT_FALSE(last_draw_position().init);
 	EXPECT_EQ(red_at(160, 120), 0u);

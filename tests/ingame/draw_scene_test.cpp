@@ -25,6 +25,7 @@
 #include "ingame/level_scene_host.hpp"
 #include "ingame/performance_data.hpp"
 #include "ingame/screen_effects.hpp"
+#include "level/level_services.hpp"
 #include "level/level_speech_dialog.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
@@ -116,18 +117,19 @@ TEST_F(SceneCameraGl, NarrowLevelStaysCentred)
 
 TEST_F(SceneCameraGl, InTheEditorTheViewEndsAboveTheCodeBar)
 {
-	// The hooks as the level runner would fill them, with a code bar of 100.
+	// The editor's part as the start-up would fill it, with a code bar of 100.
 	struct editor_hooks {
-		std::function<int()> sidebar = level::editor_sidebar_width(), codebar = level::editor_codebar_height();
+		std::function<int()> sidebar = level_services::instance().editor_sidebar_width,
+		                     codebar = level_services::instance().editor_codebar_height;
 		editor_hooks()
 		{
-			level::editor_sidebar_width() = [] { return 0; };
-			level::editor_codebar_height() = [] { return 100; };
+			level_services::instance().editor_sidebar_width = [] { return 0; };
+			level_services::instance().editor_codebar_height = [] { return 100; };
 		}
 		~editor_hooks()
 		{
-			level::editor_sidebar_width() = sidebar;
-			level::editor_codebar_height() = codebar;
+			level_services::instance().editor_sidebar_width = sidebar;
+			level_services::instance().editor_codebar_height = codebar;
 		}
 	} hooks;
 	// A level lower than the view is centred in the part above the bar.

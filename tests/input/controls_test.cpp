@@ -11,6 +11,7 @@
 
 #include "core/preferences.hpp"
 #include "input/controls_wait_timer.hpp"
+#include "input/input_services.hpp"
 #include "input/joystick.hpp"
 #include "input/multiplayer_error.hpp"
 #include "values/variant.hpp"
@@ -68,7 +69,7 @@ protected:
 	void TearDown() override
 	{
 		std::memset(keys_, 0, key_count_);
-		controls::receive_hook() = nullptr;
+		input_services::instance().receive_controls = nullptr;
 		controls::set_delay(0);
 		controls::mark_valid();
 		quiet_new_level(0, 1, 0);
@@ -340,7 +341,7 @@ TEST_F(ControlsTest, ALateRemoteByteIsWaitedForAndATimeoutEndsTheGame)
 	controls::read_local_controls();
 	controls::read_local_controls();
 	int polls = 0;
-	controls::receive_hook() = [&polls] {
+	input_services::instance().receive_controls = [&polls] {
 		if(++polls == 3) {
 			const std::vector<char> p = packet(1, 1, 0, 0, {0x08, 0x04});
 			controls::read_control_packet(p.data(), p.size());
@@ -371,7 +372,7 @@ TEST_F(ControlsTest, ASilentPeerIsWaitedForLikeALateByte)
 	controls::read_local_controls();
 	receive(packet(1, 0, 0, 0, {0x01}));
 	int polls = 0;
-	controls::receive_hook() = [&polls] {
+	input_services::instance().receive_controls = [&polls] {
 		if(++polls == 2) {
 			const std::vector<char> p = packet(1, 1, 0, 0, {0x01, 0x02});
 			controls::read_control_packet(p.data(), p.size());
@@ -386,7 +387,7 @@ TEST_F(ControlsTest, ASilentPeerIsWaitedForLikeALateByte)
 	controls::wait_for_remote_player(0);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the local player is never waited for";
 
-	controls::receive_hook() = [] {};
+	input_services::instance().receive_controls = [] {};
 	const Uint32 start = SDL_GetTicks();
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(controls::wait_for_remote_player(1), multiplayer::error);

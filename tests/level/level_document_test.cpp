@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/core_services.hpp"
 #include "graphics/image_dir.hpp"
 #include "hex/hex_setup.hpp"
 #include "level/level.hpp"
@@ -174,11 +175,11 @@ TEST(LevelDocument, LiveLevelsAndTheCurrentLevel)
 	EXPECT_EQ(&pathfinding::current_level(), static_cast<const pathfinding::level_view *>(a.get()));
 	EXPECT_EQ(pathfinding::as_level(variant(static_cast<const game_logic::formula_callable *>(a.get()))),
 	          static_cast<const pathfinding::level_view *>(a.get()));
-	EXPECT_EQ(assert_hooks::current_level_id()(), "a");
+	EXPECT_EQ(core_services::instance().current_level_id(), "a");
 
 	level::clear_current_level();
 	EXPECT_EQ(current_level(), nullptr);
-	EXPECT_FALSE(assert_hooks::current_level_id());
+	EXPECT_FALSE(core_services::instance().current_level_id);
 
 	// The current level holds a reference of its own: a level whose owner
 	// let it go lives while it is current, and a scope over another level
@@ -194,7 +195,7 @@ TEST(LevelDocument, LiveLevelsAndTheCurrentLevel)
 	EXPECT_EQ(get_all_levels_set().count(raw), 1u);
 	{
 		const current_level_scope scope(make("id: 'c'").get());
-		EXPECT_EQ(assert_hooks::current_level_id()(), "c");
+		EXPECT_EQ(core_services::instance().current_level_id(), "c");
 		EXPECT_EQ(get_all_levels_set().count(raw), 1u);
 	}
 	EXPECT_EQ(level::current_ptr(), raw);

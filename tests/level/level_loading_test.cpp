@@ -11,6 +11,7 @@
 #include "level/level.hpp"
 #include "level/level_files.hpp"
 #include "level/level_load_progress.hpp"
+#include "level/level_services.hpp"
 #include "objects/object_type_fixture.hpp"
 #include "objects/player_info.hpp"
 #include "support/uploaded_stats.hpp"
@@ -267,7 +268,7 @@ TEST_F(LevelLoadingGl, ObjectsMadeAreReportedAsTheyAreMade)
 	const variant empty = doc("");
 
 	std::vector<std::pair<int, int>> reports;
-	level_load_progress::hook() = [&reports](int made, int total) { reports.emplace_back(made, total); };
+	level_services::instance().load_progress = [&reports](int made, int total) { reports.emplace_back(made, total); };
 	{
 		const level_ptr lvl(new level("many.cfg", document));
 		lvl->finish_loading();
@@ -277,7 +278,7 @@ TEST_F(LevelLoadingGl, ObjectsMadeAreReportedAsTheyAreMade)
 		const level_ptr lvl(new level("none.cfg", empty));
 		lvl->finish_loading();
 	}
-	level_load_progress::hook() = nullptr;
+	level_services::instance().load_progress = nullptr;
 
 	const int total = own + serialized;
 	ASSERT_FALSE(reports.empty());

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/asserts.hpp"
+#include "core/core_services.hpp"
 #include "core/preferences.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/system_tools.hpp"
@@ -29,9 +30,9 @@ class current_level
 public:
 	explicit current_level(const std::string &id)
 	{
-		assert_hooks::current_level_id() = [id] { return id; };
+		core_services::instance().current_level_id = [id] { return id; };
 	}
-	~current_level() { assert_hooks::current_level_id() = nullptr; }
+	~current_level() { core_services::instance().current_level_id = nullptr; }
 };
 
 int level_index(const variant &document, const std::string &id)
@@ -323,9 +324,10 @@ TEST_F(Stats, CrashReportWaitsBounded)
 	testing::internal::CaptureStderr();
 	{
 		stats_manager manager;
-		ASSERT_TRUE(static_cast<bool>(assert_hooks::record_crash()));
+		ASSERT_TRUE(static_cast<bool>(core_services::instance().record_crash));
 		const auto start = std::chrono::steady_clock::now();
-		assert_hooks::record_crash()("crash.cfg", "src/x.cpp:1 ASSERTION FAILED: /home/someone/.tarnwick/save.cfg\n");
+		core_services::instance().record_crash("crash.cfg",
+		                                       "src/x.cpp:1 ASSERTION FAILED: /home/someone/.tarnwick/save.cfg\n");
 		const auto elapsed = std::chrono::steady_clock::now() - start;
 		EXPECT_GE(elapsed, std::chrono::milliseconds(4500));
 		EXPECT_LT(elapsed, std::chrono::milliseconds(8000));

@@ -60,8 +60,8 @@ protected:
 	std::unique_ptr<sys::filesystem_manager> manager_ = std::make_unique<sys::filesystem_manager>();
 };
 
-// The editors' road: texts pushed in place of files. Its own suite, as the
-// pushed texts stay for the rest of the process.
+// The editors' road: texts pushed in place of files. Its own suite, as a
+// pushed text stands for its file until the file is written.
 class ObjectEditorReloadGl : public ReloadFixture
 {
 };

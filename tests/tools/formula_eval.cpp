@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/service_wiring.hpp"
 #include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "values/type_error.hpp"
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	if(argc != 2) {
 		std::cerr << "usage: formula_eval FORMULA\n";
 		return 2;

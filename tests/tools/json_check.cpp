@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "app/service_wiring.hpp"
 #include "core/asserts.hpp"
 #include "values/json_file.hpp"
 #include "values/json_parser.hpp"
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	json::JSON_PARSE_OPTIONS options = json::JSON_PARSE_PREPROCESS;
 	int arg = 1;
 	if(arg < argc && std::string(argv[arg]) == "--plain") {

@@ -20,6 +20,7 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include "app/service_wiring.hpp"
 #include "net/web_server.hpp"
 
 namespace
@@ -69,6 +70,7 @@ bool number_after(const std::string &arg, const std::string &prefix, long &value
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	if(argc < 2) {
 		std::cerr << "usage: web_server_driver PORT_FILE [--max-body=BYTES] [--idle-ms=MS] [--request-ms=MS] "
 		             "[--lifetime-s=S]\n";

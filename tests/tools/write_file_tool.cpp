@@ -8,10 +8,12 @@
 #include <iostream>
 #include <string>
 
+#include "app/service_wiring.hpp"
 #include "core/filesystem.hpp"
 
 int main(int argc, char **argv)
 {
+	wire_services();
 	if(argc != 3) {
 		std::cerr << "usage: write_file_tool PATH SIZE\n";
 		return 2;

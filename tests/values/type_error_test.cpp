@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/asserts.hpp"
+#include "core/core_services.hpp"
 #include "values/formula_call_stack.hpp"
 #include "values/type_error.hpp"
 #include "values/value_test_support.hpp"
@@ -136,7 +137,7 @@ TEST(CallStack, OneLinePerFormulaInnermostFirst)
 	}
 	EXPECT_EQ(get_call_stack(), "(UNKNOWN LOCATION)\nAt outer\n");
 	EXPECT_EQ(get_call_stack_frames().size(), 4u);
-	EXPECT_EQ(assert_hooks::call_stack_text()(), get_call_stack());
+	EXPECT_EQ(core_services::instance().call_stack_text(), get_call_stack());
 }
 
 TEST(CallStack, DumpShowsEachFrame)

@@ -4,11 +4,9 @@
 //
 // The level lives in a higher subsystem, so the functions see it through
 // this view: the level derives from level_view (a formula callable, so a
-// script value that is an object can be tested for being a level) and
-// installs the current-level hook while a level runs. Nothing here owns a
-// level.
-
-#include <functional>
+// script value that is an object can be tested for being a level) and sets
+// functions_services' current_level while it is current. Nothing here owns
+// a level.
 
 #include "core/geometry.hpp"
 #include "values/formula_callable.hpp"
@@ -29,10 +27,7 @@ public:
 // The level of a script value, or null when the value holds none.
 const level_view *as_level(const variant &value);
 
-// Answers the running level, or null between levels. Filled by the level
-// when it becomes current, emptied when it stops being current.
-std::function<const level_view *()> &current_level_hook();
-
-// The running level; fails "Tried to query current level when there is none".
+// The running level (functions_services' current_level); fails "Tried to
+// query current level when there is none".
 const level_view &current_level();
 } // namespace pathfinding

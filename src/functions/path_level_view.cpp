@@ -1,6 +1,7 @@
-#include "functions/level_services.hpp"
+#include "functions/path_level_view.hpp"
 
 #include "core/asserts.hpp"
+#include "functions/functions_services.hpp"
 #include "values/variant.hpp"
 
 namespace pathfinding
@@ -10,15 +11,9 @@ const level_view *as_level(const variant &value)
 	return value.is_callable() ? dynamic_cast<const level_view *>(value.as_callable()) : nullptr;
 }
 
-std::function<const level_view *()> &current_level_hook()
-{
-	static std::function<const level_view *()> hook;
-	return hook;
-}
-
 const level_view &current_level()
 {
-	const auto &hook = current_level_hook();
+	const auto &hook = functions_services::instance().current_level;
 	const level_view *lvl = hook ? hook() : nullptr;
 	ASSERT_MSG(lvl != nullptr, "Tried to query current level when there is none");
 	return *lvl;

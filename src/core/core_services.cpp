@@ -1,0 +1,7 @@
+#include "core/core_services.hpp"
+
+core_services &core_services::instance()
+{
+	static core_services services;
+	return services;
+}
