@@ -251,6 +251,28 @@ TEST_F(Stats, FailedUploadIsReportedAsFailed)
 	EXPECT_EQ(std::string::npos, err.find("UPLOAD COMPLETE: ")) << err;
 }
 
+// A manager that ends right after it starts: its thread may first look at
+// the queue after the quit was asked for. Whenever it does, the last
+// document is already there and is tried, not left queued. A thread that
+// starts and ends beside each round moves that moment about.
+TEST_F(Stats, AQuitRightAfterTheStartStillSendsTheLastDocument)
+{
+	upload_settings settings("127.0.0.1", std::to_string(fake_http_server::dead_port()));
+	testing::internal::CaptureStderr();
+	int left_queued = 0;
+	for(int round = 0; round != 3000; ++round) {
+		take_stats_uploads();
+		record_stats(variant("last"), "quit.cfg");
+		const fake_http_server beside({});
+		{
+			stats_manager manager;
+		}
+		left_queued += take_stats_uploads().empty() ? 0 : 1;
+	}
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(left_queued, 0);
+}
+
 // A server that accepts and never answers: shutdown gives the queue a few
 // seconds in all, abandons the upload running and drops the ones queued.
 TEST_F(Stats, ShutdownAgainstASilentServerIsBounded)
