@@ -114,14 +114,22 @@ bool driver_allows_npot()
 }
 
 // The command-line switch is read on every call so that it wins whenever it
-// is set; the driver is asked only the first time.
+// is set; the driver is asked only the first time it can answer. Asked with
+// no GL context it has no version to give: nothing it says is kept then,
+// and nothing uploaded without a context reaches the screen anyway.
 bool npot_decision()
 {
 	if(preferences::power_of_two_textures_only()) {
 		return false;
 	}
-	static const bool driver = driver_allows_npot();
-	return driver;
+	static std::atomic<int> driver{-1};
+	if(driver < 0) {
+		if(gl_string(GL_VERSION).empty()) {
+			return true;
+		}
+		driver = driver_allows_npot() ? 1 : 0;
+	}
+	return driver == 1;
 }
 
 int next_power_of_two(int n)

@@ -222,12 +222,14 @@ bool request_upload_quit()
 	if(!s.upload_thread) {
 		return false;
 	}
-	{
-		threading::lock l(s.stats_mutex);
-		s.upload_quit_requested = true;
-		set_quit_deadline(SHUTDOWN_UPLOAD_WAIT_MS);
-	}
-	flush_stats();
+	// The last document is queued before the thread can see the request: a
+	// thread that finds it with the queue empty ends at once, and what was
+	// queued after that would never be sent.
+	prepare_stats_upload();
+	threading::lock l(s.stats_mutex);
+	s.upload_quit_requested = true;
+	set_quit_deadline(SHUTDOWN_UPLOAD_WAIT_MS);
+	s.stats_condition.notify_one();
 	return true;
 }
 
@@ -270,6 +272,8 @@ void record_crash(const std::string &level_id, const std::string &msg)
 
 	stats_state &s = state();
 	bool wait = false;
+	// Queued before the quit request, as at shutdown.
+	prepare_stats_upload();
 	{
 		threading::lock l(s.stats_mutex);
 		// Nothing to wait for without a sending thread, and the upload thread
@@ -278,8 +282,8 @@ void record_crash(const std::string &level_id, const std::string &msg)
 		       s.upload_thread_id != std::this_thread::get_id();
 		s.upload_quit_requested = true;
 		set_quit_deadline(CRASH_UPLOAD_WAIT_MS);
+		s.stats_condition.notify_one();
 	}
-	flush_stats();
 	if(!wait) {
 		return;
 	}

@@ -107,9 +107,11 @@ void custom_object_type::invalidate_all_objects()
 	type_cache().clear();
 	// The next scan watches the documents of whatever is loaded next, which
 	// may be another module's files. A path watched twice only marks itself
-	// changed twice.
+	// changed twice. Changes seen before, and reloads that failed, were of
+	// the types dropped here: what loads next reads its document as it is.
 	reloads().last_scanned_cache_size = 0;
 	reloads().watched_files.clear();
+	reloads().changed_files.clear();
 	reloads().reported_failures.clear();
 	object_file_paths().clear();
 	prototype_file_paths().clear();

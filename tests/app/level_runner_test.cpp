@@ -156,6 +156,8 @@ protected:
 		lvl_.reset();
 		// Each test opens the editor as the first of a run.
 		editor::close_all();
+		// A paused runner's title stays until it is replaced.
+		set_scene_title("", 0);
 		preferences::set_frame_time_millis(20);
 		reload_level_paths();
 		ObjectTypeFixture::TearDown();
@@ -954,8 +956,14 @@ TEST_F(LevelRunnerGl, WithTheEditorALevelWithoutPlayerIsDrawnAtTheEditorsZoom)
 	ASSERT_TRUE(runner_.paused());
 	runner_.get_editor()->zoom_out();
 	const float before = last_draw_position().zoom;
-	EXPECT_TRUE(runner_.play_cycle());
+	// A cycle that ends past its time skips its frame: on a busy machine
+	// the first may.
+	const int drawn_before = level::draw_count();
+	for(int n = 0; n != 10 && level::draw_count() == drawn_before; ++n) {
+		EXPECT_TRUE(runner_.play_cycle());
+	}
 	testing::internal::GetCapturedStderr();
+	EXPECT_GT(level::draw_count(), drawn_before);
 	EXPECT_EQ(lvl_->zoom_level(), decimal::from_int(1) / decimal::from_int(runner_.get_editor()->zoom()));
 	EXPECT_LT(last_draw_position().zoom, before);
 	runner_.close_editor();

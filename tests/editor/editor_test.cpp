@@ -541,10 +541,17 @@ TEST_F(EditorGl, TheCodePanelShowsTheDocumentOfTheChoice)
 	EXPECT_EQ(editor::sidebar_width(), 180);
 }
 
+// Each test starts as a run does, before any editor has chosen its size,
+// and leaves no size chosen behind.
 class EditorResolutionGl : public testing::Test
 {
 protected:
-	void SetUp() override { gl_window::ensure(); }
+	void SetUp() override
+	{
+		gl_window::ensure();
+		editor_resolution_manager::forget_size();
+	}
+	void TearDown() override { editor_resolution_manager::forget_size(); }
 };
 
 TEST_F(EditorResolutionGl, TheFirstScopeSetsTheModeAndTheLastRestoresIt)

@@ -49,6 +49,9 @@ class hex_script : public testing::Test
 protected:
 	void SetUp() override
 	{
+		// No tile types until a test installs its own: whatever hex maps an
+		// earlier test installed are not seen here.
+		hex::tile_services() = hex::hex_tile_services();
 		for(const char *type : {"grass", "water", "grassland", "rock"}) {
 			tiles_.push_back(hex::const_hex_tile_view_ptr(new test_tile(std::string("t_") + type, type)));
 		}

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -99,12 +100,25 @@ inline std::vector<uint32_t> read_screen()
 	return words;
 }
 
-// The level-0 image of a GL texture name, as RGBA words.
+// The level-0 image of a GL texture name, as RGBA words: the w x h corner
+// of it. The whole image is read into a buffer of its own size, so a texture
+// larger than expected shows as a wrong image, never as a write past the end.
 inline std::vector<uint32_t> read_texture(unsigned int name, int w, int h)
 {
-	std::vector<uint32_t> words(size_t(w) * h);
 	glBindTexture(GL_TEXTURE_2D, name);
-	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, words.data());
+	GLint tw = 0, th = 0;
+	glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+	glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+	std::vector<uint32_t> whole(size_t(std::max(tw, 0)) * size_t(std::max(th, 0)));
+	if(!whole.empty()) {
+		glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+	}
+	std::vector<uint32_t> words(size_t(w) * h);
+	for(int y = 0; y < std::min(h, int(th)); ++y) {
+		for(int x = 0; x < std::min(w, int(tw)); ++x) {
+			words[size_t(y) * w + x] = whole[size_t(y) * tw + x];
+		}
+	}
 	return words;
 }
 } // namespace gl_window

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -194,6 +195,24 @@ TEST(TextureGl, PowerOfTwoPadding)
 	const texture npot(pattern(100, 50));
 	EXPECT_EQ(npot.translate_coord_x(1.0f), 1.0f);
 	EXPECT_EQ(level_width(npot.get_id()), 100);
+}
+
+// The driver's answer on texture sizes is asked once, but only of a GL
+// context: a first texture made on a worker thread, which has none, must
+// not leave every later one padded to powers of two. In a fresh process, so
+// that the worker's texture is the first.
+TEST(TextureFirstUploadGl, AWorkersFirstTextureLeavesLaterOnesTheirSize)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+	    {
+		    gl_window::ensure();
+		    std::thread worker([] { const texture early(pattern(3, 3)); });
+		    worker.join();
+		    const texture later(pattern(3, 3));
+		    std::exit(level_width(later.get_id()) == 3 ? 0 : 1);
+	    },
+	    testing::ExitedWithCode(0), "");
 }
 
 TEST(TextureGl, CopiesShareOneName)

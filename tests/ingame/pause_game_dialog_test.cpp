@@ -220,14 +220,16 @@ TEST_F(PauseGameDialogGl, Results)
 		SCOPED_TRACE(c.what);
 		sound::set_music_volume(1.0f);
 		// The key-binding dialog makes its key buttons anew when it opens.
-		const gui::key_button *before =
-		    controls_dialog_buttons().empty() ? nullptr : controls_dialog_buttons().front().get();
+		// The old first button is held, so that a new one cannot take its
+		// address.
+		const gui::key_button_ptr before =
+		    controls_dialog_buttons().empty() ? nullptr : controls_dialog_buttons().front();
 		EXPECT_EQ(run(c.events), c.result);
 		EXPECT_FLOAT_EQ(sound::get_music_volume(), c.music);
 		EXPECT_FLOAT_EQ(sound::get_sound_volume(), 1.0f);
 		const gui::key_button *after =
 		    controls_dialog_buttons().empty() ? nullptr : controls_dialog_buttons().front().get();
-		EXPECT_EQ(before != after, c.controls_shown);
+		EXPECT_EQ(before.get() != after, c.controls_shown);
 		EXPECT_EQ(drain_found_quit(), c.quit_queued);
 	}
 }

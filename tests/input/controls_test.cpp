@@ -312,10 +312,12 @@ TEST_F(ControlsTest, BadPacketsAreReportedAndChangeNoHistory)
 
 TEST_F(ControlsTest, ChecksumsOfEarlierCyclesAreCompared)
 {
-	// The checksum table outlives levels: cycles no other test records.
+	// The checksum table outlives levels, and levels run earlier record
+	// their cycles: the test sets the two cycles it reads (0 is none).
 	quiet_new_level(0, 2, 0);
 	controls::read_local_controls();
 	controls::set_checksum(504, 77);
+	controls::set_checksum(508, 0);
 	const int errors = controls::num_errors();
 	struct {
 		int last_cycle, checksum;
@@ -330,6 +332,7 @@ TEST_F(ControlsTest, ChecksumsOfEarlierCyclesAreCompared)
 		EXPECT_EQ(receive(packet(1, c.last_cycle, c.checksum, 0, {})), c.message) << c.last_cycle;
 	}
 	EXPECT_EQ(controls::num_errors(), errors);
+	controls::set_checksum(504, 0);
 }
 
 TEST_F(ControlsTest, ALateRemoteByteIsWaitedForAndATimeoutEndsTheGame)

@@ -81,7 +81,22 @@ private:
 };
 } // namespace
 
-TEST(Stats, SettingsDefaultToNothingSent)
+// Each test starts with no records and no documents waiting, and leaves
+// none: a crash report, say, ends the upload thread before the manager's
+// last flush, which then stays queued.
+class Stats : public testing::Test
+{
+protected:
+	void SetUp() override { drop_records(); }
+	void TearDown() override { drop_records(); }
+	static void drop_records()
+	{
+		prepare_stats_upload();
+		take_stats_uploads();
+	}
+};
+
+TEST_F(Stats, SettingsDefaultToNothingSent)
 {
 	EXPECT_EQ("", preferences::stats_upload_host());
 	EXPECT_EQ("", preferences::stats_download_host());
@@ -90,7 +105,7 @@ TEST(Stats, SettingsDefaultToNothingSent)
 	EXPECT_EQ("/stats/", preferences::stats_download_prefix());
 }
 
-TEST(Stats, UploadDocumentListsLevelsInIdOrder)
+TEST_F(Stats, UploadDocumentListsLevelsInIdOrder)
 {
 	const std::vector<variant> documents = uploaded_documents(2, [] {
 		stats_entry("load", "zz_second.cfg").set("time", variant(12));
@@ -120,7 +135,7 @@ TEST(Stats, UploadDocumentListsLevelsInIdOrder)
 	EXPECT_EQ(1, level_records(documents[1], "zz_second.cfg").num_elements());
 }
 
-TEST(Stats, EntriesForTheCurrentLevel)
+TEST_F(Stats, EntriesForTheCurrentLevel)
 {
 	const std::vector<variant> documents = uploaded_documents(1, [] {
 		current_level level("current.cfg");
@@ -140,7 +155,7 @@ TEST(Stats, EntriesForTheCurrentLevel)
 	EXPECT_EQ("raw report", records[3].as_string());
 }
 
-TEST(Stats, NoCurrentLevelFailsTheCheck)
+TEST_F(Stats, NoCurrentLevelFailsTheCheck)
 {
 	assert_recover_scope scope;
 	testing::internal::CaptureStderr();
@@ -153,7 +168,7 @@ TEST(Stats, NoCurrentLevelFailsTheCheck)
 	testing::internal::GetCapturedStderr();
 }
 
-TEST(Stats, FlushAndQuitWithoutThreadBuildsNothing)
+TEST_F(Stats, FlushAndQuitWithoutThreadBuildsNothing)
 {
 	take_stats_uploads();
 	record_stats(variant("x"), "level.cfg");
@@ -164,7 +179,7 @@ TEST(Stats, FlushAndQuitWithoutThreadBuildsNothing)
 // The reply of a statistics server that took the upload.
 const std::string ACCEPTED = "HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n{ \"status\": \"ok\" }";
 
-TEST(Stats, UploadThreadPostsToTheService)
+TEST_F(Stats, UploadThreadPostsToTheService)
 {
 	const auto server = upload_listener({{{ACCEPTED}}});
 	ASSERT_TRUE(server->listening());
@@ -188,7 +203,7 @@ TEST(Stats, UploadThreadPostsToTheService)
 
 // Only {"status": "ok"} is an accepted upload; any other reply, and a
 // connection closed without one, is a failure.
-TEST(Stats, UploadCountsOnlyTheAcceptedReply)
+TEST_F(Stats, UploadCountsOnlyTheAcceptedReply)
 {
 	struct reply_case {
 		const char *what;
@@ -223,7 +238,7 @@ TEST(Stats, UploadCountsOnlyTheAcceptedReply)
 	}
 }
 
-TEST(Stats, FailedUploadIsReportedAsFailed)
+TEST_F(Stats, FailedUploadIsReportedAsFailed)
 {
 	upload_settings settings("127.0.0.1", std::to_string(fake_http_server::dead_port()));
 	testing::internal::CaptureStderr();
@@ -236,9 +251,31 @@ TEST(Stats, FailedUploadIsReportedAsFailed)
 	EXPECT_EQ(std::string::npos, err.find("UPLOAD COMPLETE: ")) << err;
 }
 
+// A manager that ends right after it starts: its thread may first look at
+// the queue after the quit was asked for. Whenever it does, the last
+// document is already there and is tried, not left queued. A thread that
+// starts and ends beside each round moves that moment about.
+TEST_F(Stats, AQuitRightAfterTheStartStillSendsTheLastDocument)
+{
+	upload_settings settings("127.0.0.1", std::to_string(fake_http_server::dead_port()));
+	testing::internal::CaptureStderr();
+	int left_queued = 0;
+	for(int round = 0; round != 3000; ++round) {
+		take_stats_uploads();
+		record_stats(variant("last"), "quit.cfg");
+		const fake_http_server beside({});
+		{
+			stats_manager manager;
+		}
+		left_queued += take_stats_uploads().empty() ? 0 : 1;
+	}
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(left_queued, 0);
+}
+
 // A server that accepts and never answers: shutdown gives the queue a few
 // seconds in all, abandons the upload running and drops the ones queued.
-TEST(Stats, ShutdownAgainstASilentServerIsBounded)
+TEST_F(Stats, ShutdownAgainstASilentServerIsBounded)
 {
 	fake_http_server server({{{}, true}, {{}, true}, {{}, true}});
 	ASSERT_TRUE(server.listening());
@@ -266,7 +303,7 @@ TEST(Stats, ShutdownAgainstASilentServerIsBounded)
 
 // With sending off, and after the upload thread has ended, every flush
 // still queues its document; nothing leaves the process.
-TEST(Stats, DocumentsStayQueuedWhileSendingIsOff)
+TEST_F(Stats, DocumentsStayQueuedWhileSendingIsOff)
 {
 	struct off_case {
 		const char *name;
@@ -299,7 +336,7 @@ TEST(Stats, DocumentsStayQueuedWhileSendingIsOff)
 
 // The crash report runs just before the process aborts: it must not wait
 // long for a service that never answers. The failure text goes as it is.
-TEST(Stats, CrashReportWaitsBounded)
+TEST_F(Stats, CrashReportWaitsBounded)
 {
 	const auto server = upload_listener({{{}, true}});
 	ASSERT_TRUE(server->listening());
@@ -329,7 +366,7 @@ TEST(Stats, CrashReportWaitsBounded)
 	EXPECT_EQ("src/x.cpp:1 ASSERTION FAILED: /home/someone/.tarnwick/save.cfg\n", records[0]["msg"].as_string());
 }
 
-TEST(Stats, DownloadWritesThePlainFileName)
+TEST_F(Stats, DownloadWritesThePlainFileName)
 {
 	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"a\": 1}\n"}}});
 	ASSERT_TRUE(server.listening());
@@ -370,7 +407,7 @@ TEST(Stats, DownloadWritesThePlainFileName)
 
 // The download on a worker: the caller goes on while it runs, and one
 // whose server never answers is dropped at once when its owner goes.
-TEST(Stats, DownloadOnAWorkerEndsOrIsDropped)
+TEST_F(Stats, DownloadOnAWorkerEndsOrIsDropped)
 {
 	fake_http_server server({{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]"}}, {{}, true}});
 	ASSERT_TRUE(server.listening());

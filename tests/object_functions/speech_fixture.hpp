@@ -105,8 +105,10 @@ protected:
 		    "{font: [{id: 'default', texture: 'font_sheet.png', chars: [{chars: 'abc', rect: [0, 0, 7, 9]}]}]}"));
 		level_.reset(new test_support::fixture_level(rect(0, 0, 640, 480)));
 		level_->set_as_current_level();
-		// The objects near the view run: the level's top-left.
+		// The objects near the view run: the level's top-left. One local
+		// player, as a level starts.
 		last_draw_position() = screen_position();
+		controls::new_level(0, 1, 0);
 		previous_host_ = current_speech_host();
 		current_speech_host() = &host_;
 		speech_fixture::drain_events();

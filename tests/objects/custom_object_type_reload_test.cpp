@@ -218,6 +218,33 @@ TEST_F(ObjectReloadGl, AFailedReloadShowsTheAuthorsFileLineAndReason)
 	}
 }
 
+// Once every type is dropped, a document whose reload failed is read as it
+// is when its type loads again, and not reloaded at the next scan.
+TEST_F(ObjectReloadGl, DroppedTypesForgetTheirFailedReloads)
+{
+	const std::string path = "data/objects/pebble.cfg";
+	const std::string original = sys::read_file(path);
+	make("pebble");
+	EXPECT_EQ(custom_object_type::reload_changed_types(), 0);
+	int seen = 0;
+	sys::watch_file(path, [&seen] { ++seen; });
+	testing::internal::CaptureStderr();
+	file(path, "{id: 'pebble', animation: [");
+	EXPECT_TRUE(frames_until([&] { return seen != 0; }));
+	EXPECT_EQ(custom_object_type::reload_changed_types(), 0);
+	testing::internal::GetCapturedStderr();
+
+	file(path, original);
+	custom_object_type::invalidate_all_objects();
+	const int reloads = custom_object_type::num_object_reloads();
+	make("pebble");
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(custom_object_type::reload_changed_types(), 0);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(contains(err, "RELOAD OBJECT: pebble")) << err;
+	EXPECT_EQ(custom_object_type::num_object_reloads(), reloads);
+}
+
 TEST_F(ObjectEditorReloadGl, PushedTextReloadsEveryAffectedTypeOnceInIdOrder)
 {
 	const std::string beast = "data/object_prototypes/beast.cfg";

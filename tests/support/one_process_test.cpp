@@ -36,6 +36,7 @@
 #include "graphics/bitmap_font.hpp"
 #include "graphics/texture.hpp"
 #include "ingame/screen_effects.hpp"
+#include "input/controls.hpp"
 #include "level/level.hpp"
 #include "level/screen_position.hpp"
 #include "net/stats.hpp"
@@ -88,8 +89,10 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 	// object types read from the suite's folders, the difficulty names, the
 	// texts put in place of documents, the maps of the last value lookups
 	// (they may hold objects), the screen sizes in the preferences, the
-	// camera. No formula is left as the last one run (its text would end the
-	// next suite's error messages); screen effects still in progress run
+	// camera, the lock-step controls (a level of several players leaves its
+	// count behind). No formula is left as the last one run (its text would end the
+	// next suite's error messages); the scene title goes (a paused game's
+	// title never runs out) and other screen effects still in progress run
 	// out. The editors the suite opened are closed, and the next one reads
 	// its own "data/editor.cfg" and editor scripts again and chooses its
 	// window size. The play statistics the suite's levels recorded (editors
@@ -116,11 +119,13 @@ class working_directory_listener : public ::testing::EmptyTestEventListener
 		tile_map::init(json::parse("{}"));
 		custom_object_type::invalidate_all_objects();
 		last_draw_position() = screen_position();
+		controls::new_level(0, 1, 0);
 		game_logic::formula_detail::executing_formula = nullptr;
 		variant_lookup_state &lookups = variant_lookup_context();
 		lookups.missing_key_map = variant();
 		lookups.missing_key = variant();
 		lookups.found_key_map = variant();
+		set_scene_title("", 0);
 		for(int frames = 0;
 		    frames != 100000 && (screen_flash_count() || scene_title_duration() || achievement_displayed()); ++frames) {
 			age_screen_effects();

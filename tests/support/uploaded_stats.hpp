@@ -2,7 +2,9 @@
 // The statistics documents a piece of work uploads: the upload thread runs
 // from start to end of `work` against a listener on loopback that answers
 // every upload, and the documents it received come back in order. Every
-// run starts its own thread, so nothing earlier tests left behind matters.
+// run starts its own thread, and documents flushed before it and never sent
+// are dropped first, so nothing earlier tests left behind matters; records
+// made before it and not flushed yet are sent with the work's.
 
 #include <functional>
 #include <string>
@@ -41,6 +43,7 @@ public:
 // `count`: how many uploads the listener answers.
 inline std::vector<variant> uploaded_documents(int count, const std::function<void()> &work)
 {
+	take_stats_uploads();
 	std::vector<fake_reply> replies(count, fake_reply{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
 	fake_http_server server(replies);
 	upload_settings settings("127.0.0.1", server.port_text());
