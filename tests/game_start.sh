@@ -56,12 +56,20 @@ wait_exit() {
 # modifiers as they are when it handles the key, which may be after a quick
 # release was queued.
 quick_save() {
+  local file=$HOME/.tarnwick/save.cfg before
+  before=$(stat -c '%i %y %s' "$file" 2>/dev/null)
   xdotool keydown --window "$win" ctrl 2>/dev/null
   sleep 0.1
   xdotool key --window "$win" s 2>/dev/null
   sleep 0.1
   xdotool keyup --window "$win" ctrl 2>/dev/null
-  sleep 0.5
+  # The save is written within a frame or two; on a busy machine it can
+  # take longer, so wait (up to 10 s) until the file is a new one.
+  for _ in $(seq 1 200); do
+    [ "$(stat -c '%i %y %s' "$file" 2>/dev/null)" != "$before" ] && break
+    sleep 0.05
+  done
+  sleep 0.2
 }
 
 # end_game WORK: ends the engine as the window system does, with SIGTERM,
