@@ -301,6 +301,10 @@ public:
 	// flag, which only the menu's own label reads (off at start).
 	static bool &show_grid();
 	static bool &show_stats();
+	// Ctrl held, as every editor part reads it: from the text editor's
+	// modifier source, SDL's state when that is empty. The tool palette
+	// asks it too.
+	static bool ctrl_held();
 	// Milliseconds for the moving dashes of the selection outline; empty
 	// means SDL's ticks. Tests put a clock of their own here.
 	static std::function<unsigned()> &overlay_clock();
@@ -404,8 +408,7 @@ private:
 	// Input (editor_frame.cpp, editor_keys.cpp).
 	// The modifier keys held, as the text editor's modifier source gives
 	// them (SDL's state when the source is empty): every editor part asks
-	// these.
-	static bool ctrl_held();
+	// these (Ctrl: see the public ctrl_held).
 	static bool shift_held();
 	static bool alt_held();
 	// The mouse in drawing pixels; the low eight bits of the button mask.

@@ -29,8 +29,8 @@
 #include "editor/external_text_editor.hpp"
 #include "graphics/raster.hpp"
 #include "gui/dialog.hpp"
+#include "gui/gui_services.hpp"
 #include "gui/label.hpp"
-#include "gui/last_scene_hooks.hpp"
 #include "gui/widget.hpp"
 #include "level/level.hpp"
 #include "level/level_files.hpp"
@@ -178,7 +178,7 @@ void editor::create_new_object()
 	const editor_panels::custom_object_dialog_ptr d = editor_panels::get_factories().custom_object(
 	    *this, rect(int(vw * 0.05), int(vh * 0.05), int(vw * 0.9), int(vh * 0.9)));
 	d->set_background_frame("empty_window");
-	d->set_draw_background_fn(last_scene_hooks::draw_if_hooked);
+	d->set_draw_background_fn(gui_services::draw_last_scene_if_filled);
 	d->show_modal();
 	if(d->cancelled()) {
 		return;

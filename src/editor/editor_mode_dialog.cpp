@@ -8,7 +8,6 @@
 
 #include "core/asserts.hpp"
 #include "core/reference_counted_object.hpp"
-#include "editing_widgets/text_editor_widget.hpp"
 #include "editor/editor.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/raster.hpp"
@@ -95,9 +94,8 @@ bool editor_mode_dialog::handle_event(const SDL_Event &event, bool claimed)
 	if(claimed) {
 		return true;
 	}
-	// Ctrl, read from the modifier source as the editor reads it, lets every
-	// event by the palette.
-	if((gui::text_editor_widget::modifiers() & KMOD_CTRL) != 0) {
+	// Ctrl held lets every event by the palette.
+	if(editor::ctrl_held()) {
 		return false;
 	}
 	return gui::dialog::handle_event(event, false);

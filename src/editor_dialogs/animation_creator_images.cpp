@@ -14,7 +14,7 @@
 #include "editor_dialogs/animation_creator_dialog.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
-#include "gui/last_scene_hooks.hpp"
+#include "gui/gui_services.hpp"
 #include "values/geometry_values.hpp"
 
 namespace editor_dialogs
@@ -45,7 +45,7 @@ std::string working_directory()
 void set_chooser_background(gui::file_chooser_dialog &chooser)
 {
 	chooser.set_background_frame("empty_window");
-	chooser.set_draw_background_fn(last_scene_hooks::draw_if_hooked);
+	chooser.set_draw_background_fn(gui_services::draw_last_scene_if_filled);
 }
 } // namespace
 

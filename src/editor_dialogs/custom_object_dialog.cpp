@@ -25,8 +25,8 @@
 #include "graphics/surface_cache.hpp"
 #include "gui/button.hpp"
 #include "gui/grid.hpp"
+#include "gui/gui_services.hpp"
 #include "gui/label.hpp"
-#include "gui/last_scene_hooks.hpp"
 #include "input/input.hpp"
 #include "objects/animation_widget.hpp"
 #include "values/json_file.hpp"
@@ -390,7 +390,7 @@ void custom_object_dialog::handle_process()
 void custom_object_dialog::run_modal(gui::dialog &d)
 {
 	d.set_background_frame("empty_window");
-	d.set_draw_background_fn(last_scene_hooks::draw_if_hooked);
+	d.set_draw_background_fn(gui_services::draw_last_scene_if_filled);
 	d.show_modal();
 }
 

@@ -16,7 +16,7 @@
 #include "formula/formula.hpp"
 #include "graphics/raster.hpp"
 #include "gui/framed_gui_element.hpp"
-#include "gui/last_scene_hooks.hpp"
+#include "gui/gui_services.hpp"
 #include "gui/tooltip.hpp"
 #include "gui/widget_factory.hpp"
 #include "values/json_parser.hpp"
@@ -64,7 +64,7 @@ dialog::dialog(const variant &document, game_logic::formula_callable *context)
 		background_frame_ = v["background_frame"].as_string();
 	}
 	if(v.has_key("background_draw") && v["background_draw"].as_string() == "last_scene") {
-		draw_background_fn_ = last_scene_hooks::draw_if_hooked;
+		draw_background_fn_ = gui_services::draw_last_scene_if_filled;
 	}
 	clear_bg_ = v["clear_background_alpha"].as_int(196);
 	if(v.has_key("cursor")) {

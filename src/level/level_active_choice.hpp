@@ -20,6 +20,7 @@
 #include "level/kept_object.hpp"
 #include "level/level_process_key.hpp"
 #include "objects/entity.hpp"
+#include "objects/zorder_sorter.hpp"
 
 class level_view;
 

@@ -69,7 +69,8 @@ std::pair<std::string, std::string> get_level_index_info(const std::string &leve
 // Forgets the index read (tests; after the level compiler rewrote it).
 void clear_level_index_cache();
 
-// Hooks of the level runner; levels load as a whole, so they do nothing.
+// Hooks of the level runner (the preloads before a level is needed; the
+// last when the editor closes); levels load as a whole, so they do nothing.
 void preload_level(const std::string &name);
 void preload_neighbour_level(const std::string &name);
 void level_loader_after_edit();

@@ -312,7 +312,7 @@ void level::do_processing(const screen_position &camera)
 		time_freeze_ -= 1000;
 		processing.hold(chars_immune_from_freeze_);
 	} else {
-		// active_chars_ holds them (see hold_cycle_lists).
+		// active_chars_ holds them (see level_cycle_lists::hold).
 		order_.order_objects(active_chars_, processing.borrow());
 	}
 	for(;;) {

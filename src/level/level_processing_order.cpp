@@ -167,7 +167,7 @@ void level_processing_order::order_objects(const std::vector<entity_ptr> &active
 	const size_t n = order_.size();
 	const uint32_t *const order = order_.data();
 	const entity_ptr *const objects = active.data();
-	// The active list holds them (see level::hold_cycle_lists).
+	// The active list holds them (see level_cycle_lists::hold).
 	out.resize(n);
 	for(size_t i = 0; i != n; ++i) {
 		out[i] = objects[order[i]].get();

@@ -214,22 +214,32 @@ void upload_stats_thread()
 	}
 }
 
+// Queues the last document, then asks the upload thread to quit within
+// `deadline_ms` and wakes it. The document goes first: a thread that finds
+// the request with the queue empty ends at once, and what was queued after
+// that would never be sent. Answers whether a sending thread other than
+// this one may still be waited for.
+bool ask_upload_quit(uint32_t deadline_ms)
+{
+	stats_state &s = state();
+	prepare_stats_upload();
+	threading::lock l(s.stats_mutex);
+	s.upload_quit_requested = true;
+	set_quit_deadline(deadline_ms);
+	s.stats_condition.notify_one();
+	// The upload thread cannot wait for itself.
+	return (s.sending == sending_state::STARTING || s.sending == sending_state::SENDING) &&
+	       s.upload_thread_id != std::this_thread::get_id();
+}
+
 // Everything flush_and_quit_stats does short of joining: asks the thread to
 // quit within the shutdown deadline and wakes it. False when no thread runs.
 bool request_upload_quit()
 {
-	stats_state &s = state();
-	if(!s.upload_thread) {
+	if(!state().upload_thread) {
 		return false;
 	}
-	// The last document is queued before the thread can see the request: a
-	// thread that finds it with the queue empty ends at once, and what was
-	// queued after that would never be sent.
-	prepare_stats_upload();
-	threading::lock l(s.stats_mutex);
-	s.upload_quit_requested = true;
-	set_quit_deadline(SHUTDOWN_UPLOAD_WAIT_MS);
-	s.stats_condition.notify_one();
+	ask_upload_quit(SHUTDOWN_UPLOAD_WAIT_MS);
 	return true;
 }
 
@@ -270,23 +280,11 @@ void record_crash(const std::string &level_id, const std::string &msg)
 	record[variant("msg")] = variant(msg);
 	record_stats(variant(std::move(record)), level_id);
 
-	stats_state &s = state();
-	bool wait = false;
-	// Queued before the quit request, as at shutdown.
-	prepare_stats_upload();
-	{
-		threading::lock l(s.stats_mutex);
-		// Nothing to wait for without a sending thread, and the upload thread
-		// cannot wait for itself.
-		wait = (s.sending == sending_state::STARTING || s.sending == sending_state::SENDING) &&
-		       s.upload_thread_id != std::this_thread::get_id();
-		s.upload_quit_requested = true;
-		set_quit_deadline(CRASH_UPLOAD_WAIT_MS);
-		s.stats_condition.notify_one();
-	}
-	if(!wait) {
+	// Nothing to wait for without a sending thread.
+	if(!ask_upload_quit(CRASH_UPLOAD_WAIT_MS)) {
 		return;
 	}
+	stats_state &s = state();
 
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRASH_UPLOAD_WAIT_MS);
 	threading::lock l(s.stats_mutex);

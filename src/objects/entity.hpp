@@ -27,7 +27,6 @@
 #include "gui/widget.hpp"
 #include "input/controls.hpp"
 #include "objects/level_view.hpp"
-#include "objects/zorder_sorter.hpp"
 #include "scenery/current_generator.hpp"
 #include "scenery/light.hpp"
 #include "tiles/solid_map.hpp"

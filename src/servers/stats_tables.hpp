@@ -205,7 +205,7 @@ private:
 	// The scope's types, made its own first when a snapshot shares them.
 	static type_stats_map &writable(scope_ptr &scope);
 	// Stores what an upload's evaluation planned.
-	void apply(const upload_plan &plan, const std::vector<stats_key> &keys, const std::string &module);
+	void apply(const upload_plan &plan);
 	// Notes a failure of the module's upload in its status (with where and
 	// when) and fails the upload.
 	[[noreturn]] void fail_upload(const std::string &module, const std::string &where, const std::string &message);

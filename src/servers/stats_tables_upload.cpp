@@ -356,7 +356,7 @@ stats_tables::upload_outcome stats_tables::process_stats_upload(const variant &d
 	for(const variant &level : header.levels.as_list()) {
 		plan.add_level(level);
 	}
-	apply(plan, plan.keys, plan.module_id);
+	apply(plan);
 	return plan.outcome;
 }
 
@@ -544,8 +544,10 @@ void stats_tables::upload_plan::add_rows(const sample_scopes &visited, std::vect
 	}
 }
 
-void stats_tables::apply(const upload_plan &plan, const std::vector<stats_key> &keys, const std::string &module)
+void stats_tables::apply(const upload_plan &plan)
 {
+	const std::vector<stats_key> &keys = plan.keys;
+	const std::string &module = plan.module_id;
 	module_usage &usage = usage_[module];
 	for(const auto &entry : plan.scopes) {
 		const auto &[k, global, level_id, type] = entry.first;

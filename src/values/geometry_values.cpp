@@ -10,6 +10,7 @@
 #include "core/asserts.hpp"
 #include "core/decimal.hpp"
 #include "core/filesystem.hpp"
+#include "values/json_file.hpp"
 #include "values/json_scalars.hpp"
 #include "values/variant.hpp"
 
@@ -36,8 +37,10 @@ int64_t token_value(const std::string &token)
 // be had.
 std::string written_number(const variant::debug_info &info, const std::string &key, int64_t n)
 {
-	std::string text;
-	if(!sys::read_file(*info.filename, text)) {
+	// As the reader read it: the text in place of the document where there
+	// is one, else the file through the module stack, else the path as named.
+	std::string text = json::get_file_contents(*info.filename);
+	if(text.empty() && !sys::read_file(*info.filename, text)) {
 		return std::string();
 	}
 	size_t begin = 0;

@@ -15,6 +15,7 @@
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
 #include "objects/object_commands.hpp"
+#include "objects/zorder_sorter.hpp"
 #include "support/fixture_level.hpp"
 #include "support/test_entity.hpp"
 #include "values/formula_callable_utils.hpp"
